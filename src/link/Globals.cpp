@@ -1,0 +1,43 @@
+#include "link/Globals.h"
+
+namespace LinkState {
+
+void Reset()
+{
+    giRetries = 1;
+    giTimeout = 125;
+    giMinAddress = 1;
+    giMaxAddress = 32;
+    giMaxPacket = 201;
+    gbWakeEnable = false;
+    gbRFWakeEnable = false;
+    gbRepeater = false;
+    gbCellNet = false;
+    gbMappedScan = false;
+    gbFactoryMode = false;
+    gbTestMode = false;
+    gbConnected = false;
+    gbAdvancedUnlocked = false;
+    gbCommandBusy = false;
+    gsBusyCommand.clear();
+    gbModbusOpActive = false;
+    gsModbusOpName.clear();
+    gbReadingsDeferred = false;
+    glSensorCodes.fill(0);
+    gtModbusStats.fill(ModbusStats{});
+    glLastReplyMs = 0;
+    giQueryTries = 0;
+    glLastQueryTime = 0;
+    gbQueriedYet = false;
+    gbRadioWakeOnFailure = false;
+    gbLogToWindow = false;
+    gbLogErrors = false;
+    gsDefaultPath.clear();
+    gsCompanyName.clear();
+    gsPasswordHash.clear();
+    glTicks = 0;
+    glRadioAwakeCountdown = 0;
+    glRadioTimeout = 300;
+}
+
+}  // namespace LinkState

@@ -1,0 +1,190 @@
+#include "link/Modbus.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+namespace Modbus {
+
+std::array<std::uint8_t, 256> gbyCRCHigh{};
+std::array<std::uint8_t, 256> gbyCRCLow{};
+
+namespace {
+bool gCrcTablesBuilt = false;
+
+constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
+constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
+constexpr int kLightOffMs = 150;
+}  // namespace
+
+void BuildCRCTables()
+{
+    for (int i = 0; i < 256; ++i) {
+        unsigned value = static_cast<unsigned>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ 0xA001u : (value >> 1);
+        gbyCRCHigh[i] = static_cast<std::uint8_t>(value >> 8);
+        gbyCRCLow[i] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    gCrcTablesBuilt = true;
+}
+
+QByteArray AppendCRC(const QByteArray& frame)
+{
+    if (!gCrcTablesBuilt)
+        BuildCRCTables();
+    std::uint8_t high = 0xFF;
+    std::uint8_t low = 0xFF;
+    for (const char c : frame) {
+        const std::uint8_t index = static_cast<std::uint8_t>(c) ^ low;
+        low = gbyCRCLow[index] ^ high;
+        high = gbyCRCHigh[index];
+    }
+    QByteArray out = frame;
+    out.append(static_cast<char>(low));
+    out.append(static_cast<char>(high));
+    return out;
+}
+
+QString HexDump(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        text += QString::number(static_cast<std::uint8_t>(c), 16).toUpper();
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
+                             int replyLength, qint32 timeoutMs)
+{
+    if (address < 0 || address > 255) {
+        // No slot to count in and nothing sensible to send.
+        Utils::LogErrorLine(QStringLiteral("Modbus address %1 out of range").arg(address));
+        return stsException;
+    }
+
+    platform::Clock& clock = platform::clock();
+    platform::SerialLine& line = platform::serial();
+    hooks::MainWindow& main = hooks::mainWindow();
+    ModbusStats& stats = gtModbusStats[static_cast<std::size_t>(address)];
+
+    auto fail = [&](StatusCode code, QString errorText) {
+        if (errorText.isEmpty())
+            errorText = STS::StatusText(code);
+        Utils::LogErrorLine(errorText);
+        stats.Errors += 1;
+        return code;
+    };
+    auto portFailure = [&] {
+        QString text = line.errorString();
+        if (text.isEmpty())
+            text = line.isOpen() ? QString() : QStringLiteral("The serial port is not open");
+        return fail(stsException, text);
+    };
+
+    const qint64 entry = clock.ms();
+    stats.Packets += 1;
+
+    if (replyLength + 4 > 255 || data.size() + 4 > 255)
+        return fail(stsRequestTooLarge, {});
+
+    main.LED(0, 1, kLightTransmit);
+
+    if (!line.isOpen())
+        return portFailure();
+    line.clearInput();
+
+    QByteArray head;
+    head.append(static_cast<char>(address));
+    head.append(static_cast<char>(functionCode & 0xFF));
+    const QByteArray frame = AppendCRC(head + data);
+
+    if (gbLogToWindow)
+        Utils::LogToWindow(Colors::LogDarkGreen,
+                           QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
+
+    if (!line.write(frame))
+        return portFailure();
+
+    // Wait for the reply without letting window events run.
+    const int expected = replyLength + 4;
+    const qint64 start = clock.ms();
+    qint64 deadline = start + timeoutMs;
+    const qint64 lightOff = start + kLightOffMs;
+    bool lightOffDone = false;
+    bool lengthened = false;
+    for (;;) {
+        const qint64 now = clock.ms();
+        if (!lightOffDone && now > lightOff) {
+            main.LED(0, 1, Colors::ButtonFace);
+            lightOffDone = true;
+        }
+        const qint64 waiting = line.bytesAvailable();
+        if (waiting >= expected)
+            break;
+        if (now >= deadline) {
+            if (waiting < 5 || lengthened)
+                break;
+            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
+            lengthened = true;
+            continue;
+        }
+        qint64 until = deadline;
+        if (!lightOffDone && lightOff + 1 < until)
+            until = lightOff + 1;
+        line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now)));
+    }
+
+    glLastReplyMs = static_cast<qint32>(clock.ms() - start);
+    main.LED(0, 1, Colors::ButtonFace);
+    if (line.bytesAvailable() > 0)
+        main.LED(1, 2, kLightReceive);
+
+    const QByteArray got = line.readAll();
+    if (gbLogToWindow && !got.isEmpty())
+        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
+                                                     .arg(got.size())
+                                                     .arg(expected)
+                                                     .arg(clock.ms() - entry) +
+                                                     HexDump(got));
+
+    if (replyLength == 0)
+        return stsCommFailure;
+
+    const qsizetype length = got.size();
+    if (length < 4) {
+        stats.Timeouts += 1;
+        return fail(stsCommFailure, QStringLiteral("  timeout > %1, received %2 of %3")
+                                        .arg(timeoutMs)
+                                        .arg(length)
+                                        .arg(replyLength));
+    }
+    reply = got.mid(2, length - 4);
+    const qsizetype dataLength = length - 4;
+    if (dataLength < replyLength)
+        return fail(stsTooFewBytes,
+                    STS::StatusText(stsTooFewBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
+    if (dataLength > replyLength)
+        return fail(stsTooManyBytes,
+                    STS::StatusText(stsTooManyBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
+    const int gotAddress = static_cast<std::uint8_t>(got.at(0));
+    const int gotFunction = static_cast<std::uint8_t>(got.at(1));
+    if (gotAddress != address)
+        return fail(stsUnmatchedResponse, {});
+    if (gotFunction == functionCode + 128)
+        return fail(stsErrorResponse, {});
+    if (gotFunction != functionCode)
+        return fail(stsUnmatchedResponse, QStringLiteral("  unknown modbus error "));
+    if (AppendCRC(got.left(length - 2)) == got)
+        return stsOK;
+    stats.CrcErrors += 1;
+    return fail(stsCRCError, {});
+}
+
+}  // namespace Modbus

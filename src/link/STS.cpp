@@ -1,0 +1,34 @@
+#include "link/STS.h"
+
+#include "platform/Platform.h"
+
+namespace STS {
+
+QString StatusText(StatusCode code)
+{
+    switch (code) {
+    case stsCommFailure: return QStringLiteral("** Communications Failure **");
+    case stsUnmatchedResponse: return QStringLiteral("** Modbus Unmatched Address Response **");
+    case stsErrorResponse: return QStringLiteral("** Modbus Error Response **");
+    case stsTooFewBytes: return QStringLiteral("** Modbus returned too few bytes ** ");
+    case stsCRCError: return QStringLiteral("** Modbus CRC Error **");
+    case stsNoSensorsFound:
+        return QStringLiteral("** No Sensors Found **\r\n"
+                              "Please check cables, Com port, radio, and/or modem settings.");
+    case stsUnrecognizedParameter: return QStringLiteral("Unrecognized Parameter Type");
+    case stsRequestTooLarge: return QStringLiteral("Modbus Request Too Large");
+    case stsTooManyBytes: return QStringLiteral("** Modbus returned too many bytes ** ");
+    case stsUnknownError: return QStringLiteral("** Unknown Error **");
+    case stsIllegalFilename: return QStringLiteral("Illegal Filename");
+    default: return QStringLiteral("** Unknown Error Code %1 **").arg(code);
+    }
+}
+
+void ShowStatusError(const QString& operation, StatusCode code)
+{
+    platform::prompts().message(StatusText(code), platform::Icon::Warning, platform::Buttons::OK,
+                                platform::appTitle() + QStringLiteral(" - ") + operation,
+                                platform::Answer::OK);
+}
+
+}  // namespace STS

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The outcome of every link and instrument operation: 0 for success. Codes travel as return
+// values through all layers; nothing is thrown across modules.
+using StatusCode = qint32;
+
+constexpr StatusCode stsOK = 0;
+constexpr StatusCode stsCommFailure = 1;
+constexpr StatusCode stsUnmatchedResponse = 2;
+constexpr StatusCode stsErrorResponse = 3;
+constexpr StatusCode stsTooFewBytes = 4;
+constexpr StatusCode stsCRCError = 5;
+constexpr StatusCode stsNoSensorsFound = 6;
+constexpr StatusCode stsUnrecognizedParameter = 8;
+constexpr StatusCode stsRequestTooLarge = 9;
+constexpr StatusCode stsTooManyBytes = 10;
+constexpr StatusCode stsException = 11;
+constexpr StatusCode stsUserAbort = 90;
+constexpr StatusCode stsUnknownError = 99;
+constexpr StatusCode stsIllegalFilename = 20477;
+
+namespace STS {
+
+// The message of a status code; codes without a text of their own read
+// "** Unknown Error Code <n> **".
+QString StatusText(StatusCode code);
+
+// A warning box titled "<application title> - <Operation>" with the code's text.
+void ShowStatusError(const QString& operation, StatusCode code);
+
+}  // namespace STS

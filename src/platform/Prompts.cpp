@@ -1,0 +1,34 @@
+#include "platform/Prompts.h"
+
+#include <cstdio>
+
+namespace platform {
+
+void Prompts::information(const QString& text, const QString& title)
+{
+    message(text, Icon::Information, Buttons::OK, title, Answer::OK);
+}
+
+void Prompts::warning(const QString& text, const QString& title)
+{
+    message(text, Icon::Warning, Buttons::OK, title, Answer::OK);
+}
+
+void Prompts::critical(const QString& text, const QString& title)
+{
+    message(text, Icon::Critical, Buttons::OK, title, Answer::OK);
+}
+
+bool Prompts::askYesNo(const QString& text, const QString& title, Icon icon, Answer defaultAnswer)
+{
+    return message(text, icon, Buttons::YesNo, title, defaultAnswer) == Answer::Yes;
+}
+
+Answer ConsolePrompts::message(const QString& text, Icon, Buttons, const QString& title,
+                               Answer defaultAnswer)
+{
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+    return defaultAnswer;
+}
+
+}  // namespace platform

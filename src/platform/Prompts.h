@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+enum class Icon { None, Information, Warning, Critical, Question };
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Answer { OK, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// Every message box and question of the program goes through this one object, so tests can
+// script the answers and read back what was shown.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Shows a message box and returns the button pressed. defaultAnswer is the button that
+    // has the focus (and what a headless implementation answers).
+    virtual Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title,
+                           Answer defaultAnswer) = 0;
+
+    // Conveniences over message().
+    void information(const QString& text, const QString& title);
+    void warning(const QString& text, const QString& title);
+    void critical(const QString& text, const QString& title);
+    bool askYesNo(const QString& text, const QString& title, Icon icon = Icon::Question,
+                  Answer defaultAnswer = Answer::Yes);
+};
+
+// The implementation used where no window system is wanted: prints to stderr and answers
+// with the default button.
+class ConsolePrompts : public Prompts {
+public:
+    Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title,
+                   Answer defaultAnswer) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// Line settings in the instruments' own notation, for example "38400,n,8,1".
+struct SerialSettings {
+    int baud = 38400;
+    char parity = 'N';   // 'N', 'E', 'O', 'M' or 'S'
+    int dataBits = 8;
+    int stopBits = 1;    // 1 or 2
+
+    // Parses "baud,parity,data,stop"; blanks around the fields are ignored.
+    static std::optional<SerialSettings> parse(const QString& text);
+    QString toString() const;  // "38400,n,8,1"
+};
+
+enum class Handshake { None, Rts };
+
+// The serial line the Modbus master talks on. One object stands for the program's single port;
+// the Qt implementation wraps QSerialPort, the simulator's implementation is wired in process.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    virtual bool open(const QString& device, const SerialSettings& settings,
+                      Handshake handshake = Handshake::None) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString device() const = 0;
+    // The description of the last failure (open, write, read).
+    virtual QString errorString() const = 0;
+
+    // Sends the bytes; false on a failure, described by errorString().
+    virtual bool write(const QByteArray& bytes) = 0;
+    // Bytes received and not yet read.
+    virtual qint64 bytesAvailable() = 0;
+    // Everything received so far; empties the receive buffer.
+    virtual QByteArray readAll() = 0;
+    // Discards everything received so far, also what the system still holds for the port.
+    virtual void clearInput() { readAll(); }
+    // Waits at most ms milliseconds for more bytes, letting no window events run.
+    // True when bytes arrived.
+    virtual bool waitForReadyRead(int ms) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Desktop.h"
+#include "platform/Prompts.h"
+
+namespace platform {
+
+// Message boxes through QMessageBox.
+class WidgetPrompts : public Prompts {
+public:
+    Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title,
+                   Answer defaultAnswer) override;
+};
+
+// The keyboard state, the beep and the pointer of the running QApplication.
+class WidgetDesktop : public Desktop {
+public:
+    bool ctrlDown() override;
+    bool altDown() override;
+    void beep() override;
+    Pointer pointer() override;
+    void setPointer(Pointer pointer) override;
+};
+
+}  // namespace platform

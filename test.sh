@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs every test, then runs each fuzz target for a bounded time.
+#   FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips fuzzing)
+set -euo pipefail
+cd "$(dirname "$0")"
+root="$PWD"
+
+./scripts/install-deps.sh
+
+export CCACHE_BASEDIR="$root"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+jobs=$(nproc)
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON "${launcher[@]}" >/dev/null
+cmake --build build-test -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1
+(cd build-test && ctest --output-on-failure -j "$jobs")
+
+fuzz_seconds="${FUZZ_SECONDS:-20}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_all
+  for target in build-fuzz/fuzz/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus=$(mktemp -d)
+    if [ -d "fuzz/corpus/$name" ]; then
+      cp -r "fuzz/corpus/$name/." "$corpus/"
+    fi
+    echo "Fuzzing $name for ${fuzz_seconds}s"
+    QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+      -artifact_prefix="build-fuzz/$name-" "$corpus" 2>"build-fuzz/$name.log" || {
+        tail -n 60 "build-fuzz/$name.log"
+        echo "Fuzz target $name failed; the input is in build-fuzz/$name-*"
+        exit 1
+      }
+    rm -rf "$corpus"
+  done
+fi
+echo "All tests passed."

@@ -1,0 +1,127 @@
+// The transaction on real serial lines (pseudo-terminals through QSerialPort): against the
+// quorvex-sim program, and against an independent Modbus implementation (libmodbus's RTU server)
+// so that nothing of ours is on the other side.
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "platform/QtSerialLine.h"
+
+#include "PtyPair.h"
+#include "TestEnv.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+
+#include <atomic>
+#include <thread>
+
+using testsupport::hex;
+using testsupport::unhex;
+
+namespace {
+
+// The real line and the real clock installed for one test.
+struct RealLine {
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+    testsupport::RecordingLogWindow log;
+    RealLine()
+    {
+        LinkState::Reset();
+        Modbus::BuildCRCTables();
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        hooks::setLogWindow(&log);
+    }
+    ~RealLine()
+    {
+        line.close();
+        platform::setSerial(nullptr);
+        platform::setClock(nullptr);
+        hooks::setLogWindow(nullptr);
+        LinkState::Reset();
+    }
+};
+
+TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
+{
+    QProcess simulator;
+    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {QStringLiteral("--instrument"), QStringLiteral("4:10")});
+    ASSERT_TRUE(simulator.waitForStarted(5000));
+    ASSERT_TRUE(simulator.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    ASSERT_TRUE(path.startsWith(QLatin1String("/dev/"))) << path.toStdString();
+
+    RealLine real;
+    ASSERT_TRUE(real.line.open(path, platform::SerialSettings{}, platform::Handshake::None))
+        << real.line.errorString().toStdString();
+
+    QByteArray reply;
+    ASSERT_EQ(Modbus::ModbusTransaction(4, 17, {}, reply, 7, 1000), stsOK);
+    EXPECT_EQ(hex(reply), QStringLiteral("06 51 56 0A 17 00 0A"));
+    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0020 0002 04 1234 5678"), reply, 4, 1000), stsOK);
+    ASSERT_EQ(Modbus::ModbusTransaction(4, 3, unhex("0020 0002"), reply, 5, 1000), stsOK);
+    EXPECT_EQ(hex(reply), QStringLiteral("04 12 34 56 78"));
+    // Nobody at address 9: a time-out after the full wait.
+    EXPECT_EQ(Modbus::ModbusTransaction(9, 17, {}, reply, 7, 100), stsCommFailure);
+    EXPECT_GE(glLastReplyMs, 100);
+
+    real.line.close();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+TEST(TransactionOnRealLines, LibmodbusServerAcrossAPtyCable)
+{
+    testsupport::PtyCable cable;
+    ASSERT_TRUE(cable.ok());
+
+    modbus_t* server = modbus_new_rtu(cable.pathB().toLocal8Bit().constData(), 38400, 'N', 8, 1);
+    ASSERT_NE(server, nullptr);
+    modbus_set_slave(server, 9);
+    ASSERT_EQ(modbus_connect(server), 0);
+    modbus_mapping_t* map = modbus_mapping_new(0, 0, 100, 0);
+    for (int i = 0; i < 100; ++i)
+        map->tab_registers[i] = static_cast<uint16_t>(0x0101 * i + 7);
+    std::atomic<bool> stop{false};
+    std::thread serving([&] {
+        uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+        modbus_set_indication_timeout(server, 0, 50000);
+        while (!stop) {
+            const int rc = modbus_receive(server, query);
+            if (rc > 0)
+                modbus_reply(server, query, rc, map);
+        }
+    });
+
+    {
+        RealLine real;
+        ASSERT_TRUE(real.line.open(cable.pathA(), platform::SerialSettings{}, platform::Handshake::None));
+        QByteArray reply;
+        ASSERT_EQ(Modbus::ModbusTransaction(9, 3, unhex("0000 000A"), reply, 21, 1000), stsOK);
+        ASSERT_EQ(reply.size(), 21);
+        EXPECT_EQ(static_cast<uint8_t>(reply.at(0)), 20);
+        for (int i = 0; i < 10; ++i) {
+            const int word = static_cast<uint8_t>(reply.at(1 + 2 * i)) * 256 + static_cast<uint8_t>(reply.at(2 + 2 * i));
+            EXPECT_EQ(word, 0x0101 * i + 7) << "register " << i;
+        }
+        ASSERT_EQ(Modbus::ModbusTransaction(9, 16, unhex("0014 0003 06 BEEF 0001 FFFF"), reply, 4, 1000), stsOK);
+        EXPECT_EQ(hex(reply), QStringLiteral("00 14 00 03"));
+        // libmodbus answers a read beyond its table with exception 2 ("illegal data address").
+        ASSERT_EQ(Modbus::ModbusTransaction(9, 3, unhex("0063 0002"), reply, 1, 1000), stsErrorResponse);
+    }
+
+    stop = true;
+    serving.join();
+    EXPECT_EQ(map->tab_registers[20], 0xBEEF);
+    EXPECT_EQ(map->tab_registers[21], 0x0001);
+    EXPECT_EQ(map->tab_registers[22], 0xFFFF);
+    modbus_mapping_free(map);
+    modbus_close(server);
+    modbus_free(server);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#pragma once
+
+// Test doubles of the seams and one environment that installs them all, for headless tests of
+// everything that talks on the line.
+
+#include "link/Hooks.h"
+#include "platform/Platform.h"
+
+#include "SimLine.h"
+#include "Simulator.h"
+#include "VirtualClock.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <ostream>
+
+// Readable QString and QByteArray values in test failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << "bytes[" << b.toHex(' ').toStdString() << ']'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}'; }
+QT_END_NAMESPACE
+
+namespace testsupport {
+
+// Message boxes: records what was shown and answers from a script (the default button when the
+// script has run out).
+class ScriptedPrompts : public platform::Prompts {
+public:
+    struct Shown {
+        QString text;
+        platform::Icon icon;
+        platform::Buttons buttons;
+        QString title;
+    };
+    std::vector<Shown> shown;
+    std::deque<platform::Answer> script;
+    // Called when a box is shown, before it is answered (for example to release a key).
+    std::function<void(const Shown&)> onShow;
+
+    void answer(platform::Answer a) { script.push_back(a); }
+    platform::Answer message(const QString& text, platform::Icon icon, platform::Buttons buttons,
+                             const QString& title, platform::Answer defaultAnswer) override;
+    QStringList texts() const;
+};
+
+class ScriptedDesktop : public platform::Desktop {
+public:
+    bool ctrl = false;
+    bool alt = false;
+    int beeps = 0;
+    std::vector<platform::Pointer> pointerHistory;
+
+    bool ctrlDown() override { return ctrl; }
+    bool altDown() override { return alt; }
+    void beep() override { ++beeps; }
+    platform::Pointer pointer() override { return pointer_; }
+    void setPointer(platform::Pointer pointer) override
+    {
+        pointer_ = pointer;
+        pointerHistory.push_back(pointer);
+    }
+
+private:
+    platform::Pointer pointer_ = platform::Pointer::Default;
+};
+
+class RecordingMainWindow : public hooks::MainWindow {
+public:
+    struct Led {
+        int index;
+        int count;
+        std::uint32_t color;
+        bool operator==(const Led&) const = default;
+    };
+    std::vector<Led> leds;
+    QString statusText, statusExt;
+    QString lockText;
+    bool lockVisible = false;
+
+    void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
+    void StatusBar(const QString& text, const QString& ext) override
+    {
+        statusText = text;
+        statusExt = ext;
+    }
+    void ShowLockPanel(const QString& text, bool visible) override
+    {
+        lockText = text;
+        lockVisible = visible;
+    }
+};
+
+class RecordingLogWindow : public hooks::LogWindow {
+public:
+    struct Line {
+        std::uint32_t color;
+        QString text;
+    };
+    bool loaded = true;
+    std::vector<Line> lines;
+    int closes = 0;
+
+    bool Loaded() override { return loaded; }
+    void Log(std::uint32_t color, const QString& text) override;
+    void LogError(const QString& text) override;
+    void LogClose() override { ++closes; }
+
+    // The texts without their time stamps and line ends.
+    QStringList texts() const;
+    // Only the lines of one colour.
+    QStringList texts(std::uint32_t color) const;
+    void clear() { lines.clear(); }
+};
+
+class RecordingSensorWindow : public hooks::SensorWindow {
+public:
+    bool loaded = true;
+    int readings = 0;
+    std::function<void()> onTakeReadings;
+
+    bool Loaded() override { return loaded; }
+    void TakeReadings() override
+    {
+        ++readings;
+        if (onTakeReadings)
+            onTakeReadings();
+    }
+};
+
+// The whole headless world of a link test: a virtual clock, a simulated bus on an open line,
+// scripted prompts and desktop, recording windows and temporary folders. The shared state of
+// the link is reset on construction and the seams are put back on destruction.
+class SimEnv {
+public:
+    SimEnv();
+    ~SimEnv();
+
+    sim::VirtualClock clock;
+    sim::Bus bus;
+    sim::SimLine line{bus, clock};
+    ScriptedPrompts prompts;
+    ScriptedDesktop desktop;
+    RecordingMainWindow main;
+    RecordingLogWindow log;
+    RecordingSensorWindow sensor;
+    QTemporaryDir dir;
+    std::unique_ptr<platform::FixedPlaces> places;
+
+    // The frames the bus received since the last call, as hex strings "07 03 00 00 00 02 C5 AD".
+    QStringList takeRequests();
+};
+
+// "07 03 00 00" from bytes, and back.
+QString hex(const QByteArray& bytes);
+QByteArray unhex(const QString& text);
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Simulator.h"
+
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+namespace sim {
+
+// Serves a bus on a pseudo-terminal: the program (or any Modbus master) opens path() as its
+// serial port. Requests are cut by function code, or by 20 ms of silence for other functions;
+// replies are written after their delays, in real time.
+class PtyServer {
+public:
+    explicit PtyServer(Bus& bus);
+    ~PtyServer();
+
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    // Opens the pseudo-terminal pair; false (with error set) when the system refuses.
+    bool open(QString* error = nullptr);
+    QString path() const { return path_; }
+
+    // Serves until stop becomes true.
+    void serve(const std::atomic<bool>& stop);
+
+    // Serves on a thread of its own until stopThread() or destruction.
+    void startThread();
+    void stopThread();
+
+private:
+    void writeAll(const QByteArray& bytes);
+
+    Bus& bus_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace sim

@@ -1,0 +1,302 @@
+#include "Simulator.h"
+
+#include "Crc.h"
+
+#include "sensor/RegisterMap.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+std::uint8_t byteAt(const QByteArray& bytes, int i) { return static_cast<std::uint8_t>(bytes.at(i)); }
+int wordAt(const QByteArray& bytes, int i) { return byteAt(bytes, i) * 256 + byteAt(bytes, i + 1); }
+
+void appendWord(QByteArray& bytes, int word)
+{
+    bytes.append(static_cast<char>((word >> 8) & 0xFF));
+    bytes.append(static_cast<char>(word & 0xFF));
+}
+
+QByteArray exceptionReply(int address, int function, int code)
+{
+    QByteArray reply;
+    reply.append(static_cast<char>(address));
+    reply.append(static_cast<char>((function | 0x80) & 0xFF));
+    reply.append(static_cast<char>(code));
+    return withCrc(reply);
+}
+}  // namespace
+
+Instrument::Instrument(int address, int model)
+    : identity{RegisterMap::IdentityWord0, RegisterMap::IdentityWord1},
+      address_(address),
+      model_(model),
+      regs_(65536, 0)
+{
+}
+
+void Instrument::setRegs(int start, const std::vector<std::uint16_t>& values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        setReg(start + static_cast<int>(i), values[i]);
+}
+
+std::vector<std::uint16_t> Instrument::regs(int start, int count) const
+{
+    std::vector<std::uint16_t> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out.push_back(reg(start + i));
+    return out;
+}
+
+std::uint8_t Instrument::read(int start, int count, std::vector<std::uint16_t>& out)
+{
+    if (start + count > 65536)
+        return 2;
+    out = regs(start, count);
+    return 0;
+}
+
+std::uint8_t Instrument::write(int start, const std::vector<std::uint16_t>& values)
+{
+    if (start + static_cast<int>(values.size()) > 65536)
+        return 2;
+    setRegs(start, values);
+    return 0;
+}
+
+void Instrument::wake(qint64 nowMs)
+{
+    woken_ = true;
+    lastTrafficMs_ = nowMs;
+}
+
+bool Instrument::awake(qint64 nowMs) const
+{
+    if (!sleepy)
+        return true;
+    return woken_ && nowMs - lastTrafficMs_ < sleepAfterMs;
+}
+
+Bus::Bus() = default;
+Bus::~Bus() = default;
+
+Instrument& Bus::add(int address, int model)
+{
+    return add(std::make_unique<Instrument>(address, model));
+}
+
+Instrument& Bus::add(std::unique_ptr<Instrument> instrument)
+{
+    std::lock_guard lock(mutex_);
+    remove(instrument->address());
+    instruments_.push_back(std::move(instrument));
+    return *instruments_.back();
+}
+
+void Bus::remove(int address)
+{
+    std::lock_guard lock(mutex_);
+    instruments_.erase(std::remove_if(instruments_.begin(), instruments_.end(),
+                                      [address](const auto& i) { return i->address() == address; }),
+                       instruments_.end());
+}
+
+Instrument* Bus::find(int address)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& i : instruments_)
+        if (i->address() == address)
+            return i.get();
+    return nullptr;
+}
+
+std::vector<Instrument*> Bus::instruments()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Instrument*> out;
+    for (auto& i : instruments_)
+        out.push_back(i.get());
+    return out;
+}
+
+void Bus::pushFault(int address, const Fault& fault)
+{
+    std::lock_guard lock(mutex_);
+    faults_.emplace_back(address, fault);
+}
+
+void Bus::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<LoggedRequest> Bus::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void Bus::clearRequests()
+{
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::vector<ReplyPart> Bus::handle(const QByteArray& frame, qint64 nowMs)
+{
+    std::lock_guard lock(mutex_);
+    log_.push_back(LoggedRequest{nowMs, frame});
+    if (frame.size() < 4 || !crcOk(frame))
+        return {};  // a slave ignores a frame it cannot trust
+    const int address = byteAt(frame, 0);
+    const int function = byteAt(frame, 1);
+
+    std::vector<ReplyPart> reply = answer(frame, nowMs);
+    if (address == 0)
+        return {};
+
+    auto it = std::find_if(faults_.begin(), faults_.end(), [address](const auto& f) { return f.first == address; });
+    if (it == faults_.end())
+        return reply;
+    Fault fault = it->second;
+    if (--it->second.times <= 0)
+        faults_.erase(it);
+    if (fault.kind == Fault::Raw) {
+        if (fault.param > 0 && fault.param < fault.raw.size())
+            return {ReplyPart{fault.raw.left(fault.param), turnaroundUs_},
+                    ReplyPart{fault.raw.mid(fault.param), turnaroundUs_ + 150000}};
+        return {ReplyPart{fault.raw, turnaroundUs_}};
+    }
+    if (reply.empty())
+        return {};
+    return spoil(reply.front().bytes, fault, function);
+}
+
+std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
+{
+    const int address = byteAt(frame, 0);
+    const int function = byteAt(frame, 1);
+
+    if (address == 0) {
+        // Broadcasts are carried out by everybody and answered by nobody.
+        for (auto& i : instruments_) {
+            if (function == 64)
+                i->wake(nowMs);
+            else if (function == 16 && frame.size() >= 9) {
+                const int start = wordAt(frame, 2);
+                const int count = wordAt(frame, 4);
+                std::vector<std::uint16_t> values;
+                for (int k = 0; k < count && 7 + 2 * k + 1 < frame.size() - 2; ++k)
+                    values.push_back(static_cast<std::uint16_t>(wordAt(frame, 7 + 2 * k)));
+                i->write(start, values);
+            }
+        }
+        return {};
+    }
+
+    Instrument* instrument = find(address);
+    if (!instrument || !instrument->awake(nowMs))
+        return {};
+    instrument->touch(nowMs);
+
+    QByteArray reply;
+    reply.append(static_cast<char>(address));
+    reply.append(static_cast<char>(function));
+    switch (function) {
+    case 3: {
+        if (frame.size() != 8)
+            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+        const int start = wordAt(frame, 2);
+        const int count = wordAt(frame, 4);
+        if (count < 1 || count > 125)
+            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+        std::vector<std::uint16_t> words;
+        if (const std::uint8_t code = instrument->read(start, count, words))
+            return {ReplyPart{exceptionReply(address, function, code), turnaroundUs_}};
+        reply.append(static_cast<char>(2 * count));
+        for (const std::uint16_t w : words)
+            appendWord(reply, w);
+        break;
+    }
+    case 16: {
+        if (frame.size() < 9)
+            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+        const int start = wordAt(frame, 2);
+        const int count = wordAt(frame, 4);
+        const int byteCount = byteAt(frame, 6);
+        if (count < 1 || count > 123 || byteCount != 2 * count || frame.size() != 9 + byteCount)
+            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+        std::vector<std::uint16_t> values;
+        for (int k = 0; k < count; ++k)
+            values.push_back(static_cast<std::uint16_t>(wordAt(frame, 7 + 2 * k)));
+        if (const std::uint8_t code = instrument->write(start, values))
+            return {ReplyPart{exceptionReply(address, function, code), turnaroundUs_}};
+        // The instrument may have taken a new address; it answers from the one it was asked on.
+        appendWord(reply, start);
+        appendWord(reply, count);
+        break;
+    }
+    case 17:
+        reply.append(static_cast<char>(6));
+        appendWord(reply, instrument->identity[0]);
+        appendWord(reply, instrument->identity[1]);
+        appendWord(reply, instrument->model());
+        break;
+    default:
+        return {ReplyPart{exceptionReply(address, function, 1), turnaroundUs_}};
+    }
+    return {ReplyPart{withCrc(reply), turnaroundUs_}};
+}
+
+std::vector<ReplyPart> Bus::spoil(const QByteArray& reply, const Fault& fault, int function)
+{
+    const qint64 t = turnaroundUs_;
+    // The reply without its CRC, to be changed and sealed again.
+    QByteArray body = reply.left(reply.size() - 2);
+    switch (fault.kind) {
+    case Fault::NoReply:
+        return {};
+    case Fault::ThreeBytes:
+        return {ReplyPart{reply.left(3), t}};
+    case Fault::ShortData:
+        body.chop(1);
+        return {ReplyPart{withCrc(body), t}};
+    case Fault::LongData:
+        body.append(static_cast<char>(0x5A));
+        return {ReplyPart{withCrc(body), t}};
+    case Fault::OtherAddress:
+        body[0] = static_cast<char>((byteAt(body, 0) + 1) & 0xFF);
+        return {ReplyPart{withCrc(body), t}};
+    case Fault::Exception:
+        return {ReplyPart{exceptionReply(byteAt(body, 0), function, fault.param ? fault.param : 4), t}};
+    case Fault::WrongFunction:
+        body[1] = static_cast<char>((function + 1) & 0xFF);
+        return {ReplyPart{withCrc(body), t}};
+    case Fault::BadCrc: {
+        QByteArray bad = reply;
+        bad[bad.size() - 1] = static_cast<char>(bad.at(bad.size() - 1) ^ 0xFF);
+        return {ReplyPart{bad, t}};
+    }
+    case Fault::Delay:
+        return {ReplyPart{reply, t + qint64(fault.param) * 1000}};
+    case Fault::Split: {
+        const qsizetype half = reply.size() / 2;
+        return {ReplyPart{reply.left(half), t}, ReplyPart{reply.mid(half), t + qint64(fault.param) * 1000}};
+    }
+    case Fault::Noise: {
+        QByteArray noise;
+        for (int i = 0; i < (fault.param ? fault.param : 3); ++i)
+            noise.append(static_cast<char>(0xA5 ^ i));
+        return {ReplyPart{reply, t}, ReplyPart{noise, t + 2000}};
+    }
+    case Fault::Raw:
+        return {ReplyPart{fault.raw, t}};
+    }
+    return {ReplyPart{reply, t}};
+}
+
+}  // namespace sim

@@ -1,0 +1,131 @@
+#pragma once
+
+// The instrument simulator: Modbus RTU slaves on one bus, answering the program as the field
+// instruments do, with a log of every request and faults injected on demand.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sim {
+
+// A fault played on the next request(s) to one address.
+struct Fault {
+    enum Kind {
+        NoReply,        // nothing comes back
+        ThreeBytes,     // the first three bytes of the reply only
+        ShortData,      // one data byte too few (CRC made good)
+        LongData,       // one data byte too many (CRC made good)
+        OtherAddress,   // a correct reply from address + 1
+        Exception,      // an exception reply; param is the exception code (default 4)
+        WrongFunction,  // the reply carries function code + 1
+        BadCrc,         // the last CRC byte inverted
+        Delay,          // the correct reply, param ms late
+        Split,          // the reply in two halves, the second param ms after the first
+        Noise,          // the correct reply, then param stray bytes on the line
+        Raw,            // exactly the bytes of raw, whatever was asked; with param > 0 they come
+                        // in two parts, cut at byte param, the second 150 ms later
+    };
+    Kind kind = NoReply;
+    int param = 0;
+    int times = 1;  // how many requests in a row it spoils
+    QByteArray raw;
+};
+
+// One slave: an address, a model code and a register image.
+class Instrument {
+public:
+    Instrument(int address, int model);
+    virtual ~Instrument() = default;
+
+    int address() const { return address_; }
+    void setAddress(int address) { address_ = address; }
+    int model() const { return model_; }
+    void setModel(int model) { model_ = model; }
+
+    // Identity words of the function-17 reply; tests change them to model a foreign device.
+    std::array<std::uint16_t, 2> identity;
+
+    std::uint16_t reg(int r) const { return regs_[static_cast<std::size_t>(r & 0xFFFF)]; }
+    void setReg(int r, std::uint16_t value) { regs_[static_cast<std::size_t>(r & 0xFFFF)] = value; }
+    void setRegs(int start, const std::vector<std::uint16_t>& values);
+    std::vector<std::uint16_t> regs(int start, int count) const;
+
+    // A sleepy instrument answers only while awake: a function-64 broadcast wakes it, and it
+    // falls asleep after sleepAfterMs without traffic to it.
+    bool sleepy = false;
+    qint64 sleepAfterMs = 10000;
+
+    // Function 3 and function 16 on the register image. Return 0, or a Modbus exception code.
+    // Models with registers that act (status, commands, flash windows) override these.
+    virtual std::uint8_t read(int start, int count, std::vector<std::uint16_t>& out);
+    virtual std::uint8_t write(int start, const std::vector<std::uint16_t>& values);
+
+    // Called for the function-64 broadcast.
+    virtual void wake(qint64 nowMs);
+    bool awake(qint64 nowMs) const;
+    void touch(qint64 nowMs) { lastTrafficMs_ = nowMs; }
+
+private:
+    int address_;
+    int model_;
+    std::vector<std::uint16_t> regs_;
+    bool woken_ = false;
+    qint64 lastTrafficMs_ = 0;
+};
+
+// A reply, or a piece of one, and when it arrives: delayUs after the end of the request.
+struct ReplyPart {
+    QByteArray bytes;
+    qint64 delayUs = 0;
+};
+
+struct LoggedRequest {
+    qint64 timeMs = 0;
+    QByteArray frame;  // exactly the bytes received, CRC included
+    int address() const { return frame.size() > 0 ? static_cast<std::uint8_t>(frame.at(0)) : -1; }
+    int function() const { return frame.size() > 1 ? static_cast<std::uint8_t>(frame.at(1)) : -1; }
+};
+
+class Bus {
+public:
+    Bus();
+    ~Bus();
+
+    Instrument& add(int address, int model);
+    Instrument& add(std::unique_ptr<Instrument> instrument);
+    void remove(int address);
+    Instrument* find(int address);
+    std::vector<Instrument*> instruments();
+
+    // Queues a fault for the next requests to address; faults play in the order queued.
+    void pushFault(int address, const Fault& fault);
+    void clearFaults();
+
+    // An instrument's turnaround between the end of a request and the start of its reply.
+    void setTurnaroundUs(qint64 us) { turnaroundUs_ = us; }
+
+    // Serves one request frame received at nowMs; returns what goes back on the line.
+    std::vector<ReplyPart> handle(const QByteArray& frame, qint64 nowMs);
+
+    std::vector<LoggedRequest> requests() const;
+    void clearRequests();
+
+private:
+    std::vector<ReplyPart> answer(const QByteArray& frame, qint64 nowMs);
+    std::vector<ReplyPart> spoil(const QByteArray& reply, const Fault& fault, int function);
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<std::unique_ptr<Instrument>> instruments_;
+    std::vector<std::pair<int, Fault>> faults_;
+    std::vector<LoggedRequest> log_;
+    qint64 turnaroundUs_ = 1000;
+};
+
+}  // namespace sim

@@ -1,0 +1,74 @@
+// quorvex-sim: simulated instruments on a pseudo-terminal.
+//
+//   quorvex-sim [--instrument ADDRESS:MODEL]...
+//
+// Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
+// Without --instrument it offers instruments at addresses 1, 3 and 5.
+
+#include "PtyServer.h"
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+std::atomic<bool> gStop{false};
+void onSignal(int) { gStop = true; }
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL]...\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    sim::Bus bus;
+    bool any = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        QString spec;
+        if (args[i] == QLatin1String("--instrument") && i + 1 < args.size())
+            spec = args[++i];
+        else if (args[i].startsWith(QLatin1String("--instrument=")))
+            spec = args[i].mid(13);
+        else
+            return usage();
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        bool okAddress = false;
+        bool okModel = false;
+        const int address = parts.value(0).toInt(&okAddress);
+        const int model = parts.value(1).toInt(&okModel);
+        if (parts.size() != 2 || !okAddress || !okModel || address < 1 || address > 255 || model < 0 ||
+            model > 65535) {
+            std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(spec));
+            return usage();
+        }
+        bus.add(address, model);
+        any = true;
+    }
+    if (!any) {
+        bus.add(1, 3);
+        bus.add(3, 6);
+        bus.add(5, 12);
+    }
+
+    sim::PtyServer server(bus);
+    QString error;
+    if (!server.open(&error)) {
+        std::fprintf(stderr, "quorvex-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", qPrintable(server.path()));
+    std::fflush(stdout);
+    server.serve(gStop);
+    return 0;
+}
