@@ -6,8 +6,15 @@
 
 #include <QByteArray>
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
+#include <vector>
+
+// Register words in memory: 32-bit signed integers indexed from 0, one register (0 to 65535) per
+// element, sized by the caller.
+using RegisterWords = std::vector<qint32>;
 
 namespace Modbus {
 
@@ -26,6 +33,69 @@ QByteArray AppendCRC(const QByteArray& frame);
 // ReplyLength is the number of reply data bytes expected (0: no reply expected).
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
+
+// ---- Queries with retries and wake-ups ----
+
+// One request with the time-out scaled to its kind and length, the wake-up broadcast after 9
+// seconds of quiet, up to Retries further tries, the radio wake-up after the first failure, the
+// optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines.
+StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
+                  int timeoutPercent, int retries, const QString& description, bool allowAbort);
+
+// ---- Register reads and writes ----
+
+// ByteCount bytes from StartRegister on, in chunks of at most 192 bytes (48 with a repeater).
+StatusCode ReadBytes(int address, qint32 startRegister, int byteCount, QByteArray& data, const QString& description);
+// Count registers into words[0] .. words[Count - 1].
+StatusCode ReadRegisters(int address, qint32 startRegister, int count, RegisterWords& words,
+                         const QString& description);
+// All values in one function-16 request (each sent as the low 16 bits of its integer value).
+StatusCode WriteRegisters(int address, qint32 startRegister, const QString& description,
+                          const std::vector<double>& values);
+// The same as a stand-alone operation: hourglass, operation bracket, and a message on failure.
+StatusCode WriteRegistersOp(int address, qint32 startRegister, const QString& description,
+                            const std::vector<double>& values);
+// ByteCount bytes of Data in as many requests as the frame size allows; Data and ByteCount are
+// consumed (rounded up to even, padded with blanks). Shows the failure unless Silent.
+StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& byteCount,
+                      const QString& description, bool silent);
+// words[0] .. words[Count - 1] through WriteBlock.
+StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const RegisterWords& words,
+                      const QString& description, bool silent);
+
+void BytesToWords(const QByteArray& data, RegisterWords& words);
+// Reduces each of the first Count elements to its low 16 bits in place, then sends high byte first.
+QByteArray WordsToBytes(int count, RegisterWords& words);
+qint32 RegistersToLong(const RegisterWords& words, int index);
+void LongToRegisters(RegisterWords& words, int index, qint64 value);
+// PackedDateTime; date-time values are days from 30 December 1899 (0: no date).
+void DateToRegisters(RegisterWords& words, int index, double value);
+double RegistersToDate(const RegisterWords& words, int index);
+
+// ---- Operation bracket ----
+
+// Lets events run until no operation runs, for at most 6 seconds of wall clock.
+void WaitModbusIdle();
+void BeginModbusOp(const QString& name);
+void EndModbusOp();
+// A live reading of the Sensor window now, or at the end of the running operation.
+void RequestReadings();
+// The millisecond clock in units of a quarter of the time-out.
+qint32 ModbusTick();
+
+// A bracketed operation as a scope: BeginModbusOp on construction, EndModbusOp on end() or at
+// the end of the scope, whichever comes first, also on an early return.
+class ModbusOp {
+public:
+    explicit ModbusOp(const QString& name);
+    ~ModbusOp();
+    void end();
+    ModbusOp(const ModbusOp&) = delete;
+    ModbusOp& operator=(const ModbusOp&) = delete;
+
+private:
+    bool open_ = true;
+};
 
 // Upper-case hexadecimal of every byte without leading zero, each followed by a blank:
 // "1 3 0 A " (the form of the log's "sent" and "got" lines).

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace Utils {
 
@@ -25,5 +26,27 @@ void CloseErrorLog();
 
 // The error log file, "Log-Quorvex errors.txt" in the default data folder.
 QString ErrorLogPath();
+
+// ---- Busy guard ----
+
+// True when the command is refused (another holds the guard: a beep). Otherwise takes the guard
+// and, in test mode, shows Name in the status bar's LOCK panel.
+bool BeginCommand(const QString& name);
+void EndCommand();
+
+// ---- Instrument number and date formats ----
+
+// SensorFloat: the instruments' own two-register floating point (not IEEE).
+void EncodeSensorFloat(std::vector<qint32>& words, int index, double value);
+double DecodeSensorFloat(const std::vector<qint32>& words, qint32 index);
+
+// "D-MMM-YY HH:NN:SS"; "unknown" before 1 January 2000.
+QString FormatDateTime(double value);
+// "D-MMM-YY HH:NN"; "unknown" unless later than 1 January 2005 00:00.
+QString FormatDateTimeShort(double value);
+// "D-MMM-YY HH:NN:" and the seconds in SecondsFormat ("00", "00.#", "00.##", "00.###").
+QString FormatDateTimeFraction(double value, const QString& secondsFormat);
+// FormatDateTime of now.
+QString NowText();
 
 }  // namespace Utils

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace SensorComm {
+
+// Wakes one instrument (or, with address 0, the whole network) through the radio host at
+// address 1, then polls the host until it answers or a minute has passed. Always true.
+bool RadioWakeup(int address);
+
+// The model's name by model code ("none", "KP40", ... "Unknown"); only the low 8 bits count.
+QString SensorModelName(qint32 code);
+
+}  // namespace SensorComm
+
+namespace Connections {
+// Called between retries and between steps of long operations; does nothing.
+void IdleHook();
+}  // namespace Connections
