@@ -57,6 +57,9 @@ public:
     int beeps = 0;
     std::vector<platform::Pointer> pointerHistory;
 
+    // Documents and web addresses opened with the system's handler.
+    QStringList opened;
+
     bool ctrlDown() override { return ctrl; }
     bool altDown() override { return alt; }
     void beep() override { ++beeps; }
@@ -67,8 +70,25 @@ public:
         pointerHistory.push_back(pointer);
     }
 
+    void openDocument(const QString& target) override { opened << target; }
+
 private:
     platform::Pointer pointer_ = platform::Pointer::Default;
+};
+
+// The computer's serial ports: the list the system would give and the devices that can be
+// opened. A device in neither set is opened for real when realOpen is set (a pseudo-terminal
+// named in the settings), and refused otherwise, so no test ever touches a real port.
+class ScriptedSerialPorts : public platform::SerialPorts {
+public:
+    QStringList system;
+    QStringList openable;
+    bool realOpen = false;
+    // Every device probed, in order.
+    QStringList probed;
+
+    QStringList systemPorts() override { return system; }
+    bool canOpen(const QString& device) override;
 };
 
 class RecordingMainWindow : public hooks::MainWindow {
@@ -123,6 +143,7 @@ class RecordingSensorWindow : public hooks::SensorWindow {
 public:
     bool loaded = true;
     int readings = 0;
+    int unloads = 0;
     std::function<void()> onTakeReadings;
 
     bool Loaded() override { return loaded; }
@@ -131,6 +152,11 @@ public:
         ++readings;
         if (onTakeReadings)
             onTakeReadings();
+    }
+    void Unload() override
+    {
+        ++unloads;
+        loaded = false;
     }
 };
 
@@ -150,6 +176,7 @@ public:
     RecordingMainWindow main;
     RecordingLogWindow log;
     RecordingSensorWindow sensor;
+    ScriptedSerialPorts ports;
     QTemporaryDir dir;
     std::unique_ptr<platform::FixedPlaces> places;
 

@@ -1,6 +1,9 @@
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -90,6 +93,12 @@ void WidgetDesktop::setPointer(Pointer pointer)
         QGuiApplication::restoreOverrideCursor();
     if (pointer == Pointer::Hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void WidgetDesktop::openDocument(const QString& target)
+{
+    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target);
+    QDesktopServices::openUrl(url);
 }
 
 }  // namespace platform
