@@ -36,7 +36,8 @@ void EndCommand();
 
 // ---- Instrument number and date formats ----
 
-// SensorFloat: the instruments' own two-register floating point (not IEEE).
+// SensorFloat: the instruments' own two-register floating point (not IEEE). The encoder grows
+// the array to hold both words; the decoder reads 0 past its end.
 void EncodeSensorFloat(std::vector<qint32>& words, int index, double value);
 double DecodeSensorFloat(const std::vector<qint32>& words, qint32 index);
 
@@ -48,5 +49,11 @@ QString FormatDateTimeShort(double value);
 QString FormatDateTimeFraction(double value, const QString& secondsFormat);
 // FormatDateTime of now.
 QString NowText();
+
+// ---- Channel types ----
+
+// The name of a channel type (ParamCode) from gcolParamNames, "Pressure2" given as "Pressure" and
+// "OneWireTemperature" as "Temperature"; empty for a code without a name.
+QString ParamName(qint32 paramCode);
 
 }  // namespace Utils

@@ -103,17 +103,30 @@ public:
     QString statusText, statusExt;
     QString lockText;
     bool lockVisible = false;
+    // Every StatusBar call, in order.
+    std::vector<std::pair<QString, QString>> statusHistory;
+    bool radioWakeVisible = false;
+    QString radioWakeCaption;
+    int radioWakeShows = 0;
 
     void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
     void StatusBar(const QString& text, const QString& ext) override
     {
         statusText = text;
         statusExt = ext;
+        statusHistory.emplace_back(text, ext);
     }
     void ShowLockPanel(const QString& text, bool visible) override
     {
         lockText = text;
         lockVisible = visible;
+    }
+    void ShowRadioWake(bool visible, const QString& caption) override
+    {
+        radioWakeVisible = visible;
+        radioWakeCaption = caption;
+        if (visible)
+            ++radioWakeShows;
     }
 };
 
