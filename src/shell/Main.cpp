@@ -4,6 +4,9 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
+#include "sensor/Elements.h"
+#include "sensor/Range.h"
+#include "sensor/frmUnits.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Services.h"
 #include "shell/Solutions.h"
@@ -117,13 +120,21 @@ bool Main::MDIForm_Load(const QString& argumentText)
     pbProgress_->hide();
 
     Modbus::BuildCRCTables();
-    // SEAM(link): Modbus::EndModbusOp() here, so that the link starts idle.
+    Modbus::EndModbusOp();  // the link starts idle
 
-    // Reference tables: display units, sensor ranges and elements, solutions, the ranges again.
-    // SEAM(reference tables): frmUnits::ReadUnits, Range::LoadSensorRange and
-    // Elements::LoadSensorElements (a failure of these two ends the program), then
-    // Range::ReadSensorRangeTable after the solutions.
+    // Reference tables: display units, sensor ranges and elements, solutions, the ranges again
+    // (whose rows are not used). A range or element table that cannot be read ends the program
+    // after its message.
+    frmUnits::ReadUnits();
+    if (!Range::LoadSensorRange() || !Elements::LoadSensorElements()) {
+        endStartup();
+        return false;
+    }
     ReadSolutions();
+    if (!Range::ReadSensorRangeTable()) {
+        endStartup();
+        return false;
+    }
 
     Startup::ReadDefaults();
     Startup::ReadModbus();
@@ -173,6 +184,14 @@ bool Main::MDIForm_Load(const QString& argumentText)
     if (item(QStringLiteral("mnuOptionsAutoscan"))->isChecked() && gbTestMode)
         item(QStringLiteral("mnuViewScanSensors"))->trigger();
     return true;
+}
+
+void Main::endStartup()
+{
+    frmSplash::Unload();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    TimerRadio_->stop();
+    loaded_ = false;
 }
 
 void Main::restorePosition()

@@ -60,9 +60,10 @@ public:
     // The colour light i shows now.
     QColor ledColor(int index) const;
 
-    // The toolbar's indicators.
+    // The toolbar's indicators: the power-on box, the radio wake-up box with its caption (shown
+    // while a radio wake-up runs), the dial-out banner and the progress bar.
     void ShowPowerOn(bool visible);
-    void ShowRadioWake(bool visible, const QString& caption = {});
+    void ShowRadioWake(bool visible, const QString& caption) override;
     void ShowDialout(bool visible);
     QProgressBar* pbProgress() const { return pbProgress_; }
 
@@ -104,6 +105,8 @@ private:
     void buildBottomBand();
     void paintLight(int index, std::uint32_t color);
     void updateDebugPanel();
+    // A start-up that cannot go on: the splash closed, the pointer and the tick stopped.
+    void endStartup();
     void restorePosition();
     void savePosition();
 

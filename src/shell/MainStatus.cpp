@@ -249,8 +249,7 @@ void Main::ShowPowerOn(bool visible)
 
 void Main::ShowRadioWake(bool visible, const QString& caption)
 {
-    if (!caption.isNull())
-        lblRadioWakeup_->setText(caption);
+    lblRadioWakeup_->setText(caption);
     picRadioWakeAction_->setVisible(visible);
     tbMain_->layout()->activate();
     tbMain_->repaint();

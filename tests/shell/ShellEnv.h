@@ -45,6 +45,12 @@ public:
     {
         sensor.loaded = false;
         services::setDataWindow(&data);
+        // The reference tables the start-up reads, as shipped.
+        for (const char* name : {"units.inf", "sensorelements.inf", "sensorrange.inf"}) {
+            QFile shipped(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QLatin1String(name)));
+            shipped.open(QIODevice::ReadOnly);
+            writeProgramFile(QLatin1String(name), shipped.readAll());
+        }
     }
     ~ShellEnv() { services::setDataWindow(nullptr); }
 

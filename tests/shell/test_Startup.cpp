@@ -107,6 +107,38 @@ TEST(Startup, TableOfStartUps)
     }
 }
 
+TEST(Startup, AnUnreadableRangeOrElementTableEndsTheProgram)
+{
+    struct Case {
+        const char* file;
+        QByteArray content;  // empty: the file is removed
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sensorrange.inf", {}, "Error processing SensorRange.inf"},
+        {"sensorelements.inf", "ParamName,RangeCode,Text,KOhm,MinTemp,MaxTemp,A,B,C,ElementCode\r\n"
+                               "Temperature,3,One,10,0,50,1,2,3,2\r\nTemperature,3,Two,10,0,50,1,2,3,2\r\n",
+         "Error processing SensorElements.inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ShellEnv env;
+        if (c.content.isEmpty())
+            QFile::remove(QDir(env.places->programDir()).filePath(QString::fromLatin1(c.file)));
+        else
+            env.writeProgramFile(QString::fromLatin1(c.file), c.content);
+        Main w;
+        EXPECT_FALSE(w.MDIForm_Load(QStringLiteral("-TEST")));
+        ASSERT_FALSE(env.prompts.shown.empty());
+        EXPECT_TRUE(env.prompts.shown.back().text.startsWith(QString::fromLatin1(c.message)))
+            << env.prompts.shown.back().text.toStdString();
+        EXPECT_EQ(env.prompts.shown.back().icon, platform::Icon::Critical);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.Loaded());
+        EXPECT_EQ(frmSplash::instance(), nullptr);
+    }
+}
+
 TEST(Startup, SplashClickEndsTheWait)
 {
     ShellEnv env;
