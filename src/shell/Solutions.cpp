@@ -1,5 +1,7 @@
 #include "shell/Solutions.h"
 
+#include "sensor/ReferenceFile.h"
+
 #include <QFile>
 
 void SolutionTable::addLine(const QString& text)
@@ -55,30 +57,25 @@ QString SolutionTable::name(const QString& kind, int n) const
 
 namespace Solutions {
 
-SolutionTable ReadFile(const QString& path)
+SolutionTable Parse(const QByteArray& bytes)
 {
     SolutionTable table;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return table;
-    bool header = true;
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        if (raw.isEmpty() && file.error() != QFileDevice::NoError)
-            break;
-        while (raw.endsWith('\n') || raw.endsWith('\r'))
-            raw.chop(1);
-        if (header) {
-            header = false;
-            continue;
-        }
-        const QString text = QString::fromUtf8(raw);
+    const QStringList lines = ReferenceFile::SplitLines(ReferenceFile::Decode(bytes));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
         // An empty line carries no solution; a group line needs a kind and a name.
-        if (text.trimmed().isEmpty())
+        if (lines.at(i).trimmed().isEmpty())
             continue;
-        table.addLine(text);
+        table.addLine(lines.at(i));
     }
     return table;
+}
+
+SolutionTable ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ReferenceFile::kMaxFileSize)
+        return {};
+    return Parse(file.readAll());
 }
 
 }  // namespace Solutions

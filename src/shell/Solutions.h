@@ -4,6 +4,7 @@
 // kind). Groups are keyed by the kind in upper case and found whatever the letter case; a group
 // keeps its lines whole, in file order, addressed from 1.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -46,9 +47,13 @@ namespace Solutions {
 // The file's name, in the program's folder.
 inline constexpr const char* FileName = "solutions.inf";
 
-// Reads a solutions file: the first line is a header and is skipped, empty lines are passed
-// over, every other line joins the group of its kind. A missing or unreadable file gives an
-// empty table (or the lines read before the failure); nothing is reported.
+// The table of a solutions file's bytes (Windows-1252, or UTF-8 when valid): the first line is
+// a header and is skipped, blank lines are passed over, every other line joins the group of its
+// kind.
+SolutionTable Parse(const QByteArray& bytes);
+
+// Reads a solutions file. A missing, unreadable or oversized file gives an empty table; nothing
+// is reported.
 SolutionTable ReadFile(const QString& path);
 
 }  // namespace Solutions
