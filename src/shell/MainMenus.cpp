@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -164,23 +163,23 @@ const MenuRow kMenus[] = {
 struct ButtonRow {
     const char* key;  // empty for a separator
     const char* toolTip;
-    QStyle::StandardPixmap image;
 };
 
+// In toolbar order; each button shows the image of its key.
 const ButtonRow kButtons[] = {
-    {"New", "Start a New Session", QStyle::SP_FileIcon},
-    {"Open", "File Open", QStyle::SP_DialogOpenButton},
-    {"Save", "", QStyle::SP_DialogSaveButton},
-    {"Print", "", QStyle::SP_FileDialogContentsView},
-    {"", "", QStyle::SP_CustomBase},
-    {"SensorWin", "Sensor Window", QStyle::SP_DriveNetIcon},
-    {"SessionWin", "Session Configuration Window", QStyle::SP_FileDialogDetailedView},
-    {"Upload", "Upload Session", QStyle::SP_ArrowDown},
-    {"", "", QStyle::SP_CustomBase},
-    {"DataWin", "File Display Window", QStyle::SP_FileDialogListView},
-    {"GraphWin", "File Graphing Window", QStyle::SP_FileDialogInfoView},
-    {"Export", "Export to CSV or Excel File", QStyle::SP_ArrowRight},
-    {"", "", QStyle::SP_CustomBase},
+    {"New", "Start a New Session"},
+    {"Open", "File Open"},
+    {"Save", ""},
+    {"Print", ""},
+    {"", ""},
+    {"SensorWin", "Sensor Window"},
+    {"SessionWin", "Session Configuration Window"},
+    {"Upload", "Upload Session"},
+    {"", ""},
+    {"DataWin", "File Display Window"},
+    {"GraphWin", "File Graphing Window"},
+    {"Export", "Export to CSV or Excel File"},
+    {"", ""},
 };
 
 // Splits "mnuViewFontSize(3)" into the array's name and the index; -1 for a plain name.
@@ -247,14 +246,14 @@ void Main::buildToolbar()
     tbMain_ = addToolBar(QStringLiteral("Toolbar"));
     tbMain_->setObjectName(QStringLiteral("tbMain"));
     tbMain_->setMovable(false);
-    QStyle* style = QApplication::style();
+    tbMain_->setIconSize(QSize(24, 24));
     for (const ButtonRow& row : kButtons) {
         if (!*row.key) {
             tbMain_->addSeparator();
             continue;
         }
         const QString key = QString::fromLatin1(row.key);
-        QAction* button = tbMain_->addAction(style->standardIcon(row.image), key);
+        QAction* button = tbMain_->addAction(look::ToolbarIcon(key), key);
         button->setObjectName(key);
         button->setToolTip(QString::fromUtf8(row.toolTip));
     }

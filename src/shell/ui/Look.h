@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 
 #include <cstdint>
@@ -27,6 +28,10 @@ int Tw(int pixels);
 // The picture of the splash window and the About box: 5250 x 3750 twips, its right half kept
 // light for the texts laid over it.
 QPixmap ProgramPicture();
+
+// The image of a toolbar button, by the button's key ("New", "Open", "Save", "Print",
+// "SensorWin", "SessionWin", "Upload", "DataWin", "GraphWin", "Export").
+QIcon ToolbarIcon(const QString& key);
 
 // A colour value (red + 256 x green + 65536 x blue, or a system role of Colors.h) as a QColor.
 QColor ToQColor(std::uint32_t colour, const QPalette& palette);
