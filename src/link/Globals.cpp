@@ -30,6 +30,7 @@ void Reset()
     glLastQueryTime = 0;
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
+    gbHasSwitches = false;
     gbLogToWindow = false;
     gbLogErrors = false;
     gsDefaultPath.clear();
