@@ -81,14 +81,31 @@ public:
     };
     std::vector<Led> leds;
     QString statusText, statusExt;
+    // Every pair of texts the status bar was given, in order.
+    std::vector<std::pair<QString, QString>> statusHistory;
     QString lockText;
     bool lockVisible = false;
+    bool powerOn = false;
+    std::vector<bool> powerOnHistory;
+    bool enabled = true;
+    std::vector<bool> enabledHistory;
 
     void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
     void StatusBar(const QString& text, const QString& ext) override
     {
         statusText = text;
         statusExt = ext;
+        statusHistory.emplace_back(text, ext);
+    }
+    void ShowPowerOn(bool visible) override
+    {
+        powerOn = visible;
+        powerOnHistory.push_back(visible);
+    }
+    void SetEnabled(bool value) override
+    {
+        enabled = value;
+        enabledHistory.push_back(value);
     }
     void ShowLockPanel(const QString& text, bool visible) override
     {
