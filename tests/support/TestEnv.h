@@ -81,10 +81,13 @@ public:
     };
     std::vector<Led> leds;
     QString statusText, statusExt;
-    // Every pair of texts the status bar was given, in order.
-    std::vector<std::pair<QString, QString>> statusHistory;
     QString lockText;
     bool lockVisible = false;
+    // Every StatusBar call, in order.
+    std::vector<std::pair<QString, QString>> statusHistory;
+    bool radioWakeVisible = false;
+    QString radioWakeCaption;
+    int radioWakeShows = 0;
     bool powerOn = false;
     std::vector<bool> powerOnHistory;
     bool enabled = true;
@@ -111,6 +114,13 @@ public:
     {
         lockText = text;
         lockVisible = visible;
+    }
+    void ShowRadioWake(bool visible, const QString& caption) override
+    {
+        radioWakeVisible = visible;
+        radioWakeCaption = caption;
+        if (visible)
+            ++radioWakeShows;
     }
 };
 
