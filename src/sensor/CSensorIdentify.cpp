@@ -256,8 +256,8 @@ StatusCode CSensor::QueryScan(int SensorAddress, qint32 Expected)
         rc = QueryChannelInfoBlock();
     }
     if (rc == stsOK)
-        rc = QuerySensorStatus();  // raises StatusUpdated itself
-    else
+        rc = QuerySensorStatus();  // raises StatusUpdated itself when it succeeds
+    if (rc != stsOK)
         emit StatusUpdated();
     return rc;
 }

@@ -4,35 +4,16 @@
 
 #include "sensor/CSensor.h"
 
+#include "link/DateTime.h"
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/RegisterMap.h"
 
-#include <QDate>
-
-#include <cmath>
 #include <exception>
 
 namespace RM = RegisterMap;
 
 namespace {
-const QDate kDayZero(1899, 12, 30);
-constexpr qint64 kSecondsPerDay = 86400;
-
-// A date-time value to the nearest second, split into its day and its second of the day.
-void splitDateTime(double value, QDate& date, int& secondOfDay)
-{
-    const qint64 total = std::llround(value * kSecondsPerDay);
-    qint64 days = total / kSecondsPerDay;
-    qint64 seconds = total % kSecondsPerDay;
-    if (seconds < 0) {
-        seconds += kSecondsPerDay;
-        --days;
-    }
-    date = kDayZero.addDays(days);
-    secondOfDay = static_cast<int>(seconds);
-}
-
 // Removes leading and trailing blanks (only blanks: the instruments pad their texts with them).
 QString trimBlanks(const QString& text)
 {
@@ -62,9 +43,7 @@ double CSensor::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
         RM::Readings::DecodeClock(static_cast<std::uint16_t>(DateWord), static_cast<std::uint16_t>(TimeWord));
     // Calendar arithmetic: month 0 is December of the year before, day 0 the last day of the
     // month before, and hours, minutes and seconds beyond their ranges run into the next unit.
-    const QDate date = QDate(f.year, 1, 1).addMonths(f.month - 1).addDays(f.day - 1);
-    const double seconds = f.hour * 3600.0 + f.minute * 60.0 + f.second;
-    return double(kDayZero.daysTo(date)) + seconds / kSecondsPerDay;
+    return DateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 StatusCode CSensor::QueryClock(double& TimeStamp)
@@ -82,19 +61,14 @@ StatusCode CSensor::QueryClock(double& TimeStamp)
 
 StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp)
 {
+    const std::optional<DateTime::Parts> date = DateTime::ToParts(DateStamp);
+    const std::optional<DateTime::Parts> time = DateTime::ToParts(TimeStamp);
+    if (!date || !time)
+        return stsUnrecognizedParameter;  // not a date at all: nothing to set
     Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
-    QDate date;
-    int unused = 0;
-    splitDateTime(DateStamp, date, unused);
-    QDate unusedDate;
-    int second = 0;
-    splitDateTime(TimeStamp, unusedDate, second);
-    const int hour = second / 3600;
-    const int minute = second / 60 % 60;
-    second %= 60;
     return Modbus::WriteRegisters(modbusAddress_, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
-                                  {double((date.year() - 2000) * 256 + date.month()), double(date.day() * 256 + hour),
-                                   double(minute * 256 + second)});
+                                  {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
+                                   double(time->minute * 256 + time->second)});
 }
 
 // ---- Serial number, mask, name, address ---------------------------------------------------------

@@ -24,7 +24,7 @@ inline QString frame(std::initializer_list<int> bytes)
 }
 
 // Function 17 to an address.
-inline QString identify(int address) { return frame({address, 0x11}); }
+inline QString idRequest(int address) { return frame({address, 0x11}); }
 
 // Function 3: count registers from start.
 inline QString read(int address, int start, int count)

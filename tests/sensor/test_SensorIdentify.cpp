@@ -59,8 +59,9 @@ const IdCase kIdCases[] = {
     {"KC44", 10, {}, 10, true, true, kProfile, 2, 3, 2, kNotChecked, 10007, Second::Header},
     {"MVQE", 11, {}, 11, true, true, kProfile, 32, 3, 2, 4, 10007, Second::Header},
     {"KP44", 12, {}, 12, true, true, kProfile, 2, 3, 2, 4, 10007, Second::Header},
-    // Model code 0: a header of zeros stops where the channels would share the calibration.
-    {"Code0", 0, {}, 0, true, false, 0, 0, 0, 0, 0, 0, Second::Header},
+    // Model code 0 with the right identity words: not a new-layout code, so the old fixed
+    // addresses.
+    {"Code0", 0, {}, 0, false, true, -1, 0, 0, 0, 0, 0, Second::Serial},
     // Code 13: no name, no minimum, the old fixed addresses.
     {"Code13", 13, {}, 13, false, true, -1, 0, 0, 0, 0, 0, Second::Serial},
     // Other identity words: nothing identified, read as new layout, stops at the model's minimum.
@@ -93,6 +94,8 @@ const IdCase kIdCases[] = {
      2, 4, 10007, Second::Header},
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
 class Identify : public SensorTest, public ::testing::WithParamInterface<IdCase> {};
 
 TEST_P(Identify, ModelLayoutSizesAndRequests)
@@ -113,12 +116,13 @@ TEST_P(Identify, ModelLayoutSizesAndRequests)
     EXPECT_EQ(sensor.ChannelCount(), c.channels);
     EXPECT_EQ(sensor.ChannelsUsedMask(), c.mask);
     EXPECT_EQ(sensor.ChannelsUsedCount(), c.used);
-    if (c.recordSize != kNotChecked)
+    if (c.recordSize != kNotChecked) {
         EXPECT_EQ(sensor.RecordSize(), c.recordSize);
+    }
     EXPECT_EQ(sensor.SerialNo(), c.serial);
     EXPECT_EQ(sensor.ModbusAddress(), kAddress);
     const QString second = c.second == Second::Header ? read(kAddress, 0x8000, 40) : read(kAddress, 0xF078, 2);
-    EXPECT_EQ(sent(), QStringList({identify(kAddress), second}));
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), second}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, Identify, ::testing::ValuesIn(kIdCases),
@@ -139,7 +143,7 @@ TEST_F(SensorTest, NoReplyToTheIdentification)
     EXPECT_EQ(sensor.QuerySensorID(kAddress), stsCommFailure);
     EXPECT_EQ(sensor.SensorCode(), 0);
     EXPECT_TRUE(sensor.NewInterface());
-    EXPECT_EQ(sent(), QStringList({identify(kAddress), identify(kAddress)}));
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), idRequest(kAddress)}));
 }
 
 TEST_F(SensorTest, CtrlAltAbortsTheIdentification)
@@ -219,7 +223,7 @@ struct ScanCase {
 QStringList newLayoutScan(const sim::ModelInstrument& inst)
 {
     const int nameAt = 0x8000 + inst.reg(0x8000 + 21);
-    QStringList r{identify(kAddress), read(kAddress, 0x8000, 40)};
+    QStringList r{idRequest(kAddress), read(kAddress, 0x8000, 40)};
     r << readBytes(kAddress, nameAt, 2 * inst.reg(0x8000 + 20));
     r << read(kAddress, 0xFF00, 10);
     return r;
@@ -227,7 +231,7 @@ QStringList newLayoutScan(const sim::ModelInstrument& inst)
 
 QStringList model1Scan(const sim::ModelInstrument&)
 {
-    return {identify(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12), read(kAddress, 0xFF00, 10)};
+    return {idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12), read(kAddress, 0xFF00, 10)};
 }
 
 QStringList radioScan(const sim::ModelInstrument& inst)
@@ -239,6 +243,8 @@ QStringList radioScan(const sim::ModelInstrument& inst)
         r << read(kAddress, 0xF508, 1);
     return r;
 }
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << "model " << c.model << " firmware " << c.firmware; }
 
 class Scan : public SensorTest, public ::testing::WithParamInterface<ScanCase> {};
 
@@ -273,7 +279,7 @@ TEST_F(SensorTest, ScanStopsAtTheFirstFailedRead)
     add(kAddress, 5);
     failRegisters(kAddress, 0x8000, 0x8027);
     EXPECT_EQ(sensor.QueryScan(kAddress), stsCommFailure);
-    EXPECT_EQ(sent(), QStringList({identify(kAddress), read(kAddress, 0x8000, 40), read(kAddress, 0x8000, 40)}));
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0x8000, 40), read(kAddress, 0x8000, 40)}));
     // The identification's, and the one that reports the stop.
     EXPECT_EQ(statusUpdates, 2);
 }
@@ -312,7 +318,7 @@ TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHead
         setHeaderWord(inst, w, 0xFFFF);
     EXPECT_EQ(sensor.QueryInitialize(kAddress, 5), stsOK);
     // No name area is known, so no name is read; neither status nor sessions.
-    EXPECT_EQ(sent(), QStringList({identify(kAddress), read(kAddress, 0x8000, 40)}));
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0x8000, 40)}));
     EXPECT_EQ(sensor.TotalConfigSize(), -1);
     EXPECT_FALSE(sensor.Initialized());
     EXPECT_EQ(statusUpdates, 2);

@@ -220,6 +220,8 @@ struct IntervalCase {
     QStringList (*requests)();
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << "model " << c.model << " interval " << c.interval; }
+
 class ContinuousInterval : public SensorTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(ContinuousInterval, WrittenRoundedAndCopiedWhereTheModelKeepsIt)
@@ -385,6 +387,8 @@ struct BracketCase {
     const char* bracket;
     std::function<StatusCode(CSensor&)> call;
 };
+
+void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.bracket; }
 
 class Brackets : public SensorTest, public ::testing::WithParamInterface<BracketCase> {};
 

@@ -227,6 +227,8 @@ struct PowerCase {
     int steps;
 };
 
+void PrintTo(const PowerCase& c, std::ostream* os) { *os << "delay " << c.delayMs; }
+
 class PowerUp : public SensorTest, public ::testing::WithParamInterface<PowerCase> {};
 
 TEST_P(PowerUp, CountsTheWarmUpDownInTheStatusBar)

@@ -213,24 +213,30 @@ void putText(Instrument& instrument, int start, int words, const QString& text)
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options)
 {
     auto inst = std::make_unique<ModelInstrument>(address, model);
+    applyProfile(*inst, options);
+    return inst;
+}
+
+void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
+{
+    const int model = inst.model();
     const int firmware = options.firmware >= 0 ? options.firmware : defaultFirmware(model);
     const QString description =
-        options.description.isEmpty() ? QStringLiteral("Sensor %1").arg(address) : options.description;
-    const std::uint32_t serial = options.serial ? options.serial : 10000u + static_cast<std::uint32_t>(address);
-    inst->state.firmware = static_cast<std::uint16_t>(firmware);
+        options.description.isEmpty() ? QStringLiteral("Sensor %1").arg(inst.address()) : options.description;
+    const std::uint32_t serial = options.serial ? options.serial : 10000u + static_cast<std::uint32_t>(inst.address());
+    inst.state.firmware = static_cast<std::uint16_t>(firmware);
 
     if (RM::IsNewLayout(model)) {
-        layoutNew(*inst, firmware, description, serial);
+        layoutNew(inst, firmware, description, serial);
     } else if (model == 1 || RM::IsRadioModel(model)) {
-        layoutOld(*inst, description, serial);
+        layoutOld(inst, description, serial);
         if (RM::IsRadioModel(model))
-            layoutRadio(*inst);
+            layoutRadio(inst);
     }
     if (model == 1 || RM::IsNewLayout(model)) {
-        inst->setReg(RM::ContinuousInterval::Register, kContinuousInterval);
-        inst->setReg(RM::MeasurementDelay::Register, 0);
+        inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
+        inst.setReg(RM::MeasurementDelay::Register, 0);
     }
-    return inst;
 }
 
 }  // namespace sim

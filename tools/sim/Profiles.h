@@ -30,6 +30,9 @@ struct ProfileOptions {
 };
 
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options = {});
+// Lays out the register image of the instrument's model (for instruments of a class of their
+// own, such as the radio host).
+void applyProfile(ModelInstrument& instrument, const ProfileOptions& options = {});
 
 // The model's channel types (ParamCode of each channel), as its profile lays them out.
 std::vector<int> profileChannels(int model, int firmware);

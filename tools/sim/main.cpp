@@ -9,6 +9,7 @@
 
 #include "Profiles.h"
 #include "PtyServer.h"
+#include "RadioHost.h"
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(spec));
             return usage();
         }
-        bus.add(sim::makeInstrument(address, model));
+        if (model == 8)
+            bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
+        else
+            bus.add(sim::makeInstrument(address, model));
         any = true;
     }
     if (!any) {
