@@ -50,4 +50,10 @@ QString FormatDateTimeFraction(double value, const QString& secondsFormat);
 // FormatDateTime of now.
 QString NowText();
 
+// ---- Channel types ----
+
+// The name of a channel type (ParamCode) from gcolParamNames, "Pressure2" given as "Pressure" and
+// "OneWireTemperature" as "Temperature"; empty for a code without a name.
+QString ParamName(qint32 paramCode);
+
 }  // namespace Utils
