@@ -23,6 +23,9 @@ public:
     // The check mark of the Diagnostic menu's "Log Communications to Window" (the log window
     // clears it when it closes).
     virtual void SetLogToWindowChecked(bool checked) { (void)checked; }
+    // The radio wake-up indicator picRadioWake, with caption as the text of its label
+    // lblRadioWakeup; shown while a radio wake-up runs.
+    virtual void ShowRadioWake(bool visible, const QString& caption) { (void)visible, (void)caption; }
 };
 
 class LogWindow {

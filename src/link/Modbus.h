@@ -46,7 +46,8 @@ StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByt
 
 // ByteCount bytes from StartRegister on, in chunks of at most 192 bytes (48 with a repeater).
 StatusCode ReadBytes(int address, qint32 startRegister, int byteCount, QByteArray& data, const QString& description);
-// Count registers into words[0] .. words[Count - 1].
+// Count registers into words[0] .. words[Count - 1], on success only. The caller sizes the array:
+// one smaller than Count gives stsException before anything is sent.
 StatusCode ReadRegisters(int address, qint32 startRegister, int count, RegisterWords& words,
                          const QString& description);
 // All values in one function-16 request (each sent as the low 16 bits of its integer value).
@@ -59,16 +60,24 @@ StatusCode WriteRegistersOp(int address, qint32 startRegister, const QString& de
 // consumed (rounded up to even, padded with blanks). Shows the failure unless Silent.
 StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& byteCount,
                       const QString& description, bool silent);
-// words[0] .. words[Count - 1] through WriteBlock.
+// words[0] .. words[Count - 1] through WriteBlock. A Count beyond the array gives stsException
+// before anything is sent.
 StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const RegisterWords& words,
                       const QString& description, bool silent);
 
+// Pairs of bytes (high first) into words[0], words[1], ...; an odd last byte is ignored and the
+// array is never resized (pairs beyond it are dropped).
 void BytesToWords(const QByteArray& data, RegisterWords& words);
 // Reduces each of the first Count elements to its low 16 bits in place, then sends high byte first.
+// Empty when the array holds fewer than Count elements.
 QByteArray WordsToBytes(int count, RegisterWords& words);
+// RegisterLong: low word first, the high word signed. The readers of two-register formats read 0
+// past the end of the array; the writers grow the array to hold both words.
 qint32 RegistersToLong(const RegisterWords& words, int index);
 void LongToRegisters(RegisterWords& words, int index, qint64 value);
-// PackedDateTime; date-time values are days from 30 December 1899 (0: no date).
+// PackedDateTime; date-time values are days from 30 December 1899 (0: no date). A date the two
+// words cannot hold (before 2000 or after 2063) is written as two zero words; the reader is
+// lenient (month 0 or 13, day 0, hours past 23 run into the neighbouring units).
 void DateToRegisters(RegisterWords& words, int index, double value);
 double RegistersToDate(const RegisterWords& words, int index);
 

@@ -44,7 +44,8 @@ void EndCommand();
 
 // ---- Instrument number and date formats ----
 
-// SensorFloat: the instruments' own two-register floating point (not IEEE).
+// SensorFloat: the instruments' own two-register floating point (not IEEE). The encoder grows
+// the array to hold both words; the decoder reads 0 past its end.
 void EncodeSensorFloat(std::vector<qint32>& words, int index, double value);
 double DecodeSensorFloat(const std::vector<qint32>& words, qint32 index);
 

@@ -96,12 +96,18 @@ public:
     bool lockVisible = false;
     // Every change of the "Log Communications to Window" check mark, in order.
     std::vector<bool> logToWindowChecks;
+    // Every StatusBar call, in order.
+    std::vector<std::pair<QString, QString>> statusHistory;
+    bool radioWakeVisible = false;
+    QString radioWakeCaption;
+    int radioWakeShows = 0;
 
     void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
     void StatusBar(const QString& text, const QString& ext) override
     {
         statusText = text;
         statusExt = ext;
+        statusHistory.emplace_back(text, ext);
     }
     void ShowLockPanel(const QString& text, bool visible) override
     {
@@ -109,6 +115,13 @@ public:
         lockVisible = visible;
     }
     void SetLogToWindowChecked(bool checked) override { logToWindowChecks.push_back(checked); }
+    void ShowRadioWake(bool visible, const QString& caption) override
+    {
+        radioWakeVisible = visible;
+        radioWakeCaption = caption;
+        if (visible)
+            ++radioWakeShows;
+    }
 };
 
 class RecordingLogWindow : public hooks::LogWindow {

@@ -69,12 +69,19 @@ std::uint8_t Instrument::write(int start, const std::vector<std::uint16_t>& valu
 
 void Instrument::wake(qint64 nowMs)
 {
+    if (behindRadio)
+        return;  // the broadcast does not travel over the radio
     woken_ = true;
     lastTrafficMs_ = nowMs;
 }
 
+void Instrument::radioWake(qint64 atMs) { radioAwakeFromMs_ = atMs; }
+
 bool Instrument::awake(qint64 nowMs) const
 {
+    if (behindRadio)
+        return radioAwakeFromMs_ >= 0 && nowMs >= radioAwakeFromMs_ &&
+               nowMs - std::max(lastTrafficMs_, radioAwakeFromMs_) < sleepAfterMs;
     if (!sleepy)
         return true;
     return woken_ && nowMs - lastTrafficMs_ < sleepAfterMs;
@@ -149,6 +156,7 @@ void Bus::clearRequests()
 std::vector<ReplyPart> Bus::handle(const QByteArray& frame, qint64 nowMs)
 {
     std::lock_guard lock(mutex_);
+    nowMs_ = nowMs;
     log_.push_back(LoggedRequest{nowMs, frame});
     if (frame.size() < 4 || !crcOk(frame))
         return {};  // a slave ignores a frame it cannot trust

@@ -67,9 +67,16 @@ public:
     virtual std::uint8_t read(int start, int count, std::vector<std::uint16_t>& out);
     virtual std::uint8_t write(int start, const std::vector<std::uint16_t>& values);
 
+    // An instrument behind a radio host (see RadioHost) hears no function-64 broadcast: it
+    // sleeps until the host is told to wake it, answers from atMs on and falls asleep again
+    // sleepAfterMs after its last traffic.
+    bool behindRadio = false;
+    void radioWake(qint64 atMs);
+
     // Called for the function-64 broadcast.
     virtual void wake(qint64 nowMs);
-    bool awake(qint64 nowMs) const;
+    // Whether it answers a request now.
+    virtual bool awake(qint64 nowMs) const;
     void touch(qint64 nowMs) { lastTrafficMs_ = nowMs; }
 
 private:
@@ -78,6 +85,7 @@ private:
     std::vector<std::uint16_t> regs_;
     bool woken_ = false;
     qint64 lastTrafficMs_ = 0;
+    qint64 radioAwakeFromMs_ = -1;
 };
 
 // A reply, or a piece of one, and when it arrives: delayUs after the end of the request.
@@ -113,6 +121,8 @@ public:
 
     // Serves one request frame received at nowMs; returns what goes back on the line.
     std::vector<ReplyPart> handle(const QByteArray& frame, qint64 nowMs);
+    // The time of the request being served (or of the last one), for instruments that act on it.
+    qint64 nowMs() const { return nowMs_; }
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
@@ -126,6 +136,7 @@ private:
     std::vector<std::pair<int, Fault>> faults_;
     std::vector<LoggedRequest> log_;
     qint64 turnaroundUs_ = 1000;
+    qint64 nowMs_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,85 @@
+// The operation bracket: a named multi-step instrument operation, the wait for the link to be
+// idle, the live reading deferred to the operation's end, and the coarse Modbus tick.
+
+#include "link/Modbus.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+namespace Modbus {
+
+namespace {
+constexpr qint64 kIdleWaitSeconds = 6;
+}  // namespace
+
+void WaitModbusIdle()
+{
+    if (!gbModbusOpActive)
+        return;
+    platform::Clock& clock = platform::clock();
+    // Six seconds later on the wall clock read in whole seconds, so between 5 and 6 seconds.
+    // The monotonic bound keeps a wall clock set back meanwhile from stretching the wait.
+    const qint64 endSecond = clock.now().toSecsSinceEpoch() + kIdleWaitSeconds;
+    const qint64 endMs = clock.ms() + kIdleWaitSeconds * 1000;
+    while (gbModbusOpActive) {
+        clock.processEvents();
+        if (clock.now().toSecsSinceEpoch() >= endSecond || clock.ms() >= endMs)
+            break;
+    }
+}
+
+void BeginModbusOp(const QString& name)
+{
+    WaitModbusIdle();
+    gbModbusOpActive = true;
+    gsModbusOpName = name;
+    Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("<<<<< ") + name + QStringLiteral(" <<<<<"));
+}
+
+void EndModbusOp()
+{
+    gbModbusOpActive = false;
+    Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gsModbusOpName + QStringLiteral(" >>>>>"));
+    gsModbusOpName = QStringLiteral("??? ") + gsModbusOpName + QStringLiteral(" ???");
+    if (gbReadingsDeferred) {
+        // Cleared first: the reading runs an operation of its own, whose end must not take it
+        // again.
+        gbReadingsDeferred = false;
+        hooks::sensorWindow().TakeReadings();
+    }
+}
+
+void RequestReadings()
+{
+    if (gbModbusOpActive) {
+        gbReadingsDeferred = true;
+        return;
+    }
+    gbReadingsDeferred = false;
+    hooks::sensorWindow().TakeReadings();
+}
+
+qint32 ModbusTick()
+{
+    const double unitMs = giTimeout > 0 ? giTimeout / 4.0 : 1.0;
+    const qint64 ticks = Numeric::RoundEvenInt(static_cast<double>(platform::clock().ms()) / unitMs);
+    return static_cast<qint32>(ticks & 0x7FFFFFFF);
+}
+
+ModbusOp::ModbusOp(const QString& name) { BeginModbusOp(name); }
+
+ModbusOp::~ModbusOp() { end(); }
+
+void ModbusOp::end()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    EndModbusOp();
+}
+
+}  // namespace Modbus

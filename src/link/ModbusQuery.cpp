@@ -1,0 +1,159 @@
+// Modbus::QueryR: one request with its time-out, wake-ups, retries and log lines.
+
+#include "link/Modbus.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Numeric.h"
+#include "link/SensorComm.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+#include <exception>
+
+namespace Modbus {
+
+namespace {
+constexpr qint64 kQuietBeforeWakeupMs = 9000;
+constexpr std::uint32_t kLightRetry = Colors::RGB(255, 255, 0);
+constexpr std::uint32_t kLightFailed = Colors::RGB(255, 0, 0);
+
+QString hexByte(char c) { return QString::number(static_cast<std::uint8_t>(c), 16).toUpper(); }
+
+// The request bytes of the header line: " " before every byte, "." before the 1st, 3rd, ...
+QString headerDump(const QByteArray& request)
+{
+    QString text;
+    const qsizetype n = qMin<qsizetype>(request.size(), 30);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i % 2 == 0)
+            text += QLatin1Char('.');
+        text += QLatin1Char(' ') + hexByte(request.at(i));
+    }
+    return text;
+}
+
+// The request bytes of the summary line: ". " before every byte, "." before the 1st, 3rd, ...
+QString summaryDump(const QByteArray& request)
+{
+    QString text;
+    const qsizetype n = qMin<qsizetype>(request.size(), 32);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i % 2 == 0)
+            text += QLatin1Char('.');
+        text += QStringLiteral(". ") + hexByte(request.at(i));
+    }
+    return text;
+}
+
+// The function-64 broadcast that wakes sleeping instruments; nobody answers it.
+void SensorWakeup()
+{
+    double waitMs = 2000;
+    if (giTimeout > 4000) {
+        Utils::LogToWindow(Colors::LogOrange, QStringLiteral("[SensorWakeup-2000]"));
+    } else {
+        waitMs = giTimeout / 2.0 + 20;
+        Utils::LogToWindow(Colors::LogOrange,
+                           QStringLiteral("[SensorWakeup-%1]").arg(QString::number(waitMs, 'g', 12)));
+    }
+    QByteArray ignored;
+    ModbusTransaction(0, 64, QByteArray(), ignored, 0, static_cast<qint32>(Numeric::RoundEvenInt(waitMs)));
+}
+
+bool userWantsAbort()
+{
+    platform::Desktop& desktop = platform::desktop();
+    if (!(desktop.ctrlDown() && desktop.altDown()))
+        return false;
+    desktop.setPointer(platform::Pointer::Default);
+    const platform::Answer answer =
+        platform::prompts().message(QStringLiteral("Abort operation?"), platform::Icon::Question,
+                                    platform::Buttons::YesNo, platform::appTitle(), platform::Answer::Yes);
+    if (answer == platform::Answer::Yes)
+        return true;
+    desktop.setPointer(platform::Pointer::Hourglass);
+    return false;
+}
+
+StatusCode query(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
+                 int timeoutPercent, int retries, const QString& description, bool allowAbort)
+{
+    platform::Clock& clock = platform::clock();
+    hooks::MainWindow& main = hooks::mainWindow();
+
+    // The time-out for this kind of request, longer for long replies. The products are formed
+    // before dividing so that exact halves round as halves.
+    qint64 timeout = Numeric::RoundEvenInt(double(timeoutPercent) * giTimeout / 100.0);
+    if (replyLength > 100)
+        timeout = Numeric::RoundEvenInt(double(replyLength + request.size()) * double(timeout) / 100.0);
+
+    // "(ad 7, fn 3, sz 8, to 125": description and names are joined, never used as patterns.
+    const QString head = QStringLiteral("QueryR ") + description + QStringLiteral(" (ad ") + QString::number(address) +
+                         QStringLiteral(", fn ") + QString::number(functionCode) + QStringLiteral(", sz ") +
+                         QString::number(request.size() + 4) + QStringLiteral(", to ") + QString::number(timeout);
+    if (gbLogToWindow)
+        Utils::LogToWindow(Colors::LogBlue, head + QStringLiteral(", rt ") + QString::number(replyLength) +
+                                                QStringLiteral(") ") + headerDump(request));
+
+    // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
+    int failedTries = 0;
+    giQueryTries = 0;
+    StatusCode status = stsOK;
+    for (;;) {
+        if (allowAbort && userWantsAbort())
+            return stsUserAbort;
+
+        if (!gbQueriedYet || clock.ms() - glLastQueryTime >= kQuietBeforeWakeupMs)
+            SensorWakeup();
+
+        glLastQueryTime = clock.ms();
+        gbQueriedYet = true;
+        status = ModbusTransaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout));
+        main.LED(0, 2, Colors::ButtonFace);
+        if (status == stsOK)
+            break;
+
+        giQueryTries = ++failedTries;
+        if (failedTries == 1 && gbRadioWakeOnFailure)
+            SensorComm::RadioWakeup(address);
+
+        if (failedTries > retries) {
+            main.LED(2, 2, kLightFailed);
+            break;
+        }
+        if (address >= 0 && address <= 255)
+            gtModbusStats[static_cast<std::size_t>(address)].Retries += 1;
+        main.LED(2, 2, kLightRetry);
+        if (retries > 1 || timeout > 1000)
+            Connections::IdleHook();
+    }
+    giQueryTries = failedTries;
+
+    if (failedTries > 0) {
+        Utils::LogErrorLine(head + QStringLiteral(") ") + summaryDump(request));
+        if (status == stsOK)
+            Utils::LogErrorLine(gsModbusOpName + QStringLiteral(" Succeeded on try ") + QString::number(failedTries) +
+                                QStringLiteral(" of ") + QString::number(retries));
+        else
+            Utils::LogErrorLine(QStringLiteral("=== ") + gsModbusOpName + QStringLiteral(" FAILED === with ") +
+                                QString::number(failedTries) + QStringLiteral(" tries"));
+        Utils::CloseErrorLog();
+    }
+    return status;
+}
+}  // namespace
+
+StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
+                  int timeoutPercent, int retries, const QString& description, bool allowAbort)
+{
+    try {
+        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+                     allowAbort);
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+}  // namespace Modbus

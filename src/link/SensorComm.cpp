@@ -1,0 +1,79 @@
+// The radio wake-up through the radio host, and the model names.
+
+#include "link/SensorComm.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+#include <array>
+
+namespace SensorComm {
+
+namespace {
+constexpr int kRadioHostAddress = 1;
+constexpr int kRadioWakeTargetRegister = 0xF510;
+constexpr qint32 kWakeWriteTimeoutMs = 200;
+constexpr qint32 kPollTimeoutMs = 100;
+constexpr qint32 kCellNetPollTimeoutMs = 500;
+constexpr qint64 kWakeupSpanMs = 60000;
+}  // namespace
+
+bool RadioWakeup(int address)
+{
+    const int target = address & 0xFF;
+    platform::Clock& clock = platform::clock();
+    platform::Desktop& desktop = platform::desktop();
+    hooks::MainWindow& main = hooks::mainWindow();
+
+    Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("[Radio Wakup]"));
+    main.ShowRadioWake(true, QStringLiteral("RF Wakeup "));
+    main.StatusBar(target == 0 ? QStringLiteral("RF Network Wakeup") : QStringLiteral("RF Sensor Wakeup"), QString());
+
+    // Tell the host whom to wake: the target's address in its wake-up register (0: everybody).
+    QByteArray write;
+    write.append(static_cast<char>(kRadioWakeTargetRegister >> 8));
+    write.append(static_cast<char>(kRadioWakeTargetRegister & 0xFF));
+    write.append('\0').append('\1');  // one register
+    write.append('\2');               // two bytes
+    write.append('\0').append(static_cast<char>(target));
+    QByteArray reply;
+    Modbus::ModbusTransaction(kRadioHostAddress, 16, write, reply, 4, kWakeWriteTimeoutMs);
+
+    // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early.
+    const qint64 deadline = clock.ms() + kWakeupSpanMs;
+    for (;;) {
+        const StatusCode status = Modbus::ModbusTransaction(kRadioHostAddress, 17, QByteArray(), reply, 7,
+                                                            gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
+        if (status == stsOK)
+            break;
+        clock.processEvents();
+        if (desktop.ctrlDown() && desktop.altDown())
+            break;
+        if (clock.ms() >= deadline)
+            break;
+    }
+
+    main.ShowRadioWake(false, QStringLiteral("RF Wakeup "));
+    main.StatusBar(QString(), QString());
+    return true;
+}
+
+QString SensorModelName(qint32 code)
+{
+    static const std::array<const char*, 13> names{"none", "KP40", "KORO",  "Pelagix", "MVQ",  "KXR", "KC40",
+                                                   "ZKXR", "Halcyne", "Orvalle", "KC44", "MVQE", "KP44"};
+    const std::size_t index = static_cast<std::size_t>(code & 0xFF);
+    return index < names.size() ? QString::fromLatin1(names[index]) : QStringLiteral("Unknown");
+}
+
+}  // namespace SensorComm
+
+namespace Connections {
+
+void IdleHook() {}
+
+}  // namespace Connections
