@@ -1,5 +1,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/STS.h"
 #include "link/Utils.h"
 #include "sensor/UnitsTables.h"
 
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -274,6 +277,42 @@ TEST(UtilsErrorLog, TwoFailedQueriesGiveTwoGroups)
                            "** Modbus CRC Error **", QString(75, '-')}));
     EXPECT_EQ(env.log.lines[2].text, QString(75, '-') + "\r\n");
     EXPECT_EQ(env.log.closes, 2);
+}
+
+TEST(UtilsErrorLog, TwoFailedQueriesOnTheLineGiveTwoGroups)
+{
+    testsupport::SimEnv env;
+    gbLogErrors = true;
+    giRetries = 1;
+    QByteArray reply;
+    // Nobody answers at address 9.
+    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00100002"), reply, 5, 100, giRetries, "Clock", false), stsOK);
+    EXPECT_FALSE(Utils::ErrorLogOpen());
+    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00200002"), reply, 5, 100, giRetries, "Name", false), stsOK);
+
+    const QByteArray content = readAll(Utils::ErrorLogPath());
+    const QList<QByteArray> groups = content.split('\n');
+    QList<QList<QByteArray>> byGroup{{}};
+    for (const QByteArray& line : groups) {
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE(line.endsWith('\r')) << line.toStdString();
+        if (line == QByteArray(75, '-') + '\r')
+            byGroup.append(QList<QByteArray>());
+        else
+            byGroup.last().append(line);
+    }
+    ASSERT_EQ(byGroup.size(), 3) << content.toStdString();  // two groups, then nothing after the last dashes
+    EXPECT_TRUE(byGroup[2].isEmpty());
+    for (int g = 0; g < 2; ++g) {
+        ASSERT_FALSE(byGroup[g].isEmpty());
+        for (const QByteArray& line : byGroup[g])
+            EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ").match(QString::fromUtf8(line)).hasMatch())
+                << line.toStdString();
+        EXPECT_TRUE(byGroup[g].last().contains("FAILED")) << byGroup[g].last().toStdString();
+    }
+    EXPECT_TRUE(byGroup[0].join().contains("Clock"));
+    EXPECT_TRUE(byGroup[1].join().contains("Name"));
 }
 
 TEST(UtilsErrorLog, WithoutErrorLoggingOnlyTheWindowSeesTheLine)
