@@ -20,6 +20,7 @@ std::vector<Column> ParseGridFormat(const QString& format)
             c.RightAligned = true;
             part.remove(0, 1);
         }
+        c.Text = part;
         c.Width = static_cast<int>(part.size());
         c.Title = part.trimmed();
         columns.push_back(c);

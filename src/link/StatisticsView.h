@@ -17,7 +17,8 @@ namespace StatisticsView {
 // counts the characters, blanks included); a leading ">" aligns the column to the right.
 struct Column {
     QString Title;
-    int Width = 0;
+    QString Text;  // the title with its blanks, which sets the column's width
+    int Width = 0;  // characters
     bool RightAligned = false;
 };
 extern const QString kGridFormat;

@@ -97,6 +97,14 @@ frmStatistics::frmStatistics()
     lblPercent->setPalette(white);
     lblPercent->setGeometry(twipsX(2100), twipsY(90), twipsX(1455), twipsY(255));
     lblPercent->raise();
+    // Where the font is wider than the design's, the bar moves right so the caption stays whole.
+    const int shift = qMax(0, lblThroughput->sizeHint().width() - lblThroughput->width());
+    for (QWidget* w : {static_cast<QWidget*>(picThroughput), static_cast<QWidget*>(shpErrors),
+                       static_cast<QWidget*>(lblPercent)}) {
+        w->move(w->x() + shift, w->y());
+    }
+    if (shift > 0)
+        lblThroughput->resize(lblThroughput->sizeHint().width(), lblThroughput->height());
 
     grid = new QTableWidget(central);
     grid->setObjectName(QStringLiteral("grid"));
@@ -112,9 +120,10 @@ frmStatistics::frmStatistics()
         auto* header = new QTableWidgetItem(column.Title);
         header->setTextAlignment((column.RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         grid->setHorizontalHeaderItem(c, header);
-        grid->setColumnWidth(c, metrics.horizontalAdvance(QString(column.Width, QLatin1Char('0'))) + 8);
+        grid->setColumnWidth(c, metrics.horizontalAdvance(column.Text) + 2 * metrics.averageCharWidth());
     }
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setHighlightSections(false);
     connect(grid, &QTableWidget::currentCellChanged, this, [this] { refreshBar(); });
 
     layout->addWidget(strip);
