@@ -3,12 +3,7 @@
 # benchmark program (for example --benchmark_min_time=2).
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-export CCACHE_BASEDIR="$PWD"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+. scripts/build-env.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_TESTS=OFF "${launcher[@]}" >/dev/null
 cmake --build build-bench
 export QT_QPA_PLATFORM=offscreen

@@ -8,13 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$PWD"
 
-./scripts/install-deps.sh
-
-export CCACHE_BASEDIR="$root"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+. scripts/build-env.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF \
   "${launcher[@]}" >/dev/null
 cmake --build build --target quorvex quorvex-sim quorvex_data

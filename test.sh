@@ -6,13 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$PWD"
 
-./scripts/install-deps.sh
-
-export CCACHE_BASEDIR="$root"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+. scripts/build-env.sh
 jobs=$(nproc)
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON "${launcher[@]}" >/dev/null

@@ -47,7 +47,8 @@ Fixture& fixture()
     return f;
 }
 
-void OursRead96(benchmark::State& state)
+// Round trips of one request through our transaction on a QSerialPort to the simulator's pty.
+void ours(benchmark::State& state, int function, const QByteArray& request, int replyLength)
 {
     Modbus::BuildCRCTables();
     platform::QtSerialLine line;
@@ -56,34 +57,17 @@ void OursRead96(benchmark::State& state)
         return;
     }
     platform::setSerial(&line);
-    const QByteArray request = QByteArray::fromHex("01000060");
     QByteArray reply;
     for (auto _ : state) {
-        if (Modbus::ModbusTransaction(kAddress, 3, request, reply, 193, 1000) != stsOK)
-            state.SkipWithError("read failed");
+        if (Modbus::ModbusTransaction(kAddress, function, request, reply, replyLength, 1000) != stsOK)
+            state.SkipWithError("request failed");
         fixture().bus.clearRequests();
     }
     platform::setSerial(nullptr);
 }
 
-void OursWrite1(benchmark::State& state)
-{
-    Modbus::BuildCRCTables();
-    platform::QtSerialLine line;
-    if (!line.open(fixture().server->path(), platform::SerialSettings{}, platform::Handshake::None)) {
-        state.SkipWithError("cannot open the pseudo-terminal");
-        return;
-    }
-    platform::setSerial(&line);
-    const QByteArray request = QByteArray::fromHex("0200000102ABCD");
-    QByteArray reply;
-    for (auto _ : state) {
-        if (Modbus::ModbusTransaction(kAddress, 16, request, reply, 4, 1000) != stsOK)
-            state.SkipWithError("write failed");
-        fixture().bus.clearRequests();
-    }
-    platform::setSerial(nullptr);
-}
+void OursRead96(benchmark::State& state) { ours(state, 3, QByteArray::fromHex("01000060"), 193); }
+void OursWrite1(benchmark::State& state) { ours(state, 16, QByteArray::fromHex("0200000102ABCD"), 4); }
 
 modbus_t* libmodbusMaster()
 {

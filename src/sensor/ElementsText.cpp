@@ -1,0 +1,33 @@
+// The element texts, by the channel type's name.
+
+#include "sensor/Elements.h"
+
+#include "link/Utils.h"
+
+namespace Elements {
+
+namespace {
+// A number in its shortest plain form: at most 15 significant digits, no trailing zeros
+// (10 -> "10", 0.5 -> "0.5", -5 -> "-5").
+QString PlainNumber(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");  // also for -0
+    return QString::number(value, 'g', 15);
+}
+}  // namespace
+
+QString ElementText(qint32 ParamCode, qint32 ElementCode, qint32 RangeCode, double KOhm, double MinTemp,
+                    double MaxTemp)
+{
+    QString text;
+    if (ElementCode == 1 && (ParamCode == 2 || ParamCode == 16)) {
+        text = PlainNumber(KOhm) + QStringLiteral("K ") + PlainNumber(MinTemp)
+               + QStringLiteral(" to ") + PlainNumber(MaxTemp);
+    } else {
+        text = gcolSensorElements.value(ElementKey(Utils::ParamName(ParamCode), RangeCode, ElementCode));
+    }
+    return text.trimmed();
+}
+
+}  // namespace Elements
