@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libxlsxwriter-dev libgif-dev libmodbus-dev
   fonts-dejavu-core xvfb xauth socat ccache poppler-utils unzip
   clang libclang-rt-14-dev
+  libssl-dev
 )
 
 missing=()

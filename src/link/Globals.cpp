@@ -1,5 +1,8 @@
 #include "link/Globals.h"
 
+#include "link/Connections.h"
+#include "link/Utils.h"
+
 namespace LinkState {
 
 void Reset()
@@ -30,6 +33,7 @@ void Reset()
     glLastQueryTime = 0;
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
+    gbHasSwitches = false;
     gbLogToWindow = false;
     gbLogErrors = false;
     gsDefaultPath.clear();
@@ -38,6 +42,9 @@ void Reset()
     glTicks = 0;
     glRadioAwakeCountdown = 0;
     glRadioTimeout = 300;
+    gbHasSwitches = false;
+    gtConnections.Clear();
+    Utils::DiscardErrorLog();
 }
 
 }  // namespace LinkState

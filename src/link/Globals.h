@@ -61,6 +61,8 @@ inline bool gbQueriedYet = false;
 
 // Set by the scan when the radio host answers at address 1.
 inline bool gbRadioWakeOnFailure = false;
+// The last radio host or remote (models 8, 9) whose status was read has switch outputs.
+inline bool gbHasSwitches = false;
 
 // Logging: to the communication log window, and errors to the error log file.
 inline bool gbLogToWindow = false;
@@ -75,6 +77,9 @@ inline QString gsPasswordHash;
 inline qint32 glTicks = 0;
 inline qint32 glRadioAwakeCountdown = 0;
 inline qint32 glRadioTimeout = 300;
+
+// The last radio unit (models 8 and 9) whose status was read has switch outputs.
+inline bool gbHasSwitches = false;
 
 namespace LinkState {
 // Puts every shared variable above back to its start-up value.

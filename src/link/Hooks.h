@@ -20,9 +20,16 @@ public:
     virtual void StatusBar(const QString& text, const QString& extText) { (void)text, (void)extText; }
     // The LOCK panel: the name of the command holding the busy guard.
     virtual void ShowLockPanel(const QString& text, bool visible) { (void)text, (void)visible; }
+    // The check mark of the Diagnostic menu's "Log Communications to Window" (the log window
+    // clears it when it closes).
+    virtual void SetLogToWindowChecked(bool checked) { (void)checked; }
     // The radio wake-up indicator picRadioWake, with caption as the text of its label
     // lblRadioWakeup; shown while a radio wake-up runs.
     virtual void ShowRadioWake(bool visible, const QString& caption) { (void)visible, (void)caption; }
+    // The power-on indicator: shown while a data logger's measurement power is switched on.
+    virtual void ShowPowerOn(bool visible) { (void)visible; }
+    // Whether the main window accepts input (an erase of all sessions runs with it disabled).
+    virtual void SetEnabled(bool enabled) { (void)enabled; }
 };
 
 class LogWindow {

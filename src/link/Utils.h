@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QIODevice;
+
 namespace Utils {
 
 // The time stamp that starts every log line: "mm/dd/yy HH:nn:ss " (with its trailing blank).
@@ -26,6 +28,12 @@ void CloseErrorLog();
 
 // The error log file, "Log-Quorvex errors.txt" in the default data folder.
 QString ErrorLogPath();
+
+// True while the error log file is open (between the first error line of a failed query and
+// CloseErrorLog).
+bool ErrorLogOpen();
+// Closes the error log file without writing anything; LinkState::Reset uses it.
+void DiscardErrorLog();
 
 // ---- Busy guard ----
 
@@ -50,10 +58,82 @@ QString FormatDateTimeFraction(double value, const QString& secondsFormat);
 // FormatDateTime of now.
 QString NowText();
 
-// ---- Channel types ----
+// ---- Shared helpers: texts, numbers, units, model predicates, password, positions ----
 
-// The name of a channel type (ParamCode) from gcolParamNames, "Pressure2" given as "Pressure" and
+// The part of Path after its last "\" or "/" (all of Path when it has neither).
+QString FileNameOf(const QString& path);
+// The low 8 bits of Value as two upper-case hexadecimal digits ("0A").
+QString Hex2(int value);
+// Value modulo 2000000000 (the tick deadlines of the firmware download).
+qint64 WrapTick(qint64 value);
+// The low 16 bits of Word as a signed number, -32768 to 32767.
+int ToSigned16(qint64 word);
+
+// Reads 2 x Count bytes from the file's current position into Words[0] to Words[Count - 1], high
+// byte first, one register (0 to 65535) per element; Words grows to Count when it is shorter.
+// Returns how many whole words were read: fewer than Count at the end of the file or on a read
+// error, and the elements after those keep what they held.
+int ReadFileWords(std::vector<qint32>& words, int count, QIODevice& file);
+
+// Value in the chosen display unit of ParamCode: Value x slope + offset, rounded to the unit's
+// decimals (halves away from zero) when Round is true. A code the unit tables do not hold leaves
+// Value as it is.
+double ConvertUnits(double value, int paramCode, bool round);
+// "A" for an even channel and "B" for an odd one, followed by Channel / 2 rounded down, plus 1:
+// channels 0, 1, 2, 3 are A1, B1, A2, B2.
+QString ChannelLabel(int channel);
+// The parameter name of ParamCode from the unit tables, "Pressure2" shown as "Pressure" and
 // "OneWireTemperature" as "Temperature"; empty for a code without a name.
-QString ParamName(qint32 paramCode);
+QString ParamName(int paramCode);
+
+// True when Text, trimmed, reads as a number (in the user's locale or with a point as the
+// decimal separator).
+bool IsNumericText(const QString& text);
+// When Text is not a number: sets Cancel and shows "Must be a numeric value!" with the warning
+// icon. Returns the negation of Cancel.
+bool ValidateNumeric(const QString& text, bool& cancel);
+
+// Model predicates by model code (the identity word of the instrument). The firmware version has
+// the major version in its high byte and the minor in its low byte (256 is 1.0, 512 is 2.0).
+bool IsSensorModel(qint32 code);
+bool IsRadioModel(qint32 code);
+bool IsRadioHostOrRemote(qint32 code);
+// Codes 8 and 9 while the last radio unit whose status was read has switch outputs.
+bool IsSwitchController(qint32 code);
+// 1 for the new register layout, 2 for the old one, 0 for an unknown model.
+int InterfaceClass(qint32 code);
+// The instrument's firmware can be loaded over Modbus.
+bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion);
+// The size of the firmware image in kilobytes.
+int FlashSizeKB(qint32 code, qint32 firmwareVersion);
+
+// The advanced-configuration password is kept only as a salted, slow one-way hash:
+// "pbkdf2-sha256$<iterations>$<salt>$<hash>" (PBKDF2-HMAC-SHA256 over the password's UTF-8
+// bytes, a random 16-byte salt, a 32-byte hash, salt and hash in base64). Each call draws a new
+// salt, so two hashes of one password differ: check a password with VerifyPassword, never by
+// comparing hashes.
+inline constexpr int kPasswordIterations = 600000;
+QString PasswordHash(const QString& password, int iterations = kPasswordIterations);
+// True when Password is the one Stored was made from. Compares in constant time; a stored text
+// of another form, or with an iteration count outside 1 to 10000000, never matches.
+bool VerifyPassword(const QString& password, const QString& stored);
+
+// Window positions, in twips (1/1440 inch), kept in the settings section named after the window
+// under the keys Left, Top, Width and Height.
+struct FormPosition {
+    qint64 Left = 0;
+    qint64 Top = 0;
+    qint64 Width = 0;
+    qint64 Height = 0;
+    bool operator==(const FormPosition&) const = default;
+};
+// The position stored in Section, Defaults where a key is absent (text that is not a number reads
+// as 0), rounded to whole twips; a negative top becomes 0, and so does a negative left outside
+// test mode (test mode keeps it, for screens left of the main one).
+FormPosition ReadFormPosition(const QString& section, const FormPosition& defaults);
+void WriteFormPosition(const QString& section, const FormPosition& position);
+// Twips and pixels at a screen's logical resolution (dots per inch; 96 gives 15 twips a pixel).
+int TwipsToPixels(double twips, double dotsPerInch);
+qint64 PixelsToTwips(int pixels, double dotsPerInch);
 
 }  // namespace Utils

@@ -25,12 +25,22 @@ std::unique_ptr<QFile>& errorLogFile()
 
 QString LogTimeStamp()
 {
-    return platform::clock().now().toString(QStringLiteral("MM/dd/yy HH:mm:ss ")) ;
+    return platform::clock().now().toString(QStringLiteral("MM/dd/yy HH:mm:ss "));
 }
 
 QString ErrorLogPath()
 {
     return QDir(gsDefaultPath).filePath(QStringLiteral("Log-Quorvex errors.txt"));
+}
+
+bool ErrorLogOpen()
+{
+    return errorLogFile() != nullptr;
+}
+
+void DiscardErrorLog()
+{
+    errorLogFile().reset();
 }
 
 void LogToWindow(std::uint32_t colour, const QString& text)

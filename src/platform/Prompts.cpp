@@ -24,6 +24,11 @@ bool Prompts::askYesNo(const QString& text, const QString& title, Icon icon, Ans
     return message(text, icon, Buttons::YesNo, title, defaultAnswer) == Answer::Yes;
 }
 
+QString Prompts::getSaveFileName(const QString&, const QString&, const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
 Answer ConsolePrompts::message(const QString& text, Icon, Buttons, const QString& title,
                                Answer defaultAnswer)
 {

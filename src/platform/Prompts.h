@@ -24,6 +24,14 @@ public:
     void critical(const QString& text, const QString& title);
     bool askYesNo(const QString& text, const QString& title, Icon icon = Icon::Question,
                   Answer defaultAnswer = Answer::Yes);
+
+    // The save-file dialog: asks before overwriting, needs an existing folder, adds no extension
+    // and leaves the process's current folder alone. filter lists the choices in Qt's form
+    // ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen at first. Returns the
+    // full path of the chosen file, or an empty text when the user cancels. Without a window
+    // system there is nobody to ask, so the default answers as cancelled.
+    virtual QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
+                                    const QString& filter, const QString& selectedFilter = {});
 };
 
 // The implementation used where no window system is wanted: prints to stderr and answers

@@ -5,6 +5,7 @@
 #include "shell/ShellGlobals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace testsupport {
@@ -28,6 +29,19 @@ QStringList ScriptedPrompts::texts() const
     for (const auto& s : shown)
         out << s.text;
     return out;
+}
+
+QString ScriptedPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
+                                         const QString& filter, const QString& selectedFilter)
+{
+    saveDialogs.push_back({title, directory, proposedName, filter, selectedFilter});
+    if (saveAnswers.empty())
+        return {};
+    QString name = saveAnswers.front();
+    saveAnswers.pop_front();
+    if (!name.isEmpty() && QFileInfo(name).isRelative())
+        name = QDir(directory).filePath(name);
+    return name;
 }
 
 namespace {

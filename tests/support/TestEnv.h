@@ -48,6 +48,17 @@ public:
     platform::Answer message(const QString& text, platform::Icon icon, platform::Buttons buttons,
                              const QString& title, platform::Answer defaultAnswer) override;
     QStringList texts() const;
+
+    // Save-file dialogs: what each one offered, and the answers (an empty text cancels; the
+    // script running out cancels too). An answer without a folder is taken in the offered one.
+    struct SaveDialog {
+        QString title, directory, proposedName, filter, selectedFilter;
+    };
+    std::vector<SaveDialog> saveDialogs;
+    std::deque<QString> saveAnswers;
+    void answerSave(const QString& fileName) { saveAnswers.push_back(fileName); }
+    QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter, const QString& selectedFilter = {}) override;
 };
 
 class ScriptedDesktop : public platform::Desktop {
@@ -103,11 +114,17 @@ public:
     QString statusText, statusExt;
     QString lockText;
     bool lockVisible = false;
+    // Every change of the "Log Communications to Window" check mark, in order.
+    std::vector<bool> logToWindowChecks;
     // Every StatusBar call, in order.
     std::vector<std::pair<QString, QString>> statusHistory;
     bool radioWakeVisible = false;
     QString radioWakeCaption;
     int radioWakeShows = 0;
+    bool powerOn = false;
+    std::vector<bool> powerOnHistory;
+    bool enabled = true;
+    std::vector<bool> enabledHistory;
 
     void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
     void StatusBar(const QString& text, const QString& ext) override
@@ -116,11 +133,22 @@ public:
         statusExt = ext;
         statusHistory.emplace_back(text, ext);
     }
+    void ShowPowerOn(bool visible) override
+    {
+        powerOn = visible;
+        powerOnHistory.push_back(visible);
+    }
+    void SetEnabled(bool value) override
+    {
+        enabled = value;
+        enabledHistory.push_back(value);
+    }
     void ShowLockPanel(const QString& text, bool visible) override
     {
         lockText = text;
         lockVisible = visible;
     }
+    void SetLogToWindowChecked(bool checked) override { logToWindowChecks.push_back(checked); }
     void ShowRadioWake(bool visible, const QString& caption) override
     {
         radioWakeVisible = visible;

@@ -1,8 +1,13 @@
 #include "RadioHost.h"
 
+#include "Profiles.h"
+
 namespace sim {
 
-RadioHost::RadioHost(Bus& bus, int address, int model) : Instrument(address, model), bus_(bus) {}
+RadioHost::RadioHost(Bus& bus, int address, int model) : ModelInstrument(address, model), bus_(bus)
+{
+    applyProfile(*this);
+}
 
 Instrument& RadioHost::addRemote(int address, int model)
 {
@@ -17,7 +22,7 @@ Instrument& RadioHost::addRemote(std::unique_ptr<Instrument> instrument)
 
 std::uint8_t RadioHost::write(int start, const std::vector<std::uint16_t>& values)
 {
-    if (const std::uint8_t code = Instrument::write(start, values))
+    if (const std::uint8_t code = ModelInstrument::write(start, values))
         return code;
     const int offset = WakeTargetRegister - start;
     if (offset < 0 || offset >= static_cast<int>(values.size()))
@@ -32,6 +37,6 @@ std::uint8_t RadioHost::write(int start, const std::vector<std::uint16_t>& value
     return 0;
 }
 
-bool RadioHost::awake(qint64 nowMs) const { return nowMs >= busyUntilMs_ && Instrument::awake(nowMs); }
+bool RadioHost::awake(qint64 nowMs) const { return nowMs >= busyUntilMs_ && ModelInstrument::awake(nowMs); }
 
 }  // namespace sim

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Simulator.h"
+#include "ModelInstrument.h"
 
 #include <vector>
 
@@ -9,8 +9,9 @@ namespace sim {
 // The radio host (model 8, normally at address 1) and the instruments behind it. Writing an
 // instrument's address to the host's wake-up register makes the host call that instrument by
 // radio; writing 0 calls all of them. The remote instruments are ordinary instruments on the
-// bus marked behindRadio, so any model profile can sit behind the host.
-class RadioHost : public Instrument {
+// bus marked behindRadio, so any model profile can sit behind the host. The host itself has
+// its model's profile (status block, supply, time-outs).
+class RadioHost : public ModelInstrument {
 public:
     static constexpr int WakeTargetRegister = 0xF510;
 

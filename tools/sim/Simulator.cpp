@@ -167,7 +167,20 @@ std::vector<ReplyPart> Bus::handle(const QByteArray& frame, qint64 nowMs)
     if (address == 0)
         return {};
 
-    auto it = std::find_if(faults_.begin(), faults_.end(), [address](const auto& f) { return f.first == address; });
+    // The registers a read or write touches, for faults bound to a register range.
+    int first = -1;
+    int last = -1;
+    if ((function == 3 || function == 16) && frame.size() >= 8) {
+        first = wordAt(frame, 2);
+        last = first + std::max(wordAt(frame, 4), 1) - 1;
+    }
+    auto it = std::find_if(faults_.begin(), faults_.end(), [&](const auto& f) {
+        if (f.first != address)
+            return false;
+        if (f.second.firstRegister < 0)
+            return true;
+        return first >= 0 && first <= f.second.lastRegister && last >= f.second.firstRegister;
+    });
     if (it == faults_.end())
         return reply;
     Fault fault = it->second;

@@ -36,6 +36,19 @@ struct Fault {
     int param = 0;
     int times = 1;  // how many requests in a row it spoils
     QByteArray raw;
+    // With firstRegister >= 0 the fault waits for a read or write (function 3 or 16) that
+    // touches a register from firstRegister to lastRegister; other requests pass untouched.
+    int firstRegister = -1;
+    int lastRegister = -1;
+
+    // The same fault, only on requests that touch registers first to last.
+    Fault onRegisters(int first, int last) const
+    {
+        Fault f = *this;
+        f.firstRegister = first;
+        f.lastRegister = last;
+        return f;
+    }
 };
 
 // One slave: an address, a model code and a register image.
@@ -78,6 +91,8 @@ public:
     // Whether it answers a request now.
     virtual bool awake(qint64 nowMs) const;
     void touch(qint64 nowMs) { lastTrafficMs_ = nowMs; }
+    // The time of the request being served (set just before read() and write() are called).
+    qint64 lastTrafficMs() const { return lastTrafficMs_; }
 
 private:
     int address_;

@@ -2,10 +2,14 @@
 //
 //   quorvex-sim [--instrument ADDRESS:MODEL]...
 //
+// Each instrument gets its model's profile (register layout, status block, clock).
+//
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
 
+#include "Profiles.h"
 #include "PtyServer.h"
+#include "RadioHost.h"
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -50,13 +54,16 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(spec));
             return usage();
         }
-        bus.add(address, model);
+        if (model == 8)
+            bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
+        else
+            bus.add(sim::makeInstrument(address, model));
         any = true;
     }
     if (!any) {
-        bus.add(1, 3);
-        bus.add(3, 6);
-        bus.add(5, 12);
+        bus.add(sim::makeInstrument(1, 3));
+        bus.add(sim::makeInstrument(3, 6));
+        bus.add(sim::makeInstrument(5, 12));
     }
 
     sim::PtyServer server(bus);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
@@ -67,6 +69,30 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
     const int result = box.exec();
     QGuiApplication::restoreOverrideCursor();
     return fromButton(result);
+}
+
+QString WidgetPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
+                                       const QString& filter, const QString& selectedFilter)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (!selectedFilter.isEmpty())
+        dialog.selectNameFilter(selectedFilter);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QGuiApplication::restoreOverrideCursor();
+    if (!accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog.selectedFiles().constFirst();
+    // The folder must exist: the dialog does not create one.
+    if (!QFileInfo(chosen).absoluteDir().exists())
+        return {};
+    return chosen;
 }
 
 bool WidgetDesktop::ctrlDown()

@@ -10,6 +10,9 @@ class WidgetPrompts : public Prompts {
 public:
     Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title,
                    Answer defaultAnswer) override;
+    // Through QFileDialog.
+    QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter, const QString& selectedFilter = {}) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.

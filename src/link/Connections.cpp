@@ -1,0 +1,185 @@
+#include "link/Connections.h"
+
+#include "link/Numeric.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <limits>
+
+const ConnectionEntry& ConnectionTable::operator[](int index) const
+{
+    Q_ASSERT(Has(index));
+    if (!Has(index)) {
+        static const ConnectionEntry none;
+        return none;
+    }
+    return entries_[static_cast<std::size_t>(index - 1)];
+}
+
+namespace Connections {
+
+namespace {
+const QString kFileName = QStringLiteral("connections.inf");
+const QString kBackupName = QStringLiteral("connections.bak");
+
+// A folder is writable when a file can really be made in it (permissions alone can mislead).
+bool folderWritable(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quorvex-write-XXXXXX")));
+    return probe.open();
+}
+
+QString userFolder()
+{
+    return platform::places().userDataDir();
+}
+}  // namespace
+
+qint16 LeadingNumber16(const QString& column)
+{
+    // Blanks, then an optional sign, digits with an optional fraction, and an optional exponent.
+    qsizetype i = 0;
+    const qsizetype n = column.size();
+    while (i < n && column[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (column[i] == QLatin1Char('+') || column[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < n && column[i].isDigit() && column[i].unicode() < 128)
+        ++i;
+    qsizetype digits = i - digitsStart;
+    if (i < n && column[i] == QLatin1Char('.')) {
+        ++i;
+        const qsizetype fractionStart = i;
+        while (i < n && column[i].isDigit() && column[i].unicode() < 128)
+            ++i;
+        digits += i - fractionStart;
+    }
+    if (digits == 0)
+        return 0;
+    qsizetype end = i;
+    if (i < n && (column[i] == QLatin1Char('e') || column[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (column[j] == QLatin1Char('+') || column[j] == QLatin1Char('-')))
+            ++j;
+        const qsizetype expStart = j;
+        while (j < n && column[j].isDigit() && column[j].unicode() < 128)
+            ++j;
+        if (j > expStart)
+            end = j;
+    }
+    bool ok = false;
+    const double value = column.mid(start, end - start).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    const double rounded = Numeric::RoundEven(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return 0;
+    return static_cast<qint16>(rounded);
+}
+
+ConnectionTable ParseConnections(const QByteArray& content)
+{
+    ConnectionTable table;
+    // Written by this program in UTF-8; a table made by hand in an 8-bit code page reads as Latin-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(content);
+    if (utf8.hasError())
+        text = QString::fromLatin1(content);
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 4)
+            continue;
+        ConnectionEntry entry;
+        entry.Name = fields[0];
+        entry.Dial = fields[1];
+        entry.MaxAddress = LeadingNumber16(fields[2]);
+        entry.Timeout = LeadingNumber16(fields[3]);
+        if (fields.size() > 4)
+            entry.Retries = LeadingNumber16(fields[4]);
+        if (fields.size() > 5)
+            entry.ModemInit = fields[5];
+        table.Append(std::move(entry));
+    }
+    return table;
+}
+
+void ReadConnections()
+{
+    QFile file(ReadPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        gtConnections.Clear();
+        return;
+    }
+    gtConnections = ParseConnections(file.readAll());
+}
+
+QString ReadPath()
+{
+    const QString program = QDir(platform::places().programDir()).filePath(kFileName);
+    if (folderWritable(platform::places().programDir()))
+        return program;
+    const QString user = QDir(userFolder()).filePath(kFileName);
+    if (QFileInfo::exists(user))
+        return user;
+    return program;
+}
+
+QString WritePath()
+{
+    const QString programDir = platform::places().programDir();
+    if (folderWritable(programDir))
+        return QDir(programDir).filePath(kFileName);
+    return QDir(userFolder()).filePath(kFileName);
+}
+
+QString BackupPath()
+{
+    return QFileInfo(WritePath()).dir().filePath(kBackupName);
+}
+
+bool Exists()
+{
+    return QFileInfo::exists(ReadPath());
+}
+
+bool WriteConnectionsFile(const QByteArray& content)
+{
+    const QString previous = ReadPath();
+    const QString target = WritePath();
+    const QString backup = BackupPath();
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    if (QFileInfo::exists(previous)) {
+        QFile::remove(backup);
+        // A copy rather than a rename: the table stays in place until the new one replaces it.
+        if (!QFile::copy(previous, backup))
+            return false;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    return file.commit();
+}
+
+}  // namespace Connections

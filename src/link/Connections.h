@@ -1,0 +1,69 @@
+#pragma once
+
+// The dial-out connections of "connections.inf": one tab-separated line per connection, the
+// columns Name, Dial, MaxAddress, Timeout, Retries and ModemInit.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+// One dial-out connection.
+struct ConnectionEntry {
+    QString Name;       // shown in the port and connection chooser
+    QString Dial;       // the dial string ("," pauses, "W" waits for the dial tone)
+    qint16 Timeout = 0;     // reply time-out in milliseconds
+    qint16 Retries = 0;
+    qint16 MaxAddress = 0;  // highest Modbus address scanned on this connection
+    QString ModemInit;  // extra modem initialisation, empty for none
+    bool operator==(const ConnectionEntry&) const = default;
+};
+
+// The table of connections, indexed from 1 to Count() (the chooser keeps each entry's index with
+// its list item); index 0 and indexes past Count() hold no entry.
+class ConnectionTable {
+public:
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool IsEmpty() const { return entries_.empty(); }
+    bool Has(int index) const { return index >= 1 && index <= Count(); }
+    // The entry at Index, 1 to Count(); anything else is a caller's fault (checked by Q_ASSERT,
+    // and answered with an empty entry in a release build).
+    const ConnectionEntry& operator[](int index) const;
+
+    void Clear() { entries_.clear(); }
+    void Append(ConnectionEntry entry) { entries_.push_back(std::move(entry)); }
+    const std::vector<ConnectionEntry>& Entries() const { return entries_; }
+
+private:
+    std::vector<ConnectionEntry> entries_;
+};
+
+inline ConnectionTable gtConnections;
+
+namespace Connections {
+
+// Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
+// tab-separated fields, in file order. A missing or unreadable file gives an empty table.
+void ReadConnections();
+
+// The table of one file's text, by the rules of ReadConnections.
+ConnectionTable ParseConnections(const QByteArray& content);
+// A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
+// nearest integer with halves to even; 0 outside the 16-bit range.
+qint16 LeadingNumber16(const QString& column);
+
+// Where the files live. The program folder holds them while it is writable; otherwise they go
+// to the per-user data folder, and a table there is read in preference to the program folder's.
+QString ReadPath();     // "connections.inf" to read
+QString WritePath();    // "connections.inf" to write
+QString BackupPath();   // "connections.bak" beside WritePath()
+// The table file that ReadPath() names exists.
+bool Exists();
+
+// Replaces the table file with Content: the previous file (the one ReadPath() named) becomes
+// "connections.bak", an older backup is deleted first, and the new file is written to a
+// temporary file and renamed into place, so a failure leaves the previous table intact. False on
+// a failure.
+bool WriteConnectionsFile(const QByteArray& content);
+
+}  // namespace Connections

@@ -1,0 +1,218 @@
+#include "link/frmLog.h"
+
+#include "Version.h"
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/RtfWriter.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+const QString kSection = QStringLiteral("Log");
+const QString kFontName = QStringLiteral("Microsoft Sans Serif");
+constexpr double kFontPoints = 9.75;
+
+frmLog* gInstance = nullptr;
+
+// The link reaches the window through its hook while the window is loaded.
+class LogHook : public hooks::LogWindow {
+public:
+    bool Loaded() override { return frmLog::Loaded(); }
+    void Log(std::uint32_t color, const QString& text) override { frmLog::Log(color, text); }
+    void LogError(const QString& text) override { frmLog::LogError(text); }
+    void LogClose() override { frmLog::LogClose(); }
+};
+LogHook gHook;
+
+std::uint32_t toColour(const QColor& c)
+{
+    return Colors::RGB(c.red(), c.green(), c.blue());
+}
+
+}  // namespace
+
+frmLog::frmLog()
+{
+    setObjectName(QStringLiteral("frmLog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Quorvex Modbus Communications"));
+    QFont font(kFontName);
+    font.setPointSizeF(kFontPoints);
+    setFont(font);
+
+    mnuClear = menuBar()->addAction(QStringLiteral("Clear!"));
+    mnuClear->setObjectName(QStringLiteral("mnuClear"));
+    mnuSave = menuBar()->addAction(QStringLiteral("Save!"));
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    connect(mnuClear, &QAction::triggered, this, &frmLog::Clear);
+    connect(mnuSave, &QAction::triggered, this, &frmLog::Save);
+
+    rtfLog = new QPlainTextEdit(this);
+    rtfLog->setObjectName(QStringLiteral("rtfLog"));
+    // The log is a record: it can be read, selected and copied, not edited.
+    rtfLog->setReadOnly(true);
+    rtfLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    rtfLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // It grows without limit until "Clear!": no undo history may grow with it.
+    rtfLog->document()->setUndoRedoEnabled(false);
+    rtfLog->setMaximumBlockCount(0);
+    setCentralWidget(rtfLog);
+    end_ = QTextCursor(rtfLog->document());
+
+    // Load: the log starts empty; the window sits at the bottom of the screen by default.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const double screenW = static_cast<double>(Utils::PixelsToTwips(area.width(), Utils::DotsPerInchX(this)));
+    const double screenH = static_cast<double>(Utils::PixelsToTwips(area.height(), Utils::DotsPerInchY(this)));
+    const double height = screenH / 4;
+    Utils::RestoreFormPosition(this, kSection, 0, std::llround(screenH - height), std::llround(screenW * 0.66),
+                               std::llround(height));
+    gInstance = this;
+    hooks::setLogWindow(&gHook);
+}
+
+frmLog::~frmLog()
+{
+    if (gInstance == this)
+        gInstance = nullptr;
+    if (&hooks::logWindow() == &gHook)
+        hooks::setLogWindow(nullptr);
+}
+
+void frmLog::closeEvent(QCloseEvent* event)
+{
+    // Unload: the position is kept, the log is gone, and the link stops sending lines until
+    // logging to the window is switched on again.
+    Utils::SaveFormPosition(this, kSection);
+    if (gInstance == this)
+        gInstance = nullptr;
+    if (&hooks::logWindow() == &gHook)
+        hooks::setLogWindow(nullptr);
+    hooks::mainWindow().SetLogToWindowChecked(false);
+    gbLogToWindow = false;
+    event->accept();
+}
+
+void frmLog::Display()
+{
+    if (!gInstance)
+        new frmLog;
+    frmLog* window = gInstance;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool frmLog::Loaded()
+{
+    return gInstance != nullptr;
+}
+
+frmLog* frmLog::Instance()
+{
+    return gInstance;
+}
+
+void frmLog::Log(std::uint32_t color, const QString& text)
+{
+    if (gInstance)
+        gInstance->append(color, text);
+}
+
+void frmLog::LogError(const QString& text)
+{
+    Log(Colors::LogRed, text);
+}
+
+void frmLog::LogClose() {}
+
+void frmLog::append(std::uint32_t color, const QString& text)
+{
+    // The end is found from the document's length (never by reading its text), so an append costs
+    // the same however long the log has grown. A reader scrolled back stays where they are.
+    QScrollBar* bar = rtfLog->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    QTextCharFormat format;
+    format.setForeground(Utils::ToQColor(color, rtfLog->palette()));
+    end_.movePosition(QTextCursor::End);
+    end_.insertText(text, format);
+    if (following)
+        bar->setValue(bar->maximum());
+}
+
+void frmLog::Clear()
+{
+    rtfLog->document()->clear();
+    end_ = QTextCursor(rtfLog->document());
+    end_.insertText(QStringLiteral("Version %1.%2.%3\r\n").arg(version::Major).arg(version::Minor).arg(version::Revision),
+                    QTextCharFormat());
+    QTextCursor caret(rtfLog->document());
+    caret.movePosition(QTextCursor::End);
+    rtfLog->setTextCursor(caret);
+}
+
+void frmLog::Save()
+{
+    const QString proposed =
+        QStringLiteral("Log ") + platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH_mm_ss"));
+    const QString name = platform::prompts().getSaveFileName(
+        QStringLiteral("Save Communication Log to File"), gsDefaultPath, proposed,
+        QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"), QStringLiteral("Rich Text(*.rtf)"));
+    if (name.isEmpty())
+        return;
+    // A failure ends the command without a message; the file written before stays intact.
+    SaveToFile(name);
+}
+
+bool frmLog::SaveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool rich = fileName.toUpper().endsWith(QLatin1String(".RTF"));
+    const QByteArray content = rich ? RichText() : PlainText();
+    if (file.write(content) != content.size())
+        return false;
+    return file.commit();
+}
+
+QByteArray frmLog::PlainText() const
+{
+    QString text = rtfLog->document()->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text.toUtf8();
+}
+
+QByteArray frmLog::RichText() const
+{
+    RtfWriter writer(kFontName, kFontPoints);
+    const QTextDocument* document = rtfLog->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            std::optional<std::uint32_t> colour;
+            if (format.hasProperty(QTextFormat::ForegroundBrush))
+                colour = toColour(format.foreground().color());
+            writer.Add(fragment.text(), colour);
+        }
+        if (block.next().isValid())
+            writer.EndParagraph();
+    }
+    return writer.Finish();
+}

@@ -1,0 +1,301 @@
+#include "link/ui/UtilsWidgets.h"
+
+#include "link/Colors.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace Utils {
+
+namespace {
+
+// Keeps a locked combo box from changing its choice: swallows the mouse, the wheel and the keys
+// (except those that move the focus on) while the box's Locked property is set.
+class ComboLock : public QObject {
+public:
+    static constexpr char kName[] = "quorvex_ComboLock";
+    explicit ComboLock(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(kName)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->property(kLockedProperty).toBool())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+void lockCombo(QComboBox* combo, bool locked)
+{
+    if (!combo->findChild<QObject*>(QLatin1String(ComboLock::kName), Qt::FindDirectChildrenOnly))
+        combo->installEventFilter(new ComboLock(combo));
+    if (combo->lineEdit())
+        combo->lineEdit()->setReadOnly(locked);
+}
+
+QString& currentPrinter()
+{
+    static QString name = QPrinterInfo::defaultPrinterName();
+    return name;
+}
+
+}  // namespace
+
+QColor ToQColor(std::uint32_t colour, const QPalette& palette)
+{
+    if (Colors::IsSystemRole(colour)) {
+        switch (colour) {
+        case Colors::ButtonFace: return palette.color(QPalette::Button);
+        case Colors::ButtonText: return palette.color(QPalette::ButtonText);
+        case Colors::WindowBackground: return palette.color(QPalette::Base);
+        case Colors::WindowText: return palette.color(QPalette::Text);
+        default: return palette.color(QPalette::WindowText);
+        }
+    }
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+QColor ToQColor(std::uint32_t colour)
+{
+    return ToQColor(colour, QApplication::palette());
+}
+
+double DotsPerInchX(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+double DotsPerInchY(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+void SaveFormPosition(QWidget* window, const QString& section)
+{
+    if (!window)
+        return;
+    QPoint framePos = window->pos();
+    QSize size = window->size();
+    if (window->isMinimized() || window->isMaximized()) {
+        // The normal geometry is the inner area; its frame sits as far off as it does now.
+        const QRect normal = window->normalGeometry();
+        if (normal.isValid()) {
+            framePos = normal.topLeft() - (window->geometry().topLeft() - window->frameGeometry().topLeft());
+            size = normal.size();
+        }
+        window->showNormal();
+    }
+    const double dpiX = DotsPerInchX(window);
+    const double dpiY = DotsPerInchY(window);
+    WriteFormPosition(section, FormPosition{PixelsToTwips(framePos.x(), dpiX), PixelsToTwips(framePos.y(), dpiY),
+                                            PixelsToTwips(size.width(), dpiX), PixelsToTwips(size.height(), dpiY)});
+}
+
+void RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
+                         qint64 defaultWidth, qint64 defaultHeight)
+{
+    if (!window)
+        return;
+    const FormPosition p = ReadFormPosition(section, FormPosition{defaultLeft, defaultTop, defaultWidth, defaultHeight});
+    const double dpiX = DotsPerInchX(window);
+    const double dpiY = DotsPerInchY(window);
+    window->move(TwipsToPixels(static_cast<double>(p.Left), dpiX), TwipsToPixels(static_cast<double>(p.Top), dpiY));
+    window->resize(qMax(1, TwipsToPixels(static_cast<double>(p.Width), dpiX)),
+                   qMax(1, TwipsToPixels(static_cast<double>(p.Height), dpiY)));
+}
+
+void SelectAllText(QWidget* textBox)
+{
+    static bool running = false;
+    if (!textBox || running)
+        return;
+    running = true;
+    auto selectAll = [](QWidget* box) {
+        if (auto* edit = qobject_cast<QLineEdit*>(box))
+            edit->selectAll();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            spin->selectAll();
+        else if (auto* text = qobject_cast<QTextEdit*>(box))
+            text->selectAll();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            plain->selectAll();
+        else if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+    };
+    if (textBox->isVisible())
+        textBox->setFocus(Qt::OtherFocusReason);
+    selectAll(textBox);
+    // A mouse click that gave the focus places the cursor after this call; select again once
+    // the click has been handled.
+    QTimer::singleShot(0, textBox, [box = QPointer<QWidget>(textBox), selectAll] {
+        if (box && box->hasFocus())
+            selectAll(box);
+    });
+    running = false;
+}
+
+bool EnforceMinSize(QWidget* window, qint64 smallestWidth, qint64 smallestHeight)
+{
+    if (!window || window->isMinimized())
+        return false;
+    const double dpiX = DotsPerInchX(window);
+    const double dpiY = DotsPerInchY(window);
+    const QRect frame = window->frameGeometry();
+    const int extraW = frame.width() - window->width();
+    const int extraH = frame.height() - window->height();
+    auto atLeast = [](qint64 twips, double dpi) {
+        return static_cast<int>(std::ceil(static_cast<double>(twips) * dpi / 1440.0));
+    };
+    if (PixelsToTwips(frame.height(), dpiY) < smallestHeight) {
+        if (window->isMaximized())
+            window->showNormal();
+        window->resize(window->width(), qMax(1, atLeast(smallestHeight, dpiY) - extraH));
+        return false;
+    }
+    if (PixelsToTwips(frame.width(), dpiX) < smallestWidth) {
+        if (window->isMaximized())
+            window->showNormal();
+        window->resize(qMax(1, atLeast(smallestWidth, dpiX) - extraW), window->height());
+        return false;
+    }
+    return true;
+}
+
+bool IsLocked(const QWidget* control)
+{
+    if (!control)
+        return false;
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(control))
+        return text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(control))
+        return plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(control))
+        return spin->isReadOnly();
+    return control->property(kLockedProperty).toBool();
+}
+
+namespace {
+void setReadOnly(QWidget* control, bool locked)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(locked);
+    else if (auto* text = qobject_cast<QTextEdit*>(control))
+        text->setReadOnly(locked);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        plain->setReadOnly(locked);
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->setReadOnly(locked);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        lockCombo(combo, locked);
+    control->setProperty(kLockedProperty, locked);
+}
+
+void setBackground(QWidget* control, const QColor& background, const QColor& foreground)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, foreground);
+    if (qobject_cast<QComboBox*>(control)) {
+        palette.setColor(QPalette::Button, background);
+        palette.setColor(QPalette::ButtonText, foreground);
+    }
+    control->setPalette(palette);
+}
+}  // namespace
+
+void UnlockOnCtrlAlt(QWidget* textBox)
+{
+    if (!textBox || !platform::desktop().ctrlDown() || !platform::desktop().altDown() || !IsLocked(textBox))
+        return;
+    setReadOnly(textBox, false);
+    constexpr std::uint32_t lightYellow = Colors::RGB(255, 255, 192);
+    QPalette palette = textBox->palette();
+    palette.setColor(QPalette::Base, ToQColor(lightYellow));
+    textBox->setPalette(palette);
+    textBox->setProperty(kTagProperty, QString::number(lightYellow));
+}
+
+void RevealOnCtrlAlt(QWidget* button)
+{
+    if (!button || !platform::desktop().ctrlDown() || !platform::desktop().altDown())
+        return;
+    button->setVisible(true);
+    button->setEnabled(true);
+}
+
+void LockControl(QWidget* control, bool locked)
+{
+    if (!control)
+        return;
+    setReadOnly(control, locked);
+    SetLockedColors(control, locked);
+}
+
+void SetLockedColors(QWidget* control, bool locked)
+{
+    if (!control)
+        return;
+    const QPalette& app = QApplication::palette();
+    if (locked) {
+        setBackground(control, ToQColor(Colors::ButtonFace, app), ToQColor(Colors::ButtonText, app));
+        control->setFocusPolicy(static_cast<Qt::FocusPolicy>(control->focusPolicy() & ~Qt::TabFocus));
+    } else {
+        setBackground(control, ToQColor(Colors::WindowBackground, app), ToQColor(Colors::WindowText, app));
+        if (control->focusPolicy() != Qt::NoFocus)
+            control->setFocusPolicy(static_cast<Qt::FocusPolicy>(control->focusPolicy() | Qt::TabFocus));
+    }
+}
+
+bool SelectPrinter(const QString& deviceName)
+{
+    QString& current = currentPrinter();
+    if (!current.isEmpty() && current.compare(deviceName, Qt::CaseInsensitive) == 0)
+        return true;
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    for (const QString& name : installed) {
+        if (name.compare(deviceName, Qt::CaseInsensitive) == 0) {
+            current = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CurrentPrinterName()
+{
+    return currentPrinter();
+}
+
+}  // namespace Utils

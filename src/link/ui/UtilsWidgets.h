@@ -1,0 +1,66 @@
+#pragma once
+
+// The shared helpers that work on widgets: window positions, text selection, locked controls,
+// the Ctrl+Alt service overrides, the smallest window size and the current printer.
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+
+class QPalette;
+class QWidget;
+
+namespace Utils {
+
+// The dynamic property that plays the part of a control's Tag (a text).
+inline constexpr char kTagProperty[] = "Tag";
+// The dynamic property that holds a control's locked state where Qt has no read-only property.
+inline constexpr char kLockedProperty[] = "Locked";
+
+// A colour of the program (red + 256 x green + 65536 x blue, or a system role of Colors.h) as a
+// QColor, system roles taken from Palette.
+QColor ToQColor(std::uint32_t colour, const QPalette& palette);
+QColor ToQColor(std::uint32_t colour);
+
+// Stores the window's left, top, width and height in twips in Section (restoring it from
+// minimised or maximised first).
+void SaveFormPosition(QWidget* window, const QString& section);
+// Moves the window to the position stored in Section (the defaults, in twips, where a key is
+// absent), in one step. Left and top place the window's frame; width and height are the size of
+// its inner area.
+void RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
+                         qint64 defaultWidth, qint64 defaultHeight);
+// The screen's logical resolution for Window (96 without a screen).
+double DotsPerInchX(const QWidget* window);
+double DotsPerInchY(const QWidget* window);
+
+// Gives the text box the focus (when visible) and selects its whole text; a call made while
+// another runs is ignored.
+void SelectAllText(QWidget* textBox);
+// False for a minimised window; when the window (its frame) is lower than SmallestHeight twips it
+// is restored to the normal state, given that height, and False returned; else the same for the
+// width; else True.
+bool EnforceMinSize(QWidget* window, qint64 smallestWidth, qint64 smallestHeight);
+// With Ctrl and Alt held and the box locked: unlocks it, colours it light yellow and keeps that
+// colour's number as decimal text in its Tag.
+void UnlockOnCtrlAlt(QWidget* textBox);
+// With Ctrl and Alt held: makes the button visible and enabled.
+void RevealOnCtrlAlt(QWidget* button);
+// Sets the control's locked (read-only) state, then its colours and tab stop (SetLockedColors).
+// A combo box has no read-only state of its own: while locked it ignores the mouse, the wheel
+// and the keys that would change its choice.
+void LockControl(QWidget* control, bool locked);
+// A locked control leaves the tab order and takes the button-face and button-text colours; an
+// unlocked one joins the tab order and takes the window and window-text colours.
+void SetLockedColors(QWidget* control, bool locked);
+// The control's locked state as LockControl set it (read-only for text boxes).
+bool IsLocked(const QWidget* control);
+
+// Makes the installed printer whose name equals DeviceName, ignoring case, the program's current
+// printer and returns True; False when there is none (the current printer stays).
+bool SelectPrinter(const QString& deviceName);
+// The program's current printer (the system's default until SelectPrinter chooses another).
+QString CurrentPrinterName();
+
+}  // namespace Utils

@@ -1,0 +1,408 @@
+#pragma once
+
+// CSensor: the program's model of one instrument on the bus, or of one opened data file.
+//
+// Every window that works on an instrument or a file holds its own CSensor and receives its
+// events (Qt signals, connected directly; a by-reference parameter lets the handler answer).
+// The class talks to the instrument only through the link (src/link/Modbus.h) and to the user
+// only through the seams (platform::prompts(), desktop(), clock()) and the window hooks
+// (hooks::mainWindow()); it holds no widget.
+//
+// One header, the implementation spread over files by concern:
+//   CSensor.cpp           construction, Clear, identity getters, type text, dialog start
+//   CSensorIdentify.cpp   identification, configuration header, scan and full reads
+//   CSensorStatus.cpp     status block, free space, power up and down
+//   CSensorSettings.cpp   clock, serial number, mask, name, address, warm-up, interval,
+//                         1-Wire table, data-logger settings
+//   CSensorChannels.cpp   channel tables, channel map and record size
+//   CSensorCalibration.cpp, CSensorSessions.cpp, ... one file per further concern.
+//
+// Layout of this header: the public members come in sections, one per concern, in the order
+// of the files above; the private state and helpers repeat the same sections below. A member
+// that belongs to a concern goes into that concern's section.
+
+#include "link/Modbus.h"
+#include "link/STS.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class CSensor : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CSensor(QObject* parent = nullptr);
+    ~CSensor() override;
+
+    // Channel arrays hold channels 0 to 32.
+    static constexpr int MaxChannels = 33;
+
+    // =============================================================================================
+    // Identity and life: identification, configuration header, the scan's and the selection's
+    // composite reads (CSensor.cpp, CSensorIdentify.cpp)
+    // =============================================================================================
+
+    // Forgets the instrument: address 0, "Uninitialized", model 0, serial 0, new layout,
+    // not initialised, no header cache, no sessions; also every decoded header field and every
+    // status field, so a failed read never shows or writes through the previous instrument's
+    // values. Raises StatusUpdated when RaiseUpdate is true.
+    void Clear(bool RaiseUpdate = false);
+
+    // Identifies the instrument at SensorAddress with function 17 (the only request the user can
+    // abort with Ctrl+Alt: stsUserAbort). Other identity words leave the model code 0 and still
+    // return stsOK.
+    StatusCode QuerySensorID(int SensorAddress);
+    // Reads and decodes the configuration header (new layout) or applies the fixed values of
+    // the old layout. A header that cannot be decoded leaves the instrument not initialised and
+    // is not an error.
+    StatusCode QuerySensorMap();
+    // The bus scan's read: identity, header, name, channel information, status block. Stops at
+    // the first failure (raising StatusUpdated). Expected is the caller's record of the model
+    // code; it is not consulted.
+    StatusCode QueryScan(int SensorAddress, qint32 Expected = 0);
+    // The full read of a selected instrument: as QueryScan up to the channel information, then,
+    // only when initialised, calibration, status block and sessions.
+    StatusCode QueryInitialize(int SensorAddress, qint32 Expected = 0);
+    // QueryInitialize at the current address; a failure is shown ("Accessing Sensor").
+    StatusCode Refresh();
+
+    // What the common start of a configuration dialog shows and decides (the widgets are set
+    // by StandardDialogStart in sensor/ui/StandardDialog.h).
+    struct DialogStart {
+        QString title;        // model name, ": ", description (shown bold, 12 points)
+        bool refuse = true;   // not initialised: beep, and the dialog does not open
+        bool okVisible = false;      // the OK button is visible and enabled: no sessions
+        bool bannerVisible = false;  // the no-sessions banner is shown: sessions present
+    };
+    DialogStart StandardDialogState() const;
+    // The banner text the dialogs give their no-sessions label.
+    static QString NoSessionsText();
+
+    qint32 SensorCode() const { return sensorCode_; }
+    // The model's name, with "KC44" shown as "KC40" and "KP44" as "KP40".
+    QString SensorTypeText() const;
+    bool NewInterface() const { return newInterface_; }
+    bool Initialized() const { return initialized_; }
+    qint32 SerialNo() const { return serialNo_; }
+    QString Description() const { return description_; }
+    qint32 FirmwareVersion() const { return firmwareVersion_; }
+    qint16 TotalConfigSize() const { return totalConfigSize_; }
+    // The whole configuration block as bytes, read from the instrument when first asked for
+    // (a failed read is shown, "Reading Header", and is not kept: the next call reads again).
+    QByteArray HeaderString();
+    QByteArray SessionHeaderString() const { return sessionHeaderString_; }
+    QString SoftwareUploadVersion() const { return softwareUploadVersion_; }
+    qint16 ModbusAddress() const { return modbusAddress_; }
+    // Only stores the number; the instrument's own address is changed by QueryAddressWrite.
+    void SetModbusAddress(qint16 Address) { modbusAddress_ = Address; }
+
+    // The decoded configuration header.
+    qint32 MemoryMapWord(int Index) const;  // words 0 to 39 as read, 0 to 65535
+    qint16 FWDataSize() const { return fwDataSize_; }
+    qint16 Flashsize() const { return flashSize_; }
+    qint32 InterfaceVersion() const { return interfaceVersion_; }
+
+    // =============================================================================================
+    // Status block and instrument state (CSensorStatus.cpp)
+    // =============================================================================================
+
+    // Reads the ten-word status block (and, for radio units, five single registers) and raises
+    // StatusUpdated. A failed block read changes nothing and raises nothing.
+    StatusCode QuerySensorStatus();
+
+    // Session state: 0 no session running, 1 pending, 2 paused, 3 active.
+    qint32 status() const { return status_; }
+    bool BatteryActive() const { return batteryActive_; }
+    qint16 BatteryLevel() const { return batteryLevel_; }
+    double BatteryVoltage() const { return batteryVoltage_; }
+    // Switch 1 or 2 of a radio box. The setter only stores the value.
+    bool PowerSwitch(int Channel) const;
+    void SetPowerSwitch(int Channel, bool On);
+    bool DigitalOut() const { return digitalOut_; }
+    bool HasDigitalOut() const { return hasDigitalOut_; }
+    // Major and minor number, each with a blank in the sign position: 0x0105 gives " 1. 5".
+    QString FirmwareVersionText() const;
+    double AuxVoltage() const { return auxVoltage_; }
+    // Radio unit time-outs in seconds: 0 radio, 1 switch 1, 2 switch 2. The setter only stores.
+    qint32 Delay(int Channel) const;
+    void SetDelay(int Channel, qint32 Seconds);
+    // Power-saver wake interval of a radio unit in quarter seconds. The setter only stores.
+    qint32 RadioWakeupDelay() const { return radioWakeupDelay_; }
+    void SetRadioWakeupDelay(qint32 QuarterSeconds) { radioWakeupDelay_ = QuarterSeconds; }
+    // The running session's current phase interval (the status word, 0 to 65535).
+    qint32 CurrentSessionInterval() const { return currentSessionInterval_; }
+    // Records of the current session.
+    qint64 CurrentSessiontRecord() const { return currentSessionRecord_; }
+    // Flash word address of the next free word, and the free flash in words.
+    qint64 FreePointer() const { return freePointer_; }
+    qint64 FreeSpace() const { return freeSpace_; }
+    // Whole records that still fit into the flash (never one that does not fit).
+    qint64 FreeRecords() const;
+
+    // Measurement power of a data logger (models 5 and 7) around readings: PowerUp shows the
+    // main window's power indicator, switches power on and counts the warm-up time down in the
+    // status bar; PowerDown switches it off and hides the indicator. Other models: nothing is
+    // sent.
+    StatusCode PowerUp();
+    StatusCode PowerDown();
+
+    // =============================================================================================
+    // Instrument settings registers (CSensorSettings.cpp)
+    // =============================================================================================
+
+    // The instrument's clock from the readings block.
+    StatusCode QueryClock(double& TimeStamp);
+    // Sets the clock: the date of DateStamp and the time of day of TimeStamp.
+    StatusCode QueryClockWrite(double DateStamp, double TimeStamp);
+    // Writes the serial number (shows a failure, "Sensor SN"); raises StatusUpdated on success.
+    StatusCode QuerySerialNumberWrite(qint32 NewSerialNumber);
+    // Writes the channel enable mask; the object takes the new mask whatever the outcome.
+    StatusCode QueryEnableMaskWrite(qint32 NewMask);
+    // Reads the instrument's name from its name area, blanks trimmed.
+    StatusCode QueryDescription();
+    // Writes the name, blank-padded or cut to the name area; raises DescriptionChanged.
+    StatusCode QueryDescriptionWrite(const QString& NewDescription);
+    // Changes the instrument's Modbus address (shows a failure, "Sensor Addr"); on success the
+    // object follows to the new address.
+    StatusCode QueryAddressWrite(qint16 NewAddress);
+    // Warm-up time in milliseconds before a measurement, into Data[0].
+    StatusCode QueryWarmUptime(RegisterWords& Data);
+    StatusCode QueryWarmUptimeWrite(qint32 NewWarmup);
+    // Continuous-mode interval in milliseconds; a failed read leaves 0.
+    StatusCode QueryContinuousInterval();
+    StatusCode QueryContinousIntervalWrite(double NewInterval);
+    double ContinousInterval() const { return continuousInterval_; }
+    // The 1-Wire identifier table behind the configuration block (128 words). Both refuse with
+    // stsUnrecognizedParameter, sending nothing, unless this instrument's own header was decoded
+    // in the new layout: the table's place is known only from that header.
+    StatusCode List1WSensorID(RegisterWords& Data);
+    StatusCode Save1WSensorID(const RegisterWords& Data);
+    // Makes the instrument fetch the 1-Wire identifier of channel idx.
+    StatusCode Query1WSensorID(qint32 idx);
+    // Data loggers: SDI-12 report descriptors (4), accumulator auto-clear flag (Flag[0]), flow
+    // configuration (3: minimum closed ms, minimum open ms, pre-scale divider), accumulator reset.
+    StatusCode QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors);
+    StatusCode QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors);
+    StatusCode QueryKXR_Digital_AutoClear(RegisterWords& Flag);
+    StatusCode QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag);
+    StatusCode QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig);
+    StatusCode QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig);
+    StatusCode KXR_ResetDigital();
+
+    // =============================================================================================
+    // Sessions on the instrument (CSensorSessions.cpp)
+    // =============================================================================================
+
+    // Reads the session map and every session's name; raises SessionsChanged.
+    StatusCode QuerySessions();
+    // The session names in session-map order.
+    const QStringList& Sessions() const { return sessions_; }
+
+    // =============================================================================================
+    // Flash access
+    // =============================================================================================
+
+    // =============================================================================================
+    // Channel configuration (CSensorChannels.cpp)
+    // =============================================================================================
+
+    // Reads and decodes the channel tables of the instrument.
+    StatusCode QueryChannelInfoBlock();
+    qint16 ChannelCount() const { return channelCount_; }
+    qint32 ChannelsUsedMask() const { return channelsUsedMask_; }
+    qint16 ChannelsUsedCount() const { return channelsUsedCount_; }
+    // Words of one logged record: 2 time words, one per enabled channel, one more per enabled
+    // conductivity channel.
+    qint16 RecordSize() const { return recordSize_; }
+    bool ChannelEnabled(int Channel) const;
+    // Channel number of the n-th enabled channel (n below ChannelsUsedCount).
+    qint32 ChannelMap(int Position) const;
+    qint32 ChannelCode(int Channel) const;
+
+    // =============================================================================================
+    // Calibration blocks and their texts (CSensorCalibration.cpp)
+    // =============================================================================================
+
+    StatusCode QueryAdvancedCal();
+    StatusCode QueryFieldCal();
+    // Items per channel, the date item included.
+    qint32 AdvancedCalItemCount() const { return advancedCalItemCount_; }
+    qint32 FieldCalItemCount() const { return fieldCalItemCount_; }
+    double AdvancedCalDate() const { return advancedCalDate_; }
+    double FieldCalDate() const { return fieldCalDate_; }
+
+    // =============================================================================================
+    // Result stages, live readings and the channel math
+    // =============================================================================================
+
+    // Per used channel: the raw count and the five conversion stages of the last conversion.
+    struct ResultStages {
+        qint32 Counts = 0;
+        double Stage1 = 0;
+        double Stage2 = 0;
+        double Stage3 = 0;
+        double Stage4 = 0;
+        double Stage5 = 0;
+    };
+
+    // =============================================================================================
+    // Data files and record statistics
+    // =============================================================================================
+
+    // The data file this object was read from; empty for an instrument.
+    QString Filename() const { return fileName_; }
+
+signals:
+    // In declaration order; ModbusPacket, AddressChanged and ModbusError are declared for the
+    // windows' handlers and never raised. Reference parameters let the handler answer and need
+    // a direct connection.
+    void ModbusPacket();
+    void Progress(qint32 Record, bool& Cancel);
+    void ProgressBlock(qint32 Count, const QString& Title, bool& Cancel);
+    void RealTimeReading(StatusCode ResultCode);
+    void StatusUpdated();
+    void DescriptionChanged();
+    void AddressChanged();
+    void ModbusError(StatusCode ErrorCode, QString& Activity);
+    void RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data);
+    void SessionsChanged();
+
+private:
+    static QString Op(const char* text) { return QString::fromLatin1(text); }
+
+    // ---- Identity and life ------------------------------------------------------------------
+    // Decodes the 40 header words step by step into the fields below, stopping at the first
+    // step that cannot be carried out (a signed field above 32767, no channels to share the
+    // calibration blocks, a model without a minimum interface version); the fields written
+    // before the stop keep their new values. True when every step was carried out. Also used
+    // for the header of a data file.
+    bool DecodeMemoryMap(const RegisterWords& Words);
+    void ApplyOldLayoutDefaults();
+    void ClearHeaderFields();
+    // Sizes the result stages and the live-reading rows for the channels of a new header.
+    void SizeReadingArrays();
+
+    qint16 modbusAddress_ = 0;
+    QString description_;
+    qint32 sensorCode_ = 0;
+    qint32 serialNo_ = 0;
+    bool newInterface_ = false;
+    bool initialized_ = false;
+    qint32 firmwareVersion_ = 0;
+    qint16 totalConfigSize_ = 0;
+    // TotalConfigSize as last decoded from a header: not reset by a new read; locates the 1-Wire
+    // table. oneWireTableKnown_ tells whether it is this instrument's own new-layout header.
+    qint16 decodedConfigSize_ = 0;
+    bool oneWireTableKnown_ = false;
+    QByteArray headerString_;
+    QByteArray sessionHeaderString_;
+    QString softwareUploadVersion_;
+
+    // The decoded header. Sizes are in words; block addresses are absolute registers.
+    std::array<qint32, 40> memoryMap_{};
+    qint16 fwDataSize_ = 0;
+    qint16 flashSize_ = 0;
+    qint32 interfaceVersion_ = 0;
+    qint32 sessionMapAddr_ = 0;
+    qint32 channelInfoAddr_ = 0;
+    qint16 descriptionSize_ = 0;
+    qint32 descriptionAddr_ = 0;
+    qint16 advancedCalSize_ = 0;
+    qint32 advancedCalAddr_ = 0;
+    qint16 fieldCalSize_ = 0;
+    qint32 fieldCalAddr_ = 0;
+    qint16 chDescSize_ = 0;
+    qint32 chDescAddr_ = 0;
+    qint16 chCommentSize_ = 0;
+    qint32 chCommentAddr_ = 0;
+    qint16 chUUnitsSize_ = 0;
+    qint32 chUUnitsAddr_ = 0;
+
+    // ---- Status block -------------------------------------------------------------------------
+    void ClearStatusFields();
+
+    qint32 status_ = 0;
+    bool batteryActive_ = false;
+    qint16 batteryLevel_ = 0;
+    double batteryVoltage_ = 0;
+    std::array<bool, 2> powerSwitch_{};
+    bool digitalOut_ = false;
+    bool hasDigitalOut_ = false;
+    qint32 currentSessionInterval_ = 0;
+    qint64 currentSessionRecord_ = 0;
+    qint64 freePointer_ = 0;
+    qint64 freeSpace_ = 0;
+    double auxVoltage_ = 0;
+    std::array<qint32, 3> delay_{};
+    qint32 radioWakeupDelay_ = 0;
+
+    // ---- Settings registers ----------------------------------------------------------------------
+    // The instrument's clock from the two time words of the readings block (date word first);
+    // fields beyond their ranges carry over into the next unit.
+    static double ReadingsClockToDate(qint32 DateWord, qint32 TimeWord);
+
+    double continuousInterval_ = 0;
+
+    // ---- Sessions -----------------------------------------------------------------------------------
+    QStringList sessions_;
+
+    // ---- Flash access -------------------------------------------------------------------------------
+
+    // ---- Channel configuration ------------------------------------------------------------------------
+    // Rebuilds ChannelEnabled, ChannelMap, ChannelsUsedCount and RecordSize from the mask.
+    void BuildChannelMap();
+    // The old layout logs every channel of its table: channels 0 to Count - 1 enabled in order.
+    void SetAllChannelsUsed(int Count);
+
+    qint16 channelCount_ = 0;
+    qint32 channelsUsedMask_ = 0;
+    qint16 channelsUsedCount_ = 0;
+    qint16 recordSize_ = 0;
+    std::array<qint32, MaxChannels> channelCode_{};
+    std::array<bool, MaxChannels> channelEnabled_{};
+    std::array<qint32, MaxChannels> channelMap_{};
+
+    // ---- Calibration blocks ------------------------------------------------------------------------
+    // One block's items, (channel, item), item 0 the channel's calibration date; sized when a
+    // block is read.
+    struct CalArray {
+        int channels = 0;
+        int items = 0;
+        std::vector<double> values;
+        bool has(int Channel, int Item) const
+        {
+            return Channel >= 0 && Channel < channels && Item >= 0 && Item < items;
+        }
+        double& at(int Channel, int Item) { return values[static_cast<std::size_t>(Channel * items + Item)]; }
+        double at(int Channel, int Item) const { return values[static_cast<std::size_t>(Channel * items + Item)]; }
+        void resize(int Channels, int Items)
+        {
+            channels = Channels;
+            items = Items;
+            values.assign(static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Items), 0.0);
+        }
+    };
+
+    qint32 advancedCalItemCount_ = 0;
+    qint32 fieldCalItemCount_ = 0;
+    double advancedCalDate_ = 0;
+    double fieldCalDate_ = 0;
+    CalArray advancedCal_;
+    CalArray fieldCal_;
+
+    // ---- Result stages and live readings --------------------------------------------------------
+    std::vector<ResultStages> resultStages_;
+
+    // ---- Data files and the record table ------------------------------------------------------------
+    QString fileName_;
+    // Rows 0 to RecordCount, row-major, dataColumns_ values a row; row 0 holds the last live
+    // reading of an instrument.
+    std::vector<double> data_;
+    int dataColumns_ = 0;
+    std::vector<double> timeStamp_;
+};

@@ -1,0 +1,332 @@
+// CSensor: the single settings an instrument keeps in fixed registers or single header words:
+// clock, serial number, channel enable mask, name, Modbus address, warm-up time, continuous
+// interval, 1-Wire identifiers, and the data loggers' SDI-12 descriptors and accumulator.
+
+#include "sensor/CSensor.h"
+
+#include "link/DateTime.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "sensor/RegisterMap.h"
+
+#include <exception>
+
+namespace RM = RegisterMap;
+
+namespace {
+// Removes leading and trailing blanks (only blanks: the instruments pad their texts with them).
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+std::vector<double> wordValues(const RegisterWords& words, int count)
+{
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(words[static_cast<std::size_t>(i)] & 0xFFFF);
+    return values;
+}
+}  // namespace
+
+// ---- Clock ----------------------------------------------------------------------------------------
+
+double CSensor::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
+{
+    const RM::Readings::ClockFields f =
+        RM::Readings::DecodeClock(static_cast<std::uint16_t>(DateWord), static_cast<std::uint16_t>(TimeWord));
+    // Calendar arithmetic: month 0 is December of the year before, day 0 the last day of the
+    // month before, and hours, minutes and seconds beyond their ranges run into the next unit.
+    return DateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+StatusCode CSensor::QueryClock(double& TimeStamp)
+{
+    // The clock comes with a whole reading; an instrument without readings has no clock.
+    if (recordSize_ < 2)
+        return stsUnrecognizedParameter;
+    RegisterWords words(static_cast<std::size_t>(recordSize_), 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(modbusAddress_, RM::Readings::Start, recordSize_, words, Op(RM::Readings::OpClockRead));
+    if (rc == stsOK)
+        TimeStamp = ReadingsClockToDate(words[0], words[1]);
+    return rc;
+}
+
+StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp)
+{
+    const std::optional<DateTime::Parts> date = DateTime::ToParts(DateStamp);
+    const std::optional<DateTime::Parts> time = DateTime::ToParts(TimeStamp);
+    if (!date || !time)
+        return stsUnrecognizedParameter;  // not a date at all: nothing to set
+    Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
+    return Modbus::WriteRegisters(modbusAddress_, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
+                                  {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
+                                   double(time->minute * 256 + time->second)});
+}
+
+// ---- Serial number, mask, name, address ---------------------------------------------------------
+
+StatusCode CSensor::QuerySerialNumberWrite(qint32 NewSerialNumber)
+{
+    const double low = NewSerialNumber & 0xFFFF;
+    const double high = (NewSerialNumber >> 16) & 0xFFFF;
+    const StatusCode rc =
+        newInterface_
+            ? Modbus::WriteRegistersOp(modbusAddress_, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
+                                       {low, high})
+            : Modbus::WriteRegistersOp(modbusAddress_, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
+                                       {high, low});  // high word first on the old layout
+    if (rc == stsOK) {
+        serialNo_ = NewSerialNumber;
+        emit StatusUpdated();
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
+{
+    Modbus::ModbusOp op(QStringLiteral("Channel Mask"));
+    channelsUsedMask_ = NewMask;
+    const StatusCode rc =
+        Modbus::WriteRegisters(modbusAddress_, RM::MemoryMap::ChannelsUsedMaskRegister,
+                               Op(RM::MemoryMap::OpChannelsUsedMask), {double(NewMask & 0xFFFF), double((NewMask >> 16) & 0xFFFF)});
+    BuildChannelMap();
+    return rc;
+}
+
+StatusCode CSensor::QueryDescription()
+{
+    try {
+        description_.clear();
+        QByteArray bytes;
+        const StatusCode rc = Modbus::ReadBytes(modbusAddress_, descriptionAddr_, 2 * descriptionSize_, bytes,
+                                                QStringLiteral("SensorDesc"));
+        // After a failure, what was read before it.
+        description_ = trimBlanks(QString::fromLatin1(bytes));
+        return rc;
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
+{
+    StatusCode rc = stsUnrecognizedParameter;
+    {
+        Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
+        description_ = NewDescription;
+        // Without a known name area there is nowhere to write.
+        if (descriptionSize_ > 0) {
+            int byteCount = 2 * descriptionSize_;
+            QByteArray bytes = NewDescription.toLatin1().left(byteCount);
+            bytes.append(QByteArray(byteCount - bytes.size(), ' '));
+            rc = Modbus::WriteBlock(modbusAddress_, descriptionAddr_, bytes, byteCount, QStringLiteral("SensorDescription"),
+                                    true);
+        }
+    }
+    emit DescriptionChanged();
+    return rc;
+}
+
+StatusCode CSensor::QueryAddressWrite(qint16 NewAddress)
+{
+    // The old layout takes the address in the high byte.
+    const double word = newInterface_ ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
+    const StatusCode rc =
+        Modbus::WriteRegistersOp(modbusAddress_, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+    if (rc == stsOK)
+        modbusAddress_ = NewAddress;
+    return rc;
+}
+
+// ---- Warm-up time and continuous interval ----------------------------------------------------------
+
+StatusCode CSensor::QueryWarmUptime(RegisterWords& Data)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(modbusAddress_, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
+    if (rc == stsOK) {
+        if (Data.empty())
+            Data.resize(1);
+        Data[0] = words[0];
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup)
+{
+    Modbus::ModbusOp op(Op(RM::MeasurementDelay::OpRead));
+    return Modbus::WriteRegisters(modbusAddress_, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
+                                  {double(NewWarmup)});
+}
+
+StatusCode CSensor::QueryContinuousInterval()
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, RM::ContinuousInterval::Register, 1, words,
+                                                Op(RM::ContinuousInterval::OpRead));
+    continuousInterval_ = rc == stsOK ? words[0] : 0;
+    return rc;
+}
+
+StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
+{
+    Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
+    continuousInterval_ = NewInterval;
+    const double word = Numeric::RoundEven(NewInterval);
+    StatusCode rc = Modbus::WriteRegisters(modbusAddress_, RM::ContinuousInterval::Register,
+                                           Op(RM::ContinuousInterval::OpWrite), {word});
+    if (rc != stsOK)
+        return rc;
+    if (newInterface_) {
+        // The header keeps a copy.
+        rc = Modbus::WriteRegisters(modbusAddress_, RM::MemoryMap::ContinuousIntervalRegister,
+                                    Op(RM::MemoryMap::OpContinuousInterval), {word});
+    } else if (sensorCode_ == 1) {
+        // Model 1 keeps it as advanced calibration item 7 of channel 1.
+        if (advancedCal_.has(1, 7))
+            advancedCal_.at(1, 7) = NewInterval;
+        RegisterWords value(2, 0);
+        Utils::EncodeSensorFloat(value, 0, NewInterval);
+        rc = Modbus::WriteRegisters(modbusAddress_, RM::Legacy::ContinuousIntervalItem,
+                                    Op(RM::ContinuousInterval::OpWrite), wordValues(value, 2));
+    }
+    return rc;
+}
+
+// ---- 1-Wire identifiers -----------------------------------------------------------------------------
+
+namespace {
+// Where the table lies, or -1 when this instrument's header did not place it inside the
+// register space.
+qint32 oneWireTableRegister(bool known, qint16 configSize)
+{
+    if (!known)
+        return -1;
+    const qint32 start = RM::OneWireTable::Offset + configSize;
+    return start + RM::OneWireTable::Words <= 0x10000 ? start : -1;
+}
+}  // namespace
+
+StatusCode CSensor::List1WSensorID(RegisterWords& Data)
+{
+    const qint32 start = oneWireTableRegister(oneWireTableKnown_, decodedConfigSize_);
+    if (start < 0)
+        return stsUnrecognizedParameter;
+    RegisterWords words(RM::OneWireTable::Words, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(modbusAddress_, start, RM::OneWireTable::Words, words, Op(RM::OneWireTable::OpName));
+    if (rc == stsOK) {
+        if (Data.size() < words.size())
+            Data.resize(words.size());
+        std::copy(words.begin(), words.end(), Data.begin());
+    }
+    return rc;
+}
+
+StatusCode CSensor::Save1WSensorID(const RegisterWords& Data)
+{
+    const qint32 start = oneWireTableRegister(oneWireTableKnown_, decodedConfigSize_);
+    if (start < 0 || Data.size() < static_cast<std::size_t>(RM::OneWireTable::Words))
+        return stsUnrecognizedParameter;
+    return Modbus::WriteWords(modbusAddress_, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
+}
+
+StatusCode CSensor::Query1WSensorID(qint32 idx)
+{
+    return Modbus::WriteRegisters(modbusAddress_, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
+                                  {double(idx)});
+}
+
+// ---- Data-logger settings -----------------------------------------------------------------------------
+
+StatusCode CSensor::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors)
+{
+    namespace D = RM::SdiDescriptors;
+    RegisterWords words(D::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, D::Start, D::Words, words, Op(D::OpName));
+    if (rc == stsOK) {
+        if (Descriptors.size() < static_cast<std::size_t>(D::Words))
+            Descriptors.resize(D::Words);
+        // A descriptor with bit 15 set is held as the negative number of the same bits, so it is
+        // written back unchanged.
+        for (int i = 0; i < D::Words; ++i)
+            Descriptors[static_cast<std::size_t>(i)] = static_cast<qint16>(words[static_cast<std::size_t>(i)]);
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors)
+{
+    namespace D = RM::SdiDescriptors;
+    if (Descriptors.size() < static_cast<std::size_t>(D::Words))
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(D::OpBracket));
+    std::vector<double> values;
+    for (int i = 0; i < D::Words; ++i)
+        values.push_back(Descriptors[static_cast<std::size_t>(i)] & 0xFFFF);
+    return Modbus::WriteRegisters(modbusAddress_, D::Start, Op(D::OpName), values);
+}
+
+StatusCode CSensor::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(modbusAddress_, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
+    if (rc == stsOK) {
+        if (Flag.empty())
+            Flag.resize(1);
+        Flag[0] = words[0];
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
+{
+    if (Flag.empty())
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(RM::AutoClear::OpBracket));
+    return Modbus::WriteRegisters(modbusAddress_, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
+                                  wordValues(Flag, 1));
+}
+
+StatusCode CSensor::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
+{
+    namespace F = RM::FlowConfig;
+    RegisterWords words(F::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, F::ReadStart, F::Words, words, Op(F::OpRead));
+    if (rc == stsOK) {
+        if (FlowConfig.size() < words.size())
+            FlowConfig.resize(words.size());
+        std::copy(words.begin(), words.end(), FlowConfig.begin());
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig)
+{
+    namespace F = RM::FlowConfig;
+    if (FlowConfig.size() < static_cast<std::size_t>(F::Words))
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(F::OpBracket));
+    // One register below where the configuration is read: the instruments expect it there.
+    return Modbus::WriteRegisters(modbusAddress_, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
+}
+
+StatusCode CSensor::KXR_ResetDigital()
+{
+    namespace R = RM::ResetDigital;
+    if (firmwareVersion_ < R::AutoClearFirmwareFirst)
+        return stsOK;  // no reset before firmware 2.0
+    Modbus::ModbusOp op(Op(R::OpName));
+    const qint32 target = firmwareVersion_ < R::RegisterFirmwareFirst ? RM::AutoClear::Register : R::Register;
+    return Modbus::WriteRegisters(modbusAddress_, target, Op(R::OpName), {double(R::ResetValue)});
+}

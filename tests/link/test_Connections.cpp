@@ -1,0 +1,141 @@
+#include "link/Connections.h"
+
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Connections, NumberColumns)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"1200", 1200}, {"1200abc", 1200}, {"  32", 32}, {"abc", 0},     {"", 0},      {"70000", 0},
+        {"32767", 32767}, {"32768", 0},     {"-5", -5},   {"-32768", -32768}, {"2.5", 2}, {"3.5", 4},
+        {"008", 8},     {"1e3", 1000},     {"12e", 12},  {".5x", 0},     {"x12", 0},   {"-", 0},
+        {"1.5e1s", 15},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(Connections::LeadingNumber16(QString::fromLatin1(text)), value) << '"' << text << '"';
+}
+
+TEST(Connections, ParseLines)
+{
+    const ConnectionTable table = Connections::ParseConnections(
+        "Site A\t555-1234\t32\t1200\r\n"
+        "three\tfields\tonly\r\n"
+        "\r\n"
+        " Site B \tW,,9\t5\t3000abc\t3\tATX3\textra\tmore\r\n"
+        "big\t1\t70000\tletters\t-2\r\n"
+        "last line without end\tx\t1\t2");
+    ASSERT_EQ(table.Count(), 4);
+    EXPECT_FALSE(table.Has(0));
+    EXPECT_FALSE(table.Has(5));
+    EXPECT_EQ(table[1], (ConnectionEntry{"Site A", "555-1234", 1200, 0, 32, QString()}));
+    EXPECT_EQ(table[2], (ConnectionEntry{" Site B ", "W,,9", 3000, 3, 5, "ATX3"}));
+    EXPECT_EQ(table[3], (ConnectionEntry{"big", "1", 0, -2, 0, QString()}));
+    EXPECT_EQ(table[4], (ConnectionEntry{"last line without end", "x", 2, 0, 1, QString()}));
+
+    EXPECT_TRUE(Connections::ParseConnections("").IsEmpty());
+    EXPECT_TRUE(Connections::ParseConnections("a\tb\tc\r\n\r\nonly one\r\n").IsEmpty());
+    // A table written by hand in an 8-bit code page keeps its accented names.
+    EXPECT_EQ(Connections::ParseConnections("Z\xfcrich\t1\t2\t3\r\n")[1].Name, QStringLiteral(u"Zürich"));
+}
+
+TEST(Connections, ReadFromTheProgramFolder)
+{
+    testsupport::SimEnv env;
+    const QString file = QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf"));
+    EXPECT_EQ(Connections::ReadPath(), file);
+    EXPECT_FALSE(Connections::Exists());
+    gtConnections.Append(ConnectionEntry{"stale", "", 0, 0, 0, ""});
+    Connections::ReadConnections();  // a missing file is an empty table
+    EXPECT_TRUE(gtConnections.IsEmpty());
+
+    writeFile(file, "One\t1\t32\t1200\r\nTwo\t2\t16\t900\t2\r\n");
+    EXPECT_TRUE(Connections::Exists());
+    Connections::ReadConnections();
+    Connections::ReadConnections();  // reading twice gives the same table
+    ASSERT_EQ(gtConnections.Count(), 2);
+    EXPECT_EQ(gtConnections[2].Name, QStringLiteral("Two"));
+    EXPECT_EQ(gtConnections[2].Retries, 2);
+
+    writeFile(file, "Two\t2\t16\t900\t2\r\n");
+    Connections::ReadConnections();
+    ASSERT_EQ(gtConnections.Count(), 1);
+    EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Two"));
+}
+
+TEST(Connections, WriteKeepsABackupAndFallsBackToTheUserFolder)
+{
+    testsupport::SimEnv env;
+    const QString programDir = env.places->programDir();
+    const QString program = QDir(programDir).filePath(QStringLiteral("connections.inf"));
+    writeFile(program, "Old\t1\t32\t1200\r\n");
+    writeFile(QDir(programDir).filePath(QStringLiteral("connections.bak")), "older\r\n");
+
+    ASSERT_TRUE(Connections::WriteConnectionsFile("New\t2\t16\t900\r\n"));
+    EXPECT_EQ(readFile(program), QByteArray("New\t2\t16\t900\r\n"));
+    EXPECT_EQ(readFile(QDir(programDir).filePath(QStringLiteral("connections.bak"))), QByteArray("Old\t1\t32\t1200\r\n"));
+
+    // A program folder that cannot be written: the table goes to the user's folder, is read from
+    // there, and the table it replaces is kept as the backup there.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder (the next test covers it)";
+    QFile::setPermissions(programDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString user = QDir(env.places->userDataDir()).filePath(QStringLiteral("connections.inf"));
+    EXPECT_EQ(Connections::WritePath(), user);
+    EXPECT_EQ(Connections::ReadPath(), program);  // nothing in the user's folder yet
+    ASSERT_TRUE(Connections::WriteConnectionsFile("Mine\t3\t8\t500\r\n"));
+    EXPECT_EQ(Connections::ReadPath(), user);
+    EXPECT_EQ(readFile(QDir(env.places->userDataDir()).filePath(QStringLiteral("connections.bak"))),
+              QByteArray("New\t2\t16\t900\r\n"));
+    Connections::ReadConnections();
+    ASSERT_EQ(gtConnections.Count(), 1);
+    EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Mine"));
+    EXPECT_EQ(readFile(program), QByteArray("New\t2\t16\t900\r\n"));
+    QFile::setPermissions(programDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(Connections, AProgramFolderOnAReadOnlyFileSystemSendsTheTableToTheUsersFolder)
+{
+    // A folder no one can write into, the superuser included.
+    testsupport::SimEnv env;
+    platform::FixedPlaces places(QStringLiteral("/proc"), env.places->documentsDir(), env.places->settingsFile(),
+                                 env.places->userDataDir());
+    platform::setPlaces(&places);
+    const QString user = QDir(env.places->userDataDir()).filePath(QStringLiteral("connections.inf"));
+    EXPECT_EQ(Connections::ReadPath(), QStringLiteral("/proc/connections.inf"));
+    EXPECT_FALSE(Connections::Exists());
+    EXPECT_EQ(Connections::WritePath(), user);
+    ASSERT_TRUE(Connections::WriteConnectionsFile("Mine\t3\t8\t500\r\n"));
+    EXPECT_FALSE(QFile::exists(Connections::BackupPath()));  // nothing was replaced
+    EXPECT_TRUE(Connections::Exists());
+    EXPECT_EQ(Connections::ReadPath(), user);
+    ASSERT_TRUE(Connections::WriteConnectionsFile("Again\t3\t8\t500\r\n"));
+    EXPECT_EQ(readFile(Connections::BackupPath()), QByteArray("Mine\t3\t8\t500\r\n"));
+    Connections::ReadConnections();
+    ASSERT_EQ(gtConnections.Count(), 1);
+    EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Again"));
+    platform::setPlaces(env.places.get());
+}
+
+}  // namespace

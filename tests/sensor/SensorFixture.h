@@ -1,0 +1,109 @@
+#pragma once
+
+// A CSensor on a simulated bus, and the request frames the tests expect on the wire.
+
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+
+#include "Crc.h"
+#include "Profiles.h"
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace sensortest {
+
+inline QString frame(std::initializer_list<int> bytes)
+{
+    QByteArray body;
+    for (const int b : bytes)
+        body.append(static_cast<char>(b & 0xFF));
+    return testsupport::hex(sim::withCrc(body));
+}
+
+// Function 17 to an address.
+inline QString idRequest(int address) { return frame({address, 0x11}); }
+
+// Function 3: count registers from start.
+inline QString read(int address, int start, int count)
+{
+    return frame({address, 3, start >> 8, start, count >> 8, count});
+}
+
+// Function 16: words from start.
+inline QString write(int address, int start, std::initializer_list<int> words)
+{
+    QByteArray body;
+    for (const int b : {address, 16, start >> 8, start, int(words.size()) >> 8, int(words.size()), 2 * int(words.size())})
+        body.append(static_cast<char>(b & 0xFF));
+    for (const int w : words) {
+        body.append(static_cast<char>((w >> 8) & 0xFF));
+        body.append(static_cast<char>(w & 0xFF));
+    }
+    return testsupport::hex(sim::withCrc(body));
+}
+
+// A read of byteCount bytes from start, in the link's chunks of 96 registers.
+inline QStringList readBytes(int address, int start, int byteCount)
+{
+    QStringList out;
+    while (byteCount > 0) {
+        const int chunk = std::min(byteCount, 192);
+        out << read(address, start, (chunk + 1) / 2);
+        start += chunk / 2;
+        byteCount -= chunk;
+    }
+    return out;
+}
+
+class SensorTest : public ::testing::Test {
+protected:
+    testsupport::SimEnv env;
+    CSensor sensor;
+    int statusUpdates = 0;
+    int descriptionChanges = 0;
+
+    SensorTest()
+    {
+        QObject::connect(&sensor, &CSensor::StatusUpdated, [this] { ++statusUpdates; });
+        QObject::connect(&sensor, &CSensor::DescriptionChanged, [this] { ++descriptionChanges; });
+    }
+
+    sim::ModelInstrument& add(int address, int model, const sim::ProfileOptions& options = {})
+    {
+        return static_cast<sim::ModelInstrument&>(env.bus.add(sim::makeInstrument(address, model, options)));
+    }
+
+    // The frames the bus received since the last call, without the wake-up broadcasts that
+    // precede the first query of a run.
+    QStringList sent()
+    {
+        QStringList out;
+        for (const QString& f : env.takeRequests())
+            if (!f.startsWith(QLatin1String("00 40")))
+                out << f;
+        return out;
+    }
+
+    // Identification and header of the instrument at address, then forgets the requests.
+    void identify(int address)
+    {
+        ASSERT_EQ(sensor.QuerySensorID(address), stsOK);
+        ASSERT_EQ(sensor.QuerySensorMap(), stsOK);
+        sent();
+        statusUpdates = 0;
+    }
+
+    // A fault on every try of one query (the first try and giRetries more).
+    void failRegisters(int address, int first, int last)
+    {
+        sim::Fault fault;
+        fault.kind = sim::Fault::NoReply;
+        fault.times = giRetries + 1;
+        env.bus.pushFault(address, fault.onRegisters(first, last));
+    }
+};
+
+}  // namespace sensortest

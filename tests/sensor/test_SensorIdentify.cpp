@@ -1,0 +1,432 @@
+// Identification, the configuration header of both layouts, the scan's and the selection's
+// composite reads, the header cache and the type text, over simulated instruments of every model.
+
+#include "SensorFixture.h"
+
+#include "link/Globals.h"
+#include "platform/Platform.h"
+#include "sensor/RegisterMap.h"
+
+#include <QDate>
+
+#include <functional>
+
+using namespace sensortest;
+
+namespace {
+
+constexpr int kAddress = 7;
+constexpr int kProfile = -1000;  // the value the instrument's own header holds
+constexpr int kNotChecked = -1001;
+
+enum class Second { Header, Serial };
+
+struct IdCase {
+    const char* name;
+    int model;  // profile of the simulated instrument
+    std::function<void(sim::ModelInstrument&)> change;
+    qint32 code;
+    bool newInterface;
+    bool initialized;
+    int totalConfigSize;
+    int channels;
+    qint32 mask;
+    int used;
+    int recordSize;
+    qint32 serial;
+    Second second;  // the request after the identification
+};
+
+void setHeaderWord(sim::ModelInstrument& inst, int word, int value)
+{
+    inst.setReg(RegisterMap::MemoryMap::Base + word, static_cast<std::uint16_t>(value));
+}
+
+const IdCase kIdCases[] = {
+    // Old layout: fixed values, the serial number read high word first.
+    {"KP40", 1, {}, 1, false, true, 128, 2, 3, 2, 4, 10007, Second::Serial},
+    {"KORO", 2, {}, 2, false, true, -1, 0, 0, 0, 0, 10007, Second::Serial},
+    {"Halcyne", 8, {}, 8, false, true, -1, 0, 0, 0, 0, 10007, Second::Serial},
+    {"Orvalle", 9, {}, 9, false, true, -1, 0, 0, 0, 0, 10007, Second::Serial},
+    // New layout: the 40 header words decoded.
+    {"Pelagix", 3, {}, 3, true, true, kProfile, 4, 3, 2, 4, 10007, Second::Header},
+    {"MVQ", 4, {}, 4, true, true, kProfile, 16, 3, 2, 4, 10007, Second::Header},
+    {"KXR", 5, {}, 5, true, true, kProfile, 12, 7, 3, 5, 10007, Second::Header},
+    // Every mask bit set in the header, taken as 3. The record size counts the conductivity
+    // word once the channel codes are read.
+    {"KC40", 6, {}, 6, true, true, kProfile, 2, 3, 2, kNotChecked, 10007, Second::Header},
+    {"ZKXR", 7, {}, 7, true, true, kProfile, 12, 7, 3, 5, 10007, Second::Header},
+    {"KC44", 10, {}, 10, true, true, kProfile, 2, 3, 2, kNotChecked, 10007, Second::Header},
+    {"MVQE", 11, {}, 11, true, true, kProfile, 32, 3, 2, 4, 10007, Second::Header},
+    {"KP44", 12, {}, 12, true, true, kProfile, 2, 3, 2, 4, 10007, Second::Header},
+    // Model code 0 with the right identity words: not a new-layout code, so the old fixed
+    // addresses.
+    {"Code0", 0, {}, 0, false, true, -1, 0, 0, 0, 0, 0, Second::Serial},
+    // Code 13: no name, no minimum, the old fixed addresses.
+    {"Code13", 13, {}, 13, false, true, -1, 0, 0, 0, 0, 0, Second::Serial},
+    // Other identity words: nothing identified, read as new layout, stops at the model's minimum.
+    {"WrongIdentityWords", 5, [](sim::ModelInstrument& i) { i.identity[0] = 0x1234; }, 0, true, false, kProfile, 12,
+     7, 0, 0, 10007, Second::Header},
+    // An erased header stops at its first word.
+    {"ErasedHeader", 5,
+     [](sim::ModelInstrument& i) {
+         for (int w = 0; w < 40; ++w)
+             setHeaderWord(i, w, 0xFFFF);
+     },
+     5, true, false, -1, 0, 0, 0, 0, 0, Second::Header},
+    // A word above 32767 in a signed field (AdvancedCal Size): the earlier fields are taken.
+    {"SignedFieldAbove32767", 4, [](sim::ModelInstrument& i) { setHeaderWord(i, 22, 0x8000); }, 4, true, false,
+     kProfile, 16, 3, 0, 0, 10007, Second::Header},
+    {"NoChannels", 12, [](sim::ModelInstrument& i) { setHeaderWord(i, 9, 0); }, 12, true, false, kProfile, 0, 3, 0, 0,
+     10007, Second::Header},
+    // Interface version one below the model's minimum, and at it.
+    {"PelagixBelowMinimum", 3, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 103); }, 3, true, false, kProfile,
+     4, 3, 2, 4, 10007, Second::Header},
+    {"PelagixAtMinimum", 3, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 104); }, 3, true, true, kProfile, 4,
+     3, 2, 4, 10007, Second::Header},
+    {"MVQBelowMinimum", 4, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 102); }, 4, true, false, kProfile, 16,
+     3, 2, 4, 10007, Second::Header},
+    {"ZKXRBelowMinimum", 7, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 100); }, 7, true, false, kProfile, 12,
+     7, 3, 5, 10007, Second::Header},
+    {"ZKXRAtMinimum", 7, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 101); }, 7, true, true, kProfile, 12, 7,
+     3, 5, 10007, Second::Header},
+    {"KP44AtMinimum", 12, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 101); }, 12, true, true, kProfile, 2, 3,
+     2, 4, 10007, Second::Header},
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
+class Identify : public SensorTest, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(Identify, ModelLayoutSizesAndRequests)
+{
+    const IdCase& c = GetParam();
+    sim::ModelInstrument& inst = add(kAddress, c.model);
+    if (c.change)
+        c.change(inst);
+
+    EXPECT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+    EXPECT_EQ(sensor.QuerySensorMap(), stsOK);
+
+    EXPECT_EQ(sensor.SensorCode(), c.code);
+    EXPECT_EQ(sensor.NewInterface(), c.newInterface);
+    EXPECT_EQ(sensor.Initialized(), c.initialized);
+    EXPECT_EQ(sensor.TotalConfigSize(),
+              c.totalConfigSize == kProfile ? inst.reg(RegisterMap::MemoryMap::Base) : c.totalConfigSize);
+    EXPECT_EQ(sensor.ChannelCount(), c.channels);
+    EXPECT_EQ(sensor.ChannelsUsedMask(), c.mask);
+    EXPECT_EQ(sensor.ChannelsUsedCount(), c.used);
+    if (c.recordSize != kNotChecked) {
+        EXPECT_EQ(sensor.RecordSize(), c.recordSize);
+    }
+    EXPECT_EQ(sensor.SerialNo(), c.serial);
+    EXPECT_EQ(sensor.ModbusAddress(), kAddress);
+    const QString second = c.second == Second::Header ? read(kAddress, 0x8000, 40) : read(kAddress, 0xF078, 2);
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, Identify, ::testing::ValuesIn(kIdCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SensorTest, IdentificationRaisesStatusUpdatedWithTheClearedState)
+{
+    add(kAddress, 5);
+    QString seen;
+    QObject::connect(&sensor, &CSensor::StatusUpdated, [&] { seen = sensor.Description(); });
+    EXPECT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+    EXPECT_EQ(statusUpdates, 1);
+    EXPECT_EQ(seen, QStringLiteral("Uninitialized"));
+}
+
+TEST_F(SensorTest, NoReplyToTheIdentification)
+{
+    EXPECT_EQ(sensor.QuerySensorID(kAddress), stsCommFailure);
+    EXPECT_EQ(sensor.SensorCode(), 0);
+    EXPECT_TRUE(sensor.NewInterface());
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), idRequest(kAddress)}));
+}
+
+TEST_F(SensorTest, CtrlAltAbortsTheIdentification)
+{
+    add(kAddress, 5);
+    env.desktop.ctrl = env.desktop.alt = true;
+    env.prompts.answer(platform::Answer::Yes);
+    EXPECT_EQ(sensor.QuerySensorID(kAddress), stsUserAbort);
+    EXPECT_EQ(env.prompts.texts(), QStringList({QStringLiteral("Abort operation?")}));
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(SensorTest, DecodesTheHeaderFields)
+{
+    add(kAddress, 5, {.firmware = 0x0207, .description = {}, .serial = 70000});
+    identify(kAddress);
+    EXPECT_EQ(sensor.SerialNo(), 70000);
+    EXPECT_EQ(sensor.FirmwareVersion(), 0x0207);
+    EXPECT_EQ(sensor.Flashsize(), 512);
+    EXPECT_EQ(sensor.FWDataSize(), 0x4000);
+    EXPECT_EQ(sensor.InterfaceVersion(), 104);
+    EXPECT_EQ(sensor.ContinousInterval(), 1000);
+    EXPECT_EQ(sensor.AdvancedCalItemCount(), 16);
+    EXPECT_EQ(sensor.FieldCalItemCount(), 16);
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2025, 6, 2));
+    EXPECT_DOUBLE_EQ(sensor.AdvancedCalDate(), day + (14 * 3600 + 30 * 60) / 86400.0);
+    EXPECT_EQ(sensor.MemoryMapWord(2), 0xB5E2);
+    EXPECT_EQ(sensor.MemoryMapWord(3), 0x92C6);
+    // The channel map of mask 7.
+    EXPECT_EQ(sensor.ChannelMap(0), 0);
+    EXPECT_EQ(sensor.ChannelMap(2), 2);
+    EXPECT_TRUE(sensor.ChannelEnabled(2));
+    EXPECT_FALSE(sensor.ChannelEnabled(3));
+}
+
+TEST_F(SensorTest, CalibrationItemsPerChannelRoundHalvesToEven)
+{
+    // 10 words over 4 channels: 1.25 items; 12 words: 1.5 items -> 2; 20 words: 2.5 -> 2.
+    sim::ModelInstrument& inst = add(kAddress, 3);
+    setHeaderWord(inst, 22, 12);
+    setHeaderWord(inst, 26, 20);
+    identify(kAddress);
+    EXPECT_EQ(sensor.AdvancedCalItemCount(), 2);
+    EXPECT_EQ(sensor.FieldCalItemCount(), 2);
+    EXPECT_EQ(sensor.ChannelCount(), 4);
+}
+
+TEST_F(SensorTest, OldLayoutReadsOnWhenTheSerialNumberCannotBeRead)
+{
+    add(kAddress, 1);
+    ASSERT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+    failRegisters(kAddress, 0xF078, 0xF079);
+    EXPECT_EQ(sensor.QuerySensorMap(), stsOK);
+    EXPECT_EQ(sensor.SerialNo(), 0);
+    EXPECT_TRUE(sensor.Initialized());
+    EXPECT_EQ(sensor.RecordSize(), 4);
+}
+
+TEST_F(SensorTest, AFailedHeaderReadIsReturned)
+{
+    add(kAddress, 5);
+    ASSERT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+    failRegisters(kAddress, 0x8000, 0x8027);
+    EXPECT_EQ(sensor.QuerySensorMap(), stsCommFailure);
+    EXPECT_EQ(sensor.TotalConfigSize(), -1);
+    EXPECT_FALSE(sensor.Initialized());
+}
+
+// ---- Composite reads ------------------------------------------------------------------------------
+
+struct ScanCase {
+    int model;
+    int firmware;  // -1: the profile's
+    QStringList (*requests)(const sim::ModelInstrument&);
+};
+
+QStringList newLayoutScan(const sim::ModelInstrument& inst)
+{
+    const int nameAt = 0x8000 + inst.reg(0x8000 + 21);
+    QStringList r{idRequest(kAddress), read(kAddress, 0x8000, 40)};
+    r << readBytes(kAddress, nameAt, 2 * inst.reg(0x8000 + 20));
+    r << read(kAddress, 0xFF00, 10);
+    return r;
+}
+
+QStringList model1Scan(const sim::ModelInstrument&)
+{
+    return {idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12), read(kAddress, 0xFF00, 10)};
+}
+
+QStringList radioScan(const sim::ModelInstrument& inst)
+{
+    QStringList r = model1Scan(inst);
+    r << read(kAddress, 0xFF80, 1) << read(kAddress, 0xF509, 1) << read(kAddress, 0xF501, 1)
+      << read(kAddress, 0xF502, 1);
+    if (inst.state.firmware >= 18)
+        r << read(kAddress, 0xF508, 1);
+    return r;
+}
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << "model " << c.model << " firmware " << c.firmware; }
+
+class Scan : public SensorTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(Scan, ReadsIdentityHeaderNameAndStatus)
+{
+    const ScanCase& c = GetParam();
+    sim::ModelInstrument& inst = add(kAddress, c.model, {.firmware = c.firmware, .description = {}, .serial = 0});
+    EXPECT_EQ(sensor.QueryScan(kAddress, c.model), stsOK);
+    EXPECT_EQ(sent(), c.requests(inst));
+    EXPECT_EQ(sensor.SensorCode(), c.model);
+    EXPECT_EQ(sensor.Description(), QStringLiteral("Sensor 7"));
+    EXPECT_EQ(sensor.FirmwareVersion(), inst.state.firmware);
+    // Once by the identification (cleared state), once by the status read.
+    EXPECT_EQ(statusUpdates, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, Scan,
+                         ::testing::Values(ScanCase{1, -1, model1Scan}, ScanCase{2, -1, radioScan},
+                                           ScanCase{2, 17, radioScan}, ScanCase{8, -1, radioScan},
+                                           ScanCase{9, -1, radioScan}, ScanCase{3, -1, newLayoutScan},
+                                           ScanCase{4, -1, newLayoutScan}, ScanCase{5, -1, newLayoutScan},
+                                           ScanCase{6, -1, newLayoutScan}, ScanCase{7, -1, newLayoutScan},
+                                           ScanCase{10, -1, newLayoutScan}, ScanCase{11, -1, newLayoutScan},
+                                           ScanCase{12, -1, newLayoutScan}),
+                         [](const auto& info) {
+                             return "Model" + std::to_string(info.param.model) + "Firmware" +
+                                    std::to_string(info.param.firmware < 0 ? 0 : info.param.firmware);
+                         });
+
+TEST_F(SensorTest, ScanStopsAtTheFirstFailedRead)
+{
+    add(kAddress, 5);
+    failRegisters(kAddress, 0x8000, 0x8027);
+    EXPECT_EQ(sensor.QueryScan(kAddress), stsCommFailure);
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0x8000, 40), read(kAddress, 0x8000, 40)}));
+    // The identification's, and the one that reports the stop.
+    EXPECT_EQ(statusUpdates, 2);
+}
+
+TEST_F(SensorTest, ScanGoesOnWhenTheNameCannotBeRead)
+{
+    sim::ModelInstrument& inst = add(kAddress, 12);
+    const int nameAt = 0x8000 + inst.reg(0x8000 + 21);
+    failRegisters(kAddress, nameAt, nameAt);
+    EXPECT_EQ(sensor.QueryScan(kAddress), stsOK);
+    EXPECT_EQ(sensor.Description(), QString());
+    EXPECT_EQ(sent().last(), read(kAddress, 0xFF00, 10));
+}
+
+TEST_F(SensorTest, ScanReturnsAFailedStatusRead)
+{
+    add(kAddress, 12);
+    failRegisters(kAddress, 0xFF00, 0xFF09);
+    EXPECT_EQ(sensor.QueryScan(kAddress), stsCommFailure);
+    EXPECT_EQ(statusUpdates, 2);
+}
+
+TEST_F(SensorTest, InitializeReadsStatusOfAnInitialisedInstrument)
+{
+    sim::ModelInstrument& inst = add(kAddress, 11);
+    inst.state.session = 3;
+    EXPECT_EQ(sensor.QueryInitialize(kAddress, 11), stsOK);
+    EXPECT_EQ(sent().last(), read(kAddress, 0xFF00, 10));
+    EXPECT_EQ(sensor.status(), 3);
+}
+
+TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHeader)
+{
+    sim::ModelInstrument& inst = add(kAddress, 5);
+    for (int w = 0; w < 40; ++w)
+        setHeaderWord(inst, w, 0xFFFF);
+    EXPECT_EQ(sensor.QueryInitialize(kAddress, 5), stsOK);
+    // No name area is known, so no name is read; neither status nor sessions.
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0x8000, 40)}));
+    EXPECT_EQ(sensor.TotalConfigSize(), -1);
+    EXPECT_FALSE(sensor.Initialized());
+    EXPECT_EQ(statusUpdates, 2);
+}
+
+TEST_F(SensorTest, RefreshShowsAFailure)
+{
+    add(kAddress, 12);
+    ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    env.bus.remove(kAddress);
+    EXPECT_EQ(sensor.Refresh(), stsCommFailure);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Accessing Sensor")));
+}
+
+TEST_F(SensorTest, ClearForgetsThePreviousInstrument)
+{
+    sim::ModelInstrument& first = add(kAddress, 5);
+    first.state.session = 3;
+    first.state.freePointer = 0x20000;
+    ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    ASSERT_EQ(sensor.status(), 3);
+    ASSERT_TRUE(sensor.Initialized());
+
+    // The next instrument's header cannot be read: nothing of the first may show through.
+    add(9, 12);
+    failRegisters(9, 0x8000, 0x8027);
+    EXPECT_EQ(sensor.QueryScan(9), stsCommFailure);
+    EXPECT_EQ(sensor.SensorCode(), 12);
+    EXPECT_EQ(sensor.Description(), QStringLiteral("Uninitialized"));
+    EXPECT_EQ(sensor.SerialNo(), 0);
+    EXPECT_EQ(sensor.TotalConfigSize(), -1);
+    EXPECT_EQ(sensor.FirmwareVersion(), 0);
+    EXPECT_EQ(sensor.ChannelCount(), 0);
+    EXPECT_EQ(sensor.RecordSize(), 0);
+    EXPECT_EQ(sensor.status(), 0);
+    EXPECT_EQ(sensor.BatteryLevel(), 0);
+    EXPECT_EQ(sensor.FreePointer(), 0);
+    EXPECT_EQ(sensor.FreeSpace(), 0);
+    EXPECT_FALSE(sensor.Initialized());
+    sent();
+    // Nor is the first instrument's 1-Wire table place used on the second.
+    EXPECT_EQ(sensor.Save1WSensorID(RegisterWords(128, 0)), stsUnrecognizedParameter);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(SensorTest, ModbusAddressLetSendsNothing)
+{
+    sensor.SetModbusAddress(9);
+    EXPECT_EQ(sensor.ModbusAddress(), 9);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+// ---- Header cache -----------------------------------------------------------------------------------
+
+TEST_F(SensorTest, HeaderStringIsReadOnceAndKeptOnlyWhenComplete)
+{
+    sim::ModelInstrument& inst = add(kAddress, 5);
+    identify(kAddress);
+    const int size = sensor.TotalConfigSize();
+    ASSERT_GT(size, 200);
+    QByteArray expected;
+    for (const std::uint16_t w : inst.regs(0x8000, size)) {
+        expected.append(static_cast<char>(w >> 8));
+        expected.append(static_cast<char>(w & 0xFF));
+    }
+
+    // The second chunk fails: what came before it is returned, shown, and not kept.
+    failRegisters(kAddress, 0x8000 + 96, 0x8000 + 191);
+    const QByteArray partial = sensor.HeaderString();
+    EXPECT_EQ(partial, expected.left(192));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Reading Header")));
+    sent();
+
+    EXPECT_EQ(sensor.HeaderString(), expected);
+    EXPECT_EQ(sent(), readBytes(kAddress, 0x8000, 2 * size));
+    EXPECT_EQ(sensor.HeaderString(), expected);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(SensorTest, HeaderStringOfTheOldLayout)
+{
+    add(kAddress, 1);
+    identify(kAddress);
+    EXPECT_EQ(sensor.HeaderString().size(), 256);
+    EXPECT_EQ(sent(), readBytes(kAddress, 0xF000, 256));
+}
+
+TEST_F(SensorTest, HeaderStringWithoutAKnownSizeReadsNothing)
+{
+    add(kAddress, 8);
+    identify(kAddress);
+    EXPECT_TRUE(sensor.HeaderString().isEmpty());
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+// ---- Type text -------------------------------------------------------------------------------------
+
+TEST_F(SensorTest, SensorTypeText)
+{
+    const std::pair<int, const char*> cases[] = {{0, "none"}, {1, "KP40"}, {2, "KORO"}, {5, "KXR"},   {6, "KC40"},
+                                                 {8, "Halcyne"}, {10, "KC40"}, {11, "MVQE"}, {12, "KP40"}, {13, "Unknown"}};
+    for (const auto& [model, text] : cases) {
+        add(kAddress, model);
+        ASSERT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+        EXPECT_EQ(sensor.SensorTypeText(), QString::fromLatin1(text)) << model;
+    }
+}
+
+}  // namespace

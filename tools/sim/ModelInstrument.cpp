@@ -1,0 +1,149 @@
+#include "ModelInstrument.h"
+
+#include "sensor/RegisterMap.h"
+
+namespace RM = RegisterMap;
+
+namespace sim {
+
+namespace {
+constexpr std::uint8_t kIllegalAddress = 2;
+constexpr std::uint8_t kIllegalValue = 3;
+
+bool touches(int start, int count, int first, int last) { return start <= last && start + count - 1 >= first; }
+}  // namespace
+
+ModelInstrument::ModelInstrument(int address, int model)
+    : Instrument(address, model), clockBase_(QDate(2026, 3, 14), QTime(9, 0, 0))
+{
+}
+
+bool ModelInstrument::newLayout() const { return RM::IsNewLayout(model()); }
+
+QDateTime ModelInstrument::clock() const
+{
+    return clockBase_.addMSecs(lastTrafficMs() - clockSetMs_);
+}
+
+void ModelInstrument::setClock(const QDateTime& value)
+{
+    clockBase_ = value;
+    clockSetMs_ = lastTrafficMs();
+}
+
+std::uint16_t ModelInstrument::statusBits() const
+{
+    namespace S = RM::Status;
+    std::uint16_t bits = 0;
+    if (state.session != 0)
+        bits |= S::BitRunning;
+    if (state.session == 1)
+        bits |= S::BitPending;
+    if (state.session == 2)
+        bits |= S::BitPaused;
+    if (state.onBattery)
+        bits |= S::BitOnBattery;
+    if (model() == 3 && state.digitalOut)
+        bits |= S::BitDigitalOut;
+    if (model() == 1) {
+        bits |= static_cast<std::uint16_t>(state.memorySizeCode << 8);
+    } else {
+        if (state.switch1)
+            bits |= S::BitSwitch1;
+        if (state.switch2)
+            bits |= S::BitSwitch2;
+        if ((model() == 8 || model() == 9) && !state.hasSwitches)
+            bits |= S::BitNoSwitches;
+    }
+    return bits;
+}
+
+std::vector<std::uint16_t> ModelInstrument::statusBlock() const
+{
+    namespace S = RM::Status;
+    std::vector<std::uint16_t> w(S::Words, 0);
+    // New layout: where the next record goes. The others report their free words plus one.
+    const std::uint32_t free = newLayout() ? state.freePointer : state.freeWords + 1;
+    w[S::FreePointer] = static_cast<std::uint16_t>(free >> 16);  // high word first
+    w[S::FreePointer + 1] = static_cast<std::uint16_t>(free & 0xFFFF);
+    w[S::StatusBits] = statusBits();
+    w[S::Battery] = state.battery;
+    w[S::BatteryMax] = state.batteryMax;
+    w[S::BatteryMin] = state.batteryMin;
+    w[S::FWVersion] = state.firmware;
+    w[S::CurPhase] = state.phaseInterval;
+    w[S::NumRecs] = static_cast<std::uint16_t>(state.records >> 16);  // high word first
+    w[S::NumRecs + 1] = static_cast<std::uint16_t>(state.records & 0xFFFF);
+    return w;
+}
+
+std::uint8_t ModelInstrument::read(int start, int count, std::vector<std::uint16_t>& out)
+{
+    if (std::uint8_t code = Instrument::read(start, count, out))
+        return code;
+    const std::vector<std::uint16_t> status = statusBlock();
+    const QDateTime now = clock();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    for (int i = 0; i < count; ++i) {
+        const int r = start + i;
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (r >= RM::Status::Start && r < RM::Status::Start + RM::Status::Words)
+            out[k] = status[static_cast<std::size_t>(r - RM::Status::Start)];
+        else if (r == RM::Readings::Start)
+            out[k] = RM::Readings::ClockDateWord(d.year(), d.month(), d.day(), t.hour());
+        else if (r == RM::Readings::Start + 1)
+            out[k] = RM::Readings::ClockTimeWord(t.hour(), t.minute(), t.second());
+        else if (r >= RM::Readings::Start + 2 && r < RM::Readings::Start + 2 + static_cast<int>(readings.size()))
+            out[k] = readings[static_cast<std::size_t>(r - RM::Readings::Start - 2)];
+    }
+    return 0;
+}
+
+std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>& values)
+{
+    const int count = static_cast<int>(values.size());
+    if (start + count > 65536)
+        return kIllegalAddress;
+    const auto value = [&](int r) { return values[static_cast<std::size_t>(r - start)]; };
+
+    if (start == RM::Readings::Start && count >= RM::Readings::ClockWriteWords) {
+        // (year - 2000) * 256 + month, day * 256 + hour, minute * 256 + second
+        const QDate date(2000 + (values[0] >> 8), values[0] & 0xFF, values[1] >> 8);
+        const QTime time(values[1] & 0xFF, values[2] >> 8, values[2] & 0xFF);
+        if (!date.isValid() || !time.isValid())
+            return kIllegalValue;
+        setClock(QDateTime(date, time));
+        return 0;
+    }
+    if (touches(start, count, RM::Status::Start, RM::Status::Start + RM::Status::Words - 1))
+        return kIllegalAddress;  // the status block is read-only
+
+    if (std::uint8_t code = Instrument::write(start, values))
+        return code;
+
+    if (touches(start, count, RM::Address::Register, RM::Address::Register)) {
+        // New layout: the address itself; old layout: the address in the high byte.
+        const std::uint16_t word = value(RM::Address::Register);
+        const int next = newLayout() ? (word & 0xFF) : (word >> 8);
+        if (next >= 1 && next <= 255) {
+            addressChanges.push_back(next);
+            setAddress(next);
+        }
+    }
+    if (touches(start, count, RM::Switch::Register, RM::Switch::Register)) {
+        const std::uint16_t word = value(RM::Switch::Register);
+        if (RM::IsDataLogger(model())) {
+            state.loggerPowered = word != RM::Switch::LoggerPowerOff;
+        } else if (RM::IsRadioModel(model())) {
+            // High byte names the switch, low byte says on (same bits) or off (0).
+            if ((word >> 8) == 1)
+                state.switch1 = (word & 0xFF) != 0;
+            else if ((word >> 8) == 2)
+                state.switch2 = (word & 0xFF) != 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace sim

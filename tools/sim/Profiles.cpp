@@ -1,0 +1,242 @@
+#include "Profiles.h"
+
+#include "sensor/RegisterMap.h"
+
+namespace RM = RegisterMap;
+
+namespace sim {
+
+namespace {
+// Flash word address where logged data begins (behind the firmware image area).
+constexpr std::uint32_t kStartOfData = 0x10000;
+constexpr int kFlashsize = 512;  // units of 1024 words
+constexpr int kNameWords = 16;
+constexpr int kChannelDescWords = 10;
+constexpr int kChannelCommentWords = 16;
+constexpr int kChannelUnitsWords = 4;
+constexpr int kInterfaceVersion = 104;  // at or above every model's minimum
+constexpr std::uint16_t kContinuousInterval = 1000;
+
+int defaultFirmware(int model)
+{
+    if (model == 1)
+        return 20;
+    if (RM::IsRadioModel(model))
+        return 18;
+    if (RM::IsDataLogger(model))
+        return 0x0206;
+    return 0x0105;
+}
+
+QString channelName(int code)
+{
+    switch (code) {
+    case 1:
+    case 12:
+        return QStringLiteral("Pressure");
+    case 2:
+    case 16:
+        return QStringLiteral("Temperature");
+    case 6:
+        return QStringLiteral("Conductivity");
+    case 7:
+    case 17:
+        return QStringLiteral("Voltage");
+    case 8:
+        return QStringLiteral("Current");
+    case 14:
+        return QStringLiteral("Digital");
+    default:
+        return QStringLiteral("Channel");
+    }
+}
+
+void putWords(Instrument& instrument, int start, std::initializer_list<std::uint32_t> words)
+{
+    int r = start;
+    for (const std::uint32_t w : words)
+        instrument.setReg(r++, static_cast<std::uint16_t>(w & 0xFFFF));
+}
+
+// Two registers, low word first.
+void putLong(Instrument& instrument, int start, std::uint32_t value)
+{
+    putWords(instrument, start, {value & 0xFFFF, value >> 16});
+}
+
+// PackedDateTime: seconds, minutes, hour bits 0-3; hour bit 4, day, month, year - 2000.
+void putPackedDate(Instrument& instrument, int start, int year, int month, int day, int hour, int minute, int second)
+{
+    putWords(instrument, start,
+             {static_cast<std::uint32_t>(second + 64 * minute + 4096 * (hour % 16)),
+              static_cast<std::uint32_t>(hour / 16 + 2 * day + 64 * month + 1024 * (year - 2000))});
+}
+
+void layoutNew(ModelInstrument& inst, int firmware, const QString& description, std::uint32_t serial)
+{
+    namespace M = RM::MemoryMap;
+    const int model = inst.model();
+    const std::vector<int> channels = profileChannels(model, firmware);
+    const int count = static_cast<int>(channels.size());
+    const bool logger = RM::IsDataLogger(model);
+    const int advancedItems = logger ? 16 : 10;
+    const int fieldItems = logger ? 16 : (model == 4 || model == 11 ? 4 : 8);
+
+    // Areas behind the header, in order; addresses relative to 0x8000.
+    int next = M::HeaderWords;
+    const auto area = [&next](int words) {
+        const int at = next;
+        next += words;
+        return at;
+    };
+    const int nameAddr = area(kNameWords);
+    const int infoAddr = area(4 * count);
+    const int advancedSize = count * advancedItems * 2;
+    const int advancedAddr = area(advancedSize);
+    const int fieldSize = count * fieldItems * 2;
+    const int fieldAddr = area(fieldSize);
+    const int descSize = count * kChannelDescWords;
+    const int descAddr = area(descSize);
+    const int commentSize = count * kChannelCommentWords;
+    const int commentAddr = area(commentSize);
+    const int unitsSize = logger ? count * kChannelUnitsWords : 0;
+    const int unitsAddr = area(unitsSize);
+    const int sessionMapAddr = area(RM::SessionMap::Words);
+    const int total = next;
+
+    // The usual mask: the first two channels (three on a data logger); model 6 keeps every bit
+    // set, which the program takes as 3.
+    const std::uint32_t mask = model == 6 ? 0xFFFFu : (logger ? 0x7u : 0x3u);
+
+    const int b = M::Base;
+    inst.setReg(b + M::TotalConfigSize, static_cast<std::uint16_t>(total));
+    inst.setReg(b + M::FWData_Size, 0x4000);
+    putWords(inst, b + M::Magic, {M::MagicLow, M::MagicHigh});
+    putLong(inst, b + M::SerialNumber, serial);
+    inst.setReg(b + M::SensorCode, static_cast<std::uint16_t>(model));
+    inst.setReg(b + M::Flashsize, kFlashsize);
+    inst.setReg(b + M::FirmwareRev, static_cast<std::uint16_t>(firmware));
+    inst.setReg(b + M::ChannelCount, static_cast<std::uint16_t>(count));
+    putLong(inst, b + M::ChannelsUsedMask, mask);
+    putLong(inst, b + M::SessionMapAddr, static_cast<std::uint32_t>(sessionMapAddr));
+    putLong(inst, b + M::StartOfData, kStartOfData);
+    putLong(inst, b + M::ChannelInfoAddr, static_cast<std::uint32_t>(infoAddr));
+    inst.setReg(b + M::ContinuousInterval, kContinuousInterval);
+    inst.setReg(b + M::InterfaceVersion, kInterfaceVersion);
+    putWords(inst, b + M::DescriptionSize, {kNameWords, static_cast<std::uint32_t>(nameAddr)});
+    putWords(inst, b + M::AdvancedCalSize,
+             {static_cast<std::uint32_t>(advancedSize), static_cast<std::uint32_t>(advancedAddr)});
+    putPackedDate(inst, b + M::AdvancedCalDate, 2025, 6, 2, 14, 30, 0);
+    putWords(inst, b + M::FieldCalSize, {static_cast<std::uint32_t>(fieldSize), static_cast<std::uint32_t>(fieldAddr)});
+    putPackedDate(inst, b + M::FieldCalDate, 2025, 7, 15, 9, 5, 30);
+    putWords(inst, b + M::ChDescSize, {static_cast<std::uint32_t>(descSize), static_cast<std::uint32_t>(descAddr),
+                                       static_cast<std::uint32_t>(commentSize), static_cast<std::uint32_t>(commentAddr),
+                                       static_cast<std::uint32_t>(unitsSize), static_cast<std::uint32_t>(unitsAddr)});
+    putWords(inst, b + M::InitVersion, {0x0100, 0});
+    putPackedDate(inst, b + M::InitDate, 2025, 1, 10, 8, 0, 0);
+
+    putText(inst, b + nameAddr, kNameWords, description);
+    for (int c = 0; c < count; ++c) {
+        // Code word (element in the high byte), range, slope, offset.
+        putWords(inst, b + infoAddr + 4 * c, {static_cast<std::uint32_t>(channels[static_cast<std::size_t>(c)]), 0, 1000, 0});
+        putText(inst, b + descAddr + c * kChannelDescWords, kChannelDescWords,
+                channelName(channels[static_cast<std::size_t>(c)]));
+        putText(inst, b + commentAddr + c * kChannelCommentWords, kChannelCommentWords, QString());
+        if (logger)
+            putText(inst, b + unitsAddr + c * kChannelUnitsWords, kChannelUnitsWords, QString());
+    }
+    inst.state.freePointer = kStartOfData;
+}
+
+void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial)
+{
+    namespace L = RM::Legacy;
+    if (inst.model() == 1) {
+        // Pressure and thermistor temperature, then a code of 0 ends the table.
+        putWords(inst, L::ChannelTable, {0x0001, 3277, 0, 0x0002, 1000, 0, 0});
+        putWords(inst, L::RangeCodes, {1, 0});
+        // A continuous interval of 0 in advanced item 7 of channel 1 stands for 100 ms.
+        inst.state.freeWords = 500000;
+    }
+    putText(inst, L::Name, L::NameWords, description);
+    putWords(inst, L::SerialNumber, {serial >> 16, serial & 0xFFFF});  // high word first
+    putWords(inst, L::Magic, {RM::MemoryMap::MagicLow, RM::MemoryMap::MagicHigh});
+}
+
+void layoutRadio(ModelInstrument& inst)
+{
+    inst.setReg(RM::AuxVolts::Register, 410);  // 12.03 V
+    inst.setReg(RM::Switch::RadioTimeout, 60);
+    inst.setReg(RM::Switch::Timeout1, 0);
+    inst.setReg(RM::Switch::Timeout2, 0);
+    inst.setReg(RM::Switch::RadioWakeInterval, 8);
+}
+}  // namespace
+
+std::vector<int> profileChannels(int model, int firmware)
+{
+    switch (model) {
+    case 1:
+        return {1, 2};
+    case 3:
+        return firmware > 256 ? std::vector<int>{16, 1, 1, 1} : std::vector<int>{16, 1, 1, 1, 1, 16};
+    case 4:
+        return {16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1};
+    case 5:
+    case 7:
+        return {16, 1, 7, 7, 17, 8, 8, 14, 14, 14, 14, 14};
+    case 6:
+    case 10:
+        return {16, 6};
+    case 11: {
+        std::vector<int> codes;
+        for (int c = 0; c < 32; ++c)
+            codes.push_back(c % 2 ? 1 : 16);
+        return codes;
+    }
+    case 12:
+        return {16, 12};
+    default:
+        return {};
+    }
+}
+
+void putText(Instrument& instrument, int start, int words, const QString& text)
+{
+    QByteArray bytes = text.toLatin1().left(2 * words);
+    bytes.append(QByteArray(2 * words - bytes.size(), ' '));
+    for (int i = 0; i < words; ++i)
+        instrument.setReg(start + i, static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes.at(2 * i)) << 8 |
+                                                                 static_cast<std::uint8_t>(bytes.at(2 * i + 1))));
+}
+
+std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options)
+{
+    auto inst = std::make_unique<ModelInstrument>(address, model);
+    applyProfile(*inst, options);
+    return inst;
+}
+
+void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
+{
+    const int model = inst.model();
+    const int firmware = options.firmware >= 0 ? options.firmware : defaultFirmware(model);
+    const QString description =
+        options.description.isEmpty() ? QStringLiteral("Sensor %1").arg(inst.address()) : options.description;
+    const std::uint32_t serial = options.serial ? options.serial : 10000u + static_cast<std::uint32_t>(inst.address());
+    inst.state.firmware = static_cast<std::uint16_t>(firmware);
+
+    if (RM::IsNewLayout(model)) {
+        layoutNew(inst, firmware, description, serial);
+    } else if (model == 1 || RM::IsRadioModel(model)) {
+        layoutOld(inst, description, serial);
+        if (RM::IsRadioModel(model))
+            layoutRadio(inst);
+    }
+    if (model == 1 || RM::IsNewLayout(model)) {
+        inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
+        inst.setReg(RM::MeasurementDelay::Register, 0);
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+#pragma once
+
+// Model profiles: instruments of every model code with a consistent register image.
+//
+// - New layout (models 3 to 7 and 10 to 12): the configuration block from 0x8000 with its
+//   48-word header, then the name area, the channel table, the advanced and field calibration
+//   blocks, the channel description, comment and (data loggers) user-units areas and the session
+//   map, every address in the header pointing at its area; the 1-Wire table behind the block.
+// - Old layout (model 1): the fixed configuration block from 0xF000 (channel table, calibration,
+//   range codes, name, serial number high word first, signature) and the session map at 0xF080.
+//   Its firmware decides how it reports its memory size (23: the large memory).
+// - Radio units (2, 8, 9): name and serial number at the old places, the auxiliary supply and
+//   the time-outs.
+// - Any other code: an instrument that identifies with that code and has only a status block.
+// Every instrument computes its status block from its state, keeps a clock and follows its
+// address register (see ModelInstrument.h).
+
+#include "ModelInstrument.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace sim {
+
+struct ProfileOptions {
+    int firmware = -1;         // the firmware word; -1: the model's usual one
+    QString description;       // empty: "Sensor <address>"
+    std::uint32_t serial = 0;  // 0: 10000 + address
+};
+
+std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options = {});
+// Lays out the register image of the instrument's model (for instruments of a class of their
+// own, such as the radio host).
+void applyProfile(ModelInstrument& instrument, const ProfileOptions& options = {});
+
+// The model's channel types (ParamCode of each channel), as its profile lays them out.
+std::vector<int> profileChannels(int model, int firmware);
+
+// Puts a text into registers from start on: two characters a word, first in the high byte,
+// padded with blanks (or cut) to words registers.
+void putText(Instrument& instrument, int start, int words, const QString& text);
+
+}  // namespace sim
