@@ -42,7 +42,6 @@ void Reset()
     glTicks = 0;
     glRadioAwakeCountdown = 0;
     glRadioTimeout = 300;
-    gbHasSwitches = false;
     gtConnections.Clear();
     Utils::DiscardErrorLog();
 }

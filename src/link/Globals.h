@@ -78,9 +78,6 @@ inline qint32 glTicks = 0;
 inline qint32 glRadioAwakeCountdown = 0;
 inline qint32 glRadioTimeout = 300;
 
-// The last radio unit (models 8 and 9) whose status was read has switch outputs.
-inline bool gbHasSwitches = false;
-
 namespace LinkState {
 // Puts every shared variable above back to its start-up value.
 void Reset();
