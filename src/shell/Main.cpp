@@ -3,6 +3,9 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
@@ -196,22 +199,18 @@ void Main::endStartup()
 
 void Main::restorePosition()
 {
-    // Defaults in twips: left 10 %, top 5 %, width 80 %, height 90 % of the screen.
-    QRect screen(0, 0, 1024, 768);
+    // Defaults: left 10 %, top 5 %, width 80 %, height 90 % of the screen, in whole twips.
+    QSize screen(1024, 768);
     if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->availableGeometry();
-    const double left = screen.width() * 0.10;
-    const double top = screen.height() * 0.05;
-    const double width = screen.width() * 0.80;
-    const double height = screen.height() * 0.90;
-    // SEAM(utilities): Utils::RestoreFormPosition(this, "Main", ...) with these defaults.
-    setGeometry(screen.left() + int(left), screen.top() + int(top), int(width), int(height));
+        screen = primary->size();
+    const double screenWidth = double(Utils::PixelsToTwips(screen.width(), Utils::DotsPerInchX(this)));
+    const double screenHeight = double(Utils::PixelsToTwips(screen.height(), Utils::DotsPerInchY(this)));
+    Utils::RestoreFormPosition(this, QStringLiteral("Main"), Numeric::RoundEvenInt(screenWidth * 0.10),
+                               Numeric::RoundEvenInt(screenHeight * 0.05), Numeric::RoundEvenInt(screenWidth * 0.80),
+                               Numeric::RoundEvenInt(screenHeight * 0.90));
 }
 
-void Main::savePosition()
-{
-    // SEAM(utilities): Utils::SaveFormPosition(this, "Main").
-}
+void Main::savePosition() { Utils::SaveFormPosition(this, QStringLiteral("Main")); }
 
 void Main::MDIForm_Unload()
 {

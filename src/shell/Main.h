@@ -49,6 +49,8 @@ public:
     void LED(int index, int count, std::uint32_t color) override;
     void StatusBar(const QString& text, const QString& extText) override;
     void ShowLockPanel(const QString& text, bool visible) override;
+    void SetLogToWindowChecked(bool checked) override;
+    void SetEnabled(bool enabled) override;
 
     // The 100 ms tick.
     void TimerRadio_Timer();
@@ -62,7 +64,7 @@ public:
 
     // The toolbar's indicators: the power-on box, the radio wake-up box with its caption (shown
     // while a radio wake-up runs), the dial-out banner and the progress bar.
-    void ShowPowerOn(bool visible);
+    void ShowPowerOn(bool visible) override;
     void ShowRadioWake(bool visible, const QString& caption) override;
     void ShowDialout(bool visible);
     QProgressBar* pbProgress() const { return pbProgress_; }

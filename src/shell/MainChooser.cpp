@@ -2,6 +2,7 @@
 
 #include "shell/Main.h"
 
+#include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "platform/AppSettings.h"
@@ -16,12 +17,28 @@ namespace {
 const QString kNone = QStringLiteral("-None-");
 const QString kMorePorts = QStringLiteral("<more ports>");
 
-// SEAM(utilities): the dial-out connections (names in table order, from index 1) once the
-// connection table reader exists.
-QStringList connectionNames() { return {}; }
+// The dial-out connections' names in table order (index 1 first), when the table file exists.
+QStringList connectionNames()
+{
+    QStringList names;
+    if (!Connections::Exists())
+        return names;
+    Connections::ReadConnections();
+    for (const ConnectionEntry& entry : gtConnections.Entries())
+        names << entry.Name;
+    return names;
+}
 
-// SEAM(utilities): applies connection `index` (from 1): retries, time-out and highest address.
-void applyConnection(int index) { (void)index; }
+// The communication settings of connection `index` (from 1).
+void applyConnection(int index)
+{
+    if (!gtConnections.Has(index))
+        return;
+    const ConnectionEntry& entry = gtConnections[index];
+    giRetries = entry.Retries;
+    giTimeout = entry.Timeout;
+    giMaxAddress = entry.MaxAddress;
+}
 }  // namespace
 
 bool Main::LoadCOM(bool showError)

@@ -4,6 +4,7 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/ui/UtilsWidgets.h"
 #include "shell/ui/Look.h"
 
 #include <QAbstractButton>
@@ -66,9 +67,9 @@ void Main::buildStatusBar()
     bar->installEventFilter(this);
 
     picLED_ = QPixmap(kLedWidth, kLedHeight);
-    picLED_.fill(look::ToQColor(Colors::ButtonFace, palette()));
+    picLED_.fill(Utils::ToQColor(Colors::ButtonFace, palette()));
     for (int i = 0; i < 3; ++i) {
-        ledColors_[size_t(i)] = look::ToQColor(Colors::ButtonFace, palette());
+        ledColors_[size_t(i)] = Utils::ToQColor(Colors::ButtonFace, palette());
         miLedTicks[size_t(i)] = -1;
     }
     panels_.value(QStringLiteral("LED"))->setAlignment(Qt::AlignCenter);
@@ -137,10 +138,10 @@ void Main::ShowLockPanel(const QString& text, bool visible)
 
 void Main::paintLight(int index, std::uint32_t color)
 {
-    const QColor fill = look::ToQColor(color, palette());
+    const QColor fill = Utils::ToQColor(color, palette());
     QPainter p(&picLED_);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(look::ToQColor(Colors::WindowText, palette()), 1));
+    p.setPen(QPen(Utils::ToQColor(Colors::WindowText, palette()), 1));
     p.setBrush(fill);
     p.drawEllipse(QPointF(8 + 15 * index, 9), 6, 6);
     p.end();
@@ -254,5 +255,9 @@ void Main::ShowRadioWake(bool visible, const QString& caption)
     tbMain_->layout()->activate();
     tbMain_->repaint();
 }
+
+void Main::SetLogToWindowChecked(bool checked) { item(QStringLiteral("mnuDiagnosticLogWindow"))->setChecked(checked); }
+
+void Main::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 void Main::ShowDialout(bool visible) { picDialout_->setVisible(visible); }

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "link/Globals.h"
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 
@@ -82,8 +83,12 @@ void ReadDefaults()
     gsDefaultPath = path.isEmpty() ? DocumentsFolder() : path;
     gsCompanyName = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"),
                                          QString::fromLatin1(DefaultCompanyName));
-    // SEAM(utilities): the hash of the lock's default password when none is stored.
     gsPasswordHash = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("Password"));
+    if (gsPasswordHash.isEmpty()) {
+        // The default password is known to every user, so a slow hash of it protects nothing; it
+        // is hashed with a single round, held in memory and never stored.
+        gsPasswordHash = Utils::PasswordHash(QString::fromLatin1(DefaultPassword), 1);
+    }
 }
 
 void ReadModbus()

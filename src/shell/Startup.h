@@ -62,6 +62,9 @@ Options ReadOptions();
 // Section "COM", key "PortSettings": the port settings shown in the BAUD panel.
 QString ReadPortSettings();
 
+// The password of the advanced-configuration lock while the user has set none.
+inline constexpr const char* DefaultPassword = "vrisk";
+
 // The company name used when none is stored.
 inline constexpr const char* DefaultCompanyName = "Veltmark Devices, Inc.";
 

@@ -5,7 +5,6 @@
 #include "shell/FolderOptions.h"
 #include "shell/ui/Look.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +56,7 @@ void frmDefaultFolder::cmdBrowse_Click()
 {
     const QString prompt = sensorFolder_ ? QStringLiteral("Select a folder to be your Sensor Folder")
                                          : QStringLiteral("Select a folder to be your Default Folder");
-    // SEAM(utilities): the folder browser goes through the prompts seam once it offers one.
-    const QString chosen = QFileDialog::getExistingDirectory(this, prompt, FolderName->text());
+    const QString chosen = platform::prompts().getExistingDirectory(prompt, FolderName->text());
     if (!chosen.isEmpty())
         FolderName->setText(chosen);
 }

@@ -240,3 +240,52 @@ TEST(Chooser, SystemPortsInNaturalOrder)
     EXPECT_EQ(platform::sortedPortPaths({"/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS1", "/dev/ttyACM0"}),
               (QStringList{"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"}));
 }
+
+TEST(Chooser, PortsThenConnectionsAndTheRememberedConnectionApplied)
+{
+    ShellEnv env;
+    systemPorts(env, {3, 7});
+    env.writeProgramFile(QStringLiteral("connections.inf"),
+                         "North well\t5551234\t12\t900\t3\t\r\nRiver gauge\t5559876\t20\t1500\t2\tATZ\r\n");
+    env.setSetting(QStringLiteral("Connection"), QStringLiteral("Connection"), QStringLiteral("River gauge"));
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral("5"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MinAddress"), QStringLiteral("4"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Retries2"), QStringLiteral("6"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Timeout2"), QStringLiteral("300"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxAddress"), QStringLiteral("40"));
+    auto w = env.start();
+
+    EXPECT_EQ(entries(*w), (QStringList{"COM 3", "COM 7", "North well", "River gauge", "<more ports>"}));
+    EXPECT_EQ(w->cboCommSelect()->itemData(2).toInt(), 1);
+    EXPECT_EQ(w->cboCommSelect()->itemData(3).toInt(), 2);
+    EXPECT_EQ(w->cboCommSelect()->currentText(), QStringLiteral("River gauge"));
+    EXPECT_EQ(w->ComPort(), 0);
+    EXPECT_EQ(w->MSComm1.CommPort(), 5);
+    EXPECT_TRUE(gbConnectionSelected);
+    EXPECT_EQ(giRetries, 2);
+    EXPECT_EQ(giTimeout, 1500);
+    EXPECT_EQ(giMaxAddress, 20);
+    EXPECT_EQ(giMinAddress, 1);
+    for (const char* name : {"mnuDebugFind", "mnuUtiltyTestCom", "mnuDiagnosticTestComm"})
+        EXPECT_FALSE(enabled(*w, name)) << name;
+
+    // COM 7 after the connection: the port's settings, the lowest address left at 1.
+    w->cboCommSelect()->setCurrentIndex(1);
+    w->cboCommSelect_Click();
+    EXPECT_EQ(w->ComPort(), 7);
+    EXPECT_FALSE(gbConnectionSelected);
+    EXPECT_EQ(giRetries, 6);
+    EXPECT_EQ(giTimeout, 300);
+    EXPECT_EQ(giMaxAddress, 40);
+    EXPECT_EQ(giMinAddress, 1);
+    EXPECT_TRUE(enabled(*w, "mnuDebugFind"));
+    EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 7"));
+}
+
+TEST(Chooser, ConnectionsAreNotOfferedWithoutAPort)
+{
+    ShellEnv env;
+    env.writeProgramFile(QStringLiteral("connections.inf"), "North well\t5551234\t12\t900\t3\t\r\n");
+    auto w = env.start();
+    EXPECT_EQ(entries(*w), (QStringList{"-None-", "<more ports>"}));
+}

@@ -155,7 +155,15 @@ TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
         EXPECT_EQ(gsDefaultPath, env.places->documentsDir());
         EXPECT_FALSE(env.hasSetting(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")));
     }
-    name->setText(folder);
+    // The folder browser: a cancel leaves the text as it was, a choice replaces it.
+    name->setText(QStringLiteral("typed"));
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(name->text(), QStringLiteral("typed"));
+    ASSERT_EQ(env.prompts.folderDialogs.size(), 1u);
+    EXPECT_EQ(env.prompts.folderDialogs[0].prompt, QStringLiteral("Select a folder to be your Default Folder"));
+    env.prompts.answerFolder(folder);
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(name->text(), folder);
     dialog.cmdOK_Click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(gsDefaultPath, folder);
@@ -179,6 +187,8 @@ TEST(SensorFolder, ResetOffersTheProgramFolderAndCancelKeepsTheSetting)
     frmSensorFolder dialog;
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FolderName"));
     EXPECT_EQ(name->text(), folder);
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(env.prompts.folderDialogs.back().prompt, QStringLiteral("Select a folder to be your Sensor Folder"));
     dialog.cmdReset_Click();
     EXPECT_EQ(name->text(), env.places->programDir());
     dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();

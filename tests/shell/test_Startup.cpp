@@ -5,6 +5,7 @@
 #include "PtyPair.h"
 
 #include "link/Globals.h"
+#include "link/Utils.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
 #include "shell/frmSplash.h"
@@ -278,6 +279,50 @@ TEST(Startup, CommandLineParsing)
     EXPECT_EQ(Startup::UnquoteFileArgument(QStringLiteral("\"a.tvd")), QStringLiteral("a.tvd"));
     EXPECT_TRUE(Startup::IsDataFile(QStringLiteral("x.tVd")));
     EXPECT_FALSE(Startup::IsDataFile(QStringLiteral("x.tvb")));
+}
+
+TEST(Startup, DefaultPasswordHeldButNotStored)
+{
+    ShellEnv env;
+    auto w = env.start();
+    EXPECT_TRUE(Utils::VerifyPassword(QStringLiteral("vrisk"), gsPasswordHash));
+    EXPECT_FALSE(Utils::VerifyPassword(QStringLiteral("Vrisk"), gsPasswordHash));
+    EXPECT_FALSE(env.hasSetting(QStringLiteral("Defaults"), QStringLiteral("Password")));
+}
+
+TEST(Startup, WindowPositionKeptFromRunToRun)
+{
+    ShellEnv env;
+    QRect placed;
+    {
+        auto w = env.start();
+        w->setGeometry(120, 90, 700, 500);
+        placed = w->geometry();
+        w->close();
+    }
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+        EXPECT_TRUE(env.hasSetting(QStringLiteral("Main"), QString::fromLatin1(key))) << key;
+    EXPECT_EQ(env.setting(QStringLiteral("Main"), QStringLiteral("Width")), QStringLiteral("10500"));
+    auto again = env.start();
+    EXPECT_EQ(again->size(), placed.size());
+}
+
+TEST(Startup, HooksReachTheMenusAndIndicators)
+{
+    ShellEnv env;
+    auto w = env.start();
+    hooks::mainWindow().SetLogToWindowChecked(true);
+    EXPECT_TRUE(w->item(QStringLiteral("mnuDiagnosticLogWindow"))->isChecked());
+    hooks::mainWindow().SetLogToWindowChecked(false);
+    EXPECT_FALSE(w->item(QStringLiteral("mnuDiagnosticLogWindow"))->isChecked());
+    hooks::mainWindow().ShowPowerOn(true);
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("picPoweron"))->isVisible());
+    hooks::mainWindow().ShowPowerOn(false);
+    EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("picPoweron"))->isVisible());
+    hooks::mainWindow().SetEnabled(false);
+    EXPECT_FALSE(w->isEnabled());
+    hooks::mainWindow().SetEnabled(true);
+    EXPECT_TRUE(w->isEnabled());
 }
 
 TEST(Startup, ShutdownClosesThePortAndOtherWindows)

@@ -59,6 +59,24 @@ public:
     void answerSave(const QString& fileName) { saveAnswers.push_back(fileName); }
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
+
+    // Folder browsers: the prompt and starting folder of each, and the answers (an empty text
+    // cancels; the script running out cancels too).
+    struct FolderDialog {
+        QString prompt, directory;
+    };
+    std::vector<FolderDialog> folderDialogs;
+    std::deque<QString> folderAnswers;
+    void answerFolder(const QString& folder) { folderAnswers.push_back(folder); }
+    QString getExistingDirectory(const QString& prompt, const QString& directory) override
+    {
+        folderDialogs.push_back({prompt, directory});
+        if (folderAnswers.empty())
+            return {};
+        QString folder = folderAnswers.front();
+        folderAnswers.pop_front();
+        return folder;
+    }
 };
 
 class ScriptedDesktop : public platform::Desktop {

@@ -95,6 +95,15 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
     return chosen;
 }
 
+QString WidgetPrompts::getExistingDirectory(const QString& prompt, const QString& directory)
+{
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, directory,
+                                                             QFileDialog::ShowDirsOnly);
+    QGuiApplication::restoreOverrideCursor();
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
+}
+
 bool WidgetDesktop::ctrlDown()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);

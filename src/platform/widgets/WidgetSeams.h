@@ -13,6 +13,7 @@ public:
     // Through QFileDialog.
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
+    QString getExistingDirectory(const QString& prompt, const QString& directory) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.

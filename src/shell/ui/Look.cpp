@@ -1,7 +1,5 @@
 #include "shell/ui/Look.h"
 
-#include "link/Colors.h"
-
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
@@ -224,20 +222,6 @@ QIcon ToolbarIcon(const QString& key)
     }
     p.end();
     return QIcon(pm);
-}
-
-QColor ToQColor(std::uint32_t colour, const QPalette& palette)
-{
-    if (Colors::IsSystemRole(colour)) {
-        switch (colour) {
-        case Colors::ButtonFace: return palette.color(QPalette::Button);
-        case Colors::ButtonText: return palette.color(QPalette::ButtonText);
-        case Colors::WindowBackground: return palette.color(QPalette::Base);
-        case Colors::WindowText: return palette.color(QPalette::WindowText);
-        default: return palette.color(QPalette::Window);
-        }
-    }
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
 QWidget* Member(const QObject* parent, const QString& name, int index)

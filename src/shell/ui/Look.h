@@ -33,9 +33,6 @@ QPixmap ProgramPicture();
 // "SensorWin", "SessionWin", "Upload", "DataWin", "GraphWin", "Export").
 QIcon ToolbarIcon(const QString& key);
 
-// A colour value (red + 256 x green + 65536 x blue, or a system role of Colors.h) as a QColor.
-QColor ToQColor(std::uint32_t colour, const QPalette& palette);
-
 // Members of control arrays share their objectName and carry their index in the property
 // "index"; these find one member, or tell a member's index (-1 for a control in no array).
 QWidget* Member(const QObject* parent, const QString& name, int index);
