@@ -162,8 +162,10 @@ bool Main::MDIForm_Load(const QString& argumentText)
     // The splash stays up about five seconds unless clicked, when there is nothing to open and
     // no test to run.
     if (fileArgument.trimmed().isEmpty() && !gbTestMode) {
-        while (platform::clock().now().toSecsSinceEpoch() < splashStart + 5 && !frmSplash::Canceled())
+        while (platform::clock().now().toSecsSinceEpoch() < splashStart + 5 && !frmSplash::Canceled()) {
             platform::clock().processEvents();
+            platform::clock().sleep(10);  // a click is seen at once, without spinning meanwhile
+        }
     }
 
     restorePosition();
