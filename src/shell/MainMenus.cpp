@@ -254,33 +254,6 @@ QString labelOf(const MenuRow& row)
     return QString::fromLatin1(row.name) + QStringLiteral("_Click");
 }
 
-// A menu item whose shortcut works only while every menu above it is enabled and shown, as the
-// user could reach it with the mouse (the pop-up, outside the menu bar, is not asked).
-class MenuItemAction : public QAction {
-public:
-    MenuItemAction(const QString& text, QMenu* menu) : QAction(text, menu), menu_(menu) {}
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::Shortcut && !reachable())
-            return true;
-        return QAction::event(e);
-    }
-
-private:
-    bool reachable() const
-    {
-        for (QMenu* m = menu_; m; m = qobject_cast<QMenu*>(m->parentWidget())) {
-            const QAction* a = m->menuAction();
-            if (!a->isEnabled() || (!a->isVisible() && m->objectName() != QLatin1String("mnuSensorPopup")))
-                return false;
-        }
-        return true;
-    }
-    QMenu* menu_;
-};
-
 // Splits "mnuViewFontSize(3)" into the array's name and the index; -1 for a plain name.
 QString arrayName(const QString& name, int& index)
 {
@@ -319,8 +292,9 @@ void Main::buildMenus()
             if (row.flags & Separator) {
                 action = parentMenu->addSeparator();
             } else {
-                action = new MenuItemAction(QString::fromUtf8(row.caption), parentMenu);
-                parentMenu->addAction(action);
+                // Its shortcut works only while every menu above it is enabled and shown, as the
+                // user could reach it with the mouse (Qt's own rule for menu shortcuts).
+                action = parentMenu->addAction(QString::fromUtf8(row.caption));
                 if (*row.shortcut)
                     action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
                 // A check mark is the command's to turn over: the click's own toggle is undone
@@ -360,7 +334,9 @@ void Main::buildToolbar()
             continue;
         }
         const QString key = QString::fromLatin1(row.key);
-        QAction* button = tbMain_->addAction(look::ToolbarIcon(key), key);
+        // The tool tip is also the button's text, so a button without one shows none (an action
+        // without a tool tip offers its text instead).
+        QAction* button = tbMain_->addAction(look::ToolbarIcon(key), QString::fromUtf8(row.toolTip));
         button->setObjectName(key);
         button->setToolTip(QString::fromUtf8(row.toolTip));
         connect(button, &QAction::triggered, this, [this, key] { tbMain_ButtonClick(key); });

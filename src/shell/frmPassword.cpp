@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +37,11 @@ protected:
     {
         QLineEdit::focusOutEvent(event);
         selectAll();
+        // The focus change may still clear the selection once this returns; select again after it.
+        QTimer::singleShot(0, this, [this] {
+            if (!hasFocus())
+                selectAll();
+        });
     }
 };
 
