@@ -201,19 +201,19 @@ bool LoggingInstrument::oldStartBlock() const
     return model() == 1 && state.firmware < RM::Command::OldStartFirmware;
 }
 
-std::uint32_t LoggingInstrument::startSession(const SessionSpec& spec)
+std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)
 {
     // The header as the program composes it: the name, the first phase, nothing else.
-    std::vector<std::uint16_t> header = textWords(spec.name, 10);
+    std::vector<std::uint16_t> header = textWords(plan.name, 10);
     header.resize(HeaderWords, 0);
-    const int s = spec.intervalSeconds;
+    const int s = plan.intervalSeconds;
     header[10] = static_cast<std::uint16_t>((s / 60 % 60) * 256 + s % 60);
     header[11] = static_cast<std::uint16_t>((s / 86400) * 256 + s / 3600 % 24);
-    header[12] = static_cast<std::uint16_t>(spec.phaseRecords & 0xFFFF);
-    header[13] = static_cast<std::uint16_t>(spec.phaseRecords >> 16);
+    header[12] = static_cast<std::uint16_t>(plan.phaseRecords & 0xFFFF);
+    header[13] = static_cast<std::uint16_t>(plan.phaseRecords >> 16);
 
     const std::uint32_t at = freePointer();
-    std::vector<std::uint16_t> start{static_cast<std::uint16_t>(spec.delayed ? 1 : 0)};
+    std::vector<std::uint16_t> start{static_cast<std::uint16_t>(plan.delayed ? 1 : 0)};
     if (oldStartBlock()) {
         // The 59-word start block: start flag, the name with the first character of each pair
         // in the low byte, phases and two-word values with their high part first.
@@ -231,7 +231,7 @@ std::uint32_t LoggingInstrument::startSession(const SessionSpec& spec)
         setFlash(at + 2, header);
         setFlash(at, {1, 0});
     }
-    nextStart_ = spec.start;
+    nextStart_ = plan.start;
     const std::uint8_t refused = write(RM::Command::Register, start);
     nextStart_ = QDateTime();
     return refused ? 0 : at;
@@ -287,12 +287,12 @@ std::vector<std::uint32_t> LoggingInstrument::addSessions(int sessions, int reco
     QDateTime start = clock();
     for (int n = 1; n <= sessions; ++n) {
         terminateSession();
-        SessionSpec spec;
-        spec.name = prefix + QString::number(n);
-        spec.intervalSeconds = 60;
-        spec.phaseRecords = static_cast<std::uint32_t>(records);
-        spec.start = start;
-        const std::uint32_t at = startSession(spec);
+        SessionPlan plan;
+        plan.name = prefix + QString::number(n);
+        plan.intervalSeconds = 60;
+        plan.phaseRecords = static_cast<std::uint32_t>(records);
+        plan.start = start;
+        const std::uint32_t at = startSession(plan);
         if (!at)
             break;
         out.push_back(at);

@@ -88,7 +88,7 @@ public:
     // The default: 1000 x (w + 1) + k, modulo 65536.
     std::function<std::uint16_t(int record, int word)> recordValue;
 
-    struct SessionSpec {
+    struct SessionPlan {
         QString name;
         // The first phase: interval and record count (0 logs at the continuous rate, taken as
         // one second for the time stamps).
@@ -100,7 +100,7 @@ public:
     };
     // Starts a session the way the program does (header and mark at the free pointer, or
     // model 1's ways, then the start command). Returns its address, 0 when refused.
-    std::uint32_t startSession(const SessionSpec& spec);
+    std::uint32_t startSession(const SessionPlan& plan);
     // The running session logs count records (a pending one becomes active first; a paused one
     // or none logs nothing). Returns the records logged (fewer when the flash is full).
     int logRecords(int count);
