@@ -330,6 +330,27 @@ TEST_F(SensorTest, InitializeReadsStatusOfAnInitialisedInstrument)
     EXPECT_EQ(sensor.status(), 3);
 }
 
+TEST_F(SensorTest, InitializeReadsChannelsThenBothCalibrationBlocksThenStatus)
+{
+    // New layout: the blocks at the header's addresses.
+    sim::ModelInstrument& inst = add(kAddress, 5);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress, 5), stsOK);
+    QStringList expected = newLayoutScan(inst);
+    expected.removeLast();
+    expected << readBytes(kAddress, 0x8000 + inst.reg(0x8000 + 23), 2 * inst.reg(0x8000 + 22))
+             << readBytes(kAddress, 0x8000 + inst.reg(0x8000 + 27), 2 * inst.reg(0x8000 + 26))
+             << read(kAddress, 0xFF00, 10);
+    EXPECT_EQ(sent(), expected);
+
+    // Old layout: 16 and 6 words a channel at the fixed places.
+    env.bus.remove(kAddress);
+    add(kAddress, 1);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress, 1), stsOK);
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12),
+                                   read(kAddress, 0xF000, 96), read(kAddress, 0xF050, 2), read(kAddress, 0xF020, 32),
+                                   read(kAddress, 0xF06C, 12), read(kAddress, 0xFF00, 10)}));
+}
+
 TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHeader)
 {
     sim::ModelInstrument& inst = add(kAddress, 5);
