@@ -4,6 +4,7 @@
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char* argv[])
 {
@@ -15,9 +16,14 @@ int main(int argc, char* argv[])
     platform::setPrompts(&prompts);
     platform::setDesktop(&desktop);
 
-    Main window;
-    window.show();
-    const int rc = app.exec();
+    int rc = 1;
+    {
+        Main window;
+        // The command line after the program's name, as one text.
+        const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+        if (window.MDIForm_Load(arguments))
+            rc = app.exec();
+    }
 
     platform::setPrompts(nullptr);
     platform::setDesktop(nullptr);

@@ -47,6 +47,8 @@ public:
     virtual bool Loaded() { return false; }
     // The selected instrument takes one live reading.
     virtual void TakeReadings() {}
+    // Closes the window (which closes the port or connection it opened).
+    virtual void Unload() {}
 };
 
 MainWindow& mainWindow();

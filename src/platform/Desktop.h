@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 enum class Pointer { Default, Hourglass };
@@ -14,6 +16,9 @@ public:
     virtual void beep() = 0;
     virtual Pointer pointer() = 0;
     virtual void setPointer(Pointer pointer) = 0;
+    // Opens a document or a web address with the system's handler for it; the result is not
+    // checked.
+    virtual void openDocument(const QString& target) { (void)target; }
 };
 
 // No keyboard, silent beep, remembered pointer: the headless default.

@@ -10,6 +10,7 @@ Clock* gClock = nullptr;
 Prompts* gPrompts = nullptr;
 Desktop* gDesktop = nullptr;
 Places* gPlaces = nullptr;
+SerialPorts* gSerialPorts = nullptr;
 }  // namespace
 
 SerialLine& serial()
@@ -57,11 +58,21 @@ Places& places()
     return *gPlaces;
 }
 
+SerialPorts& serialPorts()
+{
+    if (!gSerialPorts) {
+        static SystemSerialPorts system;
+        return system;
+    }
+    return *gSerialPorts;
+}
+
 void setSerial(SerialLine* line) { gSerial = line; }
 void setClock(Clock* clock) { gClock = clock; }
 void setPrompts(Prompts* prompts) { gPrompts = prompts; }
 void setDesktop(Desktop* desktop) { gDesktop = desktop; }
 void setPlaces(Places* places) { gPlaces = places; }
+void setSerialPorts(SerialPorts* ports) { gSerialPorts = ports; }
 
 QString appTitle() { return QStringLiteral("Quorvex"); }
 

@@ -8,6 +8,7 @@
 #include "platform/Places.h"
 #include "platform/Prompts.h"
 #include "platform/SerialLine.h"
+#include "platform/SerialPorts.h"
 
 #include <QString>
 
@@ -18,6 +19,8 @@ Clock& clock();
 Prompts& prompts();
 Desktop& desktop();
 Places& places();
+// The computer's serial ports, as the port chooser probes them.
+SerialPorts& serialPorts();
 
 // Installs an implementation; nullptr puts the default back. The caller keeps ownership.
 void setSerial(SerialLine* line);
@@ -25,6 +28,7 @@ void setClock(Clock* clock);
 void setPrompts(Prompts* prompts);
 void setDesktop(Desktop* desktop);
 void setPlaces(Places* places);
+void setSerialPorts(SerialPorts* ports);
 
 // The application title, used as the caption of message boxes.
 QString appTitle();

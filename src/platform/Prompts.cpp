@@ -29,6 +29,8 @@ QString Prompts::getSaveFileName(const QString&, const QString&, const QString&,
     return {};
 }
 
+QString Prompts::getExistingDirectory(const QString&, const QString&) { return {}; }
+
 Answer ConsolePrompts::message(const QString& text, Icon, Buttons, const QString& title,
                                Answer defaultAnswer)
 {

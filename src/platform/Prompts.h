@@ -32,6 +32,11 @@ public:
     // system there is nobody to ask, so the default answers as cancelled.
     virtual QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                                     const QString& filter, const QString& selectedFilter = {});
+
+    // The folder browser: file-system folders only, starting at directory, with prompt as its
+    // caption. Returns the chosen folder's full path, or an empty text when the user cancels
+    // (and, without a window system, always).
+    virtual QString getExistingDirectory(const QString& prompt, const QString& directory);
 };
 
 // The implementation used where no window system is wanted: prints to stderr and answers

@@ -1,13 +1,238 @@
 #include "shell/Main.h"
 
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "sensor/Elements.h"
+#include "sensor/Range.h"
+#include "sensor/frmUnits.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Services.h"
+#include "shell/Solutions.h"
+#include "shell/Startup.h"
+#include "shell/frmAbout.h"
+#include "shell/frmSplash.h"
 
-#include <QStatusBar>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+Main* gMain = nullptr;
+}  // namespace
 
 Main::Main(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(platform::appTitle());
-    resize(900, 600);
-    statusBar();
+    gMain = this;
+
+    buildMenus();
+    buildToolbar();
+    buildBottomBand();
+    buildStatusBar();
+
+    connect(item(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, [] { frmAbout::Display(); });
+
+    // The program's one serial line, and the calls of the link into this window.
+    platform::setSerial(&line_);
+    hooks::setMainWindow(this);
+}
+
+Main::~Main()
+{
+    frmSplash::Unload();
+    if (&hooks::mainWindow() == static_cast<hooks::MainWindow*>(this))
+        hooks::setMainWindow(nullptr);
+    if (&platform::serial() == &line_)
+        platform::setSerial(nullptr);
+    if (gMain == this)
+        gMain = nullptr;
+}
+
+Main* Main::instance() { return gMain; }
+
+void Main::ReadSolutions()
+{
+    gcSolutions = Solutions::ReadFile(QDir(platform::places().programDir()).filePath(QString::fromLatin1(Solutions::FileName)));
+}
+
+void Main::ConfigureFileMenus(bool fileOpen)
+{
+    // SEAM(menu rules): the File menu's state rules come with the menu commands.
+    (void)fileOpen;
+}
+
+void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
+{
+    // SEAM(menu rules): the instrument menus' state rules come with the menu commands.
+    (void)sensor;
+    (void)realTimeRunning;
+}
+
+bool Main::MDIForm_Load(const QString& argumentText)
+{
+    loaded_ = true;
+    TimerRadio_->start();
+
+    // Modes and the file argument.
+    gbFactoryMode = Startup::FactoryMarkerPresent();
+    const Startup::CommandLine commandLine = Startup::ParseCommandLine(argumentText);
+    gbTestMode = commandLine.testMode;
+    const QString fileArgument = commandLine.fileArgument;
+    const bool factory = gbFactoryMode;
+    const bool test = gbTestMode;
+
+    StatusBar(Startup::VersionText(), Startup::ModeText(factory, test));
+
+    item(QStringLiteral("mnuConfigFactory"))->setVisible(factory);
+    item(QStringLiteral("mnuHiddenCommands"))->setVisible(factory);
+    item(QStringLiteral("mnuMainDiagnostic"))->setVisible(test || factory);
+    for (const char* name : {"mnuOptionFactory", "mnuOptionsSuppressRadioWakeup", "mnuOptionsAutoscan",
+                             "mnuOptionsTestGap", "mnuMonitor"})
+        item(QString::fromLatin1(name))->setVisible(test);
+    item(QStringLiteral("mnuOptionFactory"))->setChecked(factory);
+    item(QStringLiteral("mnu1WireQuery"))->setChecked(factory);
+    item(QStringLiteral("mnuManualSwitching"))->setChecked(test);
+    setWindowTitle(Startup::Caption(factory, test));
+
+    ConfigureFileMenus(false);
+    ConfigureMenus(nullptr, false);
+
+    frmSplash::Display();
+    for (int i = 0; i < 3; ++i)
+        LED(i, 0, Colors::ButtonFace);
+
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    platform::clock().processEvents();
+    const qint64 splashStart = platform::clock().now().toSecsSinceEpoch();
+
+    ShowDialout(false);
+    gbConnected = false;
+    pbProgress_->hide();
+
+    Modbus::BuildCRCTables();
+    Modbus::EndModbusOp();  // the link starts idle
+
+    // Reference tables: display units, sensor ranges and elements, solutions, the ranges again
+    // (whose rows are not used). A range or element table that cannot be read ends the program
+    // after its message.
+    frmUnits::ReadUnits();
+    if (!Range::LoadSensorRange() || !Elements::LoadSensorElements()) {
+        endStartup();
+        return false;
+    }
+    ReadSolutions();
+    if (!Range::ReadSensorRangeTable()) {
+        endStartup();
+        return false;
+    }
+
+    Startup::ReadDefaults();
+    Startup::ReadModbus();
+    const Startup::Options options = Startup::ReadOptions();
+    item(QStringLiteral("mnuOptionsSuppressRadioWakeup"))->setChecked(options.suppressRadioWakeup);
+    item(QStringLiteral("mnuOptionsAutoscan"))->setChecked(options.autoscan);
+    item(QStringLiteral("mnuDiagnosticLogErrors"))->setChecked(options.logErrors);
+    item(QStringLiteral("mnuOptionLogToFile"))->setChecked(options.logErrors);
+
+    item(QStringLiteral("mnuViewRescan"))->setVisible(false);
+    item(QStringLiteral("mnuSensorPopup"))->setVisible(false);
+    item(QStringLiteral("mnuOptionFont"))->setVisible(false);
+    button(QStringLiteral("Open"))->setEnabled(true);
+    button(QStringLiteral("Open"))->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
+
+    glRadioTimeout = 300;
+    panels_.value(QStringLiteral("BAUD"))->setText(Startup::ReadPortSettings());
+
+    LoadCOM(true);
+    platform::desktop().setPointer(platform::Pointer::Default);
+
+    // The splash stays up about five seconds unless clicked, when there is nothing to open and
+    // no test to run.
+    if (fileArgument.trimmed().isEmpty() && !gbTestMode) {
+        while (platform::clock().now().toSecsSinceEpoch() < splashStart + 5 && !frmSplash::Canceled()) {
+            platform::clock().processEvents();
+            platform::clock().sleep(10);  // a click is seen at once, without spinning meanwhile
+        }
+    }
+
+    restorePosition();
+    show();
+    platform::clock().processEvents();
+    frmSplash::Unload();
+    activateWindow();
+    raise();
+
+    if (!fileArgument.isEmpty()) {
+        const QString file = Startup::UnquoteFileArgument(fileArgument);
+        if (Startup::IsDataFile(file)) {
+            services::dataWindow().SetMaximized();
+            services::dataWindow().Display(file);
+        }
+    }
+
+    platform::clock().processEvents();
+    if (services::dataWindow().Loaded())
+        return true;
+    if (item(QStringLiteral("mnuOptionsAutoscan"))->isChecked() && gbTestMode)
+        item(QStringLiteral("mnuViewScanSensors"))->trigger();
+    return true;
+}
+
+void Main::endStartup()
+{
+    frmSplash::Unload();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    TimerRadio_->stop();
+    loaded_ = false;
+}
+
+void Main::restorePosition()
+{
+    // Defaults: left 10 %, top 5 %, width 80 %, height 90 % of the screen, in whole twips.
+    QSize screen(1024, 768);
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->size();
+    const double screenWidth = double(Utils::PixelsToTwips(screen.width(), Utils::DotsPerInchX(this)));
+    const double screenHeight = double(Utils::PixelsToTwips(screen.height(), Utils::DotsPerInchY(this)));
+    Utils::RestoreFormPosition(this, QStringLiteral("Main"), Numeric::RoundEvenInt(screenWidth * 0.10),
+                               Numeric::RoundEvenInt(screenHeight * 0.05), Numeric::RoundEvenInt(screenWidth * 0.80),
+                               Numeric::RoundEvenInt(screenHeight * 0.90));
+}
+
+void Main::savePosition() { Utils::SaveFormPosition(this, QStringLiteral("Main")); }
+
+void Main::MDIForm_Unload()
+{
+    loaded_ = false;
+    if (MSComm1.PortOpen())
+        MSComm1.Close();
+    savePosition();
+    TimerRadio_->stop();
+    mdiArea_->closeAllSubWindows();
+    frmSplash::Unload();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+}
+
+void Main::closeEvent(QCloseEvent* event)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        MDIForm_Unload();
+    }
+    event->accept();
 }

@@ -1,10 +1,139 @@
 #pragma once
 
+#include "link/Hooks.h"
+#include "platform/QtSerialLine.h"
+#include "shell/CommPorts.h"
+
+#include <QHash>
 #include <QMainWindow>
 
-// The program's main window.
-class Main : public QMainWindow {
+#include <array>
+
+class CSensor;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+// The program's main window: the frame that hosts the menus, the toolbar with the port and
+// connection chooser and the indicators, the child windows, the status bar with its activity
+// lights, the 100 ms tick and the program's one serial line. The program starts with
+// MDIForm_Load and ends with MDIForm_Unload (closing the window).
+class Main : public QMainWindow, public hooks::MainWindow {
     Q_OBJECT
 public:
     explicit Main(QWidget* parent = nullptr);
+    ~Main() override;
+
+    // The main window, nullptr while there is none.
+    static Main* instance();
+
+    // ---- Start-up and shutdown ----
+
+    // The start-up sequence. argumentText is the command line after the program's name. False
+    // when a reference table could not be read: the program ends (the message was shown).
+    bool MDIForm_Load(const QString& argumentText);
+    // The shutdown: the port closed, the window's position saved, every other window closed.
+    void MDIForm_Unload();
+    // True from the first step of start-up until the first step of shutdown.
+    bool Loaded() const { return loaded_; }
+
+    // The solutions table from "solutions.inf" (into gcSolutions).
+    void ReadSolutions();
+
+    // ---- Status bar, lights and tick (hooks::MainWindow) ----
+
+    void LED(int index, int count, std::uint32_t color) override;
+    void StatusBar(const QString& text, const QString& extText) override;
+    void ShowLockPanel(const QString& text, bool visible) override;
+    void SetLogToWindowChecked(bool checked) override;
+    void SetEnabled(bool enabled) override;
+
+    // The 100 ms tick.
+    void TimerRadio_Timer();
+    // A mouse press on the status bar: shift state (Shift 1, Ctrl 2, Alt 4, added) and the
+    // pointer's horizontal position in the bar.
+    void sbMain_MouseDown(int shift, int x);
+    // Ticks left before light i goes off; -1 once it is off.
+    int ledTicks(int index) const { return miLedTicks.at(index); }
+    // The colour light i shows now.
+    QColor ledColor(int index) const;
+
+    // The toolbar's indicators: the power-on box, the radio wake-up box with its caption (shown
+    // while a radio wake-up runs), the dial-out banner and the progress bar.
+    void ShowPowerOn(bool visible) override;
+    void ShowRadioWake(bool visible, const QString& caption) override;
+    void ShowDialout(bool visible);
+    QProgressBar* pbProgress() const { return pbProgress_; }
+
+    // ---- Port and connection chooser ----
+
+    // Refills and reapplies the chooser; true when at least one serial port was found.
+    bool LoadCOM(bool showError);
+    // Applies the chooser's selected entry.
+    void cboCommSelect_Click();
+    // The port number of the applied port entry; 0 for a connection, "-None-" or no choice.
+    int ComPort() const { return comPort_; }
+    QComboBox* cboCommSelect() const { return cboCommSelect_; }
+    // The program's one serial-port control.
+    CommControl MSComm1;
+
+    // ---- Menus and toolbar ----
+
+    // A menu item or submenu by its control name (a submenu as its menu action).
+    QAction* item(const QString& name) const;
+    // A menu by its control name.
+    QMenu* menu(const QString& name) const;
+    // A toolbar button by its key.
+    QAction* button(const QString& key) const;
+    QToolBar* tbMain() const { return tbMain_; }
+    QMdiArea* mdiArea() const { return mdiArea_; }
+
+    // The menu state rules for a file open or not, and for an instrument and live readings.
+    void ConfigureFileMenus(bool fileOpen);
+    void ConfigureMenus(CSensor* sensor, bool realTimeRunning);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void buildBottomBand();
+    void paintLight(int index, std::uint32_t color);
+    void updateDebugPanel();
+    // A start-up that cannot go on: the splash closed, the pointer and the tick stopped.
+    void endStartup();
+    void restorePosition();
+    void savePosition();
+
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    platform::QtSerialLine line_;
+
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    QToolBar* tbMain_ = nullptr;
+    QMdiArea* mdiArea_ = nullptr;
+    QComboBox* cboCommSelect_ = nullptr;
+    QAction* picPoweronAction_ = nullptr;
+    QAction* picRadioWakeAction_ = nullptr;
+    QLabel* lblRadioWakeup_ = nullptr;
+    QFrame* picDialout_ = nullptr;
+    QProgressBar* pbProgress_ = nullptr;
+
+    QHash<QString, QLabel*> panels_;
+    QPixmap picLED_;
+    std::array<QColor, 3> ledColors_;
+    std::array<int, 3> miLedTicks{{-1, -1, -1}};
+    bool mbDebugPanel = false;
+    QTimer* TimerRadio_ = nullptr;
+
+    int comPort_ = 0;
+    int chooserTag_ = -1;
 };

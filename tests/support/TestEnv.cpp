@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "shell/ShellGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,9 +86,20 @@ QStringList RecordingLogWindow::texts(std::uint32_t color) const
     return out;
 }
 
+bool ScriptedSerialPorts::canOpen(const QString& device)
+{
+    probed << device;
+    if (openable.contains(device))
+        return true;
+    if (realOpen && !system.contains(device))
+        return platform::SystemSerialPorts().canOpen(device);
+    return false;
+}
+
 SimEnv::SimEnv()
 {
     LinkState::Reset();
+    ShellState::Reset();
     Modbus::BuildCRCTables();
     places = std::make_unique<platform::FixedPlaces>(dir.filePath(QStringLiteral("program")),
                                                       dir.filePath(QStringLiteral("documents")),
@@ -103,6 +115,7 @@ SimEnv::SimEnv()
     platform::setPrompts(&prompts);
     platform::setDesktop(&desktop);
     platform::setPlaces(places.get());
+    platform::setSerialPorts(&ports);
     hooks::setMainWindow(&main);
     hooks::setLogWindow(&log);
     hooks::setSensorWindow(&sensor);
@@ -118,7 +131,9 @@ SimEnv::~SimEnv()
     platform::setPrompts(nullptr);
     platform::setDesktop(nullptr);
     platform::setPlaces(nullptr);
+    platform::setSerialPorts(nullptr);
     LinkState::Reset();
+    ShellState::Reset();
 }
 
 QStringList SimEnv::takeRequests()

@@ -59,6 +59,24 @@ public:
     void answerSave(const QString& fileName) { saveAnswers.push_back(fileName); }
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
+
+    // Folder browsers: the prompt and starting folder of each, and the answers (an empty text
+    // cancels; the script running out cancels too).
+    struct FolderDialog {
+        QString prompt, directory;
+    };
+    std::vector<FolderDialog> folderDialogs;
+    std::deque<QString> folderAnswers;
+    void answerFolder(const QString& folder) { folderAnswers.push_back(folder); }
+    QString getExistingDirectory(const QString& prompt, const QString& directory) override
+    {
+        folderDialogs.push_back({prompt, directory});
+        if (folderAnswers.empty())
+            return {};
+        QString folder = folderAnswers.front();
+        folderAnswers.pop_front();
+        return folder;
+    }
 };
 
 class ScriptedDesktop : public platform::Desktop {
@@ -67,6 +85,9 @@ public:
     bool alt = false;
     int beeps = 0;
     std::vector<platform::Pointer> pointerHistory;
+
+    // Documents and web addresses opened with the system's handler.
+    QStringList opened;
 
     bool ctrlDown() override { return ctrl; }
     bool altDown() override { return alt; }
@@ -78,8 +99,25 @@ public:
         pointerHistory.push_back(pointer);
     }
 
+    void openDocument(const QString& target) override { opened << target; }
+
 private:
     platform::Pointer pointer_ = platform::Pointer::Default;
+};
+
+// The computer's serial ports: the list the system would give and the devices that can be
+// opened. A device in neither set is opened for real when realOpen is set (a pseudo-terminal
+// named in the settings), and refused otherwise, so no test ever touches a real port.
+class ScriptedSerialPorts : public platform::SerialPorts {
+public:
+    QStringList system;
+    QStringList openable;
+    bool realOpen = false;
+    // Every device probed, in order.
+    QStringList probed;
+
+    QStringList systemPorts() override { return system; }
+    bool canOpen(const QString& device) override;
 };
 
 class RecordingMainWindow : public hooks::MainWindow {
@@ -164,6 +202,7 @@ class RecordingSensorWindow : public hooks::SensorWindow {
 public:
     bool loaded = true;
     int readings = 0;
+    int unloads = 0;
     std::function<void()> onTakeReadings;
 
     bool Loaded() override { return loaded; }
@@ -172,6 +211,11 @@ public:
         ++readings;
         if (onTakeReadings)
             onTakeReadings();
+    }
+    void Unload() override
+    {
+        ++unloads;
+        loaded = false;
     }
 };
 
@@ -191,6 +235,7 @@ public:
     RecordingMainWindow main;
     RecordingLogWindow log;
     RecordingSensorWindow sensor;
+    ScriptedSerialPorts ports;
     QTemporaryDir dir;
     std::unique_ptr<platform::FixedPlaces> places;
 

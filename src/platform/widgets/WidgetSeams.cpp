@@ -1,9 +1,11 @@
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -93,6 +95,15 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
     return chosen;
 }
 
+QString WidgetPrompts::getExistingDirectory(const QString& prompt, const QString& directory)
+{
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, directory,
+                                                             QFileDialog::ShowDirsOnly);
+    QGuiApplication::restoreOverrideCursor();
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
+}
+
 bool WidgetDesktop::ctrlDown()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
@@ -117,6 +128,12 @@ void WidgetDesktop::setPointer(Pointer pointer)
         QGuiApplication::restoreOverrideCursor();
     if (pointer == Pointer::Hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void WidgetDesktop::openDocument(const QString& target)
+{
+    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target);
+    QDesktopServices::openUrl(url);
 }
 
 }  // namespace platform

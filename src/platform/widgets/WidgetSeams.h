@@ -13,6 +13,7 @@ public:
     // Through QFileDialog.
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
+    QString getExistingDirectory(const QString& prompt, const QString& directory) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.
@@ -23,6 +24,7 @@ public:
     void beep() override;
     Pointer pointer() override;
     void setPointer(Pointer pointer) override;
+    void openDocument(const QString& target) override;
 };
 
 }  // namespace platform

@@ -1,0 +1,11 @@
+#include "shell/ShellGlobals.h"
+
+namespace ShellState {
+
+void Reset()
+{
+    gcSolutions.clear();
+    gbConnectionSelected = false;
+}
+
+}  // namespace ShellState

@@ -1,0 +1,59 @@
+#pragma once
+
+// The solutions table: the lines of "solutions.inf" grouped by their first comma field (the
+// kind). Groups are keyed by the kind in upper case and found whatever the letter case; a group
+// keeps its lines whole, in file order, addressed from 1.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class SolutionTable {
+public:
+    void clear() { groups_.clear(); }
+    bool isEmpty() const { return groups_.isEmpty(); }
+
+    // Appends a line to the group of its kind (the text before its first comma, the whole line
+    // when it has none), creating the group under the kind in upper case.
+    void addLine(const QString& line);
+
+    // The group of a kind, letter case ignored; nullptr when no line has that kind.
+    const QStringList* group(const QString& kind) const;
+    // The group keys (upper case), in the order the groups were created.
+    QStringList kinds() const;
+
+    // Number of lines of a kind (0 when there is no group).
+    int count(const QString& kind) const;
+    // Line n (from 1) of a kind; empty when there is no such line.
+    QString line(const QString& kind, int n) const;
+    // The display name of solution n of a kind: the line's second comma field; position 0 is a
+    // user-defined solution, "Custom".
+    QString name(const QString& kind, int n) const;
+
+    bool operator==(const SolutionTable& other) const = default;
+
+private:
+    struct Group {
+        QString key;
+        QStringList lines;
+        bool operator==(const Group&) const = default;
+    };
+    QVector<Group> groups_;
+};
+
+namespace Solutions {
+
+// The file's name, in the program's folder.
+inline constexpr const char* FileName = "solutions.inf";
+
+// The table of a solutions file's bytes (Windows-1252, or UTF-8 when valid): the first line is
+// a header and is skipped, blank lines are passed over, every other line joins the group of its
+// kind.
+SolutionTable Parse(const QByteArray& bytes);
+
+// Reads a solutions file. A missing, unreadable or oversized file gives an empty table; nothing
+// is reported.
+SolutionTable ReadFile(const QString& path);
+
+}  // namespace Solutions

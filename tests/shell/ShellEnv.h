@@ -1,0 +1,95 @@
+#pragma once
+
+// The headless world of a main-window test: the link's test environment, a recording File
+// Display window, no Sensor window, and helpers to write settings and program files and to
+// start the main window.
+
+#include "TestEnv.h"
+
+#include "shell/Main.h"
+#include "shell/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTextStream>
+
+#include <memory>
+
+namespace shelltest {
+
+class RecordingDataWindow : public services::DataWindow {
+public:
+    QStringList displayed;
+    bool maximized = false;
+    bool loadsFiles = true;  // Display succeeds and the window stays loaded
+    bool loaded = false;
+
+    bool Loaded() override { return loaded; }
+    bool Display(const QString& fileName) override
+    {
+        displayed << fileName;
+        loaded = loadsFiles;
+        return loadsFiles;
+    }
+    void SetMaximized() override { maximized = true; }
+    QString CurrentFile() override { return displayed.isEmpty() ? QString() : displayed.last(); }
+    void Unload() override { loaded = false; }
+};
+
+class ShellEnv : public testsupport::SimEnv {
+public:
+    RecordingDataWindow data;
+
+    ShellEnv()
+    {
+        sensor.loaded = false;
+        services::setDataWindow(&data);
+        // The reference tables the start-up reads, as shipped.
+        for (const char* name : {"units.inf", "sensorelements.inf", "sensorrange.inf"}) {
+            QFile shipped(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QLatin1String(name)));
+            shipped.open(QIODevice::ReadOnly);
+            writeProgramFile(QLatin1String(name), shipped.readAll());
+        }
+    }
+    ~ShellEnv() { services::setDataWindow(nullptr); }
+
+    void setSetting(const QString& section, const QString& key, const QString& value)
+    {
+        QSettings s(places->settingsFile(), QSettings::IniFormat);
+        s.setValue(section + QLatin1Char('/') + key, value);
+        s.sync();
+    }
+    QString setting(const QString& section, const QString& key)
+    {
+        QSettings s(places->settingsFile(), QSettings::IniFormat);
+        return s.value(section + QLatin1Char('/') + key).toString();
+    }
+    bool hasSetting(const QString& section, const QString& key)
+    {
+        QSettings s(places->settingsFile(), QSettings::IniFormat);
+        return s.contains(section + QLatin1Char('/') + key);
+    }
+    // The settings file as text.
+    QString iniText() const
+    {
+        QFile f(places->settingsFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void writeProgramFile(const QString& name, const QByteArray& content)
+    {
+        QFile f(QDir(places->programDir()).filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+    }
+
+    // Creates the main window and runs its start-up with the command line.
+    std::unique_ptr<Main> start(const QString& arguments = QStringLiteral("-TEST"))
+    {
+        auto window = std::make_unique<Main>();
+        window->MDIForm_Load(arguments);
+        return window;
+    }
+};
+
+}  // namespace shelltest

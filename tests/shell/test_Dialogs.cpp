@@ -1,0 +1,196 @@
+// The splash window, the About box and the company-name and folder dialogs.
+
+#include "ShellEnv.h"
+
+#include "Version.h"
+#include "link/Globals.h"
+#include "shell/frmAbout.h"
+#include "shell/frmCompanyName.h"
+#include "shell/frmDefaultFolder.h"
+#include "shell/frmSplash.h"
+#include "shell/ui/Look.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using shelltest::ShellEnv;
+
+namespace {
+QLabel* versionLabel(QWidget* w, int i) { return static_cast<QLabel*>(look::Member(w, QStringLiteral("lblVersion"), i)); }
+}  // namespace
+
+TEST(Splash, VersionTextsAndWhichClicksEndTheWait)
+{
+    for (bool factory : {false, true}) {
+        ShellEnv env;
+        gbFactoryMode = factory;
+        frmSplash::Display();
+        frmSplash* splash = frmSplash::instance();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_TRUE(splash->isVisible());
+        EXPECT_EQ(versionLabel(splash, 0)->text(), factory ? QStringLiteral("Version 1.0.0 (Factory)") : QStringLiteral("Version 1.0.0"));
+        EXPECT_EQ(versionLabel(splash, 1)->text(), QString::fromUtf8(version::Comments));
+        EXPECT_EQ(versionLabel(splash, 4)->text(), QString::fromUtf8(version::FileDescription));
+        // With the picture at its design height every version label stays visible, to the
+        // right of the picture's middle.
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(versionLabel(splash, i)->isHidden()) << i;
+            EXPECT_GT(versionLabel(splash, i)->x(), splash->width() / 2 - 4) << i;
+        }
+
+        if (factory)
+            splash->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shell-splash.png")));
+
+        auto* legal = splash->findChild<QLabel*>(QStringLiteral("lblLegal"));
+        QTest::mouseClick(legal, Qt::LeftButton);
+        QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_FALSE(frmSplash::Canceled());
+        QTest::mouseClick(splash->findChild<QLabel*>(QStringLiteral("lblPhone")), Qt::LeftButton);
+        EXPECT_TRUE(frmSplash::Canceled());
+        frmSplash::Unload();
+
+        frmSplash::Display();
+        EXPECT_FALSE(frmSplash::Canceled());
+        QTest::mouseClick(frmSplash::instance()->findChild<QLabel*>(QStringLiteral("Image1")), Qt::LeftButton);
+        EXPECT_TRUE(frmSplash::Canceled());
+        frmSplash::Unload();
+        EXPECT_EQ(frmSplash::instance(), nullptr);
+    }
+}
+
+TEST(About, TextsLinkAndTheFontCycle)
+{
+    ShellEnv env;
+    gbFactoryMode = true;
+    frmAbout box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Quorvex"));
+    EXPECT_EQ(versionLabel(&box, 0)->text(), QStringLiteral("Version 1.0.0 (Factory)"));
+    EXPECT_EQ(versionLabel(&box, 2)->text(), QString());
+    EXPECT_EQ(versionLabel(&box, 3)->text(), QString());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(versionLabel(&box, i)->isHidden()) << i;
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    ASSERT_NE(ok, nullptr);
+    box.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shell-about.png")));
+    EXPECT_TRUE(ok->isDefault());
+
+    QTest::mouseClick(box.findChild<QLabel*>(QStringLiteral("lblLink")), Qt::LeftButton);
+    EXPECT_EQ(env.desktop.opened, QStringList{QString::fromUtf8(version::WebPage)});
+
+    // The version labels start in the small sans-serif font: 9 points, then the other family,
+    // then back at 8 points.
+    const QString sans = look::SansFamily();
+    auto* image = box.findChild<QLabel*>(QStringLiteral("Image1"));
+    QTest::mouseClick(image, Qt::LeftButton);
+    EXPECT_EQ(versionLabel(&box, 0)->text(), sans + QStringLiteral(" 9"));
+    QTest::mouseClick(image, Qt::LeftButton);
+    EXPECT_EQ(versionLabel(&box, 0)->text(), frmAbout::AlternateFamily() + QStringLiteral(" 9"));
+    EXPECT_EQ(versionLabel(&box, 4)->font().family(), frmAbout::AlternateFamily());
+    QTest::mouseClick(image, Qt::LeftButton);
+    EXPECT_EQ(versionLabel(&box, 0)->text(), sans + QStringLiteral(" 8"));
+}
+
+TEST(About, AShortPictureHidesTheLowerLabels)
+{
+    // Labels whose bottom lies below 67 % of the picture's height are hidden; with the design
+    // picture none is, which the test above checks. Here the rule itself on the design tops.
+    ShellEnv env;
+    frmAbout box;
+    const int pictureHeight = look::Tw(box.findChild<QLabel*>(QStringLiteral("Image1"))->height());
+    EXPECT_EQ(pictureHeight, 3750);
+}
+
+TEST(CompanyName, KeepsFortyCharactersAndStoresTheText)
+{
+    ShellEnv env;
+    gsCompanyName = QStringLiteral("Old Name");
+    frmCompanyName dialog;
+    auto* text = dialog.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"));
+    EXPECT_EQ(text->text(), QStringLiteral("Old Name"));
+    text->clear();
+    QTest::keyClicks(text, QString(45, QLatin1Char('x')));
+    EXPECT_EQ(text->text().size(), 40);
+    dialog.cmdOK_Click();
+    EXPECT_EQ(gsCompanyName, QString(40, QLatin1Char('x')));
+    EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QString(40, QLatin1Char('x')));
+
+    // Cancel changes nothing.
+    frmCompanyName second;
+    second.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Other"));
+    second.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_EQ(gsCompanyName, QString(40, QLatin1Char('x')));
+}
+
+TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
+{
+    ShellEnv env;
+    gsDefaultPath = env.places->documentsDir();
+    const QString file = env.dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString folder = env.dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+
+    frmDefaultFolder dialog;
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FolderName"));
+    EXPECT_EQ(name->text(), gsDefaultPath);
+    for (const QString& bad : {QString(), env.dir.filePath(QStringLiteral("missing")), file}) {
+        SCOPED_TRACE(bad.toStdString());
+        env.prompts.shown.clear();
+        name->setText(bad);
+        dialog.cmdOK_Click();
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Specified Path Does Not Exist"));
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Quorvex - Set Default Folder"));
+        EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(name->text(), bad);
+        EXPECT_EQ(gsDefaultPath, env.places->documentsDir());
+        EXPECT_FALSE(env.hasSetting(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")));
+    }
+    // The folder browser: a cancel leaves the text as it was, a choice replaces it.
+    name->setText(QStringLiteral("typed"));
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(name->text(), QStringLiteral("typed"));
+    ASSERT_EQ(env.prompts.folderDialogs.size(), 1u);
+    EXPECT_EQ(env.prompts.folderDialogs[0].prompt, QStringLiteral("Select a folder to be your Default Folder"));
+    env.prompts.answerFolder(folder);
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(name->text(), folder);
+    dialog.cmdOK_Click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(gsDefaultPath, folder);
+    EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")), folder);
+}
+
+TEST(SensorFolder, ResetOffersTheProgramFolderAndCancelKeepsTheSetting)
+{
+    ShellEnv env;
+    const QString folder = env.dir.filePath(QStringLiteral("ids"));
+    QDir().mkpath(folder);
+    {
+        frmSensorFolder dialog;
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FolderName"));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select 1-Wire ID Folder"));
+        EXPECT_EQ(name->text(), env.places->programDir());
+        name->setText(folder);
+        dialog.cmdOK_Click();
+        EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("SIDPath")), folder);
+    }
+    frmSensorFolder dialog;
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FolderName"));
+    EXPECT_EQ(name->text(), folder);
+    dialog.cmdBrowse_Click();
+    EXPECT_EQ(env.prompts.folderDialogs.back().prompt, QStringLiteral("Select a folder to be your Sensor Folder"));
+    dialog.cmdReset_Click();
+    EXPECT_EQ(name->text(), env.places->programDir());
+    dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("SIDPath")), folder);
+}

@@ -1,0 +1,56 @@
+// The solutions table read from "solutions.inf".
+
+#include "ShellEnv.h"
+
+#include "shell/ShellGlobals.h"
+#include "shell/Solutions.h"
+
+#include <gtest/gtest.h>
+
+using shelltest::ShellEnv;
+
+TEST(Solutions, GroupsByKindIgnoringCase)
+{
+    ShellEnv env;
+    env.writeProgramFile(QStringLiteral("solutions.inf"),
+                         "Kind,Name\r\nPH,Buffer 4,4.0\r\nph,Buffer 7\r\nKCL\r\n\r\nPh,Buffer 10\r\nkcl\r\n");
+    Main w;
+    w.ReadSolutions();
+    EXPECT_EQ(gcSolutions.kinds(), (QStringList{"PH", "KCL"}));
+    ASSERT_NE(gcSolutions.group(QStringLiteral("pH")), nullptr);
+    EXPECT_EQ(*gcSolutions.group(QStringLiteral("pH")), (QStringList{"PH,Buffer 4,4.0", "ph,Buffer 7", "Ph,Buffer 10"}));
+    EXPECT_EQ(gcSolutions.count(QStringLiteral("PH")), 3);
+    EXPECT_EQ(gcSolutions.name(QStringLiteral("PH"), 2), QStringLiteral("Buffer 7"));
+    EXPECT_EQ(gcSolutions.name(QStringLiteral("PH"), 0), QStringLiteral("Custom"));
+    EXPECT_EQ(gcSolutions.name(QStringLiteral("PH"), 9), QString());
+    EXPECT_EQ(*gcSolutions.group(QStringLiteral("kcl")), (QStringList{"KCL", "kcl"}));
+    EXPECT_EQ(gcSolutions.group(QStringLiteral("ORP")), nullptr);
+
+    // Reading twice gives the same table.
+    const SolutionTable first = gcSolutions;
+    w.ReadSolutions();
+    EXPECT_EQ(gcSolutions, first);
+}
+
+TEST(Solutions, HeaderOnlyOrMissingGivesAnEmptyTable)
+{
+    ShellEnv env;
+    Main w;
+    w.ReadSolutions();
+    EXPECT_TRUE(gcSolutions.isEmpty());
+    env.writeProgramFile(QStringLiteral("solutions.inf"), "Kind,Name\r\n");
+    w.ReadSolutions();
+    EXPECT_TRUE(gcSolutions.isEmpty());
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST(Solutions, TheShippedTableOffersPhBuffers)
+{
+    const SolutionTable table = Solutions::ReadFile(QStringLiteral(QUORVEX_DATA_DIR "/solutions.inf"));
+    EXPECT_EQ(table.kinds(), QStringList{"PH"});
+    EXPECT_GE(table.count(QStringLiteral("PH")), 3);
+    for (int n = 1; n <= table.count(QStringLiteral("PH")); ++n) {
+        EXPECT_FALSE(table.name(QStringLiteral("PH"), n).trimmed().isEmpty()) << n;
+        EXPECT_GE(table.line(QStringLiteral("PH"), n).count(QLatin1Char(',')), 1) << n;
+    }
+}
