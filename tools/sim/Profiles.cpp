@@ -1,5 +1,8 @@
 #include "Profiles.h"
 
+#include "ChannelProfiles.h"
+#include "Flash.h"
+
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
@@ -212,7 +215,10 @@ void putText(Instrument& instrument, int start, int words, const QString& text)
 
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options)
 {
-    auto inst = std::make_unique<ModelInstrument>(address, model);
+    // The models that log sessions keep them in flash (Flash.h).
+    std::unique_ptr<ModelInstrument> inst = RM::Model(model).sessions
+                                                ? std::make_unique<LoggingInstrument>(address, model)
+                                                : std::make_unique<ModelInstrument>(address, model);
     applyProfile(*inst, options);
     return inst;
 }
@@ -233,6 +239,8 @@ void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
         if (RM::IsRadioModel(model))
             layoutRadio(inst);
     }
+    // Channel tables, texts, gains and calibration blocks of the channels laid out above.
+    layoutChannels(inst);
     if (model == 1 || RM::IsNewLayout(model)) {
         inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
         inst.setReg(RM::MeasurementDelay::Register, 0);

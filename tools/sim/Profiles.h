@@ -11,6 +11,8 @@
 //   Its firmware decides how it reports its memory size (23: the large memory).
 // - Radio units (2, 8, 9): name and serial number at the old places, the auxiliary supply and
 //   the time-outs.
+// - Every channel (ChannelProfiles.h): its table entry, texts, gains and calibration items with
+//   the typical values of its type.
 // - Any other code: an instrument that identifies with that code and has only a status block.
 // Every instrument computes its status block from its state, keeps a clock and follows its
 // address register (see ModelInstrument.h).
@@ -29,6 +31,8 @@ struct ProfileOptions {
     std::uint32_t serial = 0;  // 0: 10000 + address
 };
 
+// Models that log sessions (1, 3 to 7, 10 to 12) come as a LoggingInstrument, with flash and the
+// command register (Flash.h).
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options = {});
 // Lays out the register image of the instrument's model (for instruments of a class of their
 // own, such as the radio host).
