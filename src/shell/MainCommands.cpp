@@ -261,20 +261,20 @@ void MainCommands::mnuSessionUpload_Click(Main&, int)
 void MainCommands::mnuSessionPause_Click(Main&, int)
 {
     if (CSensor* sensor = Selected())
-        (void)sensor;  // PENDING sessions
+        sensor->SessionPause();
 }
 
 void MainCommands::mnuSessionResume_Click(Main&, int)
 {
     if (CSensor* sensor = Selected())
-        (void)sensor;  // PENDING sessions
+        sensor->SessionResume();
 }
 
 void MainCommands::mnuSessionTerminate_Click(Main&, int)
 {
     // The method asks "Do You Want to Terminate this Session?" first.
     if (CSensor* sensor = Selected())
-        (void)sensor;  // PENDING sessions
+        sensor->SessionTerminate();
 }
 
 void MainCommands::mnuSessionsErase_Click(Main&, int)
@@ -291,7 +291,7 @@ void MainCommands::mnuSessionsErase_Click(Main&, int)
         return;
     }
     // The method asks first, with the instrument's description.
-    (void)sensor;  // PENDING sessions
+    sensor->QuerySessionEraseWrite(true);
 }
 
 void MainCommands::mnuSessionBatchNew_Click(Main&, int) { services::sessionDialogs().BatchStart(); }
