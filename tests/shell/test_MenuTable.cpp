@@ -3,6 +3,9 @@
 
 #include "ShellEnv.h"
 
+#include "ChannelProfiles.h"
+#include "Profiles.h"
+#include "sensor/CSensor.h"
 #include "shell/MenuRules.h"
 
 #include <QMenu>
@@ -266,4 +269,55 @@ TEST(MenuTable, EveryItemTheRulesSetExists)
         for (const QString& key : state.buttons.keys())
             EXPECT_NE(main.button(key), nullptr) << key.toStdString();
     }
+}
+
+TEST(MenuTable, ConfigureMenusReadsTheInstrumentAndSetsTheItems)
+{
+    ShellEnv env;
+    auto main = env.start();
+    platform::setSerial(&env.line);
+    auto visible = [&](const char* name) { return main->item(QLatin1String(name))->isVisible(); };
+
+    // A data logger at firmware 5.18 whose channel 7 is a digital input.
+    sim::ProfileOptions options;
+    options.firmware = 518;
+    env.bus.add(sim::makeInstrument(7, 5, options));
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+    ASSERT_EQ(sensor.ChannelCode(7), 14);
+    main->ConfigureMenus(&sensor, false);
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConfig"))->isEnabled());
+    EXPECT_TRUE(visible("mnuConfigAdvSDI12Setup"));
+    EXPECT_TRUE(visible("mnuConfigAccumulatorSettings"));
+    EXPECT_FALSE(visible("mnuConfigResetAccumulator"));
+    EXPECT_TRUE(visible("mnuConfigWarmUp"));
+
+    // Firmware 5.15 with a rain gauge on channel 7, but twelve channels: no Reset Accumulator.
+    CSensor older;
+    options.firmware = 515;
+    env.bus.remove(7);
+    auto& second = static_cast<sim::ModelInstrument&>(env.bus.add(sim::makeInstrument(7, 5, options)));
+    sim::setChannelType(second, 7, 18);
+    ASSERT_EQ(older.QueryInitialize(7), stsOK);
+    ASSERT_EQ(older.FirmwareVersion(), 515);
+    ASSERT_EQ(older.ChannelCode(7), 18);
+    ASSERT_EQ(older.ChannelCount(), 12);
+    main->ConfigureMenus(&older, false);
+    EXPECT_TRUE(visible("mnuConfigAdvSDI12Setup"));
+    EXPECT_FALSE(visible("mnuConfigResetAccumulator"));
+    EXPECT_FALSE(visible("mnuConfigAccumulatorSettings"));
+
+    // Live readings disable the instrument menus; stopping them brings the rules back.
+    main->ConfigureMenus(&older, true);
+    EXPECT_FALSE(main->item(QStringLiteral("mnuConfig"))->isEnabled());
+    EXPECT_FALSE(main->item(QStringLiteral("mnuSession"))->isEnabled());
+    EXPECT_FALSE(main->button(QStringLiteral("SensorWin"))->isEnabled());
+    main->ConfigureMenus(&older, false);
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConfig"))->isEnabled());
+    EXPECT_TRUE(main->button(QStringLiteral("SensorWin"))->isEnabled());
+
+    // No instrument: the Configure menu is disabled again.
+    main->ConfigureMenus(nullptr, false);
+    EXPECT_FALSE(main->item(QStringLiteral("mnuConfig"))->isEnabled());
+    EXPECT_FALSE(visible("mnuConfigFieldCal"));
 }
