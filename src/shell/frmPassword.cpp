@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "shell/Main.h"
 #include "shell/PasswordLock.h"
 #include "shell/ui/Look.h"
 
@@ -140,14 +141,14 @@ void frmPassword::VerifyPassword(const QString& title)
         return;
     }
     gbAdvancedUnlocked = false;
-    frmPassword dialog;
+    frmPassword dialog(Main::instance());
     dialog.setVerifyMode(title);
     showCentred(dialog);
 }
 
 void frmPassword::NewPassword()
 {
-    frmPassword dialog;
+    frmPassword dialog(Main::instance());
     dialog.setNewPasswordMode();
     showCentred(dialog);
 }

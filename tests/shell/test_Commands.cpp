@@ -11,6 +11,7 @@
 #include "shell/CommandTexts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -456,4 +457,15 @@ TEST(Commands, FileExitClosesTheMainWindow)
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(main->Loaded());
     EXPECT_FALSE(gbCommandBusy);
+}
+
+TEST(Commands, MorePortsOpensTheCommunicationOptions)
+{
+    CommandEnv env;
+    auto main = env.startMain();
+    QComboBox* chooser = main->cboCommSelect();
+    chooser->setCurrentIndex(chooser->count() - 1);
+    main->cboCommSelect_Click();
+    ASSERT_EQ(env.calls.names(), QStringList{QStringLiteral("Connection::ModbusConfig")});
+    EXPECT_EQ(env.calls.calls[0].guard, QStringLiteral("mnuOptionsModbus_Click"));
 }
