@@ -431,6 +431,12 @@ public:
         double Stage5 = 0;
     };
 
+    // Turns one record of raw register words into values: fills ResultStages for every used
+    // channel and writes Data(RecordNo, i) = the display value and Data(RecordNo, i + n) = the
+    // raw count. Row 0 is the live reading, rows 1 to RecordCount a data file's records. Changes
+    // Raw only for dissolved-oxygen words above 0x8000.
+    void DecodeData(qint32 RecordNo, RegisterWords& Raw);
+
     // =============================================================================================
     // Data files and record statistics
     // =============================================================================================
