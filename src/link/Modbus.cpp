@@ -119,6 +119,7 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     const qint64 lightOff = start + kLightOffMs;
     bool lightOffDone = false;
     bool lengthened = false;
+    bool lineFailed = false;
     for (;;) {
         const qint64 now = clock.ms();
         if (!lightOffDone && now > lightOff) {
@@ -138,7 +139,17 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
         qint64 until = deadline;
         if (!lightOffDone && lightOff + 1 < until)
             until = lightOff + 1;
-        line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now)));
+        // A wait that ends without bytes and with a failure of the port (an adapter pulled out)
+        // ends the transaction: no reply can come any more.
+        if (!line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) &&
+            !line.errorString().isEmpty()) {
+            lineFailed = true;
+            break;
+        }
+    }
+    if (lineFailed) {
+        main.LED(0, 1, Colors::ButtonFace);
+        return portFailure();
     }
 
     glLastReplyMs = static_cast<qint32>(clock.ms() - start);

@@ -58,7 +58,9 @@ QString QtSerialLine::errorString() const
 {
     if (!error_.isEmpty())
         return error_;
-    return port_.error() == QSerialPort::NoError ? QString() : port_.errorString();
+    // A wait that ran out of time is no failure of the port.
+    const QSerialPort::SerialPortError error = port_.error();
+    return error == QSerialPort::NoError || error == QSerialPort::TimeoutError ? QString() : port_.errorString();
 }
 
 bool QtSerialLine::write(const QByteArray& bytes)

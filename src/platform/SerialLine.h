@@ -44,7 +44,8 @@ public:
     // Discards everything received so far, also what the system still holds for the port.
     virtual void clearInput() { readAll(); }
     // Waits at most ms milliseconds for more bytes, letting no window events run.
-    // True when bytes arrived.
+    // True when bytes arrived. A wait that only ran out of time leaves errorString() empty; a
+    // failure of the port while waiting (a read error, an adapter pulled out) is described there.
     virtual bool waitForReadyRead(int ms) = 0;
 };
 

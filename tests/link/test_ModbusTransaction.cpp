@@ -205,6 +205,21 @@ TEST(ModbusTransaction, PortFailuresAreExceptionsWithTheirOwnText)
         EXPECT_EQ(gtModbusStats[7].Errors, 1);
     }
     {
+        // The port fails while the reply is awaited (its adapter pulled out): the failure with its
+        // own text, at once, and no time-out.
+        testsupport::SimEnv env;
+        env.bus.add(7, 3);
+        env.bus.pushFault(7, fault(sim::Fault::NoReply));
+        env.line.failReads(QStringLiteral("No such device"));
+        QByteArray reply = QByteArrayLiteral("untouched");
+        EXPECT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsException);
+        EXPECT_EQ(env.log.texts(Colors::LogRed), QStringList{QStringLiteral("No such device")});
+        EXPECT_EQ(gtModbusStats[7].Errors, 1);
+        EXPECT_EQ(gtModbusStats[7].Timeouts, 0);
+        EXPECT_EQ(reply, QByteArrayLiteral("untouched"));
+        EXPECT_LT(env.clock.ms(), 125);
+    }
+    {
         testsupport::SimEnv env;
         QByteArray reply;
         EXPECT_EQ(Modbus::ModbusTransaction(256, 3, kRead2, reply, 5, 125), stsException);

@@ -2,6 +2,7 @@
 // quorvex-sim program, and against an independent Modbus implementation (libmodbus's RTU server)
 // so that nothing of ours is on the other side.
 
+#include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
@@ -10,13 +11,19 @@
 #include "PtyPair.h"
 #include "TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using testsupport::hex;
 using testsupport::unhex;
@@ -72,6 +79,41 @@ TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
     real.line.close();
     simulator.terminate();
     EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+// The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled
+// out: the port's failure with its own text, not a time-out.
+TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    RealLine real;
+    ASSERT_TRUE(real.line.open(QString::fromLocal8Bit(name), platform::SerialSettings{}, platform::Handshake::None))
+        << real.line.errorString().toStdString();
+    ::close(slave);
+    std::thread hangUp([master] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(master);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray reply;
+    const StatusCode status = Modbus::ModbusTransaction(7, 3, unhex("0000 0002"), reply, 5, 3000);
+    const qint64 elapsed = timer.elapsed();
+    hangUp.join();
+    EXPECT_EQ(status, stsException);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(gtModbusStats[7].Errors, 1);
+    EXPECT_EQ(gtModbusStats[7].Timeouts, 0);
+    ASSERT_EQ(real.log.texts(Colors::LogRed).size(), 1);
+    EXPECT_FALSE(real.log.texts(Colors::LogRed)[0].contains(QStringLiteral("timeout")));
 }
 
 TEST(TransactionOnRealLines, LibmodbusServerAcrossAPtyCable)

@@ -94,6 +94,11 @@ bool SimLine::waitForReadyRead(int ms)
 {
     if (!open_)
         return false;
+    if (!readError_.isEmpty()) {
+        error_ = readError_;
+        clock_.advanceUs(1000);
+        return false;
+    }
     deliver();
     const qint64 limit = clock_.us() + qint64(std::max(ms, 0)) * 1000;
     if (!pending_.empty() && pending_.front().atUs <= limit) {

@@ -29,9 +29,12 @@ public:
     void clearInput() override;
     bool waitForReadyRead(int ms) override;
 
-    // Failures on demand: the next open, or every write until cleared.
+    // Failures on demand: the next open, or every write or every wait for bytes until cleared.
+    // A failing wait returns at once (after a millisecond) with the error, as a port whose
+    // adapter was pulled out does.
     void failOpen(const QString& error) { openError_ = error; }
     void failWrites(const QString& error) { writeError_ = error; }
+    void failReads(const QString& error) { readError_ = error; }
     // Bytes that appear on the line now, as from a noisy cable.
     void inject(const QByteArray& bytes) { rx_.append(bytes); }
 
@@ -51,6 +54,7 @@ private:
     QString error_;
     QString openError_;
     QString writeError_;
+    QString readError_;
     platform::SerialSettings settings_;
     QByteArray rx_;
     QByteArray written_;
