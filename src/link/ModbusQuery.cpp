@@ -19,30 +19,18 @@ constexpr qint64 kQuietBeforeWakeupMs = 9000;
 constexpr std::uint32_t kLightRetry = Colors::RGB(255, 255, 0);
 constexpr std::uint32_t kLightFailed = Colors::RGB(255, 0, 0);
 
-QString hexByte(char c) { return QString::number(static_cast<std::uint8_t>(c), 16).toUpper(); }
-
-// The request bytes of the header line: " " before every byte, "." before the 1st, 3rd, ...
-QString headerDump(const QByteArray& request)
+// The request bytes of the log's lines: "." before the 1st, 3rd, 5th ... byte, then Separator
+// before every byte, then the byte in upper-case hexadecimal without a leading zero. The header
+// line shows 30 bytes with " ", the summary line 32 with ". ".
+QString requestDump(const QByteArray& request, qsizetype maxBytes, QLatin1String separator)
 {
     QString text;
-    const qsizetype n = qMin<qsizetype>(request.size(), 30);
+    const qsizetype n = qMin(request.size(), maxBytes);
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 2 == 0)
             text += QLatin1Char('.');
-        text += QLatin1Char(' ') + hexByte(request.at(i));
-    }
-    return text;
-}
-
-// The request bytes of the summary line: ". " before every byte, "." before the 1st, 3rd, ...
-QString summaryDump(const QByteArray& request)
-{
-    QString text;
-    const qsizetype n = qMin<qsizetype>(request.size(), 32);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i % 2 == 0)
-            text += QLatin1Char('.');
-        text += QStringLiteral(". ") + hexByte(request.at(i));
+        text += separator;
+        text += QString::number(static_cast<std::uint8_t>(request.at(i)), 16).toUpper();
     }
     return text;
 }
@@ -95,7 +83,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
                          QString::number(request.size() + 4) + QStringLiteral(", to ") + QString::number(timeout);
     if (gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, head + QStringLiteral(", rt ") + QString::number(replyLength) +
-                                                QStringLiteral(") ") + headerDump(request));
+                                                QStringLiteral(") ") + requestDump(request, 30, QLatin1String(" ")));
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
@@ -132,7 +120,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     giQueryTries = failedTries;
 
     if (failedTries > 0) {
-        Utils::LogErrorLine(head + QStringLiteral(") ") + summaryDump(request));
+        Utils::LogErrorLine(head + QStringLiteral(") ") + requestDump(request, 32, QLatin1String(". ")));
         if (status == stsOK)
             Utils::LogErrorLine(gsModbusOpName + QStringLiteral(" Succeeded on try ") + QString::number(failedTries) +
                                 QStringLiteral(" of ") + QString::number(retries));

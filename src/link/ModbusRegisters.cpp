@@ -48,6 +48,12 @@ void ensureSize(RegisterWords& words, int index, int width)
         words.resize(needed, 0);
 }
 
+// The message of a failed block write.
+void showWriteError(const QString& description, StatusCode status)
+{
+    STS::ShowStatusError(QStringLiteral("Error writing ") + description + QStringLiteral(" to sensor!"), status);
+}
+
 StatusCode readBytes(int address, qint32 startRegister, int byteCount, QByteArray& data, const QString& description)
 {
     data.clear();
@@ -183,7 +189,7 @@ StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& 
         status = stsException;
     }
     if (status != stsOK && !silent)
-        STS::ShowStatusError(QStringLiteral("Error writing ") + description + QStringLiteral(" to sensor!"), status);
+        showWriteError(description, status);
     return status;
 }
 
@@ -193,8 +199,7 @@ StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const Reg
     // A count beyond the array would send blanks for the missing words: refused instead.
     if (count > 0 && words.size() < static_cast<std::size_t>(count)) {
         if (!silent)
-            STS::ShowStatusError(QStringLiteral("Error writing ") + description + QStringLiteral(" to sensor!"),
-                                 stsException);
+            showWriteError(description, stsException);
         return stsException;
     }
     RegisterWords copy = words;
