@@ -97,15 +97,17 @@ ConnectionTable ParseConnections(const QByteArray& content)
     QString text = utf8(content);
     if (utf8.hasError())
         text = QString::fromLatin1(content);
+    // Lines end with carriage return and line feed, or with either alone (a table edited
+    // elsewhere); no line end stays inside a field.
     qsizetype pos = 0;
     while (pos < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
-        if (end < 0)
-            end = text.size();
-        QString line = text.mid(pos, end - pos);
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QString line = text.mid(pos, end - pos);
         pos = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        if (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
+            ++pos;
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 4)
             continue;

@@ -56,6 +56,12 @@ TEST(Connections, ParseLines)
 
     EXPECT_TRUE(Connections::ParseConnections("").IsEmpty());
     EXPECT_TRUE(Connections::ParseConnections("a\tb\tc\r\n\r\nonly one\r\n").IsEmpty());
+    // A line end of a carriage return or a line feed alone ends the line too.
+    const ConnectionTable bare = Connections::ParseConnections("A\t1\t32\t1200\rB\t2\t16\t900\t3\nC\t3\t8\t500");
+    ASSERT_EQ(bare.Count(), 3);
+    EXPECT_EQ(bare[1], (ConnectionEntry{"A", "1", 1200, 0, 32, QString()}));
+    EXPECT_EQ(bare[2], (ConnectionEntry{"B", "2", 900, 3, 16, QString()}));
+    EXPECT_EQ(bare[3], (ConnectionEntry{"C", "3", 500, 0, 8, QString()}));
     // A table written by hand in an 8-bit code page keeps its accented names.
     EXPECT_EQ(Connections::ParseConnections("Z\xfcrich\t1\t2\t3\r\n")[1].Name, QStringLiteral(u"Zürich"));
 }
