@@ -105,7 +105,7 @@ void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
                 // Sl x C x 1000 in 32-bit integers; an overflow leaves the common start's S1.
                 const qint64 product = qint64(channelSlope_[static_cast<std::size_t>(ch)]) * e.Counts * 1000;
                 if (product >= std::numeric_limits<qint32>::min() && product <= std::numeric_limits<qint32>::max())
-                    e.Stage1 = double(product) / (32767 - e.Counts);
+                    e.Stage1 = double(product) / double(32767 - qint64(e.Counts));
             }
             e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
             M::Steinhart(*this, ch, e);
