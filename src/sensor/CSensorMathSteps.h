@@ -7,8 +7,8 @@
 // IEEE 754 gives (a division by zero stores an infinity, 0 / 0 a NaN). A step that calls a
 // function (ln, e^x, a power, a square root) stores nothing when the function fails: an argument
 // outside its domain (ln of 0 or less, the square root or a non-integer power of a negative
-// number), or a result that is not a finite number (an overflow). The target keeps the value it
-// had. The helpers below return false for such a step and write nothing.
+// number, a NaN), or a result that is not a finite number (an overflow). The target keeps the
+// value it had. The helpers below return false for such a step and write nothing.
 
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
@@ -31,9 +31,9 @@ struct CSensor::MathSteps {
 
     static bool Pow(double base, double exponent, double& out)
     {
-        if (!std::isfinite(base) || !std::isfinite(exponent))
+        if (std::isnan(base) || std::isnan(exponent))
             return false;
-        const double r = std::pow(base, exponent);
+        const double r = std::pow(base, exponent);  // 10^-infinity is 0, a number
         if (!std::isfinite(r))
             return false;
         out = r;
@@ -42,7 +42,7 @@ struct CSensor::MathSteps {
 
     static bool Exp(double x, double& out)
     {
-        if (!std::isfinite(x))
+        if (std::isnan(x))
             return false;
         const double r = std::exp(x);
         if (!std::isfinite(r))
@@ -87,7 +87,7 @@ struct CSensor::MathSteps {
     static bool UserUnitChosen(int code)
     {
         return code >= 0 && code < gsUnitsName.size() &&
-               QStringView(gsUnitsName[code]).startsWith(u"USER", Qt::CaseInsensitive);
+               QStringView(gsUnitsName.at(code)).startsWith(u"USER", Qt::CaseInsensitive);
     }
 
     // ---- Steps of several types ------------------------------------------------------------------------

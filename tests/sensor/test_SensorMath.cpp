@@ -302,6 +302,12 @@ TEST_F(FailureRules, NitrateWithoutARealRootKeepsTheLastValue)
     RegisterWords bad = rec({400, 0xFFF6});
     sensor.DecodeData(1, bad);
     expectStages(1, {-10, -10, -10, 3.8528884700322017, 3.8528884700322017, 3.8528884700322017});
+    // A division by zero is no failure: F3 = 0, F2 = 4 give x = (-4 - sqrt(16)) / 0 = -infinity,
+    // and 10^-infinity = 0 is stored.
+    sensor.SetFieldCal(1, 3, 0);
+    sensor.SetFieldCal(1, 2, 4);
+    sensor.DecodeData(1, good);
+    expectStages(1, {1, 1, 1, 0, 0, 0});
 }
 
 TEST_F(FailureRules, ConductivityFactorOfANegativeBaseKeepsStage4)
