@@ -49,9 +49,9 @@ public:
     // =============================================================================================
 
     // Forgets the instrument: address 0, "Uninitialized", model 0, serial 0, new layout,
-    // not initialised, no header cache, no sessions; also every decoded header field and every
-    // status field, so a failed read never shows or writes through the previous instrument's
-    // values. Raises StatusUpdated when RaiseUpdate is true.
+    // not initialised, no header cache, no sessions; also every decoded header field, the
+    // calibration arrays and every status field, so a failed read never shows or writes through
+    // the previous instrument's values. Raises StatusUpdated when RaiseUpdate is true.
     void Clear(bool RaiseUpdate = false);
 
     // Identifies the instrument at SensorAddress with function 17 (the only request the user can
