@@ -53,6 +53,10 @@ void CSensor::ClearHeaderFields()
     fieldCalItemCount_ = 0;
     advancedCalDate_ = 0;
     fieldCalDate_ = 0;
+    // The calibration arrays exist only once this instrument's blocks are read: one without
+    // channels, or not initialised, has none (and never the previous instrument's).
+    advancedCal_.resize(0, 0);
+    fieldCal_.resize(0, 0);
     // The channel map and record size are derived from the header and the channel codes; a code
     // left from the previous instrument would count a conductivity word it does not have. The
     // other per-channel arrays stay and are only meaningful below ChannelCount.

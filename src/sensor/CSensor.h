@@ -54,9 +54,9 @@ public:
     // =============================================================================================
 
     // Forgets the instrument: address 0, "Uninitialized", model 0, serial 0, new layout,
-    // not initialised, no header cache, no sessions; also every decoded header field and every
-    // status field, so a failed read never shows or writes through the previous instrument's
-    // values. Raises StatusUpdated when RaiseUpdate is true.
+    // not initialised, no header cache, no sessions; also every decoded header field, the
+    // calibration arrays and every status field, so a failed read never shows or writes through
+    // the previous instrument's values. Raises StatusUpdated when RaiseUpdate is true.
     void Clear(bool RaiseUpdate = false);
 
     // Identifies the instrument at SensorAddress with function 17 (the only request the user can
@@ -519,6 +519,12 @@ private:
     // for the header of a data file.
     bool DecodeMemoryMap(const RegisterWords& Words);
     void ApplyOldLayoutDefaults();
+    // The old layout's serial number (high word first) into SerialNo, when the read succeeds.
+    StatusCode ReadOldSerialNumber();
+    // The common start of QueryScan and QueryInitialize: cleared, then identity, header, name
+    // (a name that cannot be read does not stop it) and channel information, up to the first
+    // failure.
+    StatusCode ReadIdentityAndChannels(int SensorAddress);
     void ClearHeaderFields();
     // Sizes the result stages and the live-reading rows for the channels of a new header.
     void SizeReadingArrays();
@@ -594,6 +600,10 @@ private:
     StatusCode SessionCommand(quint16 Command, const char* Operation);
     // The session map register from the decoded header's words 12-13.
     void SessionMapFromHeader();
+    // The common start of the batch reads: cleared (raising StatusUpdated), with the address,
+    // model code and name given; model 1 takes its fixed layout (two channels logged, records of
+    // 4 words, 128 configuration words, the old session map), any other model the new layout.
+    void BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
     // No sessions: empty list, addresses and count 0 (part of Clear).
     void ClearSessionFields();
 

@@ -8,6 +8,7 @@
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
 
 #include <algorithm>
@@ -23,18 +24,6 @@ namespace {
 constexpr double kBaseSlope = 1;
 constexpr double kBaseOffset = 0;
 constexpr qint16 kBaseDecPlaces = 2;
-
-// Removes leading and trailing blanks only: the instruments pad their texts with blanks.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // Word i of a table, 0 past its end.
 qint32 wordAt(const RegisterWords& words, qint64 i)
@@ -175,7 +164,7 @@ void CSensor::SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<
         return;
     const QString text = QString::fromLatin1(Bytes);
     for (int n = 0; n < count; ++n)
-        Texts[static_cast<std::size_t>(n)] = trimBlanks(text.mid(qsizetype(n) * ShareChars, ShareChars));
+        Texts[static_cast<std::size_t>(n)] = SensorTexts::TrimBlanks(text.mid(qsizetype(n) * ShareChars, ShareChars));
 }
 
 // ---- Decoding -------------------------------------------------------------------------------------

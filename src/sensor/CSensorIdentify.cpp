@@ -64,16 +64,23 @@ StatusCode CSensor::QuerySensorMap()
     } else {
         ApplyOldLayoutDefaults();
         serialNo_ = 0;
-        RegisterWords words(2, 0);
-        if (Modbus::ReadRegisters(modbusAddress_, RM::Legacy::SerialNumber, 2, words, Op(RM::Legacy::OpSerialNumber)) ==
-            stsOK) {
-            // High word first on the old layout.
-            const quint32 value = (static_cast<quint32>(words[0]) & 0xFFFF) << 16 | (static_cast<quint32>(words[1]) & 0xFFFF);
-            serialNo_ = static_cast<qint32>(value);
-        }
+        ReadOldSerialNumber();  // a serial number that cannot be read is not an error here
     }
     SizeReadingArrays();
     return stsOK;
+}
+
+StatusCode CSensor::ReadOldSerialNumber()
+{
+    RegisterWords words(2, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(modbusAddress_, RM::Legacy::SerialNumber, 2, words, Op(RM::Legacy::OpSerialNumber));
+    if (rc == stsOK) {
+        // High word first on the old layout.
+        const quint32 value = (static_cast<quint32>(words[0]) & 0xFFFF) << 16 | (static_cast<quint32>(words[1]) & 0xFFFF);
+        serialNo_ = static_cast<qint32>(value);
+    }
+    return rc;
 }
 
 bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
@@ -243,18 +250,24 @@ QByteArray CSensor::HeaderString()
 
 // ---- Composite reads --------------------------------------------------------------------------------
 
-StatusCode CSensor::QueryScan(int SensorAddress, qint32 Expected)
+StatusCode CSensor::ReadIdentityAndChannels(int SensorAddress)
 {
-    (void)Expected;
     Clear(false);
     modbusAddress_ = static_cast<qint16>(SensorAddress);
     StatusCode rc = QuerySensorID(SensorAddress);
     if (rc == stsOK)
         rc = QuerySensorMap();
     if (rc == stsOK) {
-        QueryDescription();  // a name that cannot be read does not stop the scan
+        QueryDescription();  // a name that cannot be read does not stop the read
         rc = QueryChannelInfoBlock();
     }
+    return rc;
+}
+
+StatusCode CSensor::QueryScan(int SensorAddress, qint32 Expected)
+{
+    (void)Expected;
+    StatusCode rc = ReadIdentityAndChannels(SensorAddress);
     if (rc == stsOK)
         rc = QuerySensorStatus();  // raises StatusUpdated itself when it succeeds
     if (rc != stsOK)
@@ -265,15 +278,7 @@ StatusCode CSensor::QueryScan(int SensorAddress, qint32 Expected)
 StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
 {
     (void)Expected;
-    Clear(false);
-    modbusAddress_ = static_cast<qint16>(SensorAddress);
-    StatusCode rc = QuerySensorID(SensorAddress);
-    if (rc == stsOK)
-        rc = QuerySensorMap();
-    if (rc == stsOK) {
-        QueryDescription();
-        rc = QueryChannelInfoBlock();
-    }
+    StatusCode rc = ReadIdentityAndChannels(SensorAddress);
     if (rc == stsOK && !initialized_) {
         // Nothing more can be read sensibly from an instrument without a usable header.
         emit StatusUpdated();

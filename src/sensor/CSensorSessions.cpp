@@ -7,23 +7,11 @@
 #include "link/Numeric.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
-
+#include "sensor/SensorTexts.h"
 
 namespace RM = RegisterMap;
 
 namespace {
-// Removes leading and trailing blanks (only blanks: the instruments pad their texts with them).
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 const QString kUnreadableName = QStringLiteral("????");
 }  // namespace
 
@@ -64,7 +52,7 @@ StatusCode CSensor::ReadSessionName(qint32 Address, QString& Name)
     QByteArray bytes;
     const StatusCode rc = ReadFlashString(qint64(Address) + RM::Session::HeaderOffset, RM::Session::NameBytes, bytes,
                                           Op(RM::Session::OpName));
-    Name = rc == stsOK ? trimBlanks(QString::fromLatin1(bytes)) : kUnreadableName;
+    Name = rc == stsOK ? SensorTexts::TrimBlanks(QString::fromLatin1(bytes)) : kUnreadableName;
     return rc;
 }
 
@@ -191,45 +179,44 @@ void CSensor::SessionMapFromHeader()
     sessionMapAddr_ = static_cast<qint32>(relative + M::Base);
 }
 
-StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
+void CSensor::BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
 {
     Clear(true);
     modbusAddress_ = static_cast<qint16>(SensorAddress);
     sensorCode_ = SensorCode;
     description_ = SensorDescription;
-
-    StatusCode rc = stsOK;
+    newInterface_ = SensorCode != 1;
     if (SensorCode == 1) {
         namespace L = RM::Legacy;
-        newInterface_ = false;
         SetAllChannelsUsed(L::Model1Channels);
         totalConfigSize_ = L::Model1ConfigSize;
-        serialNo_ = 0;
-        RegisterWords words(2, 0);
-        rc = Modbus::ReadRegisters(modbusAddress_, L::SerialNumber, 2, words, Op(L::OpSerialNumber));
-        if (rc != stsOK)
-            return rc;
-        // High word first on the old layout.
-        serialNo_ = static_cast<qint32>((static_cast<quint32>(words[0]) & 0xFFFF) << 16 |
-                                        (static_cast<quint32>(words[1]) & 0xFFFF));
+        sessionMapAddr_ = L::SessionMap;
+    }
+}
+
+StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
+{
+    BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
+    StatusCode rc = stsOK;
+    if (SensorCode == 1) {
+        rc = ReadOldSerialNumber();
         // The last session's records run up to this instrument's own free pointer, which only
         // its status block gives.
-        rc = QuerySensorStatus();
-        if (rc != stsOK)
-            return rc;
-        sessionMapAddr_ = L::SessionMap;
+        if (rc == stsOK)
+            rc = QuerySensorStatus();
     } else {
-        newInterface_ = true;
         rc = QuerySensorStatus();
         if (rc == stsOK)
             rc = QuerySensorMap();
         if (rc == stsOK)
             rc = QueryChannelInfoBlock();
-        if (rc != stsOK)
-            return rc;
-        BuildChannelMap();
-        SessionMapFromHeader();
+        if (rc == stsOK) {
+            BuildChannelMap();
+            SessionMapFromHeader();
+        }
     }
+    if (rc != stsOK)
+        return rc;
 
     rc = QuerySessionMap();
     if (rc == stsOK && sessionCount_ > 0) {
@@ -244,23 +231,13 @@ StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 Sensor
 
 StatusCode CSensor::QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
 {
-    Clear(true);
-    modbusAddress_ = static_cast<qint16>(SensorAddress);
-    sensorCode_ = SensorCode;
-    description_ = SensorDescription;
-
+    BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
     StatusCode rc = stsOK;
     if (SensorCode == 1) {
-        namespace L = RM::Legacy;
-        newInterface_ = false;
-        SetAllChannelsUsed(L::Model1Channels);
-        totalConfigSize_ = L::Model1ConfigSize;
-        sessionMapAddr_ = L::SessionMap;
         rc = QuerySessionMap();
         if (rc == stsOK)
             rc = QueryContinuousInterval();
     } else {
-        newInterface_ = true;
         rc = QuerySensorStatus();
         if (rc == stsOK)
             rc = QuerySensorMap();

@@ -8,24 +8,13 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
 
 #include <exception>
 
 namespace RM = RegisterMap;
 
 namespace {
-// Removes leading and trailing blanks (only blanks: the instruments pad their texts with them).
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 std::vector<double> wordValues(const RegisterWords& words, int count)
 {
     std::vector<double> values;
@@ -109,7 +98,7 @@ StatusCode CSensor::QueryDescription()
         const StatusCode rc = Modbus::ReadBytes(modbusAddress_, descriptionAddr_, 2 * descriptionSize_, bytes,
                                                 QStringLiteral("SensorDesc"));
         // After a failure, what was read before it.
-        description_ = trimBlanks(QString::fromLatin1(bytes));
+        description_ = SensorTexts::TrimBlanks(QString::fromLatin1(bytes));
         return rc;
     } catch (const std::exception&) {
         return stsException;

@@ -78,17 +78,4 @@ inline std::vector<int> textWords(const QByteArray& text, int words)
     return out;
 }
 
-// Function 16 of any number of words.
-inline QString writeWords(int address, int start, const std::vector<int>& words)
-{
-    QByteArray body;
-    for (const int b : {address, 16, start >> 8, start, int(words.size()) >> 8, int(words.size()), 2 * int(words.size())})
-        body.append(static_cast<char>(b & 0xFF));
-    for (const int w : words) {
-        body.append(static_cast<char>((w >> 8) & 0xFF));
-        body.append(static_cast<char>(w & 0xFF));
-    }
-    return testsupport::hex(sim::withCrc(body));
-}
-
 }  // namespace sensortest

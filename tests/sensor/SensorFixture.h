@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace sensortest {
 
@@ -33,7 +34,7 @@ inline QString read(int address, int start, int count)
 }
 
 // Function 16: words from start.
-inline QString write(int address, int start, std::initializer_list<int> words)
+inline QString writeWords(int address, int start, const std::vector<int>& words)
 {
     QByteArray body;
     for (const int b : {address, 16, start >> 8, start, int(words.size()) >> 8, int(words.size()), 2 * int(words.size())})
@@ -43,6 +44,10 @@ inline QString write(int address, int start, std::initializer_list<int> words)
         body.append(static_cast<char>(w & 0xFF));
     }
     return testsupport::hex(sim::withCrc(body));
+}
+inline QString write(int address, int start, std::initializer_list<int> words)
+{
+    return writeWords(address, start, std::vector<int>(words));
 }
 
 // A read of byteCount bytes from start, in the link's chunks of 96 registers.

@@ -422,6 +422,28 @@ TEST_F(CalibrationTest, NothingToWriteWithoutChannels)
     EXPECT_TRUE(sent().isEmpty());
 }
 
+TEST_F(CalibrationTest, TheNextInstrumentKeepsNoneOfThePreviousCalibration)
+{
+    add(kAddress, 12);
+    initialize();
+    ASSERT_TRUE(sensor.HasAdvancedCal(1, 9));
+    ASSERT_NE(sensor.AdvancedCal(0, 4), 0.0);
+
+    // A radio unit has no channels and no calibration; an instrument whose header is below its
+    // model's minimum is not initialised, so its calibration is not read.
+    sim::ModelInstrument& pelagix = add(9, 3);
+    pelagix.setReg(0x8000 + 19, 103);
+    add(8, 8);
+    for (const int address : {8, 9}) {
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        EXPECT_FALSE(sensor.HasAdvancedCal(0, 1)) << address;
+        EXPECT_FALSE(sensor.HasFieldCal(0, 1)) << address;
+        EXPECT_EQ(sensor.AdvancedCal(0, 4), 0.0) << address;
+        EXPECT_EQ(sensor.AdvancedCalFormatted(1, 9), sensor.FormatAdvancedCalValue(1, 9, 0)) << address;
+        initialize();
+    }
+}
+
 // ---- Formatted items and the offset in display units ------------------------------------------------------------
 
 TEST_F(CalibrationTest, FormattedItemsAndTheOffsetInDisplayUnits)

@@ -1,0 +1,21 @@
+#pragma once
+
+// Texts as the instruments keep them: two characters a register word, padded with blanks.
+
+#include <QString>
+
+namespace SensorTexts {
+
+// Removes leading and trailing blanks, and only blanks: other characters are part of the text.
+inline QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+}  // namespace SensorTexts
