@@ -65,6 +65,63 @@ protected:
 
     QString path(const QString& name) const { return QDir(env.dir.path()).filePath(name); }
 
+    // ---- Compensated files ----
+    // The two source files of the compensated files: model 1 loggers at 8 (pressure) and 9
+    // (barometric pressure), each with one session of no records.
+    sim::LoggingInstrument* pressureSource = nullptr;
+    sim::LoggingInstrument* baroSource = nullptr;
+
+    void makeSources()
+    {
+        if (pressureSource)
+            return;
+        sim::ProfileOptions p;
+        p.description = QStringLiteral("Well 3");
+        p.serial = 70003;
+        pressureSource = &sim::addLogger(env.bus, 8, 1, 1, 0, p);
+        sim::ProfileOptions b;
+        b.description = QStringLiteral("Baro");
+        b.serial = 0x12345;
+        baroSource = &sim::addLogger(env.bus, 9, 1, 1, 0, b);
+    }
+
+    static QByteArray sessionHeaderOf(const sim::LoggingInstrument& inst)
+    {
+        return df::wordBytes(inst.flash(std::int64_t(inst.sessionAddress(1)) + 2, 64));
+    }
+
+    // The head the fixtures' compensated files carry.
+    static df::TvbHead tvbHead()
+    {
+        df::TvbHead head;
+        head.sensorDate = QDateTime(QDate(2025, 8, 5), QTime(17, 4, 9));
+        head.sensorPath = QStringLiteral("C:\\Data\\Well 3.tvd");
+        head.baroDate = QDateTime(QDate(2025, 8, 5), QTime(16, 59, 1));
+        head.baroPath = QStringLiteral("C:\\Data\\Baro.tvd");
+        return head;
+    }
+
+    // A compensated file of the two sources with these records (the head's record count set).
+    QByteArray compensated(const std::vector<df::TvbRecord>& records, df::TvbHead head = tvbHead())
+    {
+        makeSources();
+        head.records = static_cast<qint32>(records.size());
+        return df::tvbFile(head, df::legacyImage(*pressureSource), sessionHeaderOf(*pressureSource),
+                           df::legacyImage(*baroSource), sessionHeaderOf(*baroSource), records);
+    }
+
+    // Record k: its time a minute after the previous, the barometric record's 20 s earlier.
+    static df::TvbRecord tvbRecord(int k, float compensatedValue, float temperature, float uncompensated,
+                                   std::vector<qint16> counts = {0, 0, 0, 0})
+    {
+        df::TvbRecord r;
+        r.time = stamp(k);
+        r.values = {compensatedValue, temperature, uncompensated};
+        r.baroTime = stamp(k) - 20.0 / 86400;
+        r.counts = std::move(counts);
+        return r;
+    }
+
     // Writes the bytes as a file of that name and reads it.
     bool readBytes(const QByteArray& bytes, const QString& name = QStringLiteral("session.tvd"),
                    bool noErrorMsg = false)
