@@ -24,6 +24,7 @@
 
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "sensor/LargeAllocator.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -758,10 +759,10 @@ private:
     qint32 recordCount_ = 0;
     // Rows 0 to RecordCount, row-major, dataColumns_ values a row; row 0 holds the last live
     // reading of an instrument. Rows beyond the vector (a reader that kept none) read as 0.
-    std::vector<double> data_;
+    std::vector<double, LargeAllocator<double>> data_;
     int dataColumns_ = 0;
-    std::vector<double> timeStamp_;
-    std::vector<double> timestamp2_;
+    std::vector<double, LargeAllocator<double>> timeStamp_;
+    std::vector<double, LargeAllocator<double>> timestamp2_;
 
     std::array<double, MaxChannels> dataMin_{};
     std::array<double, MaxChannels> dataMax_{};

@@ -14,9 +14,12 @@ constexpr int kDefaultDecimals = 2;
 constexpr int kMaxDecimals = 99;
 // Powers of ten up to 10^22 are exact doubles.
 constexpr int kMaxExactPower = 22;
-// Below 2^51 a scaled value's whole-number rounding N is exact, and N / 10^d prints with d
-// decimals as the digits of N and reads back as the same double (see Rounder).
-constexpr double kExactLimit = 2251799813685248.0;
+
+// Why Format's text reads back as Rounder::RoundExact's result: 10^d is exact and |N| < 2^52,
+// so N / 10^d is the double nearest the decimal number N x 10^-d (one correctly rounded
+// division), at most half a unit in the last place from it. That unit is below 10^-d / 2 for
+// such N, so printing the double with d decimals gives exactly the digits of N, and reading
+// those digits back gives the double nearest N x 10^-d again: the same value.
 
 QLocale displayLocale()
 {
@@ -33,24 +36,6 @@ double exactPower(int decimals)
     return scale;
 }
 
-// The rounding done in binary: N = the scaled value rounded half away from zero (nudged so that
-// a decimal half stored slightly below counts as the half), the result N / 10^d.
-//
-// Why Format's text reads back as this result: 10^d is exact and |N| < 2^52, so N / 10^d is
-// the double nearest the decimal number N x 10^-d (one correctly rounded division), at most
-// half a unit in the last place from it. That unit is below 10^-d / 2 for such N, so printing
-// the double with d decimals gives exactly the digits of N, and reading those digits back
-// gives the double nearest N x 10^-d again: the same value.
-bool roundExact(double value, double scale, double& out)
-{
-    const double scaled = value * scale;
-    if (!(std::fabs(scaled) < kExactLimit))
-        return false;
-    const double nudged = scaled + (scaled >= 0 ? 1 : -1) * std::fabs(scaled) * 4 * DBL_EPSILON;
-    out = std::round(nudged) / scale + 0.0;  // + 0.0 turns -0 into 0
-    return true;
-}
-
 }  // namespace
 
 int EffectiveDecimals(int decimals)
@@ -65,18 +50,15 @@ Rounder::Rounder(int decimals)
 {
 }
 
-double Rounder::operator()(double value) const
+double Rounder::RoundByText(double value) const
 {
     if (!std::isfinite(value))
         return value;
-    double out = 0;
-    if (exactScale_ && roundExact(value, scale_, out))
-        return out;
     // A value so large (or decimals so many) that the double holds no digit to round at the
     // shown decimals: what its text reads as. No measured value comes near this.
     const QLocale locale = displayLocale();
     bool ok = false;
-    out = locale.toDouble(locale.toString(value, 'f', decimals_), &ok);
+    const double out = locale.toDouble(locale.toString(value, 'f', decimals_), &ok);
     return ok ? out + 0.0 : value;
 }
 
@@ -88,7 +70,7 @@ QString Format(double value, int decimals)
     const QLocale locale = displayLocale();
     const double scale = exactPower(std::min(rounder.decimals(), kMaxExactPower));
     double out = 0;
-    if (std::isfinite(value) && rounder.decimals() <= kMaxExactPower && roundExact(value, scale, out))
+    if (std::isfinite(value) && rounder.decimals() <= kMaxExactPower && Rounder::RoundExact(value, scale, out))
         return locale.toString(out, 'f', rounder.decimals());
     return locale.toString(value, 'f', rounder.decimals());
 }

@@ -5,6 +5,7 @@
 #include "DataFileFixture.h"
 
 #include "link/DateTime.h"
+#include "sensor/PackedDate.h"
 #include "sensor/RegisterMap.h"
 
 #include <stdexcept>
@@ -569,6 +570,22 @@ TEST_F(DataFile, CreateHeaderOldListsPressureFirst)
     EXPECT_DOUBLE_EQ(back.FieldCal(0, 2), -0.75);
     EXPECT_DOUBLE_EQ(back.FieldCal(1, 2), 0.125);
     EXPECT_DOUBLE_EQ(back.AdvancedCal(0, 0), DateTime::FromParts(2005, 1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The records' time words are decoded by a day cache; it must give the link's value exactly.
+TEST(PackedDate, SameValueAsTheLinksDecoder)
+{
+    PackedDateDecoder decode;
+    for (int second = 0; second <= 0xFFFF; ++second)
+        for (const int first : {0, 1, 0x0FFF, 0x7ABC, 0xF03F, 0xFFFF}) {
+            const RegisterWords words{first, second};
+            ASSERT_EQ(decode(std::uint16_t(first), std::uint16_t(second)), Modbus::RegistersToDate(words, 0))
+                << first << " " << second;
+        }
 }
 
 }  // namespace
