@@ -44,6 +44,8 @@ constexpr int kPathChars = 128;
 constexpr int kProgressEvery = 100;
 constexpr qint64 kReadBlockBytes = 1 << 20;
 
+const char kNotDataFile[] = "Selected File is not an Quorvex Data File";
+
 double readDouble(const unsigned char* p)
 {
     const quint64 bits = qFromLittleEndian<quint64>(p);
@@ -87,9 +89,12 @@ bool CSensor::ReadBaroFile(QIODevice& File)
     baroTVBFileHeader_ = QString::fromLatin1(head);
     isTVB_ = true;
 
-    // The pressure file's configuration, always with its messages.
+    // The pressure file's configuration, always with its messages. A compensated file carries
+    // its sources in the old layout only: the records' layout follows from it.
     if (!ReadHeader(File, kPressureHeader, false))
         return false;
+    if (newInterface_)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
 
     // The uncompensated pressure, beyond the channels, is shown as the pressure channel is.
     const int c = channelCount_;
@@ -120,6 +125,8 @@ bool CSensor::ReadBaroFile(QIODevice& File)
     interpolatedTime_ = true;
     const std::size_t width = static_cast<std::size_t>(dataColumns_);
     const std::size_t values = static_cast<std::size_t>(c) + 1;
+    if (values + 2 * static_cast<std::size_t>(c) > width)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
     const qint64 secondTime = 8 + 4 * qint64(values);
     const qint64 countsAt = secondTime + 8;
     if (!File.seek(kRecordsStart) && recordCount_ > 0)
@@ -202,6 +209,8 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
     baroTVBFileHeader_ = QString::fromLatin1(File.read(kHeadBytes));
     if (!ReadHeader(File, kBaroHeader, false))
         return false;
+    if (newInterface_)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
     const int c = channelCount_;
     if (c >= 0 && c < MaxChannels)
         channelCode_[static_cast<std::size_t>(c)] = channelCode_[0];

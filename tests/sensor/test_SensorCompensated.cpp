@@ -150,6 +150,15 @@ TEST_F(Compensated, HeaderFaultsAreAlwaysShown)
     EXPECT_FALSE(readBytes(bad, QStringLiteral("bad.tvb"), true));
     EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not an Quorvex Data File"));
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
+    // A new-layout data file where the old-layout image belongs: its records would not fit the
+    // compensated records' layout.
+    const QByteArray newLayout = whole.left(512) + df::fromLogger(logger(5, 40), 1).bytes();
+    EXPECT_FALSE(readBytes(newLayout, QStringLiteral("new.tvb")));
+    EXPECT_EQ(shown().size(), 3);
+    EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not an Quorvex Data File"));
+    CSensor baro;
+    EXPECT_FALSE(baro.ExtractBaroData(df::writeFile(path(QStringLiteral("new.tvb")),
+                                                    whole.left(896) + df::fromLogger(logger(5, 40), 1).bytes())));
 }
 
 TEST_F(Compensated, CancelAtRecord300)
