@@ -148,8 +148,9 @@ RegisterWords wordsOf(const QByteArray& bytes)
     return words;
 }
 
-// A block of a new-layout configuration: Size words at the relative address Address (registers
-// counted from 0x8000). Its byte offset from the block's start, when it has a valid place.
+// Where a block of a new-layout configuration lies: its byte offset from the block's start, from
+// the absolute register the header gives (registers count from 0x8000); false for a place before
+// the block or a negative size.
 bool blockOffset(qint64 absoluteRegister, qint64 sizeWords, qint64& offsetBytes)
 {
     const qint64 relative = absoluteRegister - RM::MemoryMap::Base;
