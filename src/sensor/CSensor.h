@@ -28,6 +28,7 @@
 
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "sensor/LargeAllocator.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -37,6 +38,8 @@
 #include <array>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 class CSensor : public QObject {
     Q_OBJECT
@@ -484,11 +487,98 @@ public:
     QString ResultsUnits(int Channel, int Index) const;
 
     // =============================================================================================
-    // Data files and record statistics
+    // Data files and record statistics (CSensorFile.cpp, CSensorCompensated.cpp,
+    // CSensorStatistics.cpp)
     // =============================================================================================
+    //
+    // A data file (".tvd") holds one logging session as uploaded: the instrument's configuration
+    // at the upload, the session header and the records as the instrument stored them. A
+    // compensated file (".tvb") holds a pressure file's records with the barometric pressure
+    // removed. Reading one into a new CSensor makes the object answer every question about
+    // channels, calibration and records as for a live instrument. The readers trust nothing in
+    // a file: every size and offset is checked against the file's length and the buffers before
+    // it is used, and a file that fails a check is refused with a message.
+
+    // Reads Filename into the object: a data file or a compensated file by the name's last four
+    // characters (".tvd", ".tvb", any case). True when the whole file was read and not
+    // cancelled. Shows the hourglass meanwhile. With NoErrorMsg no message is shown, a text head
+    // that disagrees with the configuration is accepted and a file of an older interface version
+    // is refused without asking. A file that cannot be opened is a failure with its message.
+    // After a true result TimeStamp(0) is 0 and TimeStamp(RecordCount + 1) 1 April 3000, the
+    // sentinels that bound the records.
+    bool ReadFile(const QString& Filename, bool NoErrorMsg = false);
+    // The same from an open byte source that can seek (a file, a buffer in memory); Filename
+    // decides the kind of file and is kept as the object's file name.
+    bool ReadFile(QIODevice& Source, const QString& Filename, bool NoErrorMsg = false);
+    // Reads 2 x RecordSizeWord bytes from the source's current position into the header byte
+    // string and RecordSizeWord words of the word buffer, each from two bytes, the first high.
+    // False (and nothing kept) for a count outside 0 to 2049, the buffer's size, or when fewer
+    // bytes are left.
+    bool ReadRecordAsWords(qint32 RecordSizeWord, QIODevice& Fileno);
+    // The words of the last ReadRecordAsWords (the buffer's first RecordSizeWord words).
+    RegisterWords RecordWords() const;
+    // The 256-byte old-layout configuration image of a two-channel model 12 object (channel 0
+    // temperature, channel 1 pressure), pressure first as the old layout lists it; the
+    // barometric utility writes it into a compensated file.
+    QByteArray CreateHeaderOld() const;
+    // Reads only the barometric file's identity, channels and calibration from a compensated
+    // file, and its record count (no record is read). True unless a Progress handler cancelled.
+    bool ExtractBaroData(const QString& Filename);
+    bool ExtractBaroData(QIODevice& Source, const QString& Filename);
 
     // The data file this object was read from; empty for an instrument.
     QString Filename() const { return fileName_; }
+    // The object holds a compensated file.
+    bool IsTVB() const { return isTVB_; }
+    // Equal time stamps were spread over the continuous interval (always true for a
+    // compensated file).
+    bool InterpolatedTime() const { return interpolatedTime_; }
+    // The first record at which the time went back; 0 for none. Only ever set.
+    qint32 CorruptAt() const { return corruptAt_; }
+    // A compensated file's 512-byte head, and what it says about the two source files: their
+    // full paths and their dates of last modification (0 for a date that does not read).
+    QString BaroTVBFileHeader() const { return baroTVBFileHeader_; }
+    QString BaroSensorFile() const;
+    double BaroSensorFileDate() const;
+    QString BaroBaroFile() const;
+    double BaroBaroFileDate() const;
+
+    // The record table: rows 1 to RecordCount hold the records, row 0 a live reading. A data
+    // file has columns 0 to 2n (n = ChannelsUsedCount): column i the display value of used
+    // channel i, column n + i its raw count, column 2n unused. A compensated file has columns 0
+    // to 3n + 1: the compensated pressure, the temperature and the uncompensated pressure in
+    // display units, then the pressure file's counts and the barometric file's counts.
+    // An index outside the table throws std::out_of_range.
+    qint32 RecordCount() const { return recordCount_; }
+    double TimeStamp(qint32 Recno) const;
+    // Compensated file: the time of the barometric record matched to each record; 0 and
+    // RecordCount + 1 hold the sentinels. Empty for a data file.
+    double Timestamp2(qint32 Recno) const;
+    double Data(qint32 Recno, qint32 Channel) const;
+    // Sets RecordCount and sizes the table for it, all zero: TimeStamp 0 to Count + 1, Data rows
+    // 0 to Count, Timestamp2 emptied. Throws std::bad_alloc when the memory is not there.
+    void AllocateRecords(qint32 Count);
+
+    // Statistics of the value columns (0 to n - 1 of a data file, 0 to n of a compensated
+    // file), computed by every complete read: minimum, maximum, mean, population variance and
+    // standard deviation of the values rounded to their column's display decimals. Values that
+    // are not finite are left out and the mean divides by the values used. Channel 0 to 32,
+    // otherwise std::out_of_range.
+    double DataMin(int Channel) const;
+    double DataMax(int Channel) const;
+    double DataMean(int Channel) const;
+    double DataVariance(int Channel) const;
+    double DataStdDev(int Channel) const;
+    // Raise ProgressBlock, then Progress once per column; Cancel is left for the caller.
+    void ComputeStatistics(bool& Cancel);
+    void ComputeDataStdDev(bool& Cancel);
+
+    // Value with the display decimals of channel Channel (0 to 32, otherwise std::out_of_range):
+    // rounded half away from zero, regional separator, no grouping.
+    QString FormatChannelValue(int Channel, double Value) const;
+    // Data(RecordNumber, Index) with the display decimals of column Index (those of the channel
+    // ChannelMap(Index) names).
+    QString DataFormatted(qint32 RecordNumber, qint32 Index) const;
 
 signals:
     // In declaration order; ModbusPacket, AddressChanged and ModbusError are declared for the
@@ -695,10 +785,57 @@ private:
     std::vector<ResultStages> resultStages_;
 
     // ---- Data files and the record table ------------------------------------------------------------
+    // The readers work on an open source from ReadFile / ExtractBaroData, which own it. Each
+    // header reader starts at byte Start of the source; every failure has shown its message
+    // (unless NoErrorMsg) and returns false.
+    bool ReadDataFile(QIODevice& File, bool NoErrorMsg);
+    bool ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg);
+    bool ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& Words, bool NoErrorMsg);
+    bool ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg);
+    bool ReadBaroFile(QIODevice& File);
+    bool ExtractBaroDataFrom(QIODevice& File);
+    // The records of a data file from the source's current position: decoded, stamped and
+    // repaired, with Progress every 100th record. False when cancelled or unreadable.
+    bool ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel);
+    // Reads Count bytes at Offset of the source, only when they all lie inside it.
+    static bool ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes);
+    // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning
+    // box titled "Open Data File" (Warning) or an error box with the program's title.
+    static bool HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warning);
+    // Sizes the table for Count records; the Data rows only when Rows (a reader that reads no
+    // record keeps none: they read as 0).
+    void AllocateRecordTable(qint32 Count, bool Rows);
+    // Columns of the table: 2n + 1 for a data file, 3n + 2 for a compensated file.
+    int RecordColumns() const;
+    // The value columns that have statistics: n, or n + 1 for a compensated file (at most 33).
+    int StatisticsColumns() const;
+    // The display decimals of column Index.
+    int ColumnDecimals(qint32 Index) const;
+    // One date of a compensated file's head (offset of its 20 characters), 0 when it does not
+    // read as a date.
+    double BaroHeadDate(int Offset) const;
+
     QString fileName_;
+    bool isTVB_ = false;
+    bool interpolatedTime_ = false;
+    qint32 corruptAt_ = 0;
+    QString baroTVBFileHeader_;
+    // The word buffer of the header reads (2049 words) and the bytes they came from.
+    RegisterWords wordBuffer_;
+    QByteArray recordBytes_;
+    qint32 recordWordsRead_ = 0;
+
+    qint32 recordCount_ = 0;
     // Rows 0 to RecordCount, row-major, dataColumns_ values a row; row 0 holds the last live
-    // reading of an instrument.
-    std::vector<double> data_;
+    // reading of an instrument. Rows beyond the vector (a reader that kept none) read as 0.
+    std::vector<double, LargeAllocator<double>> data_;
     int dataColumns_ = 0;
-    std::vector<double> timeStamp_;
+    std::vector<double, LargeAllocator<double>> timeStamp_;
+    std::vector<double, LargeAllocator<double>> timestamp2_;
+
+    std::array<double, MaxChannels> dataMin_{};
+    std::array<double, MaxChannels> dataMax_{};
+    std::array<double, MaxChannels> dataMean_{};
+    std::array<double, MaxChannels> dataVariance_{};
+    std::array<double, MaxChannels> dataStdDev_{};
 };

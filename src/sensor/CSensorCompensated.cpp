@@ -1,0 +1,257 @@
+// CSensor: the compensated file (".tvb"), a pressure data file with the barometric pressure
+// removed, and the barometric file's identity kept in it.
+//
+// Layout (offsets in bytes; the head's numbers and the records little-endian, the embedded
+// configuration images high byte first as in a data file):
+//   0      512-byte head: "tvq+.tvb", the writing program's version, the pressure file's model,
+//          then for the pressure file and the barometric file their dates of last modification
+//          ("YYYY/MM/DD HH:NN:SS ", 20 characters) and full paths (128 characters, right-aligned),
+//          the record count (32-bit) and the channel count (16-bit)
+//   512    the pressure file's old-layout configuration image (256) and session header (128)
+//   896    the barometric file's image (256) and session header (128)
+//   1280   the records, 4 C + 10 words each (C = channel count, 2): the time (double), C + 1
+//          singles (compensated pressure, temperature, uncompensated pressure, in base units), the
+//          matched barometric record's time (double), then the 16-bit counts of the pressure
+//          file's channels and of the barometric file's channels.
+
+#include "sensor/CSensor.h"
+
+#include "link/DateTime.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr qint64 kHeadBytes = 512;
+constexpr qint64 kPressureHeader = 512;
+constexpr qint64 kBaroHeader = 896;
+constexpr qint64 kRecordsStart = 1280;
+constexpr int kSensorDateAt = 26;
+constexpr int kSensorPathAt = 46;
+constexpr int kBaroDateAt = 176;
+constexpr int kBaroPathAt = 196;
+constexpr int kDateChars = 20;
+constexpr int kPathChars = 128;
+constexpr int kProgressEvery = 100;
+constexpr qint64 kReadBlockBytes = 1 << 20;
+
+const char kNotDataFile[] = "Selected File is not an Quorvex Data File";
+
+double readDouble(const unsigned char* p)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(p);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float readSingle(const unsigned char* p)
+{
+    const quint32 bits = qFromLittleEndian<quint32>(p);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// 1 April 3000, the sentinel after the last record.
+double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
+
+// Blanks removed from both ends.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+}  // namespace
+
+// ---- Reading a compensated file -------------------------------------------------------------------
+
+bool CSensor::ReadBaroFile(QIODevice& File)
+{
+    QByteArray head;
+    File.seek(0);
+    head = File.read(kHeadBytes);
+    baroTVBFileHeader_ = QString::fromLatin1(head);
+    isTVB_ = true;
+
+    // The pressure file's configuration, always with its messages. A compensated file carries
+    // its sources in the old layout only: the records' layout follows from it.
+    if (!ReadHeader(File, kPressureHeader, false))
+        return false;
+    if (newInterface_)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+
+    // The uncompensated pressure, beyond the channels, is shown as the pressure channel is.
+    const int c = channelCount_;
+    if (c >= 0 && c < MaxChannels) {
+        const std::size_t u = static_cast<std::size_t>(c);
+        channelCode_[u] = channelCode_[0];
+        channelUnitsSlope_[u] = channelUnitsSlope_[0];
+        channelUnitsOffset_[u] = channelUnitsOffset_[0];
+        channelMap_[u] = 0;
+    }
+    recordSize_ = static_cast<qint16>(4 * c + 10);
+
+    const qint64 recordBytes = 2 * qint64(recordSize_);
+    const qint64 available = File.size() - kRecordsStart;
+    qint64 count = available > 0 ? available / recordBytes : 0;
+    count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
+    AllocateRecords(static_cast<qint32>(count));
+    timestamp2_.assign(static_cast<std::size_t>(recordCount_) + 2, 0.0);
+    timestamp2_.back() = endSentinel();
+
+    bool cancel = false;
+    emit ProgressBlock(recordCount_, QStringLiteral("Reading Data"), cancel);
+    if (!cancel)
+        emit Progress(0, cancel);
+    if (cancel)
+        return false;
+
+    interpolatedTime_ = true;
+    const std::size_t width = static_cast<std::size_t>(dataColumns_);
+    const std::size_t values = static_cast<std::size_t>(c) + 1;
+    if (values + 2 * static_cast<std::size_t>(c) > width)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+    const qint64 secondTime = 8 + 4 * qint64(values);
+    const qint64 countsAt = secondTime + 8;
+    if (!File.seek(kRecordsStart) && recordCount_ > 0)
+        return false;
+    const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / recordBytes);
+    qint32 r = 1;
+    while (r <= recordCount_) {
+        const qint64 inBlock = std::min<qint64>(perBlock, qint64(recordCount_) - r + 1);
+        const QByteArray block = File.read(inBlock * recordBytes);
+        if (block.size() != inBlock * recordBytes) {
+            platform::desktop().setPointer(platform::Pointer::Default);
+            platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(fileName_),
+                                         platform::appTitle());
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+        for (qint64 k = 0; k < inBlock; ++k, ++r) {
+            const unsigned char* record = bytes + k * recordBytes;
+            double* row = data_.data() + static_cast<std::size_t>(r) * width;
+            timeStamp_[static_cast<std::size_t>(r)] = readDouble(record);
+            for (std::size_t i = 0; i < values; ++i)
+                row[i] = double(readSingle(record + 8 + 4 * i)) * ChannelUnitsSlope(static_cast<int>(i)) +
+                         ChannelUnitsOffset(static_cast<int>(i));
+            timestamp2_[static_cast<std::size_t>(r)] = readDouble(record + secondTime);
+            for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(c); ++i)
+                row[values + i] = qFromLittleEndian<qint16>(record + countsAt + 2 * qint64(i));
+            if (r % kProgressEvery == 0) {
+                emit Progress(r, cancel);
+                if (cancel)
+                    return false;
+            }
+        }
+    }
+
+    ComputeStatistics(cancel);
+    if (!cancel)
+        ComputeDataStdDev(cancel);
+    return !cancel;
+}
+
+// ---- The barometric file's identity ---------------------------------------------------------------
+
+bool CSensor::ExtractBaroData(const QString& Filename)
+{
+    QFile file(Filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fileName_ = Filename;
+        platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
+                                         QStringLiteral(":\n") + file.errorString(),
+                                     platform::appTitle());
+        return false;
+    }
+    const bool ok = ExtractBaroData(file, Filename);
+    file.close();
+    return ok;
+}
+
+bool CSensor::ExtractBaroData(QIODevice& Source, const QString& Filename)
+{
+    fileName_ = Filename;
+    if (!Source.isOpen() || !Source.isReadable() || Source.isSequential()) {
+        platform::prompts().critical(QStringLiteral("Cannot read the file ") + Utils::FileNameOf(Filename),
+                                     platform::appTitle());
+        return false;
+    }
+    try {
+        return ExtractBaroDataFrom(Source);
+    } catch (const std::bad_alloc&) {
+        AllocateRecordTable(0, true);
+        platform::prompts().critical(QStringLiteral("Not enough memory to read the file ") +
+                                         Utils::FileNameOf(Filename),
+                                     platform::appTitle());
+        return false;
+    }
+}
+
+bool CSensor::ExtractBaroDataFrom(QIODevice& File)
+{
+    File.seek(0);
+    baroTVBFileHeader_ = QString::fromLatin1(File.read(kHeadBytes));
+    if (!ReadHeader(File, kBaroHeader, false))
+        return false;
+    if (newInterface_)
+        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+    const int c = channelCount_;
+    if (c >= 0 && c < MaxChannels)
+        channelCode_[static_cast<std::size_t>(c)] = channelCode_[0];
+    recordSize_ = static_cast<qint16>(4 * c + 10);
+    const qint64 available = File.size() - kRecordsStart;
+    qint64 count = available > 0 ? available / (2 * qint64(recordSize_)) : 0;
+    count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
+    // The count only: no record is read, so none is kept.
+    AllocateRecordTable(static_cast<qint32>(count), false);
+    bool cancel = false;
+    emit Progress(0, cancel);
+    return !cancel;
+}
+
+// ---- The head's texts -----------------------------------------------------------------------------
+
+QString CSensor::BaroSensorFile() const { return trimBlanks(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars)); }
+
+QString CSensor::BaroBaroFile() const { return trimBlanks(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars)); }
+
+double CSensor::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
+
+double CSensor::BaroBaroFileDate() const { return BaroHeadDate(kBaroDateAt); }
+
+double CSensor::BaroHeadDate(int Offset) const
+{
+    // Written as "YYYY/MM/DD HH:NN:SS "; the separators were once the regional settings' own, so
+    // any single character that is not a digit is taken as one.
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{4})\\D(\\d{1,2})\\D(\\d{1,2})\\s+(\\d{1,2})\\D(\\d{1,2})\\D(\\d{1,2})\\s*$"));
+    const QRegularExpressionMatch m = form.match(baroTVBFileHeader_.mid(Offset, kDateChars));
+    if (!m.hasMatch())
+        return 0;
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    const int second = m.captured(6).toInt();
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return 0;
+    return DateTime::FromParts(year, month, day, hour, minute, second);
+}

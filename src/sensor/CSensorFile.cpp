@@ -1,0 +1,628 @@
+// CSensor: the sensor data file (".tvd") of both layouts: the signature and header checks, the
+// records into the record table with the time-stamp repair, and the old-layout configuration
+// image of a model 12 object.
+//
+// A data file is what the user takes home, and it arrives from anywhere: every size and offset
+// it gives (configuration size, channel count, block addresses and sizes) is checked against
+// the file's length and the buffers before it is used, and a file that fails is refused with
+// its message.
+//
+// Layout (offsets in bytes; every instrument word high byte first):
+//   new layout   0     128-byte text head "VQK:TVQ+" CR LF ... (13 lines)
+//                128   the configuration block, T = TotalConfigSize words; MAGIC in its words 2-3
+//                128 + 2T   the 128-byte session header
+//                256 + 2T   the records, RecordSize words each
+//   old layout   0     the 256-byte fixed configuration block; MAGIC in its words 126-127
+//                256   the session header
+//                384   the records
+
+#include "sensor/CSensor.h"
+
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Numeric.h"
+#include "link/SensorComm.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/PackedDate.h"
+#include "sensor/Range.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/UnitsTables.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace RM = RegisterMap;
+
+namespace {
+
+constexpr qint64 kMinimumFileBytes = 384;
+constexpr qint64 kTextHeadBytes = 128;
+constexpr int kTextHeadLines = 13;
+constexpr qint64 kSessionHeaderBytes = 128;
+constexpr int kOldImageWords = 128;
+constexpr int kOldDescriptionByte = 192;
+constexpr int kOldDescriptionChars = 24;
+constexpr int kOldSerialWord = 120;
+constexpr int kOldMagicWord = 126;
+constexpr int kOldRangeWord = 80;
+constexpr int kOldAdvancedWord = 32;
+constexpr int kOldFieldWord = 108;
+constexpr int kNewMagicWord = 66;  // words 2-3 of the configuration block behind the text head
+constexpr int kWordBufferWords = 2049;
+constexpr double kOldMinimumInterval = 100;
+constexpr int kProgressEvery = 100;
+// Records are read in blocks of about this many bytes, never one read per record.
+constexpr qint64 kReadBlockBytes = 1 << 20;
+
+const QByteArray kSignature = QByteArrayLiteral("VQK:TVQ+\r\n");
+// How model 4's name was spelled in files of older program versions.
+const QString kOldModel4Name = QStringLiteral("MV-Q");
+
+const char kEmptyFile[] = "Selected File is Empty or is not an Quorvex Data File";
+const char kNotDataFile[] = "Selected File is not an Quorvex Data File";
+const char kUnreadable[] = "File header is unreadable.";
+const char kOldInterface[] = "File is from an earlier interface version!";
+const char kReadAnyway[] = "Attempt to read anyway? (May crash!)";
+const char kOpenTitle[] = "Open Data File";
+
+// Removes leading and trailing blanks only (the instruments and the head pad with blanks).
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString trimTrailingBlanks(const QString& text)
+{
+    qsizetype last = text.size();
+    while (last > 0 && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.left(last);
+}
+
+// The number a text line starts with, as the head writes numbers (" 123 ", "-5 "): blanks, an
+// optional sign, digits; anything after them is ignored; no digits reads as 0.
+qint64 numberOf(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    for (int digits = 0; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i, ++digits) {
+        if (digits >= 18)
+            return 0;  // beyond any number the head holds
+        value = value * 10 + (text.at(i).unicode() - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The text lines of the head: up to 13, each ended by CR LF (a lone CR or LF also ends one),
+// none reaching beyond the head's 128 bytes.
+QStringList headLines(const QByteArray& head)
+{
+    QStringList lines;
+    qsizetype pos = 0;
+    while (lines.size() < kTextHeadLines && pos < head.size()) {
+        qsizetype end = pos;
+        while (end < head.size() && head.at(end) != '\r' && head.at(end) != '\n')
+            ++end;
+        lines << QString::fromLatin1(head.constData() + pos, end - pos);
+        if (end < head.size() && head.at(end) == '\r')
+            ++end;
+        if (end < head.size() && head.at(end) == '\n')
+            ++end;
+        pos = end;
+    }
+    while (lines.size() < kTextHeadLines)
+        lines << QString();
+    return lines;
+}
+
+quint32 registerLongAt(const RegisterWords& words, int index)
+{
+    return static_cast<quint32>(words[static_cast<std::size_t>(index)] & 0xFFFF) |
+           static_cast<quint32>(words[static_cast<std::size_t>(index) + 1] & 0xFFFF) << 16;
+}
+
+// The words of bytes, high byte first.
+RegisterWords wordsOf(const QByteArray& bytes)
+{
+    RegisterWords words(static_cast<std::size_t>(bytes.size() / 2), 0);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = data[2 * i] << 8 | data[2 * i + 1];
+    return words;
+}
+
+// Where a block of a new-layout configuration lies: its byte offset from the block's start, from
+// the absolute register the header gives (registers count from 0x8000); false for a place before
+// the block or a negative size.
+bool blockOffset(qint64 absoluteRegister, qint64 sizeWords, qint64& offsetBytes)
+{
+    const qint64 relative = absoluteRegister - RM::MemoryMap::Base;
+    if (relative < 0 || sizeWords < 0)
+        return false;
+    offsetBytes = 2 * relative;
+    return true;
+}
+
+// 1 April 3000, the sentinel after the last record.
+double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
+
+}  // namespace
+
+// ---- Reading a file ---------------------------------------------------------------------------------
+
+bool CSensor::ReadFile(const QString& Filename, bool NoErrorMsg)
+{
+    QFile file(Filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fileName_ = Filename;
+        isTVB_ = false;
+        if (!NoErrorMsg)
+            platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
+                                             QStringLiteral(":\n") + file.errorString(),
+                                         platform::appTitle());
+        return false;
+    }
+    const bool ok = ReadFile(file, Filename, NoErrorMsg);
+    file.close();
+    return ok;
+}
+
+bool CSensor::ReadFile(QIODevice& Source, const QString& Filename, bool NoErrorMsg)
+{
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    fileName_ = Filename;
+    isTVB_ = false;
+    bool ok = false;
+    const QString kind = Filename.right(4).toUpper();
+    if (!Source.isOpen() || !Source.isReadable() || Source.isSequential()) {
+        platform::desktop().setPointer(platform::Pointer::Default);
+        if (!NoErrorMsg)
+            platform::prompts().critical(QStringLiteral("Cannot read the file ") + Utils::FileNameOf(Filename),
+                                         platform::appTitle());
+        return false;
+    }
+    try {
+        if (kind == QLatin1String(".TVD")) {
+            ok = ReadDataFile(Source, NoErrorMsg);
+        } else if (kind == QLatin1String(".TVB")) {
+            ok = ReadBaroFile(Source);
+        } else {
+            platform::desktop().setPointer(platform::Pointer::Default);
+            if (!NoErrorMsg)
+                platform::prompts().critical(QStringLiteral("Not a valid Quorvex data file: ") + u'\n' +
+                                                 Utils::FileNameOf(Filename),
+                                             platform::appTitle());
+        }
+    } catch (const std::bad_alloc&) {
+        // More records than the memory holds: the table is given up, nothing half-read is kept.
+        AllocateRecordTable(0, true);
+        platform::desktop().setPointer(platform::Pointer::Default);
+        if (!NoErrorMsg)
+            platform::prompts().critical(QStringLiteral("Not enough memory to read the file ") +
+                                             Utils::FileNameOf(Filename),
+                                         platform::appTitle());
+        ok = false;
+    }
+    if (ok) {
+        timeStamp_.front() = 0;
+        timeStamp_.back() = endSentinel();
+    }
+    platform::desktop().setPointer(platform::Pointer::Default);
+    return ok;
+}
+
+bool CSensor::ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes)
+{
+    Bytes.clear();
+    if (Offset < 0 || Count < 0 || Offset > File.size() || Count > File.size() - Offset)
+        return false;
+    if (!File.seek(Offset))
+        return false;
+    Bytes = File.read(Count);
+    return Bytes.size() == Count;
+}
+
+bool CSensor::ReadRecordAsWords(qint32 RecordSizeWord, QIODevice& Fileno)
+{
+    if (RecordSizeWord < 0 || RecordSizeWord > kWordBufferWords)
+        return false;
+    const qint64 bytes = 2 * qint64(RecordSizeWord);
+    if (Fileno.size() - Fileno.pos() < bytes)
+        return false;
+    QByteArray read = Fileno.read(bytes);
+    if (read.size() != bytes)
+        return false;
+    recordBytes_ = read;
+    if (wordBuffer_.size() != static_cast<std::size_t>(kWordBufferWords))
+        wordBuffer_.assign(static_cast<std::size_t>(kWordBufferWords), 0);
+    const auto* data = reinterpret_cast<const unsigned char*>(recordBytes_.constData());
+    for (qint32 i = 0; i < RecordSizeWord; ++i)
+        wordBuffer_[static_cast<std::size_t>(i)] = data[2 * i] << 8 | data[2 * i + 1];
+    recordWordsRead_ = RecordSizeWord;
+    return true;
+}
+
+RegisterWords CSensor::RecordWords() const
+{
+    return RegisterWords(wordBuffer_.begin(), wordBuffer_.begin() + recordWordsRead_);
+}
+
+bool CSensor::HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warning)
+{
+    platform::desktop().setPointer(platform::Pointer::Default);
+    if (!NoErrorMsg) {
+        if (Warning)
+            platform::prompts().warning(Message, QLatin1String(kOpenTitle));
+        else
+            platform::prompts().critical(Message, platform::appTitle());
+    }
+    return false;
+}
+
+// ---- The header --------------------------------------------------------------------------------------
+
+bool CSensor::ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg)
+{
+    if (Start < 0 || File.size() - Start < kMinimumFileBytes)
+        return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
+    if (!File.seek(Start) || !ReadRecordAsWords(kOldImageWords, File))
+        return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
+    headerString_ = recordBytes_;
+    const RegisterWords words = RecordWords();
+
+    if (registerLongAt(words, kOldMagicWord) == RM::MemoryMap::MagicValue)
+        return ReadHeaderOld(File, Start, words, NoErrorMsg);
+    if (recordBytes_.startsWith(kSignature) && registerLongAt(words, kNewMagicWord) == RM::MemoryMap::MagicValue)
+        return ReadHeaderNew(File, Start, NoErrorMsg);
+    return HeaderRefused(QLatin1String(kNotDataFile), NoErrorMsg, true);
+}
+
+bool CSensor::ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& Words, bool NoErrorMsg)
+{
+    newInterface_ = false;
+    sensorCode_ = 1;
+    description_ = trimTrailingBlanks(QString::fromLatin1(headerString_.mid(kOldDescriptionByte, kOldDescriptionChars)));
+    const quint32 serial = static_cast<quint32>(Words[kOldSerialWord] & 0xFFFF) << 16 |
+                           static_cast<quint32>(Words[kOldSerialWord + 1] & 0xFFFF);
+    serialNo_ = static_cast<qint32>(serial);
+    ApplyOldLayoutDefaults();
+    if (channelCount_ > 0) {
+        // The table ends at its first type 0, after at most 32 channels: every index below stays
+        // inside the 128 words, and the calibration decoders read 0 past their end.
+        DecodeChannelInfoOld(Words, 0);
+        for (int n = 0; n < channelCount_; ++n) {
+            const std::size_t c = static_cast<std::size_t>(n);
+            channelRangeCode_[c] = Words[static_cast<std::size_t>(kOldRangeWord + n)] & 0xFFFF;
+            channelRangeText_[c] = Range::RangeText(sensorCode_, channelCode_[c], channelRangeCode_[c]);
+        }
+        SizeAdvancedCal();
+        DecodeAdvancedCal(Words, kOldAdvancedWord);
+        SizeFieldCal();
+        int start = kOldFieldWord;
+        DecodeFieldCal(Words, start);
+        // The session header follows the block; the file holds it (it is at least 384 bytes
+        // from Start).
+        QByteArray session;
+        if (!ReadAt(File, Start + 2 * kOldImageWords, kSessionHeaderBytes, session))
+            return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
+        sessionHeaderString_ = session;
+    }
+    const double interval = AdvancedCal(1, 7);
+    continuousInterval_ = interval >= kOldMinimumInterval ? interval : kOldMinimumInterval;
+    SizeReadingArrays();
+    return true;
+}
+
+bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
+{
+    namespace CI = RM::ChannelInfo;
+    newInterface_ = true;
+    const auto unreadable = [NoErrorMsg] { return HeaderRefused(QLatin1String(kUnreadable), NoErrorMsg, false); };
+
+    // 1. The text head.
+    QByteArray head;
+    if (!ReadAt(File, Start, kTextHeadBytes, head))
+        return unreadable();
+    QStringList lines = headLines(head);
+    if (lines[1].toUpper() == kOldModel4Name)
+        lines[1] = SensorComm::SensorModelName(4);
+
+    // 2. The configuration block: at least its header, no more than the word buffer, and the
+    //    session header behind it inside the file.
+    const qint64 blockStart = Start + kTextHeadBytes;
+    if (!File.seek(blockStart) || !ReadRecordAsWords(1, File))
+        return unreadable();
+    const qint32 total = wordBuffer_[0] & 0xFFFF;
+    if (total < RM::MemoryMap::HeaderWords || total > kWordBufferWords ||
+        File.size() - blockStart < 2 * qint64(total) + kSessionHeaderBytes)
+        return unreadable();
+    if (!File.seek(blockStart) || !ReadRecordAsWords(total, File))
+        return unreadable();
+    headerString_ = recordBytes_;
+    const RegisterWords config = RecordWords();
+    if (!DecodeMemoryMap(config) || channelCount_ < 1 || channelCount_ > CI::MaxChannels)
+        return unreadable();
+    const int count = channelCount_;
+
+    // A block that the header places: its bytes, when they lie inside the file.
+    const auto blockBytes = [&File, blockStart](qint64 absoluteRegister, qint64 sizeWords, QByteArray& bytes) {
+        qint64 offset = 0;
+        return blockOffset(absoluteRegister, sizeWords, offset) &&
+               ReadAt(File, blockStart + offset, 2 * sizeWords, bytes);
+    };
+    // A share of a text area in characters: size / channels x 2, halves to even.
+    const auto shareChars = [count](qint64 sizeWords) {
+        return static_cast<int>(Numeric::RoundEvenInt(double(sizeWords) / count * 2));
+    };
+
+    // 3. The text head must agree with the configuration, test after test.
+    QString nameArea;
+    qint64 nameOffset = 0;
+    const bool nameInBlock = blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
+                             nameOffset / 2 + descriptionSize_ <= total;
+    if (nameInBlock)
+        nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
+    bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
+    agrees = agrees && nameInBlock && trimBlanks(lines[2]) == trimBlanks(nameArea);
+    agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
+    agrees = agrees &&
+             trimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
+    if (!agrees && !NoErrorMsg)
+        return unreadable();
+
+    // 4. What only the head holds.
+    description_ = trimBlanks(lines[2]);
+    const qint64 address = numberOf(lines[9]);
+    modbusAddress_ = address >= std::numeric_limits<qint16>::min() && address <= std::numeric_limits<qint16>::max()
+                         ? static_cast<qint16>(address)
+                         : qint16(0);
+    softwareUploadVersion_ = trimBlanks(lines[11]);
+
+    // 5. The channel table, inside the block.
+    qint64 infoOffset = 0;
+    if (!blockOffset(channelInfoAddr_, qint64(CI::EntryWords) * count, infoOffset) ||
+        infoOffset / 2 + qint64(CI::EntryWords) * count > total)
+        return unreadable();
+    DecodeChannelInfo(config, static_cast<int>(infoOffset / 2));
+
+    // 6. The calibration blocks, each read through the word buffer.
+    QByteArray bytes;
+    if (advancedCalSize_ > kWordBufferWords || fieldCalSize_ > kWordBufferWords)
+        return unreadable();
+    if (!blockBytes(advancedCalAddr_, advancedCalSize_, bytes))
+        return unreadable();
+    SizeAdvancedCal();
+    DecodeAdvancedCal(wordsOf(bytes), 0);
+    if (!blockBytes(fieldCalAddr_, fieldCalSize_, bytes))
+        return unreadable();
+    SizeFieldCal();
+    int fieldStart = 0;
+    DecodeFieldCal(wordsOf(bytes), fieldStart);
+
+    // 7. Channel descriptions and comments.
+    for (int n = 0; n < count; ++n) {
+        channelDescription_[static_cast<std::size_t>(n)].clear();
+        channelComment_[static_cast<std::size_t>(n)].clear();
+    }
+    if (!blockBytes(chDescAddr_, chDescSize_, bytes))
+        return unreadable();
+    SplitTextArea(bytes, shareChars(chDescSize_), channelDescription_);
+    if (!blockBytes(chCommentAddr_, chCommentSize_, bytes))
+        return unreadable();
+    SplitTextArea(bytes, shareChars(chCommentSize_), channelComment_);
+
+    // 8. Data loggers: user units, shown where the type's chosen unit is a user unit.
+    if (RM::IsDataLogger(sensorCode_)) {
+        for (int n = 0; n < count; ++n)
+            channelUserUnits_[static_cast<std::size_t>(n)].clear();
+        if (!blockBytes(chUUnitsAddr_, chUUnitsSize_, bytes))
+            return unreadable();
+        SplitTextArea(bytes, shareChars(chUUnitsSize_), channelUserUnits_);
+        for (int n = 0; n < count; ++n) {
+            const qint32 code = channelCode_[static_cast<std::size_t>(n)];
+            if (code >= 0 && code < gsUnitsName.size() &&
+                gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
+                channelUnitsText_[static_cast<std::size_t>(n)] = channelUserUnits_[static_cast<std::size_t>(n)];
+        }
+    }
+
+    // 9. The session header; the records follow it.
+    QByteArray session;
+    if (!ReadAt(File, blockStart + 2 * qint64(total), kSessionHeaderBytes, session))
+        return unreadable();
+    sessionHeaderString_ = session;
+
+    // 10.
+    SizeReadingArrays();
+    return true;
+}
+
+// ---- The records ---------------------------------------------------------------------------------
+
+bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
+{
+    if (!ReadHeader(File, 0, NoErrorMsg))
+        return false;
+
+    // An older interface version than the model's minimum (the old layout counts as 103).
+    const int minimum = RM::MinInterfaceVersion(sensorCode_);
+    if (minimum >= 0 && interfaceVersion_ < minimum) {
+        platform::desktop().setPointer(platform::Pointer::Default);
+        if (NoErrorMsg)
+            return false;
+        if (!gbFactoryMode) {
+            platform::prompts().critical(QLatin1String(kOldInterface), platform::appTitle());
+            return false;
+        }
+        const platform::Answer answer =
+            platform::prompts().message(QLatin1String(kOldInterface) + u'\n' + QLatin1String(kReadAnyway),
+                                        platform::Icon::Critical, platform::Buttons::OKCancel, platform::appTitle(),
+                                        platform::Answer::OK);
+        if (answer != platform::Answer::OK)
+            return false;
+        platform::desktop().setPointer(platform::Pointer::Hourglass);
+    }
+
+    bool cancel = false;
+    if (!ReadRecords(File, NoErrorMsg, cancel))
+        return false;
+    if (!cancel)
+        ComputeStatistics(cancel);
+    if (!cancel)
+        ComputeDataStdDev(cancel);
+    return !cancel;
+}
+
+bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
+{
+    // Whole records from here to the end; a trailing piece shorter than a record is not read.
+    const qint64 recordBytes = 2 * qint64(recordSize_);
+    const qint64 available = File.size() - File.pos();
+    qint64 count = recordBytes > 0 && available > 0 ? available / recordBytes : 0;
+    count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
+    AllocateRecords(static_cast<qint32>(count));
+
+    Cancel = false;
+    emit ProgressBlock(recordCount_, QStringLiteral("Reading Data"), Cancel);
+    emit Progress(0, Cancel);
+
+    // The time repair. Instruments stamp to the second, so in continuous mode several records
+    // share a stamp: a group of equal stamps is spread forward one interval apart from its first
+    // record, and when the next later stamp arrives the group is moved back so that its last
+    // record lies one interval before that stamp. A group that starts at the record which closed
+    // a moved-back group keeps its forward spacing, and so does every further group until the
+    // stamp rises at two consecutive records. A stamp earlier than the one before marks the
+    // file as corrupt there (CorruptAt) and is kept.
+    interpolatedTime_ = false;
+    const double delta = continuousInterval_ / 1000 / 24 / 60 / 60;
+    double previous = 0;
+    bool runOpen = false;
+    qint32 runFirst = 0;
+    bool movedBack = false;
+
+    const std::size_t words = static_cast<std::size_t>(recordSize_);
+    RegisterWords raw(words, 0);
+    PackedDateDecoder packedDate;
+    const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / std::max<qint64>(recordBytes, 1));
+    QByteArray block;
+    qint32 r = 1;
+    while (r <= recordCount_) {
+        const qint64 inBlock = std::min<qint64>(perBlock, qint64(recordCount_) - r + 1);
+        block = File.read(inBlock * recordBytes);
+        if (block.size() != inBlock * recordBytes) {
+            platform::desktop().setPointer(platform::Pointer::Default);
+            if (!NoErrorMsg)
+                platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(fileName_),
+                                             platform::appTitle());
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+        for (qint64 k = 0; k < inBlock; ++k, ++r) {
+            const unsigned char* record = bytes + k * recordBytes;
+            for (std::size_t w = 0; w < words; ++w)
+                raw[w] = record[2 * w] << 8 | record[2 * w + 1];
+            const double t = packedDate(static_cast<std::uint16_t>(raw[0]), static_cast<std::uint16_t>(raw[1]));
+            DecodeData(r, raw);
+            timeStamp_[static_cast<std::size_t>(r)] = t;
+
+            if (t < previous) {
+                previous = t;
+                if (corruptAt_ == 0)
+                    corruptAt_ = r;
+            } else if (t > previous) {
+                if (!runOpen) {
+                    movedBack = false;
+                } else if (!movedBack) {
+                    for (qint32 i = r - 1; i >= runFirst; --i)
+                        timeStamp_[static_cast<std::size_t>(i)] = timeStamp_[static_cast<std::size_t>(i) + 1] - delta;
+                    movedBack = true;
+                }
+                runOpen = false;
+                previous = t;
+            } else {
+                timeStamp_[static_cast<std::size_t>(r)] = timeStamp_[static_cast<std::size_t>(r) - 1] + delta;
+                interpolatedTime_ = true;
+                if (!runOpen) {
+                    runOpen = true;
+                    runFirst = r - 1;
+                }
+            }
+
+            if (r % kProgressEvery == 0) {
+                emit Progress(r, Cancel);
+                if (Cancel) {
+                    emit Progress(recordCount_, Cancel);
+                    return false;
+                }
+            }
+        }
+    }
+    emit Progress(recordCount_, Cancel);
+    return true;
+}
+
+// ---- The old-layout image of a model 12 object -----------------------------------------------------
+
+QByteArray CSensor::CreateHeaderOld() const
+{
+    RegisterWords words(kOldImageWords, 0);
+    const auto put = [&words](int index, qint64 value) {
+        words[static_cast<std::size_t>(index)] = static_cast<qint32>(value & 0xFFFF);
+    };
+    const auto putFloat = [&words](int index, double value) { Utils::EncodeSensorFloat(words, index, value); };
+
+    // The channel table: pressure (code 1, element 1) with the pressure channel's slope, then
+    // temperature (code 2, element 1) at 256 counts a unit.
+    put(0, 0x0101);
+    put(1, ChannelSlope(1));
+    put(3, 0x0102);
+    put(4, 256);
+    // The advanced block: channel 0's date (day 0), items 1 to 3, the block date (none), items
+    // 5 to 7, taken from the pressure channel's items 1 to 6.
+    putFloat(32, 0);
+    putFloat(34, AdvancedCal(1, 1));
+    putFloat(36, AdvancedCal(1, 2));
+    putFloat(38, AdvancedCal(1, 3));
+    putFloat(40, 0);
+    putFloat(42, AdvancedCal(1, 4));
+    putFloat(44, AdvancedCal(1, 5));
+    putFloat(46, AdvancedCal(1, 6));
+    // Range codes, pressure first.
+    put(kOldRangeWord, ChannelRangeCode(1));
+    put(kOldRangeWord + 1, ChannelRangeCode(0));
+    // The name, 24 characters, two a word, the first in the high byte.
+    QByteArray name = description_.toLatin1().left(kOldDescriptionChars);
+    name.append(QByteArray(kOldDescriptionChars - name.size(), ' '));
+    for (int i = 0; i < kOldDescriptionChars / 2; ++i)
+        put(kOldDescriptionByte / 2 + i, static_cast<unsigned char>(name.at(2 * i)) << 8 |
+                                             static_cast<unsigned char>(name.at(2 * i + 1)));
+    // The field block: items 1 and 2 of pressure, then of temperature.
+    putFloat(kOldFieldWord, FieldCal(1, 1));
+    putFloat(kOldFieldWord + 2, FieldCal(1, 2));
+    putFloat(kOldFieldWord + 4, FieldCal(0, 1));
+    putFloat(kOldFieldWord + 6, FieldCal(0, 2));
+    // Serial number high word first, then the signature low word first.
+    const auto serial = static_cast<quint32>(serialNo_);
+    put(kOldSerialWord, serial >> 16);
+    put(kOldSerialWord + 1, serial & 0xFFFF);
+    put(kOldMagicWord, RM::MemoryMap::MagicLow);
+    put(kOldMagicWord + 1, RM::MemoryMap::MagicHigh);
+    return Modbus::WordsToBytes(kOldImageWords, words);
+}
