@@ -208,7 +208,7 @@ Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches)
         v.sensorPanel = Utils::IsSensorModel(code);
     }
     v.radioPanel = !cantRead && Utils::IsRadioModel(code);
-    v.switchController = Utils::IsSwitchController(code);
+    v.switchController = Utils::IsRadioHostOrRemote(code) && hasSwitches;
     if (v.radioPanel && Utils::IsRadioHostOrRemote(code)) {
         v.switchRows = hasSwitches;
         v.radioTimeoutRow = false;
