@@ -18,7 +18,7 @@ void CSensor::Clear(bool RaiseUpdate)
     initialized_ = false;
     channelCount_ = 0;
     headerString_.clear();
-    sessions_ = QStringList();
+    ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();
     if (RaiseUpdate)

@@ -198,14 +198,73 @@ public:
     // Sessions on the instrument (CSensorSessions.cpp)
     // =============================================================================================
 
-    // Reads the session map and every session's name; raises SessionsChanged.
+    // Reads the session map and every session's name ("????" for a name that cannot be read);
+    // raises SessionsChanged. Radio units and instruments without enabled channels: nothing is
+    // read, no event. A failed map read returns its status, no event.
     StatusCode QuerySessions();
+    // Reads the session map only (addresses and count); the names and events are untouched.
+    StatusCode QuerySessionMap();
     // The session names in session-map order.
     const QStringList& Sessions() const { return sessions_; }
+    // Flash word address where session SessionIndex (1 to 60) starts; 0 after the last session
+    // and outside 1 to 60.
+    qint32 SessionAddress(int SessionIndex) const;
+    // Number of sessions found by the last map read.
+    qint32 SessionCount() const { return sessionCount_; }
+    // The name of the session a data file holds: its session header's first 20 characters,
+    // trailing blanks removed.
+    QString SessionName() const;
+    // Records of session SessionNumber (1-based): up to the next session's start, the last
+    // session (or any session while Sessions is empty) up to the free pointer; halves to even.
+    // Negative when the free pointer lies below the session's records; 0 without a record size.
+    qint32 RecordsInSession(int SessionNumber) const;
+
+    // Session commands: the command word in one write, then the status block read again,
+    // inside their own operation bracket with the hourglass. A failed write is shown, titled with
+    // the operation. Terminate asks first unless NoQuery: any answer but Yes returns
+    // stsUnknownError and sends nothing.
+    StatusCode SessionPause();
+    StatusCode SessionResume();
+    StatusCode SessionTerminate(bool NoQuery = false);
+    // Erases all sessions (the erase command with its guard word) with the main window disabled
+    // meanwhile; asks first when Confirm. Success empties Sessions and raises SessionsChanged; a
+    // failure reads the sessions again. The status block is read again either way.
+    StatusCode QuerySessionEraseWrite(bool Confirm = false);
+
+    // The batch operations' set-up reads of an instrument they do not identify: the object is
+    // cleared and takes the address, model code and name it is given. The upload's read leaves
+    // only the last session's name in Sessions; the start's read the session map. Both return
+    // the status of the last exchange made.
+    StatusCode QueryBatchSessionUploadInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
+    StatusCode QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
 
     // =============================================================================================
-    // Flash access
+    // Flash access (CSensorFlash.cpp)
     // =============================================================================================
+
+    // The instrument's flash is reached a page at a time: the page number is written to the
+    // page register, and the page's words appear in the window registers from 0 on (a read or
+    // write that runs past the page's end goes on in the flash that follows). Pages are 4096
+    // words on the new layout, 128 on the old. Flash addresses count 16-bit words. These show no
+    // message of their own; Comment is the operation text the requests are logged under.
+
+    // Words of one flash page of this instrument's layout.
+    qint64 FlashPageWords() const;
+    // Selects the page of flash address RegAddr (written on every call) and turns RegAddr into
+    // its window register. A negative address or a page above 65535: stsUnrecognizedParameter,
+    // nothing sent.
+    StatusCode SetFlashMap(qint64& RegAddr);
+    // Nbytes bytes of flash from RegAddr, two a word, high byte first; the page is chosen once,
+    // from the first word.
+    StatusCode ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment);
+    // NumWords words (0 to 16383: the byte count of one read is a signed 16-bit number) from
+    // RegAddr into Data[0] ..., each 0 to 65535; Data grows to hold them. A count outside that
+    // range: stsUnrecognizedParameter, nothing sent.
+    StatusCode ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Data, const QString& Comment);
+    // Writes NumBytes bytes of Data (from element 0) into flash from RegAddr, in chunks of at
+    // most 8192 bytes, each with its own page selection. A partly written image stays partly
+    // written. More bytes than Data holds: stsException, nothing sent.
+    StatusCode WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
 
     // =============================================================================================
     // Channel configuration (CSensorChannels.cpp)
@@ -349,7 +408,21 @@ private:
     double continuousInterval_ = 0;
 
     // ---- Sessions -----------------------------------------------------------------------------------
+    // The map read shared by QuerySessions and QuerySessionMap: addresses zeroed, then (unless
+    // the instrument logs nothing) read. skipped tells that nothing was read.
+    StatusCode ReadSessionMap(bool& skipped);
+    // The trimmed name of a session from its start address ("????" when it cannot be read).
+    StatusCode ReadSessionName(qint32 Address, QString& Name);
+    // Pause, resume and terminate: one command word, then the status block.
+    StatusCode SessionCommand(quint16 Command, const char* Operation);
+    // The session map register from the decoded header's words 12-13.
+    void SessionMapFromHeader();
+    // No sessions: empty list, addresses and count 0 (part of Clear).
+    void ClearSessionFields();
+
     QStringList sessions_;
+    std::array<qint32, 60> sessionAddress_{};
+    qint32 sessionCount_ = 0;
 
     // ---- Flash access -------------------------------------------------------------------------------
 

@@ -1,10 +1,274 @@
-// CSensor: the sessions logged on the instrument.
+// CSensor: the sessions logged on the instrument: the session map and the names, record counts,
+// the session commands, the erase, and the batch operations' set-up reads.
 
 #include "sensor/CSensor.h"
 
+#include "link/Hooks.h"
+#include "link/Numeric.h"
+#include "platform/Platform.h"
+#include "sensor/RegisterMap.h"
+
+
+namespace RM = RegisterMap;
+
+namespace {
+// Removes leading and trailing blanks (only blanks: the instruments pad their texts with them).
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+const QString kUnreadableName = QStringLiteral("????");
+}  // namespace
+
+// ---- Session map and names ---------------------------------------------------------------------------
+
+void CSensor::ClearSessionFields()
+{
+    sessions_ = QStringList();
+    sessionAddress_.fill(0);
+    sessionCount_ = 0;
+}
+
+StatusCode CSensor::ReadSessionMap(bool& skipped)
+{
+    namespace SM = RM::SessionMap;
+    sessionAddress_.fill(0);
+    sessionCount_ = 0;
+    // Radio units and instruments that log no channel keep no sessions.
+    skipped = channelsUsedCount_ == 0 || RM::IsRadioModel(sensorCode_);
+    if (skipped)
+        return stsOK;
+    RegisterWords words(SM::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, sessionMapAddr_, SM::Words, words, Op(SM::OpRead));
+    if (rc != stsOK)
+        return rc;
+    for (int n = 0; n < SM::MaxSessions; ++n) {
+        const qint32 address = Modbus::RegistersToLong(words, 2 * n);
+        if (address == 0)
+            break;
+        sessionAddress_[static_cast<std::size_t>(n)] = address;
+        ++sessionCount_;
+    }
+    return stsOK;
+}
+
+StatusCode CSensor::ReadSessionName(qint32 Address, QString& Name)
+{
+    QByteArray bytes;
+    const StatusCode rc = ReadFlashString(qint64(Address) + RM::Session::HeaderOffset, RM::Session::NameBytes, bytes,
+                                          Op(RM::Session::OpName));
+    Name = rc == stsOK ? trimBlanks(QString::fromLatin1(bytes)) : kUnreadableName;
+    return rc;
+}
+
 StatusCode CSensor::QuerySessions()
 {
-    // Reading the session map is not built yet: the instrument shows no sessions.
     sessions_ = QStringList();
+    bool skipped = false;
+    const StatusCode rc = ReadSessionMap(skipped);
+    if (skipped || rc != stsOK)
+        return rc;
+    for (int n = 0; n < sessionCount_; ++n) {
+        // A name that cannot be read is shown as "????" and does not fail the list.
+        QString name;
+        ReadSessionName(sessionAddress_[static_cast<std::size_t>(n)], name);
+        sessions_ << name;
+    }
+    emit SessionsChanged();
     return stsOK;
+}
+
+StatusCode CSensor::QuerySessionMap()
+{
+    bool skipped = false;
+    return ReadSessionMap(skipped);
+}
+
+qint32 CSensor::SessionAddress(int SessionIndex) const
+{
+    if (SessionIndex < 1 || SessionIndex > static_cast<int>(sessionAddress_.size()))
+        return 0;
+    return sessionAddress_[static_cast<std::size_t>(SessionIndex - 1)];
+}
+
+QString CSensor::SessionName() const
+{
+    QString name = QString::fromLatin1(sessionHeaderString_.left(RM::Session::NameBytes));
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
+qint32 CSensor::RecordsInSession(int SessionNumber) const
+{
+    const qint64 address = SessionAddress(SessionNumber);
+    // No such session, or no record size to count with.
+    if (address == 0 || recordSize_ <= 0)
+        return 0;
+    // An earlier session runs up to the next one's start; the last (or any, while the names are
+    // not known) up to the free pointer.
+    const qint64 words = SessionNumber < sessions_.size()
+                             ? qint64(SessionAddress(SessionNumber + 1)) - address - RM::Session::RecordsOffset
+                             : freePointer_ - address - (RM::Session::RecordsOffset + 1);
+    return static_cast<qint32>(Numeric::RoundEvenInt(double(words) / recordSize_));
+}
+
+// ---- Session commands -----------------------------------------------------------------------------------
+
+StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
+{
+    platform::Desktop& desktop = platform::desktop();
+    const platform::Pointer pointer = desktop.pointer();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    StatusCode rc = stsOK;
+    {
+        Modbus::ModbusOp op(Op(Operation));
+        rc = Modbus::WriteRegisters(modbusAddress_, RM::Command::Register, Op(Operation), {double(Command)});
+        // The state the command left, whatever its outcome.
+        QuerySensorStatus();
+    }
+    desktop.setPointer(pointer);
+    if (rc != stsOK)
+        STS::ShowStatusError(Op(Operation), rc);
+    return rc;
+}
+
+StatusCode CSensor::SessionPause() { return SessionCommand(RM::Command::Pause, RM::Command::OpPause); }
+
+StatusCode CSensor::SessionResume() { return SessionCommand(RM::Command::Resume, RM::Command::OpResume); }
+
+StatusCode CSensor::SessionTerminate(bool NoQuery)
+{
+    if (!NoQuery &&
+        platform::prompts().message(QStringLiteral("Do You Want to Terminate this Session?"), platform::Icon::Question,
+                                    platform::Buttons::YesNo, Op(RM::Command::OpTerminate),
+                                    platform::Answer::Yes) != platform::Answer::Yes)
+        return stsUnknownError;
+    return SessionCommand(RM::Command::Terminate, RM::Command::OpTerminate);
+}
+
+StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
+{
+    if (Confirm &&
+        platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
+                                        description_,
+                                    platform::Icon::Question, platform::Buttons::YesNo,
+                                    QStringLiteral("Erase Session Data"), platform::Answer::Yes) != platform::Answer::Yes)
+        return stsUnknownError;
+
+    hooks::mainWindow().SetEnabled(false);
+    // The erase command and its guard word in one write, with its own bracket, hourglass and
+    // failure box.
+    const StatusCode rc = Modbus::WriteRegistersOp(modbusAddress_, RM::Command::Register, Op(RM::Command::OpErase),
+                                                   {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+    if (rc == stsOK) {
+        ClearSessionFields();
+        emit SessionsChanged();
+    } else {
+        // What is left on the instrument is not known: read the list again.
+        QuerySessions();
+    }
+    QuerySensorStatus();
+    hooks::mainWindow().SetEnabled(true);
+    platform::desktop().setPointer(platform::Pointer::Default);
+    return rc;
+}
+
+// ---- Set-up reads of the batch operations -------------------------------------------------------------
+
+void CSensor::SessionMapFromHeader()
+{
+    namespace M = RM::MemoryMap;
+    const quint32 relative = static_cast<quint32>(memoryMap_[M::SessionMapAddr] & 0xFFFF) |
+                             static_cast<quint32>(memoryMap_[M::SessionMapAddr + 1] & 0xFFFF) << 16;
+    sessionMapAddr_ = static_cast<qint32>(relative + M::Base);
+}
+
+StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
+{
+    Clear(true);
+    modbusAddress_ = static_cast<qint16>(SensorAddress);
+    sensorCode_ = SensorCode;
+    description_ = SensorDescription;
+
+    StatusCode rc = stsOK;
+    if (SensorCode == 1) {
+        namespace L = RM::Legacy;
+        newInterface_ = false;
+        SetAllChannelsUsed(L::Model1Channels);
+        totalConfigSize_ = L::Model1ConfigSize;
+        serialNo_ = 0;
+        RegisterWords words(2, 0);
+        rc = Modbus::ReadRegisters(modbusAddress_, L::SerialNumber, 2, words, Op(L::OpSerialNumber));
+        if (rc != stsOK)
+            return rc;
+        // High word first on the old layout.
+        serialNo_ = static_cast<qint32>((static_cast<quint32>(words[0]) & 0xFFFF) << 16 |
+                                        (static_cast<quint32>(words[1]) & 0xFFFF));
+        // The last session's records run up to this instrument's own free pointer, which only
+        // its status block gives.
+        rc = QuerySensorStatus();
+        if (rc != stsOK)
+            return rc;
+        sessionMapAddr_ = L::SessionMap;
+    } else {
+        newInterface_ = true;
+        rc = QuerySensorStatus();
+        if (rc == stsOK)
+            rc = QuerySensorMap();
+        if (rc == stsOK)
+            rc = QueryChannelInfoBlock();
+        if (rc != stsOK)
+            return rc;
+        BuildChannelMap();
+        SessionMapFromHeader();
+    }
+
+    rc = QuerySessionMap();
+    if (rc == stsOK && sessionCount_ > 0) {
+        // Only the last session's name.
+        QString name;
+        rc = ReadSessionName(sessionAddress_[static_cast<std::size_t>(sessionCount_ - 1)], name);
+        if (rc == stsOK)
+            sessions_ = QStringList{name};
+    }
+    return rc;
+}
+
+StatusCode CSensor::QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
+{
+    Clear(true);
+    modbusAddress_ = static_cast<qint16>(SensorAddress);
+    sensorCode_ = SensorCode;
+    description_ = SensorDescription;
+
+    StatusCode rc = stsOK;
+    if (SensorCode == 1) {
+        namespace L = RM::Legacy;
+        newInterface_ = false;
+        SetAllChannelsUsed(L::Model1Channels);
+        totalConfigSize_ = L::Model1ConfigSize;
+        sessionMapAddr_ = L::SessionMap;
+        rc = QuerySessionMap();
+        if (rc == stsOK)
+            rc = QueryContinuousInterval();
+    } else {
+        newInterface_ = true;
+        rc = QuerySensorStatus();
+        if (rc == stsOK)
+            rc = QuerySensorMap();
+        if (rc == stsOK) {
+            BuildChannelMap();
+            SessionMapFromHeader();
+            rc = QuerySessionMap();
+        }
+    }
+    return rc;
 }

@@ -302,12 +302,15 @@ TEST_F(SensorTest, ScanReturnsAFailedStatusRead)
     EXPECT_EQ(statusUpdates, 2);
 }
 
-TEST_F(SensorTest, InitializeReadsStatusOfAnInitialisedInstrument)
+TEST_F(SensorTest, InitializeReadsStatusAndSessionsOfAnInitialisedInstrument)
 {
     sim::ModelInstrument& inst = add(kAddress, 11);
     inst.state.session = 3;
     EXPECT_EQ(sensor.QueryInitialize(kAddress, 11), stsOK);
-    EXPECT_EQ(sent().last(), read(kAddress, 0xFF00, 10));
+    // The status block, then the session map (120 words in two chunks); no session, no name.
+    const int map = 0x8000 + inst.reg(0x8000 + 12);
+    EXPECT_EQ(sent().last(3), QStringList({read(kAddress, 0xFF00, 10), read(kAddress, map, 96),
+                                      read(kAddress, map + 96, 24)}));
     EXPECT_EQ(sensor.status(), 3);
 }
 

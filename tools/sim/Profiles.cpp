@@ -1,5 +1,7 @@
 #include "Profiles.h"
 
+#include "Flash.h"
+
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
@@ -212,7 +214,10 @@ void putText(Instrument& instrument, int start, int words, const QString& text)
 
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options)
 {
-    auto inst = std::make_unique<ModelInstrument>(address, model);
+    // The models that log sessions keep them in flash (Flash.h).
+    std::unique_ptr<ModelInstrument> inst = RM::Model(model).sessions
+                                                ? std::make_unique<LoggingInstrument>(address, model)
+                                                : std::make_unique<ModelInstrument>(address, model);
     applyProfile(*inst, options);
     return inst;
 }

@@ -29,6 +29,8 @@ struct ProfileOptions {
     std::uint32_t serial = 0;  // 0: 10000 + address
 };
 
+// Models that log sessions (1, 3 to 7, 10 to 12) come as a LoggingInstrument, with flash and the
+// command register (Flash.h).
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options = {});
 // Lays out the register image of the instrument's model (for instruments of a class of their
 // own, such as the radio host).

@@ -1,12 +1,14 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
-//   quorvex-sim [--instrument ADDRESS:MODEL]...
+//   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]...
 //
-// Each instrument gets its model's profile (register layout, status block, clock).
+// Each instrument gets its model's profile (register layout, status block, clock); a model that
+// logs can be given SESSIONS closed sessions of RECORDS records each in its flash.
 //
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
 
+#include "Flash.h"
 #include "Profiles.h"
 #include "PtyServer.h"
 #include "RadioHost.h"
@@ -25,7 +27,7 @@ void onSignal(int) { gStop = true; }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL]...\n");
+    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]...\n");
     return 2;
 }
 }  // namespace
@@ -49,8 +51,13 @@ int main(int argc, char* argv[])
         bool okModel = false;
         const int address = parts.value(0).toInt(&okAddress);
         const int model = parts.value(1).toInt(&okModel);
-        if (parts.size() != 2 || !okAddress || !okModel || address < 1 || address > 255 || model < 0 ||
-            model > 65535) {
+        bool okSessions = true;
+        bool okRecords = true;
+        const int sessions = parts.size() == 4 ? parts.value(2).toInt(&okSessions) : 0;
+        const int records = parts.size() == 4 ? parts.value(3).toInt(&okRecords) : 0;
+        if ((parts.size() != 2 && parts.size() != 4) || !okAddress || !okModel || !okSessions || !okRecords ||
+            address < 1 || address > 255 || model < 0 || model > 65535 || sessions < 0 || sessions > 60 ||
+            records < 0 || records > 1000000) {
             std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(spec));
             return usage();
         }
@@ -58,6 +65,14 @@ int main(int argc, char* argv[])
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
             bus.add(sim::makeInstrument(address, model));
+        if (sessions > 0) {
+            auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
+            if (!logger) {
+                std::fprintf(stderr, "quorvex-sim: model %d keeps no sessions\n", model);
+                return usage();
+            }
+            logger->addSessions(sessions, records);
+        }
         any = true;
     }
     if (!any) {

@@ -1,0 +1,168 @@
+// The simulated instrument's sessions as the program meets them: a session started the way the
+// program starts one, the records it logs, the status block that follows, and the command
+// register's refusals.
+
+#include "SensorFixture.h"
+
+#include "Flash.h"
+
+#include "link/Globals.h"
+
+using namespace sensortest;
+
+namespace {
+
+constexpr int kAddress = 7;
+
+class SessionSimulator : public SensorTest {
+protected:
+    sim::LoggingInstrument& logger(int model, int sessions = 0, int records = 0, const sim::ProfileOptions& options = {})
+    {
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, model, sessions, records, options);
+        identify(kAddress);
+        return inst;
+    }
+
+    StatusCode command(std::vector<double> words)
+    {
+        return Modbus::WriteRegisters(kAddress, 0xFA00, QStringLiteral("Command"), words);
+    }
+
+    // A session header: the name, the first phase's interval and record count.
+    static RegisterWords header(const QString& name, int seconds, int records)
+    {
+        RegisterWords words;
+        for (const std::uint16_t w : sim::LoggingInstrument::textWords(name, 10))
+            words.push_back(w);
+        words.resize(60, 0);
+        words[10] = seconds % 60 + 256 * (seconds / 60 % 60);
+        words[11] = seconds / 3600 % 24;
+        words[12] = records & 0xFFFF;
+        words[13] = records >> 16;
+        return words;
+    }
+
+    static QByteArray bytes(RegisterWords words) { return Modbus::WordsToBytes(int(words.size()), words); }
+};
+
+TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheStatusBlock)
+{
+    sim::LoggingInstrument& inst = logger(5);  // five-word records
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    const qint64 a = sensor.FreePointer();
+    ASSERT_EQ(a, 0x10000);
+
+    // Header at the free pointer + 2, then the mark at the free pointer, then the start.
+    ASSERT_EQ(sensor.WriteBytes(a + 2, 120, bytes(header(QStringLiteral("Lake"), 10, 5)), QStringLiteral("SessionHeader ")),
+              stsOK);
+    ASSERT_EQ(sensor.WriteBytes(a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
+    ASSERT_EQ(command({0}), stsOK);
+    EXPECT_EQ(inst.sessionAddresses(), (std::vector<std::uint32_t>{0x10000}));
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.status(), 3);
+    EXPECT_EQ(sensor.FreePointer(), a + 60);
+    EXPECT_EQ(sensor.CurrentSessiontRecord(), 0);
+    // Nothing logged yet: header words 58-59 end the records at once.
+    ASSERT_EQ(sensor.QuerySessions(), stsOK);
+    EXPECT_EQ(sensor.Sessions(), QStringList({QStringLiteral("Lake")}));
+    EXPECT_EQ(sensor.RecordsInSession(1), 0);
+
+    // A second start while one runs is refused.
+    EXPECT_NE(command({0}), stsOK);
+    EXPECT_EQ(inst.sessionAddresses().size(), 1u);
+
+    EXPECT_EQ(inst.logRecords(3), 3);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.FreePointer(), a + 60 + 15);
+    EXPECT_EQ(sensor.CurrentSessiontRecord(), 3);
+    EXPECT_EQ(sensor.RecordsInSession(1), 3);
+
+    // The records: time stamp first, ten seconds apart; then the end record.
+    RegisterWords data;
+    ASSERT_EQ(sensor.ReadFlash(a + 60, 17, data, QStringLiteral("ReadUploadData")), stsOK);
+    const double first = Modbus::RegistersToDate(data, 0);
+    EXPECT_GT(first, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(Modbus::RegistersToDate(data, 5 * k) - first, k * 10 / 86400.0, 1e-9) << k;
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ(data[static_cast<std::size_t>(5 * k + 2 + w)], 1000 * (w + 1) + k);
+    }
+    EXPECT_EQ(data[16], 0);
+
+    // Pause: nothing is logged; resume; terminate.
+    ASSERT_EQ(sensor.SessionPause(), stsOK);
+    EXPECT_EQ(sensor.status(), 2);
+    EXPECT_EQ(inst.logRecords(2), 0);
+    ASSERT_EQ(sensor.SessionResume(), stsOK);
+    EXPECT_EQ(sensor.status(), 3);
+    ASSERT_EQ(sensor.SessionTerminate(true), stsOK);
+    EXPECT_EQ(sensor.status(), 0);
+    EXPECT_EQ(inst.sessionRecords(1), 3);
+
+    // The next session begins at the free pointer, where the end record lay.
+    EXPECT_EQ(inst.startSession({QStringLiteral("Next"), 60, 0, true, {}}), std::uint32_t(a + 75));
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.status(), 1);  // pending
+    EXPECT_EQ(inst.sessionRecords(1), 3);
+}
+
+TEST_F(SessionSimulator, CommandRegisterRefusals)
+{
+    sim::LoggingInstrument& inst = logger(12, 2, 4);
+    // A wrong or missing guard word, an unknown command: refused, nothing changes.
+    EXPECT_NE(command({0x800F, 0x1234}), stsOK);
+    EXPECT_NE(command({0x800F}), stsOK);
+    EXPECT_NE(command({0x8005}), stsOK);
+    EXPECT_EQ(inst.refusedCommands, 3 * (giRetries + 1));
+    EXPECT_EQ(inst.sessionAddresses().size(), 2u);
+    EXPECT_EQ(inst.sessionRecords(2), 4);
+
+    EXPECT_EQ(command({0x800F, 0xE5A9}), stsOK);
+    EXPECT_TRUE(inst.sessionAddresses().empty());
+    EXPECT_EQ(inst.freePointer(), inst.dataStart());
+    EXPECT_EQ(inst.flash(inst.dataStart() + 2), sim::LoggingInstrument::ErasedWord);
+
+    // With 60 sessions in the map no further session starts.
+    sim::LoggingInstrument& full = logger(12, 60, 1);
+    EXPECT_NE(command({0}), stsOK);
+    EXPECT_EQ(full.sessionAddresses().size(), 60u);
+}
+
+TEST_F(SessionSimulator, Model1TakesItsHeaderAt1024OrAsTheOldStartBlock)
+{
+    // Firmware 20 on: the header at flash address 1024, then the start command; no mark.
+    sim::LoggingInstrument& inst = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
+    const std::uint32_t a = inst.freePointer();
+    ASSERT_EQ(sensor.WriteBytes(1024, 120, bytes(header(QStringLiteral("Pier"), 30, 100)), QStringLiteral("SessionHeader ")),
+              stsOK);
+    ASSERT_EQ(command({1}), stsOK);
+    EXPECT_EQ(inst.sessionAddresses(), (std::vector<std::uint32_t>{a}));
+    EXPECT_EQ(inst.state.session, 1);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.FreePointer(), a + 60);
+    ASSERT_EQ(sensor.QuerySessions(), stsOK);
+    EXPECT_EQ(sensor.Sessions(), QStringList({QStringLiteral("Pier")}));
+
+    // Below firmware 20: the 59-word start block in the command register, here in three frames.
+    sim::LoggingInstrument& old = logger(1, 0, 0, {.firmware = 19, .description = {}, .serial = 0});
+    const std::uint32_t b = old.freePointer();
+    RegisterWords block(59, 0);
+    block[0] = 0;                                            // at once
+    const QByteArray name = QByteArrayLiteral("Dock North          ");
+    for (int k = 0; k < 10; ++k)                             // first character in the low byte
+        block[static_cast<std::size_t>(1 + k)] = std::uint8_t(name[2 * k + 1]) * 256 + std::uint8_t(name[2 * k]);
+    block[11] = 1 * 256 + 2;                                 // 1 day 2 hours
+    block[12] = 3 * 256 + 4;                                 // 3 minutes 4 seconds
+    block[13] = 1;                                           // 100000 records, high part first
+    block[14] = 34464;
+    giMaxPacket = 9 + 2 * 20;
+    ASSERT_EQ(Modbus::WriteWords(kAddress, 0xFA00, 59, block, QStringLiteral("StartSession"), true), stsOK);
+    EXPECT_EQ(old.commands.size(), 1u);
+    EXPECT_EQ(old.sessionAddresses(), (std::vector<std::uint32_t>{b}));
+    EXPECT_EQ(old.state.session, 3);
+    // Laid out as every other session: name high byte first, low word of each pair first.
+    EXPECT_EQ(old.flash(b, 16), (std::vector<std::uint16_t>{1, 0, 0x446F, 0x636B, 0x204E, 0x6F72, 0x7468, 0x2020,
+                                                             0x2020, 0x2020, 0x2020, 0x2020, 772, 258, 34464, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#pragma once
+
+// An instrument that logs sessions into its flash memory (model codes 1, 3 to 7 and 10 to 12).
+//
+// - Flash: Flashsize x 1024 words on the new layout, the memory size its status word reports on
+//   model 1; erased words read 0xFFFF. The program reaches it through the page register: the
+//   page number written there selects which flash words the window registers show, page x page
+//   size + r at window register r (4096-word pages on the new layout, 128-word pages on the old).
+//   The window runs on past the page's end into the flash that follows, up to register 0x7FFF.
+// - Sessions, one after another from the start of the data area: at a session's address A the
+//   mark (words 1, 0), the 60-word session header from A + 2 (its first 20 bytes the name), the
+//   records from A + 60 (recordWords() each, the PackedDateTime time stamp first). The words
+//   after the last record read 0, 0 (the end record). The instrument keeps the session map
+//   (up to 60 addresses, low word first) and the free pointer (the word after the last record).
+// - The command register: 0 starts the session whose header the program wrote at the free
+//   pointer now, 1 at its delayed start (pending); model 1 takes the header from flash address
+//   1024 (firmware 20 on) or the 59-word start block in the command register itself (below 20).
+//   0x8000 pauses, 0x8001 resumes, 0x8002 terminates (each does nothing when it does not apply),
+//   0x800F followed by the guard word erases every session. A wrong or missing guard word, an
+//   unknown command, a start while a session runs, with a full map or a full flash is refused
+//   with exception 3 and changes nothing.
+// - The status block follows: free pointer (model 1: the free words), the current session's
+//   record count and its state bits.
+//
+// Tests build instruments with sessions directly: addSessions(3, 100) logs three closed
+// sessions of 100 records each, as if the program had started and terminated them.
+
+#include "ModelInstrument.h"
+#include "Profiles.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+class LoggingInstrument : public ModelInstrument {
+public:
+    static constexpr int WindowRegisters = 0x8000;
+    static constexpr std::uint16_t ErasedWord = 0xFFFF;
+    // Model 1 from firmware 20 on takes a new session's header from this flash address.
+    static constexpr std::uint32_t OldHeaderAddress = 1024;
+    // Model 1: where the data area begins after an erase.
+    static constexpr std::uint32_t OldDataStart = 2048;
+    static constexpr int HeaderWords = 60;
+    static constexpr int MaxSessions = 60;
+
+    LoggingInstrument(int address, int model);
+
+    // ---- Flash ------------------------------------------------------------------------------
+    std::int64_t pageWords() const;
+    // The flash's size in words.
+    std::int64_t flashWords() const;
+    // The page register's value.
+    std::uint16_t page() const;
+    std::uint16_t flash(std::int64_t address) const;
+    std::vector<std::uint16_t> flash(std::int64_t address, int count) const;
+    // Writes words from address on (words beyond the flash's end are dropped).
+    void setFlash(std::int64_t address, const std::vector<std::uint16_t>& words);
+    // The words of a text, two characters a word, first in the high byte, blank-padded or cut.
+    static std::vector<std::uint16_t> textWords(const QString& text, int words);
+    // Reads through the window that touch these flash words fail with exception 4.
+    void makeUnreadable(std::int64_t first, std::int64_t count);
+
+    // ---- Sessions ---------------------------------------------------------------------------
+    // The flash address of the next free word (new layout: the status block's free pointer;
+    // model 1: its memory size less the free words it reports).
+    std::uint32_t freePointer() const;
+    void setFreePointer(std::uint32_t address);
+    // Where the data area begins after an erase (new layout: StartOfData of the header).
+    std::uint32_t dataStart() const;
+    // The addresses in the session map, up to the first 0.
+    std::vector<std::uint32_t> sessionAddresses() const;
+    // The flash address of session n (1-based), 0 when there is none.
+    std::uint32_t sessionAddress(int n) const;
+    // Records logged in session n, counted from its records up to its end record.
+    int sessionRecords(int n) const;
+    // Words of one record: two time words, one per enabled channel, two for a conductivity
+    // channel, as the profile's mask and channels give them; recordWordsOverride when above 0.
+    int recordWords() const;
+    int recordWordsOverride = 0;
+
+    // Channel word w (0-based, after the time words) of record k (0-based) of a session.
+    // The default: 1000 x (w + 1) + k, modulo 65536.
+    std::function<std::uint16_t(int record, int word)> recordValue;
+
+    struct SessionPlan {
+        QString name;
+        // The first phase: interval and record count (0 logs at the continuous rate, taken as
+        // one second for the time stamps).
+        int intervalSeconds = 60;
+        std::uint32_t phaseRecords = 0;
+        bool delayed = false;  // pending until the first record is logged
+        // When the first record is stamped; invalid: the instrument's clock at the start.
+        QDateTime start;
+    };
+    // Starts a session the way the program does (header and mark at the free pointer, or
+    // model 1's ways, then the start command). Returns its address, 0 when refused.
+    std::uint32_t startSession(const SessionPlan& plan);
+    // The running session logs count records (a pending one becomes active first; a paused one
+    // or none logs nothing). Returns the records logged (fewer when the flash is full).
+    int logRecords(int count);
+    // Stops the running session, as the terminate command does.
+    void terminateSession();
+    // sessions closed sessions of records records each, named prefix + number (1-based), one
+    // minute apart, each starting an hour after the previous one ended. Returns their addresses.
+    std::vector<std::uint32_t> addSessions(int sessions, int records, const QString& prefix = QStringLiteral("Session "));
+
+    // ---- Command register -------------------------------------------------------------------
+    // Every write to the command register, accepted or refused, in order.
+    std::vector<std::vector<std::uint16_t>> commands;
+    int refusedCommands = 0;
+    // Not 0: every command is refused with this exception code (a busy or faulty instrument).
+    std::uint8_t refuseCommands = 0;
+
+    std::uint8_t read(int start, int count, std::vector<std::uint16_t>& out) override;
+    std::uint8_t write(int start, const std::vector<std::uint16_t>& values) override;
+
+private:
+    static constexpr std::int64_t kBlockWords = 4096;
+
+    std::uint8_t command(const std::vector<std::uint16_t>& values);
+    // Enters the session whose mark and header lie at address into the map; it runs from now.
+    void enterSession(std::uint32_t address, bool delayed);
+    void eraseAll();
+    int sessionMapRegister() const;
+    void writeSessionMap(const std::vector<std::uint32_t>& addresses);
+    bool oldStartBlock() const;
+
+    std::map<std::int64_t, std::vector<std::uint16_t>> blocks_;  // sparse flash, erased when absent
+    std::vector<std::pair<std::int64_t, std::int64_t>> unreadable_;  // first, count
+    QDateTime sessionStart_;
+    int sessionIntervalSeconds_ = 60;
+    QDateTime nextStart_;  // set by startSession for the session it enters
+};
+
+// Adds an instrument of a logging model (1, 3 to 7, 10 to 12) with its profile to the bus and
+// logs sessions closed sessions of records records each into it (see addSessions).
+LoggingInstrument& addLogger(Bus& bus, int address, int model, int sessions = 0, int records = 0,
+                             const ProfileOptions& options = {});
+
+}  // namespace sim
