@@ -22,7 +22,7 @@ constexpr int kUnknownModelImage = RegisterMap::MaxModelCode;
 bool validAddress(int a) { return a >= 0 && a <= 255; }
 }  // namespace
 
-BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(sensor), tree_(tree), view_(view) {}
+BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&sensor), tree_(tree), view_(view) {}
 
 QString BusScan::NodeText(const CSensor& sensor)
 {
@@ -106,10 +106,10 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
             main.LED(1, 0, Colors::ButtonFace);
             main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
 
-            const StatusCode status = sensor_.QuerySensorID(a);
+            const StatusCode status = sensor_->QuerySensorID(a);
             qint32 code = 0;
             if (status == stsOK) {
-                code = sensor_.SensorCode();
+                code = sensor_->SensorCode();
             } else if (status == stsUserAbort) {
                 break;
             } else if (MappedAddress[ua] && a > kRadioHostAddress) {
@@ -118,9 +118,9 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
             glSensorCodes[ua] = code;
 
             if (code != 0) {
-                const StatusCode r = sensor_.QueryScan(a, code);
+                const StatusCode r = sensor_->QueryScan(a, code);
                 AddSensorNode(after, r);
-                if (sensor_.SensorCode() == kRadioHostModel && a == kRadioHostAddress) {
+                if (sensor_->SensorCode() == kRadioHostModel && a == kRadioHostAddress) {
                     gbRadioWakeOnFailure = true;
                     if (gbMappedScan) {
                         mapped = RadioMap::UploadMap(Routes);
@@ -132,7 +132,7 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
                     }
                 }
             }
-            sensor_.QuerySessions();
+            sensor_->QuerySessions();
 
             view_.ProgressValue(++progress);
             clock.processEvents();
@@ -149,7 +149,7 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
                                         platform::appTitle());
         glRadioTimeout = CommPorts::LeadingNumber(
             AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"), QStringLiteral("300")));
-        sensor_.Clear(false);
+        sensor_->Clear(false);
         StatusCode result = stsOK;
         if (tree_.empty()) {
             result = stsUnknownError;
@@ -183,10 +183,10 @@ void BusScan::ForgetRange(int First, int Last)
 
 QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
 {
-    const int address = sensor_.ModbusAddress();
+    const int address = sensor_->ModbusAddress();
     const QString key = SensorTree::SensorKey(address);
-    const QString text = NodeText(sensor_);
-    const QString image = ImageKey(sensor_.SensorCode());
+    const QString text = NodeText(*sensor_);
+    const QString image = ImageKey(sensor_->SensorCode());
 
     if (ScanCount != 0) {
         // A repeated scan counts the hit; a node found for the first time joins at the end.
@@ -214,7 +214,7 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
             After = tree_.insertRoot(*After + 1, std::move(node));
     }
 
-    const bool red = !sensor_.Initialized() || ReadStatus != stsOK;
+    const bool red = !sensor_->Initialized() || ReadStatus != stsOK;
     tree_.update(key, [&](SensorTreeNode& node) {
         node.tag = QString::number(address);
         node.color = red ? Colors::RGB(255, 0, 0) : Colors::WindowText;

@@ -41,6 +41,8 @@ public:
 class BusScan {
 public:
     BusScan(CSensor& sensor, SensorTree& tree, ScanView& view);
+    // The object the scan identifies and reads into (the window replaces its own now and then).
+    void SetSensor(CSensor& sensor) { sensor_ = &sensor; }
 
     // The addresses a mapped scan queries (0 to 256); kept from the last route table read, plus
     // address 1.
@@ -75,7 +77,7 @@ public:
     static QString ImageKey(qint32 code);
 
 private:
-    CSensor& sensor_;
+    CSensor* sensor_;
     SensorTree& tree_;
     ScanView& view_;
 };

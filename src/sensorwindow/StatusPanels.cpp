@@ -4,6 +4,7 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
+#include "sensorwindow/PendingSensorApi.h"
 
 #include <QLocale>
 
@@ -247,8 +248,17 @@ Input FromSensor(const CSensor& sensor)
         Channel ch;
         ch.number = sensor.ChannelMap(i);
         ch.code = sensor.ChannelCode(ch.number);
+        ch.description = pending::ChannelDescription(sensor, ch.number);
+        ch.rangeText = pending::ChannelRangeText(sensor, ch.number);
+        ch.elementText = pending::ChannelElementText(sensor, ch.number);
         in.channels.push_back(ch);
     }
+    if (in.code == 1) {
+        in.channel0TypeName = pending::ChannelTypeName(sensor, 0);
+        in.channel0RangeText = pending::ChannelRangeText(sensor, 0);
+    }
+    if (in.code == 6 || in.code == 10)
+        in.refTempItems = {pending::FieldCal(sensor, 1, 1), pending::FieldCal(sensor, 1, 2), pending::FieldCal(sensor, 1, 3)};
     return in;
 }
 
