@@ -14,7 +14,8 @@
 //   CSensorStatus.cpp     status block, free space, power up and down
 //   CSensorSettings.cpp   clock, serial number, mask, name, address, warm-up, interval,
 //                         1-Wire table, data-logger settings
-//   CSensorChannels.cpp   channel tables, channel map and record size
+//   CSensorChannels.cpp   channel tables and texts, channel map and record size, channel writes
+//   CSensorCalTexts.cpp   labels, unit labels and decimals of the calibration items
 //   CSensorCalibration.cpp, CSensorSessions.cpp, ... one file per further concern.
 //
 // Layout of this header: the public members come in sections, one per concern, in the order
@@ -269,9 +270,21 @@ public:
     // =============================================================================================
     // Channel configuration (CSensorChannels.cpp)
     // =============================================================================================
+    //
+    // Every per-channel array holds channels 0 to 32 (MaxChannels entries) and is meaningful
+    // below ChannelCount. A channel number outside 0 to 32 reads as 0 or the empty text.
 
-    // Reads and decodes the channel tables of the instrument.
+    // Reads and decodes the channel tables of an initialised instrument (nothing is read for one
+    // that is not): new layout the channel table, the descriptions and, on data loggers, the user
+    // units and the gains of channels 2 to 4; old layout the fixed table and its range codes.
+    // The description and user-unit reads never fail the operation. A channel count outside 1
+    // to 32 on the new layout is refused (stsUnrecognizedParameter, nothing sent).
     StatusCode QueryChannelInfoBlock();
+    // Reads the channel comments (all empty first; without a comment area nothing is read).
+    StatusCode QueryChannelComments();
+    // New layout with a comment area of at least 8 words a channel.
+    bool HasChannelComments() const;
+
     qint16 ChannelCount() const { return channelCount_; }
     qint32 ChannelsUsedMask() const { return channelsUsedMask_; }
     qint16 ChannelsUsedCount() const { return channelsUsedCount_; }
@@ -281,19 +294,128 @@ public:
     bool ChannelEnabled(int Channel) const;
     // Channel number of the n-th enabled channel (n below ChannelsUsedCount).
     qint32 ChannelMap(int Position) const;
+    // The channel type (ParamCode, low byte of the code word) and the element (high byte).
     qint32 ChannelCode(int Channel) const;
+    qint16 ChannelElementCode(int Channel) const;
+    // The range code (the register word, 0 to 65535).
+    qint32 ChannelRangeCode(int Channel) const;
+    // Count slope (unsigned word) and count offset (signed word).
+    qint32 ChannelSlope(int Channel) const;
+    qint32 ChannelOffset(int Channel) const;
+    QString ChannelDescription(int Channel) const;
+    QString ChannelComment(int Channel) const;
+    QString ChannelUserUnits(int Channel) const;
+    QString ChannelRangeText(int Channel) const;
+    // The display unit: its name, factor, offset and decimals.
+    QString ChannelUnitsText(int Channel) const;
+    // Changes the object only.
+    void SetChannelUnitsText(int Channel, const QString& Text);
+    double ChannelUnitsSlope(int Channel) const;
+    double ChannelUnitsOffset(int Channel) const;
+    qint16 ChannelUnitsDecPlaces(int Channel) const;
+    // The type's name; an ion-selective channel adds " - " and its kind from advanced item 6
+    // ("Other", "Chloride", "Bromide", nothing for another value) once that item is read.
+    QString ChannelTypeName(int Channel) const;
+    // The sensing element's text from the element table (with advanced items 7 to 9: the
+    // thermistor's rating and temperature span); empty until an advanced calibration of at
+    // least 10 items is read.
+    QString ChannelElementText(int Channel) const;
+    // Description, "(", unit name, ")": the column and axis heading of a channel.
+    QString ChannelHeader(int Channel) const;
+
+    // Writes range, slope and offset of a channel the model's own way (models 3, 4 and 11 spread
+    // one channel's values over several channels, never beyond ChannelCount). Does not change the
+    // object. stsUnrecognizedParameter, nothing sent, for a model or channel without a rule.
+    StatusCode QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint32 ScaleVal, int Offset);
+    // Set the object, then write the channel's table word or its share of a text area (new
+    // layout). A write that cannot be made (old layout, a channel at or beyond ChannelCount, no
+    // area, an element or type outside 0 to 255) changes nothing and returns
+    // stsUnrecognizedParameter.
+    StatusCode QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int ElementCode);
+    StatusCode QueryChannelDescriptionWrite(int Channel, const QString& NewDescription);
+    StatusCode QueryChannelUserUnitsWrite(int Channel, const QString& NewUserUnits);
+    StatusCode QueryChannelCommentWrite(int Channel, const QString& Comment);
 
     // =============================================================================================
-    // Calibration blocks and their texts (CSensorCalibration.cpp)
+    // Calibration blocks (CSensorCalibration.cpp) and their item texts (CSensorCalTexts.cpp)
     // =============================================================================================
 
+    // One block's items, (channel, item), item 0 the channel's calibration date as a date-time
+    // value. The dialogs work on a copy and hand it to the block writes.
+    struct CalArray {
+        int channels = 0;
+        int items = 0;
+        std::vector<double> values;
+        bool has(int Channel, int Item) const
+        {
+            return Channel >= 0 && Channel < channels && Item >= 0 && Item < items;
+        }
+        double& at(int Channel, int Item) { return values[static_cast<std::size_t>(Channel * items + Item)]; }
+        double at(int Channel, int Item) const { return values[static_cast<std::size_t>(Channel * items + Item)]; }
+        // 0 outside the array.
+        double value(int Channel, int Item) const { return has(Channel, Item) ? at(Channel, Item) : 0.0; }
+        void resize(int Channels, int Items)
+        {
+            channels = Channels > 0 ? Channels : 0;
+            items = Items > 0 ? Items : 0;
+            values.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(items), 0.0);
+        }
+    };
+
+    // Read and decode a block (sized ChannelCount x items first; with no channels nothing is
+    // read). A failed read is shown ("Reading Advanced Calibration & Settings Data from Sensor",
+    // "Reading Calibration Data from Sensor") and returned; the array then holds zeros.
     StatusCode QueryAdvancedCal();
     StatusCode QueryFieldCal();
+    // Write a whole block from the caller's copy, then stamp the date (new layout). The advanced
+    // write first makes the copies the model keeps in step (model 3: channel 5 follows channel
+    // 0; model 4: even channels follow channel 0, odd ones channel 1; models 6 and 10: item 1 of
+    // channel 1 follows item 2, which also goes to field item 5 of channel 1), so CalData may
+    // change. The field write also sets a data logger's changed gains (channels 2 to 4). The
+    // object's arrays are not changed (apart from field item 5 of channel 1 on models 6, 10).
+    StatusCode QueryAdvancedCalWrite(CalArray& CalData);
+    StatusCode QueryFieldCalWrite(CalArray& CalData);
+    // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
+    // the object first. Anything else, and an advanced item on the old layout, is refused with
+    // stsUnrecognizedParameter and sends nothing.
+    StatusCode QueryFieldCalWriteItem(double CalValue, int Channel, int Index);
+    StatusCode QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index);
+
+    // One item; 0 outside the array (HasAdvancedCal / HasFieldCal tell). The setters change the
+    // object only and ignore an item outside the array.
+    double AdvancedCal(int Channel, int Index) const { return advancedCal_.value(Channel, Index); }
+    double FieldCal(int Channel, int Index) const { return fieldCal_.value(Channel, Index); }
+    bool HasAdvancedCal(int Channel, int Index) const { return advancedCal_.has(Channel, Index); }
+    bool HasFieldCal(int Channel, int Index) const { return fieldCal_.has(Channel, Index); }
+    void SetAdvancedCal(int Channel, int Index, double Value);
+    void SetFieldCal(int Channel, int Index, double Value);
+    // The whole arrays, for a dialog's working copy.
+    const CalArray& AdvancedCalData() const { return advancedCal_; }
+    const CalArray& FieldCalData() const { return fieldCal_; }
+    // The item with the decimals of AdvancedCalDecPlaces / FieldCalDecPlaces.
+    QString AdvancedCalFormatted(int Channel, int Index) const;
+    QString FieldCalFormatted(int Channel, int Index) const;
     // Items per channel, the date item included.
     qint32 AdvancedCalItemCount() const { return advancedCalItemCount_; }
     qint32 FieldCalItemCount() const { return fieldCalItemCount_; }
     double AdvancedCalDate() const { return advancedCalDate_; }
     double FieldCalDate() const { return fieldCalDate_; }
+    // The display-unit offset of a correction m x + b of a channel's base value:
+    // (1 - m) x unit offset + b x unit factor, with one decimal more than the channel's display.
+    QString ConvertOffsetToUnits(double m, double b, double Channel) const;
+
+    // The fixed vocabulary of the items, by channel type (and element, model or firmware):
+    // labels, field unit labels and decimals. Item 0 is "Cal Date" with -1 decimals; an item
+    // without an entry has the empty text and 2 decimals.
+    QString AdvancedCalLabel(int Channel, int Index) const;
+    qint16 AdvancedCalDecPlaces(int Channel, int Index) const;
+    QString FieldCalLabel(int Channel, int Index) const;
+    QString FieldCalUnitsLabel(int Channel, int Index) const;
+    qint16 FieldCalDecPlaces(int Channel, int Index) const;
+    // Value as a fixed-point number with the item's decimals (the locale's separator, no
+    // grouping).
+    QString FormatAdvancedCalValue(int Channel, int Index, double Value) const;
+    QString FormatFieldCalValue(int Channel, int Index, double Value) const;
 
     // =============================================================================================
     // Result stages, live readings and the channel math
@@ -308,6 +430,12 @@ public:
         double Stage4 = 0;
         double Stage5 = 0;
     };
+
+    // Turns one record of raw register words into values: fills ResultStages for every used
+    // channel and writes Data(RecordNo, i) = the display value and Data(RecordNo, i + n) = the
+    // raw count. Row 0 is the live reading, rows 1 to RecordCount a data file's records. Changes
+    // Raw only for dissolved-oxygen words above 0x8000.
+    void DecodeData(qint32 RecordNo, RegisterWords& Raw);
 
     // =============================================================================================
     // Data files and record statistics
@@ -431,6 +559,21 @@ private:
     void BuildChannelMap();
     // The old layout logs every channel of its table: channels 0 to Count - 1 enabled in order.
     void SetAllChannelsUsed(int Count);
+    // Decode a channel table from Words[Start] on (the instrument's or a data file's): the new
+    // layout's 4-word entries for ChannelCount channels (at most 33), then the channel map; or
+    // the old layout's 3-word entries up to the first type 0 (setting ChannelCount, mask 3,
+    // every channel used). Words past the end of the array read as 0.
+    void DecodeChannelInfo(const RegisterWords& Words, int Start);
+    void DecodeChannelInfoOld(const RegisterWords& Words, int Start);
+    StatusCode QueryChannelInfoBlockOld();
+    // The unit of the channel's type from the display-unit tables (base units for a type the
+    // tables do not hold).
+    void SetChannelUnits(int Channel);
+    // Cuts a text area read from the instrument into the channels' shares, blanks trimmed.
+    void SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<QString, MaxChannels>& Texts) const;
+    // Writes Text into a channel's share of a text area (blank-padded or cut).
+    StatusCode WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description);
+    static bool ValidChannel(int Channel) { return Channel >= 0 && Channel < MaxChannels; }
 
     qint16 channelCount_ = 0;
     qint32 channelsUsedMask_ = 0;
@@ -439,27 +582,38 @@ private:
     std::array<qint32, MaxChannels> channelCode_{};
     std::array<bool, MaxChannels> channelEnabled_{};
     std::array<qint32, MaxChannels> channelMap_{};
+    std::array<qint16, MaxChannels> channelElementCode_{};
+    std::array<qint32, MaxChannels> channelRangeCode_{};
+    std::array<qint32, MaxChannels> channelSlope_{};
+    std::array<qint32, MaxChannels> channelOffset_{};
+    std::array<QString, MaxChannels> channelDescription_;
+    std::array<QString, MaxChannels> channelComment_;
+    std::array<QString, MaxChannels> channelUserUnits_;
+    std::array<QString, MaxChannels> channelRangeText_;
+    std::array<QString, MaxChannels> channelUnitsText_;
+    std::array<double, MaxChannels> channelUnitsSlope_{};
+    std::array<double, MaxChannels> channelUnitsOffset_{};
+    std::array<qint16, MaxChannels> channelUnitsDecPlaces_{};
 
     // ---- Calibration blocks ------------------------------------------------------------------------
-    // One block's items, (channel, item), item 0 the channel's calibration date; sized when a
-    // block is read.
-    struct CalArray {
-        int channels = 0;
-        int items = 0;
-        std::vector<double> values;
-        bool has(int Channel, int Item) const
-        {
-            return Channel >= 0 && Channel < channels && Item >= 0 && Item < items;
-        }
-        double& at(int Channel, int Item) { return values[static_cast<std::size_t>(Channel * items + Item)]; }
-        double at(int Channel, int Item) const { return values[static_cast<std::size_t>(Channel * items + Item)]; }
-        void resize(int Channels, int Items)
-        {
-            channels = Channels;
-            items = Items;
-            values.assign(static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Items), 0.0);
-        }
-    };
+    // Size an array to ChannelCount x the block's items per channel (all zero).
+    void SizeAdvancedCal();
+    void SizeFieldCal();
+    // Plain decoding of a block from Words[Start] on into Array as sized: per channel the date
+    // (PackedDateTime), then the items (SensorFloat), 2 words each. Returns the index after it.
+    static int DecodeCalBlock(CalArray& Array, const RegisterWords& Words, int Start);
+    // Plain decoding plus the model's own arrangement (model 1's dates, channel 1 items and
+    // continuous interval; models 6 and 10: item 1 of channel 1 = item 2).
+    void DecodeAdvancedCal(const RegisterWords& Words, int Start);
+    // Plain decoding (model 1: the 12-word arrangement, FieldCalDate the later channel date),
+    // then a data logger's user units (factor, offset, decimals from items 5 to 7). Start moves
+    // past the block.
+    void DecodeFieldCal(const RegisterWords& Words, int& Start);
+    // The plain image of a block: for each of the block's channels ItemsPerChannel slots of 2
+    // words, the first Items of them filled from CalData (the date, then SensorFloats).
+    RegisterWords EncodeCalBlock(const CalArray& CalData, int ItemsPerChannel, int Items) const;
+    // Value with Decimals decimals (-1: the locale's usual 2), no digit grouping.
+    static QString FormatFixed(double Value, int Decimals);
 
     qint32 advancedCalItemCount_ = 0;
     qint32 fieldCalItemCount_ = 0;

@@ -1,15 +1,436 @@
-// CSensor: the advanced and field calibration blocks.
+// CSensor: the advanced and field calibration blocks: reading and decoding them (with model 1's
+// own arrangement and the copies some models keep in step), writing whole blocks and single
+// items, the items' formatted forms and the display-unit offset of a calibration line.
 
 #include "sensor/CSensor.h"
 
+#include "link/DateTime.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/UnitsTables.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace RM = RegisterMap;
+namespace Cal = RegisterMap::Calibration;
+namespace LC = RegisterMap::LegacyCal;
+
+namespace {
+
+double sensorFloat(const RegisterWords& words, qint64 index)
+{
+    if (index < 0 || index > std::numeric_limits<qint32>::max())
+        return 0;
+    return Utils::DecodeSensorFloat(words, static_cast<qint32>(index));
+}
+
+double packedDate(const RegisterWords& words, qint64 index)
+{
+    if (index < 0 || index > std::numeric_limits<int>::max())
+        return 0;
+    return Modbus::RegistersToDate(words, static_cast<int>(index));
+}
+
+// A whole number of a double, halves to even; nothing for one that is not a finite 32-bit value.
+bool roundedInt(double value, qint64& out)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double r = Numeric::RoundEven(value);
+    if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max())
+        return false;
+    out = static_cast<qint64>(r);
+    return true;
+}
+
+// Items per channel of a block: size / channels / 2, halves to even.
+int itemsPerChannel(int size, int channels)
+{
+    return channels > 0 ? static_cast<int>(Numeric::RoundEvenInt(double(size) / channels / 2.0)) : 0;
+}
+
+// The data loggers' user units: when the unit chosen for the type begins with "USER", the
+// listed channels take their display factor, offset and decimals from field items 5, 6 and 7.
+struct UserUnitRule {
+    int code;
+    int first, last;
+    int onlyWithChannels;  // 0: any channel count
+};
+constexpr UserUnitRule kUserUnitRules[] = {
+    {16, 2, 4, 0}, {17, 2, 4, 0}, {7, 2, 4, 0}, {8, 5, 6, 0}, {14, 7, 11, 12},
+};
+
+bool showsUserUnits(int code)
+{
+    return code >= 0 && code < gsUnitsName.size() && gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER");
+}
+
+}  // namespace
+
+// ---- Reading --------------------------------------------------------------------------------------
+
+void CSensor::SizeAdvancedCal()
+{
+    advancedCal_.resize(std::min<int>(channelCount_, MaxChannels), advancedCalItemCount_);
+}
+
+void CSensor::SizeFieldCal()
+{
+    fieldCal_.resize(std::min<int>(channelCount_, MaxChannels), fieldCalItemCount_);
+}
+
 StatusCode CSensor::QueryAdvancedCal()
 {
-    // Reading the calibration blocks is not built yet: nothing is read.
-    return stsOK;
+    if (channelCount_ <= 0)
+        return stsOK;
+    try {
+        SizeAdvancedCal();
+        const int size = std::max<int>(advancedCalSize_, 0);
+        RegisterWords words(static_cast<std::size_t>(size), 0);
+        const StatusCode rc =
+            Modbus::ReadRegisters(modbusAddress_, advancedCalAddr_, size, words, Op(Cal::OpAdvancedRead));
+        if (rc != stsOK) {
+            STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
+            return rc;
+        }
+        DecodeAdvancedCal(words, 0);
+        return stsOK;
+    } catch (const std::exception&) {
+        return stsException;
+    }
 }
 
 StatusCode CSensor::QueryFieldCal()
 {
-    // Reading the calibration blocks is not built yet: nothing is read.
-    return stsOK;
+    if (channelCount_ <= 0)
+        return stsOK;
+    try {
+        SizeFieldCal();
+        const int size = std::max<int>(fieldCalSize_, 0);
+        RegisterWords words(static_cast<std::size_t>(size), 0);
+        const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, fieldCalAddr_, size, words, Op(Cal::OpFieldRead));
+        if (rc != stsOK) {
+            STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
+            return rc;
+        }
+        int start = 0;
+        DecodeFieldCal(words, start);
+        return stsOK;
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+int CSensor::DecodeCalBlock(CalArray& Array, const RegisterWords& Words, int Start)
+{
+    qint64 at = Start;
+    for (int c = 0; c < Array.channels; ++c) {
+        for (int k = 0; k < Array.items; ++k) {
+            Array.at(c, k) = k == 0 ? packedDate(Words, at) : sensorFloat(Words, at);
+            at += Cal::ItemWords;
+        }
+    }
+    return static_cast<int>(std::min<qint64>(at, std::numeric_limits<int>::max()));
+}
+
+void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
+{
+    if (channelCount_ == 0)
+        return;
+    DecodeCalBlock(advancedCal_, Words, Start);
+    CalArray& a = advancedCal_;
+    const qint64 s = Start;
+    switch (sensorCode_) {
+    case 1:
+        // The channel dates count days from 1 January 2005; channel 1's first items lie before
+        // its date; the block's own date sits where channel 0's item 4 would be.
+        if (a.has(0, 0))
+            a.at(0, 0) = sensorFloat(Words, s + LC::Channel0Date) + LC::DayZero;
+        if (a.has(1, 0))
+            a.at(1, 0) = sensorFloat(Words, s + LC::Channel1Date) + LC::DayZero;
+        for (int k = 1; k <= 3; ++k)
+            if (a.has(1, k))
+                a.at(1, k) = sensorFloat(Words, s + LC::Channel1Items + Cal::ItemWords * (k - 1));
+        advancedCalDate_ = packedDate(Words, s + LC::BlockDate);
+        if (a.has(LC::IntervalChannel, LC::IntervalItem)) {
+            double& interval = a.at(LC::IntervalChannel, LC::IntervalItem);
+            if (interval == 0)
+                interval = RM::ContinuousInterval::Model1Default;
+            continuousInterval_ = interval;
+        }
+        break;
+    case 6:
+    case 10:
+        if (a.has(Cal::CellChannel, Cal::CellAdvancedItem))
+            a.at(Cal::CellChannel, 1) = a.at(Cal::CellChannel, Cal::CellAdvancedItem);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
+{
+    CalArray& f = fieldCal_;
+    if (channelCount_ != 0) {
+        if (sensorCode_ == 1) {
+            const qint64 s = Start;
+            for (int c = 0; c < 2; ++c) {
+                for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
+                    if (f.has(c, k))
+                        f.at(c, k) = sensorFloat(Words, s + Cal::ItemWords * (LC::FieldItemsPerChannel * c + k - 1));
+                if (f.has(c, 0))
+                    f.at(c, 0) = packedDate(Words, s + LC::FieldDates + Cal::ItemWords * c);
+            }
+            fieldCalDate_ = std::max(f.value(0, 0), f.value(1, 0));
+            Start += LC::FieldWords;
+        } else {
+            Start = DecodeCalBlock(f, Words, Start);
+        }
+    }
+
+    if (!RM::IsDataLogger(sensorCode_))
+        return;
+    for (const UserUnitRule& rule : kUserUnitRules) {
+        if (!showsUserUnits(rule.code) || (rule.onlyWithChannels && channelCount_ != rule.onlyWithChannels))
+            continue;
+        for (int c = rule.first; c <= rule.last; ++c) {
+            // A logger with fewer channels or items than the rule names keeps its units.
+            if (!f.has(c, Cal::UserDecimalsItem))
+                continue;
+            qint64 decimals = 0;
+            const bool decimalsFit = roundedInt(f.at(c, Cal::UserDecimalsItem), decimals) &&
+                                     decimals >= std::numeric_limits<qint16>::min() &&
+                                     decimals <= std::numeric_limits<qint16>::max();
+            if (!decimalsFit)
+                continue;
+            const std::size_t n = static_cast<std::size_t>(c);
+            channelUnitsSlope_[n] = f.at(c, Cal::UserSlopeItem);
+            channelUnitsOffset_[n] = f.at(c, Cal::UserOffsetItem);
+            channelUnitsDecPlaces_[n] = static_cast<qint16>(decimals);
+        }
+    }
+}
+
+// ---- Writing whole blocks ---------------------------------------------------------------------------
+
+RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChannel, int Items) const
+{
+    const int channels = std::min<int>(channelCount_, MaxChannels);
+    RegisterWords words(static_cast<std::size_t>(std::max(ItemsPerChannel, 0)) * channels * Cal::ItemWords, 0);
+    for (int c = 0; c < channels; ++c) {
+        for (int k = 0; k < Items && k < ItemsPerChannel; ++k) {
+            const int at = (c * ItemsPerChannel + k) * Cal::ItemWords;
+            if (k == 0)
+                Modbus::DateToRegisters(words, at, CalData.value(c, 0));
+            else
+                Utils::EncodeSensorFloat(words, at, CalData.value(c, k));
+        }
+    }
+    return words;
+}
+
+StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
+{
+    if (channelCount_ <= 0 || RM::IsRadioModel(sensorCode_))
+        return stsOK;
+    try {
+        // The copies the model keeps in step.
+        const auto follow = [&CalData](int to, int from) {
+            for (int k = 1; k <= 2; ++k)
+                if (CalData.has(to, k) && CalData.has(from, k))
+                    CalData.at(to, k) = CalData.at(from, k);
+        };
+        if (sensorCode_ == 3 && firmwareVersion_ <= 0x0100)
+            follow(5, 0);
+        if (sensorCode_ == 4)
+            for (int c = 2; c < channelCount_; ++c)
+                follow(c, c & 1);
+
+        const int perChannel = itemsPerChannel(advancedCalSize_, channelCount_);
+        RegisterWords words = EncodeCalBlock(CalData, perChannel, advancedCalItemCount_);
+        if (sensorCode_ == 1 && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
+            for (int k = 1; k <= 3; ++k)
+                Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
+            Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
+            Utils::EncodeSensorFloat(words, LC::Channel0Date, CalData.value(0, 0) - LC::DayZero);
+            Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
+            Utils::EncodeSensorFloat(words, LC::Interval, continuousInterval_);
+        }
+        StatusCode rc = Modbus::WriteWords(modbusAddress_, advancedCalAddr_, static_cast<qint32>(words.size()), words,
+                                           Op(Cal::OpAdvancedWrite), false);
+        if (rc != stsOK)
+            return rc;
+
+        // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
+        // block just sent still holds the earlier item 1).
+        if ((sensorCode_ == 6 || sensorCode_ == 10) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
+            CalData.at(Cal::CellChannel, 1) != CalData.at(Cal::CellChannel, Cal::CellAdvancedItem)) {
+            const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
+            CalData.at(Cal::CellChannel, 1) = cell;
+            SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
+            // Only where the field block has that item.
+            if (fieldCalItemCount_ > Cal::CellFieldItem && channelCount_ > Cal::CellChannel) {
+                RegisterWords value;
+                Utils::EncodeSensorFloat(value, 0, cell);
+                rc = Modbus::WriteWords(modbusAddress_,
+                                        fieldCalAddr_ + (fieldCalItemCount_ * Cal::CellChannel + Cal::CellFieldItem) *
+                                                            Cal::ItemWords,
+                                        Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
+                if (rc != stsOK)
+                    return rc;
+            }
+        }
+
+        if (!newInterface_)
+            return stsOK;
+        RegisterWords date;
+        Modbus::DateToRegisters(date, 0, DateTime::Now());
+        return Modbus::WriteWords(modbusAddress_, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
+                                  Op(Cal::OpAdvancedDate), false);
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
+{
+    if (channelCount_ <= 0)
+        return stsOK;
+    try {
+        RegisterWords words;
+        if (newInterface_) {
+            words = EncodeCalBlock(CalData, itemsPerChannel(fieldCalSize_, channelCount_), fieldCalItemCount_);
+        } else {
+            // Model 1: items 1 and 2 of both channels, then both dates.
+            words.assign(LC::FieldWords, 0);
+            for (int c = 0; c < 2; ++c) {
+                for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
+                    Utils::EncodeSensorFloat(words, Cal::ItemWords * (LC::FieldItemsPerChannel * c + k - 1),
+                                             CalData.value(c, k));
+                Modbus::DateToRegisters(words, LC::FieldDates + Cal::ItemWords * c, CalData.value(c, 0));
+            }
+        }
+        // The block is written whole; a size that the items do not fill is padded with zeros.
+        const int size = std::max<int>(fieldCalSize_, 0);
+        if (words.size() < static_cast<std::size_t>(size))
+            words.resize(static_cast<std::size_t>(size), 0);
+        StatusCode rc = Modbus::WriteWords(modbusAddress_, fieldCalAddr_, size, words, Op(Cal::OpFieldWrite), false);
+        if (rc != stsOK)
+            return rc;
+
+        if (RM::IsDataLogger(sensorCode_)) {
+            // A changed gain of channels 2 to 4: the gain register, then the channel's range word.
+            for (int i = 0; i < RM::Gain::Words; ++i) {
+                const int channel = RM::Gain::FirstChannel + i;
+                qint64 r = 0;
+                if (channel >= channelCount_ || !CalData.has(channel, Cal::GainFieldItem) ||
+                    !roundedInt(CalData.at(channel, Cal::GainFieldItem), r))
+                    continue;
+                if (r == channelRangeCode_[static_cast<std::size_t>(channel)])
+                    continue;
+                const double gain = double(r % Cal::GainModulus);
+                rc = Modbus::WriteRegisters(modbusAddress_, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
+                if (rc != stsOK)
+                    return rc;
+                rc = Modbus::WriteRegisters(modbusAddress_,
+                                            channelInfoAddr_ + RM::ChannelInfo::EntryWords * channel +
+                                                RM::ChannelInfo::RangeWord,
+                                            Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
+                if (rc != stsOK)
+                    return rc;
+            }
+        }
+
+        if (!newInterface_)
+            return rc;
+        RegisterWords date;
+        Modbus::DateToRegisters(date, 0, DateTime::Now());
+        return Modbus::WriteWords(modbusAddress_, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
+                                  false);
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+// ---- Writing single items ---------------------------------------------------------------------------
+
+StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Index)
+{
+    if (Channel < 0 || Channel >= channelCount_ || Index < 1)
+        return stsUnrecognizedParameter;
+    qint32 at = 0;
+    if (newInterface_) {
+        if (Index >= fieldCalItemCount_)
+            return stsUnrecognizedParameter;
+        at = fieldCalAddr_ + (Channel * fieldCalItemCount_ + Index) * Cal::ItemWords;
+    } else {
+        // Model 1 keeps items 1 and 2 of each channel.
+        if (Index > LC::FieldItemsPerChannel)
+            return stsUnrecognizedParameter;
+        at = fieldCalAddr_ + (LC::FieldItemsPerChannel * Channel + Index - 1) * Cal::ItemWords;
+    }
+    RegisterWords value;
+    Utils::EncodeSensorFloat(value, 0, CalValue);
+    return Modbus::WriteWords(modbusAddress_, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
+}
+
+StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index)
+{
+    // Model 1's advanced items have no plain positions (and its channel 0 has no item 4).
+    if (!newInterface_ || Channel < 0 || Channel >= channelCount_ || Index < 1 || Index >= advancedCalItemCount_)
+        return stsUnrecognizedParameter;
+    RegisterWords value;
+    Utils::EncodeSensorFloat(value, 0, CalValue);
+    return Modbus::WriteWords(modbusAddress_, advancedCalAddr_ + (Channel * advancedCalItemCount_ + Index) * Cal::ItemWords,
+                              Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
+}
+
+// ---- Items, their texts and the offset in display units ----------------------------------------------
+
+void CSensor::SetAdvancedCal(int Channel, int Index, double Value)
+{
+    if (advancedCal_.has(Channel, Index))
+        advancedCal_.at(Channel, Index) = Value;
+}
+
+void CSensor::SetFieldCal(int Channel, int Index, double Value)
+{
+    if (fieldCal_.has(Channel, Index))
+        fieldCal_.at(Channel, Index) = Value;
+}
+
+QString CSensor::FormatFixed(double Value, int Decimals)
+{
+    // The regional settings' usual number of decimals, where none is asked for.
+    constexpr int kDefaultDecimals = 2;
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(Value, 'f', Decimals < 0 ? kDefaultDecimals : std::min(Decimals, 99));
+}
+
+QString CSensor::AdvancedCalFormatted(int Channel, int Index) const
+{
+    return FormatFixed(AdvancedCal(Channel, Index), AdvancedCalDecPlaces(Channel, Index));
+}
+
+QString CSensor::FieldCalFormatted(int Channel, int Index) const
+{
+    return FormatFixed(FieldCal(Channel, Index), FieldCalDecPlaces(Channel, Index));
+}
+
+QString CSensor::ConvertOffsetToUnits(double m, double b, double Channel) const
+{
+    qint64 c = 0;
+    if (!roundedInt(Channel, c) || !ValidChannel(static_cast<int>(c)))
+        return {};
+    const int channel = static_cast<int>(c);
+    return FormatFixed((1 - m) * ChannelUnitsOffset(channel) + b * ChannelUnitsSlope(channel),
+                       ChannelUnitsDecPlaces(channel) + 1);
 }

@@ -164,6 +164,110 @@ constexpr int Identifiers = 32;
 constexpr const char OpName[] = "1-Wire Sensor ID's";
 }  // namespace OneWireTable
 
+// ---- Channel tables (both layouts) ---------------------------------------------------------------
+
+// New layout: the ChannelInfoBlock at ChannelInfoAddr, ChannelCount entries of 4 words:
+//   0 code word: bits 0-7 the channel type (ParamCode), bits 8-15 the sensing element
+//   1 range code
+//   2 count slope (unsigned)
+//   3 count offset (signed 16-bit)
+// Three text areas in the ConfigBlock, located by the MemoryMap (size in words, address), each
+// shared evenly by the channels, two characters a word, padded with blanks: channel
+// descriptions, channel comments and (data loggers) channel user units.
+// Old layout: 3 words a channel from 0xF000 (code word, slope, offset; a type of 0 ends the
+// table), range codes apart at 0xF050 + channel (see Legacy).
+namespace ChannelInfo {
+constexpr int EntryWords = 4;
+constexpr int CodeWord = 0;
+constexpr int RangeWord = 1;
+constexpr int SlopeWord = 2;
+constexpr int OffsetWord = 3;
+// The program's reading buffer holds 129 words: at most 32 channels.
+constexpr int MaxChannels = 32;
+constexpr int ConductivityType = 6;  // the channel type whose records carry two words
+// Thermistor types: range 1 is a user thermistor rated 32768 / slope kilo-ohms.
+constexpr int ThermistorType = 2;
+constexpr int Thermistor2Type = 16;
+constexpr int UserThermistorRange = 1;
+constexpr double UserThermistorCounts = 32768;
+// Operation texts.
+constexpr const char OpRead[] = "QueryChannelInfoBlock";
+constexpr const char OpDescriptions[] = "Channel descriptions";
+constexpr const char OpUserUnits[] = "Channel User Units";
+constexpr const char OpComments[] = "Channel Comments";
+constexpr const char OpRangeWrite[] = "Range Values";
+constexpr const char OpCodeWrite[] = "Channel code";
+constexpr const char OpDescriptionWrite[] = "Save Channel Desciption";  // followed by channel + 1
+constexpr const char OpUserUnitsWrite[] = "Save Channel User Units";    // followed by channel + 1
+constexpr const char OpCommentWrite[] = "Write Channel Comment";
+constexpr const char OpGainRangeWrite[] = "KXR Range into PIB";
+// The initialisation lays the text areas out with these words a channel.
+constexpr int DescriptionWords = 10;
+constexpr int CommentWords = 16;
+constexpr int UserUnitsWords = 4;
+// A comment area of fewer words a channel is not used.
+constexpr int MinCommentWords = 8;
+}  // namespace ChannelInfo
+
+// ---- Calibration blocks --------------------------------------------------------------------------
+
+// New layout: the AdvancedCalBlock and the FieldCalBlock, channel after channel, each channel
+// holding its items of 2 words: item 0 the channel's calibration date (PackedDateTime), items 1
+// onward SensorFloat. Item k of channel c lies at word (c x items + k) x 2 of its block; the items
+// a channel are block size / ChannelCount / 2, rounded halves to even. The dates of the last
+// advanced and field calibration are MemoryMap words 24-25 and 28-29.
+// Old layout (model 1, two channels): see LegacyCal.
+namespace Calibration {
+constexpr int ItemWords = 2;
+constexpr const char OpAdvancedRead[] = "AdvancedCal";
+constexpr const char OpFieldRead[] = "FieldCal";
+constexpr const char OpAdvancedWrite[] = "AdvancedCal";
+constexpr const char OpFieldWrite[] = "Field Cal";
+constexpr const char OpAdvancedItem[] = "Advanced Cal";
+constexpr const char OpAdvancedDate[] = "Advanced Cal date";
+constexpr const char OpFieldDate[] = "Field Cal date";
+// Conductivity instruments (models 6 and 10): advanced item 1 of channel 1 follows item 2, and a
+// change of item 2 is copied into field item 5 of channel 1.
+constexpr const char OpAdjustCell[] = "ADJ CELL";
+constexpr int CellChannel = 1;
+constexpr int CellAdvancedItem = 2;
+constexpr int CellFieldItem = 5;
+// Data loggers: field item 3 of channels 2 to 4 is the channel's gain (range) code, taken
+// modulo GainModulus; items 5, 6 and 7 are a user unit's factor, offset and decimals.
+constexpr int GainFieldItem = 3;
+constexpr int GainModulus = 6;
+constexpr int UserSlopeItem = 5;
+constexpr int UserOffsetItem = 6;
+constexpr int UserDecimalsItem = 7;
+}  // namespace Calibration
+
+// Model 1's calibration blocks. Advanced block, 32 words at 0xF020 (8 items a channel), with
+// its own arrangement:
+//   0-1   date of channel 0: SensorFloat day count since 1 January 2005
+//   2-7   channel 0 items 1, 2, 3
+//   8-9   date of the advanced calibration (PackedDateTime); channel 0 has no item 4
+//   10-15 channel 0 items 5, 6, 7
+//   16-21 channel 1 items 1, 2, 3
+//   22-23 date of channel 1: SensorFloat day count since 1 January 2005
+//   24-29 channel 1 items 4, 5, 6
+//   30-31 channel 1 item 7: the continuous interval in ms (0 stands for 100)
+// Field block, 12 words at 0xF06C: channel 0 items 1 and 2 (SensorFloat), channel 1 items 1 and
+// 2, then the dates of channel 0 and channel 1 (PackedDateTime).
+namespace LegacyCal {
+constexpr int AdvancedWords = 32;
+constexpr int Channel0Date = 0;
+constexpr int BlockDate = 8;
+constexpr int Channel1Items = 16;
+constexpr int Channel1Date = 22;
+constexpr int Interval = 30;
+constexpr int IntervalChannel = 1;
+constexpr int IntervalItem = 7;
+constexpr double DayZero = 38353;  // 1 January 2005 on the date-time scale
+constexpr int FieldWords = 12;
+constexpr int FieldItemsPerChannel = 2;  // items 1 and 2
+constexpr int FieldDates = 8;            // channel 0 at 8-9, channel 1 at 10-11
+}  // namespace LegacyCal
+
 // ---- Old layout: LegacyConfigBlock and LegacySessionMap (models 1, 2, 8, 9) --------------------
 
 // The configuration at fixed registers; the program never reads a header for these models.

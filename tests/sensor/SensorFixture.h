@@ -7,7 +7,7 @@
 
 #include "Crc.h"
 #include "Profiles.h"
-#include "TestEnv.h"
+#include "TablesEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ inline QStringList readBytes(int address, int start, int byteCount)
 
 class SensorTest : public ::testing::Test {
 protected:
-    testsupport::SimEnv env;
+    // A simulated bus, and a program folder where a test can place the reference tables.
+    testsupport::TablesEnv env;
     CSensor sensor;
     int statusUpdates = 0;
     int descriptionChanges = 0;

@@ -220,23 +220,42 @@ struct ScanCase {
     QStringList (*requests)(const sim::ModelInstrument&);
 };
 
+// The reads of the channel information of a new-layout instrument: its table, its descriptions
+// and, on a data logger, the user units and the three gains.
+QStringList newLayoutChannelReads(const sim::ModelInstrument& inst)
+{
+    const auto word = [&inst](int w) { return int(inst.reg(0x8000 + w)); };
+    QStringList r = readBytes(kAddress, 0x8000 + word(16), 8 * word(9));
+    r << readBytes(kAddress, 0x8000 + word(31), 2 * word(30));
+    if (inst.model() == 5 || inst.model() == 7) {
+        r << readBytes(kAddress, 0x8000 + word(35), 2 * word(34));
+        r << read(kAddress, 0xFE00, 1) << read(kAddress, 0xFE01, 1) << read(kAddress, 0xFE02, 1);
+    }
+    return r;
+}
+
 QStringList newLayoutScan(const sim::ModelInstrument& inst)
 {
     const int nameAt = 0x8000 + inst.reg(0x8000 + 21);
     QStringList r{idRequest(kAddress), read(kAddress, 0x8000, 40)};
     r << readBytes(kAddress, nameAt, 2 * inst.reg(0x8000 + 20));
+    r << newLayoutChannelReads(inst);
     r << read(kAddress, 0xFF00, 10);
     return r;
 }
 
+// Model 1 reads its fixed channel table and the range codes of its two channels.
 QStringList model1Scan(const sim::ModelInstrument&)
 {
-    return {idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12), read(kAddress, 0xFF00, 10)};
+    return {idRequest(kAddress),        read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12),
+            read(kAddress, 0xF000, 96), read(kAddress, 0xF050, 2), read(kAddress, 0xFF00, 10)};
 }
 
+// A radio unit's fixed channel table is empty: no range codes are read.
 QStringList radioScan(const sim::ModelInstrument& inst)
 {
-    QStringList r = model1Scan(inst);
+    QStringList r{idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12),
+                  read(kAddress, 0xF000, 96), read(kAddress, 0xFF00, 10)};
     r << read(kAddress, 0xFF80, 1) << read(kAddress, 0xF509, 1) << read(kAddress, 0xF501, 1)
       << read(kAddress, 0xF502, 1);
     if (inst.state.firmware >= 18)
@@ -312,6 +331,31 @@ TEST_F(SensorTest, InitializeReadsStatusAndSessionsOfAnInitialisedInstrument)
     EXPECT_EQ(sent().last(3), QStringList({read(kAddress, 0xFF00, 10), read(kAddress, map, 96),
                                       read(kAddress, map + 96, 24)}));
     EXPECT_EQ(sensor.status(), 3);
+}
+
+TEST_F(SensorTest, InitializeReadsChannelsThenBothCalibrationBlocksThenStatus)
+{
+    // New layout: the blocks at the header's addresses.
+    sim::ModelInstrument& inst = add(kAddress, 5);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress, 5), stsOK);
+    QStringList expected = newLayoutScan(inst);
+    expected.removeLast();
+    expected << readBytes(kAddress, 0x8000 + inst.reg(0x8000 + 23), 2 * inst.reg(0x8000 + 22))
+             << readBytes(kAddress, 0x8000 + inst.reg(0x8000 + 27), 2 * inst.reg(0x8000 + 26))
+             << read(kAddress, 0xFF00, 10);
+    // Then the session map (120 words in two chunks); no session, no name.
+    const int map = 0x8000 + inst.reg(0x8000 + 12);
+    expected << read(kAddress, map, 96) << read(kAddress, map + 96, 24);
+    EXPECT_EQ(sent(), expected);
+
+    // Old layout: 16 and 6 words a channel at the fixed places, then the fixed session map.
+    env.bus.remove(kAddress);
+    add(kAddress, 1);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress, 1), stsOK);
+    EXPECT_EQ(sent(), QStringList({idRequest(kAddress), read(kAddress, 0xF078, 2), read(kAddress, 0xF060, 12),
+                                   read(kAddress, 0xF000, 96), read(kAddress, 0xF050, 2), read(kAddress, 0xF020, 32),
+                                   read(kAddress, 0xF06C, 12), read(kAddress, 0xFF00, 10),
+                                   read(kAddress, 0xF080, 96), read(kAddress, 0xF0E0, 24)}));
 }
 
 TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHeader)

@@ -1,5 +1,6 @@
 #include "Profiles.h"
 
+#include "ChannelProfiles.h"
 #include "Flash.h"
 
 #include "sensor/RegisterMap.h"
@@ -238,6 +239,8 @@ void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
         if (RM::IsRadioModel(model))
             layoutRadio(inst);
     }
+    // Channel tables, texts, gains and calibration blocks of the channels laid out above.
+    layoutChannels(inst);
     if (model == 1 || RM::IsNewLayout(model)) {
         inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
         inst.setReg(RM::MeasurementDelay::Register, 0);

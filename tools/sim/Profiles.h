@@ -11,6 +11,8 @@
 //   Its firmware decides how it reports its memory size (23: the large memory).
 // - Radio units (2, 8, 9): name and serial number at the old places, the auxiliary supply and
 //   the time-outs.
+// - Every channel (ChannelProfiles.h): its table entry, texts, gains and calibration items with
+//   the typical values of its type.
 // - Any other code: an instrument that identifies with that code and has only a status block.
 // Every instrument computes its status block from its state, keeps a clock and follows its
 // address register (see ModelInstrument.h).
