@@ -8,54 +8,6 @@
 namespace pending {
 
 template <typename S>
-QString ChannelHeader(const S& s, int ch)
-{
-    if constexpr (requires { s.ChannelHeader(ch); })
-        return s.ChannelHeader(ch);
-    else
-        return {};
-}
-template <typename S>
-QString ChannelDescription(const S& s, int ch)
-{
-    if constexpr (requires { s.ChannelDescription(ch); })
-        return s.ChannelDescription(ch);
-    else
-        return {};
-}
-template <typename S>
-QString ChannelRangeText(const S& s, int ch)
-{
-    if constexpr (requires { s.ChannelRangeText(ch); })
-        return s.ChannelRangeText(ch);
-    else
-        return {};
-}
-template <typename S>
-QString ChannelElementText(const S& s, int ch)
-{
-    if constexpr (requires { s.ChannelElementText(ch); })
-        return s.ChannelElementText(ch);
-    else
-        return {};
-}
-template <typename S>
-QString ChannelTypeName(const S& s, int ch)
-{
-    if constexpr (requires { s.ChannelTypeName(ch); })
-        return s.ChannelTypeName(ch);
-    else
-        return {};
-}
-template <typename S>
-double FieldCal(const S& s, int ch, int item)
-{
-    if constexpr (requires { s.FieldCal(ch, item); })
-        return s.FieldCal(ch, item);
-    else
-        return 0;
-}
-template <typename S>
 void QueryReadings(S& s)
 {
     if constexpr (requires { s.QueryReadings(); })

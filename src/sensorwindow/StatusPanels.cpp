@@ -4,7 +4,6 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
-#include "sensorwindow/PendingSensorApi.h"
 
 #include <QLocale>
 
@@ -248,17 +247,17 @@ Input FromSensor(const CSensor& sensor)
         Channel ch;
         ch.number = sensor.ChannelMap(i);
         ch.code = sensor.ChannelCode(ch.number);
-        ch.description = pending::ChannelDescription(sensor, ch.number);
-        ch.rangeText = pending::ChannelRangeText(sensor, ch.number);
-        ch.elementText = pending::ChannelElementText(sensor, ch.number);
+        ch.description = sensor.ChannelDescription(ch.number);
+        ch.rangeText = sensor.ChannelRangeText(ch.number);
+        ch.elementText = sensor.ChannelElementText(ch.number);
         in.channels.push_back(ch);
     }
     if (in.code == 1) {
-        in.channel0TypeName = pending::ChannelTypeName(sensor, 0);
-        in.channel0RangeText = pending::ChannelRangeText(sensor, 0);
+        in.channel0TypeName = sensor.ChannelTypeName(0);
+        in.channel0RangeText = sensor.ChannelRangeText(0);
     }
     if (in.code == 6 || in.code == 10)
-        in.refTempItems = {pending::FieldCal(sensor, 1, 1), pending::FieldCal(sensor, 1, 2), pending::FieldCal(sensor, 1, 3)};
+        in.refTempItems = {sensor.FieldCal(1, 1), sensor.FieldCal(1, 2), sensor.FieldCal(1, 3)};
     return in;
 }
 

@@ -68,7 +68,7 @@ constexpr int kSplitMinTop = 1500;
 constexpr int kSplitBottomRoom = 1700;
 constexpr int kMinWidth = 4500;
 constexpr int kMinHeight = 4800;
-constexpr int kExtraWidth = 3300;
+constexpr int kExtraWidth = 3600;
 constexpr int kFrameTop = 240;  // first control inside a frame, below its caption
 constexpr int kButtonWidth = 1000;
 constexpr int kButtonHeight = 375;
@@ -99,7 +99,7 @@ void frmSensor::Display(qint16 StartAt, qint16 EndAt)
         if (Main* main = Main::instance()) {
             QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w);
             frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->setWindowIcon(w->ImageList1.value(QStringLiteral("SC3")));
+            frame->setWindowIcon(look::ToolbarIcon(QStringLiteral("SensorWin")));
             frame->hide();
             connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
                 if (active == frame && !w->active_) {
@@ -408,8 +408,9 @@ void frmSensor::buildRadioPanel()
     picPanelKoro->setAutoFillBackground(true);
     picPanelKoro->hide();
     auto* grid = new QGridLayout(picPanelKoro);
-    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setContentsMargins(2, 4, 2, 4);
     grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(4);
 
     const auto caption = [this](int index, const QString& text) {
         QLabel* l = rowLabel(text, picPanelKoro);
@@ -439,8 +440,10 @@ void frmSensor::buildRadioPanel()
         look::SetIndex(cmdPowerOff[us], s);
         cmdPowerOff[us]->setToolTip(s == 0 ? QStringLiteral("Turn Switch OFF") : QStringLiteral(" "));
         cmdPowerOff[us]->hide();
-        h->addWidget(optPowerOn[us]);
-        h->addWidget(cmdPowerOff[us]);
+        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]}) {
+            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
+            h->addWidget(b);
+        }
         connect(optPowerOn[us], &QPushButton::pressed, this, [this, s] { optPowerOn_MouseDown(s); });
         // Once pressed the "On" button stays down until the program releases it.
         connect(optPowerOn[us], &QPushButton::clicked, this, [this, s] {

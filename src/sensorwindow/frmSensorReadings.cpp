@@ -41,7 +41,7 @@ void frmSensor::GridInit()
     const QFontMetrics metrics(font());
     for (int i = 1; i <= n; ++i) {
         const int channel = mSensor->ChannelMap(i - 1);
-        auto* header = new QTableWidgetItem(pending::ChannelHeader(*mSensor, channel));
+        auto* header = new QTableWidgetItem(mSensor->ChannelHeader(channel));
         header->setData(Qt::UserRole, channel);
         header->setTextAlignment(Qt::AlignCenter);
         gridData->setHorizontalHeaderItem(i, header);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTreeWidget>
 
@@ -348,4 +349,58 @@ TEST_F(WindowTest, ActivationSetsTheMainWindowsFileCommands)
     EXPECT_EQ(window().font().pointSize(), 12);
     EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->font().pointSize(), 12);
     EXPECT_EQ(control<QTreeWidget>(QStringLiteral("Tree"))->font().pointSize(), 12);
+}
+
+TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
+{
+    add(2, 4);  // MVQ: a temperature and a pressure channel in use
+    sim::ModelInstrument& many = add(4, 4);
+    many.setReg(0x8000 + RegisterMap::MemoryMap::ChannelsUsedMask, 0xFFFF);  // all sixteen
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+
+    auto* shortList = control<QLabel>(QStringLiteral("txtRanges"), 0);
+    auto* longList = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
+    const QStringList lines = shortList->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("A1: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" Range: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("         Thermistor: ")));
+    EXPECT_FALSE(shortList->isHidden());
+    EXPECT_TRUE(longList->isHidden());
+    EXPECT_EQ(shortList->height(), 3 * QFontMetrics(shortList->font()).lineSpacing());
+
+    // The drop button shows the panel while it is down.
+    auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    EXPECT_TRUE(extra->isHidden());
+    drop->setChecked(true);
+    EXPECT_FALSE(extra->isHidden());
+    drop->setChecked(false);
+    EXPECT_TRUE(extra->isHidden());
+
+    window().Tree_NodeClick(QStringLiteral("P004"));
+    window().Timer1_Timer();
+    EXPECT_TRUE(shortList->isHidden());
+    EXPECT_FALSE(longList->isHidden());
+    EXPECT_EQ(longList->height(), 160);
+    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 24);
+    EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
+}
+
+TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    env.bus.remove(1);
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    window().Timer1_Timer();
+    auto* label = control<QLabel>(QStringLiteral("lblNoSensor"));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QStringLiteral("Can't read selected sensor"));
+    EXPECT_TRUE(control<QTableWidget>(QStringLiteral("gridData"))->isHidden());
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("cmdRefresh"))->isEnabled());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors"));
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P001"));  // the tree and selection stay
 }
