@@ -139,7 +139,7 @@ frmSensor::frmSensor() : mSensor(new CSensor(this)), scan_(*mSensor, tree_, *thi
 {
     buildControls();
     connect(&tree_, &SensorTree::changed, this, &frmSensor::drawTree);
-    connect(&tree_, &SensorTree::selectionChanged, this, &frmSensor::drawTree);
+    connect(&tree_, &SensorTree::selectionChanged, this, &frmSensor::drawSelection);
 }
 
 frmSensor::~frmSensor()

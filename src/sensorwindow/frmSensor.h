@@ -200,6 +200,9 @@ private:
     void failPathB(const QString& description);
     void newSensor();
     void drawTree();
+    // Only the selection changed: the tree widget's current item follows, nothing is rebuilt
+    // (the selection also changes inside the tree widget's own click).
+    void drawSelection();
     void selectNode(const QString& key);
     void dumpTree() const;
     void offerInitialisation();

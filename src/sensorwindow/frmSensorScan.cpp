@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <exception>
 
@@ -340,6 +341,20 @@ void frmSensor::drawTree()
         item->setExpanded(node.expanded);
     }
     Tree->setCurrentItem(current);
+    if (!current)
+        Tree->clearSelection();
+}
+
+void frmSensor::drawSelection()
+{
+    const QSignalBlocker block(Tree);
+    const QString key = tree_.selectedKey();
+    QTreeWidgetItem* current = nullptr;
+    for (QTreeWidgetItemIterator it(Tree); *it && !current; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key && !key.isEmpty())
+            current = *it;
+    if (Tree->currentItem() != current)
+        Tree->setCurrentItem(current);
     if (!current)
         Tree->clearSelection();
 }

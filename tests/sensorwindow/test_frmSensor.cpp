@@ -10,11 +10,14 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace wintest;
@@ -403,4 +406,51 @@ TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)
     EXPECT_FALSE(control<QPushButton>(QStringLiteral("cmdRefresh"))->isEnabled());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors"));
     EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P001"));  // the tree and selection stay
+}
+
+TEST_F(WindowTest, TheMouseOnTheTree)
+{
+    add(1, 3);
+    add(3, 6);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    QCoreApplication::processEvents();
+    const QPoint second = tree->visualItemRect(tree->topLevelItem(1)).center();
+
+    // Tool tips: the address of an instrument node.
+    window().Tree_MouseMove(second);
+    EXPECT_EQ(tree->toolTip(), QStringLiteral(" Address 3 "));
+    window().Tree_MouseMove(QPoint(5, tree->viewport()->height() - 2));
+    EXPECT_EQ(tree->toolTip(), QString());
+
+    // A click selects the node and arms the read; the tick reads it.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P003"));
+    EXPECT_TRUE(window().Busy());
+    window().Timer1_Timer();
+    EXPECT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 3);
+
+    // The pop-up menu on a node; its "Rescan this sensor" rescans the selected node only.
+    bool active = false;
+    QTimer::singleShot(0, [&] {
+        active = window().PopupActive();
+        requests();
+        frmSensor::Rescan(1, 200);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    window().Tree_MouseUp(Qt::RightButton, false, second);
+    EXPECT_TRUE(active);
+    EXPECT_FALSE(window().PopupActive());
+    const QStringList asked = requests();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), frame({3, 0x11}));
+    for (const QString& r : asked)
+        EXPECT_TRUE(r.startsWith(QStringLiteral("03 "))) << r.toStdString();
+
+    // Right click with Alt: Debug Channel Math, no menu; in an empty part of the tree: nothing.
+    window().Tree_MouseUp(Qt::RightButton, true, second);
+    window().Tree_MouseUp(Qt::RightButton, false, QPoint(5, tree->viewport()->height() - 2));
+    EXPECT_FALSE(window().PopupActive());
 }
