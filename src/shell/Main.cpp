@@ -14,7 +14,6 @@
 #include "shell/Services.h"
 #include "shell/Solutions.h"
 #include "shell/Startup.h"
-#include "shell/frmAbout.h"
 #include "shell/frmSplash.h"
 
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -43,7 +43,8 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
     buildBottomBand();
     buildStatusBar();
 
-    connect(item(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, [] { frmAbout::Display(); });
+    setAcceptDrops(true);
+    connect(menu(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this, &Main::fillWindowList);
 
     // The program's one serial line, and the calls of the link into this window.
     platform::setSerial(&line_);
@@ -66,19 +67,6 @@ Main* Main::instance() { return gMain; }
 void Main::ReadSolutions()
 {
     gcSolutions = Solutions::ReadFile(QDir(platform::places().programDir()).filePath(QString::fromLatin1(Solutions::FileName)));
-}
-
-void Main::ConfigureFileMenus(bool fileOpen)
-{
-    // SEAM(menu rules): the File menu's state rules come with the menu commands.
-    (void)fileOpen;
-}
-
-void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
-{
-    // SEAM(menu rules): the instrument menus' state rules come with the menu commands.
-    (void)sensor;
-    (void)realTimeRunning;
 }
 
 bool Main::MDIForm_Load(const QString& argumentText)

@@ -3,12 +3,15 @@
 #include "link/Hooks.h"
 #include "platform/QtSerialLine.h"
 #include "shell/CommPorts.h"
+#include "shell/MenuRules.h"
 
 #include <QHash>
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
 
+class ChildWindow;
 class CSensor;
 class QComboBox;
 class QFrame;
@@ -92,15 +95,64 @@ public:
     QToolBar* tbMain() const { return tbMain_; }
     QMdiArea* mdiArea() const { return mdiArea_; }
 
-    // The menu state rules for a file open or not, and for an instrument and live readings.
+    // The menu state rules for a file open or not, and for an instrument and live readings
+    // (MenuRules), applied to the items and buttons.
     void ConfigureFileMenus(bool fileOpen);
     void ConfigureMenus(CSensor* sensor, bool realTimeRunning);
+
+    // ---- Commands ----
+
+    // Runs the command of the menu item Name through its gates, as its Click does (an item that
+    // runs another item's command runs that one, with its gates and label).
+    void RunCommand(const QString& name);
+    // A toolbar button's Click, by the button's key; a key of no button does nothing.
+    void tbMain_ButtonClick(const QString& key);
+
+    // The gates of an item's command, as the command table gives them.
+    struct CommandInfo {
+        QString runs;    // the item whose command it runs; empty when it has its own
+        bool guard = false;
+        bool idleWait = false;
+        bool passwordLock = false;
+        QString label;   // the busy guard's label (empty without the guard)
+        QString prompt;  // the password dialog's prompt (empty: its own)
+    };
+    // nullopt for an item without a command (a menu, a separator).
+    std::optional<CommandInfo> Command(const QString& name) const;
+    // The item whose command a toolbar button runs.
+    QString ButtonCommand(const QString& key) const;
+    // The control names of every menu, item and separator, in menu order.
+    QStringList ItemNames() const;
+
+    // ---- Child windows ----
+
+    // The active child window, when it is one that the commands can drive.
+    ChildWindow* ActiveChild() const;
+    // Checks the FontSize item of Points (unchecking the others) and shows the FontSize submenu;
+    // the child windows call it when they become active.
+    void ShowFontSize(int points);
+    // Hides the FontSize submenu; the child windows call it when they stop being active.
+    void HideFontSize();
+    // Arranges the child windows: horizontal tiles lie one above another, vertical tiles side by
+    // side.
+    void TileChildren(Qt::Orientation orientation);
+    // The check marks of Enable Manual Switching and Enable 1-Wire Query, which the Sensor window
+    // and the 1-Wire table read.
+    bool ManualSwitching() const;
+    bool OneWireQuery() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct MainCommands;
+    void applyMenuState(const MenuRules::MenuState& state);
+    // The Window menu's list of the open child windows, refilled each time the menu opens.
+    void fillWindowList();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -117,6 +169,7 @@ private:
     platform::QtSerialLine line_;
 
     QHash<QString, QAction*> items_;
+    QList<QAction*> windowList_;
     QHash<QString, QMenu*> menus_;
     QToolBar* tbMain_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;

@@ -1,9 +1,16 @@
-// The main window's menu bar, its hidden pop-up menu and the toolbar, built from tables: one
-// row per menu item with its control name, caption (an ampersand marks the access key) and
-// shortcut. The commands connect to the items by name.
+// The main window's menu bar, its hidden pop-up menu and the toolbar, built from one table: a
+// row per menu item with its control name, caption (an ampersand marks the access key),
+// shortcut, the gates its command passes (busy guard, idle wait, password lock) and the command
+// itself (a handler, or another item whose command it runs). The toolbar's buttons run the
+// commands of menu items. The menu state rules are applied here too.
 
 #include "shell/Main.h"
 
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "shell/MainCommands.h"
+#include "shell/Services.h"
+#include "shell/frmPassword.h"
 #include "shell/ui/Look.h"
 
 #include <QApplication>
@@ -21,7 +28,27 @@ enum : unsigned {
     Checkable = 4u,
     Hidden = 8u,
     Disabled = 16u,
+    // The gates a command passes, in this order, before its handler runs.
+    G = 32u,   // busy guard
+    I = 64u,   // idle wait
+    L = 128u,  // password lock
+    // The handler passes the gates itself (G, I and L still say which).
+    Own = 256u,
 };
+
+using C = MainCommands;
+using H = MainCommands::Handler;
+
+// The dialogs on the selected instrument, by the service that shows them.
+template <auto Member>
+constexpr H settingsDialog = &C::OnSensor<&services::settingsDialogs, Member>;
+template <auto Member>
+constexpr H connectionDialog = &C::OnSensor<&services::connectionDialogs, Member>;
+template <auto Member>
+constexpr H calibrationDialog = &C::OnSensor<&services::calibration, Member>;
+template <auto Member>
+constexpr H radioDialog = &C::OnSensor<&services::radioWindows, Member>;
+using SD = services::SettingsDialogs;
 
 struct MenuRow {
     const char* parent;  // "" for the menu bar, "#" for a menu outside it (the pop-up)
@@ -29,158 +56,203 @@ struct MenuRow {
     const char* caption;
     const char* shortcut;
     unsigned flags;
+    H handler = nullptr;  // the command
+    // Or: the item whose command this one runs, with that command's gates and label.
+    const char* runs = nullptr;
+    const char* prompt = nullptr;  // the password dialog's prompt (empty: its own)
+    const char* label = nullptr;   // a busy-guard label other than the name and "_Click"
 };
 
-// In menu order.
+// The menus in menu order, each item with its command.
 const MenuRow kMenus[] = {
     {"", "mnuFile", "&File", "", Submenu},
-    {"mnuFile", "mnuFileNew", "&New", "", 0},
-    {"mnuFile", "mnuFileOpen", "&Open...", "Ctrl+O", 0},
-    {"mnuFile", "mnuFileClose", "&Close", "Ctrl+X", 0},
-    {"mnuFile", "mnuFileSave", "&Save", "Ctrl+S", 0},
-    {"mnuFile", "mnuFileSaveAs", "Save &As...", "", 0},
-    {"mnuFile", "mnuFileExport", "&Export...", "", 0},
-    {"mnuFile", "mnuFilePrint", "&Print...", "Ctrl+P", 0},
-    {"mnuFile", "mnuFileExit", "E&xit", "", 0},
+    {"mnuFile", "mnuFileNew", "&New", "", 0, nullptr, "mnuSessionNew"},
+    {"mnuFile", "mnuFileOpen", "&Open...", "Ctrl+O", G | Own, &C::mnuFileOpen_Click},
+    {"mnuFile", "mnuFileClose", "&Close", "Ctrl+X", G, &C::mnuFileClose_Click},
+    {"mnuFile", "mnuFileSave", "&Save", "Ctrl+S", G, &C::mnuFileSave_Click},
+    {"mnuFile", "mnuFileSaveAs", "Save &As...", "", G, &C::mnuFileSaveAs_Click},
+    {"mnuFile", "mnuFileExport", "&Export...", "", G, &C::mnuFileExport_Click},
+    {"mnuFile", "mnuFilePrint", "&Print...", "Ctrl+P", G, &C::mnuFilePrint_Click},
+    {"mnuFile", "mnuFileExit", "E&xit", "", G, &C::mnuFileExit_Click},
 
     {"", "mnuView", "&View", "", Submenu},
-    {"mnuView", "mnuViewSensorWin", "&Sensor Window", "", 0},
-    {"mnuView", "mnuViewSessionWin", "Sessio&n Window", "", 0},
-    {"mnuView", "mnuViewDataWin", "File &Display Window", "F6", 0},
-    {"mnuView", "mnuGraph", "File &Graphing Window", "F7", 0},
-    {"mnuView", "mnuViewScanSensors", "&Rescan Sensors", "F5", 0},
-    {"mnuView", "mnuViewRescan", "Rescan Se&lected Sensor", "F8", 0},
-    {"mnuView", "mnuViewScan1Address", "Scan Specific &Address Range", "F11", 0},
-    {"mnuView", "frmViewStatistics", "Modbus Statistics", "", 0},
+    {"mnuView", "mnuViewSensorWin", "&Sensor Window", "", G | Own, &C::mnuViewSensorWin_Click},
+    {"mnuView", "mnuViewSessionWin", "Sessio&n Window", "", G | I, &C::mnuViewSessionWin_Click},
+    {"mnuView", "mnuViewDataWin", "File &Display Window", "F6", G, &C::mnuViewDataWin_Click},
+    {"mnuView", "mnuGraph", "File &Graphing Window", "F7", G, &C::mnuGraph_Click},
+    {"mnuView", "mnuViewScanSensors", "&Rescan Sensors", "F5", G | I, &C::mnuViewScanSensors_Click},
+    {"mnuView", "mnuViewRescan", "Rescan Se&lected Sensor", "F8", G, &C::mnuViewRescan_Click},
+    {"mnuView", "mnuViewScan1Address", "Scan Specific &Address Range", "F11", G, &C::mnuViewScan1Address_Click},
+    {"mnuView", "frmViewStatistics", "Modbus Statistics", "", G, &C::Statistics_Click},
 
     {"", "mnuOptions", "&Options", "", Submenu},
-    {"mnuOptions", "mnuOptionsUnits", "Display &Units...", "", 0},
-    {"mnuOptions", "mnuOptionsCompany", "&Company Name...", "", 0},
-    {"mnuOptions", "mnuOptionsFolder", "Default Data &Folder...", "", 0},
-    {"mnuOptions", "mnuOptionsSensorFolder", "Default 1-&Wire ID Folder...", "", 0},
-    {"mnuOptions", "mnuConnections", "Connections...", "", 0},
-    {"mnuOptions", "mnuOptionsModbus", "Co&mmunication...", "", 0},
-    {"mnuOptions", "mnuOptionsBaud", "&Baud Rate...", "", 0},
-    {"mnuOptions", "mnuConfigAdvPassword", "Change &Password...", "", 0},
-    {"mnuOptions", "mnuOptionLogToFile", "Log Communication Errors to File", "", Checkable},
+    {"mnuOptions", "mnuOptionsUnits", "Display &Units...", "", G | Own, &C::mnuOptionsUnits_Click},
+    {"mnuOptions", "mnuOptionsCompany", "&Company Name...", "", G, &C::mnuOptionsCompany_Click},
+    {"mnuOptions", "mnuOptionsFolder", "Default Data &Folder...", "", G, &C::mnuOptionsFolder_Click},
+    {"mnuOptions", "mnuOptionsSensorFolder", "Default 1-&Wire ID Folder...", "", G, &C::mnuOptionsSensorFolder_Click},
+    {"mnuOptions", "mnuConnections", "Connections...", "", G, &C::mnuConnections_Click},
+    {"mnuOptions", "mnuOptionsModbus", "Co&mmunication...", "", G | I, &C::mnuOptionsModbus_Click},
+    {"mnuOptions", "mnuOptionsBaud", "&Baud Rate...", "", G | I, &C::mnuOptionsBaud_Click},
+    {"mnuOptions", "mnuConfigAdvPassword", "Change &Password...", "", G | L, &C::mnuConfigAdvPassword_Click, nullptr,
+     "Enter current Password."},
+    {"mnuOptions", "mnuOptionLogToFile", "Log Communication Errors to File", "", Checkable, nullptr,
+     "mnuDiagnosticLogErrors"},
     {"mnuOptions", "mnuOptionFont", "FontSize", "", Submenu},
-    {"mnuOptionFont", "mnuViewFontSize(0)", "8", "", Checkable},
-    {"mnuOptionFont", "mnuViewFontSize(1)", "9", "", Checkable},
-    {"mnuOptionFont", "mnuViewFontSize(2)", "10", "", Checkable},
-    {"mnuOptionFont", "mnuViewFontSize(3)", "11", "", Checkable},
-    {"mnuOptionFont", "mnuViewFontSize(4)", "12", "", Checkable},
-    {"mnuOptionFont", "mnuViewFontSize(5)", "14", "", Checkable},
+    {"mnuOptionFont", "mnuViewFontSize(0)", "8", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(1)", "9", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(2)", "10", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(3)", "11", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(4)", "12", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(5)", "14", "", Checkable, &C::mnuViewFontSize_Click},
     {"mnuOptions", "mnuOptionsTestGap", "", "", Separator},
-    {"mnuOptions", "mnuOptionFactory", "Factory Options", "", Checkable},
-    {"mnuOptions", "mnuOptionsAutoscan", "&Automatically Scan at Startup", "", Checkable},
-    {"mnuOptions", "mnuOptionsSuppressRadioWakeup", "Short Initial Radio Wakeup", "", Checkable},
+    {"mnuOptions", "mnuOptionFactory", "Factory Options", "", Checkable, &C::mnuOptionFactory_Click},
+    {"mnuOptions", "mnuOptionsAutoscan", "&Automatically Scan at Startup", "", Checkable, &C::mnuOptionsAutoscan_Click},
+    {"mnuOptions", "mnuOptionsSuppressRadioWakeup", "Short Initial Radio Wakeup", "", Checkable,
+     &C::mnuOptionsSuppressRadioWakeup_Click},
 
     {"", "mnuSession", "&Session", "", Submenu},
-    {"mnuSession", "mnuSessionNew", "&New", "", 0},
-    {"mnuSession", "mnuSessionProfile", "&Examine Profile", "", 0},
-    {"mnuSession", "mnuSessionUpload", "&Upload...", "", 0},
-    {"mnuSession", "mnuSessionPause", "&Pause", "", 0},
-    {"mnuSession", "mnuSessionResume", "&Resume", "", 0},
-    {"mnuSession", "mnuSessionTerminate", "&Terminate", "", 0},
-    {"mnuSession", "mnuSessionsErase", "Erase &All Sessions...", "", 0},
+    {"mnuSession", "mnuSessionNew", "&New", "", G | I, &C::mnuSessionNew_Click},
+    {"mnuSession", "mnuSessionProfile", "&Examine Profile", "", G | I, &C::mnuSessionProfile_Click},
+    {"mnuSession", "mnuSessionUpload", "&Upload...", "", G | I, &C::mnuSessionUpload_Click},
+    {"mnuSession", "mnuSessionPause", "&Pause", "", G | I, &C::mnuSessionPause_Click},
+    {"mnuSession", "mnuSessionResume", "&Resume", "", G | I, &C::mnuSessionResume_Click},
+    {"mnuSession", "mnuSessionTerminate", "&Terminate", "", G | I, &C::mnuSessionTerminate_Click},
+    {"mnuSession", "mnuSessionsErase", "Erase &All Sessions...", "", G | I, &C::mnuSessionsErase_Click},
     {"mnuSession", "mnuSessionBatch", "&Batch Operations", "", Submenu},
-    {"mnuSessionBatch", "mnuSessionBatchNew", "Batch &New Session...", "", 0},
-    {"mnuSessionBatch", "mnuSessionBatchUpload", "Batch Session &Upload...", "", 0},
-    {"mnuSessionBatch", "mnuSessionBatchErase", "Batch Session &Erase...", "", 0},
+    {"mnuSessionBatch", "mnuSessionBatchNew", "Batch &New Session...", "", 0, &C::mnuSessionBatchNew_Click},
+    {"mnuSessionBatch", "mnuSessionBatchUpload", "Batch Session &Upload...", "", 0, &C::mnuSessionBatchUpload_Click},
+    {"mnuSessionBatch", "mnuSessionBatchErase", "Batch Session &Erase...", "", 0, &C::mnuSessionBatchErase_Click},
 
     {"", "mnuConfig", "&Configure", "", Submenu},
-    {"mnuConfig", "mnuConfigClock", "Sensor &Clock...", "", 0},
-    {"mnuConfig", "mnuConfigDescription", "Sensor &Description...", "", 0},
-    {"mnuConfig", "mnuConfigAddress", "Sensor &Address...", "", 0},
-    {"mnuConfig", "mnuConfigContinuous", "Sensor Continuous Rate...", "", 0},
-    {"mnuConfig", "mnuConfigWarmUp", "Warm Up Time...", "", 0},
-    {"mnuConfig", "mnuConfigAccumulatorSettings", "Accumulator &Settings...", "", 0},
-    {"mnuConfig", "mnuConfigResetAccumulator", "Reset Accumulator...", "", 0},
-    {"mnuConfig", "mnuConfigTimeouts", "&Timeouts...", "", 0},
-    {"mnuConfig", "mnuConfigErase", "&Erase All Sessions", "Ctrl+E", 0},
-    {"mnuConfig", "mnuConfigFieldCal", "&Field Calibration...", "Ctrl+F", 0},
+    {"mnuConfig", "mnuConfigClock", "Sensor &Clock...", "", G, settingsDialog<&SD::SensorClock>},
+    {"mnuConfig", "mnuConfigDescription", "Sensor &Description...", "", G, &C::mnuConfigDescription_Click},
+    {"mnuConfig", "mnuConfigAddress", "Sensor &Address...", "", G,
+     connectionDialog<&services::ConnectionDialogs::Address>},
+    {"mnuConfig", "mnuConfigContinuous", "Sensor Continuous Rate...", "", G, settingsDialog<&SD::Continuous>},
+    {"mnuConfig", "mnuConfigWarmUp", "Warm Up Time...", "", 0, settingsDialog<&SD::WarmUp>},
+    {"mnuConfig", "mnuConfigAccumulatorSettings", "Accumulator &Settings...", "", G,
+     settingsDialog<&SD::AccumulatorSettings>},
+    {"mnuConfig", "mnuConfigResetAccumulator", "Reset Accumulator...", "", G, settingsDialog<&SD::ResetAccumulator>},
+    {"mnuConfig", "mnuConfigTimeouts", "&Timeouts...", "", G, radioDialog<&services::RadioWindows::KOROTimeouts>},
+    {"mnuConfig", "mnuConfigErase", "&Erase All Sessions", "Ctrl+E", 0, nullptr, "mnuSessionsErase"},
+    {"mnuConfig", "mnuConfigFieldCal", "&Field Calibration...", "Ctrl+F", G,
+     calibrationDialog<&services::Calibration::FieldCal>},
     {"mnuConfig", "mnuConfigAdvanced", "Ad&vanced", "", Submenu},
-    {"mnuConfigAdvanced", "mnuConfigAdvFirmware", "Download Firmware...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced Calibration...", "Ctrl+A", 0},
-    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "Monitor Settings...", "F12", 0},
-    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "Filtering Level...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor Baud Rate...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read Units...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", 0},
-    {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", 0},
+    {"mnuConfigAdvanced", "mnuConfigAdvFirmware", "Download Firmware...", "", G | I | L | Own,
+     &C::mnuConfigAdvFirmware_Click},
+    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced Calibration...", "Ctrl+A", G | L,
+     calibrationDialog<&services::Calibration::FactoryCal>},
+    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "Monitor Settings...", "F12", G | L,
+     settingsDialog<&SD::MonitorSettings>, nullptr, "Enter current Password."},
+    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "Filtering Level...", "", G, settingsDialog<&SD::FilteringLevel>},
+    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor Baud Rate...", "", G, settingsDialog<&SD::SensorBaud>},
+    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read Units...", "", G, settingsDialog<&SD::DirectUnits>,
+     nullptr, nullptr, "mnuConfigAdvDirectReadUnits"},
+    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", 0, settingsDialog<&SD::SDIDescriptors>},
+    {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", G, &C::mnuConfigureOneWireTable_Click},
+    {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", G, radioDialog<&services::RadioWindows::RFConfig>},
     {"mnuConfig", "mnuConfigFactory", "Factory Setup", "", Submenu},
-    {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", 0},
-    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", 0},
+    {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", G, settingsDialog<&SD::SerialNumber>},
+    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", G, settingsDialog<&SD::Range>},
 
     {"", "mnuUtil", "&Utilities", "", Submenu},
-    {"mnuUtil", "mnuUtilityBaro", "&Barometric Compensation Utility...", "", 0},
-    {"mnuUtil", "mnuDebugFind", "&Find sensors...", "", 0},
+    {"mnuUtil", "mnuUtilityBaro", "&Barometric Compensation Utility...", "", G, &C::mnuUtilityBaro_Click},
+    {"mnuUtil", "mnuDebugFind", "&Find sensors...", "", G, &C::mnuDebugFind_Click},
     {"mnuUtil", "mnuUtilitiesAdvanced", "&Advanced Utilities", "", Submenu},
-    {"mnuUtilitiesAdvanced", "mnuUtilitiesInitialize", "&Initialize Sensor...", "", 0},
-    {"mnuUtilitiesAdvanced", "mnuUtilMapper", "&Radio Sensor Mapper...", "", 0},
-    {"mnuUtilitiesAdvanced", "mnuPowerSched", "&Switch Scheduling...", "", 0},
-    {"mnuUtilitiesAdvanced", "mnuManualSwitching", "Enable &Manual Switching", "", Checkable},
-    {"mnuUtilitiesAdvanced", "mnu1WireQuery", "Enable 1-&Wire Query", "", Checkable},
-    {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", 0},
+    {"mnuUtilitiesAdvanced", "mnuUtilitiesInitialize", "&Initialize Sensor...", "", G | I | L,
+     &C::OnSensor<&services::initialisation, &services::Initialisation::Display>},
+    {"mnuUtilitiesAdvanced", "mnuUtilMapper", "&Radio Sensor Mapper...", "", 0, &C::mnuUtilMapper_Click},
+    {"mnuUtilitiesAdvanced", "mnuPowerSched", "&Switch Scheduling...", "", 0, &C::mnuPowerSched_Click},
+    {"mnuUtilitiesAdvanced", "mnuManualSwitching", "Enable &Manual Switching", "", Checkable,
+     &C::mnuManualSwitching_Click},
+    {"mnuUtilitiesAdvanced", "mnu1WireQuery", "Enable 1-&Wire Query", "", Checkable, &C::mnu1WireQuery_Click},
+    {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", G, &C::mnuUtiltyTestCom_Click},
     {"mnuUtil", "mnuUtilitiesRadioChannel", "&Radio Channel...", "", Hidden | Disabled},
     {"mnuUtil", "mnuUtilityDefaultAddress", "Default &Address...", "", Hidden},
 
     {"", "mnuMainDiagnostic", "Diagnostic", "", Submenu},
-    {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel Math", "F9", 0},
-    {"mnuMainDiagnostic", "mnuDiagnosticDump", "Dump", "Shift+F9", 0},
-    {"mnuMainDiagnostic", "mnuDiagnosticTestComm", "Test Communication...", "", 0},
-    {"mnuMainDiagnostic", "mnuDiagnosticStatistics", "Modbus Statistics", "", 0},
-    {"mnuMainDiagnostic", "mnuDiagnosticLogWindow", "Log Communications to Window", "", Checkable},
-    {"mnuMainDiagnostic", "mnuDiagnosticLogErrors", "Log Communication Errors to File", "", Checkable},
+    {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel Math", "F9", G, &C::mnuDiagnosticDebugMath_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticDump", "Dump", "Shift+F9", G, &C::mnuDiagnosticDump_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticTestComm", "Test Communication...", "", 0, nullptr, "mnuUtiltyTestCom"},
+    {"mnuMainDiagnostic", "mnuDiagnosticStatistics", "Modbus Statistics", "", G, &C::Statistics_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticLogWindow", "Log Communications to Window", "", Checkable,
+     &C::mnuDiagnosticLogWindow_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticLogErrors", "Log Communication Errors to File", "", Checkable,
+     &C::mnuDiagnosticLogErrors_Click},
 
     {"", "mnuWindow", "&Window", "", Submenu},
-    {"mnuWindow", "mnuWindowCascade", "&Cascade", "", 0},
-    {"mnuWindow", "mnuWindowTileHoriz", "Tile &Horizontal", "", 0},
-    {"mnuWindow", "mnuWindowTileVert", "Tile &Vertical", "", 0},
+    {"mnuWindow", "mnuWindowCascade", "&Cascade", "", 0, &C::mnuWindowCascade_Click},
+    {"mnuWindow", "mnuWindowTileHoriz", "Tile &Horizontal", "", 0, &C::mnuWindowTileHoriz_Click},
+    {"mnuWindow", "mnuWindowTileVert", "Tile &Vertical", "", 0, &C::mnuWindowTileVert_Click},
 
     {"", "mnuHelp", "&Help", "", Submenu},
-    {"mnuHelp", "mnuHelpManual", "&Manual", "F1", 0},
-    {"mnuHelp", "mnuVQK", "VQK on the web", "", 0},
-    {"mnuHelp", "mnuHiddenCommands", "Hidden Commands", "Ctrl+F1", 0},
-    {"mnuHelp", "mnuHelpAbout", "&About...", "", 0},
+    {"mnuHelp", "mnuHelpManual", "&Manual", "F1", 0, &C::mnuHelpManual_Click},
+    {"mnuHelp", "mnuVQK", "VQK on the web", "", 0, &C::mnuVQK_Click},
+    {"mnuHelp", "mnuHiddenCommands", "Hidden Commands", "Ctrl+F1", 0, &C::mnuHiddenCommands_Click},
+    {"mnuHelp", "mnuHelpAbout", "&About...", "", 0, &C::mnuHelpAbout_Click},
 
     // The Sensor window's right-click menu, never shown in the menu bar.
     {"#", "mnuSensorPopup", "SensorPopup", "", Submenu},
-    {"mnuSensorPopup", "mnuSPopRescan", "Rescan this sensor", "", 0},
-    {"mnuSensorPopup", "mnuSPopMapper", "Radio Sensor Mapper", "", 0},
-    {"mnuSensorPopup", "mnuSPopErase", "Erase All Sessions...", "", 0},
-    {"mnuSensorPopup", "mnuSPopNewSession", "New Session", "", 0},
-    {"mnuSensorPopup", "mnuMonitor", "Monitor", "", 0},
+    {"mnuSensorPopup", "mnuSPopRescan", "Rescan this sensor", "", 0, nullptr, "mnuViewRescan"},
+    {"mnuSensorPopup", "mnuSPopMapper", "Radio Sensor Mapper", "", 0, nullptr, "mnuUtilMapper"},
+    // Without the busy guard, so that it is never refused.
+    {"mnuSensorPopup", "mnuSPopErase", "Erase All Sessions...", "", I, &C::mnuSessionsErase_Click},
+    {"mnuSensorPopup", "mnuSPopNewSession", "New Session", "", 0, nullptr, "mnuSessionNew"},
+    {"mnuSensorPopup", "mnuMonitor", "Monitor", "", 0, &C::mnuMonitor_Click},
     {"mnuSensorPopup", "mnuSPopGap1", "", "", Separator},
-    {"mnuSensorPopup", "mnuSPopUploadSession", "Upload Session...", "", 0},
-    {"mnuSensorPopup", "mnuSPopExamineSession", "Examine Profile", "", 0},
-    {"mnuSensorPopup", "mnuSPopSessionPause", "Pause", "", 0},
-    {"mnuSensorPopup", "mnuSPopSessionResume", "Resume", "", 0},
-    {"mnuSensorPopup", "mnuSPopSessionTerminate", "Terminate", "", 0},
+    {"mnuSensorPopup", "mnuSPopUploadSession", "Upload Session...", "", 0, nullptr, "mnuSessionUpload"},
+    {"mnuSensorPopup", "mnuSPopExamineSession", "Examine Profile", "", 0, nullptr, "mnuSessionProfile"},
+    {"mnuSensorPopup", "mnuSPopSessionPause", "Pause", "", 0, nullptr, "mnuSessionPause"},
+    {"mnuSensorPopup", "mnuSPopSessionResume", "Resume", "", 0, nullptr, "mnuSessionResume"},
+    {"mnuSensorPopup", "mnuSPopSessionTerminate", "Terminate", "", 0, nullptr, "mnuSessionTerminate"},
 };
 
 struct ButtonRow {
     const char* key;  // empty for a separator
     const char* toolTip;
+    const char* runs;  // the menu item whose command the button runs
 };
 
 // In toolbar order; each button shows the image of its key.
 const ButtonRow kButtons[] = {
-    {"New", "Start a New Session"},
-    {"Open", "File Open"},
-    {"Save", ""},
-    {"Print", ""},
-    {"", ""},
-    {"SensorWin", "Sensor Window"},
-    {"SessionWin", "Session Configuration Window"},
-    {"Upload", "Upload Session"},
-    {"", ""},
-    {"DataWin", "File Display Window"},
-    {"GraphWin", "File Graphing Window"},
-    {"Export", "Export to CSV or Excel File"},
-    {"", ""},
+    {"New", "Start a New Session", "mnuFileNew"},
+    {"Open", "File Open", "mnuFileOpen"},
+    {"Save", "", "mnuFileSave"},
+    {"Print", "", "mnuFilePrint"},
+    {"", "", ""},
+    {"SensorWin", "Sensor Window", "mnuViewScanSensors"},
+    {"SessionWin", "Session Configuration Window", "mnuViewSessionWin"},
+    {"Upload", "Upload Session", "mnuSessionUpload"},
+    {"", "", ""},
+    {"DataWin", "File Display Window", "mnuViewDataWin"},
+    {"GraphWin", "File Graphing Window", "mnuGraph"},
+    {"Export", "Export to CSV or Excel File", "mnuFileExport"},
+    {"", "", ""},
 };
+
+const MenuRow* findRow(const QString& name)
+{
+    for (const MenuRow& row : kMenus)
+        if (name == QLatin1String(row.name))
+            return &row;
+    return nullptr;
+}
+
+// The row whose command an item runs (following "runs").
+const MenuRow* commandRow(const QString& name)
+{
+    const MenuRow* row = findRow(name);
+    while (row && row->runs)
+        row = findRow(QLatin1String(row->runs));
+    return row;
+}
+
+QString labelOf(const MenuRow& row)
+{
+    if (row.label)
+        return QString::fromLatin1(row.label);
+    return QString::fromLatin1(row.name) + QStringLiteral("_Click");
+}
 
 // Splits "mnuViewFontSize(3)" into the array's name and the index; -1 for a plain name.
 QString arrayName(const QString& name, int& index)
@@ -220,9 +292,18 @@ void Main::buildMenus()
             if (row.flags & Separator) {
                 action = parentMenu->addSeparator();
             } else {
+                // Its shortcut works only while every menu above it is enabled and shown, as the
+                // user could reach it with the mouse (Qt's own rule for menu shortcuts).
                 action = parentMenu->addAction(QString::fromUtf8(row.caption));
                 if (*row.shortcut)
                     action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+                // A check mark is the command's to turn over: the click's own toggle is undone
+                // before the command runs.
+                connect(action, &QAction::triggered, this, [this, action, name](bool checked) {
+                    if (action->isCheckable())
+                        action->setChecked(!checked);
+                    RunCommand(name);
+                });
             }
         }
         action->setObjectName(objectName);
@@ -253,9 +334,12 @@ void Main::buildToolbar()
             continue;
         }
         const QString key = QString::fromLatin1(row.key);
-        QAction* button = tbMain_->addAction(look::ToolbarIcon(key), key);
+        // The tool tip is also the button's text, so a button without one shows none (an action
+        // without a tool tip offers its text instead).
+        QAction* button = tbMain_->addAction(look::ToolbarIcon(key), QString::fromUtf8(row.toolTip));
         button->setObjectName(key);
         button->setToolTip(QString::fromUtf8(row.toolTip));
+        connect(button, &QAction::triggered, this, [this, key] { tbMain_ButtonClick(key); });
     }
 
     cboCommSelect_ = new QComboBox(tbMain_);
@@ -305,4 +389,111 @@ QAction* Main::button(const QString& key) const
         if (a->objectName() == key)
             return a;
     return nullptr;
+}
+
+void Main::tbMain_ButtonClick(const QString& key)
+{
+    for (const ButtonRow& row : kButtons)
+        if (*row.key && key == QLatin1String(row.key))
+            RunCommand(QString::fromLatin1(row.runs));
+}
+
+std::optional<Main::CommandInfo> Main::Command(const QString& name) const
+{
+    const MenuRow* item = findRow(name);
+    const MenuRow* row = commandRow(name);
+    if (!item || !row || !row->handler)
+        return std::nullopt;
+    CommandInfo info;
+    info.runs = item->runs ? QString::fromLatin1(row->name) : QString();
+    info.guard = row->flags & G;
+    info.idleWait = row->flags & I;
+    info.passwordLock = row->flags & L;
+    info.label = info.guard ? labelOf(*row) : QString();
+    info.prompt = QString::fromLatin1(row->prompt ? row->prompt : "");
+    return info;
+}
+
+QString Main::ButtonCommand(const QString& key) const
+{
+    for (const ButtonRow& row : kButtons)
+        if (*row.key && key == QLatin1String(row.key))
+            return QString::fromLatin1(row.runs);
+    return {};
+}
+
+void Main::RunCommand(const QString& name)
+{
+    const MenuRow* row = commandRow(name);
+    if (!row || !row->handler)
+        return;
+    int index = -1;
+    arrayName(QString::fromLatin1(row->name), index);
+    if (row->flags & Own) {
+        row->handler(*this, index);
+        return;
+    }
+    const bool guard = row->flags & G;
+    if (guard && Utils::BeginCommand(labelOf(*row)))
+        return;  // another command holds the guard (it beeped)
+    if (row->flags & I)
+        Modbus::WaitModbusIdle();
+    bool open = true;
+    if (row->flags & L) {
+        if (!gbAdvancedUnlocked)
+            frmPassword::VerifyPassword(QString::fromLatin1(row->prompt ? row->prompt : ""));
+        open = gbAdvancedUnlocked;
+    }
+    if (open)
+        row->handler(*this, index);
+    if (guard)
+        Utils::EndCommand();
+}
+
+void Main::applyMenuState(const MenuRules::MenuState& state)
+{
+    for (auto it = state.items.cbegin(); it != state.items.cend(); ++it) {
+        QAction* action = item(it.key());
+        if (!action)
+            continue;
+        if (it->enabled)
+            action->setEnabled(*it->enabled);
+        if (it->visible)
+            action->setVisible(*it->visible);
+    }
+    for (auto it = state.buttons.cbegin(); it != state.buttons.cend(); ++it) {
+        QAction* action = button(it.key());
+        if (!action)
+            continue;
+        if (it->enabled)
+            action->setEnabled(*it->enabled);
+        if (it->visible)
+            action->setVisible(*it->visible);
+    }
+    for (auto it = state.toolTips.cbegin(); it != state.toolTips.cend(); ++it)
+        if (QAction* action = button(it.key()))
+            action->setToolTip(it.value());
+}
+
+void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gbFactoryMode)); }
+
+void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
+{
+    MenuRules::Inputs inputs;
+    if (sensor)
+        inputs.sensor = MenuRules::SnapshotOf(*sensor);
+    inputs.realTimeRunning = realTimeRunning;
+    inputs.currentSessionIndex = services::sensorWindow().CurrentSessionIndex();
+    inputs.comPort = comPort_;
+    inputs.factoryMode = gbFactoryMode;
+    inputs.repeater = gbRepeater;
+    applyMenuState(MenuRules::ConfigureMenus(inputs));
+}
+
+QStringList Main::ItemNames() const
+{
+    QStringList names;
+    for (const MenuRow& row : kMenus)
+        names << QString::fromLatin1(row.name);
+    return names;
 }

@@ -3,11 +3,57 @@
 namespace services {
 
 namespace {
-DataWindow gNoData;
-DataWindow* gData = &gNoData;
+// One stand-in and one installed pointer per service.
+template <typename T>
+struct Slot {
+    T standIn;
+    T* installed = &standIn;
+    T& get() { return *installed; }
+    void set(T* value) { installed = value ? value : &standIn; }
+};
+
+Slot<SensorWindow> gSensor;
+Slot<ConnectionDialogs> gConnection;
+Slot<SessionWindow> gSession;
+Slot<SessionDialogs> gSessionDialogs;
+Slot<DataWindow> gData;
+Slot<BaroUtility> gBaro;
+Slot<GraphWindow> gGraph;
+Slot<Calibration> gCalibration;
+Slot<Initialisation> gInitialisation;
+Slot<SettingsDialogs> gSettings;
+Slot<RadioWindows> gRadio;
+Slot<Diagnostics> gDiagnostics;
 }  // namespace
 
-DataWindow& dataWindow() { return *gData; }
-void setDataWindow(DataWindow* window) { gData = window ? window : &gNoData; }
+SensorWindow& sensorWindow() { return gSensor.get(); }
+ConnectionDialogs& connectionDialogs() { return gConnection.get(); }
+SessionWindow& sessionWindow() { return gSession.get(); }
+SessionDialogs& sessionDialogs() { return gSessionDialogs.get(); }
+DataWindow& dataWindow() { return gData.get(); }
+BaroUtility& baroUtility() { return gBaro.get(); }
+GraphWindow& graphWindow() { return gGraph.get(); }
+Calibration& calibration() { return gCalibration.get(); }
+Initialisation& initialisation() { return gInitialisation.get(); }
+SettingsDialogs& settingsDialogs() { return gSettings.get(); }
+RadioWindows& radioWindows() { return gRadio.get(); }
+Diagnostics& diagnostics() { return gDiagnostics.get(); }
+
+void setSensorWindow(SensorWindow* window)
+{
+    gSensor.set(window);
+    hooks::setSensorWindow(window);
+}
+void setConnectionDialogs(ConnectionDialogs* dialogs) { gConnection.set(dialogs); }
+void setSessionWindow(SessionWindow* window) { gSession.set(window); }
+void setSessionDialogs(SessionDialogs* dialogs) { gSessionDialogs.set(dialogs); }
+void setDataWindow(DataWindow* window) { gData.set(window); }
+void setBaroUtility(BaroUtility* utility) { gBaro.set(utility); }
+void setGraphWindow(GraphWindow* window) { gGraph.set(window); }
+void setCalibration(Calibration* dialogs) { gCalibration.set(dialogs); }
+void setInitialisation(Initialisation* dialog) { gInitialisation.set(dialog); }
+void setSettingsDialogs(SettingsDialogs* dialogs) { gSettings.set(dialogs); }
+void setRadioWindows(RadioWindows* windows) { gRadio.set(windows); }
+void setDiagnostics(Diagnostics* windows) { gDiagnostics.set(windows); }
 
 }  // namespace services

@@ -1,0 +1,60 @@
+#include "shell/CommandTexts.h"
+
+#include <QStringList>
+
+namespace CommandTexts {
+
+QString FirmwareWarning(qint32 sensorCode, qint32 firmwareVersion)
+{
+    switch (sensorCode) {
+    case 1:   // KP40
+    case 3:   // Pelagix
+    case 5:   // KXR
+    case 7:   // ZKXR
+    case 10:  // KC44
+    case 12:  // KP44
+        if (firmwareVersion >= 512)
+            return QStringLiteral("Be sure to download only firmware revision 2.0 or higher.");
+        if (firmwareVersion >= 256)
+            return QStringLiteral("Be sure to download only firmware revision 1.0 to 1.x.");
+        return QStringLiteral("Be sure to download only firmware revision 0.x.");
+    case 6:  // KC40
+        return QStringLiteral("Be sure to download only firmware < 1.0.");
+    default:
+        return {};
+    }
+}
+
+QString FirmwareWarningBox(const QString& warning)
+{
+    return warning + QStringLiteral("\n\nContact VQK if you have questions.");
+}
+
+QString HiddenCommandsText()
+{
+    const QStringList lines = {
+        QStringLiteral("Turn on logging window: Alt + Sensor Icon on Toolbar"),
+        QStringLiteral("Offer to abort scan: Ctrl + Alt during a scan"),
+        QStringLiteral("Abort a radio wakeup: Ctrl + Alt during a radio wakeup"),
+        QStringLiteral("Rescan and report extra info on sensor map: Alt + Refresh button"),
+        QStringLiteral("Start session w/o closing session setup window: Alt + Start button"),
+        QStringLiteral("Add raw counts to file display: Alt + File Open button"),
+        QStringLiteral("Display debug math window: Alt-RightClick on sensor"),
+        QStringLiteral("Show RealTime raw counts: Ctrl + Alt during reading"),
+    };
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+bool IsDroppableDataFile(const QString& fileName)
+{
+    const QString ending = fileName.right(4).toUpper();
+    return ending == QLatin1String(".TVD") || ending == QLatin1String(".TVB");
+}
+
+QString EraseRefusedText()
+{
+    return QStringLiteral("Another operation is still in progress with the sensors. "
+                          "Wait until it has finished, then erase the sessions again.");
+}
+
+}  // namespace CommandTexts

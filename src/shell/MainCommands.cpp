@@ -1,0 +1,434 @@
+// The main window's commands. The gates named in the command table (MainMenus.cpp) have been
+// passed when a handler runs, except for the handlers that pass their own.
+
+#include "shell/MainCommands.h"
+
+#include "Version.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "link/frmLog.h"
+#include "link/frmStatistics.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/frmUnits.h"
+#include "shell/ChildWindow.h"
+#include "shell/CommandTexts.h"
+#include "shell/Main.h"
+#include "shell/Startup.h"
+#include "shell/frmAbout.h"
+#include "shell/frmCompanyName.h"
+#include "shell/frmDefaultFolder.h"
+#include "shell/frmPassword.h"
+
+#include <QDir>
+#include <QMdiArea>
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+
+// Turns the check mark of Item over and returns the new mark.
+bool toggle(Main& main, const char* item)
+{
+    QAction* action = main.item(QLatin1String(item));
+    action->setChecked(!action->isChecked());
+    return action->isChecked();
+}
+}  // namespace
+
+CSensor* MainCommands::Selected() { return services::sensorWindow().CurrentSensor(); }
+
+// ---- File ----------------------------------------------------------------------------------------
+
+void MainCommands::mnuFileOpen_Click(Main& main, int)
+{
+    if (Utils::BeginCommand(QStringLiteral("mnuFileOpen_Click")))
+        return;
+    // The child's Open runs without the guard.
+    Utils::EndCommand();
+    ChildWindow* child = main.ActiveChild();
+    if (child && child->mnuFileOpen()) {
+        // Passes the guard once more: a command that took it meanwhile gets its beep.
+        if (!Utils::BeginCommand(QStringLiteral("mnuFileOpen_Click2")))
+            Utils::EndCommand();
+        return;
+    }
+    // No child, or one without Open: the File Display window's own open dialog. The guard is not
+    // held here, so another command that holds it now keeps it.
+    services::dataWindow().Display(QString());
+}
+
+void MainCommands::mnuFileClose_Click(Main& main, int)
+{
+    if (ChildWindow* child = main.ActiveChild())
+        child->mnuFileClose();
+}
+
+void MainCommands::mnuFileSave_Click(Main& main, int)
+{
+    if (ChildWindow* child = main.ActiveChild())
+        child->mnuFileSave();
+}
+
+void MainCommands::mnuFileSaveAs_Click(Main& main, int)
+{
+    if (ChildWindow* child = main.ActiveChild())
+        child->mnuFileSaveAs();
+}
+
+void MainCommands::mnuFileExport_Click(Main& main, int)
+{
+    if (ChildWindow* child = main.ActiveChild())
+        child->mnuFileExport();
+}
+
+void MainCommands::mnuFilePrint_Click(Main& main, int)
+{
+    if (ChildWindow* child = main.ActiveChild())
+        child->mnuFilePrint();
+}
+
+void MainCommands::mnuFileExit_Click(Main& main, int) { main.close(); }
+
+// ---- View ------------------------------------------------------------------------------------------
+
+void MainCommands::mnuViewSensorWin_Click(Main& main, int)
+{
+    if (!services::sensorWindow().Loaded()) {
+        main.RunCommand(QStringLiteral("mnuViewScanSensors"));
+        return;
+    }
+    if (Utils::BeginCommand(QStringLiteral("mnuViewSensorWin_Click")))
+        return;
+    services::sensorWindow().SetFocus();
+    Utils::EndCommand();
+}
+
+void MainCommands::mnuViewSessionWin_Click(Main&, int) { services::sessionWindow().Display(Selected()); }
+
+void MainCommands::mnuViewDataWin_Click(Main&, int)
+{
+    if (!services::dataWindow().CurrentFile().isEmpty())
+        services::dataWindow().SetFocus();
+    else
+        services::dataWindow().Display(services::graphWindow().DataFileName());
+}
+
+void MainCommands::mnuGraph_Click(Main&, int)
+{
+    if (services::dataWindow().Loaded())
+        services::graphWindow().Display(services::dataWindow().CurrentFile(), QString());
+    else
+        services::graphWindow().Display(QString(), QString());
+}
+
+void MainCommands::mnuViewScanSensors_Click(Main&, int)
+{
+    glRadioAwakeCountdown = 0;
+    services::sensorWindow().Display(0, 999);
+}
+
+void MainCommands::mnuViewRescan_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    if (!sensor)
+        return;
+    services::sensorWindow().SetFocus();
+    const int address = sensor->ModbusAddress();
+    services::sensorWindow().Rescan(address, address);
+}
+
+void MainCommands::mnuViewScan1Address_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    services::connectionDialogs().ScanSelect(sensor ? sensor->ModbusAddress() : 0);
+}
+
+void MainCommands::Statistics_Click(Main&, int) { frmStatistics::Display(); }
+
+// ---- Options ---------------------------------------------------------------------------------------
+
+void MainCommands::mnuOptionsUnits_Click(Main& main, int)
+{
+    if (Utils::BeginCommand(QStringLiteral("mnuOptionsUnits_Click")))
+        return;
+    frmUnits::Display(&main);
+    // Confirmed or cancelled: the windows that show values in display units are closed or
+    // redrawn.
+    platform::clock().processEvents();
+    services::dataWindow().Unload();
+    services::graphWindow().Unload();
+    platform::clock().processEvents();
+    Utils::EndCommand();
+    if (services::diagnostics().DebugMathLoaded())
+        services::diagnostics().DebugMath(nullptr);
+    if (services::sensorWindow().Loaded())
+        services::sensorWindow().RefreshSelectedSensor();
+}
+
+void MainCommands::mnuOptionsCompany_Click(Main& main, int)
+{
+    frmCompanyName dialog(&main);
+    dialog.exec();
+}
+
+void MainCommands::mnuOptionsFolder_Click(Main& main, int)
+{
+    frmDefaultFolder dialog(&main);
+    dialog.exec();
+}
+
+void MainCommands::mnuOptionsSensorFolder_Click(Main& main, int)
+{
+    frmSensorFolder dialog(&main);
+    dialog.exec();
+}
+
+void MainCommands::mnuConnections_Click(Main&, int) { services::connectionDialogs().Connections(); }
+
+void MainCommands::mnuOptionsModbus_Click(Main&, int) { services::connectionDialogs().ModbusConfig(); }
+
+void MainCommands::mnuOptionsBaud_Click(Main&, int) { services::connectionDialogs().BaudRate(); }
+
+void MainCommands::mnuConfigAdvPassword_Click(Main&, int) { frmPassword::NewPassword(); }
+
+void MainCommands::mnuViewFontSize_Click(Main& main, int index)
+{
+    int points = 0;
+    for (int i = 0; i < 6; ++i) {
+        QAction* size = main.item(QStringLiteral("mnuViewFontSize(%1)").arg(i));
+        size->setChecked(i == index);
+        if (i == index)
+            points = size->text().toInt();
+    }
+    if (ChildWindow* child = main.ActiveChild())
+        child->SetFontSize(points);
+}
+
+void MainCommands::mnuOptionFactory_Click(Main& main, int)
+{
+    gbFactoryMode = !gbFactoryMode;
+    main.item(QStringLiteral("mnuOptionFactory"))->setChecked(gbFactoryMode);
+    main.item(QStringLiteral("mnuConfigFactory"))->setVisible(gbFactoryMode);
+    main.item(QStringLiteral("mnuHiddenCommands"))->setVisible(gbFactoryMode);
+    main.item(QStringLiteral("mnuMainDiagnostic"))->setVisible(gbTestMode || gbFactoryMode);
+    main.item(QStringLiteral("mnuOptionsAutoscan"))->setVisible(gbTestMode);
+    main.setWindowTitle(Startup::Caption(gbFactoryMode, false));
+    main.ConfigureFileMenus(false);
+    main.ConfigureMenus(nullptr, false);
+    services::sensorWindow().Unload();
+    services::dataWindow().Unload();
+    services::graphWindow().Unload();
+}
+
+void MainCommands::mnuOptionsAutoscan_Click(Main& main, int)
+{
+    AppSettings::SaveBool(kOptions, QStringLiteral("Autoscan"), toggle(main, "mnuOptionsAutoscan"));
+}
+
+void MainCommands::mnuOptionsSuppressRadioWakeup_Click(Main& main, int)
+{
+    AppSettings::SaveBool(kOptions, QStringLiteral("SuppressRadioWakeup"), toggle(main, "mnuOptionsSuppressRadioWakeup"));
+}
+
+// ---- Session ----------------------------------------------------------------------------------------
+
+void MainCommands::mnuSessionNew_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    services::sessionWindow().Display(sensor);
+    services::sessionWindow().mnuFileNew(sensor);
+}
+
+void MainCommands::mnuSessionProfile_Click(Main&, int)
+{
+    services::sessionWindow().Display(Selected());
+    services::sessionWindow().mnuSessionProfile(services::sensorWindow().CurrentSessionIndex());
+}
+
+void MainCommands::mnuSessionUpload_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    if (!sensor)
+        return;
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    services::sessionDialogs().Upload(*sensor, services::sensorWindow().CurrentSessionIndex(),
+                                      services::sensorWindow().CurrentSessionName());
+    platform::desktop().setPointer(platform::Pointer::Default);
+}
+
+void MainCommands::mnuSessionPause_Click(Main&, int)
+{
+    if (CSensor* sensor = Selected())
+        sensor->SessionPause();
+}
+
+void MainCommands::mnuSessionResume_Click(Main&, int)
+{
+    if (CSensor* sensor = Selected())
+        sensor->SessionResume();
+}
+
+void MainCommands::mnuSessionTerminate_Click(Main&, int)
+{
+    // The method asks "Do You Want to Terminate this Session?" first.
+    if (CSensor* sensor = Selected())
+        sensor->SessionTerminate();
+}
+
+void MainCommands::mnuSessionsErase_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    if (!sensor)
+        return;
+    // After the idle wait another instrument operation may still run (this command can start
+    // from within one, the pop-up's erase having no busy guard): erasing now would interleave
+    // with its reads of the same flash.
+    if (gbModbusOpActive) {
+        platform::prompts().message(CommandTexts::EraseRefusedText(), platform::Icon::Warning, platform::Buttons::OK,
+                                    QLatin1String(CommandTexts::EraseTitle), platform::Answer::OK);
+        return;
+    }
+    // The method asks first, with the instrument's description.
+    sensor->QuerySessionEraseWrite(true);
+}
+
+void MainCommands::mnuSessionBatchNew_Click(Main&, int) { services::sessionDialogs().BatchStart(); }
+
+void MainCommands::mnuSessionBatchUpload_Click(Main&, int) { services::sessionDialogs().BatchUpload(Selected()); }
+
+void MainCommands::mnuSessionBatchErase_Click(Main&, int) { services::sessionDialogs().BatchErase(Selected()); }
+
+// ---- Configure and Utilities ---------------------------------------------------------------------------
+
+void MainCommands::mnuConfigDescription_Click(Main&, int)
+{
+    CSensor* sensor = Selected();
+    if (!sensor)
+        return;
+    services::settingsDialogs().Description(*sensor);
+    services::sensorWindow().RefreshSelectedSensor();
+}
+
+void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
+{
+    if (Utils::BeginCommand(QStringLiteral("mnuConfigAdvFirmware_Click")))
+        return;
+    Modbus::WaitModbusIdle();
+    // The warning follows whatever the password dialog decided.
+    if (!gbAdvancedUnlocked)
+        frmPassword::VerifyPassword(QString());
+    CSensor* sensor = Selected();
+    if (!sensor) {
+        Utils::EndCommand();
+        return;
+    }
+    const QString warning = CommandTexts::FirmwareWarning(sensor->SensorCode(), sensor->FirmwareVersion());
+    if (!warning.isEmpty()) {
+        const platform::Answer answer = platform::prompts().message(
+            CommandTexts::FirmwareWarningBox(warning), platform::Icon::Warning, platform::Buttons::OKCancel,
+            QLatin1String(CommandTexts::FirmwareWarningTitle), platform::Answer::OK);
+        if (answer == platform::Answer::Cancel) {
+            Utils::EndCommand();
+            return;
+        }
+    }
+    if (gbAdvancedUnlocked)
+        services::settingsDialogs().DownloadFirmware(*sensor);
+    platform::clock().sleep(1000);
+    Utils::EndCommand();
+}
+
+void MainCommands::mnuConfigureOneWireTable_Click(Main&, int) { services::settingsDialogs().OneWireTable(); }
+
+void MainCommands::mnuUtilityBaro_Click(Main&, int) { services::baroUtility().Display(); }
+
+void MainCommands::mnuDebugFind_Click(Main&, int) { services::connectionDialogs().FindSensors(); }
+
+void MainCommands::mnuUtilMapper_Click(Main&, int) { services::radioWindows().RadioMap(); }
+
+void MainCommands::mnuPowerSched_Click(Main&, int) { services::radioWindows().PowerSched(); }
+
+void MainCommands::mnuManualSwitching_Click(Main& main, int)
+{
+    const bool enabled = toggle(main, "mnuManualSwitching");
+    if (services::sensorWindow().Loaded())
+        services::sensorWindow().SetManualSwitching(enabled);
+}
+
+void MainCommands::mnu1WireQuery_Click(Main& main, int) { toggle(main, "mnu1WireQuery"); }
+
+void MainCommands::mnuUtiltyTestCom_Click(Main&, int)
+{
+    CSensor* sensor = services::sensorWindow().Loaded() ? Selected() : nullptr;
+    services::connectionDialogs().TestComm(sensor ? sensor->ModbusAddress() : 0);
+}
+
+void MainCommands::mnuMonitor_Click(Main&, int)
+{
+    if (gbTestMode)
+        services::connectionDialogs().Monitor(Selected());
+}
+
+// ---- Diagnostic -------------------------------------------------------------------------------------------
+
+void MainCommands::mnuDiagnosticDebugMath_Click(Main& main, int)
+{
+    ChildWindow* child = main.ActiveChild();
+    if (!child || !child->DebugParams())
+        platform::desktop().beep();
+}
+
+void MainCommands::mnuDiagnosticDump_Click(Main& main, int)
+{
+    ChildWindow* child = main.ActiveChild();
+    if (!child || !child->Dump())
+        platform::desktop().beep();
+}
+
+void MainCommands::mnuDiagnosticLogWindow_Click(Main& main, int)
+{
+    QAction* item = main.item(QStringLiteral("mnuDiagnosticLogWindow"));
+    gbLogToWindow = !item->isChecked();
+    item->setChecked(gbLogToWindow);
+    if (gbLogToWindow)
+        frmLog::Display();
+}
+
+void MainCommands::mnuDiagnosticLogErrors_Click(Main& main, int)
+{
+    gbLogErrors = !main.item(QStringLiteral("mnuDiagnosticLogErrors"))->isChecked();
+    main.item(QStringLiteral("mnuDiagnosticLogErrors"))->setChecked(gbLogErrors);
+    main.item(QStringLiteral("mnuOptionLogToFile"))->setChecked(gbLogErrors);
+    AppSettings::SaveBool(kOptions, QStringLiteral("LogErrors"), gbLogErrors);
+}
+
+// ---- Window and Help ------------------------------------------------------------------------------------
+
+void MainCommands::mnuWindowCascade_Click(Main& main, int) { main.mdiArea()->cascadeSubWindows(); }
+
+void MainCommands::mnuWindowTileHoriz_Click(Main& main, int) { main.TileChildren(Qt::Horizontal); }
+
+void MainCommands::mnuWindowTileVert_Click(Main& main, int) { main.TileChildren(Qt::Vertical); }
+
+void MainCommands::mnuHelpManual_Click(Main& main, int)
+{
+    if (platform::desktop().altDown()) {
+        mnuHiddenCommands_Click(main, -1);
+        return;
+    }
+    // A missing guide is the system's to report, if at all.
+    platform::desktop().openDocument(
+        QDir(platform::places().programDir()).filePath(QLatin1String(CommandTexts::UserGuideFile)));
+}
+
+void MainCommands::mnuVQK_Click(Main&, int) { platform::desktop().openDocument(QString::fromUtf8(version::WebPage)); }
+
+void MainCommands::mnuHiddenCommands_Click(Main&, int)
+{
+    platform::prompts().message(CommandTexts::HiddenCommandsText(), platform::Icon::Information, platform::Buttons::OK,
+                                QLatin1String(CommandTexts::HiddenCommandsTitle), platform::Answer::OK);
+}
+
+void MainCommands::mnuHelpAbout_Click(Main&, int) { frmAbout::Display(); }

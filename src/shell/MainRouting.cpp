@@ -1,0 +1,158 @@
+// The main window's child windows: the active child that the File, font-size, Dump and Debug
+// Channel Math commands drive, the FontSize submenu, arranging the children and the Window
+// menu's list of them, and dropping a data file on the main window.
+
+#include "shell/Main.h"
+
+#include "link/Utils.h"
+#include "shell/ChildWindow.h"
+#include "shell/CommandTexts.h"
+#include "shell/Services.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+ChildWindow* Main::ActiveChild() const
+{
+    // The current child stays current while another program is in front.
+    QMdiSubWindow* sub = mdiArea_->currentSubWindow();
+    return sub ? dynamic_cast<ChildWindow*>(sub->widget()) : nullptr;
+}
+
+void Main::ShowFontSize(int points)
+{
+    for (int i = 0; i < 6; ++i) {
+        QAction* size = item(QStringLiteral("mnuViewFontSize(%1)").arg(i));
+        size->setChecked(size->text().toInt() == points);
+    }
+    item(QStringLiteral("mnuOptionFont"))->setVisible(true);
+}
+
+void Main::HideFontSize() { item(QStringLiteral("mnuOptionFont"))->setVisible(false); }
+
+bool Main::ManualSwitching() const { return item(QStringLiteral("mnuManualSwitching"))->isChecked(); }
+
+bool Main::OneWireQuery() const { return item(QStringLiteral("mnu1WireQuery"))->isChecked(); }
+
+void Main::TileChildren(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized())
+            windows << sub;
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows.at(i);
+        if (sub->isMaximized())
+            sub->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int top = area.top() + area.height() * i / n;
+            const int bottom = area.top() + area.height() * (i + 1) / n;
+            sub->setGeometry(area.left(), top, area.width(), bottom - top);
+        } else {
+            const int left = area.left() + area.width() * i / n;
+            const int right = area.left() + area.width() * (i + 1) / n;
+            sub->setGeometry(left, area.top(), right - left, area.height());
+        }
+    }
+}
+
+void Main::fillWindowList()
+{
+    QMenu* windowMenu = menu(QStringLiteral("mnuWindow"));
+    for (QAction* old : std::as_const(windowList_)) {
+        windowMenu->removeAction(old);
+        old->deleteLater();
+    }
+    windowList_.clear();
+
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (!sub->isHidden())
+            windows << sub;
+    if (windows.isEmpty())
+        return;
+    windowList_ << windowMenu->addSeparator();
+    QMdiSubWindow* current = mdiArea_->currentSubWindow();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* sub = windows.at(i);
+        QString caption = sub->windowTitle();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = windowMenu->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption);
+        entry->setCheckable(true);
+        entry->setChecked(sub == current);
+        connect(entry, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                mdiArea_->setActiveSubWindow(sub);
+        });
+        windowList_ << entry;
+    }
+}
+
+namespace {
+// The names of the files in dragged data.
+QStringList draggedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return files;
+}
+
+// A drag is offered as a copy only for exactly one data or compensated file.
+bool offersDrop(const QMimeData* data)
+{
+    const QStringList files = draggedFiles(data);
+    return files.size() == 1 && CommandTexts::IsDroppableDataFile(files.first());
+}
+}  // namespace
+
+void Main::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (offersDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+}
+
+void Main::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (offersDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+}
+
+void Main::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    const QStringList files = draggedFiles(event->mimeData());
+    if (files.size() != 1)
+        return;
+    if (Utils::BeginCommand(QStringLiteral("MDIForm_OLEDragDrop")))
+        return;
+    if (CommandTexts::IsDroppableDataFile(files.first())) {
+        services::dataWindow().Display(files.first());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    Utils::EndCommand();
+}

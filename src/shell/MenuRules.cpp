@@ -1,0 +1,246 @@
+#include "shell/MenuRules.h"
+
+#include "sensor/CSensor.h"
+
+#include <initializer_list>
+
+namespace MenuRules {
+
+namespace {
+void enableAll(MenuState& s, std::initializer_list<const char*> names, bool value)
+{
+    for (const char* name : names)
+        s.enable(QLatin1String(name), value);
+}
+
+void showAll(MenuState& s, std::initializer_list<const char*> names, bool value)
+{
+    for (const char* name : names)
+        s.show(QLatin1String(name), value);
+}
+
+void enableButtons(MenuState& s, std::initializer_list<const char*> keys, bool value)
+{
+    for (const char* key : keys)
+        s.enableButton(QLatin1String(key), value);
+}
+
+// The model rules for Code (codes above 12 change nothing).
+void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMode)
+{
+    const qint32 fw = sensor.firmwareVersion;
+    const QString initialize = QStringLiteral("mnuUtilitiesInitialize");
+    switch (code) {
+    case 0:
+        s.show(QStringLiteral("mnuSPopNewSession"), false);
+        break;
+    case 1:  // KP40
+        s.show(QStringLiteral("mnuConfigContinuous"), fw > 20);
+        s.show(QStringLiteral("mnuConfigureFilteringLevel"), fw > 258);
+        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
+        break;
+    case 3:  // Pelagix
+        s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
+        s.enable(initialize, true);
+        s.show(QStringLiteral("mnuConfigureBaud"), fw > 256);
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 256);
+        break;
+    case 4:  // MVQ
+        s.show(QStringLiteral("mnuConfigContinuous"), false);
+        s.enable(initialize, true);
+        break;
+    case 5:  // KXR
+    case 7:  // ZKXR
+        s.show(QStringLiteral("mnuConfigWarmUp"), true);
+        s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 511);
+        s.show(QStringLiteral("mnuConfigureBaud"), fw > 511);
+        s.enable(initialize, true);
+        if (fw >= 512 && fw <= 517) {
+            s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
+            if (sensor.channel7Code == 18 && sensor.channelCount == 8)
+                s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
+        } else if (fw >= 518) {
+            s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
+            if (sensor.channel7Code == 14)
+                s.show(QStringLiteral("mnuConfigAccumulatorSettings"), true);
+            if (sensor.channel7Code == 18)
+                s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
+        }
+        break;
+    case 6:  // KC40
+        s.show(QStringLiteral("mnuConfigContinuous"), true);
+        s.enable(initialize, true);
+        break;
+    case 10:  // KC44
+        s.show(QStringLiteral("mnuConfigContinuous"), true);
+        s.enable(initialize, true);
+        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 513);
+        break;
+    case 11:  // MVQE
+        s.show(QStringLiteral("mnuConfigContinuous"), false);
+        s.enable(initialize, true);
+        showAll(s, {"mnuConfigureBaud", "mnuConfigureOneWireTable", "mnu1WireQuery"}, true);
+        break;
+    case 12:  // KP44
+        showAll(s, {"mnuConfigContinuous", "mnuConfigureFilteringLevel"}, true);
+        s.enable(initialize, true);
+        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 514);
+        break;
+    case 2:  // KORO
+    case 8:  // Halcyne
+    case 9:  // Orvalle
+        showAll(s,
+                {"mnuSessionsErase", "mnuConfigFieldCal", "mnuConfigAdvCal", "mnuConfigErase", "mnuConfigContinuous",
+                 "mnuConfigFactoryRange", "mnuSPopNewSession"},
+                false);
+        s.show(QStringLiteral("mnuManualSwitching"), true);
+        if (code == 8)
+            s.show(QStringLiteral("mnuSPopMapper"), true);
+        break;
+    default:
+        break;
+    }
+}
+}  // namespace
+
+std::optional<bool> MenuState::enabled(const QString& name) const
+{
+    const auto it = items.constFind(name);
+    return it == items.cend() ? std::nullopt : it->enabled;
+}
+
+std::optional<bool> MenuState::visible(const QString& name) const
+{
+    const auto it = items.constFind(name);
+    return it == items.cend() ? std::nullopt : it->visible;
+}
+
+std::optional<bool> MenuState::buttonEnabled(const QString& key) const
+{
+    const auto it = buttons.constFind(key);
+    return it == buttons.cend() ? std::nullopt : it->enabled;
+}
+
+Instrument SnapshotOf(const CSensor& sensor)
+{
+    Instrument out;
+    out.sensorCode = sensor.SensorCode();
+    out.modbusAddress = sensor.ModbusAddress();
+    out.sessions = int(sensor.Sessions().size());
+    out.firmwareVersion = sensor.FirmwareVersion();
+    out.channelCount = sensor.ChannelCount();
+    out.channel7Code = sensor.ChannelCode(7);
+    out.hasDigitalOut = sensor.HasDigitalOut();
+    out.status = sensor.status();
+    return out;
+}
+
+MenuState ConfigureMenus(const Inputs& in)
+{
+    MenuState s;
+    s.enable(QStringLiteral("mnuDebugFind"), in.comPort > 0 && !in.realTimeRunning);
+
+    if (in.realTimeRunning) {
+        enableAll(s,
+                  {"mnuFileNew", "mnuConfig", "mnuSession", "mnuViewScanSensors", "mnuViewScan1Address",
+                   "mnuViewRescan", "mnuUtilityDefaultAddress", "mnuUtiltyTestCom", "mnuDiagnosticTestComm",
+                   "mnuUtilitiesRadioChannel"},
+                  false);
+        enableButtons(s, {"Upload", "SessionWin", "SensorWin", "New"}, false);
+        showAll(s, {"mnuConfigMonitorSettings", "mnuConfigAdvDirectReadUnits"}, false);
+        return s;
+    }
+
+    const Instrument noSensor;
+    const Instrument& sensor = in.sensor ? *in.sensor : noSensor;
+    int code = in.sensor ? int(sensor.sensorCode) : 0;
+    if (in.sensor && sensor.modbusAddress == 0)
+        code = 0;  // a data file counts as no instrument
+    const bool noSessions = code == 0 || sensor.sessions == 0;
+    const bool hasCode = code > 0;
+
+    // Base rules.
+    enableAll(s, {"mnuFileNew", "mnuSession", "mnuViewScanSensors", "mnuViewScan1Address", "mnuViewRescan"}, true);
+    enableButtons(s, {"Upload", "SessionWin", "SensorWin", "New"}, true);
+    s.show(QStringLiteral("mnuConfigWarmUp"), false);
+    s.enable(QStringLiteral("mnuConfig"), hasCode);
+    enableAll(s, {"mnuConfigDescription", "mnuConfigAddress", "mnuConfigFactory"}, true);
+    s.enable(QStringLiteral("mnuConfigAdvFirmware"), noSessions && !in.repeater);
+    enableAll(s, {"mnuUtiltyTestCom", "mnuDiagnosticTestComm"}, true);
+    showAll(s,
+            {"mnuConfigureFilteringLevel", "mnuConfigureBaud", "mnuConfigResetAccumulator",
+             "mnuConfigAccumulatorSettings", "mnuConfigAdvSDI12Setup", "mnuConfigureOneWireTable", "mnu1WireQuery"},
+            false);
+    s.enable(QStringLiteral("mnuUtilityDefaultAddress"), in.comPort > 0);
+    showAll(s, {"mnuConfigFieldCal", "mnuConfigAdvCal"}, hasCode);
+    enableAll(s, {"mnuConfigFieldCal", "mnuConfigAdvCal"}, true);
+    showAll(s,
+            {"mnuConfigErase", "mnuSessionsErase", "mnuConfigFactoryRange", "mnuDiagnosticDebugMath",
+             "mnuSessionBatchUpload", "mnuSessionBatchErase"},
+            hasCode);
+    showAll(s, {"mnuConfigContinuous", "mnuDiagnosticDump"}, hasCode && in.factoryMode);
+    s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), false);
+    s.show(QStringLiteral("mnuConfigTimeouts"), code == 2 || code == 8 || code == 9);
+    s.show(QStringLiteral("mnuManualSwitching"), false);
+    s.show(QStringLiteral("mnuSPopNewSession"), true);
+    s.show(QStringLiteral("mnuSPopMapper"), false);
+    if (in.sensor)
+        s.show(QStringLiteral("mnuConfigMonitorSettings"), sensor.hasDigitalOut);
+
+    modelRules(s, code, sensor, in.factoryMode);
+
+    // Session rules.
+    const int selected = in.currentSessionIndex;
+    if (selected == 0) {
+        showAll(s, {"mnuSessionUpload", "mnuSessionProfile", "mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"},
+                false);
+        s.enableButton(QStringLiteral("Upload"), false);
+    } else {
+        showAll(s, {"mnuSessionUpload", "mnuSessionProfile"}, true);
+        s.enableButton(QStringLiteral("Upload"), true);
+        if (selected == sensor.sessions) {
+            s.show(QStringLiteral("mnuSessionPause"), sensor.status == 3);
+            s.show(QStringLiteral("mnuSessionResume"), sensor.status == 2);
+            s.show(QStringLiteral("mnuSessionTerminate"), sensor.status != 0);
+        } else {
+            showAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, false);
+        }
+    }
+
+    // The pop-up mirrors the main menus.
+    const struct {
+        const char* popup;
+        const char* mirrors;
+    } mirrors[] = {
+        {"mnuSPopErase", "mnuSessionsErase"},
+        {"mnuSPopUploadSession", "mnuSessionUpload"},
+        {"mnuSPopGap1", "mnuSessionUpload"},
+        {"mnuSPopSessionPause", "mnuSessionPause"},
+        {"mnuSPopSessionResume", "mnuSessionResume"},
+        {"mnuSPopSessionTerminate", "mnuSessionTerminate"},
+        {"mnuSPopExamineSession", "mnuSessionProfile"},
+    };
+    for (const auto& m : mirrors)
+        s.show(QLatin1String(m.popup), s.visible(QLatin1String(m.mirrors)).value_or(false));
+    return s;
+}
+
+MenuState ConfigureFileMenus(bool fileOpen, bool factoryMode)
+{
+    MenuState s;
+    s.enableButton(QStringLiteral("Open"), true);
+    s.toolTips.insert(QStringLiteral("Open"), QStringLiteral("Open a Sensor Data File for Display"));
+    enableAll(s, {"mnuFileSave", "mnuFileSaveAs"}, false);
+    s.enableButton(QStringLiteral("Save"), false);
+    enableAll(s, {"mnuFileClose", "mnuFileExport", "mnuFilePrint"}, fileOpen);
+    enableButtons(s, {"Export", "Print"}, fileOpen);
+    showAll(s, {"mnuDiagnosticDebugMath", "mnuDiagnosticDump"}, fileOpen && factoryMode);
+    if (fileOpen)
+        s.toolTips.insert(QStringLiteral("Print"), QStringLiteral("Print Data"));
+    return s;
+}
+
+}  // namespace MenuRules

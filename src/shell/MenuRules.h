@@ -1,0 +1,68 @@
+#pragma once
+
+// The menu state rules: which instrument, session, file and diagnostic commands the user sees and
+// may use. Both rule sets are pure functions of a snapshot of the program's state; the main window
+// applies the result to its menu items and toolbar buttons (Main::ConfigureMenus and
+// Main::ConfigureFileMenus). Items a rule does not mention are absent from the result and keep
+// what they had.
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class CSensor;
+
+namespace MenuRules {
+
+// What the rules read of the Sensor window's instrument.
+struct Instrument {
+    qint32 sensorCode = 0;     // model code
+    qint32 modbusAddress = 0;  // 0 for an object that holds a data file
+    int sessions = 0;          // sessions held by the instrument
+    qint32 firmwareVersion = 0;  // major number in the high byte, minor in the low byte
+    int channelCount = 0;
+    qint32 channel7Code = 0;   // type code of channel 7, the eighth channel
+    bool hasDigitalOut = false;
+    qint32 status = 0;         // session state: 0 none running, 1 pending, 2 paused, 3 active
+};
+
+Instrument SnapshotOf(const CSensor& sensor);
+
+struct Inputs {
+    std::optional<Instrument> sensor;  // none: no instrument
+    bool realTimeRunning = false;      // live readings run in the Sensor window
+    int currentSessionIndex = 0;       // selected session node, from 1; 0 for an instrument node
+    int comPort = 0;                   // the chosen direct port, 0 for none or a connection
+    bool factoryMode = false;
+    bool repeater = false;
+};
+
+struct ItemState {
+    std::optional<bool> enabled;
+    std::optional<bool> visible;
+    bool operator==(const ItemState&) const = default;
+};
+
+struct MenuState {
+    QMap<QString, ItemState> items;    // menu items and menus by control name
+    QMap<QString, ItemState> buttons;  // toolbar buttons by key
+    QMap<QString, QString> toolTips;   // toolbar tool tips by key
+
+    void enable(const QString& name, bool value) { items[name].enabled = value; }
+    void show(const QString& name, bool value) { items[name].visible = value; }
+    void enableButton(const QString& key, bool value) { buttons[key].enabled = value; }
+
+    // The state an item is set to; nullopt when the rules leave it alone.
+    std::optional<bool> enabled(const QString& name) const;
+    std::optional<bool> visible(const QString& name) const;
+    std::optional<bool> buttonEnabled(const QString& key) const;
+};
+
+// The instrument menus, their toolbar buttons and the Sensor window's pop-up.
+MenuState ConfigureMenus(const Inputs& inputs);
+
+// The File menu, its toolbar buttons and the file-related diagnostic items.
+MenuState ConfigureFileMenus(bool fileOpen, bool factoryMode);
+
+}  // namespace MenuRules

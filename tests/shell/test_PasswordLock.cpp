@@ -1,0 +1,354 @@
+// The password lock: verify and new-password modes with their prompts and messages, the master
+// password from the settings, Cancel locking again, test mode, the locked commands of the main
+// window, and the firmware download's warnings around the lock.
+
+#include "ShellServices.h"
+
+#include "Profiles.h"
+#include "link/Globals.h"
+#include "link/Utils.h"
+#include "shell/PasswordLock.h"
+#include "shell/Startup.h"
+#include "shell/frmPassword.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using shelltest::CommandEnv;
+using shelltest::ShellEnv;
+
+namespace {
+
+QLineEdit* box(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
+
+// What the password dialogs showed.
+struct Seen {
+    QString caption, prompt;
+    bool verifyShown = false;
+};
+
+// Answers the next password dialogs in turn: each step types First (and Second in the
+// new-password box) and presses OK, or presses Cancel when First is null.
+struct Step {
+    const char* first;
+    const char* second = "";
+};
+
+void answerDialogs(std::vector<Step> steps, std::vector<Seen>* seen)
+{
+    QTimer::singleShot(0, [steps, seen] {
+        auto* dialog = qobject_cast<frmPassword*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no password dialog";
+        std::vector<Step> rest(steps.begin() + 1, steps.end());
+        seen->push_back({dialog->windowTitle(), dialog->findChild<QLabel*>(QStringLiteral("lblPassword"))->text(),
+                         !box(dialog, "txtPWAgain")->isHidden()});
+        const Step& step = steps.front();
+        if (!step.first) {
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        } else {
+            box(dialog, "txtPassword")->setText(QString::fromUtf8(step.first));
+            box(dialog, "txtPWAgain")->setText(QString::fromUtf8(step.second));
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        }
+        // A refused entry leaves the dialog open for the next step; an accepted one lets the
+        // next step wait for the next dialog.
+        if (!rest.empty())
+            answerDialogs(rest, seen);
+    });
+}
+
+// Fails the test when any modal window shows up.
+void forbidDialogs(int* shown)
+{
+    QTimer::singleShot(0, [shown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++*shown;
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+}
+
+// The lock's world outside test mode, with a cheap master-password hash.
+class LockEnv : public CommandEnv {
+public:
+    LockEnv()
+    {
+        setSetting(QStringLiteral("Defaults"), QStringLiteral("MasterPassword"), Utils::PasswordHash(QStringLiteral("qatmoj"), 1));
+        Startup::ReadDefaults();
+    }
+};
+
+}  // namespace
+
+TEST(PasswordLock, VerifyModeWithTheDefaultPassword)
+{
+    LockEnv env;
+    ASSERT_FALSE(gbTestMode);
+    std::vector<Seen> seen;
+    answerDialogs({{"wrong"}, {"vrisk"}}, &seen);
+    frmPassword::VerifyPassword(QString());
+    EXPECT_TRUE(gbAdvancedUnlocked);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].caption, QStringLiteral("Enter Password"));
+    EXPECT_EQ(seen[0].prompt, QStringLiteral("Enter Password to Access Advanced Configuration Features"));
+    EXPECT_FALSE(seen[0].verifyShown);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("*** Password is Incorrect"));
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Enter Password"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+    EXPECT_EQ(env.prompts.shown[0].buttons, platform::Buttons::OK);
+
+    // A new verification clears the lock first; Cancel leaves it closed.
+    answerDialogs({{nullptr}}, &seen);
+    frmPassword::VerifyPassword(QStringLiteral("Enter current Password."));
+    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_EQ(seen.back().prompt, QStringLiteral("Enter current Password."));
+}
+
+TEST(PasswordLock, MasterPasswordFromTheSettingsAndCaseMatters)
+{
+    LockEnv env;
+    gsPasswordHash = Utils::PasswordHash(QStringLiteral("site-7"), 1);
+    std::vector<Seen> seen;
+    answerDialogs({{"vrisk"}, {"QATMOJ"}, {"qatmoj"}}, &seen);
+    frmPassword::VerifyPassword(QString());
+    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"*** Password is Incorrect", "*** Password is Incorrect"}));
+
+    // The stored master hash replaces the shipped one.
+    env.setSetting(QStringLiteral("Defaults"), QStringLiteral("MasterPassword"), Utils::PasswordHash(QStringLiteral("other-master"), 1));
+    EXPECT_FALSE(PasswordLock::Accepts(QStringLiteral("qatmoj")));
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("other-master")));
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("site-7")));
+}
+
+TEST(PasswordLock, TheShippedMasterHashOpensTheLock)
+{
+    ShellEnv env;
+    Startup::ReadDefaults();
+    EXPECT_TRUE(PasswordLock::MasterPasswordHash().startsWith(QLatin1String("pbkdf2-sha256$")));
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("qatmoj")));
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("vrisk")));
+    EXPECT_FALSE(PasswordLock::Accepts(QStringLiteral("Qatmoj")));
+    EXPECT_FALSE(env.iniText().contains(QLatin1String("qatmoj")));
+}
+
+TEST(PasswordLock, NewPasswordRulesAndStorage)
+{
+    LockEnv env;
+    gbAdvancedUnlocked = true;
+    std::vector<Seen> seen;
+    answerDialogs({{"abcd", "abcd"}, {"abcde", "abcdf"}, {"abcde", "abcde"}}, &seen);
+    frmPassword::NewPassword();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].caption, QStringLiteral("Change Password"));
+    EXPECT_EQ(seen[0].prompt, QStringLiteral("Enter New Password in Both Boxes, then Click OK"));
+    EXPECT_TRUE(seen[0].verifyShown);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"*** Password must be at least 5 characters in length",
+                                                "*** Please Verify that the Password is the same in both boxes"}));
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Change Password"));
+    // Accepting a new password leaves the lock as it was.
+    EXPECT_TRUE(gbAdvancedUnlocked);
+
+    // Stored as a salted hash only; holds from the next verification, also after a restart.
+    const QString stored = env.setting(QStringLiteral("Defaults"), QStringLiteral("Password"));
+    EXPECT_TRUE(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+    EXPECT_FALSE(env.iniText().contains(QLatin1String("abcde")));
+    gsPasswordHash.clear();
+    Startup::ReadDefaults();
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("abcde")));
+    EXPECT_FALSE(PasswordLock::Accepts(QStringLiteral("vrisk")));
+
+    // Cancelling a change locks again and stores nothing.
+    answerDialogs({{nullptr}}, &seen);
+    frmPassword::NewPassword();
+    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("Password")), stored);
+}
+
+TEST(PasswordLock, BoxesAreMaskedLimitedAndSelectTheirText)
+{
+    LockEnv env;
+    frmPassword dialog;
+    QLineEdit* first = box(&dialog, "txtPassword");
+    QLineEdit* second = box(&dialog, "txtPWAgain");
+    for (QLineEdit* b : {first, second}) {
+        EXPECT_EQ(b->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(b->maxLength(), 20);
+        EXPECT_TRUE(b->text().isEmpty());
+    }
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isDefault());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    first->setFocus();
+    QTest::keyClicks(first, QString(25, QLatin1Char('k')));
+    EXPECT_EQ(first->text(), QString(20, QLatin1Char('k')));
+    second->setText(QStringLiteral("second"));
+    second->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->selectedText(), QStringLiteral("second"));
+    // The box that lost the focus keeps its whole text selected.
+    EXPECT_EQ(first->selectedText(), QString(20, QLatin1Char('k')));
+    dialog.reject();
+}
+
+TEST(PasswordLock, TestModeOpensAtOnce)
+{
+    ShellEnv env;
+    gbTestMode = true;
+    int shown = 0;
+    forbidDialogs(&shown);
+    frmPassword::VerifyPassword(QString());
+    EXPECT_TRUE(gbAdvancedUnlocked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 0);
+}
+
+TEST(PasswordLock, LockedCommandsAskOnceAndCancelLocksAgain)
+{
+    LockEnv env;
+    auto main = env.startMain(QStringLiteral("/data/notes.txt"));  // outside test mode
+    auto sensorOwner = std::make_unique<CSensor>();
+    env.bus.add(sim::makeInstrument(7, 6));
+    ASSERT_EQ(sensorOwner->QueryInitialize(7), stsOK);
+    env.sensorWin.loaded = true;
+    env.sensorWin.sensor = sensorOwner.get();
+    std::vector<Seen> seen;
+
+    // Cancelled: nothing opens.
+    answerDialogs({{nullptr}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigAdvCal"));
+    EXPECT_TRUE(env.calls.names().isEmpty());
+    EXPECT_FALSE(gbCommandBusy);
+
+    // Passed: the dialog opens, and later locked commands do not ask again.
+    answerDialogs({{"vrisk"}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigAdvCal"));
+    EXPECT_EQ(env.calls.names(), QStringList{QStringLiteral("Calibration::FactoryCal @7")});
+    const size_t asked = seen.size();
+    main->RunCommand(QStringLiteral("mnuConfigAdvCal"));
+    main->RunCommand(QStringLiteral("mnuUtilitiesInitialize"));
+    EXPECT_EQ(seen.size(), asked);
+    EXPECT_EQ(env.calls.names().size(), 3);
+
+    // Change Password goes straight to the new password; cancelling it locks again, so the next
+    // Advanced Calibration asks.
+    answerDialogs({{nullptr}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigAdvPassword"));
+    EXPECT_EQ(seen.back().caption, QStringLiteral("Change Password"));
+    EXPECT_FALSE(gbAdvancedUnlocked);
+    answerDialogs({{nullptr}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigMonitorSettings"));
+    EXPECT_EQ(seen.back().caption, QStringLiteral("Enter Password"));
+    EXPECT_EQ(seen.back().prompt, QStringLiteral("Enter current Password."));
+    EXPECT_EQ(env.calls.names().size(), 3);
+
+    // Change Password with the lock closed asks for the current password first.
+    answerDialogs({{"vrisk"}, {"fresh1", "fresh1"}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigAdvPassword"));
+    EXPECT_EQ(seen[seen.size() - 2].prompt, QStringLiteral("Enter current Password."));
+    EXPECT_EQ(seen.back().caption, QStringLiteral("Change Password"));
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("fresh1")));
+}
+
+TEST(PasswordLock, TestModeChangePasswordGoesStraightToTheNewPassword)
+{
+    CommandEnv env;
+    auto main = env.startMain();
+    std::vector<Seen> seen;
+    answerDialogs({{nullptr}}, &seen);
+    main->RunCommand(QStringLiteral("mnuConfigAdvPassword"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, QStringLiteral("Change Password"));
+}
+
+TEST(PasswordLock, FirmwareWarningsByModelAndVersion)
+{
+    const struct {
+        int model;
+        int firmware;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {6, 0x0000, "Be sure to download only firmware < 1.0."},
+        {6, 0x0300, "Be sure to download only firmware < 1.0."},
+        {1, 0x01FF, "Be sure to download only firmware revision 1.0 to 1.x."},
+        {1, 0x0200, "Be sure to download only firmware revision 2.0 or higher."},
+        {1, 0x00FF, "Be sure to download only firmware revision 0.x."},
+        {12, 0x0100, "Be sure to download only firmware revision 1.0 to 1.x."},
+        {2, 0x0300, ""},
+        {4, 0x0300, ""},
+        {8, 0x0300, ""},
+        {9, 0x0300, ""},
+        {11, 0x0300, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << c.firmware);
+        CommandEnv env;
+        auto main = env.startMain();  // test mode: the lock passes at once
+        sim::ProfileOptions options;
+        options.firmware = c.firmware;
+        env.bus.add(sim::makeInstrument(7, c.model, options));
+        CSensor sensor;
+        ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+        ASSERT_EQ(sensor.FirmwareVersion(), c.firmware);
+        env.sensorWin.loaded = true;
+        env.sensorWin.sensor = &sensor;
+        const qint64 before = env.clock.ms();
+        main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+        if (*c.warning) {
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text, QString::fromUtf8(c.warning) + QStringLiteral("\n\nContact VQK if you have questions."));
+            EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Firmware download"));
+            EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+            EXPECT_EQ(env.prompts.shown[0].buttons, platform::Buttons::OKCancel);
+        } else {
+            EXPECT_TRUE(env.prompts.shown.empty());
+        }
+        ASSERT_EQ(env.calls.names(), QStringList{QStringLiteral("Settings::DownloadFirmware @7")});
+        EXPECT_EQ(env.calls.calls[0].guard, QStringLiteral("mnuConfigAdvFirmware_Click"));
+        EXPECT_GE(env.clock.ms() - before, 1000);
+        EXPECT_FALSE(gbCommandBusy);
+    }
+}
+
+TEST(PasswordLock, FirmwareCancelEndsAtOnceAndARefusedLockStillWarns)
+{
+    LockEnv env;
+    auto main = env.startMain(QStringLiteral("/data/notes.txt"));
+    env.bus.add(sim::makeInstrument(7, 6));
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+    env.sensorWin.loaded = true;
+    env.sensorWin.sensor = &sensor;
+    std::vector<Seen> seen;
+
+    // Lock refused: the warning is still shown; its OK only costs the pause.
+    answerDialogs({{nullptr}}, &seen);
+    qint64 before = env.clock.ms();
+    main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.calls.names().isEmpty());
+    EXPECT_GE(env.clock.ms() - before, 1000);
+
+    // Lock passed, warning cancelled: no download and no pause.
+    answerDialogs({{"vrisk"}}, &seen);
+    env.prompts.answer(platform::Answer::Cancel);
+    before = env.clock.ms();
+    main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(env.calls.names().isEmpty());
+    EXPECT_LT(env.clock.ms() - before, 1000);
+    EXPECT_FALSE(gbCommandBusy);
+
+    // Passed and confirmed: the download runs without asking again.
+    main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(env.calls.names(), QStringList{QStringLiteral("Settings::DownloadFirmware @7")});
+}
