@@ -15,6 +15,7 @@
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
 #include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -45,8 +46,8 @@ namespace {
 
 frmSensor* gWindow = nullptr;
 
-// The link's and the shell's way into the window.
-class SensorWindowHook : public hooks::SensorWindow {
+// The link's and the shell's way into the window, whether it exists or not.
+class SensorWindowService : public services::SensorWindow {
 public:
     bool Loaded() override { return frmSensor::Loaded(); }
     void TakeReadings() override
@@ -59,8 +60,36 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->CloseWindow();
     }
+    void Display(int startAt, int endAt) override
+    {
+        frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),
+                           static_cast<qint16>(std::clamp(endAt, -32768, 32767)));
+    }
+    void Rescan(int first, int last) override
+    {
+        frmSensor::Rescan(static_cast<qint16>(std::clamp(first, -32768, 32767)),
+                          static_cast<qint16>(std::clamp(last, -32768, 32767)));
+    }
+    void RefreshSelectedSensor() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->RefreshSelectedSensor();
+    }
+    void SetFocus() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->BringToFront();
+    }
+    CSensor* CurrentSensor() override { return frmSensor::CurrentSensor(); }
+    int CurrentSessionIndex() override { return frmSensor::CurrentSessionIndex(); }
+    QString CurrentSessionName() override { return frmSensor::CurrentSessionName(); }
+    void SetManualSwitching(bool enabled) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->SetManualSwitching(enabled);
+    }
 };
-SensorWindowHook gHook;
+SensorWindowService gService;
 
 // Design measures, in twips.
 constexpr int kSplitHeight = 75;
@@ -84,7 +113,7 @@ QPalette withBackground(QPalette palette, const QColor& colour)
 
 // ---- The program's Sensor window --------------------------------------------------------------
 
-void frmSensor::Install() { hooks::setSensorWindow(&gHook); }
+void frmSensor::Install() { services::setSensorWindow(&gService); }
 
 frmSensor* frmSensor::Instance() { return gWindow; }
 
@@ -550,16 +579,8 @@ void frmSensor::Form_Load()
 
 void frmSensor::showFontSize()
 {
-    Main* main = Main::instance();
-    if (!main)
-        return;
-    // The font-size menu checks the item whose caption is the window's size.
-    for (int i = 0; i < 6; ++i) {
-        if (QAction* item = main->item(QStringLiteral("mnuViewFontSize(%1)").arg(i)))
-            item->setChecked(item->text() == QString::number(fontPoints_));
-    }
-    if (QAction* menu = main->item(QStringLiteral("mnuOptionFont")))
-        menu->setVisible(true);
+    if (Main* main = Main::instance())
+        main->ShowFontSize(fontPoints_);
 }
 
 void frmSensor::configureMenus(bool realTimeRunning)
@@ -574,8 +595,7 @@ void frmSensor::Form_Activate()
 {
     Main* main = Main::instance();
     if (main) {
-        const bool manual = main->item(QStringLiteral("mnuManualSwitching"))->isChecked();
-        SetManualSwitching(manual);
+        SetManualSwitching(main->ManualSwitching());
         if (QAction* open = main->button(QStringLiteral("Open")))
             open->setToolTip(QStringLiteral("Open a Sensor Data File from Disk"));
         for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"})
@@ -601,7 +621,18 @@ void frmSensor::Form_Activate()
 void frmSensor::Form_Deactivate()
 {
     if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuOptionFont"))->setVisible(false);
+        main->HideFontSize();
+}
+
+void frmSensor::BringToFront()
+{
+    if (QMdiSubWindow* frame = subWindow()) {
+        frame->showNormal();
+        frame->raise();
+        if (Main* main = Main::instance())
+            main->mdiArea()->setActiveSubWindow(frame);
+    }
+    setFocus();
 }
 
 void frmSensor::focusInEvent(QFocusEvent* event)
@@ -797,19 +828,19 @@ void frmSensor::Form_Unload()
 
 // ---- The main window's commands on its active child ------------------------------------------------
 
-void frmSensor::mnuFilePrint()
+bool frmSensor::mnuFilePrint()
 {
     QPrinter printer;
     const QString current = Utils::CurrentPrinterName();
     if (!current.isEmpty())
         printer.setPrinterName(current);
     if (!platform::printDialog().choose(printer, QStringLiteral("Print Sensor Window")))
-        return;
+        return true;
     // The window as drawn on screen, at its size on screen, made smaller only to fit the page.
     const QPixmap image = grab();
     QPainter painter;
     if (!painter.begin(&printer))
-        return;  // errors while printing are ignored
+        return true;  // errors while printing are ignored
     const QRect page = painter.viewport();
     const double toPrinter = double(printer.resolution()) / double(std::max(1, logicalDpiX()));
     double scale = toPrinter;
@@ -820,9 +851,10 @@ void frmSensor::mnuFilePrint()
     painter.scale(scale, scale);
     painter.drawPixmap(0, 0, image);
     painter.end();
+    return true;
 }
 
-void frmSensor::SetFontSize(int Size)
+bool frmSensor::SetFontSize(int Size)
 {
     fontPoints_ = Size;
     QFont f = font();
@@ -830,16 +862,19 @@ void frmSensor::SetFontSize(int Size)
     setFont(f);
     Form_Resize();
     Clear();
+    return true;
 }
 
-void frmSensor::Dump()
+bool frmSensor::Dump()
 {
-    // The configuration dump window comes with the diagnostics; until then nothing opens.
+    // The configuration dump window comes with the diagnostics (it has no service yet).
+    return true;
 }
 
-void frmSensor::DebugParams()
+bool frmSensor::DebugParams()
 {
-    // The Debug Channel Math window comes with the diagnostics; until then nothing opens.
+    services::diagnostics().DebugMath(mSensor);
+    return true;
 }
 
 // ---- What the scan shows on the main window ----------------------------------------------------

@@ -15,6 +15,7 @@
 //   frmSensorReadings.cpp  the readings grid and live readings
 
 #include "link/STS.h"
+#include "shell/ChildWindow.h"
 #include "sensorwindow/BusScan.h"
 #include "sensorwindow/LiveReadings.h"
 #include "sensorwindow/SensorTree.h"
@@ -40,12 +41,13 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frmSensor : public QWidget, private ScanView {
+class frmSensor : public QWidget, public ChildWindow, private ScanView {
     Q_OBJECT
 public:
     // ---- The program's Sensor window ------------------------------------------------------------
 
-    // Installs the window's entry points for the link and the shell (call once at start-up).
+    // Installs the window's entry points for the link and the shell (services::sensorWindow and
+    // hooks::sensorWindow); call once at start-up.
     static void Install();
     // The window while it exists, nullptr otherwise.
     static frmSensor* Instance();
@@ -146,13 +148,18 @@ public:
 
     // ---- The window as the main window's child (frmSensor.cpp) -----------------------------------------
 
-    void mnuFilePrint();
-    void SetFontSize(int Size);
-    void Dump();
-    void DebugParams();
+    // File > Print: the window's image on the printer chosen in the printer dialog.
+    bool mnuFilePrint() override;
+    // The window's, the grid's and the tree's font size; live readings stop, the grid is rebuilt.
+    bool SetFontSize(int Size) override;
+    // The configuration dump and the Debug Channel Math window for the window's instrument.
+    bool Dump() override;
+    bool DebugParams() override;
     // The window's position and layout.
     void Form_Activate();
     void Form_Deactivate();
+    // Brings the window to the front and gives it the focus.
+    void BringToFront();
     void Form_Resize();
     // The splitter bar dragged to Top (twips, within the window), as by the mouse.
     void MoveSplitter(int top);

@@ -12,6 +12,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -248,19 +249,21 @@ void frmSensor::chkDrop_Click()
 
 void frmSensor::lblSensorData_Click(int index)
 {
+    if (!mSensor)
+        return;
     if (index == 0) {
         Modbus::WaitModbusIdle();
-        // The description dialog comes with the sensor settings; until then nothing opens.
+        services::settingsDialogs().Description(*mSensor);
     } else if (index == 2) {
-        // The address dialog comes with the connection dialogs; until then nothing opens.
+        services::connectionDialogs().Address(*mSensor);
     }
 }
 
 void frmSensor::lblStatusData2_Click(int index)
 {
-    if (index >= 6 && index <= 8) {
+    if (index >= 6 && index <= 8 && mSensor) {
         Modbus::WaitModbusIdle();
-        // The radio box time-out dialog comes with the radio subsystem; until then nothing opens.
+        services::radioWindows().KOROTimeouts(*mSensor);
     }
 }
 

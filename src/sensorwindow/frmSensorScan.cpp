@@ -15,6 +15,7 @@
 #include "sensor/CSensor.h"
 #include "shell/CommPorts.h"
 #include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 
@@ -468,9 +469,8 @@ void frmSensor::offerInitialisation()
                                     platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return;
     }
-    if (platform::prompts().askYesNo(head + QStringLiteral("(Re)Initialize now?"), platform::appTitle())) {
-        // The initialisation dialog comes with its own subsystem; until then Yes opens nothing.
-    }
+    if (platform::prompts().askYesNo(head + QStringLiteral("(Re)Initialize now?"), platform::appTitle()))
+        services::initialisation().Display(*mSensor);
 }
 
 void frmSensor::RefreshSelectedSensor()

@@ -60,7 +60,7 @@ TEST_F(ReadingsTest, StartTakesSixtyTwoReadingsAndShowsTheLastSixty)
     ticks(1);
     EXPECT_FALSE(window().ReadingsRunning());
     EXPECT_EQ(readingReads(), 62);
-    EXPECT_EQ(grid()->rowCount(), 60);
+    ASSERT_EQ(grid()->rowCount(), 60);
     EXPECT_TRUE(grid()->item(0, 0)->text().contains(QStringLiteral("-Mar-26 ")));
     EXPECT_FALSE(grid()->item(59, 1)->text().isEmpty());
     EXPECT_TRUE(button("cmdStart")->isEnabled());
