@@ -7,6 +7,7 @@
 #include "link/frmLog.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/RegisterMap.h"
+#include "shell/Services.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 
@@ -453,4 +454,84 @@ TEST_F(WindowTest, TheMouseOnTheTree)
     window().Tree_MouseUp(Qt::RightButton, true, second);
     window().Tree_MouseUp(Qt::RightButton, false, QPoint(5, tree->viewport()->height() - 2));
     EXPECT_FALSE(window().PopupActive());
+}
+
+namespace {
+struct RecordingDialogs : services::SettingsDialogs, services::ConnectionDialogs, services::RadioWindows,
+                          services::Initialisation, services::Diagnostics {
+    QStringList opened;
+    std::vector<CSensor*> sensors;
+    void Description(CSensor& s) override { note(QStringLiteral("Description"), &s); }
+    void Address(CSensor& s) override { note(QStringLiteral("Address"), &s); }
+    void KOROTimeouts(CSensor& s) override { note(QStringLiteral("KOROTimeouts"), &s); }
+    void Display(CSensor& s) override { note(QStringLiteral("Initialize"), &s); }
+    void DebugMath(CSensor* s) override { note(QStringLiteral("DebugMath"), s); }
+    void note(const QString& what, CSensor* s)
+    {
+        opened << what;
+        sensors.push_back(s);
+    }
+};
+}  // namespace
+
+TEST_F(WindowTest, TheClickableValuesAndTheInitialisationOfferReachTheirDialogs)
+{
+    RecordingDialogs dialogs;
+    services::setSettingsDialogs(&dialogs);
+    services::setConnectionDialogs(&dialogs);
+    services::setRadioWindows(&dialogs);
+    services::setInitialisation(&dialogs);
+    services::setDiagnostics(&dialogs);
+
+    add(1, 8);
+    add(2, 4).setReg(0x8000 + RegisterMap::MemoryMap::InterfaceVersion, 50);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    for (const auto& [name, index] : std::vector<std::pair<QString, int>>{{QStringLiteral("lblSensorData"), 0},
+                                                                         {QStringLiteral("lblSensorData"), 1},
+                                                                         {QStringLiteral("lblSensorData"), 2},
+                                                                         {QStringLiteral("lblStatusData2"), 7},
+                                                                         {QStringLiteral("lblStatusLabel"), 25},
+                                                                         {QStringLiteral("lblStatusData2"), 0}})
+        QTest::mouseClick(control<QLabel>(name, index), Qt::LeftButton);
+    EXPECT_EQ(dialogs.opened, (QStringList{"Description", "Address", "KOROTimeouts", "KOROTimeouts"}));
+    window().DebugParams();
+    EXPECT_EQ(dialogs.opened.last(), QStringLiteral("DebugMath"));
+    for (CSensor* s : dialogs.sensors)
+        EXPECT_EQ(s, frmSensor::CurrentSensor());
+
+    // The uninitialised instrument: red in the tree, and the offer after its read.
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("MVQ: Sensor 2-Uninitialized"));
+    EXPECT_EQ(tree->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+    dialogs.opened.clear();
+    env.prompts.answer(platform::Answer::No);
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    ASSERT_EQ(env.prompts.texts(),
+              (QStringList{"Sensor Not Initialized, or an earlier version!\r\n(Re)Initialize now?"}));
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    EXPECT_EQ(text(QStringLiteral("lblStatus")), QStringLiteral("Uninitialized"));
+
+    env.prompts.answer(platform::Answer::Yes);
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    EXPECT_EQ(dialogs.opened, (QStringList{"Initialize"}));
+
+    // With a repeater in the path the offer is refused.
+    gbRepeater = true;
+    env.prompts.shown.clear();
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("Sensor Not Initialized, or an earlier version!\r\nCannot do so in repeater mode!"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Critical);
+    EXPECT_EQ(dialogs.opened, (QStringList{"Initialize"}));
+
+    services::setSettingsDialogs(nullptr);
+    services::setConnectionDialogs(nullptr);
+    services::setRadioWindows(nullptr);
+    services::setInitialisation(nullptr);
+    services::setDiagnostics(nullptr);
 }
