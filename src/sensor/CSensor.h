@@ -16,6 +16,10 @@
 //                         1-Wire table, data-logger settings
 //   CSensorChannels.cpp   channel tables and texts, channel map and record size, channel writes
 //   CSensorCalTexts.cpp   labels, unit labels and decimals of the calibration items
+//   CSensorReadings.cpp   result stages and their readers, the live reading
+//   CSensorMath.cpp       the channel math of a record (DecodeData)
+//   CSensorConvert.cpp    single-value conversion and its inverse
+//   CSensorStageTexts.cpp names, formulas and units of the stages
 //   CSensorCalibration.cpp, CSensorSessions.cpp, ... one file per further concern.
 //
 // Layout of this header: the public members come in sections, one per concern, in the order
@@ -31,6 +35,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class CSensor : public QObject {
@@ -431,11 +436,52 @@ public:
         double Stage5 = 0;
     };
 
+    // The stages of used channel Channel (the entry of the table; the entries follow ChannelMap).
+    // Index 0 the raw count, 1 to 5 the stages, 6 the display value rounded to the channel's
+    // display decimals exactly as ResultsFormatted shows it; any other Index gives 0. A Channel
+    // outside the table gives 0 (HasResults tells).
+    double Results(int Channel, int Index) const;
+    bool HasResults(int Channel) const;
+    // Results as text: no digit grouping, halves away from zero, with 0 decimals for the count,
+    // the channel's display decimals for stage 5 and above, 4 for the others. Empty for a
+    // Channel outside the table.
+    QString ResultsFormatted(int Channel, int Indx) const;
+
+    // One live reading: RecordSize words of the readings block (inside the operation bracket
+    // "GetReading"), then RealTimeReadingsAquired(code, words), whose handler may change both;
+    // when the code is then 0 the words are converted as record 0 (stages, Data row 0) and the
+    // instrument's clock in the first two words becomes TimeStamp(0); then RealTimeReading(code).
+    // A failed reading keeps the previous values and their time. Returns the code.
+    StatusCode QueryReadings();
+
     // Turns one record of raw register words into values: fills ResultStages for every used
     // channel and writes Data(RecordNo, i) = the display value and Data(RecordNo, i + n) = the
     // raw count. Row 0 is the live reading, rows 1 to RecordCount a data file's records. Changes
-    // Raw only for dissolved-oxygen words above 0x8000.
+    // Raw only for dissolved-oxygen words above 0x8000. Allocates nothing (once the stage table
+    // has an entry per used channel) and never fails: a step that cannot be carried out (ln of
+    // a value <= 0, a square root of a negative, an overflow, a word or column outside the
+    // record or the table) leaves its target as it was.
     void DecodeData(qint32 RecordNo, RegisterWords& Raw);
+
+    // The display value of one count of channel Channel (a channel number, 0 to 32) at
+    // compensation temperature Temperature, by the single-value rules (which differ from the
+    // record math on purpose). Leaves its stages in entry Channel of the table; 0 and nothing
+    // changed for a channel without an entry.
+    double ConvertCounts(qint32 Count, double Temperature, int Channel);
+    // The count that display value Value would show on channel Channel: closed form, or for the
+    // thermistor types a binary search over the counts 0 to 32000 (which leaves its last
+    // conversion's stages in entry Channel). No count (nullopt) for a division by zero (unit
+    // factor, F1 or A1 of 0; A7 of 0 for a pH shown in pH), a Value or result that is not a
+    // finite number, or a result beyond 32 bits.
+    std::optional<qint32> ConvertUnitsToCounts(int Channel, double Value, double Temperature = 0);
+
+    // What stage Index (0 to 5) of channel Channel (a channel number) is, by channel type: its
+    // name, the formula that produced it, the formula that undoes it, its unit. Empty outside
+    // 0 to 5 and 0 to 32, and where the type has no text.
+    QString ResultsDescription(int Channel, int Index) const;
+    QString ResultsFormula(int Channel, int Index) const;
+    QString ResultsInverseFormula(int Channel, int Index) const;
+    QString ResultsUnits(int Channel, int Index) const;
 
     // =============================================================================================
     // Data files and record statistics
@@ -460,6 +506,9 @@ signals:
     void SessionsChanged();
 
 private:
+    // The tests read the record table's rows and time stamps through this.
+    friend class CSensorTestAccess;
+
     static QString Op(const char* text) { return QString::fromLatin1(text); }
 
     // ---- Identity and life ------------------------------------------------------------------
@@ -623,6 +672,16 @@ private:
     CalArray fieldCal_;
 
     // ---- Result stages and live readings --------------------------------------------------------
+    // The steps of the channel math shared by the record math and the single-value conversions
+    // (CSensorMathSteps.h).
+    struct MathSteps;
+    // Display decimals of used channel Channel, and a value as the stage texts show it.
+    int ResultsDecimals(int Channel) const;
+    static QString ResultsText(double Value, int Decimals);
+    // Gives an instrument's record table the live row for the current channels (and a time
+    // stamp), when it has none yet.
+    void EnsureLiveRow();
+
     std::vector<ResultStages> resultStages_;
 
     // ---- Data files and the record table ------------------------------------------------------------

@@ -409,6 +409,74 @@ void layoutChannels(ModelInstrument& inst)
                 packedDateWords(QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
 }
 
+// ---- Readings ----------------------------------------------------------------------------------------------
+
+std::vector<std::uint16_t> typicalReadingWords(int model, int code)
+{
+    switch (code) {
+    case 1:  // 10 psi at slope 1971 (model 1: 5 psi at 3277)
+        return {model == 1 ? std::uint16_t(16385) : std::uint16_t(19710)};
+    case 2:  // 10 kilo-ohm at slope 218, about 25 degrees (model 1: 22.5 degrees at slope 1000)
+        return {model == 1 ? std::uint16_t(22500) : std::uint16_t(2180)};
+    case 16:  // about 10 kilo-ohm as a share of the full scale at slope 218
+        return {1437};
+    case 3:
+    case 4:
+    case 15:
+        return {2731};  // 100 mV at slope 27307
+    case 5:
+        return {6827};  // 250 mV
+    case 6:             // 1000000 counts: 1000 ohms at slope 1000
+        return {0x4240, 0x000F};
+    case 7:
+        return {10923};  // 1000 mV at slope 10923
+    case 8:
+        return {16380};  // 12 mA at slope 1365
+    case 9:
+        return {0x0042};  // 66 pulses
+    case 10:
+        return {825};  // 8.25 ppm
+    case 11:
+        return {2250};  // 22.50 degrees
+    case 12:
+        return {19710};
+    case 13:
+        return {360};  // 22.5 degrees at slope 16
+    case 14:
+        return {1234};
+    case 17:
+        return {218};  // 1000 microvolts at slope 218
+    case 18:
+        return {125};  // 1.25 in
+    default:
+        return {0};
+    }
+}
+
+std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
+{
+    std::vector<std::uint16_t> out;
+    if (!inst.newLayout() && inst.model() != 1)
+        return out;
+    const Places p = places(inst);
+    std::uint32_t mask = 0xFFFFFFFFu;
+    if (p.newLayout) {
+        namespace M = RM::MemoryMap;
+        mask = inst.model() == 6 ? 3u
+                                 : static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask)) |
+                                       static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask + 1)) << 16;
+    }
+    for (int c = 0; c < p.count && c < 32; ++c) {
+        if (!(mask >> c & 1u))
+            continue;
+        const int codeWord = p.newLayout ? inst.reg(p.info + RM::ChannelInfo::EntryWords * c)
+                                         : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * c);
+        for (const std::uint16_t w : typicalReadingWords(inst.model(), codeWord & 0xFF))
+            out.push_back(w);
+    }
+    return out;
+}
+
 double advancedItem(const ModelInstrument& inst, int channel, int item)
 {
     return getItem(inst, advancedPlace(inst, places(inst), channel, item));

@@ -66,6 +66,16 @@ void setFieldItem(ModelInstrument& instrument, int channel, int item, double val
 enum class ChannelText { Description, Comment, UserUnits };
 QString channelText(const ModelInstrument& instrument, int channel, ChannelText which);
 
+// The raw words a channel of type code reports in a reading on an instrument of the model: a
+// typical value of its kind (conductivity in two words, low word first; a pulse counter's word
+// with no error bits; the oxygen channel's hundredths).
+std::vector<std::uint16_t> typicalReadingWords(int model, int code);
+// The channel words of a reading (after the two time words): every channel the instrument logs
+// (new layout: the enabled channels of its header's mask below the channel count; model 6 its
+// first two; old layout: every channel of its table), in channel order, with the typical words
+// of its type.
+std::vector<std::uint16_t> typicalReading(const ModelInstrument& instrument);
+
 // SensorFloat: mantissa (23 bits, normalised to at least 2^22) / 2^23 x 2^exponent; first word
 // mantissa bits 22-7; second word mantissa bits 6-0 in bits 9-15, the value's sign in bit 8,
 // the exponent's sign in bit 7, the exponent's magnitude in bits 0-6. Zero is two zero words.

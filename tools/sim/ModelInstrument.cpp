@@ -1,5 +1,7 @@
 #include "ModelInstrument.h"
 
+#include "ChannelProfiles.h"
+
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
@@ -82,6 +84,18 @@ std::uint8_t ModelInstrument::read(int start, int count, std::vector<std::uint16
     if (std::uint8_t code = Instrument::read(start, count, out))
         return code;
     const std::vector<std::uint16_t> status = statusBlock();
+    // The channel words of a reading: at most 32 channels, each with up to two words.
+    const int firstChannelWord = RM::Readings::Start + 2;
+    const int lastChannelWord = firstChannelWord + 63;
+    std::vector<std::uint16_t> current = readings;
+    if (touches(start, count, firstChannelWord, lastChannelWord)) {
+        if (!scriptedReadings.empty()) {
+            readings = scriptedReadings.front();
+            scriptedReadings.pop_front();
+        }
+        ++readingsTaken;
+        current = readings.empty() ? typicalReading(*this) : readings;
+    }
     const QDateTime now = clock();
     const QDate d = now.date();
     const QTime t = now.time();
@@ -94,8 +108,8 @@ std::uint8_t ModelInstrument::read(int start, int count, std::vector<std::uint16
             out[k] = RM::Readings::ClockDateWord(d.year(), d.month(), d.day(), t.hour());
         else if (r == RM::Readings::Start + 1)
             out[k] = RM::Readings::ClockTimeWord(t.hour(), t.minute(), t.second());
-        else if (r >= RM::Readings::Start + 2 && r < RM::Readings::Start + 2 + static_cast<int>(readings.size()))
-            out[k] = readings[static_cast<std::size_t>(r - RM::Readings::Start - 2)];
+        else if (r >= firstChannelWord && r < firstChannelWord + static_cast<int>(current.size()))
+            out[k] = current[static_cast<std::size_t>(r - firstChannelWord)];
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace sim {
@@ -39,8 +40,15 @@ public:
     ModelInstrument(int address, int model);
 
     InstrumentState state;
-    // The channel words of the current reading, after its two time words.
+    // The channel words of the current reading, after its two time words. Empty: every enabled
+    // channel reports the typical words of its type (typicalReading, ChannelProfiles.h), as the
+    // channel table stands at the moment of the read.
     std::vector<std::uint16_t> readings;
+    // Readings to come, in order: each read of the readings block that reaches the channel
+    // words first takes the next one as the current reading (the last one taken stays).
+    std::deque<std::vector<std::uint16_t>> scriptedReadings;
+    // Reads of the readings block that reached the channel words.
+    int readingsTaken = 0;
     // Every address the instrument was given through its address register, in order.
     std::vector<int> addressChanges;
 

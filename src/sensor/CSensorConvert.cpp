@@ -1,0 +1,202 @@
+// Single-value conversion: one count of one channel through the stage chain at a given
+// temperature, and back from a display value to a count.
+//
+// The forward conversion is not the record math: it starts every type from the same common
+// start, converts code 15 like pH, adds no -25 to the Redox temperature term, takes conductivity
+// from one count and its field cell constant whatever the firmware, divides a voltage's range
+// into stage 1, has no temperature terms for the second pressure type, shows a thermistor's S1
+// as its ohms, and has no steps for the pulse, oxygen, digital and rain types. Callers (the
+// channel-math window's forced values, the monitor limits) rely on these rules as they are.
+
+#include "sensor/CSensor.h"
+#include "sensor/CSensorMathSteps.h"
+
+#include "link/Numeric.h"
+
+double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
+{
+    using M = MathSteps;
+    if (!ValidChannel(Channel) || static_cast<std::size_t>(Channel) >= resultStages_.size())
+        return 0;
+    const int ch = Channel;
+    const int code = channelCode_[static_cast<std::size_t>(ch)];
+    const double t = Temperature;
+    // The entry of the channel number, not of the channel's position among the used ones.
+    ResultStages& e = resultStages_[static_cast<std::size_t>(ch)];
+
+    e.Counts = Count;
+    M::BaseUnitsMilli(*this, ch, e);
+    e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+    e.Stage3 = e.Stage2;
+
+    switch (code) {
+    case 1:
+        M::BaseUnits(*this, ch, e);
+        e.Stage2 = e.Stage1;
+        e.Stage3 = e.Stage2;
+        M::FieldStage(*this, ch, e);
+        M::UnitDisplay(*this, ch, e);
+        break;
+
+    case 4: {
+        M::PhStage3(*this, ch, t, e);
+        if (!(e.Stage3 >= 22)) {
+            double p = 0;
+            if (M::Pow(10, e.Stage3, p))
+                e.Stage4 = p;
+        } else {
+            e.Stage4 = 999999999;
+        }
+        e.Stage5 = e.Stage4;
+        M::MvDisplay(*this, ch, e);
+        break;
+    }
+
+    case 8:
+        e.Stage3 = e.Stage2;
+        M::FieldStage(*this, ch, e);
+        M::UserDisplay(*this, ch, code, e);
+        break;
+
+    case 13:
+        M::BaseUnits(*this, ch, e);
+        e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+        e.Stage3 = e.Stage2;
+        M::FieldStage(*this, ch, e);
+        M::UnitDisplay(*this, ch, e);
+        break;
+
+    case 2:
+    case 16:
+        if (!newInterface_) {
+            M::OldThermistor(*this, ch, e);
+            M::FieldStage(*this, ch, e);
+            M::UnitDisplay(*this, ch, e);
+            if (gbThermistorAsOhms && sensorCode_ != 1 && sensorCode_ != 12)
+                e.Stage5 = e.Stage2;
+            break;
+        }
+        // Both codes, every model: the resistance from the common start.
+        if (e.Stage2 > 0)
+            M::Steinhart(*this, ch, e);
+        else
+            e.Stage3 = 0;
+        M::FieldStage(*this, ch, e);
+        M::UnitDisplay(*this, ch, e);
+        if (gbThermistorAsOhms)
+            e.Stage5 = e.Stage1;
+        break;
+
+    case 3:
+    case 15:  // both like pH
+        M::PhStage3(*this, ch, t, e);
+        e.Stage4 = e.Stage3;
+        e.Stage5 = e.Stage4;
+        M::MvDisplay(*this, ch, e);
+        break;
+
+    case 5:  // the temperature term without the 25
+        e.Stage3 = t * M::A(*this, ch, 8) + e.Stage2 + M::A(*this, ch, 7);
+        e.Stage4 = e.Stage3 + M::F(*this, ch, 2);
+        e.Stage5 = e.Stage4;
+        M::MvDisplay(*this, ch, e);
+        break;
+
+    case 6:  // one count; the field cell constant; no field line
+        M::Conductance(*this, ch, e);
+        e.Stage3 = e.Stage2 * M::F(*this, ch, 5);
+        M::TemperatureCompensation(*this, ch, t, e);
+        M::ConductivityDisplay(*this, ch, e);
+        break;
+
+    case 7:
+    case 17: {
+        double scale = 0;
+        if (M::Pow(2, channelRangeCode_[static_cast<std::size_t>(ch)], scale))
+            e.Stage1 = e.Stage1 / scale;
+        e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+        e.Stage3 = e.Stage2;
+        e.Stage4 = e.Stage2 * M::F(*this, ch, 1) + M::F(*this, ch, 2);
+        M::UserDisplay(*this, ch, code, e);
+        break;
+    }
+
+    case 12:
+        M::BaseUnits(*this, ch, e);
+        e.Stage2 = e.Stage1;
+        e.Stage3 = e.Stage2;
+        M::FieldStage(*this, ch, e);
+        M::UnitDisplay(*this, ch, e);
+        break;
+
+    default:  // 9, 10, 11, 14, 18 and unknown types: S4 and S5 stay as they were
+        break;
+    }
+
+    if (sensorCode_ == 1 && ch == 0)
+        M::Model1Compensation(*this, t, e);
+    return e.Stage5;
+}
+
+std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, double Temperature)
+{
+    using M = MathSteps;
+    if (!ValidChannel(Channel) || !std::isfinite(Value))
+        return std::nullopt;
+    const int ch = Channel;
+    const int code = channelCode_[static_cast<std::size_t>(ch)];
+
+    if (code == 2 || code == 16) {
+        // The converted value falls as the count rises: halve the counts 0 to 32000 until one
+        // is left (at most 15 conversions, each leaving its stages in the channel's entry).
+        if (static_cast<std::size_t>(ch) >= resultStages_.size())
+            return std::nullopt;
+        qint32 hi = 32000;
+        qint32 lo = 0;
+        while (hi > lo) {
+            const double mid = (double(hi) + double(lo)) / 2;  // a whole or half number
+            const double v = ConvertCounts(static_cast<qint32>(Numeric::RoundEven(mid)), Temperature, ch);
+            if (Value > v)
+                hi = static_cast<qint32>(std::floor(mid));
+            else
+                lo = static_cast<qint32>(std::floor(mid + 0.8));  // mid, or mid + 0.5 for a half
+        }
+        return lo;
+    }
+
+    const double sl = M::Slope(*this, ch);
+    const double a1 = M::A(*this, ch, 1);
+    const double a2 = M::A(*this, ch, 2);
+    double x = Value;
+    if (code == 3 || code == 4 || code == 15) {
+        // Only a pH is turned into millivolts; neither the offset nor the field or display steps
+        // are undone.
+        if (M::SameText(channelUnitsText_[static_cast<std::size_t>(ch)], u"PH")) {
+            const double a7 = M::A(*this, ch, 7);
+            if (a7 == 0)
+                return std::nullopt;
+            const double f2 = M::F(*this, ch, 2);
+            const double xt = (Temperature - M::F(*this, ch, 5)) * M::A(*this, ch, 8) + f2;
+            x = xt + (a7 * M::F(*this, ch, 1) + f2 - xt) / a7 * Value;
+        }
+        if (a1 == 0)
+            return std::nullopt;
+        x = (x - a2) / a1;
+        x = x / 1000 * sl;
+    } else {
+        const double us = channelUnitsSlope_[static_cast<std::size_t>(ch)];
+        const double f1 = M::F(*this, ch, 1);
+        if (us == 0 || f1 == 0 || a1 == 0)
+            return std::nullopt;
+        x = (Value - channelUnitsOffset_[static_cast<std::size_t>(ch)]) / us;
+        x = (x - M::F(*this, ch, 2)) / f1;
+        x = (x - a2) / a1;
+        x = sl * x - double(M::Offset(*this, ch));
+    }
+    if (!std::isfinite(x))
+        return std::nullopt;
+    const double rounded = Numeric::RoundEven(x);
+    if (rounded < std::numeric_limits<qint32>::min() || rounded > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(rounded);
+}

@@ -1,0 +1,123 @@
+// Result stages and live readings: the readers of the stages, and one live reading from the
+// instrument's readings block, converted as record 0 and announced by two events.
+
+#include "sensor/CSensor.h"
+
+#include "link/Numeric.h"
+#include "sensor/RegisterMap.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace RM = RegisterMap;
+
+namespace {
+
+constexpr char kOpGetReading[] = "GetReading";
+
+// Decimals as a formatting width: 0 to 99.
+int clampDecimals(int decimals) { return std::clamp(decimals, 0, 99); }
+
+}  // namespace
+
+// ---- Readers of the stages ------------------------------------------------------------------------
+
+bool CSensor::HasResults(int Channel) const
+{
+    return Channel >= 0 && static_cast<std::size_t>(Channel) < resultStages_.size();
+}
+
+int CSensor::ResultsDecimals(int Channel) const
+{
+    return ChannelUnitsDecPlaces(ChannelMap(Channel));
+}
+
+QString CSensor::ResultsText(double Value, int Decimals)
+{
+    const int d = clampDecimals(Decimals);
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    // Halves away from zero, as every display value of the program.
+    return locale.toString(Numeric::RoundAwayDecimals(Value, d), 'f', d);
+}
+
+double CSensor::Results(int Channel, int Index) const
+{
+    if (!HasResults(Channel))
+        return 0;
+    const ResultStages& e = resultStages_[static_cast<std::size_t>(Channel)];
+    switch (Index) {
+    case 0:
+        return e.Counts;
+    case 1:
+        return e.Stage1;
+    case 2:
+        return e.Stage2;
+    case 3:
+        return e.Stage3;
+    case 4:
+        return e.Stage4;
+    case 5:
+        return e.Stage5;
+    case 6:
+        // The display value exactly as shown: rounded to the display decimals the way the text
+        // is, which is the number that text reads back as.
+        return Numeric::RoundAwayDecimals(e.Stage5, clampDecimals(ResultsDecimals(Channel)));
+    default:
+        return 0;
+    }
+}
+
+QString CSensor::ResultsFormatted(int Channel, int Indx) const
+{
+    if (!HasResults(Channel))
+        return {};
+    int decimals = 4;
+    if (Indx == 0)
+        decimals = 0;
+    else if (Indx >= 5)
+        decimals = ResultsDecimals(Channel);
+    return ResultsText(Results(Channel, Indx), decimals);
+}
+
+// ---- Live reading -----------------------------------------------------------------------------------
+
+void CSensor::EnsureLiveRow()
+{
+    if (timeStamp_.empty())
+        timeStamp_.assign(2, 0.0);
+    // An instrument's table holds rows 0 and 1 of 2n + 1 columns; after a change of the enabled
+    // channels it is laid out anew, so the reading lands in row 0. A file's table is left alone.
+    const int columns = 2 * channelsUsedCount_ + 1;
+    if (fileName_.isEmpty() && (dataColumns_ < columns || data_.size() < 2 * static_cast<std::size_t>(dataColumns_))) {
+        dataColumns_ = columns;
+        data_.assign(2 * static_cast<std::size_t>(dataColumns_), 0.0);
+    }
+}
+
+StatusCode CSensor::QueryReadings()
+{
+    // A whole record: two time words, a word per enabled channel and a second word per enabled
+    // conductivity channel (RecordSize words, at most 2 + 32 + 32).
+    const int words = std::max<int>(recordSize_, 0);
+    RegisterWords buffer(static_cast<std::size_t>(words), 0);
+    StatusCode code = stsOK;
+    {
+        Modbus::ModbusOp op(Op(kOpGetReading));
+        code = Modbus::ReadRegisters(modbusAddress_, RM::Readings::Start, words, buffer, Op(RM::Readings::OpRead));
+    }
+
+    // A handler may change the code and the words; what it leaves is what counts.
+    emit RealTimeReadingsAquired(code, buffer);
+    if (code == stsOK) {
+        EnsureLiveRow();
+        DecodeData(0, buffer);
+        // The instrument's clock, date word first. A failed reading keeps the time of the last
+        // good one, as its values stay too.
+        if (buffer.size() >= 2)
+            timeStamp_[0] = ReadingsClockToDate(buffer[0], buffer[1]);
+    }
+    emit RealTimeReading(code);
+    return code;
+}

@@ -1,0 +1,252 @@
+// What each conversion stage is, by channel type: its name, the formula that produced it, the
+// formula that undoes it and its unit. Fixed vocabulary shown beside the numbers of the stages;
+// the texts describe the stages in general terms and are shown as they stand.
+
+#include "sensor/CSensor.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr int kStages = 6;
+using StageRow = std::array<const char16_t*, kStages>;
+
+const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
+
+bool isThermistor(int code) { return code == 2 || code == 16; }
+
+// Text in capitals equals Target. Letters are compared by case folding, so the micro sign, which
+// has no capital of its own, matches itself ("µS/cm" reads "µS/CM").
+bool sameInCapitals(const QString& text, QStringView target)
+{
+    return QStringView(text).compare(target, Qt::CaseInsensitive) == 0;
+}
+
+// Two decimals, as the regional settings show a number.
+QString twoDecimals(double value) { return QLocale().toString(value, 'f', 2); }
+
+const StageRow& descriptionRow(int code, bool newLayout)
+{
+    static const StageRow pressure = {u"Counts", u"Uncal Pressure", u"temp Compensated", u"Pressure", u"Field Cal",
+                                      u"Display"};
+    static const StageRow thermistor = {u"Counts", u"Resistance", u"Resistance", u"Temperature", u"Field Cal",
+                                        u"Display"};
+    static const StageRow temperature = {u"Counts", u"Uncal Temp", u"Linearized Temp", u"Temperature", u"Field Cal",
+                                         u"Display"};
+    static const StageRow conductivity = {u"Counts", u"Resistance", u"Conductivity", u"Conductance", u"TCC",
+                                          u"Display"};
+    static const StageRow millivolts = {u"Counts", u"Ranged mV", u"Adv Cal", u"", u"Field Cal", u"Display"};
+    static const StageRow microvolts = {u"Counts", u"Ranged µV", u"Adv Cal", u"", u"Field Cal", u"Display"};
+    static const StageRow current = {u"Counts", u"Base µA", u"Adv Cal", u"", u"Field Cal", u"Display"};
+    switch (code) {
+    case 1:
+    case 12:
+        return pressure;
+    case 2:
+    case 16:
+        return newLayout ? thermistor : temperature;
+    case 13:
+        return temperature;
+    case 6:
+        return conductivity;
+    case 7:
+        return millivolts;
+    case 17:
+        return microvolts;
+    case 8:
+        return current;
+    default:
+        return kNoTexts;
+    }
+}
+
+const StageRow& unitsRow(int code, bool newLayout)
+{
+    static const StageRow pressure = {u"", u"psi", u"psi", u"psi", u"", u""};
+    // Stage 5 of these rows is the channel's display unit.
+    static const StageRow thermistor = {u"", u"ohms", u"ohms", u"°C", u"°C", u""};
+    static const StageRow electrode = {u"", u"mv", u"mv", u"", u"", u""};
+    static const StageRow conductivity = {u"", u"ohms", u"mS", u"mS/cm", u"mS/cm", u""};
+    switch (code) {
+    case 1:
+    case 12:
+        return pressure;
+    case 2:
+    case 16:
+        return newLayout ? thermistor : kNoTexts;
+    case 3:
+    case 4:
+    case 15:
+        return electrode;
+    case 6:
+        return conductivity;
+    default:
+        return kNoTexts;
+    }
+}
+
+bool unitsRowShowsDisplayUnit(int code, bool newLayout)
+{
+    return (isThermistor(code) && newLayout) || code == 3 || code == 4 || code == 15 || code == 6;
+}
+
+}  // namespace
+
+QString CSensor::ResultsDescription(int Channel, int Index) const
+{
+    if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
+        return {};
+    return QString::fromUtf16(descriptionRow(ChannelCode(Channel), newInterface_)[static_cast<std::size_t>(Index)]);
+}
+
+QString CSensor::ResultsFormula(int Channel, int Index) const
+{
+    if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
+        return {};
+    const int code = ChannelCode(Channel);
+
+    // The text of the stage, the same for every type.
+    QString text;
+    switch (Index) {
+    case 0:
+        text = QStringLiteral("Sensor");
+        break;
+    case 1:
+        text = QStringLiteral("(Counts + POffset) / PScale");
+        break;
+    case 2:
+        text = QStringLiteral("(BaseUnits * m) + b");
+        break;
+    case 3:
+        text = QStringLiteral(" ' '");
+        break;
+    case 4:
+        text = QStringLiteral("(AdvUnits * m) + b");
+        break;
+    case 5:
+        text = QStringLiteral("(FieldCal * ") + twoDecimals(ChannelUnitsSlope(Channel)) + QStringLiteral(") + ") +
+               twoDecimals(ChannelUnitsOffset(Channel));
+        break;
+    }
+
+    // The types that word a stage their own way.
+    if ((code == 1 || code == 12) && Index == 2)
+        return QStringLiteral(" ' '");
+    if (isThermistor(code) && newInterface_) {
+        if (Index == 1)
+            return QStringLiteral("(Counts + POffset) / PScale * 1000");
+        if (Index == 3)
+            return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
+    }
+    if (code == 5) {
+        if (Index == 1)
+            return QStringLiteral("(Counts + POffset) / PScale * 1000");
+        if (Index == 3)
+            return QStringLiteral("Eh=AdvancedCal + HT + Offset");
+        if (Index == 4)
+            return QStringLiteral("Eh=AdvancedUnits + Offset");
+    }
+    if (code == 6) {
+        switch (Index) {
+        case 1:
+            return QStringLiteral("(Counts + POffset) / PScale");
+        case 2:
+            return QStringLiteral("(1/BaseUnits) * 1000");
+        case 3:
+            return QStringLiteral("AdvCal * CELL2");
+        case 4:
+            return QStringLiteral("TCC = AdvUnits / (1 + (TC/100) * (temp - ref))");
+        case 5: {
+            const QString unit = ChannelUnitsText(Channel);
+            if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
+                return QStringLiteral("FieldCal * 1000");
+            if (sameInCapitals(unit, u"MG/L"))
+                return QStringLiteral("TDS = FieldCal * TDS_FCTR * 1000");
+            return QStringLiteral("' '");
+        }
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString CSensor::ResultsInverseFormula(int Channel, int Index) const
+{
+    if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
+        return {};
+    const int code = ChannelCode(Channel);
+
+    QString text;
+    switch (Index) {
+    case 1:
+        text = QStringLiteral("BaseUnits * Pscale - POffset");
+        break;
+    case 2:
+        text = QStringLiteral("(AdvCal - b) / m");
+        break;
+    case 4:
+        text = QStringLiteral("(FieldCal - b) / m");
+        break;
+    case 5:
+        text = QStringLiteral("(Units - ") + twoDecimals(ChannelUnitsOffset(Channel)) + QStringLiteral(") / ") +
+               twoDecimals(ChannelUnitsSlope(Channel));
+        break;
+    default:  // stages 0 and 3
+        break;
+    }
+
+    if ((code == 1 || code == 12) && Index == 2)
+        return QStringLiteral(" ' '");
+    if (isThermistor(code)) {
+        if (newInterface_ && Index == 1)
+            return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
+        if (newInterface_ && Index == 3)
+            return QString::fromUtf16(u"¿¿¿¿");
+        if (!newInterface_ && Index == 2)
+            return {};
+    }
+    if ((code == 3 || code == 4 || code == 15) && Index == 1)
+        return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
+    if (code == 5) {
+        if (Index == 1)
+            return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
+        if (Index == 3)
+            return QStringLiteral("AdvancedUnits - HT - Offset");
+        if (Index == 4)
+            return QStringLiteral("FieldCal - Offset");
+    }
+    if (code == 6) {
+        switch (Index) {
+        case 1:
+            return QStringLiteral("BaseUnits * Pscale - POffset");
+        case 2:
+            return QStringLiteral("(1/AdvCal) * 1000");
+        case 3:
+            return QStringLiteral("AdvUnits / CELL2");
+        case 4:
+            return QStringLiteral("FieldCal * (1 + (TC/100) * (temp - ref))");
+        case 5: {
+            const QString unit = ChannelUnitsText(Channel);
+            if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
+                return QStringLiteral("Units / 1000");
+            if (sameInCapitals(unit, u"MG/L"))
+                return QStringLiteral("TDS / TDS_FCTR / 1000");
+            return {};
+        }
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString CSensor::ResultsUnits(int Channel, int Index) const
+{
+    if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
+        return {};
+    const int code = ChannelCode(Channel);
+    if (Index == 5 && unitsRowShowsDisplayUnit(code, newInterface_))
+        return ChannelUnitsText(Channel);
+    return QString::fromUtf16(unitsRow(code, newInterface_)[static_cast<std::size_t>(Index)]);
+}
