@@ -34,6 +34,7 @@ void frmSensor::GridInit()
     gridData->setUpdatesEnabled(false);
     gridData->clear();
     gridData->setFont(font());
+    gridData->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     gridData->show();
     const int n = mSensor->ChannelsUsedCount();
     gridData->setColumnCount(n + 1);
@@ -76,7 +77,7 @@ void frmSensor::Clear()
 void frmSensor::TakeReadings()
 {
     if (mSensor)
-        pending::QueryReadings(*mSensor);  // a failure arrives as a reading event with its code
+        mSensor->QueryReadings();  // a failure arrives as a reading event with its code
 }
 
 void frmSensor::cmdSingle_Click()
@@ -161,9 +162,9 @@ QString frmSensor::readingRow(bool rawCounts) const
     for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i) {
         row += QLatin1Char('\t');
         if (rawCounts)
-            row += QString::number(static_cast<qint64>(std::floor(pending::Results(*mSensor, i, 0))));
+            row += QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, 0))));
         else
-            row += pending::ResultsFormatted(*mSensor, i, 5);
+            row += mSensor->ResultsFormatted(i, 5);
     }
     return row;
 }
