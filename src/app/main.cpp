@@ -1,3 +1,4 @@
+#include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     int rc = 1;
     {
         Main window;
+        frmSensor::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

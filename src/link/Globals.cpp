@@ -34,6 +34,7 @@ void Reset()
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
     gbHasSwitches = false;
+    gbSwitchControllerSelected = false;
     gbLogToWindow = false;
     gbLogErrors = false;
     gsDefaultPath.clear();

@@ -63,6 +63,8 @@ inline bool gbQueriedYet = false;
 inline bool gbRadioWakeOnFailure = false;
 // The last radio host or remote (models 8, 9) whose status was read has switch outputs.
 inline bool gbHasSwitches = false;
+// The Sensor window shows a radio host or remote with switch outputs (set by its panels).
+inline bool gbSwitchControllerSelected = false;
 
 // Logging: to the communication log window, and errors to the error log file.
 inline bool gbLogToWindow = false;

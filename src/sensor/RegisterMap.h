@@ -442,10 +442,17 @@ constexpr std::uint16_t Start = 0x0100;
 constexpr int Words = 2;
 }  // namespace RfConfig
 
-// The radio host's route table at address 1 (model 8).
+// The radio host's route table at address 1 (model 8): 64 routes of 8 levels, one byte each.
+// Register Start + 4 r + k holds levels 2k (low byte) and 2k + 1 (high byte) of route r. Level 0
+// of a route is the destination's address (0: no route, the end of the table), levels 1 to 7 the
+// radios on the way, outward from the host, 0 after the last.
 namespace RouteTable {
 constexpr std::uint16_t Start = 0x0200;
 constexpr int Words = 256;
+constexpr int Routes = 64;
+constexpr int Levels = 8;
+constexpr int HostAddress = 1;
+constexpr int HostModel = 8;
 }  // namespace RouteTable
 
 // A radio box's switch schedule.

@@ -2,6 +2,10 @@
 
 #include "Profiles.h"
 
+#include "sensor/RegisterMap.h"
+
+namespace RT = RegisterMap::RouteTable;
+
 namespace sim {
 
 RadioHost::RadioHost(Bus& bus, int address, int model) : ModelInstrument(address, model), bus_(bus)
@@ -35,6 +39,43 @@ std::uint8_t RadioHost::write(int start, const std::vector<std::uint16_t>& value
         if (remote->behindRadio && (target == 0 || remote->address() == target))
             remote->radioWake(now + remoteWakeDelayMs);
     return 0;
+}
+
+void RadioHost::setRoute(int index, const std::vector<int>& levels)
+{
+    if (index < 0 || index >= RT::Routes)
+        return;
+    for (int k = 0; k < RT::Levels / 2; ++k) {
+        const auto levelAt = [&levels](int i) {
+            return i < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(i)] & 0xFF : 0;
+        };
+        // The even level in the low byte, the odd one in the high byte.
+        setReg(RT::Start + 4 * index + k, static_cast<std::uint16_t>(levelAt(2 * k) | levelAt(2 * k + 1) << 8));
+    }
+}
+
+bool RadioHost::appendRoute(const std::vector<int>& levels)
+{
+    for (int r = 0; r < RT::Routes; ++r) {
+        if ((reg(RT::Start + 4 * r) & 0xFF) == 0) {
+            setRoute(r, levels);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::vector<int>> RadioHost::routes() const
+{
+    std::vector<std::vector<int>> out(RT::Routes, std::vector<int>(RT::Levels, 0));
+    for (int r = 0; r < RT::Routes; ++r) {
+        for (int k = 0; k < RT::Levels / 2; ++k) {
+            const std::uint16_t w = reg(RT::Start + 4 * r + k);
+            out[static_cast<std::size_t>(r)][static_cast<std::size_t>(2 * k)] = w & 0xFF;
+            out[static_cast<std::size_t>(r)][static_cast<std::size_t>(2 * k + 1)] = w >> 8;
+        }
+    }
+    return out;
 }
 
 bool RadioHost::awake(qint64 nowMs) const { return nowMs >= busyUntilMs_ && ModelInstrument::awake(nowMs); }

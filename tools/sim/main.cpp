@@ -1,9 +1,12 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
-//   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]...
+//   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
-// logs can be given SESSIONS closed sessions of RECORDS records each in its flash.
+// logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
+// radio host. A remote sits behind the radio host at address 1 (heard only when the host wakes
+// it) and gets a route in the host's route table: through radio VIA, or, without VIA, a radio of
+// its own directly under the host.
 //
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
@@ -27,7 +30,8 @@ void onSignal(int) { gStop = true; }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]...\n");
+    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
+                         "[--remote ADDRESS:MODEL[:VIA]]...\n");
     return 2;
 }
 }  // namespace
@@ -38,8 +42,17 @@ int main(int argc, char* argv[])
     sim::Bus bus;
     bool any = false;
     const QStringList args = QCoreApplication::arguments();
+    QStringList remotes;
     for (int i = 1; i < args.size(); ++i) {
         QString spec;
+        if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
+            remotes << args[++i];
+            continue;
+        }
+        if (args[i].startsWith(QLatin1String("--remote="))) {
+            remotes << args[i].mid(9);
+            continue;
+        }
         if (args[i] == QLatin1String("--instrument") && i + 1 < args.size())
             spec = args[++i];
         else if (args[i].startsWith(QLatin1String("--instrument=")))
@@ -72,6 +85,31 @@ int main(int argc, char* argv[])
                 return usage();
             }
             logger->addSessions(sessions, records);
+        }
+        any = true;
+    }
+    for (const QString& spec : remotes) {
+        auto* host = dynamic_cast<sim::RadioHost*>(bus.find(1));
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        bool okAddress = false;
+        bool okModel = false;
+        bool okVia = true;
+        const int address = parts.value(0).toInt(&okAddress);
+        const int model = parts.value(1).toInt(&okModel);
+        const int via = parts.size() == 3 ? parts.value(2).toInt(&okVia) : 0;
+        if (!host) {
+            std::fprintf(stderr, "quorvex-sim: a remote needs the radio host at address 1 (--instrument 1:8)\n");
+            return usage();
+        }
+        if ((parts.size() != 2 && parts.size() != 3) || !okAddress || !okModel || !okVia || address < 2 ||
+            address > 255 || model < 0 || model > 65535 || via < 0 || via > 255 || bus.find(address)) {
+            std::fprintf(stderr, "quorvex-sim: bad remote '%s'\n", qPrintable(spec));
+            return usage();
+        }
+        host->addRemote(sim::makeInstrument(address, model));
+        if (!host->appendRoute({address, via > 0 ? via : address})) {
+            std::fprintf(stderr, "quorvex-sim: the route table is full\n");
+            return usage();
         }
         any = true;
     }

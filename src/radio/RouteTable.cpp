@@ -1,0 +1,78 @@
+#include "radio/RouteTable.h"
+
+#include "link/Globals.h"
+#include "platform/Platform.h"
+#include "sensor/RegisterMap.h"
+
+namespace RM = RegisterMap;
+
+namespace RadioMap {
+
+namespace {
+constexpr int kFunctionReportSlaveId = 17;
+constexpr int kWordsPerRoute = RouteTable::Levels / 2;
+}  // namespace
+
+RegisterWords PackRouteTable(const RouteTable& map)
+{
+    RegisterWords words(RM::RouteTable::Words, 0);
+    for (int r = 0; r < RouteTable::Routes; ++r)
+        for (int k = 0; k < kWordsPerRoute; ++k)
+            words[static_cast<std::size_t>(kWordsPerRoute * r + k)] = 256 * map.at(r, 2 * k + 1) + map.at(r, 2 * k);
+    return words;
+}
+
+RouteTable UnpackRouteTable(const RegisterWords& words)
+{
+    RouteTable map;
+    for (int r = 0; r < RouteTable::Routes; ++r) {
+        for (int k = 0; k < kWordsPerRoute; ++k) {
+            const std::size_t i = static_cast<std::size_t>(kWordsPerRoute * r + k);
+            const qint32 w = i < words.size() ? words[i] : 0;
+            map.set(r, 2 * k, w & 0xFF);
+            map.set(r, 2 * k + 1, (w >> 8) & 0xFF);
+        }
+    }
+    return map;
+}
+
+std::vector<int> ListedAddresses(const RouteTable& map)
+{
+    std::vector<int> out;
+    for (int r = 0; r < RouteTable::Routes; ++r) {
+        if (map.at(r, 0) == 0)
+            break;
+        out.push_back(map.at(r, 0));
+    }
+    return out;
+}
+
+bool UploadMap(RouteTable& map)
+{
+    map.clear();
+    RegisterWords words(RM::RouteTable::Words, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(RM::RouteTable::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words, words, QString());
+    if (rc != stsOK) {
+        platform::prompts().message(QStringLiteral("Map Read Failed"), platform::Icon::None, platform::Buttons::OK,
+                                    QStringLiteral("Read Map from Host"), platform::Answer::OK);
+        return false;
+    }
+    map = UnpackRouteTable(words);
+    return true;
+}
+
+bool CheckHost()
+{
+    QByteArray reply;
+    const StatusCode rc = Modbus::QueryR(RM::RouteTable::HostAddress, kFunctionReportSlaveId, QByteArray(), reply,
+                                         RM::IdentityReplyBytes, 100, giRetries,
+                                         QString::fromLatin1(RM::OpQuerySensorID), false);
+    if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)
+        return false;
+    RegisterWords words(3, 0);
+    Modbus::BytesToWords(reply.mid(1, 6), words);
+    return words[0] == RM::IdentityWord0 && words[1] == RM::IdentityWord1 && words[2] == RM::RouteTable::HostModel;
+}
+
+}  // namespace RadioMap

@@ -1,0 +1,279 @@
+#include "sensorwindow/BusScan.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensorwindow/SensorTree.h"
+#include "shell/CommPorts.h"
+
+#include <exception>
+
+namespace {
+constexpr int kRadioHostModel = RegisterMap::RouteTable::HostModel;
+constexpr int kRadioHostAddress = RegisterMap::RouteTable::HostAddress;
+constexpr int kUnknownModelImage = RegisterMap::MaxModelCode;
+
+bool validAddress(int a) { return a >= 0 && a <= 255; }
+}  // namespace
+
+BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&sensor), tree_(tree), view_(view) {}
+
+QString BusScan::NodeText(const CSensor& sensor)
+{
+    QString text = sensor.SensorTypeText() + QStringLiteral(": ") + sensor.Description();
+    if (!sensor.Initialized())
+        text += QStringLiteral("-Uninitialized");
+    return text;
+}
+
+QString BusScan::ImageKey(qint32 code)
+{
+    return QStringLiteral("SC") + QString::number(code >= 0 && code <= kUnknownModelImage ? code : kUnknownModelImage);
+}
+
+StatusCode BusScan::FindSensors(int StartAt, int EndAt)
+{
+    platform::Clock& clock = platform::clock();
+    platform::Desktop& desktop = platform::desktop();
+    hooks::MainWindow& main = hooks::mainWindow();
+    bool bracketOpen = false;
+    try {
+        // 1-2. The range, and what a full scan empties first.
+        if (EndAt > 255)
+            EndAt = giMaxAddress;
+        std::optional<int> after;  // append at the end
+        if (ScanCount != 0) {
+            StartAt = giMinAddress;
+        } else if (StartAt < 1) {
+            StartAt = giMinAddress;
+            tree_.clear();
+            glSensorCodes.fill(0);
+            ScanHits.fill(0);
+        } else {
+            // A partial scan inserts its instruments after the nearest lower one in the tree.
+            after = -1;
+            for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
+                if (glSensorCodes[static_cast<std::size_t>(a)] == 0)
+                    continue;
+                const int position = tree_.rootIndex(SensorTree::SensorKey(a));
+                if (position >= 0) {
+                    after = position;
+                    break;
+                }
+            }
+        }
+
+        // 3-5. Log, progress, status bar, bracket.
+        Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[FindSensors ") + QString::number(StartAt) +
+                                                QStringLiteral(" - ") + QString::number(EndAt) + QStringLiteral(" ]"));
+        view_.DisableConfigMenu();
+        view_.ProgressStart(EndAt - StartAt + 1);
+        main.StatusBar(QStringLiteral("Performing Sensor Discovery"), QString());
+        Modbus::BeginModbusOp(QStringLiteral("Find Sensors"));
+        bracketOpen = true;
+
+        // 6. A walk from the bottom, or any walk without radio wake-up, forgets the radio host.
+        if (StartAt <= 1 || !gbRFWakeEnable)
+            gbRadioWakeOnFailure = false;
+
+        // 7.
+        const qint64 started = clock.ms();
+        MappedAddress[kRadioHostAddress] = true;
+        bool mapped = gbMappedScan;
+        QString missing;
+
+        // 8. The walk.
+        int progress = 0;
+        for (int a = StartAt; a <= EndAt; ++a) {
+            if (desktop.ctrlDown() && desktop.altDown()) {
+                desktop.setPointer(platform::Pointer::Default);
+                if (platform::prompts().askYesNo(QStringLiteral("Abort Scan?"), platform::appTitle()))
+                    break;
+                desktop.setPointer(platform::Pointer::Hourglass);
+            }
+            if (!validAddress(a))
+                continue;  // no instrument can answer outside 0 to 255
+            const auto ua = static_cast<std::size_t>(a);
+            if (!MappedAddress[ua] && gbRadioWakeOnFailure && mapped)
+                continue;
+
+            main.LED(1, 0, Colors::ButtonFace);
+            main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
+
+            const StatusCode status = sensor_->QuerySensorID(a);
+            qint32 code = 0;
+            if (status == stsOK) {
+                code = sensor_->SensorCode();
+            } else if (status == stsUserAbort) {
+                break;
+            } else if (MappedAddress[ua] && a > kRadioHostAddress) {
+                missing += QLatin1Char(',') + QString::number(a);
+            }
+            glSensorCodes[ua] = code;
+
+            if (code != 0) {
+                const StatusCode r = sensor_->QueryScan(a, code);
+                AddSensorNode(after, r);
+                if (sensor_->SensorCode() == kRadioHostModel && a == kRadioHostAddress) {
+                    gbRadioWakeOnFailure = true;
+                    if (gbMappedScan) {
+                        mapped = RadioMap::UploadMap(Routes);
+                        if (mapped) {
+                            MappedAddress.fill(false);
+                            for (const int listed : RadioMap::ListedAddresses(Routes))
+                                MappedAddress[static_cast<std::size_t>(listed)] = true;
+                        }
+                    }
+                }
+            }
+            sensor_->QuerySessions();
+
+            view_.ProgressValue(++progress);
+            clock.processEvents();
+        }
+
+        // 9-15. The end of the walk.
+        Modbus::EndModbusOp();
+        bracketOpen = false;
+        main.StatusBar(QStringLiteral("-"), QString());
+        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("FindSensors took ") + QString::number(clock.ms() - started));
+        if (gbRadioWakeOnFailure && mapped && !missing.isEmpty())
+            platform::prompts().warning(QStringLiteral("Missing sensors/radios at address(es) ") + missing.mid(1) +
+                                            QLatin1Char('.'),
+                                        platform::appTitle());
+        glRadioTimeout = CommPorts::LeadingNumber(
+            AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"), QStringLiteral("300")));
+        sensor_->Clear(false);
+        StatusCode result = stsOK;
+        if (tree_.empty()) {
+            result = stsUnknownError;
+            if (view_.WindowLoaded())
+                STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
+        }
+        view_.ProgressEnd();
+        main.StatusBar(QString(), QString());
+        view_.StatisticsScanned();
+        return result;
+    } catch (const std::exception&) {
+        if (bracketOpen)
+            Modbus::EndModbusOp();
+        view_.ProgressEnd();
+        main.StatusBar(QString(), QString());
+        view_.StatisticsScanned();
+        return stsUnknownError;
+    }
+}
+
+void BusScan::ForgetRange(int First, int Last)
+{
+    for (int a = std::max(First, 0); a <= std::min(Last, 255); ++a) {
+        const auto ua = static_cast<std::size_t>(a);
+        if (glSensorCodes[ua] != 0) {
+            tree_.remove(SensorTree::SensorKey(a));
+            glSensorCodes[ua] = 0;
+        }
+    }
+}
+
+QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
+{
+    const int address = sensor_->ModbusAddress();
+    const QString key = SensorTree::SensorKey(address);
+    const QString text = NodeText(*sensor_);
+    const QString image = ImageKey(sensor_->SensorCode());
+
+    if (ScanCount != 0) {
+        // A repeated scan counts the hit; a node found for the first time joins at the end.
+        qint16 hits = 0;
+        if (validAddress(address))
+            hits = ++ScanHits[static_cast<std::size_t>(address)];
+        if (!tree_.find(key))
+            tree_.insertRoot(-1, SensorTreeNode{key, text, image, {}, Colors::WindowText, false, {}});
+        else
+            tree_.update(key, [&](SensorTreeNode& node) {
+                node.text = text + QStringLiteral(" (") + QString::number(hits) + QLatin1Char('/') +
+                            QString::number(ScanCount) + QLatin1Char(')');
+            });
+    } else if (tree_.find(key)) {
+        // Scanned again without being removed first: the node is brought up to date in place.
+        tree_.update(key, [&](SensorTreeNode& node) {
+            node.text = text;
+            node.image = image;
+        });
+    } else {
+        SensorTreeNode node{key, text, image, {}, Colors::WindowText, false, {}};
+        if (!After)
+            tree_.insertRoot(-1, std::move(node));
+        else
+            After = tree_.insertRoot(*After + 1, std::move(node));
+    }
+
+    const bool red = !sensor_->Initialized() || ReadStatus != stsOK;
+    tree_.update(key, [&](SensorTreeNode& node) {
+        node.tag = QString::number(address);
+        node.color = red ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+    });
+    return key;
+}
+
+namespace SessionNodes {
+
+QString StateName(qint32 state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("Complete");
+    case 1: return QStringLiteral("Pending");
+    case 2: return QStringLiteral("Paused");
+    case 3: return QStringLiteral("Active");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+QString Tag(qint32 state, qint32 records)
+{
+    return QLatin1Char(' ') + StateName(state) + QStringLiteral(" - ") + QString::number(records) +
+           QStringLiteral(" Records ");
+}
+
+bool Rebuild(SensorTree& tree, int address, const QStringList& sessions, qint32 state,
+             const std::function<qint32(int)>& recordsInSession)
+{
+    const QString key = SensorTree::SensorKey(address);
+    const SensorTreeNode* node = tree.find(key);
+    if (!node)
+        return false;
+    const int count = static_cast<int>(sessions.size());
+    bool emptied = false;
+    if (count != static_cast<int>(node->children.size())) {
+        tree.removeChildren(key);
+        emptied = count == 0;
+    }
+    node = tree.find(key);
+    if (node && static_cast<int>(node->children.size()) < count) {
+        for (int i = 1; i <= count; ++i) {
+            tree.addChild(key, SensorTreeNode{SensorTree::SessionKey(i, address), sessions.at(i - 1), QStringLiteral("@0"),
+                                              Tag(0, recordsInSession(i)), Colors::WindowText, false, {}});
+        }
+        MarkLast(tree, address, state, recordsInSession(count));
+    }
+    return emptied;
+}
+
+void MarkLast(SensorTree& tree, int address, qint32 state, qint32 records)
+{
+    const SensorTreeNode* node = tree.find(SensorTree::SensorKey(address));
+    if (!node || node->children.empty())
+        return;
+    tree.update(node->children.back().key, [&](SensorTreeNode& last) {
+        last.image = QLatin1Char('@') + QString::number(state);
+        last.tag = Tag(state, records);
+    });
+}
+
+}  // namespace SessionNodes

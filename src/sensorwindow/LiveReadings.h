@@ -1,0 +1,46 @@
+#pragma once
+
+// The counters of a run of live readings in the Sensor window: Single takes three readings one
+// second apart and shows the last, Start takes 62 and shows the last 60. Each tick of the window's
+// one-second timer asks the link for a reading (taken at once, or when the running operation
+// ends); each reading that arrives is shown or, at the head of a run, dropped.
+
+#include <QtGlobal>
+
+class LiveReadings {
+public:
+    static constexpr int SingleTicks = 3;
+    static constexpr int StartTicks = 62;
+    static constexpr int SkippedReadings = 2;
+    static constexpr int TimerIntervalMs = 1000;
+
+    // Timer ticks left in the current run.
+    quint16 TicksLeft = 0;
+    // Readings still to be dropped at the head of the run.
+    qint16 ReadingsToSkip = 0;
+
+    void BeginSingle()
+    {
+        ReadingsToSkip = SkippedReadings;
+        TicksLeft = SingleTicks;
+    }
+    void BeginStart()
+    {
+        ReadingsToSkip = SkippedReadings;
+        TicksLeft = StartTicks;
+    }
+
+    // One tick: a reading is requested (Modbus::RequestReadings) and counted. True when the run
+    // is over and the window stops it; the last tick has still requested its reading.
+    bool Tick();
+
+    // A successful reading arrived: true when it is shown, false when it is dropped.
+    bool Accept()
+    {
+        if (ReadingsToSkip > 0) {
+            --ReadingsToSkip;
+            return false;
+        }
+        return true;
+    }
+};

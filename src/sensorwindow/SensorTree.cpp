@@ -1,0 +1,144 @@
+#include "sensorwindow/SensorTree.h"
+
+#include "shell/CommPorts.h"
+
+QString SensorTree::SensorKey(int address)
+{
+    return QStringLiteral("P%1").arg(address, 3, 10, QLatin1Char('0'));
+}
+
+QString SensorTree::SessionKey(int session, int address)
+{
+    return QStringLiteral("S%1").arg(session, 3, 10, QLatin1Char('0')) + SensorKey(address);
+}
+
+int SensorTree::KeyNumber(const QString& key) { return CommPorts::LeadingNumber(key.mid(1)); }
+
+const SensorTreeNode* SensorTree::find(const QString& key) const
+{
+    return const_cast<SensorTree*>(this)->findMutable(key);
+}
+
+SensorTreeNode* SensorTree::findMutable(const QString& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (SensorTreeNode& root : roots_) {
+        if (root.key == key)
+            return &root;
+        for (SensorTreeNode& child : root.children)
+            if (child.key == key)
+                return &child;
+    }
+    return nullptr;
+}
+
+QString SensorTree::parentKey(const QString& key) const
+{
+    for (const SensorTreeNode& root : roots_)
+        for (const SensorTreeNode& child : root.children)
+            if (child.key == key)
+                return root.key;
+    return {};
+}
+
+int SensorTree::rootIndex(const QString& key) const
+{
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        if (roots_[i].key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int SensorTree::insertRoot(int position, SensorTreeNode node)
+{
+    const int size = static_cast<int>(roots_.size());
+    if (position < 0 || position > size)
+        position = size;
+    roots_.insert(roots_.begin() + position, std::move(node));
+    emit changed();
+    return position;
+}
+
+bool SensorTree::addChild(const QString& parentKey, SensorTreeNode node)
+{
+    const int i = rootIndex(parentKey);
+    if (i < 0)
+        return false;
+    roots_[static_cast<std::size_t>(i)].children.push_back(std::move(node));
+    emit changed();
+    return true;
+}
+
+bool SensorTree::remove(const QString& key)
+{
+    bool selectionLost = false;
+    bool removed = false;
+    for (auto root = roots_.begin(); root != roots_.end() && !removed; ++root) {
+        if (root->key == key) {
+            selectionLost = selected_ == key || parentKey(selected_) == key;
+            roots_.erase(root);
+            removed = true;
+            break;
+        }
+        for (auto child = root->children.begin(); child != root->children.end(); ++child) {
+            if (child->key == key) {
+                selectionLost = selected_ == key;
+                root->children.erase(child);
+                removed = true;
+                break;
+            }
+        }
+    }
+    if (!removed)
+        return false;
+    if (selectionLost)
+        selected_.clear();
+    emit changed();
+    if (selectionLost)
+        emit selectionChanged();
+    return true;
+}
+
+void SensorTree::removeChildren(const QString& key)
+{
+    const int i = rootIndex(key);
+    if (i < 0 || roots_[static_cast<std::size_t>(i)].children.empty())
+        return;
+    const bool selectionLost = parentKey(selected_) == key;
+    roots_[static_cast<std::size_t>(i)].children.clear();
+    if (selectionLost)
+        selected_.clear();
+    emit changed();
+    if (selectionLost)
+        emit selectionChanged();
+}
+
+void SensorTree::clear()
+{
+    const bool hadSelection = !selected_.isEmpty();
+    roots_.clear();
+    selected_.clear();
+    emit changed();
+    if (hadSelection)
+        emit selectionChanged();
+}
+
+bool SensorTree::update(const QString& key, const std::function<void(SensorTreeNode&)>& fn)
+{
+    SensorTreeNode* node = findMutable(key);
+    if (!node)
+        return false;
+    fn(*node);
+    emit changed();
+    return true;
+}
+
+void SensorTree::select(const QString& key)
+{
+    const QString next = find(key) ? key : QString();
+    if (next == selected_)
+        return;
+    selected_ = next;
+    emit selectionChanged();
+}

@@ -1,0 +1,264 @@
+#include "sensorwindow/StatusPanels.h"
+
+#include "link/Colors.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "sensor/CSensor.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace StatusPanels {
+
+namespace {
+constexpr std::uint32_t kRed = Colors::RGB(255, 0, 0);
+constexpr std::uint32_t kYellow = Colors::RGB(255, 255, 0);
+constexpr std::uint32_t kGreen = Colors::RGB(0, 255, 0);
+
+const char* const kStateTexts[] = {"Inactive", "Pending", "Paused", "Active"};
+
+QString stateText(qint32 state)
+{
+    return state >= 0 && state <= 3 ? QString::fromLatin1(kStateTexts[state]) : QString();
+}
+
+// One decimal, halves away from zero, no digit before the point when the whole part is 0.
+QString oneDecimalNoLeadingZero(double value)
+{
+    const double rounded = Numeric::RoundAwayDecimals(value, 1);
+    QString text = QString::number(std::fabs(rounded), 'f', 1);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + text;
+}
+
+// Up to two decimals, halves away from zero, trailing zeros (and a bare point) dropped.
+QString upToTwoDecimals(double value)
+{
+    QString text = QString::number(Numeric::RoundAwayDecimals(value, 2), 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%'); }
+
+int barWidth(qint32 level) { return std::clamp(level, 0, 100); }
+
+bool isTemperature(int code) { return code == 2 || code == 16; }
+bool isMillivolt(int code) { return code == 3 || code == 4 || code == 5 || code == 15; }
+}  // namespace
+
+std::uint32_t BatteryColor(qint32 level)
+{
+    if (level < 15)
+        return kRed;
+    if (level < 30)
+        return kYellow;
+    return kGreen;
+}
+
+QString FreeRecordsText(qint64 records)
+{
+    if (records == 0)
+        return QStringLiteral("none");
+    if (records < 0)
+        return QString::number(records);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(records);
+}
+
+QString ChannelList(qint32 model, const std::vector<Channel>& channels)
+{
+    QStringList lines;
+    for (const Channel& ch : channels) {
+        QString line = ch.description + QStringLiteral(" Range: ") +
+                       (isMillivolt(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
+        if (isTemperature(ch.code)) {
+            if (model == 4)
+                line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;
+            if (model != 1 && model != 12)
+                line += QStringLiteral("\r\n") + QString(9, QLatin1Char(' ')) + QStringLiteral("Thermistor: ") +
+                        ch.elementText;
+        }
+        lines << line;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+Status Compute(const Input& in)
+{
+    Status out;
+    if (in.code == 0) {
+        out.none = true;
+        return out;
+    }
+    const bool radio = Utils::IsRadioModel(in.code);
+
+    out.description = in.description;
+    out.type = in.typeText;
+    out.address = QLatin1Char(' ') + QString::number(in.address);
+    out.serial = QStringLiteral("%1").arg(in.serialNo, 10, 10, QLatin1Char('0'));
+    out.firmware = in.firmwareText;
+    out.ranges = ChannelList(in.code, in.channels);
+    out.showRadioPanel = radio;
+    out.showSensorPanel = Utils::IsSensorModel(in.code);
+    out.title = QStringLiteral("Additional Details");
+
+    if (radio) {
+        out.rangesBar = false;
+        RadioPanel p;
+        for (std::size_t i = 0; i < 2; ++i) {
+            p.switchText[i] = in.switches[i] ? QStringLiteral("ON") : QStringLiteral("OFF");
+            p.switchYellow[i] = in.switches[i];
+            p.releaseOn[i] = !in.switches[i];
+        }
+        if (in.batteryActive) {
+            p.powerSource = QStringLiteral("Battery");
+            p.batteryText = percent(in.batteryLevel);
+            p.barColor = BatteryColor(in.batteryLevel);
+            p.barColored = true;
+            p.barWidth = barWidth(in.batteryLevel);
+            p.batteryLabelEnabled = true;
+        } else {
+            p.powerSource = QStringLiteral("Auxiliary");
+            p.batteryText = QStringLiteral("n/a");
+            p.barWidth = 0;
+            p.batteryLabelEnabled = false;
+        }
+        p.aux = upToTwoDecimals(in.auxVoltage) + QStringLiteral(" V");
+        p.auxColor = Colors::ButtonText;
+        if (in.auxVoltage < 9) {
+            if (in.auxVoltage < 7 && in.batteryActive)
+                p.aux = QStringLiteral("n/a");
+            else
+                p.auxColor = kRed;
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            p.timeouts[i] = in.delay[i] == 0 ? QStringLiteral("OFF") : QString::number(in.delay[i]) + QStringLiteral(" secs");
+        out.radio = p;
+        return out;
+    }
+
+    out.rangesBar = true;
+    SensorPanel p;
+    p.sessions = QString::number(in.sessions);
+    p.status = stateText(in.status);
+    p.freeRecords = FreeRecordsText(in.freeRecords);
+    p.powerSource = in.batteryActive ? QStringLiteral("Battery") : QStringLiteral("Auxiliary");
+    if (in.code == 1 && in.firmwareVersion < 0x0100)
+        p.level = percent(in.batteryLevel);
+    else
+        p.level = oneDecimalNoLeadingZero(in.batteryVoltage) + QStringLiteral(" V");
+    p.barColor = BatteryColor(in.batteryLevel);
+    p.barWidth = barWidth(in.batteryLevel);
+    if (in.code == 1)
+        out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
+
+    if (in.initialized) {
+        if (in.code == 6 || in.code == 10) {
+            p.tempLabel = QStringLiteral("Ref. Temp.");
+            const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
+            if (in.refTempItems[1] != 0)
+                p.tempValue = whole + QStringLiteral(" \u00B0C / nLFn");
+            else
+                p.tempValue = whole + QStringLiteral(" \u00B0C / TC= ") +
+                              QString::number(Numeric::RoundAwayDecimals(in.refTempItems[2], 2), 'f', 2);
+            p.tempVisible = true;
+        } else if (in.hasDigitalOut) {
+            p.tempLabel = QStringLiteral("Control Line");
+            p.tempValue = in.digitalOut ? QStringLiteral(" Asserted") : QStringLiteral(" Not Asserted");
+            p.tempVisible = true;
+        } else {
+            p.tempVisible = false;
+        }
+    } else {
+        p.status = QStringLiteral("Uninitialized");
+        p.powerSource.clear();
+        p.sessions.clear();
+        p.level.clear();
+        p.barVanishes = true;
+        p.tempVisible = false;
+        p.tempLabel.clear();
+    }
+    out.sensor = p;
+    return out;
+}
+
+Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches)
+{
+    Visibility v;
+    if (address == 0 || cantRead) {
+        v.noSensor = true;
+        v.noSensorText = cantRead ? QStringLiteral("Can't read selected sensor") : QStringLiteral("No Sensor Selected");
+        v.captionReset = true;
+        v.gridVisible = false;
+        v.refreshEnabled = false;
+        v.titleVisible = false;
+        v.sensorPanel = false;
+    } else {
+        v.noSensor = false;
+        v.gridVisible = true;
+        v.refreshEnabled = true;
+        v.titleVisible = true;
+        v.sensorPanel = Utils::IsSensorModel(code);
+    }
+    v.radioPanel = !cantRead && Utils::IsRadioModel(code);
+    v.switchController = Utils::IsRadioHostOrRemote(code) && hasSwitches;
+    if (v.radioPanel && Utils::IsRadioHostOrRemote(code)) {
+        v.switchRows = hasSwitches;
+        v.radioTimeoutRow = false;
+    } else if (v.radioPanel) {
+        // A radio box of model 2 has both switches and all three time-outs.
+        v.switchRows = true;
+        v.radioTimeoutRow = true;
+    }
+    v.configureRadioEnabled = Utils::IsRadioHostOrRemote(code);
+    return v;
+}
+
+Input FromSensor(const CSensor& sensor)
+{
+    Input in;
+    in.code = sensor.SensorCode();
+    in.address = sensor.ModbusAddress();
+    in.initialized = sensor.Initialized();
+    in.description = sensor.Description();
+    in.typeText = sensor.SensorTypeText();
+    in.serialNo = sensor.SerialNo();
+    in.firmwareText = sensor.FirmwareVersionText();
+    in.firmwareVersion = sensor.FirmwareVersion();
+    in.status = sensor.status();
+    in.sessions = static_cast<int>(sensor.Sessions().size());
+    in.batteryActive = sensor.BatteryActive();
+    in.batteryLevel = sensor.BatteryLevel();
+    in.batteryVoltage = sensor.BatteryVoltage();
+    in.freeRecords = sensor.FreeRecords();
+    in.hasDigitalOut = sensor.HasDigitalOut();
+    in.digitalOut = sensor.DigitalOut();
+    in.switches = {sensor.PowerSwitch(1), sensor.PowerSwitch(2)};
+    in.auxVoltage = sensor.AuxVoltage();
+    in.delay = {sensor.Delay(0), sensor.Delay(1), sensor.Delay(2)};
+    for (int i = 0; i < sensor.ChannelsUsedCount(); ++i) {
+        Channel ch;
+        ch.number = sensor.ChannelMap(i);
+        ch.code = sensor.ChannelCode(ch.number);
+        ch.description = sensor.ChannelDescription(ch.number);
+        ch.rangeText = sensor.ChannelRangeText(ch.number);
+        ch.elementText = sensor.ChannelElementText(ch.number);
+        in.channels.push_back(ch);
+    }
+    if (in.code == 1) {
+        in.channel0TypeName = sensor.ChannelTypeName(0);
+        in.channel0RangeText = sensor.ChannelRangeText(0);
+    }
+    if (in.code == 6 || in.code == 10)
+        in.refTempItems = {sensor.FieldCal(1, 1), sensor.FieldCal(1, 2), sensor.FieldCal(1, 3)};
+    return in;
+}
+
+}  // namespace StatusPanels

@@ -1,0 +1,916 @@
+// The Sensor window: construction, the frame (load, activate, layout, splitter, closing,
+// printing, font size) and the program-wide entry points.
+
+#include "sensorwindow/frmSensor.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "link/frmStatistics.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "platform/widgets/PrintDialog.h"
+#include "sensor/CSensor.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+#include "shell/ui/Look.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+frmSensor* gWindow = nullptr;
+
+// The link's and the shell's way into the window, whether it exists or not.
+class SensorWindowService : public services::SensorWindow {
+public:
+    bool Loaded() override { return frmSensor::Loaded(); }
+    void TakeReadings() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->TakeReadings();
+    }
+    void Unload() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->CloseWindow();
+    }
+    void Display(int startAt, int endAt) override
+    {
+        frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),
+                           static_cast<qint16>(std::clamp(endAt, -32768, 32767)));
+    }
+    void Rescan(int first, int last) override
+    {
+        frmSensor::Rescan(static_cast<qint16>(std::clamp(first, -32768, 32767)),
+                          static_cast<qint16>(std::clamp(last, -32768, 32767)));
+    }
+    void RefreshSelectedSensor() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->RefreshSelectedSensor();
+    }
+    void SetFocus() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->BringToFront();
+    }
+    CSensor* CurrentSensor() override { return frmSensor::CurrentSensor(); }
+    int CurrentSessionIndex() override { return frmSensor::CurrentSessionIndex(); }
+    QString CurrentSessionName() override { return frmSensor::CurrentSessionName(); }
+    void SetManualSwitching(bool enabled) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->SetManualSwitching(enabled);
+    }
+};
+SensorWindowService gService;
+
+// Design measures, in twips.
+constexpr int kSplitHeight = 75;
+constexpr int kSplitMinTop = 1500;
+constexpr int kSplitBottomRoom = 1700;
+constexpr int kMinWidth = 4500;
+constexpr int kMinHeight = 4800;
+constexpr int kExtraWidth = 3600;
+constexpr int kFrameTop = 240;  // first control inside a frame, below its caption
+constexpr int kButtonWidth = 1000;
+constexpr int kButtonHeight = 375;
+constexpr int kDropWidth = 420;
+
+QPalette withBackground(QPalette palette, const QColor& colour)
+{
+    palette.setColor(QPalette::Window, colour);
+    return palette;
+}
+
+}  // namespace
+
+// ---- The program's Sensor window --------------------------------------------------------------
+
+void frmSensor::Install() { services::setSensorWindow(&gService); }
+
+frmSensor* frmSensor::Instance() { return gWindow; }
+
+bool frmSensor::Loaded() { return gWindow && gWindow->loaded_; }
+
+void frmSensor::Display(qint16 StartAt, qint16 EndAt)
+{
+    if (!gWindow) {
+        // Loaded, not shown yet.
+        auto* w = new frmSensor;
+        gWindow = w;
+        if (Main* main = Main::instance()) {
+            QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->setWindowIcon(look::ToolbarIcon(QStringLiteral("SensorWin")));
+            frame->hide();
+            connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
+                if (active == frame && !w->active_) {
+                    w->active_ = true;
+                    w->Form_Activate();
+                } else if (active != frame && w->active_) {
+                    w->active_ = false;
+                    w->Form_Deactivate();
+                }
+            });
+        }
+        w->Form_Load();
+    }
+    gWindow->display(StartAt, EndAt);
+}
+
+CSensor* frmSensor::CurrentSensor()
+{
+    if (!Loaded() || gWindow->tree_.empty())
+        return nullptr;
+    return gWindow->mSensor;
+}
+
+qint32 frmSensor::CurrentSessionIndex() { return Loaded() ? gWindow->sessionIndex_ : 0; }
+
+QString frmSensor::CurrentSessionName()
+{
+    if (!Loaded())
+        return {};
+    const SensorTreeNode* node = gWindow->tree_.selected();
+    return node && SensorTree::IsSessionKey(node->key) ? node->text : QString();
+}
+
+// ---- Construction -----------------------------------------------------------------------------
+
+frmSensor::frmSensor() : mSensor(new CSensor(this)), scan_(*mSensor, tree_, *this)
+{
+    buildControls();
+    connect(&tree_, &SensorTree::changed, this, &frmSensor::drawTree);
+    connect(&tree_, &SensorTree::selectionChanged, this, &frmSensor::drawSelection);
+}
+
+frmSensor::~frmSensor()
+{
+    if (gWindow == this)
+        gWindow = nullptr;
+}
+
+void frmSensor::buildImages()
+{
+    // The model pictures: a small instrument body, coloured by kind, with the model code.
+    const auto model = [](const QColor& body, const QString& label) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(body.darker(160));
+        p.setBrush(body);
+        p.drawRoundedRect(QRectF(1.5, 0.5, 13, 15), 3, 3);
+        QFont f = p.font();
+        f.setPixelSize(label.size() > 1 ? 8 : 10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
+        return QIcon(pm);
+    };
+    for (int code = 1; code <= 13; ++code) {
+        QColor body(40, 90, 170);  // sensors
+        if (code == 5 || code == 7)
+            body = QColor(30, 130, 70);  // data loggers
+        else if (Utils::IsRadioModel(code))
+            body = QColor(210, 110, 20);  // radio boxes
+        else if (code == 13)
+            body = QColor(120, 120, 120);  // unknown
+        ImageList1.insert(QStringLiteral("SC") + QString::number(code),
+                          model(body, code == 13 ? QStringLiteral("?") : QString::number(code)));
+    }
+    // Session states: complete, pending, paused, active.
+    const QColor states[] = {QColor(150, 150, 150), QColor(230, 200, 0), QColor(230, 130, 0), QColor(0, 170, 60)};
+    for (int s = 0; s < 4; ++s) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(states[s].darker(150));
+        p.setBrush(states[s]);
+        p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+        ImageList1.insert(QLatin1Char('@') + QString::number(s), QIcon(pm));
+    }
+}
+
+void frmSensor::buildControls()
+{
+    setObjectName(QStringLiteral("frmSensor"));
+    setWindowTitle(QStringLiteral("Sensors"));
+    setFont(look::SansFont(9.75));
+    setAutoFillBackground(true);
+    buildImages();
+    buildInfoFrame();
+    buildExtraPanel();
+    buildSensorPanel();
+    buildRadioPanel();
+
+    picSplit = new QFrame(this);
+    picSplit->setObjectName(QStringLiteral("picSplit"));
+    picSplit->setCursor(Qt::SplitVCursor);
+    picSplit->setAutoFillBackground(true);
+    picSplit->installEventFilter(this);
+
+    buildReadingsFrame();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &frmSensor::Timer1_Timer);
+    timerRealTime = new QTimer(this);
+    timerRealTime->setObjectName(QStringLiteral("timerRealTime"));
+    timerRealTime->setInterval(100);
+    connect(timerRealTime, &QTimer::timeout, this, &frmSensor::timerRealTime_Timer);
+}
+
+void frmSensor::buildInfoFrame()
+{
+    InfoFrame = new QGroupBox(this);
+    InfoFrame->setObjectName(QStringLiteral("InfoFrame"));
+
+    Tree = new QTreeWidget(InfoFrame);
+    Tree->setObjectName(QStringLiteral("Tree"));
+    Tree->setHeaderHidden(true);
+    Tree->setColumnCount(1);
+    Tree->setMouseTracking(true);
+    Tree->viewport()->setMouseTracking(true);
+    Tree->viewport()->installEventFilter(this);
+    connect(Tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        Tree_NodeClick(item->data(0, Qt::UserRole).toString());
+    });
+    // Moving the selection with the keys clicks the node too.
+    connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && QGuiApplication::mouseButtons() == Qt::NoButton)
+            Tree_NodeClick(item->data(0, Qt::UserRole).toString());
+    });
+    connect(Tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        const QString key = item->data(0, Qt::UserRole).toString();
+        const QSignalBlocker block(&tree_);
+        tree_.update(key, [](SensorTreeNode& n) { n.expanded = true; });
+    });
+    connect(Tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        const QString key = item->data(0, Qt::UserRole).toString();
+        const QSignalBlocker block(&tree_);
+        tree_.update(key, [](SensorTreeNode& n) { n.expanded = false; });
+    });
+
+    cmdRefresh = new QPushButton(QStringLiteral("Refresh Selected Sensor"), InfoFrame);
+    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmSensor::cmdRefresh_Click);
+
+    chkDrop = new QPushButton(QStringLiteral("..."), InfoFrame);
+    chkDrop->setObjectName(QStringLiteral("chkDrop"));
+    chkDrop->setCheckable(true);
+    QFont bold;
+    bold.setBold(true);
+    chkDrop->setFont(bold);
+    chkDrop->setToolTip(QStringLiteral("Click here for more sensor information."));
+    connect(chkDrop, &QPushButton::toggled, this, [this] { chkDrop_Click(); });
+
+    lblSensorRange1 = new QLabel(InfoFrame);
+    lblSensorRange1->setObjectName(QStringLiteral("lblSensorRange1"));
+    lblSensorRange1->setFrameShape(QFrame::Box);
+    lblSensorRange1->setAlignment(Qt::AlignCenter);
+    lblSensorRange1->setToolTip(QStringLiteral("Click on the \"") + chkDrop->text() +
+                                QStringLiteral("\" for more sensor information."));
+
+    lblNoSensor = new QLabel(QStringLiteral("No Sensor Selected"), InfoFrame);
+    lblNoSensor->setObjectName(QStringLiteral("lblNoSensor"));
+    lblNoSensor->setAlignment(Qt::AlignCenter);
+    lblNoSensor->setWordWrap(true);
+    QFont big;
+    big.setPointSizeF(17.25);
+    lblNoSensor->setFont(big);
+    QPalette red = lblNoSensor->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lblNoSensor->setPalette(red);
+}
+
+namespace {
+QLabel* rowLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLabel* valueLabel(const QString& name, QWidget* parent, int index = -1)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    if (index >= 0)
+        look::SetIndex(l, index);
+    return l;
+}
+
+// A battery gauge: a sunken box with a coloured bar as wide as the level in pixels.
+QFrame* gauge(const QString& name, const QString& barName, QFrame*& bar, QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setFrameShape(QFrame::Panel);
+    box->setFrameShadow(QFrame::Sunken);
+    box->setFixedSize(104, 16);
+    box->setAutoFillBackground(true);
+    bar = new QFrame(box);
+    bar->setObjectName(barName);
+    bar->setAutoFillBackground(true);
+    bar->setGeometry(2, 2, 0, 12);
+    return box;
+}
+}  // namespace
+
+void frmSensor::buildExtraPanel()
+{
+    picPanelExtra = new QFrame(InfoFrame);
+    picPanelExtra->setObjectName(QStringLiteral("picPanelExtra"));
+    picPanelExtra->setFrameShape(QFrame::Box);
+    picPanelExtra->setAutoFillBackground(true);
+    picPanelExtra->hide();
+    const char* rows[] = {"Sensor Desc:", "Sensor Type:", "Modbus Address:", "Serial Number:", "Firmware Revision:"};
+    for (int i = 0; i < 5; ++i) {
+        auto* caption = rowLabel(QString::fromLatin1(rows[i]), picPanelExtra);
+        caption->setObjectName(QStringLiteral("lblExtraCaption"));
+        look::SetIndex(caption, i);
+        lblSensorData[static_cast<std::size_t>(i)] = valueLabel(QStringLiteral("lblSensorData"), picPanelExtra, i);
+    }
+    for (const int i : {0, 2}) {
+        lblSensorData[static_cast<std::size_t>(i)]->setCursor(Qt::PointingHandCursor);
+        lblSensorData[static_cast<std::size_t>(i)]->installEventFilter(this);
+    }
+    lnRangesBar = new QFrame(picPanelExtra);
+    lnRangesBar->setObjectName(QStringLiteral("lnRangesBar"));
+    lnRangesBar->setFrameShape(QFrame::HLine);
+    txtRanges0 = new QLabel(picPanelExtra);
+    txtRanges0->setObjectName(QStringLiteral("txtRanges"));
+    look::SetIndex(txtRanges0, 0);
+    txtRanges0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txtRanges0->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    txtRanges1 = new QPlainTextEdit(picPanelExtra);
+    txtRanges1->setObjectName(QStringLiteral("txtRanges"));
+    look::SetIndex(txtRanges1, 1);
+    txtRanges1->setReadOnly(true);
+    txtRanges1->setFrameShape(QFrame::NoFrame);
+    txtRanges1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtRanges1->hide();
+}
+
+void frmSensor::buildSensorPanel()
+{
+    picPanelSensor = new QFrame(InfoFrame);
+    picPanelSensor->setObjectName(QStringLiteral("picPanelSensor"));
+    picPanelSensor->setAutoFillBackground(true);
+    picPanelSensor->hide();
+    auto* grid = new QGridLayout(picPanelSensor);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
+    lblStatus = valueLabel(QStringLiteral("lblStatus"), picPanelSensor);
+    lblSessions = valueLabel(QStringLiteral("lblSessions"), picPanelSensor);
+    lblPwrSource = valueLabel(QStringLiteral("lblPwrSource"), picPanelSensor);
+    lblFreeRecords = valueLabel(QStringLiteral("lblFreeRecords"), picPanelSensor);
+    picBattery = gauge(QStringLiteral("picBattery"), QStringLiteral("shpBattery"), shpBattery, picPanelSensor);
+    lblPwrLevel = valueLabel(QStringLiteral("lblPwrLevel"), picPanelSensor);
+    lblTempCompLabel = rowLabel(QStringLiteral("Temp Comp:"), picPanelSensor);
+    lblTempCompLabel->setObjectName(QStringLiteral("lblTempCompLabel"));
+    lblTempComp = valueLabel(QStringLiteral("lblTempComp"), picPanelSensor);
+    lblSessionRecordsLabel = rowLabel(QStringLiteral("Records:"), picPanelSensor);
+    lblSessionRecordsLabel->setObjectName(QStringLiteral("lblSessionRecordsLabel"));
+    lblSessionRecords = valueLabel(QStringLiteral("lblSessionRecords"), picPanelSensor);
+    lblSessionRecordsLabel->hide();
+    lblSessionRecords->hide();
+
+    int row = 0;
+    const auto add = [&](QWidget* caption, QWidget* value) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+    };
+    add(rowLabel(QStringLiteral("Status:"), picPanelSensor), lblStatus);
+    add(rowLabel(QStringLiteral("Sessions:"), picPanelSensor), lblSessions);
+    add(rowLabel(QStringLiteral("Power Source:"), picPanelSensor), lblPwrSource);
+    add(rowLabel(QStringLiteral("Free Records:"), picPanelSensor), lblFreeRecords);
+    auto* battery = new QWidget(picPanelSensor);
+    auto* h = new QHBoxLayout(battery);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(picBattery);
+    h->addWidget(lblPwrLevel, 1);
+    add(rowLabel(QStringLiteral("Battery"), picPanelSensor), battery);
+    add(lblTempCompLabel, lblTempComp);
+    add(lblSessionRecordsLabel, lblSessionRecords);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void frmSensor::buildRadioPanel()
+{
+    picPanelKoro = new QFrame(InfoFrame);
+    picPanelKoro->setObjectName(QStringLiteral("picPanelKoro"));
+    picPanelKoro->setAutoFillBackground(true);
+    picPanelKoro->hide();
+    auto* grid = new QGridLayout(picPanelKoro);
+    grid->setContentsMargins(2, 4, 2, 4);
+    grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(4);
+
+    const auto caption = [this](int index, const QString& text) {
+        QLabel* l = rowLabel(text, picPanelKoro);
+        l->setObjectName(QStringLiteral("lblStatusLabel"));
+        look::SetIndex(l, index);
+        lblStatusLabel.insert(index, l);
+        return l;
+    };
+    for (const int i : {0, 1, 4, 6, 7, 8})
+        lblStatusData2[static_cast<std::size_t>(i)] = valueLabel(QStringLiteral("lblStatusData2"), picPanelKoro, i);
+
+    for (int s = 0; s < 2; ++s) {
+        const auto us = static_cast<std::size_t>(s);
+        framPower[us] = new QFrame(picPanelKoro);
+        framPower[us]->setObjectName(s == 0 ? QStringLiteral("framPower1") : QStringLiteral("framPower2"));
+        framPower[us]->setToolTip(QStringLiteral("Enable manual control from Utilities | Advanced menu "));
+        auto* h = new QHBoxLayout(framPower[us]);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        optPowerOn[us] = new QPushButton(QStringLiteral("On"), framPower[us]);
+        optPowerOn[us]->setObjectName(QStringLiteral("optPowerOn"));
+        look::SetIndex(optPowerOn[us], s);
+        optPowerOn[us]->setCheckable(true);
+        optPowerOn[us]->setToolTip(QStringLiteral("Turn Switch ON"));
+        cmdPowerOff[us] = new QPushButton(QStringLiteral("Off"), framPower[us]);
+        cmdPowerOff[us]->setObjectName(QStringLiteral("cmdPowerOff"));
+        look::SetIndex(cmdPowerOff[us], s);
+        cmdPowerOff[us]->setToolTip(s == 0 ? QStringLiteral("Turn Switch OFF") : QStringLiteral(" "));
+        cmdPowerOff[us]->hide();
+        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]}) {
+            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
+            h->addWidget(b);
+        }
+        connect(optPowerOn[us], &QPushButton::pressed, this, [this, s] { optPowerOn_MouseDown(s); });
+        // Once pressed the "On" button stays down until the program releases it.
+        connect(optPowerOn[us], &QPushButton::clicked, this, [this, s] {
+            optPowerOn[static_cast<std::size_t>(s)]->setChecked(true);
+            Tree->setFocus();
+        });
+        connect(cmdPowerOff[us], &QPushButton::clicked, this, [this, s] { cmdPowerOff_Click(s); });
+    }
+    lblKoroPwrSource = valueLabel(QStringLiteral("lblKoroPwrSource"), picPanelKoro);
+    lblAuxPowerKoro = valueLabel(QStringLiteral("lblAuxPowerKoro"), picPanelKoro);
+    lblBatteryLabel2 = rowLabel(QStringLiteral("Battery:"), picPanelKoro);
+    lblBatteryLabel2->setObjectName(QStringLiteral("lblBatteryLabel"));
+    look::SetIndex(lblBatteryLabel2, 2);
+    picKOROBattery = gauge(QStringLiteral("picKOROBattery"), QStringLiteral("shpBatteryKoro"), shpBatteryKoro, picPanelKoro);
+
+    grid->addWidget(caption(21, QStringLiteral("Switch 1:")), 0, 0);
+    grid->addWidget(lblStatusData2[0], 0, 1);
+    grid->addWidget(framPower[0], 0, 2);
+    grid->addWidget(caption(22, QStringLiteral("Switch 2:")), 1, 0);
+    grid->addWidget(lblStatusData2[1], 1, 1);
+    grid->addWidget(framPower[1], 1, 2);
+    grid->addWidget(caption(23, QStringLiteral("Power Source:")), 2, 0);
+    grid->addWidget(lblKoroPwrSource, 2, 1, 1, 2);
+    grid->addWidget(caption(7, QStringLiteral("Aux Power:")), 3, 0);
+    grid->addWidget(lblAuxPowerKoro, 3, 1, 1, 2);
+    grid->addWidget(lblBatteryLabel2, 4, 0);
+    auto* battery = new QWidget(picPanelKoro);
+    auto* h = new QHBoxLayout(battery);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(picKOROBattery);
+    h->addWidget(lblStatusData2[4], 1);
+    grid->addWidget(battery, 4, 1, 1, 2);
+    const int timeoutCaptions[] = {25, 26, 27};
+    const char* timeoutTexts[] = {"Radio Timeout:", "Switch 1 Timeout:", "Switch 2 Timeout:"};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* c = caption(timeoutCaptions[i], QString::fromLatin1(timeoutTexts[i]));
+        QLabel* v = lblStatusData2[static_cast<std::size_t>(6 + i)];
+        for (QLabel* l : {c, v}) {
+            l->setToolTip(QStringLiteral("Click to open edit dialog."));
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+        }
+        grid->addWidget(c, 5 + i, 0);
+        grid->addWidget(v, 5 + i, 1, 1, 2);
+    }
+    grid->setRowStretch(8, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void frmSensor::buildReadingsFrame()
+{
+    RTFrame = new QGroupBox(QStringLiteral("Real Time Data"), this);
+    RTFrame->setObjectName(QStringLiteral("RTFrame"));
+
+    gridData = new QTableWidget(RTFrame);
+    gridData->setObjectName(QStringLiteral("gridData"));
+    gridData->verticalHeader()->hide();
+    gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridData->setSelectionMode(QAbstractItemView::NoSelection);
+    gridData->horizontalHeader()->setHighlightSections(false);
+
+    rtfLog = new QTextEdit(RTFrame);
+    rtfLog->setObjectName(QStringLiteral("rtfLog"));
+    rtfLog->setReadOnly(true);
+    rtfLog->hide();
+
+    const auto button = [this](const QString& name, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, RTFrame);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        return b;
+    };
+    cmdStart = button(QStringLiteral("cmdStart"), QStringLiteral("Start"), QStringLiteral("Start Continuous Sensor Readings"));
+    cmdSingle = button(QStringLiteral("cmdSingle"), QStringLiteral("Single"), QStringLiteral("Take a Single Sensor Reading"));
+    cmdStop = button(QStringLiteral("cmdStop"), QStringLiteral("Stop"), QStringLiteral("Stop Continuous Sensor Readings"));
+    cmdClear = button(QStringLiteral("cmdClear"), QStringLiteral("Clear"), QString());
+    cmdStart->setEnabled(false);
+    cmdSingle->setEnabled(false);
+    cmdStop->hide();
+    connect(cmdStart, &QPushButton::clicked, this, &frmSensor::cmdStart_Click);
+    connect(cmdSingle, &QPushButton::clicked, this, &frmSensor::cmdSingle_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmSensor::cmdStop_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmSensor::cmdClear_Click);
+}
+
+// ---- Load, activation, layout ----------------------------------------------------------------
+
+QMdiSubWindow* frmSensor::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+void frmSensor::Form_Load()
+{
+    QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
+    Utils::RestoreFormPosition(frame, QStringLiteral("Sensor"), 0, 0, 6100, 5300);
+    splitTop_ = CommPorts::LeadingNumber(
+        AppSettings::GetText(QStringLiteral("Sensor"), QStringLiteral("Split"), QStringLiteral("2800")));
+    const QColor background = palette().color(QPalette::Window);
+    for (QWidget* w : {static_cast<QWidget*>(picPanelKoro), static_cast<QWidget*>(picPanelSensor),
+                       static_cast<QWidget*>(picSplit)})
+        w->setPalette(withBackground(w->palette(), background));
+    fontPoints_ = static_cast<int>(std::lround(font().pointSizeF()));
+    showFontSize();
+    Form_Resize();
+}
+
+void frmSensor::showFontSize()
+{
+    if (Main* main = Main::instance())
+        main->ShowFontSize(fontPoints_);
+}
+
+void frmSensor::configureMenus(bool realTimeRunning)
+{
+    if (Main* main = Main::instance())
+        main->ConfigureMenus(mSensor, realTimeRunning);
+}
+
+void frmSensor::setCaption(const QString& text) { setWindowTitle(text); }
+
+void frmSensor::Form_Activate()
+{
+    Main* main = Main::instance();
+    if (main) {
+        SetManualSwitching(main->ManualSwitching());
+        if (QAction* open = main->button(QStringLiteral("Open")))
+            open->setToolTip(QStringLiteral("Open a Sensor Data File from Disk"));
+        for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"})
+            main->item(QString::fromLatin1(name))->setEnabled(false);
+        for (const char* key : {"Save", "Export"})
+            if (QAction* b = main->button(QString::fromLatin1(key)))
+                b->setEnabled(false);
+        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(true);
+        if (QAction* print = main->button(QStringLiteral("Print"))) {
+            print->setEnabled(true);
+            print->setToolTip(QStringLiteral("Print Sensor Window"));
+        }
+    }
+    cmdStop->move(cmdStart->x(), cmdStop->y());
+    ShowPanels(false);
+    SessionSelected();
+    configureMenus(ReadingsRunning());
+    showFontSize();
+    platform::clock().processEvents();
+    update();
+}
+
+void frmSensor::Form_Deactivate()
+{
+    if (Main* main = Main::instance())
+        main->HideFontSize();
+}
+
+void frmSensor::BringToFront()
+{
+    if (QMdiSubWindow* frame = subWindow()) {
+        frame->showNormal();
+        frame->raise();
+        if (Main* main = Main::instance())
+            main->mdiArea()->setActiveSubWindow(frame);
+    }
+    setFocus();
+}
+
+void frmSensor::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    gridData->viewport()->update();
+}
+
+void frmSensor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmSensor::Form_Resize()
+{
+    if (QMdiSubWindow* frame = subWindow())
+        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
+            return;
+    const int innerHeight = look::Tw(height());
+    const int innerWidth = look::Tw(width());
+    const auto px = [](int twips) { return look::Px(twips); };
+
+    splitTop_ = std::min(splitTop_, innerHeight - kSplitBottomRoom);
+    const int s = splitTop_;
+    picSplit->setGeometry(0, px(s), width(), px(kSplitHeight));
+
+    // The readings frame below the bar, its buttons in one column right of the grid.
+    const int frameWidth = innerWidth - 2 * 60;
+    const int frameHeight = innerHeight - s - 120;
+    RTFrame->setGeometry(px(60), px(s + 60), px(frameWidth), px(frameHeight));
+    const int gridWidth = frameWidth - kButtonWidth - 240;
+    const int gridHeight = frameHeight - kFrameTop - 60;
+    gridData->setGeometry(px(60), px(kFrameTop), px(gridWidth), px(gridHeight));
+    rtfLog->setGeometry(gridData->geometry());
+    const int buttonsLeft = 60 + gridWidth + 90;
+    int top = kFrameTop;
+    for (QPushButton* b : {cmdStart, cmdSingle, cmdClear}) {
+        b->setGeometry(px(buttonsLeft), px(top), px(kButtonWidth), px(kButtonHeight));
+        top += kButtonHeight + 60;
+    }
+    cmdStop->setGeometry(px(buttonsLeft), cmdStart->y(), px(kButtonWidth), px(kButtonHeight));
+
+    // The upper frame: the tree and its button, the title row and the panels on the right.
+    const int infoHeight = s - 60;
+    InfoFrame->setGeometry(px(60), 0, px(frameWidth), px(infoHeight));
+    const int g = frameWidth - kExtraWidth - 60;
+    chkDrop->setGeometry(px(g + kExtraWidth - kDropWidth), px(kFrameTop - 60), px(kDropWidth), px(kButtonHeight));
+    lblSensorRange1->setGeometry(px(g), chkDrop->y(), chkDrop->x() - px(g), chkDrop->height());
+    const int extraTop = look::Tw(chkDrop->y() + chkDrop->height()) + 2;
+    picPanelExtra->move(px(g + 60), px(extraTop));
+    const int treeTop = kFrameTop;
+    const int treeWidth = g + 60 - 180;
+    const int treeHeight = infoHeight - treeTop - kButtonHeight - 120;
+    Tree->setGeometry(px(60), px(treeTop), px(std::max(treeWidth, 0)), px(std::max(treeHeight, 0)));
+    cmdRefresh->setGeometry(px(60), px(treeTop + treeHeight + 60), Tree->width(), px(kButtonHeight));
+    const int panelBottom = cmdRefresh->y() + cmdRefresh->height();
+    lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
+    for (QFrame* panel : {picPanelKoro, picPanelSensor})
+        panel->setGeometry(px(g), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
+    if (picPanelExtra->width() != px(kExtraWidth))
+        picPanelExtra->resize(px(kExtraWidth), picPanelExtra->height());
+}
+
+void frmSensor::MoveSplitter(int top)
+{
+    const int innerHeight = look::Tw(height());
+    top = std::min(top, innerHeight - kSplitBottomRoom);
+    top = std::max(top, kSplitMinTop);  // the lower limit wins in a window too small for both
+    splitTop_ = top;
+    picSplit->move(0, look::Px(top));
+}
+
+bool frmSensor::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (!mouse)
+        return QWidget::eventFilter(watched, event);
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (watched == picSplit) {
+        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            splitDragging_ = true;
+            picSplit->setPalette(withBackground(picSplit->palette(), palette().color(QPalette::Highlight)));
+            picSplit->raise();
+            return true;
+        }
+        if (type == QEvent::MouseMove && splitDragging_ && (m->buttons() & Qt::LeftButton)) {
+            MoveSplitter(splitTop_ + look::Tw(static_cast<int>(m->position().y())) - 2);
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && splitDragging_) {
+            splitDragging_ = false;
+            if (m->button() == Qt::LeftButton)
+                Form_Resize();
+            picSplit->setPalette(withBackground(picSplit->palette(), palette().color(QPalette::Window)));
+            return true;
+        }
+        return false;
+    }
+    if (watched == Tree->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            chkDrop->setChecked(false);
+            // A right click does not move the selection: the pop-up acts on the selected node.
+            if (m->button() == Qt::RightButton)
+                return true;
+        } else if (type == QEvent::MouseMove) {
+            Tree_MouseMove(m->position().toPoint());
+        } else {
+            const Qt::KeyboardModifiers mods = m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            Tree_MouseUp(m->button(), mods == Qt::AltModifier, m->position().toPoint());
+            if (m->button() == Qt::RightButton)
+                return true;
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton) {
+        if (auto* label = qobject_cast<QLabel*>(watched)) {
+            const int index = look::IndexOf(label);
+            if (label->objectName() == QLatin1String("lblSensorData"))
+                lblSensorData_Click(index);
+            else if (label->objectName() == QLatin1String("lblStatusData2"))
+                lblStatusData2_Click(index);
+            else if (label->objectName() == QLatin1String("lblStatusLabel"))
+                lblStatusLabel_Click(index);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+bool frmSensor::CloseWindow()
+{
+    if (QMdiSubWindow* frame = subWindow())
+        frame->close();
+    else
+        close();
+    return !loaded_;
+}
+
+void frmSensor::closeEvent(QCloseEvent* event)
+{
+    // Never under a running connection, scan or refresh.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    if (mSensor)
+        mSensor->PowerDown();
+    Form_Unload();
+    event->accept();
+}
+
+void frmSensor::Form_Unload()
+{
+    Main* main = Main::instance();
+    if (main) {
+        main->item(QStringLiteral("mnuViewRescan"))->setVisible(false);
+        main->item(QStringLiteral("mnuOptionFont"))->setVisible(false);
+    }
+    loaded_ = false;
+    if (main)
+        main->ShowDialout(false);
+    sessionIndex_ = 0;
+    timerRealTime->stop();
+    Timer1->stop();
+    if (mSensor)
+        mSensor->Clear(true);
+    configureMenus(false);
+    ShowPanels(false);
+    SessionSelected();
+    if (main && main->MSComm1.PortOpen())
+        main->MSComm1.Close();
+    gbConnected = false;
+    configureMenus(false);
+    if (main) {
+        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(false);
+        if (QAction* print = main->button(QStringLiteral("Print")))
+            print->setEnabled(false);
+        main->item(QStringLiteral("mnuConnections"))->setEnabled(true);
+    }
+    QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
+    Utils::SaveFormPosition(frame, QStringLiteral("Sensor"));
+    AppSettings::SaveText(QStringLiteral("Sensor"), QStringLiteral("Split"), QString::number(splitTop_));
+    platform::desktop().setPointer(platform::Pointer::Default);
+    if (gWindow == this)
+        gWindow = nullptr;
+    if (!subWindow())
+        deleteLater();
+}
+
+// ---- The main window's commands on its active child ------------------------------------------------
+
+bool frmSensor::mnuFilePrint()
+{
+    QPrinter printer;
+    const QString current = Utils::CurrentPrinterName();
+    if (!current.isEmpty())
+        printer.setPrinterName(current);
+    if (!platform::printDialog().choose(printer, QStringLiteral("Print Sensor Window")))
+        return true;
+    // The window as drawn on screen, at its size on screen, made smaller only to fit the page.
+    const QPixmap image = grab();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return true;  // errors while printing are ignored
+    const QRect page = painter.viewport();
+    const double toPrinter = double(printer.resolution()) / double(std::max(1, logicalDpiX()));
+    double scale = toPrinter;
+    if (image.width() * scale > page.width())
+        scale = double(page.width()) / image.width();
+    if (image.height() * scale > page.height())
+        scale = std::min(scale, double(page.height()) / image.height());
+    painter.scale(scale, scale);
+    painter.drawPixmap(0, 0, image);
+    painter.end();
+    return true;
+}
+
+bool frmSensor::SetFontSize(int Size)
+{
+    fontPoints_ = Size;
+    QFont f = font();
+    f.setPointSizeF(Size);
+    setFont(f);
+    Form_Resize();
+    Clear();
+    return true;
+}
+
+bool frmSensor::Dump()
+{
+    // The configuration dump window comes with the diagnostics (it has no service yet).
+    return true;
+}
+
+bool frmSensor::DebugParams()
+{
+    services::diagnostics().DebugMath(mSensor);
+    return true;
+}
+
+// ---- What the scan shows on the main window ----------------------------------------------------
+
+bool frmSensor::WindowLoaded() { return loaded_; }
+
+void frmSensor::ProgressStart(int maximum)
+{
+    Main* main = Main::instance();
+    if (!main)
+        return;
+    QProgressBar* bar = main->pbProgress();
+    bar->setMaximum(std::max(maximum, 1));
+    bar->setValue(0);
+    bar->show();
+}
+
+void frmSensor::ProgressValue(int value)
+{
+    if (Main* main = Main::instance())
+        main->pbProgress()->setValue(std::min(value, main->pbProgress()->maximum()));
+}
+
+void frmSensor::ProgressEnd()
+{
+    Main* main = Main::instance();
+    if (!main || !main->Loaded())
+        return;
+    main->pbProgress()->hide();
+    main->pbProgress()->setMaximum(100);
+}
+
+void frmSensor::DisableConfigMenu()
+{
+    if (Main* main = Main::instance())
+        main->item(QStringLiteral("mnuConfig"))->setEnabled(false);
+}
+
+void frmSensor::StatisticsScanned() { frmStatistics::Scanned(); }

@@ -1,0 +1,294 @@
+#pragma once
+
+// The Sensor window ("Sensors"): the child window of the main window in which the program
+// connects to the instruments, scans the bus, shows the instruments found as a tree with their
+// sessions, the selected instrument's status panels and live readings, and switches a radio
+// box's power outputs. The program has one; it exists from frmSensor::Display until it closes.
+//
+// The work is done by the core: the scan (BusScan), the tree (SensorTree), the panel model
+// (StatusPanels) and the readings' counters (LiveReadings); the window connects, shows and
+// reacts. Its implementation is spread over files by concern:
+//   frmSensor.cpp          construction, the frame (load, activate, layout, splitter, close,
+//                          print, font size), the program-wide entry points
+//   frmSensorScan.cpp      connecting, the scan, the tree, selection and refresh
+//   frmSensorPanels.cpp    the status panels and the radio box's switches
+//   frmSensorReadings.cpp  the readings grid and live readings
+
+#include "link/STS.h"
+#include "shell/ChildWindow.h"
+#include "sensorwindow/BusScan.h"
+#include "sensorwindow/LiveReadings.h"
+#include "sensorwindow/SensorTree.h"
+#include "sensorwindow/StatusPanels.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class CSensor;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMdiSubWindow;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class frmSensor : public QWidget, public ChildWindow, private ScanView {
+    Q_OBJECT
+public:
+    // ---- The program's Sensor window ------------------------------------------------------------
+
+    // Installs the window's entry points for the link and the shell (services::sensorWindow and
+    // hooks::sensorWindow); call once at start-up.
+    static void Install();
+    // The window while it exists, nullptr otherwise.
+    static frmSensor* Instance();
+    // True from the moment Display has created the window's sensor object until the window
+    // unloads.
+    static bool Loaded();
+
+    // Opens the window, connects (opens the chosen direct port), wakes the radio network when
+    // radio wake-up is on, and scans StartAt to EndAt (StartAt below 1: a full scan; EndAt above
+    // 255: up to giMaxAddress). Ends in every path by releasing the busy guard. A failure to
+    // connect closes the window again.
+    static void Display(qint16 StartAt, qint16 EndAt);
+    // Scans First to Last again in the open window (their nodes and codes are forgotten first);
+    // opens the window with Display(First, Last) when it is not loaded.
+    static void Rescan(qint16 First, qint16 Last);
+
+    // The window's sensor object while the window is loaded and its tree holds a node; nullptr
+    // otherwise. Dialogs that get it work on the selected instrument.
+    static CSensor* CurrentSensor();
+    // The selected session's number (1-based, in session-map order); 0 for an instrument node.
+    static qint32 CurrentSessionIndex();
+    // The selected node's text when it is a session node, else empty.
+    static QString CurrentSessionName();
+
+    // The number of repeated scans (Alt+Refresh) since Display last ran.
+    qint32 ScanCount() const { return scan_.ScanCount; }
+    // The tree as data.
+    SensorTree& tree() { return tree_; }
+
+    // ---- Connecting and the scan (frmSensorScan.cpp) ----------------------------------------------
+
+    // The scan inside its window frame: the main window disabled, the readings stopped, the walk,
+    // then the first instrument of the range selected.
+    void SensorScan(qint16 StartAt, qint16 EndAt);
+    // The walk (see BusScan::FindSensors).
+    StatusCode FindSensors(qint16 StartAt, qint16 EndAt);
+    // "Refresh Selected Sensor"; with Alt held a repeated scan that counts the hits.
+    void cmdRefresh_Click();
+
+    // ---- Tree and selection (frmSensorScan.cpp) ----------------------------------------------------
+
+    // A node is clicked: live readings stop and the one-shot 500 ms timer is armed.
+    void Tree_NodeClick(const QString& key);
+    // The tick of that timer: reads the selected node's instrument.
+    void Timer1_Timer();
+    // Reads the instrument of the selected node: its status block when it is the instrument last
+    // read, in full otherwise, inside the operation "Tree Update".
+    void RefreshSensorStatus();
+    // Re-reads the window's instrument in full and rebuilds its session nodes.
+    void RefreshSelectedSensor();
+    // Rebuilds the session nodes of the window's instrument when their number changed.
+    void SessionsChanged();
+    // Shows or hides the selected session's record count.
+    void SessionSelected();
+    // The tree's mouse: press, move (tool tips), release (the pop-up menu, Alt: Debug Channel
+    // Math). Button: Qt::LeftButton or Qt::RightButton; Alt: exactly Alt held.
+    void Tree_MouseUp(Qt::MouseButton button, bool altOnly, const QPoint& position);
+    // The tree's tool tip for the node at Position.
+    void Tree_MouseMove(const QPoint& position);
+    bool PopupActive() const { return popupActive_; }
+    bool Busy() const { return busy_; }
+
+    // ---- Status panels and switches (frmSensorPanels.cpp) --------------------------------------------
+
+    // Fills the title row and the panels from the window's sensor object; always 0.
+    qint16 DisplayStatus();
+    // Which panels and controls are visible; CantRead shows "Can't read selected sensor".
+    void ShowPanels(bool CantRead);
+    // The drop button "...": the extra panel while it is down.
+    void chkDrop_Click();
+    // The clickable values: description (0), address (2); the time-out rows (6 to 8, labels 25 to
+    // 27) open their dialogs.
+    void lblSensorData_Click(int index);
+    void lblStatusData2_Click(int index);
+    void lblStatusLabel_Click(int index);
+    // Switch Index + 1 on ("On" pressed) or off ("Off" clicked).
+    void optPowerOn_MouseDown(int index);
+    void cmdPowerOff_Click(int index);
+    // The four switch buttons follow the main window's "Enable Manual Switching".
+    void SetManualSwitching(bool enabled);
+
+    // ---- Live readings (frmSensorReadings.cpp) ------------------------------------------------------------
+
+    // Rebuilds the grid for the window's instrument, ready for a reading.
+    void GridInit();
+    // Stops live readings, rebuilds the menus and the grid.
+    void Clear();
+    // One reading now (called by the link).
+    void TakeReadings();
+    void cmdSingle_Click();
+    void cmdStart_Click();
+    void cmdStop_Click();
+    void cmdClear_Click();
+    void timerRealTime_Timer();
+    // A reading arrived with ResultCode.
+    void mSensor_RealTimeReading(StatusCode ResultCode);
+    bool ReadingsRunning() const;
+
+    // ---- The window as the main window's child (frmSensor.cpp) -----------------------------------------
+
+    // File > Print: the window's image on the printer chosen in the printer dialog.
+    bool mnuFilePrint() override;
+    // The window's, the grid's and the tree's font size; live readings stop, the grid is rebuilt.
+    bool SetFontSize(int Size) override;
+    // The configuration dump and the Debug Channel Math window for the window's instrument.
+    bool Dump() override;
+    bool DebugParams() override;
+    // The window's position and layout.
+    void Form_Activate();
+    void Form_Deactivate();
+    // Brings the window to the front and gives it the focus.
+    void BringToFront();
+    void Form_Resize();
+    // The splitter bar dragged to Top (twips, within the window), as by the mouse.
+    void MoveSplitter(int top);
+    int SplitterTop() const { return splitTop_; }
+    // Closes the window unless it is busy; true when it closed.
+    bool CloseWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    frmSensor();
+    ~frmSensor() override;
+
+    // ScanView
+    bool WindowLoaded() override;
+    void ProgressStart(int maximum) override;
+    void ProgressValue(int value) override;
+    void ProgressEnd() override;
+    void DisableConfigMenu() override;
+    void StatisticsScanned() override;
+
+    // frmSensor.cpp
+    void buildControls();
+    void buildInfoFrame();
+    void buildSensorPanel();
+    void buildRadioPanel();
+    void buildExtraPanel();
+    void buildReadingsFrame();
+    void buildImages();
+    void Form_Load();
+    void Form_Unload();
+    QMdiSubWindow* subWindow() const;
+    void configureMenus(bool realTimeRunning);
+    void showFontSize();
+    void setCaption(const QString& text);
+
+    // frmSensorScan.cpp
+    void display(qint16 StartAt, qint16 EndAt);
+    bool openDirectPort(QString& error);
+    void failPathA(const QString& description);
+    void failPathB(const QString& description);
+    void newSensor();
+    void drawTree();
+    // Only the selection changed: the tree widget's current item follows, nothing is rebuilt
+    // (the selection also changes inside the tree widget's own click).
+    void drawSelection();
+    void selectNode(const QString& key);
+    void dumpTree() const;
+    void offerInitialisation();
+
+    // frmSensorPanels.cpp
+    void applyStatus(const StatusPanels::Status& status);
+    void sizeExtraPanel(const QString& ranges);
+    void writeSwitch(int value);
+    void mSensor_StatusUpdated();
+    void mSensor_DescriptionChanged();
+
+    // frmSensorReadings.cpp
+    QString readingRow(bool rawCounts) const;
+
+    // ---- State ---------------------------------------------------------------------------------------
+    bool loaded_ = false;
+    bool active_ = false;  // the main window's active child
+    bool busy_ = false;
+    qint16 sessionIndex_ = 0;
+    bool popupActive_ = false;
+    bool timer1Running_ = false;  // the re-entry flag of Timer1's tick
+    int splitTop_ = 2800;         // twips
+    int fontPoints_ = 10;
+    CSensor* mSensor = nullptr;
+    SensorTree tree_;
+    BusScan scan_;
+    LiveReadings readings_;
+    QHash<QString, QIcon> ImageList1;
+
+    // ---- Controls (object names as the window's design names them) -------------------------------------
+    QGroupBox* InfoFrame = nullptr;
+    QTreeWidget* Tree = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QLabel* lblSensorRange1 = nullptr;
+    QPushButton* chkDrop = nullptr;
+    QLabel* lblNoSensor = nullptr;
+
+    QFrame* picPanelExtra = nullptr;
+    std::array<QLabel*, 5> lblSensorData{};
+    QFrame* lnRangesBar = nullptr;
+    QLabel* txtRanges0 = nullptr;
+    QPlainTextEdit* txtRanges1 = nullptr;
+
+    QFrame* picPanelSensor = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblSessions = nullptr;
+    QLabel* lblPwrSource = nullptr;
+    QLabel* lblFreeRecords = nullptr;
+    QFrame* picBattery = nullptr;
+    QFrame* shpBattery = nullptr;
+    QLabel* lblPwrLevel = nullptr;
+    QLabel* lblTempCompLabel = nullptr;
+    QLabel* lblTempComp = nullptr;
+    QLabel* lblSessionRecordsLabel = nullptr;
+    QLabel* lblSessionRecords = nullptr;
+
+    QFrame* picPanelKoro = nullptr;
+    QHash<int, QLabel*> lblStatusLabel;       // by index: 21, 22, 23, 7, 25, 26, 27
+    std::array<QLabel*, 9> lblStatusData2{};  // 0, 1, 4, 6, 7, 8 used
+    std::array<QFrame*, 2> framPower{};
+    std::array<QPushButton*, 2> optPowerOn{};
+    std::array<QPushButton*, 2> cmdPowerOff{};
+    QLabel* lblKoroPwrSource = nullptr;
+    QLabel* lblAuxPowerKoro = nullptr;
+    QLabel* lblBatteryLabel2 = nullptr;
+    QFrame* picKOROBattery = nullptr;
+    QFrame* shpBatteryKoro = nullptr;
+
+    QFrame* picSplit = nullptr;
+    bool splitDragging_ = false;
+
+    QGroupBox* RTFrame = nullptr;
+    QTableWidget* gridData = nullptr;
+    QTextEdit* rtfLog = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdSingle = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QPushButton* cmdClear = nullptr;
+
+    QTimer* Timer1 = nullptr;
+    QTimer* timerRealTime = nullptr;
+};

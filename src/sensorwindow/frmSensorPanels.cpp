@@ -1,0 +1,314 @@
+// The Sensor window: the status panels (as the panel model computes them) and the radio box's
+// power switches.
+
+#include "sensorwindow/frmSensor.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+#include "shell/ui/Look.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+}
+
+void setForeground(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+constexpr int kListLimitPx = 160;
+
+}  // namespace
+
+// ---- Filling the panels --------------------------------------------------------------------------
+
+qint16 frmSensor::DisplayStatus()
+{
+    platform::Desktop& desktop = platform::desktop();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    const StatusPanels::Input in = mSensor ? StatusPanels::FromSensor(*mSensor) : StatusPanels::Input{};
+    const StatusPanels::Status status = StatusPanels::Compute(in);
+    if (status.none) {
+        picPanelSensor->hide();
+        picPanelKoro->hide();
+        update();
+        desktop.setPointer(platform::Pointer::Default);
+        return 0;
+    }
+    Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[DisplayStatus]"));
+
+    // The extra panel: identity rows and the channel list, hidden until "..." is pressed.
+    chkDrop->setChecked(false);
+    lblSensorData[0]->setText(status.description);
+    lblSensorData[0]->setToolTip(status.description);
+    lblSensorData[1]->setText(status.type);
+    lblSensorData[2]->setText(status.address);
+    lblSensorData[3]->setText(status.serial);
+    lblSensorData[4]->setText(status.firmware);
+    lnRangesBar->setVisible(status.rangesBar);
+    sizeExtraPanel(status.ranges);
+    picPanelExtra->hide();
+
+    if (status.showRadioPanel)
+        picPanelKoro->show();
+    if (status.showSensorPanel)
+        picPanelSensor->show();
+    update();
+    configureMenus(ReadingsRunning());
+
+    const QColor background = palette().color(QPalette::Window);
+    setBackground(lblStatusData2[0], background);
+    setBackground(lblStatusData2[1], background);
+    applyStatus(status);
+    if (status.sensor && in.sessions > 0)
+        SessionNodes::MarkLast(tree_, in.address, in.status, mSensor->RecordsInSession(in.sessions));
+
+    SessionSelected();
+    update();
+    desktop.setPointer(platform::Pointer::Default);
+    return 0;
+}
+
+void frmSensor::applyStatus(const StatusPanels::Status& status)
+{
+    const QColor background = palette().color(QPalette::Window);
+    lblSensorRange1->setText(status.title);
+    if (status.radio) {
+        const StatusPanels::RadioPanel& p = *status.radio;
+        for (std::size_t i = 0; i < 2; ++i) {
+            lblStatusData2[i]->setText(p.switchText[i]);
+            if (p.switchYellow[i])
+                setBackground(lblStatusData2[i], QColor(255, 255, 0));
+            if (p.releaseOn[i])
+                optPowerOn[i]->setChecked(false);
+        }
+        lblKoroPwrSource->setText(p.powerSource);
+        lblStatusData2[4]->setText(p.batteryText);
+        if (p.barColored)
+            setBackground(shpBatteryKoro, Utils::ToQColor(p.barColor, palette()));
+        shpBatteryKoro->resize(p.barWidth, shpBatteryKoro->height());
+        lblBatteryLabel2->setEnabled(p.batteryLabelEnabled);
+        lblAuxPowerKoro->setText(p.aux);
+        setForeground(lblAuxPowerKoro, Utils::ToQColor(p.auxColor, palette()));
+        for (std::size_t i = 0; i < 3; ++i)
+            lblStatusData2[6 + i]->setText(p.timeouts[i]);
+        lblTempComp->hide();
+        lblTempCompLabel->setText(QString());
+        return;
+    }
+    if (!status.sensor)
+        return;
+    const StatusPanels::SensorPanel& p = *status.sensor;
+    lblStatus->setText(p.status);
+    lblSessions->setText(p.sessions);
+    lblPwrSource->setText(p.powerSource);
+    lblFreeRecords->setText(p.freeRecords);
+    lblPwrLevel->setText(p.level);
+    if (p.barVanishes) {
+        setBackground(shpBattery, picBattery->palette().color(QPalette::Window));
+    } else {
+        setBackground(shpBattery, Utils::ToQColor(p.barColor, palette()));
+        shpBattery->resize(p.barWidth, shpBattery->height());
+    }
+    lblTempCompLabel->setText(p.tempLabel);
+    lblTempComp->setText(p.tempValue);
+    setBackground(lblTempComp, background);
+    lblTempComp->setVisible(p.tempVisible);
+}
+
+void frmSensor::sizeExtraPanel(const QString& ranges)
+{
+    const QFontMetrics metrics(picPanelExtra->font());
+    const int width = picPanelExtra->width();
+    const int rowHeight = metrics.height() + 4;
+    const int captionWidth = 124;
+    const QList<QLabel*> captions = picPanelExtra->findChildren<QLabel*>(QStringLiteral("lblExtraCaption"));
+    for (int i = 0; i < 5; ++i) {
+        const int y = 4 + i * rowHeight;
+        for (QLabel* c : captions)
+            if (look::IndexOf(c) == i)
+                c->setGeometry(4, y, captionWidth, rowHeight);
+        lblSensorData[static_cast<std::size_t>(i)]->setGeometry(captionWidth + 8, y, width - captionWidth - 12, rowHeight);
+    }
+    const int barTop = 4 + 5 * rowHeight + 2;
+    lnRangesBar->setGeometry(4, barTop, width - 8, 2);
+    const int listTop = barTop + 6;
+
+    // The list's height in the panel's font: one line per line of text.
+    const int lines = ranges.isEmpty() ? 0 : static_cast<int>(ranges.count(QStringLiteral("\r\n"))) + 1;
+    const int textHeight = lines * metrics.lineSpacing();
+    if (textHeight > kListLimitPx) {
+        txtRanges1->setPlainText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        txtRanges1->setGeometry(4, listTop, width - 8, kListLimitPx);
+        txtRanges1->show();
+        txtRanges0->hide();
+        picPanelExtra->resize(width, listTop + kListLimitPx + 5);
+    } else {
+        txtRanges0->setText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        txtRanges0->setGeometry(4, listTop, width - 8, textHeight);
+        txtRanges0->show();
+        txtRanges1->hide();
+        picPanelExtra->resize(width, listTop + textHeight + 5);
+    }
+}
+
+void frmSensor::ShowPanels(bool CantRead)
+{
+    const qint32 code = mSensor ? mSensor->SensorCode() : 0;
+    const int address = mSensor ? mSensor->ModbusAddress() : 0;
+    const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gbHasSwitches);
+    if (v.noSensor) {
+        lblNoSensor->setText(v.noSensorText);
+        lblNoSensor->show();
+        setCaption(QStringLiteral("Sensors"));
+        gridData->hide();
+        cmdRefresh->setEnabled(false);
+        lblSensorRange1->hide();
+        chkDrop->hide();
+        picPanelSensor->hide();
+    } else {
+        lblNoSensor->hide();
+        lblSensorRange1->show();
+        chkDrop->show();
+        gridData->show();
+        cmdRefresh->setEnabled(true);
+        picPanelSensor->setVisible(v.sensorPanel);
+    }
+    picPanelKoro->setVisible(v.radioPanel);
+    gbSwitchControllerSelected = v.switchController;
+    if (v.switchRows) {
+        const bool on = *v.switchRows;
+        for (const int i : {21, 22, 26, 27})
+            lblStatusLabel.value(i)->setVisible(on);
+        for (const int i : {0, 1, 7, 8})
+            lblStatusData2[static_cast<std::size_t>(i)]->setVisible(on);
+        for (std::size_t s = 0; s < 2; ++s) {
+            framPower[s]->setVisible(on);
+            optPowerOn[s]->setVisible(on);
+            cmdPowerOff[s]->setVisible(on);
+        }
+    }
+    if (v.radioTimeoutRow) {
+        lblStatusLabel.value(25)->setVisible(*v.radioTimeoutRow);
+        lblStatusData2[6]->setVisible(*v.radioTimeoutRow);
+    }
+    if (Main* main = Main::instance())
+        main->item(QStringLiteral("mnuConfigureRadio"))->setEnabled(v.configureRadioEnabled);
+    picPanelExtra->hide();
+    update();
+}
+
+void frmSensor::mSensor_StatusUpdated()
+{
+    if (!busy_)
+        DisplayStatus();
+}
+
+void frmSensor::mSensor_DescriptionChanged()
+{
+    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description();
+    tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
+}
+
+// ---- Clicks on the panels ---------------------------------------------------------------------------
+
+void frmSensor::chkDrop_Click()
+{
+    if (chkDrop->isChecked()) {
+        picPanelExtra->show();
+        picPanelExtra->raise();
+    } else {
+        picPanelExtra->hide();
+        Tree->setFocus();
+    }
+}
+
+void frmSensor::lblSensorData_Click(int index)
+{
+    if (!mSensor)
+        return;
+    if (index == 0) {
+        Modbus::WaitModbusIdle();
+        services::settingsDialogs().Description(*mSensor);
+    } else if (index == 2) {
+        services::connectionDialogs().Address(*mSensor);
+    }
+}
+
+void frmSensor::lblStatusData2_Click(int index)
+{
+    if (index >= 6 && index <= 8 && mSensor) {
+        Modbus::WaitModbusIdle();
+        services::radioWindows().KOROTimeouts(*mSensor);
+    }
+}
+
+void frmSensor::lblStatusLabel_Click(int index)
+{
+    if (index >= 25 && index <= 27)
+        lblStatusData2_Click(index - 19);
+}
+
+// ---- The switches -------------------------------------------------------------------------------------
+
+void frmSensor::writeSwitch(int value)
+{
+    const int address = mSensor ? mSensor->ModbusAddress() : 0;
+    // The outcome is not looked at: the next status read shows the instrument's own state.
+    Modbus::WriteRegistersOp(address, RegisterMap::Switch::Register, QString::fromLatin1(RegisterMap::Switch::OpSwitch),
+                             {double(value)});
+}
+
+void frmSensor::optPowerOn_MouseDown(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    writeSwitch(index == 0 ? RegisterMap::Switch::Switch1On : RegisterMap::Switch::Switch2On);
+    QLabel* state = lblStatusData2[static_cast<std::size_t>(index)];
+    state->setText(QStringLiteral("ON"));
+    setBackground(state, QColor(255, 255, 0));
+}
+
+void frmSensor::cmdPowerOff_Click(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    writeSwitch(index == 0 ? RegisterMap::Switch::Switch1Off : RegisterMap::Switch::Switch2Off);
+    optPowerOn[static_cast<std::size_t>(index)]->setChecked(false);
+    QLabel* state = lblStatusData2[static_cast<std::size_t>(index)];
+    state->setText(QStringLiteral("OFF"));
+    setBackground(state, palette().color(QPalette::Window));
+    Tree->setFocus();
+}
+
+void frmSensor::SetManualSwitching(bool enabled)
+{
+    for (std::size_t s = 0; s < 2; ++s) {
+        optPowerOn[s]->setEnabled(enabled);
+        cmdPowerOff[s]->setEnabled(enabled);
+    }
+}

@@ -1,0 +1,196 @@
+// The Sensor window: the readings grid and live readings (Single, Start, Stop, Clear and the
+// one-second timer).
+
+#include "sensorwindow/frmSensor.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensorwindow/PendingSensorApi.h"
+#include "shell/ui/Look.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+constexpr int kColumnTwips = 1600;
+}  // namespace
+
+bool frmSensor::ReadingsRunning() const { return timerRealTime->isActive(); }
+
+void frmSensor::GridInit()
+{
+    if (!loaded_)
+        return;
+    timerRealTime->stop();
+
+    gridData->setUpdatesEnabled(false);
+    gridData->clear();
+    gridData->setFont(font());
+    gridData->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
+    gridData->show();
+    const int n = mSensor->ChannelsUsedCount();
+    gridData->setColumnCount(n + 1);
+    gridData->setRowCount(1);  // the header and one empty row
+    const QFontMetrics metrics(font());
+    for (int i = 1; i <= n; ++i) {
+        const int channel = mSensor->ChannelMap(i - 1);
+        auto* header = new QTableWidgetItem(mSensor->ChannelHeader(channel));
+        header->setData(Qt::UserRole, channel);
+        header->setTextAlignment(Qt::AlignCenter);
+        gridData->setHorizontalHeaderItem(i, header);
+        int width = look::Px(kColumnTwips);
+        const int text = metrics.horizontalAdvance(header->text() + QStringLiteral("    "));
+        if (text > width)
+            width = text;
+        gridData->setColumnWidth(i, width);
+    }
+    auto* stamp = new QTableWidgetItem(QStringLiteral("Date / Time"));
+    stamp->setTextAlignment(Qt::AlignCenter);
+    gridData->setHorizontalHeaderItem(0, stamp);
+    gridData->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral(" 06-May-01 12:34:56  ")));
+    gridData->setUpdatesEnabled(true);
+
+    cmdSingle->setEnabled(true);
+    cmdStart->setEnabled(true);
+    cmdClear->setEnabled(true);
+    cmdStop->setEnabled(false);
+    cmdStop->hide();
+}
+
+void frmSensor::Clear()
+{
+    if (!loaded_)
+        return;
+    timerRealTime->stop();
+    configureMenus(false);
+    GridInit();
+}
+
+void frmSensor::TakeReadings()
+{
+    if (mSensor)
+        mSensor->QueryReadings();  // a failure arrives as a reading event with its code
+}
+
+void frmSensor::cmdSingle_Click()
+{
+    if (!mSensor->Initialized())
+        return;
+    cmdSingle->setEnabled(false);
+    cmdStart->setEnabled(false);
+    cmdStop->setEnabled(false);
+    cmdStop->hide();
+    // The instrument's current coefficients, so that the readings convert as it does.
+    StatusCode r = mSensor->QueryAdvancedCal();
+    if (r == stsOK)
+        r = mSensor->QueryFieldCal();
+    if (r != stsOK) {
+        cmdStop_Click();
+        Modbus::EndModbusOp();
+        return;
+    }
+    mSensor->PowerUp();
+    readings_.BeginSingle();
+    // Takes a reading deferred by an operation at once and marks the link idle.
+    Modbus::EndModbusOp();
+    timerRealTime->setInterval(LiveReadings::TimerIntervalMs);
+    timerRealTime->start();
+}
+
+void frmSensor::cmdStart_Click()
+{
+    configureMenus(true);
+    Modbus::WaitModbusIdle();
+    GridInit();
+    readings_.BeginStart();
+    cmdSingle_Click();
+    readings_.BeginStart();
+    configureMenus(true);
+    cmdStart->setEnabled(false);
+    cmdStop->setEnabled(true);
+    cmdStop->show();
+    cmdStop->setFocus();
+    cmdSingle->setEnabled(false);
+    timerRealTime->setInterval(LiveReadings::TimerIntervalMs);
+    timerRealTime->start();
+}
+
+void frmSensor::cmdStop_Click()
+{
+    if (!loaded_)
+        return;
+    timerRealTime->stop();
+    configureMenus(false);
+    cmdStop->setEnabled(false);
+    cmdStop->hide();
+    if (gridData->isHidden()) {
+        // Nothing to read into (a dial-out, or no readable instrument): the window closes,
+        // unless it is busy.
+        CloseWindow();
+        return;
+    }
+    if (gbConnected) {
+        cmdStart->setEnabled(true);
+        cmdSingle->setEnabled(true);
+        mSensor->PowerDown();
+    }
+}
+
+void frmSensor::cmdClear_Click()
+{
+    Clear();
+    mSensor->PowerDown();
+}
+
+void frmSensor::timerRealTime_Timer()
+{
+    if (readings_.Tick())
+        cmdStop_Click();
+}
+
+QString frmSensor::readingRow(bool rawCounts) const
+{
+    QString row = Utils::FormatDateTime(pending::TimeStamp(*mSensor, 0));
+    for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i) {
+        row += QLatin1Char('\t');
+        if (rawCounts)
+            row += QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, 0))));
+        else
+            row += mSensor->ResultsFormatted(i, 5);
+    }
+    return row;
+}
+
+void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
+{
+    if (ResultCode != stsOK) {
+        platform::desktop().setPointer(platform::Pointer::Default);
+        STS::ShowStatusError(QStringLiteral("Reading sensor values"), ResultCode);
+        return;  // the run goes on
+    }
+    platform::Desktop& desktop = platform::desktop();
+    const QString row = readingRow(desktop.ctrlDown() && desktop.altDown());
+    if (!readings_.Accept())
+        return;
+    const int r = gridData->rowCount();
+    gridData->insertRow(r);
+    const QStringList cells = row.split(QLatin1Char('\t'));
+    for (int c = 0; c < cells.size() && c < gridData->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(cells.at(c));
+        item->setTextAlignment(Qt::AlignCenter);
+        gridData->setItem(r, c, item);
+    }
+    // The empty row a fresh grid starts with gives way to the first reading.
+    const QTableWidgetItem* first = gridData->item(0, 0);
+    if (gridData->rowCount() > 1 && (!first || first->text().isEmpty()))
+        gridData->removeRow(0);
+    gridData->scrollToBottom();
+}

@@ -1,0 +1,559 @@
+// The Sensor window: connecting, the scan, the tree, the selection and the refresh of the
+// selected instrument.
+
+#include "sensorwindow/frmSensor.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/SensorComm.h"
+#include "link/Utils.h"
+#include "link/frmLog.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "shell/CommPorts.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ui/Look.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <exception>
+
+namespace {
+const QString kRealTimeData = QStringLiteral("Real Time Data");
+}  // namespace
+
+// ---- Connecting --------------------------------------------------------------------------------
+
+void frmSensor::display(qint16 StartAt, qint16 EndAt)
+{
+    platform::Desktop& desktop = platform::desktop();
+    Main* main = Main::instance();
+
+    // 1-3.
+    scan_.ScanCount = 0;
+    busy_ = true;
+    if (desktop.altDown())
+        gbLogToWindow = true;
+    if (gbLogToWindow)
+        frmLog::Display();
+    rtfLog->hide();
+    RTFrame->setTitle(kRealTimeData);
+
+    // 4-9.
+    if (QMdiSubWindow* frame = subWindow()) {
+        frame->show();
+        frame->raise();
+        if (main)
+            main->mdiArea()->setActiveSubWindow(frame);
+    } else {
+        show();
+        raise();
+    }
+    if (main)
+        main->item(QStringLiteral("mnuConnections"))->setEnabled(false);
+    desktop.setPointer(platform::Pointer::Hourglass);
+    newSensor();
+    platform::clock().processEvents();
+    loaded_ = true;
+
+    // 10. Connect, unless the connection is open already.
+    if (!gbConnected) {
+        if (gbConnectionSelected) {
+            // Dialling out through a modem is not available in this version: the choice ends
+            // like a port that cannot be opened.
+            failPathA(QStringLiteral("Dial-out connections through a modem are not supported yet. "
+                                     "Choose a direct port (COM) instead."));
+            return;
+        }
+        QString error;
+        if (!openDirectPort(error)) {
+            failPathA(error);
+            return;
+        }
+        gbConnected = true;
+    }
+
+    // 11. Wake the radio network when asked, then scan.
+    try {
+        if (gbRFWakeEnable)
+            SensorComm::RadioWakeup(0);
+        setFocus();
+        SensorScan(StartAt, EndAt);
+        rtfLog->hide();
+        RTFrame->setTitle(kRealTimeData);
+        desktop.setPointer(platform::Pointer::Default);
+        busy_ = false;
+        Utils::EndCommand();
+        platform::clock().processEvents();
+    } catch (const std::exception& e) {
+        failPathB(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool frmSensor::openDirectPort(QString& error)
+{
+    Main* main = Main::instance();
+    if (!main) {
+        error = QStringLiteral("The program has no serial port.");
+        return false;
+    }
+    CommControl& port = main->MSComm1;
+    if (port.PortOpen())
+        port.Close();
+    port.setCommPort(CommPorts::NumberOfEntry(main->cboCommSelect()->currentText()));
+    port.setSettings(AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"),
+                                          QStringLiteral("38400,n,8,1")));
+    if (!port.Open()) {
+        error = port.errorString();
+        return false;
+    }
+    return true;
+}
+
+void frmSensor::failPathA(const QString& description)
+{
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().message(QStringLiteral("Error Opening Communications Port:\r\n") + description,
+                                platform::Icon::Warning, platform::Buttons::OK, QStringLiteral("Quorvex"),
+                                platform::Answer::OK);
+    busy_ = false;
+    Utils::EndCommand();
+    if (Main* main = Main::instance())
+        if (main->MSComm1.PortOpen())
+            main->MSComm1.Close();
+    CloseWindow();
+}
+
+void frmSensor::failPathB(const QString& description)
+{
+    platform::desktop().setPointer(platform::Pointer::Default);
+    if (!description.isEmpty())
+        platform::prompts().message(QStringLiteral("Error Displaying Sensor Window:\r\n") + description,
+                                    platform::Icon::Warning, platform::Buttons::OK, QStringLiteral("Quorvex"),
+                                    platform::Answer::OK);
+    busy_ = false;
+    Utils::EndCommand();
+    CloseWindow();
+}
+
+void frmSensor::newSensor()
+{
+    auto* next = new CSensor(this);
+    connect(next, &CSensor::StatusUpdated, this, &frmSensor::mSensor_StatusUpdated);
+    connect(next, &CSensor::DescriptionChanged, this, &frmSensor::mSensor_DescriptionChanged);
+    connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
+    connect(next, &CSensor::SessionsChanged, this, &frmSensor::SessionsChanged);
+    CSensor* previous = mSensor;
+    mSensor = next;
+    scan_.SetSensor(*next);
+    if (previous) {
+        previous->disconnect(this);
+        previous->deleteLater();
+    }
+}
+
+// ---- The scan ------------------------------------------------------------------------------------
+
+void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
+{
+    platform::Desktop& desktop = platform::desktop();
+    Main* main = Main::instance();
+    try {
+        // 1-2.
+        desktop.setPointer(platform::Pointer::Hourglass);
+        setCaption(QStringLiteral("Sensors"));
+        if (main)
+            main->SetEnabled(false);
+        gridData->hide();
+        gridData->clear();
+        gridData->setRowCount(0);
+        gridData->setColumnCount(0);
+        cmdSingle->setEnabled(false);
+        cmdStop->setEnabled(false);
+        cmdStop->hide();
+        cmdStart->setEnabled(false);
+        cmdClear->setEnabled(false);
+        timerRealTime->stop();
+        picPanelExtra->hide();
+        picPanelKoro->hide();
+        picPanelSensor->hide();
+        platform::clock().processEvents();
+
+        // 3-4.
+        FindSensors(StartAt, EndAt);
+        cmdStop->setToolTip(QString());
+        cmdStop->setEnabled(false);
+        cmdStop->hide();
+
+        // 5-7. The first instrument of the range is selected and clicked.
+        if (tree_.empty()) {
+            desktop.setPointer(platform::Pointer::Default);
+        } else {
+            desktop.setPointer(platform::Pointer::Hourglass);
+            mSensor->Clear(true);
+            bool found = false;
+            for (int a = StartAt; a <= EndAt; ++a) {
+                const QString key = SensorTree::SensorKey(a);
+                if (!tree_.find(key))
+                    continue;
+                selectNode(key);
+                Tree_NodeClick(key);
+                found = true;
+                break;
+            }
+            if (!found) {
+                sessionIndex_ = 0;
+                tree_.select(QString());
+                DisplayStatus();
+                desktop.setPointer(platform::Pointer::Default);
+            }
+        }
+
+        // 8.
+        busy_ = false;
+        if (main)
+            main->SetEnabled(true);
+        Utils::EndCommand();
+        dumpTree();
+    } catch (const std::exception&) {
+        if (main)
+            main->SetEnabled(true);
+        busy_ = false;
+        Utils::EndCommand();
+    }
+}
+
+StatusCode frmSensor::FindSensors(qint16 StartAt, qint16 EndAt)
+{
+    const StatusCode result = scan_.FindSensors(StartAt, EndAt);
+    sessionIndex_ = 0;
+    return result;
+}
+
+void frmSensor::Rescan(qint16 First, qint16 Last)
+{
+    frmSensor* w = Instance();
+    if (w) {
+        w->busy_ = true;
+        // The pop-up's "Rescan this sensor" rescans the node it was opened on.
+        if (w->popupActive_) {
+            if (const SensorTreeNode* node = w->tree_.selected()) {
+                bool ok = false;
+                const int tag = node->tag.trimmed().toInt(&ok);
+                if (ok) {
+                    Last = static_cast<qint16>(tag);
+                    First = Last;
+                }
+            }
+        }
+    }
+    if (!Loaded()) {
+        Display(First, Last);
+        return;
+    }
+    if (Main* main = Main::instance())
+        main->item(QStringLiteral("mnuViewRescan"))->setVisible(false);
+    w->setFocus();
+    w->scan_.ForgetRange(First, Last);
+    w->SensorScan(First, Last);
+}
+
+void frmSensor::cmdRefresh_Click()
+{
+    if (busy_)
+        return;
+    if (Utils::BeginCommand(QStringLiteral("cmdRefresh_Click")))
+        return;
+    if (platform::desktop().altDown()) {
+        // A repeated scan of the whole range: nothing is emptied, the nodes count their hits.
+        ++scan_.ScanCount;
+        Modbus::WaitModbusIdle();
+        setFocus();
+        SensorScan(0, 999);
+    } else {
+        busy_ = true;
+        RefreshSelectedSensor();
+        platform::clock().processEvents();
+        busy_ = false;
+    }
+    Utils::EndCommand();
+    platform::desktop().setPointer(platform::Pointer::Default);
+}
+
+void frmSensor::dumpTree() const
+{
+    // For checks from outside the program: the tree after every scan, one node a line.
+    const QString path = qEnvironmentVariable("QUORVEX_TREE_DUMP");
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QString text;
+    for (const SensorTreeNode& node : tree_.roots()) {
+        text += node.key + QLatin1Char('\t') + node.text + QLatin1Char('\n');
+        for (const SensorTreeNode& child : node.children)
+            text += child.key + QLatin1Char('\t') + child.text + QLatin1Char('\n');
+    }
+    file.write(text.toUtf8());
+    file.commit();
+}
+
+// ---- The tree ----------------------------------------------------------------------------------
+
+void frmSensor::drawTree()
+{
+    const QSignalBlocker block(Tree);
+    Tree->clear();
+    QTreeWidgetItem* current = nullptr;
+    const auto make = [&](const SensorTreeNode& node, QTreeWidgetItem* item) {
+        item->setText(0, node.text);
+        item->setIcon(0, ImageList1.value(node.image));
+        item->setData(0, Qt::UserRole, node.key);
+        if (node.color != Colors::WindowText)
+            item->setForeground(0, Utils::ToQColor(node.color, Tree->palette()));
+        if (node.key == tree_.selectedKey())
+            current = item;
+    };
+    for (const SensorTreeNode& node : tree_.roots()) {
+        auto* item = new QTreeWidgetItem(Tree);
+        make(node, item);
+        for (const SensorTreeNode& child : node.children)
+            make(child, new QTreeWidgetItem(item));
+        item->setExpanded(node.expanded);
+    }
+    Tree->setCurrentItem(current);
+    if (!current)
+        Tree->clearSelection();
+}
+
+void frmSensor::drawSelection()
+{
+    const QSignalBlocker block(Tree);
+    const QString key = tree_.selectedKey();
+    QTreeWidgetItem* current = nullptr;
+    for (QTreeWidgetItemIterator it(Tree); *it && !current; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key && !key.isEmpty())
+            current = *it;
+    if (Tree->currentItem() != current)
+        Tree->setCurrentItem(current);
+    if (!current)
+        Tree->clearSelection();
+}
+
+void frmSensor::selectNode(const QString& key)
+{
+    tree_.update(key, [](SensorTreeNode& node) { node.expanded = true; });
+    tree_.select(key);
+}
+
+void frmSensor::Tree_NodeClick(const QString& key)
+{
+    tree_.select(key);
+    const SensorTreeNode* node = tree_.find(key);
+    busy_ = true;
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[Tree_NodeClick: ") + (node ? node->text : QString()) +
+                                            QLatin1Char(']'));
+    cmdStop_Click();
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void frmSensor::Timer1_Timer()
+{
+    if (timer1Running_)
+        return;
+    if (Timer1->isActive()) {
+        timer1Running_ = true;
+        Timer1->stop();  // once per click
+        if (Main* main = Main::instance())
+            main->item(QStringLiteral("mnuViewRescan"))->setVisible(true);
+        RTFrame->setTitle(kRealTimeData);
+        rtfLog->hide();
+        RefreshSensorStatus();
+    }
+    timer1Running_ = false;
+    busy_ = false;
+    Utils::EndCommand();
+}
+
+void frmSensor::RefreshSensorStatus()
+{
+    const SensorTreeNode* node = tree_.selected();
+    if (!node)
+        return;
+    Main* main = Main::instance();
+    platform::Desktop& desktop = platform::desktop();
+    if (main)
+        main->item(QStringLiteral("mnuViewRescan"))->setVisible(true);
+    desktop.setPointer(platform::Pointer::Hourglass);
+    if (main)
+        main->SetEnabled(false);
+    platform::clock().processEvents();
+
+    // The events may have moved the selection on; the node selected now is read.
+    node = tree_.selected();
+    if (!node) {
+        if (main)
+            main->SetEnabled(true);
+        desktop.setPointer(platform::Pointer::Default);
+        return;
+    }
+    const QString key = node->key;
+    QString sensorKey = key;
+    if (SensorTree::IsSessionKey(key)) {
+        sessionIndex_ = static_cast<qint16>(SensorTree::KeyNumber(key));
+        sensorKey = tree_.parentKey(key);
+    } else {
+        sessionIndex_ = 0;
+    }
+    const int address = SensorTree::KeyNumber(sensorKey);
+    const SensorTreeNode* sensorNode = tree_.find(sensorKey);
+    const QString sensorText = sensorNode ? sensorNode->text : QString();
+
+    Modbus::BeginModbusOp(QStringLiteral("Tree Update"));
+    StatusCode r = stsOK;
+    if (address == mSensor->ModbusAddress()) {
+        r = mSensor->QuerySensorStatus();
+    } else {
+        timerRealTime->stop();
+        setCaption(QStringLiteral("Sensors - ") + sensorText);
+        tree_.select(key);
+        r = mSensor->QueryInitialize(address);
+        GridInit();
+    }
+    Modbus::EndModbusOp();
+    if (main)
+        main->SetEnabled(true);
+
+    if (r != stsOK) {
+        ShowPanels(true);
+    } else {
+        ShowPanels(false);
+        SessionSelected();
+        DisplayStatus();
+    }
+    configureMenus(ReadingsRunning());
+    desktop.setPointer(platform::Pointer::Default);
+
+    if (r == stsOK && !tree_.empty() && !mSensor->Initialized())
+        offerInitialisation();
+    // The Debug Channel Math window, once it exists, follows the instrument it shows here.
+}
+
+void frmSensor::offerInitialisation()
+{
+    const QString head = QStringLiteral("Sensor Not Initialized, or an earlier version!\r\n");
+    if (gbRepeater) {
+        platform::prompts().message(head + QStringLiteral("Cannot do so in repeater mode!"), platform::Icon::Critical,
+                                    platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        return;
+    }
+    if (platform::prompts().askYesNo(head + QStringLiteral("(Re)Initialize now?"), platform::appTitle()))
+        services::initialisation().Display(*mSensor);
+}
+
+void frmSensor::RefreshSelectedSensor()
+{
+    if (!loaded_)
+        return;
+    if (cmdStop->isEnabled())
+        cmdStop_Click();
+    Modbus::WaitModbusIdle();
+    Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[Refresh_Click]"));
+    cmdRefresh->setEnabled(false);
+    tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
+    const StatusCode r = mSensor->Refresh();
+    if (r != stsOK) {
+        lblNoSensor->setText(QStringLiteral("Can't read selected sensor"));
+        lblNoSensor->show();
+    }
+    if (!SensorTree::IsSessionKey(tree_.selectedKey()))
+        sessionIndex_ = 0;
+    Clear();
+    DisplayStatus();
+    cmdRefresh->setEnabled(true);
+}
+
+void frmSensor::SessionsChanged()
+{
+    if (!mSensor)
+        return;
+    const bool none = SessionNodes::Rebuild(tree_, mSensor->ModbusAddress(), mSensor->Sessions(), mSensor->status(),
+                                            [this](int i) { return mSensor->RecordsInSession(i); });
+    if (none) {
+        sessionIndex_ = 0;
+        lblSessionRecordsLabel->hide();
+        lblSessionRecords->hide();
+    }
+}
+
+void frmSensor::SessionSelected()
+{
+    if (sessionIndex_ != 0 && mSensor) {
+        lblSessionRecordsLabel->show();
+        lblSessionRecords->setText(StatusPanels::FreeRecordsText(mSensor->RecordsInSession(sessionIndex_)));
+        lblSessionRecords->show();
+    } else if (mSensor && mSensor->SensorCode() > 0) {
+        lblSessionRecordsLabel->hide();
+        lblSessionRecords->hide();
+    }
+}
+
+// ---- The tree's mouse ---------------------------------------------------------------------------------
+
+void frmSensor::Tree_MouseMove(const QPoint& position)
+{
+    QTreeWidgetItem* item = Tree->itemAt(position);
+    const SensorTreeNode* node = item ? tree_.find(item->data(0, Qt::UserRole).toString()) : nullptr;
+    QString tip;
+    if (node) {
+        if (SensorTree::IsSessionKey(node->key))
+            tip = node->tag;
+        else if (!node->tag.trimmed().isEmpty())
+            tip = QStringLiteral(" Address ") + node->tag + QLatin1Char(' ');
+    }
+    Tree->setToolTip(tip);
+}
+
+void frmSensor::Tree_MouseUp(Qt::MouseButton button, bool altOnly, const QPoint& position)
+{
+    if (button != Qt::RightButton)
+        return;
+    if (!Tree->itemAt(position))
+        return;
+    Timer1_Timer();  // a pending refresh completes first
+    if (altOnly) {
+        DebugParams();
+        return;
+    }
+    popupActive_ = true;
+    Timer1->stop();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    Main* main = Main::instance();
+    if (main && tree_.selected()) {
+        if (QMenu* popup = main->menu(QStringLiteral("mnuSensorPopup")))
+            popup->exec(Tree->viewport()->mapToGlobal(position + QPoint(0, look::Px(300))));
+    }
+    popupActive_ = false;
+}

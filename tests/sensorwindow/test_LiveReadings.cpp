@@ -1,0 +1,132 @@
+// Live readings in the Sensor window on a simulated bus: Start's sixty rows, Single's one row,
+// the reading deferred by a running operation, raw counts with Ctrl+Alt, and a failed reading.
+
+#include "WindowFixture.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+
+#include <QTableWidget>
+
+using namespace wintest;
+
+namespace {
+
+class ReadingsTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        add(1, 4);  // MVQ: a temperature and a level channel in use
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+        requests();
+    }
+    QTableWidget* grid() { return control<QTableWidget>(QStringLiteral("gridData")); }
+    QPushButton* button(const char* name) { return control<QPushButton>(QString::fromLatin1(name)); }
+    // The reads of the readings block since the last call.
+    int readingReads()
+    {
+        int n = 0;
+        for (const QString& r : requests())
+            if (r.startsWith(QStringLiteral("01 03 F4 00")))
+                ++n;
+        return n;
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            window().timerRealTime_Timer();
+    }
+};
+
+}  // namespace
+
+TEST_F(ReadingsTest, StartTakesSixtyTwoReadingsAndShowsTheLastSixty)
+{
+    ASSERT_EQ(grid()->columnCount(), 3);
+    EXPECT_EQ(grid()->horizontalHeaderItem(0)->text(), QStringLiteral("Date / Time"));
+    EXPECT_EQ(grid()->rowCount(), 1);  // the empty row of a fresh grid
+
+    window().cmdStart_Click();
+    EXPECT_TRUE(window().ReadingsRunning());
+    EXPECT_FALSE(button("cmdStart")->isEnabled());
+    EXPECT_FALSE(button("cmdSingle")->isEnabled());
+    EXPECT_TRUE(button("cmdStop")->isEnabled());
+    EXPECT_FALSE(button("cmdStop")->isHidden());
+    requests();
+
+    ticks(61);
+    EXPECT_TRUE(window().ReadingsRunning());
+    ticks(1);
+    EXPECT_FALSE(window().ReadingsRunning());
+    EXPECT_EQ(readingReads(), 62);
+    ASSERT_EQ(grid()->rowCount(), 60);
+    EXPECT_TRUE(grid()->item(0, 0)->text().contains(QStringLiteral("-Mar-26 ")));
+    EXPECT_FALSE(grid()->item(59, 1)->text().isEmpty());
+    EXPECT_TRUE(button("cmdStart")->isEnabled());
+    EXPECT_TRUE(button("cmdSingle")->isEnabled());
+    EXPECT_TRUE(button("cmdStop")->isHidden());
+}
+
+TEST_F(ReadingsTest, EachSingleAddsOneRowBelowTheLast)
+{
+    for (int i = 1; i <= 3; ++i) {
+        window().cmdSingle_Click();
+        EXPECT_TRUE(button("cmdStop")->isHidden());
+        ticks(3);
+        EXPECT_FALSE(window().ReadingsRunning());
+        EXPECT_EQ(grid()->rowCount(), i);
+    }
+    EXPECT_EQ(readingReads(), 9);
+}
+
+TEST_F(ReadingsTest, AReadingAskedForDuringAnOperationIsTakenWhenItEnds)
+{
+    window().cmdSingle_Click();
+    requests();
+    Modbus::BeginModbusOp(QStringLiteral("Other"));
+    ticks(2);  // two ticks meanwhile: one reading wanted
+    EXPECT_EQ(readingReads(), 0);
+    Modbus::EndModbusOp();
+    EXPECT_EQ(readingReads(), 1);
+    ticks(1);
+    EXPECT_EQ(readingReads(), 1);
+    EXPECT_FALSE(window().ReadingsRunning());
+    EXPECT_EQ(grid()->rowCount(), 1);  // the two readings of the head were dropped
+}
+
+TEST_F(ReadingsTest, CtrlAltGivesThatRowRawCounts)
+{
+    window().cmdStart_Click();
+    ticks(3);
+    env.desktop.ctrl = env.desktop.alt = true;
+    ticks(1);
+    env.desktop.ctrl = env.desktop.alt = false;
+    ticks(1);
+    window().cmdStop_Click();
+    ASSERT_EQ(grid()->rowCount(), 3);
+    bool whole = false;
+    grid()->item(1, 2)->text().toLongLong(&whole);
+    EXPECT_TRUE(whole) << grid()->item(1, 2)->text().toStdString();
+    EXPECT_NE(grid()->item(1, 2)->text(), grid()->item(0, 2)->text());
+}
+
+TEST_F(ReadingsTest, AFailedReadingWarnsAndTheRunGoesOn)
+{
+    window().cmdStart_Click();
+    env.bus.pushFault(1, sim::Fault{sim::Fault::NoReply, 0, 2, {}}.onRegisters(0xF400, 0xF403));
+    ticks(1);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Quorvex - Reading sensor values"));
+    EXPECT_TRUE(window().ReadingsRunning());
+
+    // Clear empties the grid and stops the run.
+    window().cmdClear_Click();
+    EXPECT_FALSE(window().ReadingsRunning());
+    EXPECT_EQ(grid()->rowCount(), 1);
+
+    // A change of font size stops a run too.
+    window().cmdStart_Click();
+    window().SetFontSize(11);
+    EXPECT_FALSE(window().ReadingsRunning());
+}

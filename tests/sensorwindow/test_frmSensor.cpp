@@ -1,0 +1,537 @@
+// The Sensor window in the main window on a simulated bus: connecting, the failure paths, the
+// scan's tree and selection, the reads a click costs, closing, the switches and printing.
+
+#include "WindowFixture.h"
+
+#include "link/Globals.h"
+#include "link/frmLog.h"
+#include "platform/widgets/PrintDialog.h"
+#include "sensor/RegisterMap.h"
+#include "shell/Services.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ui/Look.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace wintest;
+
+namespace {
+const QString kStatusRead = readFrame(1, 0xFF00, 10);
+}  // namespace
+
+TEST_F(WindowTest, DisplayConnectsScansAndSelectsTheFirstInstrument)
+{
+    sim::addLogger(env.bus, 1, 3, 2, 10);
+    add(3, 6);
+    add(5, 12);
+    frmSensor::Display(0, 999);
+
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(env.line.isOpen());
+    EXPECT_EQ(env.line.device(), QStringLiteral("/dev/simport3"));
+    EXPECT_EQ(env.line.settings().toString(), QStringLiteral("38400,n,8,1"));
+    EXPECT_FALSE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_EQ(window().ScanCount(), 0);
+
+    // The tree as the user sees it; the first instrument selected and its read pending.
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Pelagix: Sensor 1"));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Session 2"));
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("KP40: Sensor 5"));
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(window().Busy());  // the scan's end clears what the click set
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
+    EXPECT_EQ(frmSensor::CurrentSensor(), window().findChild<CSensor*>() ? frmSensor::CurrentSensor() : nullptr);
+    ASSERT_NE(frmSensor::CurrentSensor(), nullptr);
+
+    // The tick reads the instrument in full and shows it.
+    requests();
+    window().Timer1_Timer();
+    EXPECT_FALSE(window().Busy());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors - Pelagix: Sensor 1"));
+    EXPECT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 1);
+    EXPECT_GT(requests().size(), 5);
+    EXPECT_EQ(text(QStringLiteral("lblStatus")), QStringLiteral("Inactive"));
+    EXPECT_EQ(text(QStringLiteral("lblSessions")), QStringLiteral("2"));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("lblNoSensor"))->isVisibleTo(&window()));
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("picPanelSensor"))->isVisibleTo(&window()));
+    EXPECT_EQ(text(QStringLiteral("lblSensorData"), 2), QStringLiteral(" 1"));
+    EXPECT_TRUE(control<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+    EXPECT_TRUE(main->item(QStringLiteral("mnuViewRescan"))->isVisible());
+}
+
+TEST_F(WindowTest, AClickCostsAStatusReadForTheSameInstrumentAndAFullReadForAnother)
+{
+    sim::addLogger(env.bus, 1, 3, 3, 10);
+    add(3, 6);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    requests();
+
+    // A session node of the instrument already read: one status read.
+    window().Tree_NodeClick(QStringLiteral("S002P001"));
+    EXPECT_TRUE(window().Busy());
+    EXPECT_TRUE(requests().isEmpty());  // nothing before the tick
+    window().Timer1_Timer();
+    EXPECT_EQ(requests(), (QStringList{kStatusRead}));
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 2);
+    EXPECT_EQ(frmSensor::CurrentSessionName(), QStringLiteral("Session 2"));
+    EXPECT_EQ(text(QStringLiteral("lblSessionRecords")), QStringLiteral("10"));
+    EXPECT_TRUE(control<QLabel>(QStringLiteral("lblSessionRecordsLabel"))->isVisibleTo(&window()));
+
+    // Clicking through two nodes before the tick reads only the last one.
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    window().Tree_NodeClick(QStringLiteral("P003"));
+    window().Timer1_Timer();
+    const QStringList full = requests();
+    EXPECT_GT(full.size(), 3);
+    EXPECT_EQ(full.first(), frame({3, 0x11}));
+    for (const QString& r : full)
+        EXPECT_TRUE(r.startsWith(QStringLiteral("03 "))) << r.toStdString();
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
+    EXPECT_EQ(frmSensor::CurrentSessionName(), QString());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors - KC40: Sensor 3"));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("lblSessionRecordsLabel"))->isVisibleTo(&window()));
+    // The operation bracket of the read, named in the log.
+    EXPECT_FALSE(gbModbusOpActive);
+}
+
+TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheWindow)
+{
+    add(1, 3);
+    env.line.failOpen(QStringLiteral("Device or resource busy"));
+    frmSensor::Display(0, 999);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Error Opening Communications Port:\r\nDevice or resource busy"));
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Quorvex"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+    settle();
+    EXPECT_EQ(frmSensor::Instance(), nullptr);
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
+    EXPECT_EQ(frmSensor::CurrentSensor(), nullptr);
+
+    // The next F5 tries again.
+    env.prompts.shown.clear();
+    frmSensor::Display(0, 999);
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_EQ(window().tree().roots().size(), 1u);
+}
+
+TEST_F(WindowTest, ADialOutConnectionIsRefusedClearly)
+{
+    add(1, 3);
+    gbConnectionSelected = true;
+    frmSensor::Display(0, 999);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("Error Opening Communications Port:\r\n")));
+    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("modem")));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_TRUE(env.bus.requests().empty());
+}
+
+TEST_F(WindowTest, AnEmptyBusLeavesAnOpenWindowWithoutInstrument)
+{
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts().size(), 1);
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Quorvex - Sensor Discovery"));
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_EQ(frmSensor::CurrentSensor(), nullptr);
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
+    EXPECT_FALSE(window().Busy());
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(WindowTest, AltOpensTheLogWindowBeforeConnecting)
+{
+    env.desktop.alt = true;
+    frmSensor::Display(1, 1);
+    EXPECT_TRUE(gbLogToWindow);
+    EXPECT_TRUE(frmLog::Loaded());
+    env.desktop.alt = false;
+    frmLog::Instance()->close();
+}
+
+TEST_F(WindowTest, RescanForgetsAVanishedInstrumentAndKeepsTheRest)
+{
+    add(1, 3);
+    add(3, 6);
+    add(5, 12);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+
+    env.bus.remove(5);
+    requests();
+    frmSensor::Rescan(5, 5);
+    EXPECT_EQ(requests(), (QStringList{frame({5, 0x11}), frame({5, 0x11})}));  // one try and one retry
+    EXPECT_EQ(window().tree().roots().size(), 2u);
+    EXPECT_EQ(window().tree().find(QStringLiteral("P005")), nullptr);
+    EXPECT_EQ(glSensorCodes[5], 0);
+    EXPECT_EQ(window().tree().selectedKey(), QString());  // nothing of the range to select
+    EXPECT_FALSE(window().Busy());
+    EXPECT_FALSE(main->item(QStringLiteral("mnuViewRescan"))->isVisible());
+
+    // Rescan of an address that answers again: its node returns in address order.
+    add(5, 12);
+    frmSensor::Rescan(4, 5);
+    EXPECT_EQ(window().tree().roots().back().key, QStringLiteral("P005"));
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P005"));
+}
+
+TEST_F(WindowTest, ClosingIsRefusedWhileBusyAndClosesThePortAfterwards)
+{
+    add(1, 3);
+    env.setSetting(QStringLiteral("Sensor"), QStringLiteral("Split"), QStringLiteral("2000"));
+    frmSensor::Display(0, 999);
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    EXPECT_TRUE(window().Busy());  // a node's read is pending
+    EXPECT_FALSE(window().CloseWindow());
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(gbConnected);
+
+    window().Timer1_Timer();
+    window().MoveSplitter(1000);
+    EXPECT_EQ(window().SplitterTop(), 1500);
+    EXPECT_TRUE(window().CloseWindow());
+    settle();
+    EXPECT_EQ(frmSensor::Instance(), nullptr);
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
+    EXPECT_FALSE(main->item(QStringLiteral("mnuFilePrint"))->isEnabled());
+    EXPECT_EQ(env.setting(QStringLiteral("Sensor"), QStringLiteral("Split")), QStringLiteral("1500"));
+    EXPECT_TRUE(env.hasSetting(QStringLiteral("Sensor"), QStringLiteral("Width")));
+
+    // Reopened: the splitter where it was left.
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(window().SplitterTop(), 1500);
+}
+
+TEST_F(WindowTest, TheSplitterStaysWithinTheWindow)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    const int innerHeight = look::Tw(window().height());
+    window().MoveSplitter(innerHeight);
+    EXPECT_EQ(window().SplitterTop(), innerHeight - 1700);
+    window().MoveSplitter(100);
+    EXPECT_EQ(window().SplitterTop(), 1500);
+}
+
+TEST_F(WindowTest, TheSwitchesWriteTheSwitchRegister)
+{
+    auto host = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+    env.bus.add(std::move(host));
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    ASSERT_TRUE(gbHasSwitches);
+    EXPECT_TRUE(gbSwitchControllerSelected);
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("picPanelKoro"))->isVisibleTo(&window()));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("picPanelSensor"))->isVisibleTo(&window()));
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("framPower1"))->isVisibleTo(&window()));
+    EXPECT_TRUE(control<QPushButton>(QStringLiteral("cmdPowerOff"), 1)->isVisibleTo(&window()));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("lblStatusLabel"), 25)->isVisibleTo(&window()));
+    EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 0), QStringLiteral("OFF"));
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConfigureRadio"))->isEnabled());
+
+    // Manual switching is on in test mode: the buttons work.
+    EXPECT_TRUE(control<QPushButton>(QStringLiteral("optPowerOn"), 0)->isEnabled());
+    requests();
+    window().optPowerOn_MouseDown(0);
+    window().optPowerOn_MouseDown(0);  // written again even when already on
+    EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 0), QStringLiteral("ON"));
+    window().cmdPowerOff_Click(1);
+    EXPECT_EQ(requests(), (QStringList{writeFrame(1, 0xF500, 0x0101), writeFrame(1, 0xF500, 0x0101),
+                                       writeFrame(1, 0xF500, 0x0200)}));
+    EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 1), QStringLiteral("OFF"));
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("optPowerOn"), 1)->isChecked());
+
+    // The status read shows what the instrument did.
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    window().Timer1_Timer();
+    EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 0), QStringLiteral("ON"));
+
+    window().SetManualSwitching(false);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(control<QPushButton>(QStringLiteral("optPowerOn"), i)->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(QStringLiteral("cmdPowerOff"), i)->isEnabled());
+    }
+}
+
+TEST_F(WindowTest, ARadioRemoteWithoutSwitchesHidesTheSwitchRows)
+{
+    auto host = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+    host->state.hasSwitches = false;
+    env.bus.add(std::move(host));
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    EXPECT_FALSE(gbHasSwitches);
+    EXPECT_FALSE(gbSwitchControllerSelected);
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("framPower1"))->isVisibleTo(&window()));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("lblStatusLabel"), 26)->isVisibleTo(&window()));
+    EXPECT_TRUE(control<QLabel>(QStringLiteral("lblStatusLabel"), 23)->isVisibleTo(&window()));
+}
+
+namespace {
+class PdfPrintDialog : public platform::PrintDialog {
+public:
+    QString file;
+    bool accept = true;
+    QStringList titles;
+    bool choose(QPrinter& printer, const QString& title) override
+    {
+        titles << title;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return accept;
+    }
+};
+}  // namespace
+
+TEST_F(WindowTest, PrintingPutsTheWindowsImageOnThePrinter)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("sensors.pdf"));
+    platform::setPrintDialog(&dialog);
+
+    dialog.accept = false;
+    window().mnuFilePrint();
+    EXPECT_FALSE(QFile::exists(dialog.file));
+
+    dialog.accept = true;
+    window().mnuFilePrint();
+    platform::setPrintDialog(nullptr);
+    EXPECT_EQ(dialog.titles, (QStringList{"Print Sensor Window", "Print Sensor Window"}));
+    QFile pdf(dialog.file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray content = pdf.readAll();
+    EXPECT_TRUE(content.startsWith("%PDF"));
+    EXPECT_TRUE(content.contains("/Image"));  // the window's picture
+}
+
+TEST_F(WindowTest, ActivationSetsTheMainWindowsFileCommands)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    window().Form_Activate();
+    EXPECT_TRUE(main->item(QStringLiteral("mnuFilePrint"))->isEnabled());
+    EXPECT_FALSE(main->item(QStringLiteral("mnuFileSave"))->isEnabled());
+    EXPECT_EQ(main->button(QStringLiteral("Print"))->toolTip(), QStringLiteral("Print Sensor Window"));
+    EXPECT_EQ(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Sensor Data File from Disk"));
+    EXPECT_TRUE(main->item(QStringLiteral("mnuOptionFont"))->isVisible());
+    window().Form_Deactivate();
+    EXPECT_FALSE(main->item(QStringLiteral("mnuOptionFont"))->isVisible());
+
+    window().SetFontSize(12);
+    EXPECT_EQ(window().font().pointSize(), 12);
+    EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->font().pointSize(), 12);
+    EXPECT_EQ(control<QTreeWidget>(QStringLiteral("Tree"))->font().pointSize(), 12);
+}
+
+TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
+{
+    add(2, 4);  // MVQ: a temperature and a pressure channel in use
+    sim::ModelInstrument& many = add(4, 4);
+    many.setReg(0x8000 + RegisterMap::MemoryMap::ChannelsUsedMask, 0xFFFF);  // all sixteen
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+
+    auto* shortList = control<QLabel>(QStringLiteral("txtRanges"), 0);
+    auto* longList = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
+    const QStringList lines = shortList->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("A1: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" Range: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("         Thermistor: ")));
+    EXPECT_FALSE(shortList->isHidden());
+    EXPECT_TRUE(longList->isHidden());
+    EXPECT_EQ(shortList->height(), 3 * QFontMetrics(shortList->font()).lineSpacing());
+
+    // The drop button shows the panel while it is down.
+    auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    EXPECT_TRUE(extra->isHidden());
+    drop->setChecked(true);
+    EXPECT_FALSE(extra->isHidden());
+    drop->setChecked(false);
+    EXPECT_TRUE(extra->isHidden());
+
+    window().Tree_NodeClick(QStringLiteral("P004"));
+    window().Timer1_Timer();
+    EXPECT_TRUE(shortList->isHidden());
+    EXPECT_FALSE(longList->isHidden());
+    EXPECT_EQ(longList->height(), 160);
+    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 24);
+    EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
+}
+
+TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    env.bus.remove(1);
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    window().Timer1_Timer();
+    auto* label = control<QLabel>(QStringLiteral("lblNoSensor"));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QStringLiteral("Can't read selected sensor"));
+    EXPECT_TRUE(control<QTableWidget>(QStringLiteral("gridData"))->isHidden());
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("cmdRefresh"))->isEnabled());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors"));
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P001"));  // the tree and selection stay
+}
+
+TEST_F(WindowTest, TheMouseOnTheTree)
+{
+    add(1, 3);
+    add(3, 6);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    QCoreApplication::processEvents();
+    const QPoint second = tree->visualItemRect(tree->topLevelItem(1)).center();
+
+    // Tool tips: the address of an instrument node.
+    window().Tree_MouseMove(second);
+    EXPECT_EQ(tree->toolTip(), QStringLiteral(" Address 3 "));
+    window().Tree_MouseMove(QPoint(5, tree->viewport()->height() - 2));
+    EXPECT_EQ(tree->toolTip(), QString());
+
+    // A click selects the node and arms the read; the tick reads it.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P003"));
+    EXPECT_TRUE(window().Busy());
+    window().Timer1_Timer();
+    EXPECT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 3);
+
+    // The pop-up menu on a node; its "Rescan this sensor" rescans the selected node only.
+    bool active = false;
+    QTimer::singleShot(0, [&] {
+        active = window().PopupActive();
+        requests();
+        frmSensor::Rescan(1, 200);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    window().Tree_MouseUp(Qt::RightButton, false, second);
+    EXPECT_TRUE(active);
+    EXPECT_FALSE(window().PopupActive());
+    const QStringList asked = requests();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), frame({3, 0x11}));
+    for (const QString& r : asked)
+        EXPECT_TRUE(r.startsWith(QStringLiteral("03 "))) << r.toStdString();
+
+    // Right click with Alt: Debug Channel Math, no menu; in an empty part of the tree: nothing.
+    window().Tree_MouseUp(Qt::RightButton, true, second);
+    window().Tree_MouseUp(Qt::RightButton, false, QPoint(5, tree->viewport()->height() - 2));
+    EXPECT_FALSE(window().PopupActive());
+}
+
+namespace {
+struct RecordingDialogs : services::SettingsDialogs, services::ConnectionDialogs, services::RadioWindows,
+                          services::Initialisation, services::Diagnostics {
+    QStringList opened;
+    std::vector<CSensor*> sensors;
+    void Description(CSensor& s) override { note(QStringLiteral("Description"), &s); }
+    void Address(CSensor& s) override { note(QStringLiteral("Address"), &s); }
+    void KOROTimeouts(CSensor& s) override { note(QStringLiteral("KOROTimeouts"), &s); }
+    void Display(CSensor& s) override { note(QStringLiteral("Initialize"), &s); }
+    void DebugMath(CSensor* s) override { note(QStringLiteral("DebugMath"), s); }
+    void note(const QString& what, CSensor* s)
+    {
+        opened << what;
+        sensors.push_back(s);
+    }
+};
+}  // namespace
+
+TEST_F(WindowTest, TheClickableValuesAndTheInitialisationOfferReachTheirDialogs)
+{
+    RecordingDialogs dialogs;
+    services::setSettingsDialogs(&dialogs);
+    services::setConnectionDialogs(&dialogs);
+    services::setRadioWindows(&dialogs);
+    services::setInitialisation(&dialogs);
+    services::setDiagnostics(&dialogs);
+
+    add(1, 8);
+    add(2, 4).setReg(0x8000 + RegisterMap::MemoryMap::InterfaceVersion, 50);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    for (const auto& [name, index] : std::vector<std::pair<QString, int>>{{QStringLiteral("lblSensorData"), 0},
+                                                                         {QStringLiteral("lblSensorData"), 1},
+                                                                         {QStringLiteral("lblSensorData"), 2},
+                                                                         {QStringLiteral("lblStatusData2"), 7},
+                                                                         {QStringLiteral("lblStatusLabel"), 25},
+                                                                         {QStringLiteral("lblStatusData2"), 0}})
+        QTest::mouseClick(control<QLabel>(name, index), Qt::LeftButton);
+    EXPECT_EQ(dialogs.opened, (QStringList{"Description", "Address", "KOROTimeouts", "KOROTimeouts"}));
+    window().DebugParams();
+    EXPECT_EQ(dialogs.opened.last(), QStringLiteral("DebugMath"));
+    for (CSensor* s : dialogs.sensors)
+        EXPECT_EQ(s, frmSensor::CurrentSensor());
+
+    // The uninitialised instrument: red in the tree, and the offer after its read.
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("MVQ: Sensor 2-Uninitialized"));
+    EXPECT_EQ(tree->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+    dialogs.opened.clear();
+    env.prompts.answer(platform::Answer::No);
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    ASSERT_EQ(env.prompts.texts(),
+              (QStringList{"Sensor Not Initialized, or an earlier version!\r\n(Re)Initialize now?"}));
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    EXPECT_EQ(text(QStringLiteral("lblStatus")), QStringLiteral("Uninitialized"));
+
+    env.prompts.answer(platform::Answer::Yes);
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    EXPECT_EQ(dialogs.opened, (QStringList{"Initialize"}));
+
+    // With a repeater in the path the offer is refused.
+    gbRepeater = true;
+    env.prompts.shown.clear();
+    window().Tree_NodeClick(QStringLiteral("P002"));
+    window().Timer1_Timer();
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("Sensor Not Initialized, or an earlier version!\r\nCannot do so in repeater mode!"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Critical);
+    EXPECT_EQ(dialogs.opened, (QStringList{"Initialize"}));
+
+    services::setSettingsDialogs(nullptr);
+    services::setConnectionDialogs(nullptr);
+    services::setRadioWindows(nullptr);
+    services::setInitialisation(nullptr);
+    services::setDiagnostics(nullptr);
+}
