@@ -41,7 +41,9 @@ if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
     echo "The simulator did not start." >&2
     exit 1
   fi
-  echo "No instrument attached: simulated instruments on $sim_path (COM 1)."
+  echo "No instrument attached: simulated instruments on $sim_path (port COM 1)."
+  echo "In Quorvex, View > Sensor Window (or F5) connects and scans them; click an instrument in"
+  echo "the tree to see its state, then Start (or Single) for live readings."
   # Demo settings of their own, so a user's real settings are never touched.
   export XDG_CONFIG_HOME="$root/build/demo-config"
   mkdir -p "$XDG_CONFIG_HOME/Quorvex"

@@ -867,7 +867,8 @@ bool frmSensor::SetFontSize(int Size)
 
 bool frmSensor::Dump()
 {
-    // The configuration dump window comes with the diagnostics (it has no service yet).
+    if (mSensor)
+        services::diagnostics().Dump(*mSensor, QString());
     return true;
 }
 

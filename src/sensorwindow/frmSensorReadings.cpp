@@ -8,7 +8,6 @@
 #include "link/Utils.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "sensorwindow/PendingSensorApi.h"
 #include "shell/ui/Look.h"
 
 #include <QFontMetrics>
@@ -158,7 +157,7 @@ void frmSensor::timerRealTime_Timer()
 
 QString frmSensor::readingRow(bool rawCounts) const
 {
-    QString row = Utils::FormatDateTime(pending::TimeStamp(*mSensor, 0));
+    QString row = Utils::FormatDateTime(mSensor->TimeStamp(0));
     for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i) {
         row += QLatin1Char('\t');
         if (rawCounts)

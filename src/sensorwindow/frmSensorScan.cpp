@@ -79,7 +79,9 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     if (!gbConnected) {
         if (gbConnectionSelected) {
             // Dialling out through a modem is not available in this version: the choice ends
-            // like a port that cannot be opened.
+            // like a port that cannot be opened, and the log says no connection resulted.
+            if (!gbLogToWindow)
+                Utils::LogErrorLine(QStringLiteral("---------- not connected -----------"));
             failPathA(QStringLiteral("Dial-out connections through a modem are not supported yet. "
                                      "Choose a direct port (COM) instead."));
             return;
@@ -458,7 +460,14 @@ void frmSensor::RefreshSensorStatus()
 
     if (r == stsOK && !tree_.empty() && !mSensor->Initialized())
         offerInitialisation();
-    // The Debug Channel Math window, once it exists, follows the instrument it shows here.
+
+    // The Debug Channel Math window follows when it shows this window's instrument.
+    services::Diagnostics& diagnostics = services::diagnostics();
+    if (mSensor && diagnostics.DebugMathSensor() == mSensor) {
+        diagnostics.DebugMath(mSensor);
+        platform::clock().processEvents();
+        setFocus();
+    }
 }
 
 void frmSensor::offerInitialisation()

@@ -182,7 +182,7 @@ public:
     virtual void PowerSched() {}  // frmPowerSched, modeless
 };
 
-// The Debug Channel Math window (frmDebugMath).
+// The Debug Channel Math window (frmDebugMath) and the configuration dump (frmDump).
 class Diagnostics {
 public:
     virtual ~Diagnostics() = default;
@@ -190,6 +190,11 @@ public:
     // Shows the window for the instrument; with nullptr while loaded it keeps its own instrument
     // and rebuilds its caption and rows (in the display units now chosen).
     virtual void DebugMath(CSensor* sensor) { (void)sensor; }
+    // The instrument the Debug Channel Math window shows, nullptr when it shows none.
+    virtual CSensor* DebugMathSensor() { return nullptr; }
+    // The modeless configuration dump (frmDump::Display) for the instrument; an empty view name
+    // gives the default view.
+    virtual void Dump(CSensor& sensor, const QString& view) { (void)sensor, (void)view; }
 };
 
 // The installed implementations, or the stand-ins.

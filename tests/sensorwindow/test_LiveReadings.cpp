@@ -130,3 +130,14 @@ TEST_F(ReadingsTest, AFailedReadingWarnsAndTheRunGoesOn)
     window().SetFontSize(11);
     EXPECT_FALSE(window().ReadingsRunning());
 }
+
+TEST_F(WindowTest, ClearPowersADataLoggerDown)
+{
+    add(1, 5);  // KXR: a data logger, powered through the switch register
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    requests();
+    window().cmdClear_Click();
+    EXPECT_EQ(requests(), (QStringList{writeFrame(1, 0xF500, 0)}));
+    EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->rowCount(), 1);
+}

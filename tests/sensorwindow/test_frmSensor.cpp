@@ -149,6 +149,11 @@ TEST_F(WindowTest, ADialOutConnectionIsRefusedClearly)
     EXPECT_FALSE(gbConnected);
     EXPECT_FALSE(env.line.isOpen());
     EXPECT_TRUE(env.bus.requests().empty());
+    // As after any dial that made no connection, the error log says so.
+    bool logged = false;
+    for (const auto& line : env.log.lines)
+        logged = logged || line.text.contains(QStringLiteral("---------- not connected -----------"));
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(WindowTest, AnEmptyBusLeavesAnOpenWindowWithoutInstrument)
@@ -466,6 +471,9 @@ struct RecordingDialogs : services::SettingsDialogs, services::ConnectionDialogs
     void KOROTimeouts(CSensor& s) override { note(QStringLiteral("KOROTimeouts"), &s); }
     void Display(CSensor& s) override { note(QStringLiteral("Initialize"), &s); }
     void DebugMath(CSensor* s) override { note(QStringLiteral("DebugMath"), s); }
+    CSensor* debugMathShows = nullptr;
+    CSensor* DebugMathSensor() override { return debugMathShows; }
+    void Dump(CSensor& s, const QString& view) override { note(QStringLiteral("Dump") + view, &s); }
     void note(const QString& what, CSensor* s)
     {
         opened << what;
@@ -533,5 +541,32 @@ TEST_F(WindowTest, TheClickableValuesAndTheInitialisationOfferReachTheirDialogs)
     services::setConnectionDialogs(nullptr);
     services::setRadioWindows(nullptr);
     services::setInitialisation(nullptr);
+    services::setDiagnostics(nullptr);
+}
+
+TEST_F(WindowTest, DumpAndDebugChannelMathReachTheirWindowsWhichFollowTheSelection)
+{
+    RecordingDialogs dialogs;
+    services::setDiagnostics(&dialogs);
+    add(1, 3);
+    add(3, 6);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+
+    window().Dump();
+    EXPECT_EQ(dialogs.opened, (QStringList{"Dump"}));  // the default view
+
+    // While the Debug Channel Math window shows no instrument of this window, a read leaves it be.
+    dialogs.opened.clear();
+    window().Tree_NodeClick(QStringLiteral("P003"));
+    window().Timer1_Timer();
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+
+    // While it shows the window's instrument, every node read refreshes it.
+    dialogs.debugMathShows = frmSensor::CurrentSensor();
+    window().Tree_NodeClick(QStringLiteral("P001"));
+    window().Timer1_Timer();
+    EXPECT_EQ(dialogs.opened, (QStringList{"DebugMath"}));
+    EXPECT_EQ(dialogs.sensors.back(), frmSensor::CurrentSensor());
     services::setDiagnostics(nullptr);
 }
