@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     QStringList remotes;
     for (int i = 1; i < args.size(); ++i) {
-        QString spec;
+        QString given;
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
             remotes << args[++i];
             continue;
@@ -54,12 +54,12 @@ int main(int argc, char* argv[])
             continue;
         }
         if (args[i] == QLatin1String("--instrument") && i + 1 < args.size())
-            spec = args[++i];
+            given = args[++i];
         else if (args[i].startsWith(QLatin1String("--instrument=")))
-            spec = args[i].mid(13);
+            given = args[i].mid(13);
         else
             return usage();
-        const QStringList parts = spec.split(QLatin1Char(':'));
+        const QStringList parts = given.split(QLatin1Char(':'));
         bool okAddress = false;
         bool okModel = false;
         const int address = parts.value(0).toInt(&okAddress);
@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
         if ((parts.size() != 2 && parts.size() != 4) || !okAddress || !okModel || !okSessions || !okRecords ||
             address < 1 || address > 255 || model < 0 || model > 65535 || sessions < 0 || sessions > 60 ||
             records < 0 || records > 1000000) {
-            std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(spec));
+            std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(given));
             return usage();
         }
         if (model == 8)
@@ -88,9 +88,9 @@ int main(int argc, char* argv[])
         }
         any = true;
     }
-    for (const QString& spec : remotes) {
+    for (const QString& given : remotes) {
         auto* host = dynamic_cast<sim::RadioHost*>(bus.find(1));
-        const QStringList parts = spec.split(QLatin1Char(':'));
+        const QStringList parts = given.split(QLatin1Char(':'));
         bool okAddress = false;
         bool okModel = false;
         bool okVia = true;
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
         }
         if ((parts.size() != 2 && parts.size() != 3) || !okAddress || !okModel || !okVia || address < 2 ||
             address > 255 || model < 0 || model > 65535 || via < 0 || via > 255 || bus.find(address)) {
-            std::fprintf(stderr, "quorvex-sim: bad remote '%s'\n", qPrintable(spec));
+            std::fprintf(stderr, "quorvex-sim: bad remote '%s'\n", qPrintable(given));
             return usage();
         }
         host->addRemote(sim::makeInstrument(address, model));
