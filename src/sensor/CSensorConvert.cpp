@@ -38,19 +38,9 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         M::UnitDisplay(*this, ch, e);
         break;
 
-    case 4: {
-        M::PhStage3(*this, ch, t, e);
-        if (!(e.Stage3 >= 22)) {
-            double p = 0;
-            if (M::Pow(10, e.Stage3, p))
-                e.Stage4 = p;
-        } else {
-            e.Stage4 = 999999999;
-        }
-        e.Stage5 = e.Stage4;
-        M::MvDisplay(*this, ch, e);
+    case 4:
+        M::IseStages(*this, ch, t, e);
         break;
-    }
 
     case 8:
         e.Stage3 = e.Stage2;

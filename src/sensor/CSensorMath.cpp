@@ -130,19 +130,9 @@ void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
             M::MvDisplay(*this, ch, e);
             break;
 
-        case 4: {  // ion-selective electrode
-            M::PhStage3(*this, ch, t, e);
-            if (!(e.Stage3 >= 22)) {
-                double p = 0;
-                if (M::Pow(10, e.Stage3, p))
-                    e.Stage4 = p;
-            } else {
-                e.Stage4 = 999999999;
-            }
-            e.Stage5 = e.Stage4;
-            M::MvDisplay(*this, ch, e);
+        case 4:  // ion-selective electrode
+            M::IseStages(*this, ch, t, e);
             break;
-        }
 
         case 15: {  // nitrate: the smaller root of F3 x^2 + F2 x + (F1 - Y) = 0
             const double y = e.Stage2 - (t - M::F(*this, ch, 7)) * M::A(*this, ch, 8);

@@ -168,6 +168,22 @@ struct CSensor::MathSteps {
         e.Stage3 = (e.Stage2 - x) / ((A(s, ch, 7) * F(s, ch, 1) + F(s, ch, 2) - x) / A(s, ch, 7));
     }
 
+    // The ion-selective electrode from its pH-like stage 3: S4 = 10^S3 (999999999 from an S3 of 22
+    // up, S4 untouched when the power fails), S5 = S4 or the millivolts when shown in "MV".
+    static void IseStages(const CSensor& s, int ch, double t, Entry& e)
+    {
+        PhStage3(s, ch, t, e);
+        if (!(e.Stage3 >= 22)) {
+            double p = 0;
+            if (Pow(10, e.Stage3, p))
+                e.Stage4 = p;
+        } else {
+            e.Stage4 = 999999999;
+        }
+        e.Stage5 = e.Stage4;
+        MvDisplay(s, ch, e);
+    }
+
     // Conductivity: S1 = (C + Of) / Sl (resistance); S2 = 1000 / S1, 0 for an S1 of 0 (or NaN).
     static void Conductance(const CSensor& s, int ch, Entry& e)
     {
