@@ -88,14 +88,14 @@ protected:
         options.firmware = firmware;
         sim::ModelInstrument& inst = add(kAddress, model, options);
         for (std::size_t c = 0; c < channels.size(); ++c) {
-            const Chan& spec = channels[c];
-            sim::SimChannel ch = sim::typicalChannel(model, spec.code, static_cast<int>(c));
-            ch.code = spec.code;
-            ch.slope = spec.slope;
-            ch.offset = spec.offset;
-            ch.range = spec.range;
-            ch.advanced = spec.advanced;
-            ch.field = spec.field;
+            const Chan& wanted = channels[c];
+            sim::SimChannel ch = sim::typicalChannel(model, wanted.code, static_cast<int>(c));
+            ch.code = wanted.code;
+            ch.slope = wanted.slope;
+            ch.offset = wanted.offset;
+            ch.range = wanted.range;
+            ch.advanced = wanted.advanced;
+            ch.field = wanted.field;
             sim::putChannel(inst, static_cast<int>(c), ch);
         }
         if (inst.newLayout()) {
