@@ -129,7 +129,7 @@ bool CSensor::ReadBaroFile(QIODevice& File)
         return HeaderRefused(QLatin1String(kNotDataFile), false, true);
     const qint64 secondTime = 8 + 4 * qint64(values);
     const qint64 countsAt = secondTime + 8;
-    if (!File.seek(kRecordsStart) && recordCount_ > 0)
+    if (recordCount_ > 0 && !File.seek(kRecordsStart))
         return false;
     const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / recordBytes);
     qint32 r = 1;

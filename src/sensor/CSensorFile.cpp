@@ -361,9 +361,15 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     const int count = channelCount_;
 
-    // A block that the header places: its bytes, when they lie inside the file.
+    // A block that the header places: its bytes, when they lie inside the file. An empty block
+    // (an instrument without that area) needs no bytes, so where its address points is of no
+    // matter.
     const auto blockBytes = [&File, blockStart](qint64 absoluteRegister, qint64 sizeWords, QByteArray& bytes) {
         qint64 offset = 0;
+        if (sizeWords == 0) {
+            bytes.clear();
+            return true;
+        }
         return blockOffset(absoluteRegister, sizeWords, offset) &&
                ReadAt(File, blockStart + offset, 2 * sizeWords, bytes);
     };
@@ -375,8 +381,8 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     // 3. The text head must agree with the configuration, test after test.
     QString nameArea;
     qint64 nameOffset = 0;
-    const bool nameInBlock = blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
-                             nameOffset / 2 + descriptionSize_ <= total;
+    const bool nameInBlock = descriptionSize_ == 0 || (blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
+                                                       nameOffset / 2 + descriptionSize_ <= total);
     if (nameInBlock)
         nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
     bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);

@@ -331,6 +331,23 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// An instrument without a name, comment or user-units area gives it size 0, wherever its
+// address points: nothing is read there, so the file reads.
+TEST_F(DataFile, EmptyAreasMayPointAnywhere)
+{
+    df::TvdParts parts = df::fromLogger(loggerFile(3), 1);
+    for (const int sizeWord : {RM::MemoryMap::DescriptionSize, RM::MemoryMap::ChCommentSize, RM::MemoryMap::ChUUnitsSize}) {
+        setWord(parts.config, sizeWord, 0);
+        setWord(parts.config, sizeWord + 1, 0xFFF0);
+    }
+    ASSERT_TRUE(readBytes(withLine(parts, 3, "")));
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(u'|').toStdString();
+    EXPECT_EQ(sensor.RecordCount(), 3);
+    EXPECT_EQ(sensor.Description(), QString());
+    EXPECT_EQ(sensor.ChannelComment(0), QString());
+    EXPECT_EQ(sensor.ChannelUserUnits(5), QString());
+}
+
 TEST_F(DataFile, OldLayoutWithoutItsSignatureIsRefused)
 {
     df::TvdParts parts = df::fromLogger(logger(1, 2), 1);
