@@ -19,6 +19,7 @@
 #include "link/DateTime.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
+#include "sensor/SensorTexts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -44,8 +45,6 @@ constexpr int kPathChars = 128;
 constexpr int kProgressEvery = 100;
 constexpr qint64 kReadBlockBytes = 1 << 20;
 
-const char kNotDataFile[] = "Selected File is not an Quorvex Data File";
-
 double readDouble(const unsigned char* p)
 {
     const quint64 bits = qFromLittleEndian<quint64>(p);
@@ -65,18 +64,6 @@ float readSingle(const unsigned char* p)
 // 1 April 3000, the sentinel after the last record.
 double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
 
-// Blanks removed from both ends.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 }  // namespace
 
 // ---- Reading a compensated file -------------------------------------------------------------------
@@ -94,7 +81,7 @@ bool CSensor::ReadBaroFile(QIODevice& File)
     if (!ReadHeader(File, kPressureHeader, false))
         return false;
     if (newInterface_)
-        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+        return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
 
     // The uncompensated pressure, beyond the channels, is shown as the pressure channel is.
     const int c = channelCount_;
@@ -126,7 +113,7 @@ bool CSensor::ReadBaroFile(QIODevice& File)
     const std::size_t width = static_cast<std::size_t>(dataColumns_);
     const std::size_t values = static_cast<std::size_t>(c) + 1;
     if (values + 2 * static_cast<std::size_t>(c) > width)
-        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+        return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
     const qint64 secondTime = 8 + 4 * qint64(values);
     const qint64 countsAt = secondTime + 8;
     if (recordCount_ > 0 && !File.seek(kRecordsStart))
@@ -210,7 +197,7 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
     if (!ReadHeader(File, kBaroHeader, false))
         return false;
     if (newInterface_)
-        return HeaderRefused(QLatin1String(kNotDataFile), false, true);
+        return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
     const int c = channelCount_;
     if (c >= 0 && c < MaxChannels)
         channelCode_[static_cast<std::size_t>(c)] = channelCode_[0];
@@ -227,9 +214,9 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
 
 // ---- The head's texts -----------------------------------------------------------------------------
 
-QString CSensor::BaroSensorFile() const { return trimBlanks(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars)); }
+QString CSensor::BaroSensorFile() const { return SensorTexts::TrimBlanks(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars)); }
 
-QString CSensor::BaroBaroFile() const { return trimBlanks(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars)); }
+QString CSensor::BaroBaroFile() const { return SensorTexts::TrimBlanks(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars)); }
 
 double CSensor::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
 

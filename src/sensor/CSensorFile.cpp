@@ -27,6 +27,7 @@
 #include "sensor/PackedDate.h"
 #include "sensor/Range.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
 
 #include <QFile>
@@ -63,31 +64,10 @@ const QByteArray kSignature = QByteArrayLiteral("VQK:TVQ+\r\n");
 const QString kOldModel4Name = QStringLiteral("MV-Q");
 
 const char kEmptyFile[] = "Selected File is Empty or is not an Quorvex Data File";
-const char kNotDataFile[] = "Selected File is not an Quorvex Data File";
 const char kUnreadable[] = "File header is unreadable.";
 const char kOldInterface[] = "File is from an earlier interface version!";
 const char kReadAnyway[] = "Attempt to read anyway? (May crash!)";
 const char kOpenTitle[] = "Open Data File";
-
-// Removes leading and trailing blanks only (the instruments and the head pad with blanks).
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
-QString trimTrailingBlanks(const QString& text)
-{
-    qsizetype last = text.size();
-    while (last > 0 && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.left(last);
-}
 
 // The number a text line starts with, as the head writes numbers (" 123 ", "-5 "): blanks, an
 // optional sign, digits; anything after them is ignored; no digits reads as 0.
@@ -291,14 +271,14 @@ bool CSensor::ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return ReadHeaderOld(File, Start, words, NoErrorMsg);
     if (recordBytes_.startsWith(kSignature) && registerLongAt(words, kNewMagicWord) == RM::MemoryMap::MagicValue)
         return ReadHeaderNew(File, Start, NoErrorMsg);
-    return HeaderRefused(QLatin1String(kNotDataFile), NoErrorMsg, true);
+    return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), NoErrorMsg, true);
 }
 
 bool CSensor::ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& Words, bool NoErrorMsg)
 {
     newInterface_ = false;
     sensorCode_ = 1;
-    description_ = trimTrailingBlanks(QString::fromLatin1(headerString_.mid(kOldDescriptionByte, kOldDescriptionChars)));
+    description_ = SensorTexts::TrimTrailingBlanks(QString::fromLatin1(headerString_.mid(kOldDescriptionByte, kOldDescriptionChars)));
     const quint32 serial = static_cast<quint32>(Words[kOldSerialWord] & 0xFFFF) << 16 |
                            static_cast<quint32>(Words[kOldSerialWord + 1] & 0xFFFF);
     serialNo_ = static_cast<qint32>(serial);
@@ -386,20 +366,20 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     if (nameInBlock)
         nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
     bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
-    agrees = agrees && nameInBlock && trimBlanks(lines[2]) == trimBlanks(nameArea);
+    agrees = agrees && nameInBlock && SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(nameArea);
     agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
     agrees = agrees &&
-             trimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
+             SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
     if (!agrees && !NoErrorMsg)
         return unreadable();
 
     // 4. What only the head holds.
-    description_ = trimBlanks(lines[2]);
+    description_ = SensorTexts::TrimBlanks(lines[2]);
     const qint64 address = numberOf(lines[9]);
     modbusAddress_ = address >= std::numeric_limits<qint16>::min() && address <= std::numeric_limits<qint16>::max()
                          ? static_cast<qint16>(address)
                          : qint16(0);
-    softwareUploadVersion_ = trimBlanks(lines[11]);
+    softwareUploadVersion_ = SensorTexts::TrimBlanks(lines[11]);
 
     // 5. The channel table, inside the block.
     qint64 infoOffset = 0;

@@ -18,4 +18,16 @@ inline QString TrimBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
+// Removes trailing blanks only.
+inline QString TrimTrailingBlanks(const QString& text)
+{
+    qsizetype last = text.size();
+    while (last > 0 && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.left(last);
+}
+
+// The refusal of a file that is not one of the program's data files (both data-file readers).
+inline constexpr char kNotDataFile[] = "Selected File is not an Quorvex Data File";
+
 }  // namespace SensorTexts
