@@ -31,11 +31,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
 
     switch (code) {
     case 1:
-        M::BaseUnits(*this, ch, e);
-        e.Stage2 = e.Stage1;
-        e.Stage3 = e.Stage2;
-        M::FieldStage(*this, ch, e);
-        M::UnitDisplay(*this, ch, e);
+        M::PressureStages(*this, ch, e);
         break;
 
     case 4:
@@ -112,11 +108,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
     }
 
     case 12:
-        M::BaseUnits(*this, ch, e);
-        e.Stage2 = e.Stage1;
-        e.Stage3 = e.Stage2;
-        M::FieldStage(*this, ch, e);
-        M::UnitDisplay(*this, ch, e);
+        M::PressureStages(*this, ch, e);
         break;
 
     default:  // 9, 10, 11, 14, 18 and unknown types: S4 and S5 stay as they were

@@ -63,11 +63,7 @@ void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
 
         switch (code) {
         case 1:  // pressure
-            M::BaseUnits(*this, ch, e);
-            e.Stage2 = e.Stage1;
-            e.Stage3 = e.Stage2;
-            M::FieldStage(*this, ch, e);
-            M::UnitDisplay(*this, ch, e);
+            M::PressureStages(*this, ch, e);
             break;
 
         case 12: {  // second pressure type, compensated with the first channel's temperature

@@ -168,6 +168,16 @@ struct CSensor::MathSteps {
         e.Stage3 = (e.Stage2 - x) / ((A(s, ch, 7) * F(s, ch, 1) + F(s, ch, 2) - x) / A(s, ch, 7));
     }
 
+    // Pressure: S1 = (C + Of) / Sl, S2 = S3 = S1, then the field stage and the unit display.
+    static void PressureStages(const CSensor& s, int ch, Entry& e)
+    {
+        BaseUnits(s, ch, e);
+        e.Stage2 = e.Stage1;
+        e.Stage3 = e.Stage2;
+        FieldStage(s, ch, e);
+        UnitDisplay(s, ch, e);
+    }
+
     // The ion-selective electrode from its pH-like stage 3: S4 = 10^S3 (999999999 from an S3 of 22
     // up, S4 untouched when the power fails), S5 = S4 or the millivolts when shown in "MV".
     static void IseStages(const CSensor& s, int ch, double t, Entry& e)

@@ -1,5 +1,6 @@
 #include "sensor/frmUnits.h"
 
+#include "platform/widgets/DialogButtons.h"
 #include "sensor/Units.h"
 
 #include <QCheckBox>
@@ -64,13 +65,9 @@ frmUnits::frmUnits(QWidget* parent)
     chkThermistor = new QCheckBox(QStringLiteral("Show thermistor values as resistance rather than temperature "), this);
     chkThermistor->setObjectName(QStringLiteral("chkThermistor"));
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdOK->setAutoDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
+    cmdOK = buttons.ok;
+    cmdCancel = buttons.cancel;
 
     connect(cmdOK, &QPushButton::clicked, this, &frmUnits::cmdOK_Click);
     // Escape rejects the dialog, which is Cancel.

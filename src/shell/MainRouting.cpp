@@ -116,29 +116,23 @@ bool offersDrop(const QMimeData* data)
     const QStringList files = draggedFiles(data);
     return files.size() == 1 && CommandTexts::IsDroppableDataFile(files.first());
 }
+
+// Entering and moving answer alike: a copy for a droppable file, nothing otherwise.
+void answerDrag(QDropEvent* event)
+{
+    if (offersDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+}
 }  // namespace
 
-void Main::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (offersDrop(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-    }
-}
+void Main::dragEnterEvent(QDragEnterEvent* event) { answerDrag(event); }
 
-void Main::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (offersDrop(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-    }
-}
+void Main::dragMoveEvent(QDragMoveEvent* event) { answerDrag(event); }
 
 void Main::dropEvent(QDropEvent* event)
 {

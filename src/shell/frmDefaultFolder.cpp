@@ -1,6 +1,7 @@
 #include "shell/frmDefaultFolder.h"
 
 #include "link/Globals.h"
+#include "platform/widgets/DialogButtons.h"
 #include "platform/Platform.h"
 #include "shell/FolderOptions.h"
 #include "shell/ui/Look.h"
@@ -39,12 +40,7 @@ frmDefaultFolder::frmDefaultFolder(QWidget* parent, bool sensorFolder)
     grid->addWidget(FolderName, row, 0, 1, 3);
     grid->addWidget(browse, row++, 3);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    cancel->setAutoDefault(false);
+    const auto [ok, cancel] = widgets::MakeOkCancel(this);
     connect(ok, &QPushButton::clicked, this, &frmDefaultFolder::cmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     grid->addWidget(ok, row, 2);

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/widgets/DialogButtons.h"
 #include "platform/Platform.h"
 #include "shell/Main.h"
 #include "shell/PasswordLock.h"
@@ -72,12 +73,7 @@ frmPassword::frmPassword(QWidget* parent)
     lblVerify_->setBuddy(txtPWAgain_);
     txtPassword_->setMinimumWidth(look::Px(2400));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    cancel->setAutoDefault(false);
+    const auto [ok, cancel] = widgets::MakeOkCancel(this);
     connect(ok, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &frmPassword::cmdCancel_Click);
 

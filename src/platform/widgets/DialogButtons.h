@@ -1,0 +1,19 @@
+#pragma once
+
+// The OK and Cancel buttons every small dialog of the program has, made alike: OK is the default
+// button (Enter), Cancel never becomes the default by taking the focus.
+
+class QPushButton;
+class QWidget;
+
+namespace widgets {
+
+struct OkCancel {
+    QPushButton* ok = nullptr;      // named "cmdOK"
+    QPushButton* cancel = nullptr;  // named "cmdCancel"
+};
+
+// Makes the two buttons as children of Parent; the caller connects and places them.
+OkCancel MakeOkCancel(QWidget* parent);
+
+}  // namespace widgets
