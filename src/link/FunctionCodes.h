@@ -1,0 +1,16 @@
+#pragma once
+
+// The Modbus function codes the program and the instruments speak, and the exception flag of a
+// reply. Kept free of Qt so the instrument simulator shares them.
+
+namespace Modbus::FC {
+
+constexpr int ReadHoldingRegisters = 3;     // read a run of 16-bit registers
+constexpr int WriteMultipleRegisters = 16;  // write a run of registers
+constexpr int ReportSlaveId = 17;           // identification: identity words and model code
+constexpr int WakeUp = 64;                  // broadcast wake-up; no instrument answers it
+
+// Set in a reply's function byte when the instrument answers with an exception code.
+constexpr int ExceptionFlag = 0x80;
+
+}  // namespace Modbus::FC

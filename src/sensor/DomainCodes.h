@@ -1,0 +1,52 @@
+#pragma once
+
+// The instruments' model codes and channel types under their names. The values are what the
+// instruments report and what data files store; they never change. Kept free of Qt so the
+// instrument simulator shares them.
+
+namespace SensorModel {
+
+constexpr int None = 0;      // nothing identified
+constexpr int KP40 = 1;      // two-channel level sensor, old register layout
+constexpr int KORO = 2;      // radio box
+constexpr int Pelagix = 3;   // digital output from firmware 14 to 256
+constexpr int MVQ = 4;
+constexpr int KXR = 5;       // data logger
+constexpr int KC40 = 6;      // conductivity; channel mask always taken as 3
+constexpr int ZKXR = 7;      // data logger
+constexpr int Halcyne = 8;   // radio host (address 1)
+constexpr int Orvalle = 9;   // radio remote
+constexpr int KC44 = 10;     // shown as KC40
+constexpr int MVQE = 11;
+constexpr int KP44 = 12;     // shown as KP40
+constexpr int Unknown = 13;  // any code above 12
+
+}  // namespace SensorModel
+
+// A channel's type (its "parameter code"): selects labels, units, decimals, calibration items
+// and the channel math.
+namespace ChannelType {
+
+constexpr int Pressure = 1;
+constexpr int Thermistor = 2;          // thermistor temperature
+constexpr int PH = 3;
+constexpr int ISE = 4;                 // ion-selective electrode
+constexpr int Redox = 5;
+constexpr int Conductivity = 6;        // two words per record
+constexpr int MilliVolt = 7;           // voltage in millivolt ranges
+constexpr int CurrentLoop = 8;         // 4-20 mA
+constexpr int Pulse = 9;               // pulse counter
+constexpr int DissolvedOxygen = 10;
+constexpr int OxygenTemperature = 11;  // temperature of the dissolved-oxygen probe
+constexpr int Pressure2 = 12;          // second pressure type
+constexpr int OneWireTemperature = 13; // digital (1-Wire) temperature
+constexpr int Digital = 14;            // digital input
+constexpr int Nitrate = 15;            // nitrate ion-selective electrode
+constexpr int Thermistor2 = 16;        // second thermistor type
+constexpr int MicroVolt = 17;          // voltage in microvolt ranges
+constexpr int TippingBucket = 18;      // tipping-bucket rain gauge
+
+constexpr int First = Pressure;
+constexpr int Last = TippingBucket;
+
+}  // namespace ChannelType
