@@ -1,6 +1,7 @@
 #include "ModelInstrument.h"
 
 #include "ChannelProfiles.h"
+#include "SerialSpeed.h"
 
 #include "sensor/RegisterMap.h"
 
@@ -135,6 +136,7 @@ std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>&
 
     if (std::uint8_t code = Instrument::write(start, values))
         return code;
+    FollowSpeedRegister(*this, start, values);
 
     if (touches(start, count, RM::Address::Register, RM::Address::Register)) {
         // New layout: the address itself; old layout: the address in the high byte.

@@ -1,4 +1,5 @@
 #include "PtyServer.h"
+#include "SerialSpeed.h"
 
 #include "RequestFramer.h"
 
@@ -88,6 +89,7 @@ void PtyServer::serve(const std::atomic<bool>& stop)
             frames.push_back(framer.flush());
         for (const QByteArray& frame : frames) {
             const auto received = std::chrono::steady_clock::now();
+            bus_.setLineBaud(LineBaud(slave_));
             for (const ReplyPart& part : bus_.handle(frame, monotonicMs())) {
                 std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
                 writeAll(part.bytes);

@@ -16,6 +16,7 @@ bool SimLine::open(const QString& device, const platform::SerialSettings& settin
     }
     device_ = device;
     settings_ = settings;
+    bus_.setLineBaud(settings.baud);
     open_ = true;
     rx_.clear();
     pending_.clear();

@@ -205,6 +205,8 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
     if (address == 0) {
         // Broadcasts are carried out by everybody and answered by nobody.
         for (auto& i : instruments_) {
+            if (!hears(*i))
+                continue;
             if (function == 64)
                 i->wake(nowMs);
             else if (function == 16 && frame.size() >= 9) {
@@ -220,7 +222,7 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
     }
 
     Instrument* instrument = find(address);
-    if (!instrument || !instrument->awake(nowMs))
+    if (!instrument || !instrument->awake(nowMs) || !hears(*instrument))
         return {};
     instrument->touch(nowMs);
 

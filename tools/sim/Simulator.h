@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -64,6 +65,9 @@ public:
 
     // Identity words of the function-17 reply; tests change them to model a foreign device.
     std::array<std::uint16_t, 2> identity;
+
+    // The serial speed it listens and answers at (see Bus::checkSpeed).
+    int baud = 38400;
 
     std::uint16_t reg(int r) const { return regs_[static_cast<std::size_t>(r & 0xFFFF)]; }
     void setReg(int r, std::uint16_t value) { regs_[static_cast<std::size_t>(r & 0xFFFF)] = value; }
@@ -131,6 +135,13 @@ public:
     void pushFault(int address, const Fault& fault);
     void clearFaults();
 
+    // The speed of the master's line (0: not known), told by the line that carries the requests.
+    // With checkSpeed on, an instrument that listens at another speed hears only noise and
+    // neither acts nor answers.
+    void setLineBaud(int baud) { lineBaud_ = baud; }
+    int lineBaud() const { return lineBaud_; }
+    std::atomic<bool> checkSpeed{false};
+
     // An instrument's turnaround between the end of a request and the start of its reply.
     void setTurnaroundUs(qint64 us) { turnaroundUs_ = us; }
 
@@ -144,6 +155,10 @@ public:
 
 private:
     std::vector<ReplyPart> answer(const QByteArray& frame, qint64 nowMs);
+    bool hears(const Instrument& instrument) const
+    {
+        return !checkSpeed || lineBaud_ <= 0 || instrument.baud == lineBaud_;
+    }
     std::vector<ReplyPart> spoil(const QByteArray& reply, const Fault& fault, int function);
 
     mutable std::recursive_mutex mutex_;
@@ -151,6 +166,7 @@ private:
     std::vector<std::pair<int, Fault>> faults_;
     std::vector<LoggedRequest> log_;
     qint64 turnaroundUs_ = 1000;
+    std::atomic<int> lineBaud_{0};
     qint64 nowMs_ = 0;
 };
 

@@ -1,0 +1,41 @@
+#include "settings/ContinuousRate.h"
+
+#include "link/Numeric.h"
+#include "sensor/DomainCodes.h"
+
+#include <cmath>
+
+namespace ContinuousRate {
+
+QStringList Rates(int model, int firmware)
+{
+    switch (model) {
+    case SensorModel::KP40:
+        return firmware <= 0x00FF ? QStringList{"10", "6", "5", "4", "3", "2"} : QStringList{"8", "4", "2"};
+    case SensorModel::Pelagix:
+    case SensorModel::KXR:
+    case SensorModel::ZKXR:
+        return {"2"};
+    case SensorModel::KC40:
+    case SensorModel::KC44:
+        return {"4", "2"};
+    case SensorModel::KP44:
+        return {"8", "4", "2"};
+    default:
+        return {};
+    }
+}
+
+int IntervalOf(double rate) { return rate > 0 ? static_cast<int>(std::floor(1000.0 / rate)) : 0; }
+
+int Preselect(const QStringList& rates, double interval)
+{
+    if (!(interval > 0))
+        return -1;
+    const double rate = Numeric::RoundEven(2000.0 / interval) / 2.0;
+    return int(rates.indexOf(QString::number(rate)));
+}
+
+qint64 ShownInterval(double interval) { return std::isfinite(interval) ? Numeric::RoundEvenInt(interval) : 0; }
+
+}  // namespace ContinuousRate

@@ -1,0 +1,65 @@
+#pragma once
+
+// The rules of the three identity dialogs (clock, name, serial number), free of widgets.
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace SensorClock {
+
+// The instrument keeps the year as six bits above 2000, so its clock holds 2000 to 2063. The
+// pickers offer exactly that span, and a PC clock outside it cannot set the instrument.
+inline constexpr int kFirstYear = 2000;
+inline constexpr int kLastYear = 2063;
+
+inline constexpr auto kCaption = "View/Set Sensor Clock";
+inline constexpr auto kReadOperation = "Read Sensor Clock";
+inline constexpr auto kWriteOperation = "Sensor Clock";
+inline constexpr auto kPcClockTitle = "Set Sensor Clock";
+QString PcClockWarning();
+
+QDateTime FirstPickable();
+QDateTime LastPickable();
+// The PC's clock can set the instrument: its year lies within the instrument's span.
+bool PcClockUsable(const QDateTime& now);
+// A clock value moved into the pickers' span (a month or day of 0 read from the instrument may
+// run into December 1999).
+QDateTime ClampToPickers(const QDateTime& value);
+
+}  // namespace SensorClock
+
+namespace SensorName {
+
+inline constexpr auto kCaption = "Set Sensor Name";
+inline constexpr auto kOperation = "Program Sensor Description";
+// The instrument's name area holds 24 characters.
+inline constexpr int kMaxLength = 24;
+// Empty when the name can be stored as typed; otherwise the message that refuses it (the name
+// area holds one byte per character, so characters beyond Latin-1 would arrive as "?").
+QString Problem(const QString& name);
+
+}  // namespace SensorName
+
+namespace SerialNumber {
+
+inline constexpr auto kCaption = "Program Sensor Serial Number";
+inline constexpr auto kConfirmTitle = "Program Serial Number";
+inline constexpr qint32 kMax = 1999999999;
+inline constexpr int kMaxLength = 10;
+QString RangeMessage();  // "Serial number must be between 0 and 1999999999."
+QString Instruction();
+
+// The number as ten digits with leading zeros.
+QString Format(qint64 value);
+// A whole number from 0 to 1999999999 written with digits only (blanks around are allowed);
+// nothing otherwise.
+std::optional<qint32> Parse(const QString& text);
+// A typed character the box takes: a control character (backspace and the like) or a digit.
+bool KeyAccepted(QChar c);
+// The confirmation asked before writing, with the number as ten digits.
+QString ConfirmText(const QString& digits);
+
+}  // namespace SerialNumber

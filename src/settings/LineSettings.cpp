@@ -1,0 +1,96 @@
+#include "settings/LineSettings.h"
+
+#include "link/Numeric.h"
+#include "settings/SettingsValues.h"
+
+#include <QRegularExpression>
+
+namespace WarmUp {
+
+Verdict Check(const QString& text)
+{
+    Verdict v;
+    v.text = text;
+    const std::optional<double> value = SettingsValues::Number(text);
+    if (!value) {
+        v.message = QStringLiteral("Delay must be numeric");
+        return v;
+    }
+    if (*value < kMin || *value > kMax) {
+        v.message = QStringLiteral("Delay must be between 500 and 32750.");
+        return v;
+    }
+    const qint64 steps = Numeric::RoundEvenInt(*value / kStep);
+    const qint64 multiple = steps * kStep;
+    v.text = QString::number(multiple);
+    if (static_cast<double>(multiple) != *value) {
+        v.message = QStringLiteral("Delay must be multiple of 250.");
+        return v;
+    }
+    v.accepted = true;
+    if (multiple < kSteady) {
+        v.message = QStringLiteral(
+            "Warning: Delays of less than 750 mS may cause unstable readings. Use this lower setting with care.");
+        v.warning = true;
+    }
+    return v;
+}
+
+}  // namespace WarmUp
+
+namespace FilteringLevel {
+
+QStringList Entries()
+{
+    QStringList entries;
+    for (int level = 1; level <= kLevels; ++level)
+        entries << QString::number(level);
+    return entries;
+}
+
+int EntryOf(int level) { return level >= 1 && level <= kLevels ? level - 1 : -1; }
+
+}  // namespace FilteringLevel
+
+namespace SensorBaud {
+
+namespace {
+constexpr int kBauds[] = {38400, 19200, 9600};
+
+// The number at the start of the text (blanks before it allowed); 0 without one.
+int leadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+}  // namespace
+
+QStringList Entries() { return {QStringLiteral("38400 (Default)"), QStringLiteral("19200"), QStringLiteral("9600")}; }
+
+int BaudOf(int entry) { return entry >= 0 && entry < 3 ? kBauds[entry] : kBauds[0]; }
+
+int PresentEntry(const QString& portSettings)
+{
+    const int baud = leadingNumber(portSettings);
+    for (int entry = 1; entry <= 2; ++entry)
+        if (baud == kBauds[entry])
+            return entry;
+    return 0;
+}
+
+QString WithBaud(const QString& portSettings, int entry)
+{
+    QStringList fields = portSettings.split(QLatin1Char(','));
+    if (fields.size() < 4)
+        fields = QString::fromLatin1(kDefaultSettings).split(QLatin1Char(','));
+    fields[0] = QString::number(BaudOf(entry));
+    return fields.join(QLatin1Char(','));
+}
+
+QString SuccessText(int entry)
+{
+    return QString::fromLatin1(kSucceeded) + QStringLiteral("\r\nQuorvex now talks to the sensor at %1 baud.").arg(BaudOf(entry));
+}
+
+}  // namespace SensorBaud

@@ -1,0 +1,63 @@
+#pragma once
+
+// The rules of the warm-up, filtering-level and sensor baud-rate dialogs.
+
+#include <QString>
+#include <QStringList>
+
+namespace WarmUp {
+
+inline constexpr auto kCaption = "Warm-Up time";
+inline constexpr auto kFailed = "*** Warmup Time Programming Failed ***";
+inline constexpr auto kFailedTitle = "Set Warmup";
+inline constexpr auto kReadOperation = "Measurement Delay";
+inline constexpr int kMin = 500;
+inline constexpr int kMax = 32750;
+inline constexpr int kStep = 250;
+inline constexpr int kSteady = 750;  // shorter delays get a warning
+
+// What leaving the box decides.
+struct Verdict {
+    bool accepted = false;
+    QString message;       // empty: nothing to show
+    bool warning = false;  // the message is a warning (accepted), not an error
+    QString text;          // the box's text afterwards
+};
+Verdict Check(const QString& text);
+
+}  // namespace WarmUp
+
+namespace FilteringLevel {
+
+inline constexpr auto kCaption = "Filtering Level";
+inline constexpr auto kReadFailed = "Unable to read filtering level from sensor!";
+inline constexpr auto kReadFailedTitle = "Set Filtering Level";
+inline constexpr int kLevels = 8;
+
+QStringList Entries();  // "1" to "8"
+// The entry of a level read from the instrument; -1 for a level outside 1 to 8.
+int EntryOf(int level);
+
+}  // namespace FilteringLevel
+
+namespace SensorBaud {
+
+inline constexpr auto kCaption = "Sensor Baud Rate";
+inline constexpr auto kConfirm = "This will change the baud rate on the sensor.";
+inline constexpr auto kFailed = "Baud rate change failed!";
+inline constexpr auto kSucceeded = "Baud rate change successful.";
+inline constexpr auto kTestOperation = "Testing baud rate";
+inline constexpr auto kDefaultSettings = "38400,n,8,1";
+
+// "38400 (Default)", "19200", "9600": the entry's index is the register's value.
+QStringList Entries();
+int BaudOf(int entry);
+// The entry of the program's own port settings: the one whose speed equals the settings'
+// leading number, among entries 1 and 2; otherwise entry 0.
+int PresentEntry(const QString& portSettings);
+// The port settings with their speed replaced by the entry's.
+QString WithBaud(const QString& portSettings, int entry);
+// The success message, naming the speed the port now uses.
+QString SuccessText(int entry);
+
+}  // namespace SensorBaud

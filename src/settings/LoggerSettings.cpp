@@ -1,0 +1,76 @@
+#include "settings/LoggerSettings.h"
+
+#include "settings/SettingsValues.h"
+
+#include <algorithm>
+
+namespace SdiReports {
+
+QStringList TabTexts()
+{
+    return {QStringLiteral("Report 0 (M/C)"), QStringLiteral("Report 1 (M1/C1)"), QStringLiteral("Report 2 (M2/C2)"),
+            QStringLiteral("Report 3 (M3/C3)")};
+}
+
+QStringList BoxTexts()
+{
+    QStringList texts{QStringLiteral("Temperature Ch 1"), QStringLiteral("Temperature Ch 2"), QStringLiteral("MilliVolts"),
+                      QStringLiteral("Voltage Ch 1"),     QStringLiteral("Voltage Ch 2"),     QStringLiteral("4-20 Ch 1"),
+                      QStringLiteral("4-20 Ch 2")};
+    for (int i = 0; i < 8; ++i)
+        texts << QStringLiteral("Digital %1").arg(i);
+    return texts;
+}
+
+namespace {
+int shown(int channels) { return std::clamp(channels, 0, kBoxes); }
+}  // namespace
+
+std::vector<bool> ChecksFromMask(quint16 mask, int channels)
+{
+    std::vector<bool> checks(static_cast<std::size_t>(shown(channels)));
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        checks[i] = (mask >> i) & 1;
+    return checks;
+}
+
+quint16 MaskFromChecks(const std::vector<bool>& checks, int channels, quint16 previous)
+{
+    const int n = shown(channels);
+    quint16 mask = channels > kBoxes ? quint16(previous & ~((1u << kBoxes) - 1)) : 0;
+    for (int i = 0; i < n && i < static_cast<int>(checks.size()); ++i)
+        if (checks[static_cast<std::size_t>(i)])
+            mask |= quint16(1u << i);
+    return mask;
+}
+
+int Count(quint16 mask, int channels)
+{
+    int count = 0;
+    for (int i = 0; i < shown(channels); ++i)
+        count += (mask >> i) & 1;
+    return count;
+}
+
+bool TooMany(int count) { return count > kMaxParameters; }
+
+}  // namespace SdiReports
+
+namespace Accumulator {
+
+std::optional<int> Value(const QString& text, QString* message)
+{
+    const std::optional<double> number = SettingsValues::Number(text);
+    if (!number) {
+        *message = QLatin1String(kNotNumeric);
+        return std::nullopt;
+    }
+    const std::optional<qint64> value = SettingsValues::Whole(text, 1, 65535);
+    if (*number < 1 || *number > 65535 || !value) {
+        *message = QLatin1String(kOutOfRange);
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+}  // namespace Accumulator

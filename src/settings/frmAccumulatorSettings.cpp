@@ -1,0 +1,161 @@
+#include "settings/frmAccumulatorSettings.h"
+
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "settings/LoggerSettings.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace AC = Accumulator;
+
+namespace {
+void failure(const char* text, const char* title)
+{
+    platform::prompts().message(QLatin1String(text), platform::Icon::Warning, platform::Buttons::OK,
+                                QLatin1String(title), platform::Answer::OK);
+}
+}  // namespace
+
+frmAccumulatorSettings::frmAccumulatorSettings(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmAccumulatorSettings"), QLatin1String(AC::kCaption), parent)
+{
+    auto* grid = new QGridLayout;
+    struct Line {
+        QLineEdit** box;
+        const char* name;
+        const char* label;
+        const char* unit;
+        const char* explanation;
+    };
+    const Line lines[] = {
+        {&txtMinSwitchClosed, "txtMinSwitchClosed", "Minimum switch closed time:", "mS",
+         "(Amount of time switch must remain closed  to be counted as a pulse.)"},
+        {&txtMinSwitchOpen, "txtMinSwitchOpen", "Minimum switch open time:", "mS",
+         "(Amount of time switch must remain open before new closure will be recognized.)"},
+        {&txtDivider, "txtDivider", "Pre-scale divider:", "",
+         "(Each pulse increments pre-scaler. Enter number of pulses before main count is incremented and pre-scaler "
+         "reset.)"},
+    };
+    int r = 0;
+    for (const Line& line : lines) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QLatin1String(line.name));
+        box->setAlignment(Qt::AlignRight);
+        *line.box = box;
+        grid->addWidget(new QLabel(QLatin1String(line.label), this), r, 0);
+        grid->addWidget(box, r, 1);
+        grid->addWidget(new QLabel(QLatin1String(line.unit), this), r, 2);
+        auto* explanation = new QLabel(QLatin1String(line.explanation), this);
+        explanation->setWordWrap(true);
+        grid->addWidget(explanation, r + 1, 0, 1, 3);
+        r += 2;
+        AddCheck(box, [this, box] { return Validate(box); });
+    }
+    chkAutoReset = new QCheckBox(QStringLiteral("Auto-Reset"), this);
+    chkAutoReset->setObjectName(QStringLiteral("chkAutoReset"));
+    grid->addWidget(chkAutoReset, r, 0);
+    grid->addWidget(new QLabel(QStringLiteral("(Resets accumulator every time a record is recorded.)"), this), r++, 1, 1, 2);
+    chkResetNow = new QCheckBox(QStringLiteral("Reset Now"), this);
+    chkResetNow->setObjectName(QStringLiteral("chkResetNow"));
+    grid->addWidget(chkResetNow, r, 0);
+    grid->addWidget(new QLabel(QStringLiteral("(Resets accumulator when you press OK.)"), this), r, 1, 1, 2);
+    body()->addLayout(grid);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAccumulatorSettings::cmdOK_Click);
+}
+
+void frmAccumulatorSettings::Display(CSensor& sensor)
+{
+    frmAccumulatorSettings dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmAccumulatorSettings::Load(CSensor& sensor)
+{
+    // A logger with sessions cannot be configured here: its banner has no override.
+    if (!Start(sensor, cmdOK, Guard::Banner))
+        return false;
+    Modbus::WaitModbusIdle();
+    RegisterWords flow(3, 0);
+    RegisterWords flag(1, 0);
+    // Boxes filled with made-up values would be written back by OK: a failed read opens nothing.
+    if (Failed(QLatin1String(AC::kReadFlowOperation), sensor.QueryKXR_Digital_FlowConfig(flow)) ||
+        Failed(QLatin1String(AC::kReadClearOperation), sensor.QueryKXR_Digital_AutoClear(flag)))
+        return false;
+    txtMinSwitchClosed->setText(QString::number(flow[0]));
+    txtMinSwitchOpen->setText(QString::number(flow[1]));
+    txtDivider->setText(QString::number(flow[2]));
+    chkAutoReset->setChecked(flag[0] == 1);
+    chkResetNow->setChecked(false);
+    return true;
+}
+
+bool frmAccumulatorSettings::Validate(QLineEdit* box)
+{
+    QString message;
+    if (AC::Value(box->text(), &message))
+        return true;
+    platform::prompts().message(message, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+    return false;
+}
+
+void frmAccumulatorSettings::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor || !CheckAll())
+        return;
+    QString unused;
+    const RegisterWords flow{*AC::Value(txtMinSwitchClosed->text(), &unused), *AC::Value(txtMinSwitchOpen->text(), &unused),
+                             *AC::Value(txtDivider->text(), &unused)};
+    if (sensor->QueryKXR_Digital_FlowConfigWrite(flow) != stsOK) {
+        failure(AC::kFlowFailed, AC::kFlowFailedTitle);
+        return;
+    }
+    if (sensor->QueryKXR_Digital_AutoClearWrite(RegisterWords{chkAutoReset->isChecked() ? 1 : 0}) != stsOK) {
+        failure(AC::kClearFailed, AC::kClearFailedTitle);
+        return;
+    }
+    if (chkResetNow->isChecked() && sensor->KXR_ResetDigital() != stsOK) {
+        failure(AC::kClearFailed, AC::kClearFailedTitle);
+        return;
+    }
+    accept();
+}
+
+frmResetAccumulator::frmResetAccumulator(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmResetAccumulator"), QLatin1String(AC::kResetCaption), parent)
+{
+    body()->addWidget(new QLabel(QLatin1String(AC::kResetQuestion), this));
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmResetAccumulator::cmdOK_Click);
+}
+
+void frmResetAccumulator::Display(CSensor& sensor)
+{
+    frmResetAccumulator dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmResetAccumulator::Load(CSensor& sensor) { return Start(sensor, cmdOK, Guard::TitleOnly); }
+
+void frmResetAccumulator::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor)
+        return;
+    if (Failed(QLatin1String(AC::kResetOperation), sensor->KXR_ResetDigital()))
+        return;
+    accept();
+}

@@ -1,0 +1,92 @@
+#include "settings/frmContinuous.h"
+
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "settings/ContinuousRate.h"
+#include "settings/SettingsValues.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace CR = ContinuousRate;
+
+frmContinuous::frmContinuous(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmContinuous"), QLatin1String(CR::kCaption), parent)
+{
+    auto* grid = new QGridLayout;
+    cboRate = new QComboBox(this);
+    cboRate->setObjectName(QStringLiteral("cboRate"));
+    cboRate->setEditable(false);
+    cboRate->setToolTip(QStringLiteral("Select samples per second for continuous"));
+    txtInterval = new QLineEdit(this);
+    txtInterval->setObjectName(QStringLiteral("txtInterval"));
+    txtInterval->setAlignment(Qt::AlignRight);
+    auto* rateLabel = new QLabel(QStringLiteral("Continuous &Rate:"), this);
+    rateLabel->setBuddy(cboRate);
+    auto* intervalLabel = new QLabel(QStringLiteral("&Interval:"), this);
+    intervalLabel->setBuddy(txtInterval);
+    grid->addWidget(rateLabel, 0, 0);
+    grid->addWidget(cboRate, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("/ sec"), this), 0, 2);
+    grid->addWidget(intervalLabel, 1, 0);
+    grid->addWidget(txtInterval, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ms."), this), 1, 2);
+    body()->addLayout(grid);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmContinuous::cmdOK_Click);
+    connect(cboRate, qOverload<int>(&QComboBox::activated), this, [this](int) { cboRate_Click(); });
+}
+
+void frmContinuous::Display(CSensor& sensor)
+{
+    frmContinuous dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmContinuous::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+        return false;
+    txtInterval->setText(QString::number(CR::ShownInterval(sensor.ContinousInterval())));
+    Utils::LockControl(txtInterval, true);
+    cboRate->clear();
+    const QStringList rates = CR::Rates(sensor.SensorCode(), sensor.FirmwareVersion());
+    cboRate->addItems(rates);
+    // The rate the instrument's interval stands for; the box keeps the instrument's interval.
+    cboRate->setCurrentIndex(CR::Preselect(rates, sensor.ContinousInterval()));
+    return true;
+}
+
+void frmContinuous::cboRate_Click()
+{
+    const std::optional<double> rate = SettingsValues::Number(cboRate->currentText());
+    if (rate)
+        txtInterval->setText(QString::number(CR::IntervalOf(*rate)));
+}
+
+void frmContinuous::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor)
+        return;
+    // Without a chosen rate OK writes the interval the instrument has, unless it has none that
+    // could be written back (an interval that was never read).
+    const std::optional<qint64> interval = SettingsValues::Whole(txtInterval->text(), 1, CR::kLongestInterval);
+    if (!interval) {
+        platform::prompts().message(QLatin1String(CR::kNotNumeric), platform::Icon::None, platform::Buttons::OK,
+                                    platform::appTitle(), platform::Answer::OK);
+        cboRate->setFocus();
+        return;
+    }
+    if (Failed(QLatin1String(CR::kOperation), sensor->QueryContinousIntervalWrite(double(*interval))))
+        return;
+    accept();
+}

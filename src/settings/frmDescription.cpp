@@ -1,0 +1,60 @@
+#include "settings/frmDescription.h"
+
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "settings/IdentitySettings.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmDescription::frmDescription(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmDescription"), QLatin1String(SensorName::kCaption), parent)
+{
+    auto* form = new QFormLayout;
+    txtSensorName = new QLineEdit(this);
+    txtSensorName->setObjectName(QStringLiteral("txtSensorName"));
+    txtSensorName->setMaxLength(SensorName::kMaxLength);
+    form->addRow(QStringLiteral("New Name:"), txtSensorName);
+    body()->addLayout(form);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmDescription::cmdOK_Click);
+    SelectAllOnFocus(txtSensorName);
+    AddCheck(txtSensorName, [this] {
+        const QString problem = SensorName::Problem(txtSensorName->text());
+        if (problem.isEmpty())
+            return true;
+        platform::prompts().message(problem, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        return false;
+    });
+}
+
+void frmDescription::Display(CSensor& sensor)
+{
+    frmDescription dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmDescription::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+        return false;
+    txtSensorName->setText(sensor.Description());
+    txtSensorName->selectAll();
+    return true;
+}
+
+void frmDescription::cmdOK_Click()
+{
+    if (!Sensor() || !CheckAll())
+        return;
+    // The text goes as typed, blanks included; the writer fills the name area.
+    const StatusCode rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
+    if (Failed(QLatin1String(SensorName::kOperation), rc))
+        return;
+    accept();
+}

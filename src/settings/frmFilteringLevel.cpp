@@ -1,0 +1,85 @@
+#include "settings/frmFilteringLevel.h"
+
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "settings/LineSettings.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace FL = FilteringLevel;
+
+frmFilteringLevel::frmFilteringLevel(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmFilteringLevel"), QLatin1String(FL::kCaption), parent)
+{
+    for (const char* text : {"Select Filtering Level:", "1 for no filtering,", "8 for maximum filtering"}) {
+        auto* label = new QLabel(QLatin1String(text), this);
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPointSize(12);
+        label->setFont(font);
+        body()->addWidget(label);
+    }
+    auto* row = new QHBoxLayout;
+    cboLevel = new QComboBox(this);
+    cboLevel->setObjectName(QStringLiteral("cboLevel"));
+    cboLevel->setEditable(false);
+    row->addWidget(new QLabel(QStringLiteral("Filtering Level:"), this));
+    row->addWidget(cboLevel);
+    body()->addLayout(row);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmFilteringLevel::cmdOK_Click);
+    connect(cboLevel, qOverload<int>(&QComboBox::activated), this, [this](int) { cboLevel_Click(); });
+}
+
+void frmFilteringLevel::Display(CSensor& sensor)
+{
+    frmFilteringLevel dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmFilteringLevel::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::TitleOnly))
+        return false;
+    Modbus::WaitModbusIdle();
+    cboLevel->clear();
+    cboLevel->addItems(FL::Entries());
+    RegisterWords words(1, 0);
+    const StatusCode rc = Modbus::ReadRegisters(sensor.ModbusAddress(), RegisterMap::FilterLevel::Register, 1, words,
+                                                QLatin1String(RegisterMap::FilterLevel::OpName));
+    if (rc != stsOK) {
+        platform::prompts().message(QLatin1String(FL::kReadFailed), platform::Icon::Warning, platform::Buttons::OK,
+                                    QLatin1String(FL::kReadFailedTitle), platform::Answer::OK);
+        return false;
+    }
+    read_ = FL::EntryOf(words[0]);
+    cboLevel->setCurrentIndex(read_);
+    cmdOK->setEnabled(false);
+    return true;
+}
+
+void frmFilteringLevel::cboLevel_Click() { cmdOK->setEnabled(cboLevel->currentIndex() >= 0 && cboLevel->currentIndex() != read_); }
+
+void frmFilteringLevel::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    const int entry = cboLevel->currentIndex();
+    if (!sensor || entry < 0)
+        return;
+    const StatusCode rc =
+        Modbus::WriteRegisters(sensor->ModbusAddress(), RegisterMap::FilterLevel::Register,
+                               QLatin1String(RegisterMap::FilterLevel::OpName), {double(entry + 1)});
+    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), rc))
+        return;
+    accept();
+}

@@ -1,0 +1,174 @@
+#include "settings/frmRange.h"
+
+#include "link/Modbus.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "settings/SettingsValues.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace CR = ChannelRanges;
+
+frmRange::frmRange(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmRange"), QLatin1String(CR::kCaption), parent)
+{
+    grid_ = new QWidget(this);
+    auto* grid = new QGridLayout(grid_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Scale:"), grid_), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Offset:"), grid_), 0, 3);
+    body()->addWidget(grid_);
+    addRow(0);  // row 0 is always there; the others follow the instrument
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmRange::cmdOK_Click);
+}
+
+void frmRange::addRow(int index)
+{
+    auto* grid = static_cast<QGridLayout*>(grid_->layout());
+    auto* label = new QLabel(grid_);
+    auto* list = new QComboBox(grid_);
+    auto* scale = new QLineEdit(grid_);
+    auto* offset = new QLineEdit(grid_);
+    label->setObjectName(QStringLiteral("lblParam"));
+    list->setObjectName(QStringLiteral("cboParam"));
+    scale->setObjectName(QStringLiteral("txtScale"));
+    offset->setObjectName(QStringLiteral("txtOffset"));
+    for (QWidget* w : std::initializer_list<QWidget*>{label, list, scale, offset})
+        w->setProperty("index", index);
+    list->setEditable(false);
+    list->setProperty(Utils::kTagProperty, QString::number(index));
+    scale->setAlignment(Qt::AlignRight);
+    offset->setAlignment(Qt::AlignRight);
+    grid->addWidget(label, index + 1, 0);
+    grid->addWidget(list, index + 1, 1);
+    grid->addWidget(scale, index + 1, 2);
+    grid->addWidget(offset, index + 1, 3);
+    lblParam << label;
+    cboParam << list;
+    txtScale << scale;
+    txtOffset << offset;
+    connect(list, qOverload<int>(&QComboBox::activated), this, [this, index](int) { cboParam_Click(index); });
+    // Selecting the whole text on focus; the checks run on OK and when the focus moves on.
+    SelectAllOnFocus(scale);
+    SelectAllOnFocus(offset);
+    AddCheck(scale, [this, index] { return txtScale_Validate(index); });
+    AddCheck(offset, [this, index] { return txtOffset_Validate(index); });
+}
+
+void frmRange::Display(CSensor& sensor)
+{
+    frmRange dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmRange::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+        return false;
+    // The table is read anew at every opening, so edits to the file show up; a file that cannot
+    // be read has been reported by the reader.
+    const std::optional<QVector<SensorRange>> table = Range::ReadSensorRangeTable();
+    if (!table)
+        return false;
+    table_ = *table;
+    rows_ = CR::BuildRows(sensor, table_);
+    for (int i = int(cboParam.size()); i < rows_.size(); ++i)
+        addRow(i);
+    for (int i = 0; i < cboParam.size(); ++i) {
+        const bool used = i < rows_.size();
+        for (QWidget* w : std::initializer_list<QWidget*>{lblParam[i], cboParam[i], txtScale[i], txtOffset[i]})
+            w->setVisible(used);
+        if (!used)
+            continue;
+        const CR::Row& row = rows_[i];
+        lblParam[i]->setText(row.label);
+        cboParam[i]->clear();
+        for (const CR::Entry& e : row.entries)
+            cboParam[i]->addItem(e.text, e.record);
+        cboParam[i]->setCurrentIndex(row.selected);
+        if (row.selected >= 0)
+            applyChoice(i);
+        Utils::LockControl(cboParam[i], row.locked);
+        // The boxes show the instrument's values, whatever the preselection proposed.
+        txtScale[i]->setText(QString::number(sensor.ChannelSlope(row.channel)));
+        txtOffset[i]->setText(QString::number(sensor.ChannelOffset(row.channel)));
+    }
+    return true;
+}
+
+void frmRange::applyChoice(int index)
+{
+    const int record = cboParam[index]->currentData().toInt();
+    if (record >= 0 && record < table_.size()) {
+        txtScale[index]->setText(QString::number(table_[record].Scale));
+        txtOffset[index]->setText(QString::number(table_[record].Offset));
+    }
+    const bool custom = CR::IsCustom(cboParam[index]->currentText());
+    Utils::SetLockedColors(txtScale[index], !custom);
+    Utils::SetLockedColors(txtOffset[index], !custom);
+}
+
+void frmRange::cboParam_Click(int index)
+{
+    if (index < 0 || index >= rows_.size() || rows_[index].locked)
+        return;
+    rows_[index].selected = cboParam[index]->currentIndex();
+    applyChoice(index);
+}
+
+bool frmRange::txtScale_Validate(int index)
+{
+    if (CR::Scale(txtScale[index]->text()))
+        return true;
+    const bool numeric = SettingsValues::Number(txtScale[index]->text()).has_value();
+    platform::prompts().message(numeric ? CR::ScaleRangeMessage() : QLatin1String(CR::kScaleNotNumeric),
+                                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+    return false;
+}
+
+bool frmRange::txtOffset_Validate(int index)
+{
+    if (CR::Offset(txtOffset[index]->text()))
+        return true;
+    const bool numeric = SettingsValues::Number(txtOffset[index]->text()).has_value();
+    platform::prompts().message(numeric ? CR::OffsetRangeMessage() : QLatin1String(CR::kOffsetNotNumeric),
+                                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+    return false;
+}
+
+void frmRange::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor || !CheckAll())
+        return;
+    StatusCode rc = stsOK;
+    {
+        Modbus::ModbusOp op(QLatin1String(CR::kOperation));
+        for (int i = 0; i < rows_.size() && rc == stsOK; ++i) {
+            const int channel = rows_[i].channel;
+            const int code = CR::RangeCodeToWrite(rows_[i], table_, sensor->ChannelRangeCode(channel));
+            rc = sensor->QueryChannelRangeInfoWrite(channel, code, *CR::Scale(txtScale[i]->text()),
+                                                    *CR::Offset(txtOffset[i]->text()));
+        }
+        if (rc != stsOK)
+            platform::prompts().message(QLatin1String(CR::kFailed) + QStringLiteral("\r\n") + STS::StatusText(rc),
+                                        platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
+                                        platform::Answer::OK);
+        // The object learns the instrument's new state, also after a partial write.
+        sensor->Refresh();
+    }
+    if (rc == stsOK)
+        accept();
+}

@@ -1,0 +1,117 @@
+#include "settings/frmSensorBaud.h"
+
+#include "link/Modbus.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "settings/LineSettings.h"
+#include "shell/Main.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace SB = SensorBaud;
+
+namespace {
+const QString kSection = QStringLiteral("COM");
+const QString kKey = QStringLiteral("PortSettings");
+
+QString portSettings() { return AppSettings::GetText(kSection, kKey, QLatin1String(SB::kDefaultSettings)); }
+
+void showResult(const QString& text)
+{
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, QLatin1String(SB::kCaption),
+                                platform::Answer::OK);
+}
+}  // namespace
+
+frmSensorBaud::frmSensorBaud(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmSensorBaud"), QLatin1String(SB::kCaption), parent)
+{
+    auto* row = new QHBoxLayout;
+    cboBaud = new QComboBox(this);
+    cboBaud->setObjectName(QStringLiteral("cboBaud"));
+    cboBaud->setEditable(false);
+    cboBaud->addItems(SB::Entries());
+    auto* label = new QLabel(QStringLiteral("&Baud Rate:"), this);
+    label->setBuddy(cboBaud);
+    row->addWidget(label);
+    row->addWidget(cboBaud);
+    body()->addLayout(row);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmSensorBaud::cmdOK_Click);
+    connect(cboBaud, qOverload<int>(&QComboBox::activated), this, [this](int) { cboBaud_Click(); });
+}
+
+void frmSensorBaud::Display(CSensor& sensor)
+{
+    frmSensorBaud dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmSensorBaud::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::TitleOnly))
+        return false;
+    Modbus::WaitModbusIdle();
+    present_ = SB::PresentEntry(portSettings());
+    cboBaud->setCurrentIndex(present_);
+    cmdOK->setEnabled(false);
+    return true;
+}
+
+void frmSensorBaud::cboBaud_Click() { cmdOK->setEnabled(cboBaud->currentIndex() != present_); }
+
+bool frmSensorBaud::reopen(const QString& settings)
+{
+    const std::optional<platform::SerialSettings> parsed = platform::SerialSettings::parse(settings);
+    platform::SerialLine& line = platform::serial();
+    if (!parsed || !line.isOpen())
+        return false;
+    const QString device = line.device();
+    line.close();
+    return line.open(device, *parsed, platform::Handshake::None);
+}
+
+void frmSensorBaud::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    const int entry = cboBaud->currentIndex();
+    if (!sensor || entry < 0 || entry == present_)
+        return;
+    if (platform::prompts().message(QLatin1String(SB::kConfirm), platform::Icon::Warning, platform::Buttons::OKCancel,
+                                    platform::appTitle(), platform::Answer::OK) != platform::Answer::OK)
+        return;
+    const int address = sensor->ModbusAddress();
+    const StatusCode rc = Modbus::WriteRegisters(address, RegisterMap::BaudRate::Register,
+                                                 QLatin1String(RegisterMap::BaudRate::OpName), {double(entry)});
+    if (rc != stsOK) {
+        showResult(QLatin1String(SB::kFailed) + QStringLiteral("\r\n") + STS::StatusText(rc));
+        return;  // nothing changed: the dialog stays for another try
+    }
+
+    // The change counts only when the instrument answers at the new speed; the port then keeps
+    // that speed.
+    const QString before = portSettings();
+    const QString after = SB::WithBaud(before, entry);
+    RegisterWords words(1, 0);
+    const QString test = QLatin1String(SB::kTestOperation);
+    if (reopen(after) && Modbus::ReadRegisters(address, 0, 1, words, test) == stsOK) {
+        AppSettings::SaveText(kSection, kKey, after);
+        if (Main* main = Main::instance())
+            if (auto* panel = main->findChild<QLabel*>(QStringLiteral("BAUD")))
+                panel->setText(after);
+        showResult(SB::SuccessText(entry));
+    } else {
+        reopen(before);
+        showResult(QLatin1String(SB::kFailed));
+    }
+    accept();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settings/frmSettingsDialog.h"
+
+class QComboBox;
+
+// "Sensor Baud Rate": switches the instrument's serial speed; once the instrument answers at
+// the new speed the program's port follows it.
+class frmSensorBaud : public frmSettingsDialog {
+    Q_OBJECT
+public:
+    static void Display(CSensor& sensor);
+
+    explicit frmSensorBaud(QWidget* parent = nullptr);
+    bool Load(CSensor& sensor);
+    void cboBaud_Click();
+    void cmdOK_Click();
+
+    QComboBox* cboBaud = nullptr;
+    QPushButton* cmdOK = nullptr;
+
+private:
+    // Reopens the program's port with Settings; false when it cannot be opened so.
+    static bool reopen(const QString& settings);
+
+    int present_ = 0;  // the entry the program talks at now
+};

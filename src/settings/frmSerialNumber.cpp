@@ -1,0 +1,96 @@
+#include "settings/frmSerialNumber.h"
+
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "settings/IdentitySettings.h"
+
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmSerialNumber::frmSerialNumber(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmSerialNumber"), QLatin1String(SerialNumber::kCaption), parent)
+{
+    auto* instruction = new QLabel(SerialNumber::Instruction(), this);
+    instruction->setObjectName(QStringLiteral("Label1"));
+    instruction->setWordWrap(true);
+    body()->addWidget(instruction);
+    auto* form = new QFormLayout;
+    txtSerialNo = new QLineEdit(QStringLiteral("0000000000"), this);
+    txtSerialNo->setObjectName(QStringLiteral("txtSerialNo"));
+    txtSerialNo->setMaxLength(SerialNumber::kMaxLength);
+    txtSerialNo->setAlignment(Qt::AlignRight);
+    auto* label = new QLabel(QStringLiteral("New Serial Number:"), this);
+    label->setObjectName(QStringLiteral("Label2"));
+    form->addRow(label, txtSerialNo);
+    body()->addLayout(form);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmSerialNumber::cmdOK_Click);
+    SelectAllOnFocus(txtSerialNo);
+    AddCheck(txtSerialNo, [this] { return txtSerialNo_Validate(); });
+    txtSerialNo->installEventFilter(this);
+}
+
+void frmSerialNumber::Display(CSensor& sensor)
+{
+    frmSerialNumber dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmSerialNumber::Load(CSensor& sensor)
+{
+    if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
+        return false;
+    Modbus::WaitModbusIdle();
+    txtSerialNo->setText(SerialNumber::Format(sensor.SerialNo()));
+    txtSerialNo->selectAll();
+    return true;
+}
+
+bool frmSerialNumber::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only digits and control keys reach the box; anything else typed beeps.
+    if (watched == txtSerialNo && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        for (const QChar c : typed) {
+            if (!SerialNumber::KeyAccepted(c)) {
+                platform::desktop().beep();
+                return true;
+            }
+        }
+    }
+    return frmSettingsDialog::eventFilter(watched, event);
+}
+
+bool frmSerialNumber::txtSerialNo_Validate()
+{
+    const std::optional<qint32> value = SerialNumber::Parse(txtSerialNo->text());
+    if (!value) {
+        platform::prompts().message(SerialNumber::RangeMessage(), platform::Icon::Warning, platform::Buttons::OK,
+                                    platform::appTitle(), platform::Answer::OK);
+        return false;
+    }
+    txtSerialNo->setText(SerialNumber::Format(*value));
+    return true;
+}
+
+void frmSerialNumber::cmdOK_Click()
+{
+    if (!Sensor() || !CheckAll())
+        return;
+    const qint32 value = *SerialNumber::Parse(txtSerialNo->text());
+    if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
+                                      QLatin1String(SerialNumber::kConfirmTitle)))
+        return;
+    // The writer shows its own failure; the dialog then stays open with the number.
+    if (Sensor()->QuerySerialNumberWrite(value) != stsOK)
+        return;
+    accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// A CSensor read in full from a simulated instrument, the settings service installed, and a way
+// to act on a dialog while it is shown modally.
+
+#include "../sensor/SensorFixture.h"
+
+#include "link/Globals.h"
+#include "sensor/Units.h"
+#include "settings/ui/SettingsService.h"
+
+#include "Flash.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace settingstest {
+
+using sensortest::read;
+using sensortest::write;
+using sensortest::writeWords;
+
+class SettingsTest : public sensortest::SensorTest {
+protected:
+    SettingsTest()
+    {
+        env.useShippedTables();
+        Units::ReadUnits();  // the parameter names the dialogs match and show
+        SettingsService::Install();
+    }
+    ~SettingsTest() override { SettingsService::Remove(); }
+
+    // The instrument at Address read as the Sensor window reads a selected one.
+    void open(int address)
+    {
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        sent();
+        env.prompts.shown.clear();
+    }
+    sim::LoggingInstrument& logger(int address, int model, const sim::ProfileOptions& options = {})
+    {
+        return static_cast<sim::LoggingInstrument&>(add(address, model, options));
+    }
+
+    // Runs Display while Act works on the dialog of type D it shows; false when no dialog of
+    // that type was shown.
+    template <typename D>
+    bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
+    {
+        bool shown = false;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            act(*dialog);
+            if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
+                dialog->reject();
+        });
+        display();
+        return shown;
+    }
+
+    // A fault on every try of the next request touching the registers.
+    void failNext(int address, int first, int last, sim::Fault::Kind kind = sim::Fault::NoReply)
+    {
+        sim::Fault fault;
+        fault.kind = kind;
+        fault.times = giRetries + 1;
+        env.bus.pushFault(address, fault.onRegisters(first, last));
+    }
+
+    // Channel table entry of a new-layout instrument: range code, slope and offset.
+    static int channelEntry(const sim::Instrument& inst, int channel)
+    {
+        return 0x8000 + inst.reg(0x8000 + 16) + 4 * channel;
+    }
+    static void setChannel(sim::Instrument& inst, int channel, int code, int range, int slope, int offset)
+    {
+        inst.setRegs(channelEntry(inst, channel),
+                     {std::uint16_t(code), std::uint16_t(range), std::uint16_t(slope), std::uint16_t(offset)});
+    }
+    static void setMask(sim::Instrument& inst, std::uint32_t mask)
+    {
+        inst.setRegs(0x800A, {std::uint16_t(mask & 0xFFFF), std::uint16_t(mask >> 16)});
+    }
+
+    template <typename T>
+    static T* child(QWidget& w, const QString& name)
+    {
+        return w.findChild<T*>(name);
+    }
+};
+
+}  // namespace settingstest

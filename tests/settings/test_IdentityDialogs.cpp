@@ -1,0 +1,318 @@
+// The shared settings-dialog frame and the clock, name and serial-number dialogs, on simulated
+// instruments: what they read, what they put on the wire, and how they refuse.
+
+#include "SettingsFixture.h"
+
+#include "settings/IdentitySettings.h"
+#include "settings/frmDescription.h"
+#include "settings/frmSensorClock.h"
+#include "settings/frmSerialNumber.h"
+
+#include <QDateEdit>
+#include <QTimeEdit>
+
+using namespace settingstest;
+
+namespace {
+
+constexpr int kAddress = 4;
+
+// Rejects the password dialog that the override asks for.
+void cancelPasswordSoon()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            static_cast<QDialog*>(w)->reject();
+    });
+}
+
+TEST_F(SettingsTest, EveryDialogOnAnUninitialisedInstrumentOnlyBeeps)
+{
+    add(kAddress, 5).setReg(0x8000 + 19, 50);  // interface version below the model's minimum
+    ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    sent();
+    auto& dialogs = services::settingsDialogs();
+    const std::vector<std::function<void()>> commands = {
+        [&] { dialogs.SensorClock(sensor); }, [&] { dialogs.Description(sensor); },
+        [&] { dialogs.SerialNumber(sensor); }};
+    for (const auto& command : commands) {
+        const int beeps = env.desktop.beeps;
+        EXPECT_FALSE(whileShown<QDialog>(command, [](QDialog&) {}));
+        EXPECT_EQ(env.desktop.beeps, beeps + 1);
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(SettingsTest, ClockShowsTheInstrumentsClockAndWritesThePickedOneAsThreeWords)
+{
+    add(kAddress, 10).setClock(QDateTime(QDate(2031, 7, 4), QTime(6, 5, 4)));
+    open(kAddress);
+    const bool shown = whileShown<frmSensorClock>([&] { services::settingsDialogs().SensorClock(sensor); },
+                                                  [&](frmSensorClock& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("View/Set Sensor Clock"));
+        EXPECT_EQ(d.lblSensor->text(), QStringLiteral("KC40: Sensor 4"));
+        EXPECT_EQ(d.DTPicker1->date(), QDate(2031, 7, 4));
+        EXPECT_EQ(d.DTPicker2->time(), QTime(6, 5, 4));
+        EXPECT_EQ(d.DTPicker1->displayFormat(), QStringLiteral("dd-MMM-yyyy"));
+        EXPECT_FALSE(d.cmdSysTime->isHidden());
+        sent();
+        d.DTPicker1->setDate(QDate(2063, 12, 31));
+        d.DTPicker2->setTime(QTime(23, 59, 58));
+        d.cmdSet->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(shown);
+    // (2063 - 2000) * 256 + 12, 31 * 256 + 23, 59 * 256 + 58
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {63 * 256 + 12, 31 * 256 + 23, 59 * 256 + 58})});
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(SettingsTest, ClockPickersSpanTheInstrumentsYearsAndThePcClockIsCheckedAgainstThem)
+{
+    add(kAddress, 10);
+    open(kAddress);
+    struct Case {
+        QDate pc;
+        bool usable;
+    };
+    for (const Case& c : {Case{QDate(1999, 12, 31), false}, Case{QDate(2000, 1, 1), true},
+                          Case{QDate(2026, 12, 14), true}, Case{QDate(2063, 12, 31), true},
+                          Case{QDate(2064, 1, 1), false}}) {
+        SCOPED_TRACE(qPrintable(c.pc.toString(Qt::ISODate)));
+        env.clock.setWallStart(QDateTime(c.pc, QTime(12, 0, 0)));
+        env.prompts.shown.clear();
+        frmSensorClock d;
+        ASSERT_TRUE(d.Load(sensor));
+        EXPECT_EQ(d.cmdSysTime->isEnabled(), c.usable);
+        if (c.usable) {
+            EXPECT_TRUE(env.prompts.shown.empty());
+        } else {
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text, SensorClock::PcClockWarning());
+            EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Set Sensor Clock"));
+        }
+        EXPECT_EQ(d.DTPicker1->minimumDate(), QDate(2000, 1, 1));
+        EXPECT_EQ(d.DTPicker1->maximumDate(), QDate(2063, 12, 31));
+    }
+    // An instrument clock that runs into December 1999 (month 0) is shown at the first pickable day.
+    EXPECT_EQ(SensorClock::ClampToPickers(QDateTime(QDate(1999, 12, 31), QTime(5, 0))), SensorClock::FirstPickable());
+}
+
+TEST_F(SettingsTest, ClockSetFromThePcWritesThePcsDateAndTime)
+{
+    add(kAddress, 12);
+    open(kAddress);
+    env.clock.setWallStart(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    sent();
+    const QDateTime now = env.clock.now();
+    d.cmdSysTime_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const QStringList frames = sent();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0], write(kAddress, 0xF400, {26 * 256 + 12, 14 * 256 + 12,
+                                                  now.time().minute() * 256 + now.time().second()}));
+}
+
+TEST_F(SettingsTest, ClockThatCannotBeReadOpensNoDialogAndAFailedWriteKeepsItOpen)
+{
+    add(kAddress, 10);
+    open(kAddress);
+    failNext(kAddress, 0xF400, 0xF400);
+    {
+        frmSensorClock d;
+        EXPECT_FALSE(d.Load(sensor));
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Read Sensor Clock"));
+    }
+    sent();
+    env.prompts.shown.clear();
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.DTPicker1->setDate(QDate(2040, 2, 29));
+    failNext(kAddress, 0xF400, 0xF402);
+    d.cmdSet_Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Sensor Clock"));
+    EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
+}
+
+TEST_F(SettingsTest, SessionsHideTheCommitButtonsAndOnlyAnUnlockedOverrideRevealsSetClock)
+{
+    logger(kAddress, 10).addSessions(1, 5);
+    open(kAddress);
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_TRUE(d.cmdSet->isHidden());
+    EXPECT_TRUE(d.cmdSysTime->isHidden());
+    EXPECT_FALSE(d.lblNoSessions->isHidden());
+    EXPECT_TRUE(d.lblNoSessions->font().bold());
+
+    // A click without both keys does nothing.
+    env.desktop.ctrl = true;
+    d.lblNoSessions_Click();
+    EXPECT_TRUE(d.cmdSet->isHidden());
+
+    // Both keys, but the password is not given: still hidden, nothing logged.
+    env.desktop.alt = true;
+    gbAdvancedUnlocked = false;
+    cancelPasswordSoon();
+    d.lblNoSessions_Click();
+    EXPECT_TRUE(d.cmdSet->isHidden());
+    EXPECT_TRUE(env.log.texts().filter(QStringLiteral("overridden")).isEmpty());
+
+    // Once unlocked, the override shows "Set Clock" only, and is logged.
+    gbAdvancedUnlocked = true;
+    d.lblNoSessions_Click();
+    EXPECT_FALSE(d.cmdSet->isHidden());
+    EXPECT_TRUE(d.cmdSet->isEnabled());
+    EXPECT_TRUE(d.cmdSysTime->isHidden());
+    EXPECT_EQ(env.log.texts().filter(QStringLiteral("overridden")),
+              QStringList{frmSettingsDialog::OverrideLogLine(QStringLiteral("View/Set Sensor Clock"), sensor)});
+}
+
+TEST_F(SettingsTest, OverrideInFactoryModeNeedsNoPassword)
+{
+    logger(kAddress, 12).addSessions(2, 3);
+    open(kAddress);
+    gbFactoryMode = true;
+    env.desktop.ctrl = env.desktop.alt = true;
+    frmSerialNumber d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_TRUE(d.cmdOK->isHidden());
+    d.lblNoSessions_Click();
+    EXPECT_FALSE(d.cmdOK->isHidden());
+    EXPECT_FALSE(gbAdvancedUnlocked);
+}
+
+TEST_F(SettingsTest, NameIsWrittenAsTypedBlankPaddedAndAFailedWriteKeepsTheDialogOpen)
+{
+    add(kAddress, 5, {.firmware = 0x0200, .description = QStringLiteral("Old name"), .serial = 0});
+    open(kAddress);
+    frmDescription d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Set Sensor Name"));
+    EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("Old name"));
+    EXPECT_EQ(d.txtSensorName->selectedText(), QStringLiteral("Old name"));
+    EXPECT_EQ(d.txtSensorName->maxLength(), 24);
+    EXPECT_FALSE(d.cmdOK->isDefault());
+
+    // A name of blanks goes unchanged (24 blanks in the area).
+    d.txtSensorName->setText(QStringLiteral("  "));
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    sim::Instrument& inst = *env.bus.find(kAddress);
+    const int area = 0x8000 + inst.reg(0x8000 + 21);  // the name area, relative to the block
+    EXPECT_EQ(inst.regs(area, 12), std::vector<std::uint16_t>(12, 0x2020));
+
+    frmDescription again;
+    ASSERT_TRUE(again.Load(sensor));
+    again.txtSensorName->setText(QStringLiteral("Well 7 \u00B5S"));
+    failNext(kAddress, area, area + 11);
+    again.cmdOK_Click();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Program Sensor Description"));
+    EXPECT_EQ(again.txtSensorName->text(), QStringLiteral("Well 7 \u00B5S"));
+
+    // A character the name area cannot hold is refused before anything is sent.
+    sent();
+    env.prompts.shown.clear();
+    again.txtSensorName->setText(QStringLiteral("Pump \u20AC"));
+    again.cmdOK_Click();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text, SensorName::Problem(QStringLiteral("\u20AC")));
+}
+
+TEST_F(SettingsTest, SerialNumberBoxTakesDigitsOnlyAndChecksItsRange)
+{
+    add(kAddress, 3, {.firmware = -1, .description = {}, .serial = 42});
+    open(kAddress);
+    frmSerialNumber d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("0000000042"));
+    EXPECT_EQ(d.txtSerialNo->maxLength(), 10);
+
+    d.txtSerialNo->clear();
+    QTest::keyClicks(d.txtSerialNo, QStringLiteral("4A-2"));
+    EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("42"));
+    EXPECT_EQ(env.desktop.beeps, 2);
+    QTest::keyClick(d.txtSerialNo, Qt::Key_Backspace);
+    EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("4"));
+
+    struct Case {
+        const char* text;
+        const char* accepted;  // the rewritten text, nullptr when refused
+    };
+    for (const Case& c : {Case{"", nullptr}, Case{"2000000000", nullptr}, Case{"9999999999", nullptr},
+                          Case{"12a", nullptr}, Case{"-1", nullptr}, Case{"0", "0000000000"},
+                          Case{"1999999999", "1999999999"}, Case{" 77 ", "0000000077"}}) {
+        SCOPED_TRACE(c.text);
+        env.prompts.shown.clear();
+        d.txtSerialNo->setText(QLatin1String(c.text));
+        EXPECT_EQ(d.txtSerialNo_Validate(), c.accepted != nullptr);
+        if (c.accepted) {
+            EXPECT_EQ(d.txtSerialNo->text(), QLatin1String(c.accepted));
+            EXPECT_TRUE(env.prompts.shown.empty());
+        } else {
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Serial number must be between 0 and 1999999999."));
+        }
+    }
+}
+
+TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
+{
+    add(kAddress, 6);
+    open(kAddress);
+    frmSerialNumber d;
+    ASSERT_TRUE(d.Load(sensor));
+
+    // An out-of-range number is refused on OK, before any question.
+    d.txtSerialNo->setText(QStringLiteral("9999999999"));
+    d.cmdOK_Click();
+    ASSERT_EQ(env.prompts.texts(), QStringList{SerialNumber::RangeMessage()});
+    EXPECT_TRUE(sent().isEmpty());
+
+    // No: nothing written, the dialog stays with the rewritten text.
+    env.prompts.shown.clear();
+    d.txtSerialNo->setText(QStringLiteral("123456789"));
+    env.prompts.answer(platform::Answer::No);
+    d.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Do you want to set this sensor's serial number to: 0123456789 ?")});
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Program Serial Number"));
+    EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("0123456789"));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+
+    // A failed write (shown by the writer) keeps it open; a good one closes it.
+    env.prompts.answer(platform::Answer::Yes);
+    failNext(kAddress, 0x8004, 0x8005);
+    d.cmdOK_Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    env.prompts.answer(platform::Answer::Yes);
+    sent();
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    // 123456789 = 0x075BCD15: low word 0xCD15 first.
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0xCD15, 0x075B})});
+    EXPECT_EQ(sensor.SerialNo(), 123456789);
+}
+
+TEST_F(SettingsTest, TheServiceOpensEachDialogModally)
+{
+    add(kAddress, 10);
+    open(kAddress);
+    // The shell's commands go through the installed service; each shows its own dialog.
+    EXPECT_TRUE(whileShown<frmDescription>([&] { services::settingsDialogs().Description(sensor); },
+                                           [](frmDescription& d) { d.cmdCancel->click(); }));
+    EXPECT_TRUE(whileShown<frmSerialNumber>([&] { services::settingsDialogs().SerialNumber(sensor); },
+                                            [](frmSerialNumber& d) { d.cmdCancel->click(); }));
+    EXPECT_TRUE(sent().filter(QRegularExpression(QStringLiteral("^04 10"))).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The continuous rate, warm-up, filtering-level and sensor baud-rate dialogs.
+
+#include "SettingsFixture.h"
+
+#include "platform/AppSettings.h"
+#include "settings/ContinuousRate.h"
+#include "settings/LineSettings.h"
+#include "settings/frmContinuous.h"
+#include "settings/frmFilteringLevel.h"
+#include "settings/frmSensorBaud.h"
+#include "settings/frmWarmUp.h"
+
+#include <QScrollBar>
+
+using namespace settingstest;
+
+namespace {
+
+constexpr int kAddress = 7;
+
+TEST(ContinuousRateRules, RatesIntervalsAndThePreselection)
+{
+    EXPECT_EQ(ContinuousRate::Rates(1, 0x00FF), (QStringList{"10", "6", "5", "4", "3", "2"}));
+    EXPECT_EQ(ContinuousRate::Rates(1, 0x0100), (QStringList{"8", "4", "2"}));
+    EXPECT_EQ(ContinuousRate::Rates(7, 0x0206), QStringList{"2"});
+    EXPECT_EQ(ContinuousRate::Rates(10, 1), (QStringList{"4", "2"}));
+    EXPECT_TRUE(ContinuousRate::Rates(4, 1).isEmpty());
+    EXPECT_EQ(ContinuousRate::IntervalOf(3), 333);
+    EXPECT_EQ(ContinuousRate::IntervalOf(6), 166);
+    EXPECT_EQ(ContinuousRate::IntervalOf(10), 100);
+    const QStringList rates{"4", "2"};
+    struct Case {
+        double interval;
+        int entry;
+    };
+    for (const Case& c : {Case{250, 0}, Case{240, 0}, Case{500, 1}, Case{1000, -1}, Case{300, -1}, Case{0, -1}})
+        EXPECT_EQ(ContinuousRate::Preselect(rates, c.interval), c.entry) << c.interval;
+}
+
+TEST_F(SettingsTest, ContinuousRateWritesTheIntervalOfTheChosenRate)
+{
+    add(kAddress, 6).setReg(0x8012, 250);
+    open(kAddress);
+    frmContinuous d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.cboRate->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(d.txtInterval->text(), QStringLiteral("250"));
+    EXPECT_TRUE(d.txtInterval->isReadOnly());
+    d.cboRate->setCurrentIndex(1);
+    d.cboRate_Click();
+    EXPECT_EQ(d.txtInterval->text(), QStringLiteral("500"));
+
+    failNext(kAddress, 0xFC00, 0xFC00);
+    d.cmdOK_Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.shown.at(0).title, platform::appTitle() + QStringLiteral(" - Continous Interval"));
+    sent();
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {500}), write(kAddress, 0x8012, {500})}));
+}
+
+TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalButNeverNone)
+{
+    sim::Instrument& inst = add(kAddress, 12);
+    inst.setReg(0x8012, 1000);  // rate 1: on no list
+    open(kAddress);
+    frmContinuous d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.cboRate->currentIndex(), -1);
+    d.cmdOK_Click();
+    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {1000}), write(kAddress, 0x8012, {1000})}));
+
+    inst.setReg(0x8012, 0);
+    open(kAddress);
+    frmContinuous none;
+    ASSERT_TRUE(none.Load(sensor));
+    none.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{"Must be numeric."});
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST(WarmUpRules, TheBoxsChecks)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* message;
+        const char* after;
+    };
+    const char* low = "Warning: Delays of less than 750 mS may cause unstable readings. Use this lower setting with care.";
+    for (const Case& c : {Case{"500", true, low, "500"}, Case{"750", true, "", "750"}, Case{"32750", true, "", "32750"},
+                          Case{"625", false, "Delay must be multiple of 250.", "500"},
+                          Case{"875", false, "Delay must be multiple of 250.", "1000"},
+                          Case{"33000", false, "Delay must be between 500 and 32750.", "33000"},
+                          Case{"499", false, "Delay must be between 500 and 32750.", "499"},
+                          Case{"x", false, "Delay must be numeric", "x"}}) {
+        const WarmUp::Verdict v = WarmUp::Check(QLatin1String(c.text));
+        EXPECT_EQ(v.accepted, c.accepted) << c.text;
+        EXPECT_EQ(v.message, QLatin1String(c.message)) << c.text;
+        EXPECT_EQ(v.text, QLatin1String(c.after)) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
+{
+    sim::LoggingInstrument& inst = logger(kAddress, 5);
+    inst.setReg(0xFD00, 1250);
+    open(kAddress);
+    {
+        frmWarmUp d;
+        ASSERT_TRUE(d.Load(sensor));
+        EXPECT_EQ(d.txtWarmUp->text(), QStringLiteral("1250"));
+        d.UpDown1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(d.txtWarmUp->text(), QStringLiteral("1500"));
+        d.txtWarmUp->setText(QStringLiteral("875"));
+        sent();
+        d.cmdOK_Click();  // refused, and rewritten to the nearest multiple
+        EXPECT_EQ(d.txtWarmUp->text(), QStringLiteral("1000"));
+        EXPECT_TRUE(sent().isEmpty());
+        failNext(kAddress, 0xFD00, 0xFD00);
+        env.prompts.shown.clear();
+        d.cmdOK_Click();
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("*** Warmup Time Programming Failed ***"));
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Set Warmup"));
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        sent();
+        d.cmdOK_Click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD00, {1000})});
+    }
+    // A delay that cannot be read opens nothing.
+    env.prompts.shown.clear();
+    failNext(kAddress, 0xFD00, 0xFD00);
+    frmWarmUp d;
+    EXPECT_FALSE(d.Load(sensor));
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+
+    // With sessions the banner shows and has no override.
+    inst.addSessions(1, 2);
+    open(kAddress);
+    gbAdvancedUnlocked = true;
+    env.desktop.ctrl = env.desktop.alt = true;
+    frmWarmUp busy;
+    ASSERT_TRUE(busy.Load(sensor));
+    EXPECT_TRUE(busy.cmdOK->isHidden());
+    busy.lblNoSessions_Click();
+    EXPECT_TRUE(busy.cmdOK->isHidden());
+}
+
+TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
+{
+    sim::LoggingInstrument& inst = logger(kAddress, 12);
+    inst.setReg(0xFC10, 8);
+    inst.addSessions(1, 2);  // the level can be changed while sessions run
+    open(kAddress);
+    frmFilteringLevel d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.cboLevel->currentText(), QStringLiteral("8"));
+    EXPECT_FALSE(d.cmdOK->isHidden());
+    EXPECT_FALSE(d.cmdOK->isEnabled());
+    d.cboLevel->setCurrentIndex(2);
+    d.cboLevel_Click();
+    EXPECT_TRUE(d.cmdOK->isEnabled());
+    sent();
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
+
+    failNext(kAddress, 0xFC10, 0xFC10);
+    frmFilteringLevel unread;
+    EXPECT_FALSE(unread.Load(sensor));
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Unable to read filtering level from sensor!"));
+}
+
+TEST(SensorBaudRules, ThePresentEntryFollowsThePortSettings)
+{
+    EXPECT_EQ(SensorBaud::PresentEntry(QStringLiteral("9600,n,8,1")), 2);
+    EXPECT_EQ(SensorBaud::PresentEntry(QStringLiteral("19200,n,8,1")), 1);
+    EXPECT_EQ(SensorBaud::PresentEntry(QStringLiteral("4800,n,8,1")), 0);
+    EXPECT_EQ(SensorBaud::PresentEntry(QStringLiteral("38400,n,8,1")), 0);
+    EXPECT_EQ(SensorBaud::WithBaud(QStringLiteral("38400,e,8,2"), 2), QStringLiteral("9600,e,8,2"));
+}
+
+class BaudTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        add(kAddress, 12);
+        env.bus.checkSpeed = true;
+        open(kAddress);
+    }
+    QString portSettings() { return AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings")); }
+};
+
+TEST_F(BaudTest, TheChangeIsProvedAtTheNewSpeedAndThePortFollows)
+{
+    frmSensorBaud d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.cboBaud->currentIndex(), 0);
+    EXPECT_FALSE(d.cmdOK->isEnabled());
+    d.cboBaud->setCurrentIndex(0);
+    d.cboBaud_Click();
+    EXPECT_FALSE(d.cmdOK->isEnabled());  // the present speed is never written
+
+    d.cboBaud->setCurrentIndex(2);
+    d.cboBaud_Click();
+    EXPECT_TRUE(d.cmdOK->isEnabled());
+    env.prompts.answer(platform::Answer::Cancel);
+    d.cmdOK_Click();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(d.cmdOK->isEnabled());
+
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    d.cmdOK_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("This will change the baud rate on the sensor."));
+    EXPECT_EQ(env.prompts.shown[1].text, SensorBaud::SuccessText(2));
+    EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Sensor Baud Rate"));
+    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC20, {2}), read(kAddress, 0, 1)}));
+    EXPECT_EQ(env.line.settings().baud, 9600);
+    EXPECT_EQ(portSettings(), QStringLiteral("9600,n,8,1"));
+    // The instrument answers the program at its new speed.
+    EXPECT_EQ(sensor.QuerySensorStatus(), stsOK);
+}
+
+TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
+{
+    frmSensorBaud d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.cboBaud->setCurrentIndex(1);
+    env.prompts.answer(platform::Answer::OK);
+    failNext(kAddress, 0, 0);
+    d.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Baud rate change failed!"));
+    EXPECT_EQ(env.line.settings().baud, 38400);
+    EXPECT_TRUE(portSettings().isEmpty());
+
+    // A write the instrument refuses changes nothing and leaves the dialog for another try.
+    env.bus.find(kAddress)->baud = 38400;
+    frmSensorBaud again;
+    ASSERT_TRUE(again.Load(sensor));
+    again.cboBaud->setCurrentIndex(2);
+    env.prompts.answer(platform::Answer::OK);
+    failNext(kAddress, 0xFC20, 0xFC20, sim::Fault::Exception);
+    again.cmdOK_Click();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Baud rate change failed!")));
+    EXPECT_EQ(env.bus.find(kAddress)->baud, 38400);
+}
+
+}  // namespace
