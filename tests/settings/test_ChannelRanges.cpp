@@ -15,10 +15,8 @@ constexpr int kAddress = 6;
 const QByteArray kTable = "\"ModelName\",\"ParamName\",\"RangeText\",\"Scale\",\"Offset\",\"RangeCode\"\r\n"
                           "\"KP44\",\"Pressure\",\"15 PSI\",1971,0,1\r\n"
                           "\"KP44\",\"Pressure\",\"30 PSI\",986,0,2\r\n"
-                          "\"KP44\",\"Pressure\",\"30 PSI again\",990,5,2\r\n"
                           "\"KP44\",\"Pressure\",\"cUsToM\",1000,-3,0\r\n"
                           "\"KP44\",\"Temperature\",\"Thermistor\",218,0,2\r\n"
-                          "\"kp44\",\"Pressure\",\"another model's case\",1,1,2\r\n"
                           "\"KP40\",\"Pressure\",\"another model\",1,1,2\r\n";
 
 class RangeTest : public SettingsTest {
@@ -49,14 +47,13 @@ TEST_F(RangeTest, RowsOfferTheMatchingRangesAndShowTheInstrumentsValues)
     EXPECT_EQ(d.lblParam[0]->text(), QStringLiteral("Temperature:"));
     EXPECT_EQ(d.lblParam[1]->text(), QStringLiteral("Pressure:"));  // the second pressure type
     EXPECT_EQ(entries(d, 0), QStringList{"Thermistor"});
-    // Exact model name only; the last record with the current range code is the one selected.
-    EXPECT_EQ(entries(d, 1), (QStringList{"15 PSI", "30 PSI", "30 PSI again", "cUsToM"}));
-    EXPECT_EQ(d.cboParam[1]->currentText(), QStringLiteral("30 PSI again"));
+    EXPECT_EQ(entries(d, 1), (QStringList{"15 PSI", "30 PSI", "cUsToM"}));
+    EXPECT_EQ(d.cboParam[1]->currentText(), QStringLiteral("30 PSI"));
     EXPECT_EQ(d.txtScale[1]->text(), QStringLiteral("1234"));
     EXPECT_EQ(d.txtOffset[1]->text(), QStringLiteral("-5"));
 
     // A choice brings its record's values; the custom entry (any case) leaves them to the user.
-    d.cboParam[1]->setCurrentIndex(3);
+    d.cboParam[1]->setCurrentIndex(2);
     d.cboParam_Click(1);
     EXPECT_EQ(d.txtScale[1]->text(), QStringLiteral("1000"));
     EXPECT_EQ(d.txtOffset[1]->text(), QStringLiteral("-3"));
@@ -66,6 +63,14 @@ TEST_F(RangeTest, RowsOfferTheMatchingRangesAndShowTheInstrumentsValues)
     d.cboParam_Click(1);
     EXPECT_EQ(d.txtScale[1]->text(), QStringLiteral("1971"));
     EXPECT_EQ(d.txtScale[1]->focusPolicy() & Qt::TabFocus, 0);
+
+    // The model name is matched exactly, and the last record with the current range code wins.
+    QVector<SensorRange> table = *Range::ReadSensorRangeTable();
+    table.push_back({QStringLiteral("KP44"), QStringLiteral("Pressure"), QStringLiteral("30 PSI again"), 990, 5, 2});
+    table.push_back({QStringLiteral("kp44"), QStringLiteral("Pressure"), QStringLiteral("case"), 1, 1, 1});
+    const ChannelRanges::Row row = ChannelRanges::BuildRows(sensor, table)[1];
+    ASSERT_EQ(row.entries.size(), 4);
+    EXPECT_EQ(row.entries[row.selected].text, QStringLiteral("30 PSI again"));
 }
 
 TEST_F(RangeTest, OkWritesEveryRowAndRereadsTheInstrument)
@@ -178,8 +183,9 @@ TEST_F(SettingsTest, ModelsFixAndLockTheirOwnRows)
         }
         for (int r = 0; r < rows.size(); ++r)
             EXPECT_EQ(rows[r].locked, r >= first && r <= c.lockedTo) << r;
-        if (c.model == 3)
+        if (c.model == 3) {
             EXPECT_EQ(rows[1].label, QStringLiteral("pH/ISE/Redox"));
+        }
     }
     EXPECT_EQ(ChannelRanges::RowCount(4, 16), 2);
     EXPECT_EQ(ChannelRanges::RowCount(11, 32), 1);

@@ -239,17 +239,18 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
     EXPECT_EQ(env.line.settings().baud, 38400);
     EXPECT_TRUE(portSettings().isEmpty());
 
-    // A write the instrument refuses changes nothing and leaves the dialog for another try.
+    // A write without an answer leaves the port as it is and the dialog for another try.
     env.bus.find(kAddress)->baud = 38400;
     frmSensorBaud again;
     ASSERT_TRUE(again.Load(sensor));
     again.cboBaud->setCurrentIndex(2);
     env.prompts.answer(platform::Answer::OK);
-    failNext(kAddress, 0xFC20, 0xFC20, sim::Fault::Exception);
+    failNext(kAddress, 0xFC20, 0xFC20);
     again.cmdOK_Click();
     EXPECT_NE(again.result(), QDialog::Accepted);
     EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Baud rate change failed!")));
-    EXPECT_EQ(env.bus.find(kAddress)->baud, 38400);
+    EXPECT_EQ(env.line.settings().baud, 38400);
+    EXPECT_TRUE(portSettings().isEmpty());
 }
 
 }  // namespace
