@@ -86,6 +86,7 @@ void QtSerialLine::close()
             port_.clear(QSerialPort::Output);
         port_.close();
     }
+    port_.clearError();
     error_.clear();
     awaitingReply_ = false;
 }
@@ -108,7 +109,8 @@ QString QtSerialLine::errorString() const
 {
     if (!error_.isEmpty())
         return error_;
-    return IsPortFailure(port_.error()) ? port_.errorString() : QString();
+    // A closed port keeps its last error; only an open one can be failing now.
+    return port_.isOpen() && IsPortFailure(port_.error()) ? port_.errorString() : QString();
 }
 
 bool QtSerialLine::write(const QByteArray& bytes)

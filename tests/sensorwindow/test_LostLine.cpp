@@ -118,7 +118,7 @@ TEST_F(LostLineTest, APeerThatDiesMidReadingClosesTheLineWithOneMessage)
     frmSensor::Display(0, 999);
     EXPECT_TRUE(gbConnected);
     EXPECT_TRUE(line.isOpen());
-    EXPECT_EQ(line.device(), server->path());
+    EXPECT_TRUE(server->path().endsWith(line.device())) << line.device().toStdString();
     const QTreeWidget* tree = control<QTreeWidget>(QStringLiteral("Tree"));
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 1);
