@@ -1,3 +1,5 @@
+#include "datafiles/frmBaroUtility.h"
+#include "datafiles/frmData.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmData::Install();
+        frmBaroUtility::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))
