@@ -5,6 +5,7 @@
 #include "link/DateTime.h"
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
+#include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
 #include "shell/ShellGlobals.h"
@@ -12,7 +13,10 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace datafiles {
 
@@ -605,6 +609,130 @@ QString CsvLine(const CellRow& cells)
     return line;
 }
 
+namespace {
+
+// The record lines written straight into bytes, the same text as CsvLine(RecordLine) gives:
+// record lines hold only numbers and time stamps, none of which needs quoting while the decimal
+// point is ".", so they skip the cells. Times of one minute share their "D-MMM-YY HH:NN:" text.
+class FastRecordLines {
+public:
+    FastRecordLines(const CSensor& s, bool showRaw, bool compensated, const QString& secondsFormat)
+        : s_(s), n_(s.ChannelsUsedCount()), showRaw_(showRaw), compensated_(compensated)
+    {
+        main_.format = secondsFormat;
+        main_.decimals = decimalsOf(secondsFormat);
+        baro_.format = QStringLiteral("00.###");
+        baro_.decimals = 3;
+        for (int j = 0; j < n_; ++j)
+            columns_.push_back(DisplayNumber::Rounder(DisplayNumber::EffectiveDecimals(s.ChannelUnitsDecPlaces(s.ChannelMap(j)))));
+        if (showRaw_ && !compensated_)
+            for (int j = 0; j < n_; ++j)
+                columns_.push_back(DisplayNumber::Rounder(0));
+        sensorColumn_ = DisplayNumber::Rounder(DisplayNumber::EffectiveDecimals(unitsDecimals(s.ChannelCode(0))));
+    }
+
+    void append(qint32 rec, QByteArray& out)
+    {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, rec);
+        out.append(buf, r.ptr - buf);
+        out += ',';
+        date(s_.TimeStamp(rec), main_, out);
+        const int values = static_cast<int>(columns_.size());
+        for (int j = 0; j < values; ++j) {
+            out += ',';
+            number(s_.Data(rec, j), columns_[std::size_t(j)], out);
+        }
+        if (compensated_) {
+            out += ',';
+            number(s_.Data(rec, n_), sensorColumn_, out);
+            out += ',';
+            date(s_.Timestamp2(rec), baro_, out);
+        }
+    }
+
+private:
+    struct TimeFormat {
+        QString format;
+        int decimals = 0;
+        qint64 minute = std::numeric_limits<qint64>::min();
+        QByteArray prefix;
+    };
+
+    static int decimalsOf(const QString& format)
+    {
+        const int point = format.indexOf(QLatin1Char('.'));
+        return point < 0 ? 0 : static_cast<int>(format.size()) - point - 1;
+    }
+
+    static void number(double value, const DisplayNumber::Rounder& round, QByteArray& out)
+    {
+        if (!std::isfinite(value)) {
+            out += FixedCell(value, round.decimals()).text.toLatin1();
+            return;
+        }
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, round(value), std::chars_format::fixed, round.decimals());
+        out.append(buf, r.ptr - buf);
+    }
+
+    static void date(double value, TimeFormat& f, QByteArray& out)
+    {
+        constexpr double kFirstDate2000 = 36526;
+        if (!(value >= kFirstDate2000) || !std::isfinite(value) || value >= DateTime::EndValue) {
+            out += Utils::FormatDateTimeFraction(value, f.format).toLatin1();
+            return;
+        }
+        qint64 unitsPerSecond = 1;
+        for (int k = 0; k < f.decimals; ++k)
+            unitsPerSecond *= 10;
+        const qint64 unitsPerMinute = 60 * unitsPerSecond;
+        const qint64 unitsPerDay = 1440 * unitsPerMinute;
+        double whole = std::floor(value);
+        qint64 units = std::llround((value - whole) * static_cast<double>(unitsPerDay));
+        if (units >= unitsPerDay) {
+            units -= unitsPerDay;
+            whole += 1;
+        }
+        const qint64 minute = static_cast<qint64>(whole) * 1440 + units / unitsPerMinute;
+        if (minute != f.minute) {
+            const QString text = Utils::FormatDateTimeFraction(value, f.format);
+            f.prefix = text.left(text.lastIndexOf(QLatin1Char(':')) + 1).toLatin1();
+            f.minute = minute;
+        }
+        out += f.prefix;
+        const qint64 secondUnits = units % unitsPerMinute;
+        const qint64 seconds = secondUnits / unitsPerSecond;
+        out += char('0' + seconds / 10);
+        out += char('0' + seconds % 10);
+        if (f.decimals > 0) {
+            char digits[8];
+            qint64 rest = secondUnits % unitsPerSecond;
+            for (int k = f.decimals - 1; k >= 0; --k) {
+                digits[k] = char('0' + rest % 10);
+                rest /= 10;
+            }
+            int used = f.decimals;
+            while (used > 0 && digits[used - 1] == '0')
+                --used;
+            if (used > 0) {
+                out += '.';
+                out.append(digits, used);
+            }
+        }
+    }
+
+    const CSensor& s_;
+    int n_;
+    bool showRaw_;
+    bool compensated_;
+    TimeFormat main_, baro_;
+    std::vector<DisplayNumber::Rounder> columns_;
+    DisplayNumber::Rounder sensorColumn_{0};
+};
+
+}  // namespace
+
 bool WriteCsv(const ExportTable& table, const QString& path, QString& error,
               const std::function<void(qint32)>& progress)
 {
@@ -627,9 +755,16 @@ bool WriteCsv(const ExportTable& table, const QString& path, QString& error,
         buffer += "\r\n";
     }
     CellRow cells;
+    std::optional<FastRecordLines> fast;
+    if (QLocale().decimalPoint() == QLatin1String("."))
+        fast.emplace(table.sensor(), table.showRaw(), table.compensated(), table.secondsFormat());
     for (qint32 rec = 1; rec <= table.recordCount() && ok; ++rec) {
-        table.RecordLine(rec, cells);
-        buffer += CsvLine(cells).toLatin1();
+        if (fast) {
+            fast->append(rec, buffer);
+        } else {
+            table.RecordLine(rec, cells);
+            buffer += CsvLine(cells).toLatin1();
+        }
         buffer += "\r\n";
         if (buffer.size() >= kFlushAt)
             flush();

@@ -50,6 +50,7 @@ public:
     // What the workbook's formatting needs.
     const CSensor& sensor() const { return *sensor_; }
     bool compensated() const { return compensated_; }
+    bool showRaw() const { return showRaw_; }
     QString secondsFormat() const { return secondsFormat_; }
     // The line of the sensor's "SensorSN," line, of the "Sensor/Session information" title (new
     // layout; 0 otherwise) and of the barometric sensor's "SensorSN," line (0 without one).

@@ -172,6 +172,31 @@ TEST_F(Export, CompensatedFile)
     expectText(text, QString::fromUtf8(kCompensatedGolden));
 }
 
+TEST_F(Export, RecordLinesOfSpreadTimeStampsAsTheCellsGiveThem)
+{
+    // Eight records a second spread over 125 ms, some values negative, with raw counts.
+    std::vector<Rec> records;
+    for (int k = 0; k < 400; ++k)
+        records.push_back({k / 8 + (k % 97 == 0 ? 59 : 0), {std::uint16_t(k % 3 ? 100 + 13 * k : 65000 - k), std::uint16_t(3000 + 7 * k)}});
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("spread.tvd"), records, [](sim::LoggingInstrument& inst) {
+        inst.setReg(0x8000 + RM::MemoryMap::ContinuousInterval, 125);
+    });
+    auto s = read(file);
+    ASSERT_TRUE(s->InterpolatedTime());
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        const QStringList lines = csv(*s, true).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), table.firstRecordRow() + s->RecordCount());
+        datafiles::CellRow cells;
+        for (qint32 rec = 1; rec <= s->RecordCount(); ++rec) {
+            table.RecordLine(rec, cells);
+            ASSERT_EQ(lines[table.firstRecordRow() - 2 + rec], datafiles::CsvLine(cells)) << rec;
+        }
+        EXPECT_FALSE(lines.filter(QRegularExpression(QStringLiteral(":\\d\\d[.,]125\"?,"))).isEmpty());
+    }
+}
+
 TEST_F(Export, InstrumentTextCannotBecomeAFormula)
 {
     sim::ProfileOptions options;
