@@ -1,5 +1,6 @@
 #include "datafiles/frmBaroUtility.h"
 #include "datafiles/frmData.h"
+#include "diagnostics/frmDump.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         frmSensor::Install();
         frmData::Install();
         frmBaroUtility::Install();
+        frmDump::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))
