@@ -1,3 +1,4 @@
+#include "diagnostics/frmDump.h"
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmDump::Install();
         frmConnectionDialogs::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));

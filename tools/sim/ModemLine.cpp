@@ -26,6 +26,7 @@ bool ModemLine::open(const QString& device, const platform::SerialSettings& sett
 void ModemLine::close()
 {
     open_ = false;
+    error_.clear();
     rx_.clear();
     modem_.reset();  // the port's lines drop: the modem hangs up
 }
