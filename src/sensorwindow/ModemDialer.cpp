@@ -139,6 +139,9 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
             SendModemCommand(kCrLf);
             break;
         }
+        // An empty write marks the line as awaiting an answer, so what the modem sends while
+        // the window's events run is kept for the read below rather than dropped as idle input.
+        platform::serial().write(QByteArray());
         WaitSeconds(1);
         if (!view_.WindowLoaded())
             return false;
