@@ -1,3 +1,5 @@
+#include "datafiles/frmBaroUtility.h"
+#include "datafiles/frmData.h"
 #include "diagnostics/frmDump.h"
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
@@ -23,6 +25,8 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmData::Install();
+        frmBaroUtility::Install();
         frmDump::Install();
         frmConnectionDialogs::Install();
         // The command line after the program's name, as one text.
