@@ -4,6 +4,9 @@
 # offered in the port chooser as "COM 1", and stopped when the program exits.
 #   QUORVEX_NO_SIM=1   never start the simulator
 #   QUORVEX_SIM_ARGS   arguments for the simulator (default: instruments at 1, 3 and 5)
+#   QUORVEX_SIM_MODEM  how the simulated telephone modem answers a dial (default connect:5; see
+#                      quorvex-sim --modem): it is offered as "COM 2" and dialled through the
+#                      connection "Simulated site"
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$PWD"
@@ -29,13 +32,14 @@ instrument_attached() {
 if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
   sim_out=$(mktemp)
   # shellcheck disable=SC2086
-  build/bin/quorvex-sim ${QUORVEX_SIM_ARGS:-} >"$sim_out" &
+  build/bin/quorvex-sim ${QUORVEX_SIM_ARGS:-} --modem "${QUORVEX_SIM_MODEM:-connect:5}" >"$sim_out" &
   sim_pid=$!
   for _ in $(seq 1 100); do
-    [ -s "$sim_out" ] && break
+    [ "$(wc -l <"$sim_out")" -ge 2 ] && break
     sleep 0.05
   done
   sim_path=$(head -n 1 "$sim_out")
+  modem_path=$(sed -n 2p "$sim_out")
   rm -f "$sim_out"
   if [ -z "$sim_path" ]; then
     echo "The simulator did not start." >&2
@@ -48,11 +52,26 @@ if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
   export XDG_CONFIG_HOME="$root/build/demo-config"
   mkdir -p "$XDG_CONFIG_HOME/Quorvex"
   ini="$XDG_CONFIG_HOME/Quorvex/Quorvex.ini"
-  if [ -f "$ini" ] && grep -q '^\[COM\]' "$ini"; then
-    sed -i "/^\[COM\]/,/^\[/{s|^Device1=.*|Device1=$sim_path|}" "$ini"
-    grep -q '^Device1=' "$ini" || sed -i "s|^\[COM\]|[COM]\nDevice1=$sim_path|" "$ini"
-  else
-    printf '[COM]\nDevice1=%s\n' "$sim_path" >>"$ini"
+  # set_com KEY VALUE [keep]: the key of the [COM] group (kept when it exists and keep is given).
+  set_com() {
+    if [ -f "$ini" ] && grep -q '^\[COM\]' "$ini"; then
+      section=$(sed -n "/^\[COM\]/,/^\[/p" "$ini")
+      if grep -q "^$1=" <<<"$section"; then
+        [ -n "${3:-}" ] || sed -i "/^\[COM\]/,/^\[/{s|^$1=.*|$1=$2|}" "$ini"
+      else
+        sed -i "s|^\[COM\]|[COM]\n$1=$2|" "$ini"
+      fi
+    else
+      printf '[COM]\n%s=%s\n' "$1" "$2" >>"$ini"
+    fi
+  }
+  set_com Device1 "$sim_path"
+  if [ -n "$modem_path" ]; then
+    echo "A simulated telephone modem is on $modem_path (port COM 2): choose \"Simulated site\" in the"
+    echo "port chooser and press F5 to dial it."
+    set_com Device2 "$modem_path"
+    set_com ModemPort 2 keep
+    [ -f build/bin/connections.inf ] || printf 'Simulated site\t5551234\t8\t1200\t5\t\r\n' >build/bin/connections.inf
   fi
 fi
 

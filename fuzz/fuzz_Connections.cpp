@@ -1,5 +1,5 @@
 // Arbitrary bytes as "connections.inf": the table is parsed without a crash, every kept entry
-// came from a line of at least four fields, and the numbers stay inside 16 bits.
+// came from a line of at least four fields, and no kept field holds a control character.
 
 #include "link/Connections.h"
 
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();  // an entry without its three tabs
     for (int i = 1; i <= table.Count(); ++i) {
         const ConnectionEntry& e = table[i];
-        if (e.Name.contains(QLatin1Char('\t')) || e.Dial.contains(QLatin1Char('\n')))
+        if (Connections::HasControlCharacter(e.Name) || Connections::HasControlCharacter(e.Dial) ||
+            Connections::HasControlCharacter(e.ModemInit))
             __builtin_trap();
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "datafiles/frmBaroUtility.h"
 #include "datafiles/frmData.h"
 #include "diagnostics/frmDump.h"
+#include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
 #include "settings/ui/SettingsService.h"
 #include "shell/Main.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
         frmData::Install();
         frmBaroUtility::Install();
         frmDump::Install();
+        frmConnectionDialogs::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,7 +90,15 @@ qint16 LeadingNumber16(const QString& column)
     return static_cast<qint16>(rounded);
 }
 
-ConnectionTable ParseConnections(const QByteArray& content)
+bool HasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines)
 {
     ConnectionTable table;
     // Written by this program in UTF-8; a table made by hand in an 8-bit code page reads as Latin-1.
@@ -100,7 +109,9 @@ ConnectionTable ParseConnections(const QByteArray& content)
     // Lines end with carriage return and line feed, or with either alone (a table edited
     // elsewhere); no line end stays inside a field.
     qsizetype pos = 0;
+    int lineNumber = 0;
     while (pos < text.size()) {
+        ++lineNumber;
         qsizetype end = pos;
         while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
             ++end;
@@ -111,6 +122,12 @@ ConnectionTable ParseConnections(const QByteArray& content)
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 4)
             continue;
+        // A control character in a field would reach the chooser and the modem's commands.
+        if (std::any_of(fields.begin(), fields.end(), HasControlCharacter)) {
+            if (skippedLines)
+                skippedLines->append(lineNumber);
+            continue;
+        }
         ConnectionEntry entry;
         entry.Name = fields[0];
         entry.Dial = fields[1];
@@ -132,7 +149,21 @@ void ReadConnections()
         gtConnections.Clear();
         return;
     }
-    gtConnections = ParseConnections(file.readAll());
+    QList<int> skipped;
+    gtConnections = ParseConnections(file.readAll(), &skipped);
+    if (skipped.isEmpty())
+        return;
+    QStringList numbers;
+    for (const int n : skipped)
+        numbers << QString::number(n);
+    const bool one = skipped.size() == 1;
+    platform::prompts().warning(
+        QStringLiteral("The connection table \"%1\" holds control characters "
+                       "inside a field on %2 %3. %4 not offered.")
+            .arg(QDir::toNativeSeparators(file.fileName()), one ? QStringLiteral("line") : QStringLiteral("lines"),
+                 numbers.join(QStringLiteral(", ")),
+                 one ? QStringLiteral("That connection is") : QStringLiteral("Those connections are")),
+        platform::appTitle());
 }
 
 QString ReadPath()

@@ -3,6 +3,7 @@
 // The dial-out connections of "connections.inf": one tab-separated line per connection, the
 // columns Name, Dial, MaxAddress, Timeout, Retries and ModemInit.
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -43,11 +44,16 @@ inline ConnectionTable gtConnections;
 namespace Connections {
 
 // Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
-// tab-separated fields, in file order. A missing or unreadable file gives an empty table.
+// tab-separated fields, in file order. A missing or unreadable file gives an empty table. A line
+// with a control character inside a field is skipped, and a warning names the lines skipped.
 void ReadConnections();
 
-// The table of one file's text, by the rules of ReadConnections.
-ConnectionTable ParseConnections(const QByteArray& content);
+// The table of one file's text, by the rules of ReadConnections. The numbers (from 1) of the
+// lines skipped for a control character go to skippedLines when it is given.
+ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines = nullptr);
+// True when the text holds a control character (tab, carriage return, line feed, any other
+// character below a blank, or delete): such a text cannot stand in a field of the table.
+bool HasControlCharacter(const QString& text);
 // A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
 // nearest integer with halves to even; 0 outside the 16-bit range.
 qint16 LeadingNumber16(const QString& column);

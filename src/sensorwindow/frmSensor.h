@@ -13,11 +13,13 @@
 //   frmSensorScan.cpp      connecting, the scan, the tree, selection and refresh
 //   frmSensorPanels.cpp    the status panels and the radio box's switches
 //   frmSensorReadings.cpp  the readings grid and live readings
+//   frmSensorDial.cpp      dialling out through a modem
 
 #include "link/STS.h"
 #include "shell/ChildWindow.h"
 #include "sensorwindow/BusScan.h"
 #include "sensorwindow/LiveReadings.h"
+#include "sensorwindow/ModemDialer.h"
 #include "sensorwindow/SensorTree.h"
 #include "sensorwindow/StatusPanels.h"
 
@@ -41,7 +43,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frmSensor : public QWidget, public ChildWindow, private ScanView {
+class frmSensor : public QWidget, public ChildWindow, private ScanView, private ModemView {
     Q_OBJECT
 public:
     // ---- The program's Sensor window ------------------------------------------------------------
@@ -216,6 +218,19 @@ private:
     void selectNode(const QString& key);
     void dumpTree() const;
     void offerInitialisation();
+
+    // frmSensorDial.cpp: the dial-out (ModemDialer) and what it shows here.
+    // (WindowLoaded is ScanView's and ModemView's alike.)
+    ModemDialer::Outcome DialConnection(QString& error);
+    void AppendModemLog(std::uint32_t color, const QString& text) override;
+    bool StopEnabled() override;
+    void StopForDial() override;
+    void ShowModemLog() override;
+    void Progress(int value, int maximum) override;
+    void ProgressVisible(bool visible, const QString& toolTip) override;
+    void ShowDialoutBanner() override;
+    void StopReadingsTimer() override;
+    void StopForReadings() override;
 
     // frmSensorPanels.cpp
     void applyStatus(const StatusPanels::Status& status);

@@ -80,21 +80,29 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     if (gbConnected && !gbConnectionSelected && !platform::serial().isOpen())
         gbConnected = false;
     if (!gbConnected) {
-        if (gbConnectionSelected) {
-            // Dialling out through a modem is not available in this version: the choice ends
-            // like a port that cannot be opened, and the log says no connection resulted.
-            if (!gbLogToWindow)
-                Utils::LogErrorLine(QStringLiteral("---------- not connected -----------"));
-            failPathA(QStringLiteral("Dial-out connections through a modem are not supported yet. "
-                                     "Choose a direct port (COM) instead."));
-            return;
-        }
         QString error;
-        if (!openDirectPort(error)) {
-            failPathA(error);
-            return;
+        if (gbConnectionSelected) {
+            // The dial leaves gbConnected set only when the modem answered CONNECT; a modem port
+            // that cannot be opened ends like a direct port that cannot.
+            if (DialConnection(error) == ModemDialer::Outcome::PortFailed) {
+                failPathA(error);
+                return;
+            }
+        } else {
+            if (!openDirectPort(error)) {
+                failPathA(error);
+                return;
+            }
+            gbConnected = true;
         }
-        gbConnected = true;
+    }
+
+    // 12. No connection resulted (the dial-out has said why): the window closes.
+    if (!gbConnected) {
+        if (!gbLogToWindow)
+            Utils::LogErrorLine(QStringLiteral("---------- not connected -----------"));
+        failPathB(QString());
+        return;
     }
 
     // 11. Wake the radio network when asked, then scan.
@@ -127,6 +135,7 @@ bool frmSensor::openDirectPort(QString& error)
     port.setCommPort(CommPorts::NumberOfEntry(main->cboCommSelect()->currentText()));
     port.setSettings(AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"),
                                           QStringLiteral("38400,n,8,1")));
+    port.Handshaking = platform::Handshake::None;
     if (!port.Open()) {
         error = port.errorString();
         return false;

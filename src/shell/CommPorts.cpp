@@ -69,7 +69,7 @@ bool CommControl::Open()
         error_ = QStringLiteral("Invalid port settings \"%1\"").arg(text);
         return false;
     }
-    if (!platform::serial().open(path, *parsed, platform::Handshake::None)) {
+    if (!platform::serial().open(path, *parsed, Handshaking)) {
         error_ = platform::serial().errorString();
         return false;
     }
@@ -78,6 +78,7 @@ bool CommControl::Open()
 
 void CommControl::Close()
 {
+    Handshaking = platform::Handshake::None;
     if (platform::serial().isOpen())
         platform::serial().close();
 }

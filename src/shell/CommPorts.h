@@ -42,6 +42,8 @@ public:
     void setSettings(const QString& settings) { settings_ = settings; }
     // The receive-event threshold (the link polls the input, so it stays 0).
     int RThreshold = 0;
+    // Flow control of the next Open: none for the instruments, RTS/CTS for a modem.
+    platform::Handshake Handshaking = platform::Handshake::None;
 
     // The device the port number maps to.
     QString device() const { return CommPorts::DeviceForPort(commPort_); }

@@ -45,6 +45,20 @@ void setSensorWindow(SensorWindow* window)
     hooks::setSensorWindow(window);
 }
 void setConnectionDialogs(ConnectionDialogs* dialogs) { gConnection.set(dialogs); }
+void addConnectionDialogs(ConnectionDialogsLayer* layer)
+{
+    if (!layer)
+        return;
+    // Already among the installed layers: nothing to do (and no loop is made).
+    for (ConnectionDialogs* d = &gConnection.get(); d;) {
+        if (d == layer)
+            return;
+        auto* l = dynamic_cast<ConnectionDialogsLayer*>(d);
+        d = l ? l->below_ : nullptr;
+    }
+    layer->below_ = &gConnection.get();
+    gConnection.set(layer);
+}
 void setSessionWindow(SessionWindow* window) { gSession.set(window); }
 void setSessionDialogs(SessionDialogs* dialogs) { gSessionDialogs.set(dialogs); }
 void setDataWindow(DataWindow* window) { gData.set(window); }

@@ -58,6 +58,28 @@ public:
     virtual void Monitor(CSensor* sensor) { (void)sensor; }    // frmMonitor::Display
 };
 
+// The connection dialogs are made in two groups (the connection and address dialogs; the link
+// utilities). Each group derives from this layer, overrides only its own members and installs
+// itself with addConnectionDialogs: every member it leaves alone goes on to what was installed
+// before it, so the groups can be installed in either order.
+class ConnectionDialogsLayer : public ConnectionDialogs {
+public:
+    void Address(CSensor& sensor) override { below().Address(sensor); }
+    void Connections() override { below().Connections(); }
+    void ModbusConfig() override { below().ModbusConfig(); }
+    void BaudRate() override { below().BaudRate(); }
+    void ScanSelect(int sensorAddress) override { below().ScanSelect(sensorAddress); }
+    void FindSensors() override { below().FindSensors(); }
+    void TestComm(int modbusAddress) override { below().TestComm(modbusAddress); }
+    void Monitor(CSensor* sensor) override { below().Monitor(sensor); }
+
+private:
+    friend void addConnectionDialogs(ConnectionDialogsLayer* layer);
+    ConnectionDialogs& below() { return below_ ? *below_ : standIn_; }
+    ConnectionDialogs* below_ = nullptr;
+    ConnectionDialogs standIn_;
+};
+
 // ---- Logging sessions ---------------------------------------------------------------------------
 
 // The Session window (frmSession). Sensor may be nullptr: the window then works without a model.
@@ -217,6 +239,8 @@ Diagnostics& diagnostics();
 // nullptr puts the stand-in back. The caller keeps ownership.
 void setSensorWindow(SensorWindow* window);  // also hooks::setSensorWindow
 void setConnectionDialogs(ConnectionDialogs* dialogs);
+// Installs Layer over the connection dialogs installed now (once; a second call changes nothing).
+void addConnectionDialogs(ConnectionDialogsLayer* layer);
 void setSessionWindow(SessionWindow* window);
 void setSessionDialogs(SessionDialogs* dialogs);
 void setDataWindow(DataWindow* window);

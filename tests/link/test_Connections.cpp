@@ -90,6 +90,28 @@ TEST(Connections, ReadFromTheProgramFolder)
     EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Two"));
 }
 
+TEST(Connections, ALineWithAControlCharacterIsSkippedWithAWarning)
+{
+    // A vertical tab, a form feed or an escape in a field would reach the chooser and the modem.
+    QList<int> skipped;
+    const ConnectionTable table = Connections::ParseConnections(
+        "Good\t1\t8\t1200\t5\tATZ\r\nBad\t555\x0b\t8\t1200\t5\t\r\nAlso good\t2\t8\t1200\r\n"
+        "Init\t3\t8\t1200\t5\tATZ\x1b\r\n",
+        &skipped);
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table[2].Name, QStringLiteral("Also good"));
+    EXPECT_EQ(skipped, (QList<int>{2, 4}));
+
+    testsupport::SimEnv env;
+    writeFile(QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf")),
+              "Good\t1\t8\t1200\r\nBad\t\x01\t8\t1200\r\n");
+    Connections::ReadConnections();
+    EXPECT_EQ(gtConnections.Count(), 1);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("on line 2. That connection is not offered.")));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+}
+
 TEST(Connections, WriteKeepsABackupAndFallsBackToTheUserFolder)
 {
     testsupport::SimEnv env;

@@ -136,26 +136,6 @@ TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheWindow)
     EXPECT_EQ(window().tree().roots().size(), 1u);
 }
 
-TEST_F(WindowTest, ADialOutConnectionIsRefusedClearly)
-{
-    add(1, 3);
-    gbConnectionSelected = true;
-    frmSensor::Display(0, 999);
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("Error Opening Communications Port:\r\n")));
-    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("modem")));
-    settle();
-    EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gbConnected);
-    EXPECT_FALSE(env.line.isOpen());
-    EXPECT_TRUE(env.bus.requests().empty());
-    // As after any dial that made no connection, the error log says so.
-    bool logged = false;
-    for (const auto& line : env.log.lines)
-        logged = logged || line.text.contains(QStringLiteral("---------- not connected -----------"));
-    EXPECT_TRUE(logged);
-}
-
 TEST_F(WindowTest, AnEmptyBusLeavesAnOpenWindowWithoutInstrument)
 {
     frmSensor::Display(0, 999);

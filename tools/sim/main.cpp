@@ -10,8 +10,15 @@
 //
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
+//
+// --modem ANSWER[:SECONDS] also serves a telephone modem in front of the same instruments on a
+// second pseudo-terminal, whose path is printed alone on the second line. It answers a dial
+// after SECONDS (default 8) with ANSWER: connect, connect-lower, busy, no-carrier, error or
+// silent; after CONNECT it carries the bus.
 
 #include "Flash.h"
+#include "Modem.h"
+#include "ModemPty.h"
 #include "Profiles.h"
 #include "PtyServer.h"
 #include "RadioHost.h"
@@ -21,6 +28,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 
@@ -31,7 +39,7 @@ void onSignal(int) { gStop = true; }
 int usage()
 {
     std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
-                         "[--remote ADDRESS:MODEL[:VIA]]...\n");
+                         "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]]\n");
     return 2;
 }
 }  // namespace
@@ -43,8 +51,17 @@ int main(int argc, char* argv[])
     bool any = false;
     const QStringList args = QCoreApplication::arguments();
     QStringList remotes;
+    QString modemArg;
     for (int i = 1; i < args.size(); ++i) {
         QString given;
+        if (args[i] == QLatin1String("--modem") && i + 1 < args.size()) {
+            modemArg = args[++i];
+            continue;
+        }
+        if (args[i].startsWith(QLatin1String("--modem="))) {
+            modemArg = args[i].mid(8);
+            continue;
+        }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
             remotes << args[++i];
             continue;
@@ -119,6 +136,16 @@ int main(int argc, char* argv[])
         bus.add(sim::makeInstrument(5, 12));
     }
 
+    std::unique_ptr<sim::Modem> modem;
+    if (!modemArg.isEmpty()) {
+        const auto script = sim::ParseModemScript(modemArg);
+        if (!script) {
+            std::fprintf(stderr, "quorvex-sim: bad modem '%s'\n", qPrintable(modemArg));
+            return usage();
+        }
+        modem = std::make_unique<sim::Modem>(bus, *script);
+    }
+
     sim::PtyServer server(bus);
     QString error;
     if (!server.open(&error)) {
@@ -127,7 +154,18 @@ int main(int argc, char* argv[])
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::unique_ptr<sim::ModemPty> modemPty;
+    if (modem) {
+        modemPty = std::make_unique<sim::ModemPty>(*modem);
+        if (!modemPty->open(&error)) {
+            std::fprintf(stderr, "quorvex-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
+            return 1;
+        }
+        modemPty->startThread();
+    }
     std::printf("%s\n", qPrintable(server.path()));
+    if (modemPty)
+        std::printf("%s\n", qPrintable(modemPty->path()));
     std::fflush(stdout);
     server.serve(gStop);
     return 0;

@@ -1,0 +1,135 @@
+#include "sensorwindow/ConnectionEditor.h"
+
+namespace ConnectionEditor {
+
+namespace {
+const QString kDialAlphabet = QStringLiteral("0123456789*#,WPT!@ wpt");
+
+int limitOf(int column)
+{
+    switch (column) {
+    case MaxSensor: return 255;
+    case Timeout: return 15000;
+    case Retries: return 16;
+    default: return 0;
+    }
+}
+}  // namespace
+
+std::vector<Row> RowsOf(const ConnectionTable& table)
+{
+    std::vector<Row> rows;
+    for (const ConnectionEntry& e : table.Entries()) {
+        Row row;
+        row.cells = {e.Name, e.Dial, QString::number(e.MaxAddress), QString::number(e.Timeout),
+                     QString::number(e.Retries), e.ModemInit};
+        row.toolTip = e.Name + QStringLiteral(" @ ") + e.Dial;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Row NewRow()
+{
+    Row row;
+    row.cells = {QString(), QString(), QStringLiteral("8"), QStringLiteral("1200"), QStringLiteral("5"), QString()};
+    return row;
+}
+
+QByteArray FileText(const std::vector<Row>& rows)
+{
+    QString text;
+    for (const Row& row : rows) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (c > 0)
+                text += QLatin1Char('\t');
+            text += row.cells[c];
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+bool IsNumberColumn(int column) { return column == MaxSensor || column == Timeout || column == Retries; }
+
+bool TypingAllowed(QChar key) { return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(8); }
+
+std::optional<QString> AcceptNumber(int column, const QString& text)
+{
+    if (!IsNumberColumn(column) || text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const int value = text.toInt();
+    if (value > limitOf(column) || (column == MaxSensor && value == 0))
+        return std::nullopt;
+    return QString::number(value);
+}
+
+bool DialAccepted(const QString& text)
+{
+    for (const QChar c : text)
+        if (!kDialAlphabet.contains(c))
+            return false;
+    return true;
+}
+
+bool Accepted(int column, const QString& text)
+{
+    if (IsNumberColumn(column))
+        return AcceptNumber(column, text).has_value();
+    if (column == Dial)
+        return DialAccepted(text);
+    return !Connections::HasControlCharacter(text);
+}
+
+QString RefusalText(int column)
+{
+    switch (column) {
+    case Name: return QStringLiteral("The name may not hold control characters such as tabs or line breaks.");
+    case Dial:
+        return QStringLiteral("The dial string may hold only digits, blanks and the dialling characters "
+                              "* # , W P T ! @.");
+    case MaxSensor: return QStringLiteral("Max Sensor must be a whole number from 1 to 255.");
+    case Timeout: return QStringLiteral("Timeout must be a whole number of milliseconds from 0 to 15000.");
+    case Retries: return QStringLiteral("Retries must be a whole number from 0 to 16.");
+    case ModemInit:
+        return QStringLiteral("The modem initialisation may not hold control characters such as tabs or line breaks.");
+    default: return {};
+    }
+}
+
+QString NameError(const std::vector<Row>& rows, int row)
+{
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return {};
+    const QString name = rows[row].cells[Name].trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("Must enter a name.");
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (i != row && rows[i].cells[Name].trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Duplicate name");
+    return {};
+}
+
+int List::Add()
+{
+    const int at = selected >= 0 && selected < static_cast<int>(rows.size()) ? selected : static_cast<int>(rows.size());
+    rows.insert(rows.begin() + at, NewRow());
+    selected = at;
+    return at;
+}
+
+void List::Delete()
+{
+    if (selected < 0 || selected >= static_cast<int>(rows.size()))
+        return;
+    rows.erase(rows.begin() + selected);
+    if (rows.empty())
+        selected = -1;
+    else if (selected >= static_cast<int>(rows.size()))
+        selected = static_cast<int>(rows.size()) - 1;
+}
+
+}  // namespace ConnectionEditor

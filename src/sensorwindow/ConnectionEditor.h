@@ -1,0 +1,70 @@
+#pragma once
+
+// The dial-out connection editor's working copy of the table: the rows as the list shows them,
+// the checks of the edit boxes, Add and Delete, and the file text that OK writes. The dialog
+// (frmConnection) shows this and forwards the user's edits.
+
+#include "link/Connections.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace ConnectionEditor {
+
+// The list's columns, which are also the edit boxes: txtName, then txtSetting 0 to 4.
+enum Column { Name, Dial, MaxSensor, Timeout, Retries, ModemInit, ColumnCount };
+
+// One row: its six texts as the list shows them, and its tool tip.
+struct Row {
+    std::array<QString, ColumnCount> cells;
+    QString toolTip;
+    bool operator==(const Row&) const = default;
+};
+
+// The rows of the table: the numbers as plain decimals, the tool tip the name, " @ " and the
+// dial string.
+std::vector<Row> RowsOf(const ConnectionTable& table);
+// A new connection: no name, no number, 8, 1200, 5 and no initialisation.
+Row NewRow();
+// The file: one line a row, its six cells joined by TAB, each line ended by CR LF (UTF-8).
+QByteArray FileText(const std::vector<Row>& rows);
+
+// The number columns: typing admits only the digits 0 to 9 (and Backspace).
+bool IsNumberColumn(int column);
+bool TypingAllowed(QChar key);
+// The text of a number box as the cell takes it ("008" gives "8"); nullopt when the box's text is
+// refused: not only digits, above the column's limit (255, 15000, 16), or 0 for MaxSensor.
+std::optional<QString> AcceptNumber(int column, const QString& text);
+// The dial string: only the dial alphabet (digits, "*", "#", ",", "W", "P", "T", "!", "@",
+// blank; the letters in either case).
+bool DialAccepted(const QString& text);
+// Whether a box's text is accepted: a number box by AcceptNumber, the dial box by DialAccepted,
+// the name and initialisation boxes when they hold no control character.
+bool Accepted(int column, const QString& text);
+// The warning shown when a refused box is left: the field and what it accepts.
+QString RefusalText(int column);
+
+// The check of the name box when it is left: "Must enter a name.", "Duplicate name" (another row
+// has the same name, compared trimmed and regardless of case), or empty when the name is good.
+QString NameError(const std::vector<Row>& rows, int row);
+
+// The working copy with its selection.
+class List {
+public:
+    std::vector<Row> rows;
+    int selected = -1;  // -1: no row selected
+
+    // A new row at the selected row's position (the rows from there move down), or at the end
+    // when none is selected; it becomes the selected row. Returns its position.
+    int Add();
+    // Removes the selected row; the row now at its position is selected, or the last row when it
+    // was the last, or none when the list is empty.
+    void Delete();
+    Row* current() { return selected >= 0 && selected < static_cast<int>(rows.size()) ? &rows[selected] : nullptr; }
+};
+
+}  // namespace ConnectionEditor

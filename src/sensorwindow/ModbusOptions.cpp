@@ -1,0 +1,150 @@
+#include "sensorwindow/ModbusOptions.h"
+
+#include "link/Globals.h"
+#include "link/Numeric.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "sensor/ReferenceFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace ModbusOptions {
+
+namespace {
+const QString kFileName = QStringLiteral("mboptions.inf");
+
+bool flagField(const QString& field, bool* out)
+{
+    const QString f = field.trimmed().toUpper();
+    if (f == QLatin1String("#TRUE#")) {
+        *out = true;
+        return true;
+    }
+    if (f == QLatin1String("#FALSE#")) {
+        *out = false;
+        return true;
+    }
+    double value = 0;
+    if (f.isEmpty() || !ReferenceFile::FieldNumber(f, &value))
+        return false;
+    *out = value != 0;
+    return true;
+}
+
+bool numberField(const QStringList& fields, int index, const char* name, int line, int low, int high, qint16* out,
+                 QString* error)
+{
+    if (!ReferenceFile::Int16Field(fields, index, name, line, out, error))
+        return false;
+    if (*out < low || *out > high) {
+        *error = QStringLiteral("Line %1, field %2 (%3): %4 is outside %5 to %6.")
+                     .arg(line)
+                     .arg(index + 1)
+                     .arg(QLatin1String(name))
+                     .arg(*out)
+                     .arg(low)
+                     .arg(high);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+Presets ParsePresets(const QByteArray& content)
+{
+    Presets presets;
+    const QStringList lines = ReferenceFile::SplitLines(ReferenceFile::Decode(content));
+    for (int i = 1; i < lines.size() && static_cast<int>(presets.options.size()) < MaxPresets; ++i) {
+        const int lineNumber = i + 1;
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        const QStringList fields = ReferenceFile::SplitRecord(lines[i]);
+        FactoryOption option;
+        QString error;
+        bool ok = fields.size() == 7;
+        if (!ok)
+            error = QStringLiteral("Line %1: %2 fields instead of 7.").arg(lineNumber).arg(fields.size());
+        if (ok) {
+            option.Name = fields[0];
+            ok = numberField(fields, 1, "Retries", lineNumber, MinRetries, MaxRetries, &option.Retries, &error) &&
+                 numberField(fields, 2, "Timeout", lineNumber, MinTimeout, MaxTimeoutX10, &option.Timeout, &error) &&
+                 numberField(fields, 3, "MaxSensor", lineNumber, 1, 255, &option.MaxSensor, &error);
+        }
+        const char* flagNames[3] = {"SnFWake", "CellNet", "MappedScan"};
+        bool* flags[3] = {&option.SnFWake, &option.CellNet, &option.MappedScan};
+        for (int f = 0; ok && f < 3; ++f) {
+            ok = flagField(fields[4 + f], flags[f]);
+            if (!ok)
+                error = QStringLiteral("Line %1, field %2 (%3): not #TRUE#, #FALSE# or a number.")
+                            .arg(lineNumber)
+                            .arg(5 + f)
+                            .arg(QLatin1String(flagNames[f]));
+        }
+        if (!ok) {
+            presets.problems << error;
+            break;
+        }
+        presets.options.push_back(option);
+    }
+    return presets;
+}
+
+Presets ReadPresets()
+{
+    if (!QFileInfo::exists(QDir(platform::places().programDir()).filePath(kFileName)))
+        return {};
+    QByteArray bytes;
+    QString error;
+    if (!ReferenceFile::ReadBytes(kFileName, &bytes, &error)) {
+        Presets presets;
+        presets.problems << error;
+        return presets;
+    }
+    return ParsePresets(bytes);
+}
+
+int ScaleTimeout(int value, bool x10)
+{
+    return x10 ? value * 10 : static_cast<int>(Numeric::RoundEven(value / 10.0));
+}
+
+QString SliderTip(int value) { return QStringLiteral("  ") + QString::number(value) + QStringLiteral("  "); }
+
+bool PacketSizeValid(const QString& text, int* value)
+{
+    double number = 0;
+    if (!ReferenceFile::FieldNumber(text.trimmed(), &number) || text.trimmed().isEmpty() || !std::isfinite(number))
+        return false;
+    if (number < MinPacket || number > MaxPacket)
+        return false;
+    if (value)
+        *value = static_cast<int>(Numeric::RoundEven(number));
+    return true;
+}
+
+void Apply(const Values& v)
+{
+    giRetries = v.retries;
+    giTimeout = v.timeout;
+    giMaxAddress = v.maxAddress;
+    giMinAddress = v.minAddress;
+    gbRFWakeEnable = v.rfWake;
+    gbCellNet = v.cellNet;
+    gbMappedScan = v.mappedScan;
+    giMaxPacket = v.maxPacket;
+    const QString m = QStringLiteral("Modbus");
+    AppSettings::SaveText(m, QStringLiteral("Retries2"), QString::number(v.retries));
+    AppSettings::SaveText(m, QStringLiteral("Timeout2"), QString::number(v.timeout));
+    AppSettings::SaveText(m, QStringLiteral("MaxAddress"), QString::number(v.maxAddress));
+    AppSettings::SaveText(m, QStringLiteral("MinAddress"), QString::number(v.minAddress));
+    AppSettings::SaveText(m, QStringLiteral("MaxCOM"), QString::number(v.maxCom));
+    AppSettings::SaveBool(m, QStringLiteral("RFWakeEnable"), v.rfWake);
+    AppSettings::SaveBool(m, QStringLiteral("CellNet"), v.cellNet);
+    AppSettings::SaveBool(m, QStringLiteral("MappedScan"), v.mappedScan);
+    AppSettings::SaveText(m, QStringLiteral("MaxPacket"), QString::number(v.maxPacket));
+}
+
+}  // namespace ModbusOptions

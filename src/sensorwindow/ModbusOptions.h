@@ -1,0 +1,67 @@
+#pragma once
+
+// The communication options: the presets of "mboptions.inf", the time-out slider's scale, the
+// packet-size check and the storing of the options. The dialog (frmModbusConfig) shows them.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One preset of "mboptions.inf".
+struct FactoryOption {
+    QString Name;
+    qint16 Retries = 0;
+    qint16 Timeout = 0;  // milliseconds; above 2000 the "X 10" scale is switched on
+    qint16 MaxSensor = 0;
+    bool SnFWake = false;
+    bool CellNet = false;
+    bool MappedScan = false;
+    bool operator==(const FactoryOption&) const = default;
+};
+
+namespace ModbusOptions {
+
+// The presets the file may add to "Existing Settings".
+inline constexpr int MaxPresets = 20;
+// The sliders' and boxes' ranges.
+inline constexpr int MinRetries = 1, MaxRetries = 16;
+inline constexpr int MinTimeout = 50, MaxTimeout = 2000, MaxTimeoutX10 = 20000;
+inline constexpr int MinPacket = 10, MaxPacket = 201;
+inline constexpr int MaxComPorts = 15;
+
+struct Presets {
+    std::vector<FactoryOption> options;
+    // What was wrong with the file, one text a problem; empty when all was read.
+    QStringList problems;
+};
+
+// The presets of a file's text: the first line is a heading; then up to 20 records of seven
+// comma-separated fields (Name, Retries, Timeout, MaxSensor, SnFWake, CellNet, MappedScan), the
+// name optionally in double quotes, the flags #TRUE#, #FALSE# or a number (0 false). Blank lines
+// are passed over. A record that is not of that form, or whose numbers lie outside what the
+// dialog can show (retries 1 to 16, time-out 50 to 20000, highest address 1 to 255), ends the
+// reading: the records before it are kept and the problem is described.
+Presets ParsePresets(const QByteArray& content);
+// "mboptions.inf" from the program folder; a missing file gives no presets and no problem.
+Presets ReadPresets();
+
+// The time-out slider's value when "X 10" is switched on (times 10) or off (a tenth, rounded to
+// the nearest whole number with halves to the even one).
+int ScaleTimeout(int value, bool x10);
+// A slider's tool tip: its value with two blanks on either side.
+QString SliderTip(int value);
+// The packet-size box: a number from 10 to 201 (its value, rounded, in *value).
+bool PacketSizeValid(const QString& text, int* value = nullptr);
+
+// The options the dialog's OK puts in force.
+struct Values {
+    int retries = 1, timeout = 125, minAddress = 1, maxAddress = 32, maxCom = 8, maxPacket = 201;
+    bool rfWake = false, cellNet = false, mappedScan = false;
+};
+// Into the shared variables and section Modbus: Retries2, Timeout2, MaxAddress, MinAddress,
+// MaxCOM, RFWakeEnable, CellNet, MappedScan and MaxPacket, in this order.
+void Apply(const Values& values);
+
+}  // namespace ModbusOptions

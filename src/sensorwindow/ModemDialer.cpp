@@ -1,0 +1,167 @@
+#include "sensorwindow/ModemDialer.h"
+
+#include "link/Connections.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "shell/CommPorts.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCom = QStringLiteral("COM");
+}  // namespace
+
+ModemDialer::ModemDialer(ModemView& view, CommControl& port) : view_(view), port_(port) {}
+
+int ModemDialer::AnswerOf(const QString& line)
+{
+    const QString upper = line.toUpper();
+    if (upper.startsWith(QLatin1String("CONNECT")))
+        return 1;
+    if (upper.startsWith(QLatin1String("BUSY")) || upper.startsWith(QLatin1String("NO CARRIER")) ||
+        upper.startsWith(QLatin1String("ERROR")))
+        return -1;
+    return 0;
+}
+
+void ModemDialer::WaitSeconds(int seconds)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 end = clock.now().toSecsSinceEpoch() + seconds;
+    while (clock.now().toSecsSinceEpoch() < end) {
+        clock.processEvents();
+        // The window's events have run; the rest of the turn is idle time, not a busy loop.
+        clock.sleep(5);
+    }
+}
+
+void ModemDialer::SendModemCommand(const QString& text)
+{
+    if (!view_.WindowLoaded())
+        return;
+    platform::serial().write((text + QLatin1Char('\r')).toLatin1());
+    view_.AppendModemLog(CommandColor, kCrLf + QLatin1Char('>') + text + kCrLf);
+    WaitSeconds(1);
+    if (!view_.WindowLoaded())
+        return;
+    QString reply = QString::fromLatin1(platform::serial().readAll());
+    if (reply.startsWith(text))
+        reply.remove(0, text.size());
+    if (reply.startsWith(kCrLf))
+        reply.remove(0, 2);
+    view_.AppendModemLog(ReplyColor, reply);
+}
+
+void ModemDialer::progressStep()
+{
+    ++progress_;
+    view_.Progress(std::min(progress_, progressMax_), progressMax_);
+}
+
+ModemDialer::Outcome ModemDialer::DialConnection(int index)
+{
+    portError_.clear();
+    hooks::mainWindow().StatusBar(QStringLiteral("Initializing modem"), QString());
+    progress_ = 0;
+    progressMax_ = 60;
+    view_.Progress(progress_, progressMax_);
+    view_.ProgressVisible(true, QStringLiteral("Call progress indicator, until timeout"));
+
+    Outcome outcome = Outcome::NotConnected;
+    if (index > 0 && gtConnections.Has(index)) {
+        const ConnectionEntry entry = gtConnections[index];
+        if (port_.PortOpen())
+            port_.Close();
+        view_.StopForDial();
+        port_.setSettings(AppSettings::GetText(kCom, QStringLiteral("ModemSettings"), QStringLiteral("14400,n,8,1")));
+        port_.setCommPort(CommPorts::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1"))));
+        port_.Handshaking = platform::Handshake::Rts;
+        if (!port_.Open()) {
+            portError_ = port_.errorString();
+            outcome = Outcome::PortFailed;
+        } else {
+            if (dial(entry))
+                outcome = Outcome::Connected;
+            if (outcome != Outcome::Connected && view_.WindowLoaded())
+                platform::prompts().message(QStringLiteral("Unable to connect to ") + entry.Name + QStringLiteral(" at ") +
+                                                entry.Dial + QLatin1Char('!'),
+                                            platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                            platform::Answer::OK);
+        }
+    }
+    if (view_.WindowLoaded())
+        view_.StopReadingsTimer();
+    view_.StopForReadings();
+    hooks::mainWindow().StatusBar(QString(), QString());
+    view_.ProgressVisible(false, QString());
+    view_.Progress(0, 100);
+    return outcome;
+}
+
+bool ModemDialer::dial(const ConnectionEntry& entry)
+{
+    view_.ShowModemLog();
+    WaitSeconds(1);
+    for (const QString& command : {QStringLiteral("AT"), QStringLiteral("AT"), QStringLiteral("ATI3")}) {
+        SendModemCommand(command);
+        progressStep();
+    }
+    if (view_.StopEnabled()) {
+        SendModemCommand(QStringLiteral("ATL") + AppSettings::GetText(kCom, QStringLiteral("ModemVolume"), QStringLiteral("1")) +
+                         QStringLiteral("X4"));
+        progressStep();
+        if (!entry.ModemInit.isEmpty()) {
+            view_.AppendModemLog(MarkerColor, kCrLf + QStringLiteral("[modem Init string]"));
+            SendModemCommand(entry.ModemInit);
+            progressStep();
+        }
+    }
+    if (!view_.StopEnabled())
+        return false;
+
+    hooks::mainWindow().StatusBar(QStringLiteral("Dialing"), entry.Name);
+    view_.AppendModemLog(MarkerColor, kCrLf + QLatin1Char('[') + entry.Name + QLatin1Char(']'));
+    SendModemCommand(QStringLiteral("ATDT") + entry.Dial);
+    progressStep();
+    if (!view_.WindowLoaded())
+        return false;
+
+    gbConnected = false;
+    progressMax_ = progress_ + AnswerSeconds;
+    view_.Progress(progress_, progressMax_);
+    QString received;
+    int answer = 0;
+    for (int second = 0; second < AnswerSeconds && answer == 0; ++second) {
+        progressStep();
+        if (!view_.StopEnabled()) {
+            // CR LF and the command's CR: any character ends the modem's call attempt.
+            SendModemCommand(kCrLf);
+            break;
+        }
+        // An empty write marks the line as awaiting an answer, so what the modem sends while
+        // the window's events run is kept for the read below rather than dropped as idle input.
+        platform::serial().write(QByteArray());
+        WaitSeconds(1);
+        if (!view_.WindowLoaded())
+            return false;
+        received += QString::fromLatin1(platform::serial().readAll());
+        while (received.startsWith(kCrLf)) {
+            view_.AppendModemLog(CallColor, kCrLf);
+            received.remove(0, 2);
+        }
+        qsizetype end;
+        while (answer == 0 && (end = received.indexOf(kCrLf)) >= 0) {
+            const QString line = received.left(end).trimmed();
+            received.remove(0, end + 2);
+            view_.AppendModemLog(CallColor, kCrLf + line);
+            answer = AnswerOf(line);
+        }
+    }
+    if (answer > 0) {
+        gbConnected = true;
+        view_.ShowDialoutBanner();
+        WaitSeconds(1);  // the modems settle before the first request
+    }
+    return answer > 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Dialling out through a telephone modem: the AT dialogue from "AT" to "ATDT" and the wait for
+// the modem's answer. The Sensor window shows the dialogue in its log box and lends its Stop
+// button, the main window its status bar and progress bar; the dialogue itself runs here, on
+// the serial line and the clock seams, so it is tested headless against the simulated modem.
+
+#include "link/Colors.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CommControl;
+struct ConnectionEntry;
+
+// What the dialogue needs of the windows around it.
+class ModemView {
+public:
+    virtual ~ModemView() = default;
+    // The Sensor window is still loaded (closing it ends the dialogue).
+    virtual bool WindowLoaded() = 0;
+    // Appends Text in Color at the end of the dialogue's log.
+    virtual void AppendModemLog(std::uint32_t color, const QString& text) = 0;
+    // The Stop button is still enabled: the user has not pressed it.
+    virtual bool StopEnabled() = 0;
+    // The Stop button for the dial: "Stop modem connection", enabled and visible.
+    virtual void StopForDial() = 0;
+    // The frame's caption "Modem communications" and the log shown in place of the readings.
+    virtual void ShowModemLog() = 0;
+    // The call progress bar: value and maximum, and whether it shows with its tool tip.
+    virtual void Progress(int value, int maximum) = 0;
+    virtual void ProgressVisible(bool visible, const QString& toolTip) = 0;
+    // The main window's banner that a dial-out connection is up.
+    virtual void ShowDialoutBanner() = 0;
+    // The live readings' timer stops.
+    virtual void StopReadingsTimer() = 0;
+    // The Stop button back to its readings role: "Stop Continuous Sensor Readings".
+    virtual void StopForReadings() = 0;
+};
+
+class ModemDialer {
+public:
+    // The log's colours: commands sent red, the modem's replies to them black, the markers of
+    // the initialisation string and of the connection green, the lines of the call blue.
+    static constexpr std::uint32_t CommandColor = Colors::RGB(255, 0, 0);
+    static constexpr std::uint32_t ReplyColor = Colors::RGB(0, 0, 0);
+    static constexpr std::uint32_t MarkerColor = Colors::RGB(0, 255, 0);
+    static constexpr std::uint32_t CallColor = Colors::RGB(0, 0, 255);
+    // Seconds the modem is given to answer the dial.
+    static constexpr int AnswerSeconds = 45;
+
+    enum class Outcome {
+        Connected,     // the modem answered CONNECT
+        NotConnected,  // no connection chosen, or the call failed, timed out or was stopped
+        PortFailed,    // the modem's port could not be opened (PortError() says why)
+    };
+
+    ModemDialer(ModemView& view, CommControl& port);
+
+    // Dials connection Index (from 1) of gtConnections; 0 or less dials nothing. The modem's
+    // port, speed and volume come from the settings (COM/ModemPort, ModemSettings,
+    // ModemVolume). The port stays open after the dial, whatever its outcome.
+    Outcome DialConnection(int index);
+    QString PortError() const { return portError_; }
+
+    // Sends one command followed by CR and logs it with the modem's reply (its echo dropped).
+    void SendModemCommand(const QString& text);
+    // Waits Seconds on the wall clock read in whole seconds (so between Seconds - 1 and Seconds),
+    // letting window events run.
+    void WaitSeconds(int seconds);
+
+    // The shape of a reply line that ends the call: 1 connected, -1 failed, 0 neither. Only the
+    // start counts, in any letter case ("CONNECT 14400", "connect", "NO CARRIER", "BUSY",
+    // "ERROR").
+    static int AnswerOf(const QString& line);
+
+private:
+    void progressStep();
+    bool dial(const ConnectionEntry& entry);
+
+    ModemView& view_;
+    CommControl& port_;
+    QString portError_;
+    int progress_ = 0;
+    int progressMax_ = 60;
+};

@@ -1,0 +1,167 @@
+#include "sensorwindow/frmAddress.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/STS.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/ui/StandardDialog.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/CommPorts.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace {
+void enableTree(bool enabled)
+{
+    if (frmSensor* w = frmSensor::Instance())
+        if (auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("Tree")))
+            tree->setEnabled(enabled);
+}
+}  // namespace
+
+void frmAddress::Display(CSensor& Sensor)
+{
+    frmAddress dialog(Sensor, Main::instance());
+    if (dialog.Ready())
+        dialog.exec();
+}
+
+frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      sensor_(&Sensor)
+{
+    setObjectName(QStringLiteral("frmAddress"));
+    setWindowTitle(QStringLiteral("Sensor Address"));
+    setFont(look::SansFont(8.25));
+    lblSensor = new QLabel(this);
+    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    cboAddress = new QComboBox(this);
+    cboAddress->setObjectName(QStringLiteral("cboAddress"));
+    cboAddress->setToolTip(QStringLiteral("Select New Sensor Address"));
+    auto* label = new QLabel(QStringLiteral("New Sensor Address:"), this);
+    label->setBuddy(cboAddress);
+    // Neither button answers Enter or Esc.
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    lblNoSessions = new QLabel(QStringLiteral("Can only be changed when there are no sessions on the sensor!"), this);
+    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
+    lblNoSessions->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; font-weight: bold; }"));
+    lblNoSessions->installEventFilter(this);
+    lblNoSessions->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lblSensor, 0, 0, 1, 2);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(cboAddress, 1, 1);
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(lblNoSessions, 1);
+    strip->addWidget(cmdOK);
+    strip->addWidget(cmdCancel);
+    grid->addLayout(strip, 2, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cboAddress, &QComboBox::currentIndexChanged, this, &frmAddress::cboAddress_Click);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // 1. The title, the banner and OK by the instrument's state.
+    ready_ = StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions);
+    if (!ready_)
+        return;
+    // 2-4. The free addresses and the instrument's own.
+    Modbus::WaitModbusIdle();
+    const int own = Sensor.ModbusAddress();
+    {
+        const QSignalBlocker block(cboAddress);
+        for (int a = 1; a <= 255; ++a) {
+            if (glSensorCodes[static_cast<std::size_t>(a)] != 0 && a != own)
+                continue;
+            cboAddress->addItem(QLatin1Char(' ') + QString::number(a));
+            if (a == own)
+                cboAddress->setCurrentIndex(cboAddress->count() - 1);
+        }
+    }
+    cmdOK->setEnabled(false);
+}
+
+frmAddress::~frmAddress()
+{
+    // Closing in any way lets go of the instrument and gives the main window back.
+    sensor_ = nullptr;
+    if (Main* main = Main::instance())
+        main->SetEnabled(true);
+}
+
+int frmAddress::selectedAddress() const
+{
+    return cboAddress->currentIndex() < 0 ? 0 : CommPorts::LeadingNumber(cboAddress->currentText());
+}
+
+void frmAddress::cboAddress_Click()
+{
+    cmdOK->setEnabled(false);
+    if (sensor_ && cboAddress->currentIndex() >= 0 && selectedAddress() != sensor_->ModbusAddress())
+        cmdOK->setEnabled(true);
+}
+
+void frmAddress::lblNoSessions_Click() { Utils::RevealOnCtrlAlt(cmdOK); }
+
+bool frmAddress::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblNoSessions && event->type() == QEvent::MouseButtonRelease)
+        lblNoSessions_Click();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmAddress::cmdOK_Click()
+{
+    if (!sensor_)
+        return false;
+    CSensor& sensor = *sensor_;
+    enableTree(false);
+    const int newAddress = selectedAddress();
+    const int oldAddress = sensor.ModbusAddress();
+    const StatusCode result = sensor.QueryAddressWrite(static_cast<qint16>(newAddress));
+    if (result != stsOK) {
+        STS::ShowStatusError(QStringLiteral("Changing Address"), result);
+        enableTree(true);
+        return false;
+    }
+    platform::prompts().message(QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address ") +
+                                    QString::number(newAddress) + QLatin1Char('.'),
+                                platform::Icon::None, platform::Buttons::OK, QStringLiteral("Set Sensor Address"),
+                                platform::Answer::OK);
+    frmSensor* window = frmSensor::Instance();
+    if (window)
+        window->tree().remove(SensorTree::SensorKey(oldAddress));
+    if (oldAddress >= 0 && oldAddress <= 255)
+        glSensorCodes[static_cast<std::size_t>(oldAddress)] = 0;
+
+    hide();
+    if (window && frmSensor::Loaded())
+        window->SensorScan(static_cast<qint16>(newAddress), static_cast<qint16>(newAddress));
+    enableTree(true);
+    const qint32 code = glSensorCodes[static_cast<std::size_t>(newAddress)];
+    if (window && frmSensor::Loaded() && code != 0) {
+        sensor.QueryInitialize(newAddress, code);
+        window->tree().select(SensorTree::SensorKey(newAddress));
+        window->RefreshSelectedSensor();
+    }
+    accept();
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class CSensor;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// "Sensor Address": gives the selected instrument a new Modbus address, then moves its node in
+// the Sensor window's tree and its entry in the table of found instruments.
+class frmAddress : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the dialog modally for the instrument (closes at once when it is not initialised).
+    static void Display(CSensor& Sensor);
+
+    frmAddress(CSensor& Sensor, QWidget* parent = nullptr);
+    ~frmAddress() override;
+    // False when the instrument is not initialised: the dialog is not shown.
+    bool Ready() const { return ready_; }
+
+    void cboAddress_Click();
+    // OK: false when the write failed and the dialog stays open.
+    bool cmdOK_Click();
+    // A click on the banner (with Ctrl and Alt held it reveals OK).
+    void lblNoSessions_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int selectedAddress() const;
+
+    CSensor* sensor_ = nullptr;
+    bool ready_ = false;
+    QLabel* lblSensor = nullptr;
+    QComboBox* cboAddress = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QLabel* lblNoSessions = nullptr;
+};

@@ -1,0 +1,286 @@
+#include "sensorwindow/frmModbusConfig.h"
+
+#include "link/Globals.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "platform/widgets/DialogButtons.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+#include "shell/ui/Look.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace ModbusOptions;
+
+namespace {
+QGroupBox* framed(const QString& caption, QWidget* parent, QWidget* content, QWidget* second = nullptr)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    auto* layout = new QHBoxLayout(frame);
+    layout->addWidget(content, 1);
+    if (second)
+        layout->addWidget(second);
+    return frame;
+}
+}  // namespace
+
+void frmModbusConfig::Display()
+{
+    frmModbusConfig dialog(Main::instance());
+    dialog.exec();
+}
+
+frmModbusConfig::frmModbusConfig(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmModbusConfig"));
+    setWindowTitle(QStringLiteral("Modbus Communications Options"));
+    setFont(look::SansFont(8.25));
+
+    cboFactoryOptions = new QComboBox(this);
+    cboFactoryOptions->setObjectName(QStringLiteral("cboFactoryOptions"));
+    cboFactoryOptions->setEditable(true);
+    sldRetry = new QSlider(Qt::Horizontal, this);
+    sldRetry->setObjectName(QStringLiteral("sldRetry"));
+    sldRetry->setRange(MinRetries, MaxRetries);
+    sldRetry->setSingleStep(1);
+    sldRetry->setPageStep(1);
+    sldRetry->setTickInterval(1);
+    sldRetry->setTickPosition(QSlider::TicksBelow);
+    sldTimeout = new QSlider(Qt::Horizontal, this);
+    sldTimeout->setObjectName(QStringLiteral("sldTimeout"));
+    sldTimeout->setRange(MinTimeout, MaxTimeout);
+    sldTimeout->setSingleStep(20);
+    sldTimeout->setPageStep(500);
+    sldTimeout->setTickInterval(200);
+    sldTimeout->setTickPosition(QSlider::TicksBelow);
+    chkTimeoutX10 = new QCheckBox(QStringLiteral("X 10"), this);
+    chkTimeoutX10->setObjectName(QStringLiteral("chkTimeoutX10"));
+    cboMinSensor = new QComboBox(this);
+    cboMinSensor->setObjectName(QStringLiteral("cboMinSensor"));
+    cboMaxSensor = new QComboBox(this);
+    cboMaxSensor->setObjectName(QStringLiteral("cboMaxSensor"));
+    udMaxCOM = new QSpinBox(this);
+    udMaxCOM->setObjectName(QStringLiteral("udMaxCOM"));
+    udMaxCOM->setRange(1, MaxComPorts);
+    if (auto* box = udMaxCOM->findChild<QLineEdit*>()) {
+        box->setObjectName(QStringLiteral("txtMaxCOM"));
+        box->setReadOnly(true);
+    }
+    chkSnFWake = new QCheckBox(QStringLiteral("Enable S/F Radio &Wakeup"), this);
+    chkSnFWake->setObjectName(QStringLiteral("chkSnFWake"));
+    chkMappedScan = new QCheckBox(QStringLiteral("&Mapped Network Scan"), this);
+    chkMappedScan->setObjectName(QStringLiteral("chkMappedScan"));
+    chkCellNet = new QCheckBox(QStringLiteral("Is Cellular &Network"), this);
+    chkCellNet->setObjectName(QStringLiteral("chkCellNet"));
+    txtPacketsize = new QLineEdit(this);
+    txtPacketsize->setObjectName(QStringLiteral("txtPacketsize"));
+    txtPacketsize->setAlignment(Qt::AlignRight);
+    txtPacketsize->setToolTip(QStringLiteral("Set max packet size"));
+    txtPacketsize->installEventFilter(this);
+    auto* packetLabel = new QLabel(QStringLiteral("Max &Packet Send:"), this);
+    packetLabel->setBuddy(txtPacketsize);
+    const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
+    cmdOK = buttons.ok;
+    cmdCancel = buttons.cancel;
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(framed(QStringLiteral("&Factory Suggested Settings"), this, cboFactoryOptions), 0, 0, 1, 2);
+    layout->addWidget(framed(QStringLiteral("&Retry Level"), this, sldRetry), 1, 0, 1, 2);
+    layout->addWidget(framed(QStringLiteral("&TimeOut Level"), this, sldTimeout, chkTimeoutX10), 2, 0, 1, 2);
+    layout->addWidget(framed(QStringLiteral("&Lowest Sensor Address"), this, cboMinSensor), 3, 0);
+    layout->addWidget(framed(QStringLiteral("&Highest Sensor Address"), this, cboMaxSensor), 3, 1);
+    layout->addWidget(framed(QStringLiteral("Highest &COM port"), this, udMaxCOM), 4, 0);
+    auto* flags = new QVBoxLayout;
+    flags->addWidget(chkSnFWake);
+    flags->addWidget(chkMappedScan);
+    flags->addWidget(chkCellNet);
+    layout->addLayout(flags, 4, 1);
+    layout->addWidget(packetLabel, 5, 0);
+    layout->addWidget(txtPacketsize, 5, 1);
+    layout->addWidget(cmdOK, 6, 0);
+    layout->addWidget(cmdCancel, 6, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Loading.
+    maxComAtLoad_ = std::clamp(AppSettings::GetInt16(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), 8), 1, MaxComPorts);
+    udMaxCOM->setValue(maxComAtLoad_);
+    // A value outside a slider's range (a connection with no retries, say) shows at its end.
+    sldRetry->setValue(giRetries);
+    sldRetry->setToolTip(SliderTip(sldRetry->value()));
+    if (giTimeout > MaxTimeout) {
+        chkTimeoutX10->setChecked(true);
+        chkTimeoutX10_Click();
+    }
+    sldTimeout->setValue(giTimeout);
+    sldTimeout->setToolTip(SliderTip(sldTimeout->value()));
+    chkSnFWake->setChecked(gbRFWakeEnable);
+    chkCellNet->setChecked(gbCellNet);
+    chkMappedScan->setChecked(gbMappedScan);
+    const int maxAddress = std::clamp(giMaxAddress, 1, 255);
+    const int minAddress = std::clamp(giMinAddress, 1, maxAddress);
+    fillList(cboMaxSensor, minAddress, 255, QString::number(maxAddress));
+    fillList(cboMinSensor, 1, maxAddress, QString::number(minAddress));
+    maxRemembered_ = QString::number(maxAddress);
+    minRemembered_ = QString::number(minAddress);
+
+    presets_.push_back({QStringLiteral("Existing Settings"), static_cast<qint16>(giRetries), static_cast<qint16>(giTimeout),
+                        static_cast<qint16>(giMaxAddress), gbRFWakeEnable, gbCellNet, gbMappedScan});
+    const Presets file = ReadPresets();
+    for (const FactoryOption& option : file.options)
+        presets_.push_back(option);
+    for (const FactoryOption& option : presets_)
+        cboFactoryOptions->addItem(option.Name);
+    cboFactoryOptions->setCurrentIndex(0);
+    if (!file.problems.isEmpty())
+        platform::prompts().warning(QStringLiteral("The presets file \"mboptions.inf\" could not be read to its end; "
+                                                   "the presets before the fault are offered.\r\n") +
+                                        file.problems.join(QStringLiteral("\r\n")),
+                                    platform::appTitle());
+    txtPacketsize->setText(QString::number(giMaxPacket));
+
+    connect(sldRetry, &QSlider::valueChanged, this, [this](int v) { sldRetry->setToolTip(SliderTip(v)); });
+    connect(sldTimeout, &QSlider::valueChanged, this, [this](int v) { sldTimeout->setToolTip(SliderTip(v)); });
+    connect(chkTimeoutX10, &QCheckBox::clicked, this, &frmModbusConfig::chkTimeoutX10_Click);
+    connect(cboMaxSensor, &QComboBox::currentIndexChanged, this, &frmModbusConfig::cboMaxSensor_Click);
+    connect(cboMinSensor, &QComboBox::currentIndexChanged, this, &frmModbusConfig::cboMinSensor_Click);
+    connect(cboFactoryOptions, &QComboBox::activated, this, &frmModbusConfig::cboFactoryOptions_Click);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    loaded_ = true;
+}
+
+void frmModbusConfig::fillList(QComboBox* list, int first, int last, const QString& select)
+{
+    const bool wasRefilling = refilling_;
+    refilling_ = true;
+    list->clear();
+    for (int a = first; a <= last; ++a)
+        list->addItem(QString::number(a));
+    list->setCurrentIndex(std::max(0, list->findText(select)));
+    refilling_ = wasRefilling;
+}
+
+void frmModbusConfig::chkTimeoutX10_Click()
+{
+    const bool x10 = chkTimeoutX10->isChecked();
+    if (x10) {
+        sldTimeout->setMaximum(MaxTimeoutX10);
+        sldTimeout->setValue(ScaleTimeout(sldTimeout->value(), true));
+    } else {
+        sldTimeout->setValue(ScaleTimeout(sldTimeout->value(), false));
+        sldTimeout->setMaximum(MaxTimeout);
+    }
+    sldTimeout->setPageStep(sldTimeout->maximum() / 10);
+    sldTimeout->setTickInterval(sldTimeout->maximum() / 10);
+    sldTimeout->setToolTip(SliderTip(sldTimeout->value()));
+}
+
+void frmModbusConfig::cboMaxSensor_Click()
+{
+    if (!loaded_ || refilling_ || cboMaxSensor->currentText() == maxRemembered_)
+        return;
+    maxRemembered_ = cboMaxSensor->currentText();
+    fillList(cboMinSensor, 1, maxRemembered_.toInt(), minRemembered_);
+    minRemembered_ = cboMinSensor->currentText();
+}
+
+void frmModbusConfig::cboMinSensor_Click()
+{
+    if (!loaded_ || refilling_ || cboMinSensor->currentText() == minRemembered_)
+        return;
+    minRemembered_ = cboMinSensor->currentText();
+    fillList(cboMaxSensor, minRemembered_.toInt(), 255, maxRemembered_);
+    maxRemembered_ = cboMaxSensor->currentText();
+}
+
+void frmModbusConfig::cboFactoryOptions_Click(int index)
+{
+    if (!loaded_ || index < 0 || index >= static_cast<int>(presets_.size()))
+        return;
+    const FactoryOption& preset = presets_[static_cast<std::size_t>(index)];
+    sldRetry->setValue(preset.Retries);
+    const bool x10 = preset.Timeout > MaxTimeout;
+    if (chkTimeoutX10->isChecked() != x10) {
+        chkTimeoutX10->setChecked(x10);
+        chkTimeoutX10_Click();
+    }
+    sldTimeout->setValue(preset.Timeout);
+    cboMinSensor->setCurrentIndex(0);
+    cboMaxSensor->setCurrentIndex(std::clamp<int>(preset.MaxSensor, 1, 255) - 1);
+    chkSnFWake->setChecked(preset.SnFWake);
+    chkCellNet->setChecked(preset.CellNet);
+    chkMappedScan->setChecked(preset.MappedScan);
+}
+
+bool frmModbusConfig::txtPacketsize_Validate()
+{
+    if (PacketSizeValid(txtPacketsize->text()))
+        return true;
+    platform::prompts().message(QStringLiteral("Must be a numeric packetsize between 10 & 201"), platform::Icon::None,
+                                platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+    txtPacketsize->setFocus();
+    return false;
+}
+
+bool frmModbusConfig::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtPacketsize && event->type() == QEvent::FocusOut && isVisible()) {
+        QWidget* next = QApplication::focusWidget();
+        if (next != cmdCancel && next != cmdOK)
+            QMetaObject::invokeMethod(this, [this] { if (isVisible()) txtPacketsize_Validate(); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmModbusConfig::cmdOK_Click()
+{
+    if (!txtPacketsize_Validate())
+        return false;
+    platform::Desktop& desktop = platform::desktop();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    Values v;
+    v.retries = sldRetry->value();
+    v.timeout = sldTimeout->value();
+    v.maxAddress = cboMaxSensor->currentText().toInt();
+    v.minAddress = cboMinSensor->currentText().toInt();
+    v.maxCom = udMaxCOM->value();
+    v.rfWake = chkSnFWake->isChecked();
+    v.cellNet = chkCellNet->isChecked();
+    v.mappedScan = chkMappedScan->isChecked();
+    PacketSizeValid(txtPacketsize->text(), &v.maxPacket);
+    Apply(v);
+
+    bool close = true;
+    Main* main = Main::instance();
+    if (gbConnected) {
+        desktop.setPointer(platform::Pointer::Default);
+        if (v.maxCom != maxComAtLoad_)
+            platform::prompts().message(QStringLiteral("Max COM port change will only take effect after restarting Quorvex."),
+                                        platform::Icon::Information, platform::Buttons::OKCancel, platform::appTitle(),
+                                        platform::Answer::OK);
+    } else if (main && !main->LoadCOM(false)) {
+        desktop.setPointer(platform::Pointer::Default);
+        platform::prompts().message(QStringLiteral("No COM ports available in the range selected."), platform::Icon::Warning,
+                                    platform::Buttons::OKCancel, platform::appTitle(), platform::Answer::OK);
+        close = false;
+    }
+    if (main)
+        main->ConfigureMenus(services::sensorWindow().CurrentSensor(), false);
+    desktop.setPointer(platform::Pointer::Default);
+    if (close)
+        accept();
+    return close;
+}

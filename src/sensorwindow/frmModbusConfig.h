@@ -1,0 +1,65 @@
+#pragma once
+
+#include "sensorwindow/ModbusOptions.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+
+// "Modbus Communications Options": retries, reply time-out, the scanned address range, the
+// highest serial port probed, the radio and network flags and the largest request frame, with
+// ready-made sets from "mboptions.inf". OK puts the values in force and stores them.
+class frmModbusConfig : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the dialog modally.
+    static void Display();
+
+    explicit frmModbusConfig(QWidget* parent = nullptr);
+
+    // "X 10" clicked (also when its state is set from code).
+    void chkTimeoutX10_Click();
+    // A new highest or lowest address chosen (by its text).
+    void cboMaxSensor_Click();
+    void cboMinSensor_Click();
+    // Preset Index chosen (0: "Existing Settings").
+    void cboFactoryOptions_Click(int index);
+    // The packet-size check when its box is left; false (after the message) when refused.
+    bool txtPacketsize_Validate();
+    // OK: false when the dialog stays open.
+    bool cmdOK_Click();
+
+    const std::vector<FactoryOption>& presets() const { return presets_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillList(QComboBox* list, int first, int last, const QString& select);
+
+    bool loaded_ = false;
+    bool refilling_ = false;
+    int maxComAtLoad_ = 8;
+    QString minRemembered_, maxRemembered_;
+    std::vector<FactoryOption> presets_;
+    QComboBox* cboFactoryOptions = nullptr;
+    QSlider* sldRetry = nullptr;
+    QSlider* sldTimeout = nullptr;
+    QCheckBox* chkTimeoutX10 = nullptr;
+    QComboBox* cboMinSensor = nullptr;
+    QComboBox* cboMaxSensor = nullptr;
+    QSpinBox* udMaxCOM = nullptr;
+    QCheckBox* chkSnFWake = nullptr;
+    QCheckBox* chkMappedScan = nullptr;
+    QCheckBox* chkCellNet = nullptr;
+    QLineEdit* txtPacketsize = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+};

@@ -1,0 +1,88 @@
+// The Sensor window: dialling out through a modem. The dialogue is ModemDialer's; the window
+// lends it the log box, the Stop button and the main window's indicators.
+
+#include "sensorwindow/frmSensor.h"
+
+#include "link/ui/UtilsWidgets.h"
+#include "shell/Main.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+ModemDialer::Outcome frmSensor::DialConnection(QString& error)
+{
+    Main* main = Main::instance();
+    if (!main) {
+        error = QStringLiteral("The program has no serial port.");
+        return ModemDialer::Outcome::PortFailed;
+    }
+    // The chooser's entry carries the connection's row in the table.
+    const int index = main->cboCommSelect()->currentData().toInt();
+    ModemDialer dialer(*this, main->MSComm1);
+    const ModemDialer::Outcome outcome = dialer.DialConnection(index);
+    error = dialer.PortError();
+    return outcome;
+}
+
+void frmSensor::AppendModemLog(std::uint32_t color, const QString& text)
+{
+    if (!loaded_)
+        return;
+    QTextCursor cursor = rtfLog->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(Utils::ToQColor(color, rtfLog->palette()));
+    // Line ends as the modem sends them: CR LF (or a lone CR or LF) is one line break.
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    cursor.insertText(plain, format);
+    rtfLog->setTextCursor(cursor);
+    rtfLog->ensureCursorVisible();
+}
+
+bool frmSensor::StopEnabled() { return cmdStop->isEnabled(); }
+
+void frmSensor::StopForDial()
+{
+    cmdStop->setToolTip(QStringLiteral("Stop modem connection"));
+    cmdStop->setEnabled(true);
+    cmdStop->show();
+}
+
+void frmSensor::ShowModemLog()
+{
+    RTFrame->setTitle(QStringLiteral("Modem communications"));
+    rtfLog->clear();
+    rtfLog->show();
+}
+
+void frmSensor::Progress(int value, int maximum)
+{
+    if (Main* main = Main::instance()) {
+        main->pbProgress()->setMaximum(maximum);
+        main->pbProgress()->setValue(value);
+    }
+}
+
+void frmSensor::ProgressVisible(bool visible, const QString& toolTip)
+{
+    if (Main* main = Main::instance()) {
+        main->pbProgress()->setVisible(visible);
+        main->pbProgress()->setToolTip(toolTip);
+    }
+}
+
+void frmSensor::ShowDialoutBanner()
+{
+    if (Main* main = Main::instance())
+        main->ShowDialout(true);
+}
+
+void frmSensor::StopReadingsTimer() { timerRealTime->stop(); }
+
+void frmSensor::StopForReadings() { cmdStop->setToolTip(QStringLiteral("Stop Continuous Sensor Readings")); }

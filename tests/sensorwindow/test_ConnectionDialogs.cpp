@@ -1,0 +1,457 @@
+// The connection dialogs in the main window: the dial-out connection editor, the communication
+// options, the port speed, the scan range and the sensor address, each through what the user
+// sees and what lands in the files, the settings and on the wire.
+
+#include "WindowFixture.h"
+
+#include "link/Globals.h"
+#include "sensorwindow/frmAddress.h"
+#include "sensorwindow/frmBaudRate.h"
+#include "sensorwindow/frmConnection.h"
+#include "sensorwindow/frmConnectionDialogs.h"
+#include "sensorwindow/frmModbusConfig.h"
+#include "sensorwindow/frmScanSelect.h"
+#include "shell/Services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace wintest;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList numbers(int first, int last)
+{
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << QString::number(i);
+    return out;
+}
+
+class DialogTest : public WindowTest {
+protected:
+    QString program(const QString& name) { return QDir(env.places->programDir()).filePath(name); }
+    template <typename T>
+    static T* child(QWidget& w, const QString& name, int index = -1)
+    {
+        for (T* c : w.findChildren<T*>(name))
+            if (index < 0 || c->property("index").toInt() == index)
+                return c;
+        return nullptr;
+    }
+};
+
+// ---- The dial-out connection editor ----------------------------------------------------------------
+
+TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
+{
+    const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n Pump house \t\t255\t0\t16\tAT&F&C1\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    env.writeProgramFile(QStringLiteral("connections.bak"), "older");
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device7"), QStringLiteral("/dev/simport7"));
+    env.ports.openable << QStringLiteral("/dev/simport7");
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 7"));
+
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral(" Pump house "));
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), QStringLiteral("Well 7 @ 9,5551234"));
+    EXPECT_EQ(dialog.box(ConnectionEditor::Name)->text(), QStringLiteral("Well 7"));  // the first row shown
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("txtSetting"), 2)->text(), QStringLiteral("1200"));
+    EXPECT_EQ(items(child<QComboBox>(dialog, QStringLiteral("cboCOM"))), (QStringList{"COM 3", "COM 7"}));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboCOM"))->currentText(), QStringLiteral("COM 7"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboBaud"))->currentText(), QStringLiteral("14400"));
+
+    child<QComboBox>(dialog, QStringLiteral("cboBaud"))->setCurrentText(QStringLiteral("56000"));
+    child<QSlider>(dialog, QStringLiteral("Slider1"))->setValue(3);
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), table);
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemSettings")), QStringLiteral("56000,n,8,1"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
+    // The chooser offers the connections.
+    EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(" Pump house ")), -1);
+}
+
+TEST_F(DialogTest, TheEditorsEditsAddAndDelete)
+{
+    env.writeProgramFile(QStringLiteral("connections.inf"), "A\t1\t8\t1200\t5\t\r\nB\t2\t8\t1200\t5\t\r\n");
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+    QLineEdit* name = dialog.box(ConnectionEditor::Name);
+    QLineEdit* maxSensor = dialog.box(ConnectionEditor::MaxSensor);
+
+    // Add with the second row selected: the new row becomes the second.
+    dialog.ListView1_Click(1);
+    dialog.cmdAdd_Click();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("B"));
+    EXPECT_EQ(maxSensor->text(), QStringLiteral("8"));
+    name->setText(QStringLiteral("  Well 9  "));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Well 9"));
+    dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("5550199"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("5550199"));
+
+    // A refused number: light red, a beep, the cell unchanged, and OK refuses with the range.
+    const int beeps = env.desktop.beeps;
+    maxSensor->setText(QStringLiteral("256"));
+    EXPECT_EQ(maxSensor->palette().color(QPalette::Base), QColor(255, 192, 192));
+    EXPECT_EQ(env.desktop.beeps, beeps + 1);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("8"));
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("1 to 255")));
+    maxSensor->setText(QStringLiteral("40"));
+    EXPECT_NE(maxSensor->palette().color(QPalette::Base), QColor(255, 192, 192));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("40"));
+    // A dial string with a character outside the dial alphabet, or a line break, is refused.
+    dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("555;ATZ"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("5550199"));
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("5550199"));
+
+    // A name another row has (regardless of case and blanks) stops OK.
+    name->setText(QStringLiteral(" b"));
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Duplicate name"));
+    name->setText(QStringLiteral("Well 9"));
+
+    // Delete the last row: the new last one is selected; deleting all disables Delete.
+    dialog.ListView1_Click(2);
+    dialog.cmdDelete_Click();
+    EXPECT_EQ(dialog.list().selected, 1);
+    EXPECT_EQ(name->text(), QStringLiteral("Well 9"));
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))),
+              QByteArray("A\t1\t8\t1200\t5\t\r\nWell 9\t5550199\t40\t1200\t5\t\r\n"));
+}
+
+TEST_F(DialogTest, TheEditorWithoutATableOrWhileConnected)
+{
+    // No table: an empty list; OK writes an empty file and makes no backup.
+    {
+        frmConnection dialog(main.get());
+        dialog.Timer1_Timer();
+        EXPECT_FALSE(child<QPushButton>(dialog, QStringLiteral("cmdDelete"))->isEnabled());
+        EXPECT_TRUE(dialog.cmdOK_Click());
+    }
+    EXPECT_TRUE(QFile::exists(program(QStringLiteral("connections.inf"))));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), QByteArray());
+    EXPECT_FALSE(QFile::exists(program(QStringLiteral("connections.bak"))));
+
+    // While the Sensor window is connected: the refusal and nothing else.
+    gbConnected = true;
+    frmConnection::Display();
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Can only edit connections when not gbConnected!"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    gbConnected = false;
+}
+
+// ---- The communication options ---------------------------------------------------------------------
+
+TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
+{
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), QStringLiteral("20"));
+    giTimeout = 5000;
+    giMinAddress = 1;
+    giMaxAddress = 32;
+    frmModbusConfig dialog(main.get());
+    auto* timeout = child<QSlider>(dialog, QStringLiteral("sldTimeout"));
+    auto* x10 = child<QCheckBox>(dialog, QStringLiteral("chkTimeoutX10"));
+    EXPECT_TRUE(x10->isChecked());
+    EXPECT_EQ(timeout->maximum(), 20000);
+    EXPECT_EQ(timeout->value(), 5000);
+    EXPECT_EQ(timeout->toolTip(), QStringLiteral("  5000  "));
+    EXPECT_EQ(child<QSpinBox>(dialog, QStringLiteral("udMaxCOM"))->value(), 15);
+
+    x10->setChecked(false);
+    dialog.chkTimeoutX10_Click();
+    EXPECT_EQ(timeout->value(), 500);
+    EXPECT_EQ(timeout->maximum(), 2000);
+    timeout->setValue(125);
+    x10->setChecked(true);
+    dialog.chkTimeoutX10_Click();
+    EXPECT_EQ(timeout->value(), 1250);
+    timeout->setValue(1255);
+    x10->setChecked(false);
+    dialog.chkTimeoutX10_Click();
+    EXPECT_EQ(timeout->value(), 126);
+
+    // The address lists hold each other in check.
+    auto* low = child<QComboBox>(dialog, QStringLiteral("cboMinSensor"));
+    auto* high = child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"));
+    EXPECT_EQ(items(low), numbers(1, 32));
+    high->setCurrentText(QStringLiteral("100"));
+    EXPECT_EQ(items(low), numbers(1, 100));
+    low->setCurrentText(QStringLiteral("40"));
+    EXPECT_EQ(items(high), numbers(40, 255));
+    EXPECT_EQ(high->currentText(), QStringLiteral("100"));
+
+    // A packet size out of range stops OK with its message.
+    auto* packet = child<QLineEdit>(dialog, QStringLiteral("txtPacketsize"));
+    packet->setText(QStringLiteral("202"));
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Must be a numeric packetsize between 10 & 201"));
+    packet->setText(QStringLiteral("57"));
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MaxCOM")), QStringLiteral("15"));
+    EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MinAddress")), QStringLiteral("40"));
+    EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), QStringLiteral("126"));
+    EXPECT_EQ(giMaxPacket, 57);
+}
+
+TEST_F(DialogTest, ThePresetsOfTheFile)
+{
+    env.writeProgramFile(QStringLiteral("mboptions.inf"), "Name,Retries,Timeout,MaxSensor,SnF,Cell,Mapped\r\n"
+                                                          "Radio,3,3000,16,#TRUE#,#FALSE#,#TRUE#\r\n"
+                                                          "Broken,3\r\n");
+    giRetries = 2;
+    giTimeout = 125;
+    giMinAddress = 5;
+    giMaxAddress = 32;
+    frmModbusConfig dialog(main.get());
+    // The broken record is named; the dialog opens with what was read.
+    EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("mboptions.inf")));
+    auto* presets = child<QComboBox>(dialog, QStringLiteral("cboFactoryOptions"));
+    EXPECT_EQ(items(presets), (QStringList{"Existing Settings", "Radio"}));
+    auto* packet = child<QLineEdit>(dialog, QStringLiteral("txtPacketsize"));
+    packet->setText(QStringLiteral("100"));
+
+    dialog.cboFactoryOptions_Click(1);
+    EXPECT_TRUE(child<QCheckBox>(dialog, QStringLiteral("chkTimeoutX10"))->isChecked());
+    EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldTimeout"))->value(), 3000);
+    EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldRetry"))->value(), 3);
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMinSensor"))->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"))->currentText(), QStringLiteral("16"));
+    EXPECT_TRUE(child<QCheckBox>(dialog, QStringLiteral("chkSnFWake"))->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(dialog, QStringLiteral("chkMappedScan"))->isChecked());
+    EXPECT_EQ(packet->text(), QStringLiteral("100"));  // left alone
+
+    // "Existing Settings" brings back what the dialog opened with, from the lowest address 1.
+    dialog.cboFactoryOptions_Click(0);
+    EXPECT_FALSE(child<QCheckBox>(dialog, QStringLiteral("chkTimeoutX10"))->isChecked());
+    EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldTimeout"))->value(), 125);
+    EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldRetry"))->value(), 2);
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMinSensor"))->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"))->currentText(), QStringLiteral("32"));
+}
+
+TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
+{
+    env.ports.openable.clear();
+    frmModbusConfig dialog(main.get());
+    child<QSlider>(dialog, QStringLiteral("sldRetry"))->setValue(4);
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("No COM ports available in the range selected."));
+    EXPECT_EQ(giRetries, 4);
+    EXPECT_EQ(main->cboCommSelect()->itemText(0), QStringLiteral("-None-"));
+
+    // While connected the ports are not probed; a changed highest port is only announced.
+    gbConnected = true;
+    env.ports.probed.clear();
+    child<QSpinBox>(dialog, QStringLiteral("udMaxCOM"))->setValue(3);
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_TRUE(env.ports.probed.isEmpty());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Max COM port change will only take effect after restarting Quorvex."));
+    gbConnected = false;
+}
+
+// ---- Port speed and scan range -------------------------------------------------------------------------
+
+TEST_F(DialogTest, ThePortSpeed)
+{
+    const auto open = [this](const char* stored) {
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("PortSettings"), QString::fromLatin1(stored));
+        return std::make_unique<frmBaudRate>(main.get());
+    };
+    auto dialog = open("19200,n,8,1");
+    auto* speed = child<QComboBox>(*dialog, QStringLiteral("cboBaud"));
+    EXPECT_EQ(speed->currentText(), QStringLiteral("19200"));
+
+    // A speed of no entry shows the first; OK without a change stores nothing.
+    dialog = open("57600,n,8,1");
+    speed = child<QComboBox>(*dialog, QStringLiteral("cboBaud"));
+    EXPECT_EQ(speed->currentText(), QStringLiteral("38400 (Default)"));
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("PortSettings")), QStringLiteral("57600,n,8,1"));
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // A new speed: the warning (Cancel keeps the dialog), then the Sensor window's question.
+    dialog = open("9600,n,8,1");
+    speed = child<QComboBox>(*dialog, QStringLiteral("cboBaud"));
+    speed->setCurrentIndex(0);
+    env.prompts.answer(platform::Answer::Cancel);
+    EXPECT_FALSE(dialog->cmdOK_Click());
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("Before changing baud rate, be sure that the sensors have been set to 38400 (Default) baud."));
+    frmSensor::Display(1, 1);
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::No);
+    EXPECT_FALSE(dialog->cmdOK_Click());
+    EXPECT_TRUE(frmSensor::Loaded());
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::Yes);
+    window().Timer1_Timer();
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("PortSettings")), QStringLiteral("38400,n,8,1"));
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("BAUD"))->text(), QStringLiteral("38400,n,8,1"));
+}
+
+TEST_F(DialogTest, TheScanRangeListsAndTheRescan)
+{
+    {
+        frmScanSelect dialog(0);
+        EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMinSensor"))->currentText(), QStringLiteral("1"));
+        EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"))->currentText(), QStringLiteral("1"));
+    }
+    frmScanSelect dialog(20);
+    auto* first = child<QComboBox>(dialog, QStringLiteral("cboMinSensor"));
+    auto* last = child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"));
+    EXPECT_EQ(items(first), numbers(1, 255));
+    EXPECT_EQ(items(last), numbers(20, 255));
+    EXPECT_EQ(first->currentText(), QStringLiteral("20"));
+    first->setCurrentText(QStringLiteral("40"));  // above the end: the end follows
+    EXPECT_EQ(last->currentText(), QStringLiteral("40"));
+    EXPECT_EQ(items(last), numbers(40, 255));
+    last->setCurrentText(QStringLiteral("45"));
+    EXPECT_EQ(items(first), numbers(1, 45));
+    EXPECT_EQ(first->currentText(), QStringLiteral("40"));
+
+    add(42, 3);
+    add(50, 6);
+    dialog.cmdOK_Click();
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_EQ(window().tree().roots().size(), 1u);
+    EXPECT_EQ(window().tree().roots()[0].key, QStringLiteral("P042"));
+}
+
+// ---- The sensor address --------------------------------------------------------------------------------
+
+TEST_F(DialogTest, TheAddressChangeMovesTheNode)
+{
+    add(1, 3);
+    add(3, 6);
+    add(5, 12);
+    frmSensor::Display(0, 999);
+    window().Tree_NodeClick(QStringLiteral("P003"));
+    window().Timer1_Timer();
+    CSensor* sensor = frmSensor::CurrentSensor();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_EQ(sensor->ModbusAddress(), 3);
+
+    auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
+    ASSERT_TRUE(dialog->Ready());
+    auto* list = child<QComboBox>(*dialog, QStringLiteral("cboAddress"));
+    auto* ok = child<QPushButton>(*dialog, QStringLiteral("cmdOK"));
+    QStringList offered = {QStringLiteral(" 2"), QStringLiteral(" 3"), QStringLiteral(" 4")};
+    for (int a = 6; a <= 255; ++a)
+        offered << QLatin1Char(' ') + QString::number(a);
+    EXPECT_EQ(items(list), offered);
+    EXPECT_EQ(list->currentText(), QStringLiteral(" 3"));
+    EXPECT_FALSE(ok->isEnabled());
+    list->setCurrentText(QStringLiteral(" 4"));
+    list->setCurrentText(QStringLiteral(" 3"));
+    EXPECT_FALSE(ok->isEnabled());  // its own address again
+    list->setCurrentText(QStringLiteral(" 7"));
+    EXPECT_TRUE(ok->isEnabled());
+
+    requests();
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    EXPECT_EQ(requests().first(), writeFrame(3, 0xF600, 7));
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 7."));
+    EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Set Sensor Address"));
+    EXPECT_EQ(window().tree().find(QStringLiteral("P003")), nullptr);
+    EXPECT_NE(window().tree().find(QStringLiteral("P007")), nullptr);
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P007"));
+    EXPECT_EQ(glSensorCodes[3], 0);
+    EXPECT_EQ(glSensorCodes[7], 6);
+    EXPECT_EQ(sensor->ModbusAddress(), 7);
+    EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+    dialog.reset();
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
+{
+    sim::addLogger(env.bus, 2, 3, 1, 10);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    CSensor* sensor = frmSensor::CurrentSensor();
+    ASSERT_NE(sensor, nullptr);
+
+    frmAddress dialog(*sensor, main.get());
+    auto* ok = child<QPushButton>(dialog, QStringLiteral("cmdOK"));
+    auto* banner = child<QLabel>(dialog, QStringLiteral("lblNoSessions"));
+    EXPECT_TRUE(banner->isVisibleTo(&dialog));
+    EXPECT_FALSE(ok->isVisibleTo(&dialog));
+    dialog.lblNoSessions_Click();  // without Ctrl and Alt: nothing
+    EXPECT_FALSE(ok->isVisibleTo(&dialog));
+    env.desktop.ctrl = env.desktop.alt = true;
+    dialog.lblNoSessions_Click();
+    env.desktop.ctrl = env.desktop.alt = false;
+    EXPECT_TRUE(ok->isVisibleTo(&dialog));
+
+    // The write fails: its own warning and "Changing Address"; the instrument keeps its address.
+    child<QComboBox>(dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 9"));
+    env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10});
+    env.prompts.shown.clear();
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("Changing Address")) ||
+                env.prompts.shown.back().title.contains(QStringLiteral("Changing Address")));
+    EXPECT_EQ(sensor->ModbusAddress(), 2);
+    EXPECT_NE(window().tree().find(QStringLiteral("P002")), nullptr);
+    EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+}
+
+// ---- The main window's commands reach the dialogs -----------------------------------------------------
+
+TEST_F(DialogTest, TheMenuCommandsOpenTheDialogs)
+{
+    frmConnectionDialogs::Install();
+    QStringList seen;
+    const auto closeNext = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                seen << w->objectName();
+                w->close();
+            }
+        });
+    };
+    for (const char* item : {"mnuConnections", "mnuOptionsModbus", "mnuOptionsBaud", "mnuViewScan1Address"}) {
+        closeNext();
+        main->RunCommand(QString::fromLatin1(item));
+    }
+    EXPECT_EQ(seen, (QStringList{"frmConnection", "frmModbusConfig", "frmBaudRate", "frmScanSelect"}));
+    services::setConnectionDialogs(nullptr);
+}
+
+}  // namespace

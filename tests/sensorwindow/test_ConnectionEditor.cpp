@@ -1,0 +1,106 @@
+// The dial-out connection editor's working copy: the file it writes, the checks of its boxes,
+// and Add and Delete.
+
+#include "TestEnv.h"
+
+#include "sensorwindow/ConnectionEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace ConnectionEditor;
+
+namespace {
+
+std::vector<Row> rowsOf(const QByteArray& file) { return RowsOf(Connections::ParseConnections(file)); }
+
+TEST(ConnectionEditor, AFileItWroteComesBackByteForByte)
+{
+    // A name with blanks around it keeps them; an empty dial and initialisation leave their tabs.
+    const QByteArray file = "Well 7\t9,5551234\t8\t1200\t5\t\r\n"
+                            " Pump house \t\t255\t0\t16\tAT&F&C1\r\n"
+                            "Z\xc3\xbcrich\t5550000 W 12\t1\t15000\t0\t\r\n";
+    EXPECT_EQ(FileText(rowsOf(file)), file);
+    EXPECT_EQ(FileText({}), QByteArray());
+
+    // Numbers come back as plain decimals; a line of four fields gets all six.
+    EXPECT_EQ(FileText(rowsOf("Old\t555\t008\t0900\r\n")), QByteArray("Old\t555\t8\t900\t0\t\r\n"));
+
+    const std::vector<Row> rows = rowsOf(file);
+    EXPECT_EQ(rows[0].toolTip, QStringLiteral("Well 7 @ 9,5551234"));
+    EXPECT_EQ(NewRow().cells, (std::array<QString, ColumnCount>{"", "", "8", "1200", "5", ""}));
+}
+
+TEST(ConnectionEditor, WhatEachBoxAccepts)
+{
+    struct Case {
+        int column;
+        const char* text;
+        bool accepted;
+        const char* cell;  // the number cell's new text
+    };
+    const Case cases[] = {
+        {MaxSensor, "0", false, ""},      {MaxSensor, "1", true, "1"},      {MaxSensor, "255", true, "255"},
+        {MaxSensor, "256", false, ""},    {MaxSensor, "008", true, "8"},    {MaxSensor, "", false, ""},
+        {MaxSensor, "1a", false, ""},     {MaxSensor, "-1", false, ""},     {Timeout, "0", true, "0"},
+        {Timeout, "15000", true, "15000"}, {Timeout, "15001", false, ""},   {Retries, "0", true, "0"},
+        {Retries, "16", true, "16"},      {Retries, "17", false, ""},       {Retries, " 5", false, ""},
+        {Dial, "9,5551234", true, ""},    {Dial, "*70,W 555#1234!", true, ""}, {Dial, "t555p1@", true, ""},
+        {Dial, "", true, ""},             {Dial, "555-1234", false, ""},   {Dial, "555;ATZ", false, ""},
+        {Dial, "555\r", false, ""},       {Name, "Well 7", true, ""},       {Name, "Well\t7", false, ""},
+        {Name, "Well\n7", false, ""},     {ModemInit, "AT&F&C1", true, ""}, {ModemInit, "ATZ\rATDT911", false, ""},
+        {ModemInit, "AT\x01", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
+        EXPECT_EQ(Accepted(c.column, QString::fromLatin1(c.text)), c.accepted);
+        if (IsNumberColumn(c.column) && c.accepted)
+            EXPECT_EQ(AcceptNumber(c.column, QString::fromLatin1(c.text)), QString::fromLatin1(c.cell));
+    }
+    // Typing into a number box: digits and Backspace only.
+    EXPECT_TRUE(TypingAllowed(QLatin1Char('7')));
+    EXPECT_TRUE(TypingAllowed(QChar(8)));
+    EXPECT_FALSE(TypingAllowed(QLatin1Char('a')));
+    EXPECT_FALSE(TypingAllowed(QLatin1Char('-')));
+    // Each refusal names its field and range.
+    EXPECT_TRUE(RefusalText(MaxSensor).contains(QStringLiteral("1 to 255")));
+    EXPECT_TRUE(RefusalText(Timeout).contains(QStringLiteral("0 to 15000")));
+    EXPECT_TRUE(RefusalText(Retries).contains(QStringLiteral("0 to 16")));
+}
+
+TEST(ConnectionEditor, NamesMustBeGivenAndDifferRegardlessOfCaseAndBlanks)
+{
+    std::vector<Row> rows = rowsOf("Well 7\t1\t8\t1200\t5\t\r\nPump\t2\t8\t1200\t5\t\r\n");
+    EXPECT_EQ(NameError(rows, 0), QString());
+    rows[1].cells[Name] = QStringLiteral("  WELL 7 ");
+    EXPECT_EQ(NameError(rows, 1), QStringLiteral("Duplicate name"));
+    EXPECT_EQ(NameError(rows, 0), QStringLiteral("Duplicate name"));
+    rows[1].cells[Name] = QStringLiteral("   ");
+    EXPECT_EQ(NameError(rows, 1), QStringLiteral("Must enter a name."));
+}
+
+TEST(ConnectionEditor, AddInsertsAtTheSelectedRowAndDeleteSelectsItsNeighbour)
+{
+    List list;
+    EXPECT_EQ(list.Add(), 0);  // an empty list
+    list.rows = rowsOf("A\t1\t8\t1200\t5\t\r\nB\t2\t8\t1200\t5\t\r\nC\t3\t8\t1200\t5\t\r\n");
+    list.selected = 1;
+    EXPECT_EQ(list.Add(), 1);
+    EXPECT_EQ(list.rows[1].cells[Name], QString());
+    EXPECT_EQ(list.rows[2].cells[Name], QStringLiteral("B"));
+    EXPECT_EQ(list.selected, 1);
+
+    list.Delete();  // the new row: B moves up into its place
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(list.current()->cells[Name], QStringLiteral("B"));
+    list.selected = 2;
+    list.Delete();  // the last row: the new last one is selected
+    EXPECT_EQ(list.selected, 1);
+    list.Delete();
+    list.Delete();
+    EXPECT_EQ(list.selected, -1);
+    EXPECT_EQ(list.current(), nullptr);
+    list.Delete();  // nothing left: nothing happens
+    EXPECT_TRUE(list.rows.empty());
+}
+
+}  // namespace

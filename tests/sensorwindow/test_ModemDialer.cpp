@@ -1,0 +1,293 @@
+// The modem dial-out: the AT dialogue as the modem sees it and as the log shows it, for every
+// answer a modem gives, the Stop button, and a modem port that cannot be opened. All on the
+// virtual clock, so the 45 seconds of an unanswered call cost no real time.
+
+#include "TestEnv.h"
+
+#include "link/Connections.h"
+#include "link/Globals.h"
+#include "platform/AppSettings.h"
+#include "sensorwindow/ModemDialer.h"
+#include "shell/CommPorts.h"
+
+#include "Modem.h"
+#include "ModemLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Answer = sim::Modem::Answer;
+
+// The windows around the dialogue, as data.
+struct RecordingModemView : ModemView {
+    struct Entry {
+        std::uint32_t color;
+        QString text;
+    };
+    std::vector<Entry> log;
+    bool loaded = true;
+    bool stopEnabled = false;
+    QString stopTip = QStringLiteral("Stop Continuous Sensor Readings");
+    bool logShown = false;
+    int value = 0, maximum = 100;
+    bool progressVisible = false;
+    QString progressTip;
+    std::vector<std::pair<int, int>> progress;
+    bool banner = false;
+    int timerStops = 0;
+
+    bool WindowLoaded() override { return loaded; }
+    void AppendModemLog(std::uint32_t color, const QString& text) override { log.push_back({color, text}); }
+    bool StopEnabled() override { return stopEnabled; }
+    void StopForDial() override
+    {
+        stopEnabled = true;
+        stopTip = QStringLiteral("Stop modem connection");
+    }
+    void ShowModemLog() override { logShown = true; }
+    void Progress(int v, int m) override
+    {
+        value = v;
+        maximum = m;
+        progress.emplace_back(v, m);
+    }
+    void ProgressVisible(bool visible, const QString& tip) override
+    {
+        progressVisible = visible;
+        progressTip = tip;
+    }
+    void ShowDialoutBanner() override { banner = true; }
+    void StopReadingsTimer() override { ++timerStops; }
+    void StopForReadings() override { stopTip = QStringLiteral("Stop Continuous Sensor Readings"); }
+
+    // The log as one text, line ends shown as "|".
+    QString text() const
+    {
+        QString all;
+        for (const Entry& e : log)
+            all += e.text;
+        return all.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(QLatin1Char('\r'), QLatin1Char('~'));
+    }
+    QString text(std::uint32_t color) const
+    {
+        QString all;
+        for (const Entry& e : log)
+            if (e.color == color)
+                all += e.text;
+        return all.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(QLatin1Char('\r'), QLatin1Char('~'));
+    }
+};
+
+class ModemDialerTest : public ::testing::Test {
+protected:
+    testsupport::SimEnv env;
+    sim::Modem modem{env.bus};
+    sim::ModemLine line{modem, env.clock};
+    RecordingModemView view;
+    CommControl port;
+
+    ModemDialerTest()
+    {
+        platform::setSerial(&line);
+        AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("Device2"), QStringLiteral("/dev/simmodem"));
+        AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 2"));
+        gtConnections.Clear();
+        gtConnections.Append({QStringLiteral("Well 7"), QStringLiteral("9,5551234"), 1200, 5, 8, QString()});
+    }
+    ~ModemDialerTest() override { gtConnections.Clear(); }
+
+    sim::Modem::Script answer(Answer a, int delayMs = 12000)
+    {
+        sim::Modem::Script s;
+        s.answer = a;
+        s.answerDelayMs = delayMs;
+        return s;
+    }
+    ModemDialer::Outcome dial(int index = 1)
+    {
+        ModemDialer dialer(view, port);
+        const ModemDialer::Outcome outcome = dialer.DialConnection(index);
+        portError = dialer.PortError();
+        return outcome;
+    }
+    QString portError;
+};
+
+TEST_F(ModemDialerTest, ADialThatConnectsSendsTheFixedDialogueAndLogsIt)
+{
+    modem.setScript(answer(Answer::Connect));
+    const qint64 start = env.clock.ms();
+    EXPECT_EQ(dial(), ModemDialer::Outcome::Connected);
+    EXPECT_TRUE(gbConnected);
+
+    // On the wire: exactly these commands, each ended by one CR.
+    EXPECT_EQ(line.written(), QByteArray("AT\rAT\rATI3\rATL1X4\rATDT9,5551234\r"));
+    EXPECT_EQ(line.device(), QStringLiteral("/dev/simmodem"));
+    EXPECT_EQ(line.settings().toString(), QStringLiteral("14400,n,8,1"));
+    EXPECT_EQ(line.handshake(), platform::Handshake::Rts);
+    EXPECT_TRUE(line.isOpen());  // the scan goes on over it
+    EXPECT_TRUE(modem.connected());
+
+    // The log: commands red, the modem's replies black without their echo, the connection's
+    // marker green, the call's lines blue.
+    EXPECT_EQ(view.text(ModemDialer::CommandColor), QStringLiteral("|>AT||>AT||>ATI3||>ATL1X4||>ATDT9,5551234|"));
+    EXPECT_EQ(view.text(ModemDialer::ReplyColor),
+              QStringLiteral("~|OK|~|OK|~|SIMMODEM V.34 Data/Fax 33600||OK|~|OK|~"));
+    EXPECT_EQ(view.text(ModemDialer::MarkerColor), QStringLiteral("|[Well 7]"));
+    EXPECT_EQ(view.text(ModemDialer::CallColor), QStringLiteral("||CONNECT 14400"));
+    EXPECT_TRUE(view.logShown);
+
+    // The indicators: the banner up, the progress bar gone and the Stop button given back.
+    EXPECT_TRUE(view.banner);
+    EXPECT_FALSE(view.progressVisible);
+    EXPECT_EQ(view.progressTip, QString());
+    EXPECT_EQ(view.progress.back(), (std::pair<int, int>{0, 100}));
+    EXPECT_EQ(view.stopTip, QStringLiteral("Stop Continuous Sensor Readings"));
+    EXPECT_EQ(view.timerStops, 1);
+    EXPECT_EQ(env.main.statusHistory.front(), (std::pair<QString, QString>{"Initializing modem", ""}));
+    EXPECT_TRUE(std::find(env.main.statusHistory.begin(), env.main.statusHistory.end(),
+                          std::pair<QString, QString>{"Dialing", "Well 7"}) != env.main.statusHistory.end());
+    EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{"", ""}));
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // One settle second, five commands of a second, the twelve-second answer polled once a
+    // second, and a second for the modems to settle.
+    const qint64 elapsed = env.clock.ms() - start;
+    EXPECT_GE(elapsed, 17000);
+    EXPECT_LE(elapsed, 20000);
+}
+
+TEST_F(ModemDialerTest, EveryAnswerOfTheModem)
+{
+    struct Case {
+        const char* name;
+        sim::Modem::Script script;
+        bool connected;
+        const char* callLog;  // the blue lines
+    };
+    sim::Modem::Script lower = answer(Answer::ConnectLower);
+    sim::Modem::Script rings = answer(Answer::Connect, 4500);
+    rings.rings = 3;
+    sim::Modem::Script split = answer(Answer::Connect);
+    split.splitMs = 1500;  // the line's second half comes a poll later
+    sim::Modem::Script carrierFirst = answer(Answer::NoCarrier);
+    carrierFirst.extraLines = {QStringLiteral("CONNECT 9600")};  // after the end: never read
+    const Case cases[] = {
+        {"lower-case connect", lower, true, "||connect 14400"},
+        {"rings before the answer", rings, true, "||RING||RING||RING||CONNECT 14400"},
+        {"answer split across reads", split, true, "||CONNECT 14400"},
+        {"busy", answer(Answer::Busy), false, "||BUSY"},
+        {"no carrier, lines after it unread", carrierFirst, false, "||NO CARRIER"},
+        {"modem error", answer(Answer::Error), false, "||ERROR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.reset();
+        modem.setScript(c.script);
+        view = RecordingModemView();
+        env.prompts.shown.clear();
+        gbConnected = false;
+        EXPECT_EQ(dial(), c.connected ? ModemDialer::Outcome::Connected : ModemDialer::Outcome::NotConnected);
+        EXPECT_EQ(gbConnected, c.connected);
+        EXPECT_EQ(view.banner, c.connected);
+        EXPECT_EQ(view.text(ModemDialer::CallColor), QString::fromLatin1(c.callLog));
+        if (c.connected) {
+            EXPECT_TRUE(env.prompts.shown.empty());
+        } else {
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Unable to connect to Well 7 at 9,5551234!"));
+            EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        }
+        EXPECT_FALSE(view.progressVisible);
+    }
+}
+
+TEST_F(ModemDialerTest, ASilentModemIsGivenUpAfterFortyFivePolls)
+{
+    modem.setScript(answer(Answer::Silence));
+    const qint64 start = env.clock.ms();
+    EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
+    EXPECT_FALSE(gbConnected);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
+    // The progress bar was full at the end: its maximum was its value plus 45.
+    const std::pair<int, int> last = view.progress[view.progress.size() - 2];
+    EXPECT_EQ(last.first, last.second);
+    EXPECT_EQ(last.second, 5 + 45);
+    const qint64 elapsed = env.clock.ms() - start;
+    EXPECT_GE(elapsed, 50000);
+    EXPECT_LE(elapsed, 52000);
+    EXPECT_EQ(line.written(), QByteArray("AT\rAT\rATI3\rATL1X4\rATDT9,5551234\r"));
+}
+
+TEST_F(ModemDialerTest, InitialisationStringAndVolumeComeFromTheConnectionAndTheSettings)
+{
+    gtConnections.Clear();
+    gtConnections.Append({QStringLiteral("Pump house"), QStringLiteral("5550000"), 1200, 5, 8, QStringLiteral("AT&F&C1")});
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("ModemVolume"), QStringLiteral("3"));
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("ModemSettings"), QStringLiteral("9600,n,8,1"));
+    modem.setScript(answer(Answer::Connect, 3000));
+    EXPECT_EQ(dial(), ModemDialer::Outcome::Connected);
+    EXPECT_EQ(line.written(), QByteArray("AT\rAT\rATI3\rATL3X4\rAT&F&C1\rATDT5550000\r"));
+    EXPECT_EQ(view.text(ModemDialer::MarkerColor), QStringLiteral("|[modem Init string]|[Pump house]"));
+    EXPECT_EQ(line.settings().toString(), QStringLiteral("9600,n,8,1"));
+}
+
+TEST_F(ModemDialerTest, StopEndsTheCallAttemptOrKeepsTheNumberUndialled)
+{
+    // Pressed while the call rings: CR LF and the command's CR end it, the modem says NO CARRIER.
+    modem.setScript(answer(Answer::Silence));
+    env.clock.at(env.clock.ms() + 12000, [this] { view.stopEnabled = false; });
+    EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
+    EXPECT_TRUE(line.written().endsWith("ATDT9,5551234\r\r\n\r"));
+    EXPECT_TRUE(view.text(ModemDialer::ReplyColor).contains(QStringLiteral("NO CARRIER|")));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
+    EXPECT_LT(env.clock.ms(), 20000);
+
+    // Pressed during the first commands: neither the volume nor the number is sent.
+    line.close();
+    view = RecordingModemView();
+    env.prompts.shown.clear();
+    const qsizetype before = modem.commands().size();
+    env.clock.at(env.clock.ms() + 1500, [this] { view.stopEnabled = false; });
+    EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
+    EXPECT_EQ(modem.commands().mid(before), (QStringList{"AT", "AT", "ATI3"}));
+    EXPECT_EQ(view.text(ModemDialer::MarkerColor), QString());
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
+}
+
+TEST_F(ModemDialerTest, APortThatCannotBeOpenedOrNoConnectionEndsInOrder)
+{
+    // The port refuses (in use, or a speed it cannot do): the reason goes back, nothing is sent.
+    line.failOpen(QStringLiteral("Invalid argument"));
+    EXPECT_EQ(dial(), ModemDialer::Outcome::PortFailed);
+    EXPECT_EQ(portError, QStringLiteral("Invalid argument"));
+    EXPECT_TRUE(line.written().isEmpty());
+    EXPECT_TRUE(env.prompts.shown.empty());  // the Sensor window reports it
+    EXPECT_FALSE(view.progressVisible);
+    EXPECT_EQ(view.stopTip, QStringLiteral("Stop Continuous Sensor Readings"));
+    EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{"", ""}));
+
+    // An entry without a connection: no port action and no box.
+    view = RecordingModemView();
+    EXPECT_EQ(dial(0), ModemDialer::Outcome::NotConnected);
+    EXPECT_EQ(dial(7), ModemDialer::Outcome::NotConnected);
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_FALSE(view.progressVisible);
+}
+
+TEST(ModemAnswer, OnlyTheStartOfALineCountsInAnyCase)
+{
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("CONNECT 33600/ARQ")), 1);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("Connect")), 1);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("no carrier")), -1);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("BUSY")), -1);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("ERROR")), -1);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("RING")), 0);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("ATDT5551234")), 0);
+    EXPECT_EQ(ModemDialer::AnswerOf(QStringLiteral("WAS CONNECTED")), 0);
+    EXPECT_EQ(ModemDialer::AnswerOf(QString()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// A dial-out through the quorvex-sim program's modem on a pseudo-terminal, then a scan through
+// the connected modem: the real QSerialPort path with RTS handshaking and the modem's speed.
+
+#include "ScanFixture.h"
+
+#include "link/Connections.h"
+#include "link/Globals.h"
+#include "platform/AppSettings.h"
+#include "platform/QtSerialLine.h"
+#include "sensorwindow/ModemDialer.h"
+#include "shell/CommPorts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Real milliseconds for the link's time-outs, but a wall clock that runs twenty times fast, so
+// the dialogue's one-second waits take 50 ms.
+class FastWallClock : public platform::Clock {
+public:
+    FastWallClock() { timer_.start(); }
+    qint64 ms() override { return timer_.elapsed(); }
+    QDateTime now() override { return start_.addMSecs(timer_.elapsed() * 20); }
+    void sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    QElapsedTimer timer_;
+    QDateTime start_ = QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0));
+};
+
+struct QuietView : ModemView {
+    QString log;
+    bool WindowLoaded() override { return true; }
+    void AppendModemLog(std::uint32_t, const QString& text) override { log += text; }
+    bool StopEnabled() override { return true; }
+    void StopForDial() override {}
+    void ShowModemLog() override {}
+    void Progress(int, int) override {}
+    void ProgressVisible(bool, const QString&) override {}
+    void ShowDialoutBanner() override {}
+    void StopReadingsTimer() override {}
+    void StopForReadings() override {}
+};
+
+TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
+{
+    QProcess simulator;
+    // The answer comes 0.6 s (twelve of the dialogue's seconds) after the dial.
+    simulator.start(QStringLiteral(QUORVEX_SIM_PATH),
+                    {QStringLiteral("--instrument"), QStringLiteral("1:3"), QStringLiteral("--instrument"),
+                     QStringLiteral("3:6"), QStringLiteral("--modem"), QStringLiteral("connect:0.6")});
+    ASSERT_TRUE(simulator.waitForStarted(5000));
+    QStringList paths;
+    QElapsedTimer waited;
+    waited.start();
+    while (paths.size() < 2 && waited.elapsed() < 5000) {
+        if (!simulator.canReadLine())
+            simulator.waitForReadyRead(100);
+        while (simulator.canReadLine())
+            paths << QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    }
+    ASSERT_EQ(paths.size(), 2);
+
+    testsupport::SimEnv env;  // settings, prompts and windows; the line and clock are real here
+    platform::QtSerialLine line;
+    FastWallClock clock;
+    platform::setSerial(&line);
+    platform::setClock(&clock);
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("Device4"), paths[1]);
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 4"));
+    gtConnections.Clear();
+    gtConnections.Append({QStringLiteral("Site"), QStringLiteral("5551234"), 150, 0, 4, QString()});
+
+    QuietView view;
+    CommControl port;
+    ModemDialer dialer(view, port);
+    EXPECT_EQ(dialer.DialConnection(1), ModemDialer::Outcome::Connected) << dialer.PortError().toStdString();
+    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(view.log.contains(QStringLiteral("CONNECT 14400")));
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // The chooser's choice of the connection: its time-out, retries and highest address.
+    giTimeout = 150;
+    giRetries = 0;
+    giMinAddress = 1;
+    giMaxAddress = 4;
+    CSensor sensor;
+    SensorTree tree;
+    scantest::RecordingView scanView;
+    BusScan scan(sensor, tree, scanView);
+    EXPECT_EQ(scan.FindSensors(0, 999), stsOK);
+    EXPECT_EQ(scantest::keys(tree), (QStringList{"P001", "P003"}));
+
+    port.Close();
+    platform::setSerial(&env.line);
+    platform::setClock(&env.clock);
+    gtConnections.Clear();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The Sensor window on a dial-out connection: the dialogue in its log box, the scan through the
+// connected modem, the banner, Stop, a failed call and a modem port that cannot be opened.
+
+#include "WindowFixture.h"
+
+#include "link/Globals.h"
+#include "shell/ShellGlobals.h"
+
+#include "Modem.h"
+#include "ModemLine.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTextEdit>
+
+using namespace wintest;
+
+namespace {
+
+class DialTest : public WindowTest {
+protected:
+    sim::Modem modem{env.bus};
+    sim::ModemLine modemLine{modem, env.clock};
+
+    DialTest()
+    {
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device2"), QStringLiteral("/dev/simmodem"));
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 2"));
+        env.writeProgramFile(QStringLiteral("connections.inf"), "Well 7\t5551234\t5\t1200\t1\t\r\n");
+        main->LoadCOM(false);
+        QComboBox* chooser = main->cboCommSelect();
+        chooser->setCurrentIndex(chooser->findText(QStringLiteral("Well 7")));
+        main->cboCommSelect_Click();
+        platform::setSerial(&modemLine);
+    }
+    ~DialTest() override
+    {
+        if (frmSensor* w = frmSensor::Instance()) {
+            w->Timer1_Timer();
+            w->CloseWindow();
+        }
+        settle();
+        platform::setSerial(&env.line);
+    }
+
+    void answer(sim::Modem::Answer a, int delayMs = 6000)
+    {
+        sim::Modem::Script s;
+        s.answer = a;
+        s.answerDelayMs = delayMs;
+        modem.setScript(s);
+    }
+    QWidget* banner() { return main->findChild<QWidget*>(QStringLiteral("picDialout")); }
+    bool errorLogged(const QString& text)
+    {
+        for (const auto& line : env.log.lines)
+            if (line.text.contains(text))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DialTest, ADialOutScansThroughTheConnectedModem)
+{
+    ASSERT_TRUE(gbConnectionSelected);
+    EXPECT_EQ(giMaxAddress, 5);  // the connection's highest address
+    add(1, 3);
+    add(3, 6);
+
+    // While the call is waited for, the log box stands in for the readings.
+    bool logShown = false;
+    QString frameTitle;
+    env.clock.at(env.clock.ms() + 9000, [&] {
+        logShown = control<QTextEdit>(QStringLiteral("rtfLog"))->isVisibleTo(&window());
+        frameTitle = window().findChild<QGroupBox*>(QStringLiteral("RTFrame"))->title();
+    });
+    frmSensor::Display(0, 999);
+
+    EXPECT_TRUE(logShown);
+    EXPECT_EQ(frameTitle, QStringLiteral("Modem communications"));
+    EXPECT_TRUE(env.prompts.shown.empty());
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(modemLine.written().startsWith("AT\rAT\rATI3\rATL1X4\rATDT5551234\r"));
+    EXPECT_EQ(window().tree().roots().size(), 2u);
+    EXPECT_EQ(window().tree().roots()[1].key, QStringLiteral("P003"));
+    const QString log = control<QTextEdit>(QStringLiteral("rtfLog"))->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral(">ATDT5551234")));
+    EXPECT_TRUE(log.contains(QStringLiteral("CONNECT 14400")));
+
+    // After the scan: the readings frame is back, the banner stays up while the call does.
+    EXPECT_FALSE(control<QTextEdit>(QStringLiteral("rtfLog"))->isVisibleTo(&window()));
+    EXPECT_EQ(window().findChild<QGroupBox*>(QStringLiteral("RTFrame"))->title(), QStringLiteral("Real Time Data"));
+    EXPECT_TRUE(banner()->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    EXPECT_EQ(control<QPushButton>(QStringLiteral("cmdStop"))->toolTip(), QString());  // the scan's own
+
+    // F5 again scans over the open call without dialling.
+    const qsizetype written = modemLine.written().size();
+    frmSensor::Display(0, 999);
+    EXPECT_FALSE(modemLine.written().mid(written).contains("AT"));
+
+    // Closing the window hangs up and takes the banner down.
+    window().Timer1_Timer();
+    EXPECT_TRUE(window().CloseWindow());
+    settle();
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(modemLine.isOpen());
+    EXPECT_FALSE(modem.connected());
+    EXPECT_FALSE(banner()->isVisibleTo(main.get()));
+}
+
+TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
+{
+    // The Stop button, pressed while the call rings, ends the attempt; its own request to close
+    // the busy window is refused until the dial-out has said why.
+    answer(sim::Modem::Answer::Silence);
+    env.clock.at(env.clock.ms() + 12000, [this] { control<QPushButton>(QStringLiteral("cmdStop"))->click(); });
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 5551234!"}));
+    EXPECT_TRUE(modemLine.written().endsWith("ATDT5551234\r\r\n\r"));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_TRUE(errorLogged(QStringLiteral("---------- not connected -----------")));
+    EXPECT_FALSE(banner()->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    EXPECT_TRUE(env.bus.requests().empty());
+
+    // A busy line: the same end.
+    env.prompts.shown.clear();
+    answer(sim::Modem::Answer::Busy);
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 5551234!"}));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+}
+
+TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)
+{
+    modemLine.failOpen(QStringLiteral("Invalid argument"));
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Error Opening Communications Port:\r\nInvalid argument"}));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
+}
+
+}  // namespace
