@@ -43,6 +43,19 @@ public:
     virtual void SetManualSwitching(bool enabled) { (void)enabled; }
 };
 
+// The link utilities: sensor search, communication test, the test-mode monitor and the address
+// recovery window. The connection dialogs below pass their three entries on to these, so the
+// two sets install apart.
+class LinkUtilities {
+public:
+    virtual ~LinkUtilities() = default;
+    virtual void FindSensors() {}                                      // frmFindSensors::Display
+    virtual void TestComm(int modbusAddress) { (void)modbusAddress; }  // frmTestComm::Display
+    virtual void Monitor(CSensor* sensor) { (void)sensor; }            // frmMonitor::Display
+    virtual void AddressRecovery() {}                                  // frmAddressRecovery::Display
+};
+LinkUtilities& linkUtilities();
+
 // The dialogs of the connection: sensor address, dial-out connections, communication options,
 // port baud rate, scan range, sensor search, communication test and the test-mode monitor.
 class ConnectionDialogs {
@@ -53,9 +66,9 @@ public:
     virtual void ModbusConfig() {}                             // frmModbusConfig, modal
     virtual void BaudRate() {}                                 // frmBaudRate::Display
     virtual void ScanSelect(int sensorAddress) { (void)sensorAddress; }  // frmScanSelect::Display
-    virtual void FindSensors() {}                              // frmFindSensors::Display
-    virtual void TestComm(int modbusAddress) { (void)modbusAddress; }    // frmTestComm::Display
-    virtual void Monitor(CSensor* sensor) { (void)sensor; }    // frmMonitor::Display
+    virtual void FindSensors() { linkUtilities().FindSensors(); }
+    virtual void TestComm(int modbusAddress) { linkUtilities().TestComm(modbusAddress); }
+    virtual void Monitor(CSensor* sensor) { linkUtilities().Monitor(sensor); }
 };
 
 // ---- Logging sessions ---------------------------------------------------------------------------
@@ -214,6 +227,7 @@ Diagnostics& diagnostics();
 // nullptr puts the stand-in back. The caller keeps ownership.
 void setSensorWindow(SensorWindow* window);  // also hooks::setSensorWindow
 void setConnectionDialogs(ConnectionDialogs* dialogs);
+void setLinkUtilities(LinkUtilities* utilities);
 void setSessionWindow(SessionWindow* window);
 void setSessionDialogs(SessionDialogs* dialogs);
 void setDataWindow(DataWindow* window);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -136,6 +137,9 @@ public:
 
     // Serves one request frame received at nowMs; returns what goes back on the line.
     std::vector<ReplyPart> handle(const QByteArray& frame, qint64 nowMs);
+    // Every reply passes this filter before it goes on the line (LineFaults.h); empty: none.
+    using ReplyFilter = std::function<std::vector<ReplyPart>(const QByteArray& request, std::vector<ReplyPart> reply)>;
+    void setReplyFilter(ReplyFilter filter);
     // The time of the request being served (or of the last one), for instruments that act on it.
     qint64 nowMs() const { return nowMs_; }
 
@@ -143,6 +147,7 @@ public:
     void clearRequests();
 
 private:
+    std::vector<ReplyPart> serve(const QByteArray& frame, qint64 nowMs);
     std::vector<ReplyPart> answer(const QByteArray& frame, qint64 nowMs);
     std::vector<ReplyPart> spoil(const QByteArray& reply, const Fault& fault, int function);
 
@@ -151,6 +156,7 @@ private:
     std::vector<std::pair<int, Fault>> faults_;
     std::vector<LoggedRequest> log_;
     qint64 turnaroundUs_ = 1000;
+    ReplyFilter replyFilter_;
     qint64 nowMs_ = 0;
 };
 

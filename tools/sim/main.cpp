@@ -1,6 +1,7 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
+//               [--error-rate PERCENT] [--idle-noise MS]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -8,10 +9,15 @@
 // it) and gets a route in the host's route table: through radio VIA, or, without VIA, a radio of
 // its own directly under the host.
 //
+// --error-rate leaves that share of the replies out (evenly spread); --idle-noise sends three
+// stray bytes every MS milliseconds while no request comes in. An instrument returns to address
+// 1 when it hears the address recovery word.
+//
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
 
 #include "Flash.h"
+#include "LineFaults.h"
 #include "Profiles.h"
 #include "PtyServer.h"
 #include "RadioHost.h"
@@ -31,7 +37,7 @@ void onSignal(int) { gStop = true; }
 int usage()
 {
     std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
-                         "[--remote ADDRESS:MODEL[:VIA]]...\n");
+                         "[--remote ADDRESS:MODEL[:VIA]]... [--error-rate PERCENT] [--idle-noise MS]\n");
     return 2;
 }
 }  // namespace
@@ -43,8 +49,23 @@ int main(int argc, char* argv[])
     bool any = false;
     const QStringList args = QCoreApplication::arguments();
     QStringList remotes;
+    double errorRate = 0;
+    int idleNoiseMs = 0;
     for (int i = 1; i < args.size(); ++i) {
         QString given;
+        if ((args[i] == QLatin1String("--error-rate") || args[i] == QLatin1String("--idle-noise")) &&
+            i + 1 < args.size()) {
+            bool ok = false;
+            const double value = args[i + 1].toDouble(&ok);
+            if (!ok || value < 0 || (args[i] == QLatin1String("--error-rate") && value > 100))
+                return usage();
+            if (args[i] == QLatin1String("--error-rate"))
+                errorRate = value;
+            else
+                idleNoiseMs = static_cast<int>(value);
+            ++i;
+            continue;
+        }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
             remotes << args[++i];
             continue;
@@ -119,7 +140,10 @@ int main(int argc, char* argv[])
         bus.add(sim::makeInstrument(5, 12));
     }
 
+    sim::setErrorRate(bus, errorRate);
+
     sim::PtyServer server(bus);
+    server.setIdleNoise(idleNoiseMs, QByteArray("\x55\xAA\x55", 3));
     QString error;
     if (!server.open(&error)) {
         std::fprintf(stderr, "quorvex-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
