@@ -252,15 +252,16 @@ frmTestComm::frmTestComm(qint32 address)
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    installEventFilter(this);
 
     // Load: the address, the first test kind, no results yet.
     txtAddr->setText(QString::number(address));
     cboTest->setCurrentIndex(0);
-    cboTest_Click();
+    applyTestKind();  // Run is off: nothing to switch off yet
     showState();
 }
 
-frmTestComm::~frmTestComm() = default;
+frmTestComm::~frmTestComm() { destroying_ = true; }
 
 void frmTestComm::readBoxes()
 {
@@ -275,6 +276,11 @@ void frmTestComm::cboTest_Click()
 {
     setRun(false);
     platform::clock().processEvents();
+    applyTestKind();
+}
+
+void frmTestComm::applyTestKind()
+{
     const bool sized = cboTest->currentText() != QLatin1String("Blink");
     lblSize->setVisible(sized);
     cboSize->setVisible(sized);
@@ -440,6 +446,8 @@ bool frmTestComm::boxLeft(QWidget* box)
 
 bool frmTestComm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (destroying_)
+        return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {

@@ -52,6 +52,8 @@ private:
     ~frmTestComm() override;
 
     void setRun(bool on);
+    // The size box for the sized kinds, and the caution before Write.
+    void applyTestKind();
     void readBoxes();
     void showState();
     void showGrid();
@@ -61,6 +63,7 @@ private:
     CommTester tester_;
     bool ticking_ = false;
     bool closing_ = false;
+    bool destroying_ = false;  // the controls go: the event filter stands aside
 
     QComboBox* cboTest = nullptr;
     QLineEdit* txtAddr = nullptr;

@@ -14,13 +14,29 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using wintest::frame;
+
+// Runs Fn once the window of type T is shown (its modal loop runs), looking again on later turns
+// of the event loop until then.
+template <typename T>
+void whenShown(std::function<void(T*)> fn)
+{
+    T* w = T::Instance();
+    if (!w || !w->isVisible()) {
+        QTimer::singleShot(0, [fn] { whenShown<T>(fn); });
+        return;
+    }
+    fn(w);
+}
 
 class LinkWindowTest : public wintest::WindowTest {
 protected:
@@ -50,17 +66,24 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
     giRetries = 3;
     ASSERT_FALSE(env.line.isOpen());
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        frmTestComm* w = frmTestComm::Instance();
-        ASSERT_NE(w, nullptr);
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication Test: 7"));
         EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("txtAddr"))->text(), QStringLiteral("7"));
         EXPECT_TRUE(env.line.isOpen());
         EXPECT_EQ(giRetries, 0);
         requests();
-        QTest::keyClick(child<QComboBox>(w, QStringLiteral("cboSize")), Qt::Key_F5);
+        // The user is in the size box (entering it switches Run off) and presses F5 there.
+        auto* size = child<QComboBox>(w, QStringLiteral("cboSize"));
+        w->activateWindow();
+        size->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::keyClick(size, Qt::Key_F5);
         EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("chkRun"))->isChecked());
         EXPECT_FALSE(child<QComboBox>(w, QStringLiteral("cboSize"))->isEnabled());
+        auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+        EXPECT_EQ(timer->interval(), 60);
+        timer->stop();  // the test ticks it
         for (int i = 0; i < 3; ++i)
             w->Timer1_Timer();
         EXPECT_EQ(requests(), QStringList(3, frame({7, 3, 0xF0, 0x00, 0, 20})));
@@ -73,7 +96,7 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
         EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblIdle"))->text(), QStringLiteral("4"));
         QTest::keyClick(w, Qt::Key_Escape);
         checked = true;
-    });
+    }); });
     frmTestComm::Display(7);
     EXPECT_TRUE(checked);
     EXPECT_EQ(frmTestComm::Instance(), nullptr);
@@ -85,9 +108,7 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
 {
     add(7, 5);
     env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
-    QTimer::singleShot(0, [&] {
-        frmTestComm* w = frmTestComm::Instance();
-        ASSERT_NE(w, nullptr);
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication Test: 0"));
         w->ToggleRun();
         EXPECT_FALSE(w->tester().running());
@@ -100,7 +121,7 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
         w->cboTest_Click();
         EXPECT_FALSE(child<QComboBox>(w, QStringLiteral("cboSize"))->isVisibleTo(w));
         w->cmdCancel_Click();
-    });
+    }); });
     // Without the Sensor window the menu command tests address 0.
     main->RunCommand(QStringLiteral("mnuUtiltyTestCom"));
     EXPECT_FALSE(gbCommandBusy);
@@ -114,10 +135,19 @@ TEST_F(LinkWindowTest, FindSensorsListsAndEscResetsTheSelectedInstrument)
     add(3, 5);
     add(9, 42);
     bool checked = false;
-    QTimer::singleShot(0, [&] {
+    // The search starts when the window shows and lets events run after every address: look once
+    // it has ended.
+    std::function<void()> look = [&] {
         frmFindSensors* w = frmFindSensors::Instance();
-        ASSERT_NE(w, nullptr);
-        w->StartSearch();
+        if (!w || !w->isVisible()) {
+            QTimer::singleShot(0, look);
+            return;
+        }
+        auto* stop = child<QPushButton>(w, QStringLiteral("cmdStop"));
+        if (stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
+            QTimer::singleShot(0, look);
+            return;
+        }
         auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
         ASSERT_EQ(grid->rowCount(), 2);
         EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("KXR"));
@@ -130,7 +160,8 @@ TEST_F(LinkWindowTest, FindSensorsListsAndEscResetsTheSelectedInstrument)
         requests();
         QTest::keyClick(w, Qt::Key_Escape);
         checked = true;
-    });
+    };
+    QTimer::singleShot(0, look);
     main->RunCommand(QStringLiteral("mnuDebugFind"));
     EXPECT_TRUE(checked);
     EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
@@ -169,10 +200,13 @@ TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
     EXPECT_EQ(child<QPushButton>(w, QStringLiteral("cmdCancel"))->text(), QStringLiteral("Close"));
     EXPECT_FALSE(list->isVisibleTo(w));
     EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("cmdOK"))->isVisibleTo(w));
+    auto* ext = main->statusBar()->findChild<QLabel*>(QStringLiteral("ExtStatus"));
+    EXPECT_EQ(ext->text(), QStringLiteral("DONE"));
     w->cmdCancel_Click();
     settle();
     EXPECT_EQ(frmAddressRecovery::Instance(), nullptr);
-    EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QString(), QString()));
+    EXPECT_EQ(ext->text(), QString());
+    EXPECT_EQ(main->statusBar()->findChild<QLabel*>(QStringLiteral("STATUS"))->text(), QString());
 }
 
 TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)

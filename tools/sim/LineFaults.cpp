@@ -28,6 +28,7 @@ struct IdleNoise::State {
     VirtualClock* clock;
     int everyMs;
     QByteArray bytes;
+    qint64 nextMs = 0;
     bool alive = true;
 };
 
@@ -38,6 +39,7 @@ void schedule(const std::shared_ptr<IdleNoise::State>& state);
 IdleNoise::IdleNoise(SimLine& line, VirtualClock& clock, int everyMs, QByteArray bytes)
     : state_(std::make_shared<State>(State{&line, &clock, std::max(1, everyMs), std::move(bytes)}))
 {
+    state_->nextMs = clock.ms() + state_->everyMs;
     schedule(state_);
 }
 
@@ -47,12 +49,14 @@ namespace {
 void schedule(const std::shared_ptr<IdleNoise::State>& state)
 {
     const std::weak_ptr<IdleNoise::State> weak = state;
-    state->clock->at(state->clock->ms() + state->everyMs, [weak] {
+    // Each burst at its own time, however far the clock jumps at once.
+    state->clock->at(state->nextMs, [weak] {
         const std::shared_ptr<IdleNoise::State> s = weak.lock();
         if (!s || !s->alive)
             return;
         if (s->line->isOpen())
             s->line->inject(s->bytes);
+        s->nextMs += s->everyMs;
         schedule(s);
     });
 }
