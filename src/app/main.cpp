@@ -4,6 +4,7 @@
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
 #include "settings/ui/SettingsService.h"
+#include "sensorwindow/ui/LinkUtilities.h"
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         Main window;
         frmSensor::Install();
         SettingsService::Install();
+        LinkUtilities::Install();
         frmData::Install();
         frmBaroUtility::Install();
         frmDump::Install();

@@ -508,6 +508,13 @@ constexpr const char OpWrite[] = "Sensor Addr";
 constexpr const char OpSearch[] = "Sensor Address";
 }  // namespace Address
 
+// Writing the recovery word here makes an instrument return to its default address; the
+// program sends it to one address or as a broadcast to all of them.
+namespace AddressRecovery {
+constexpr std::uint16_t Register = 0xF601;
+constexpr std::uint16_t Word = 0x5AA5;
+}  // namespace AddressRecovery
+
 // Writing a channel index makes the instrument fetch that channel's 1-Wire identifier.
 namespace OneWireQuery {
 constexpr std::uint16_t Register = 0xF900;

@@ -10,7 +10,7 @@
 namespace frmConnectionDialogs {
 
 namespace {
-class Dialogs : public services::ConnectionDialogsLayer {
+class Dialogs : public services::ConnectionDialogs {
 public:
     void Address(CSensor& sensor) override { frmAddress::Display(sensor); }
     void Connections() override { frmConnection::Display(); }
@@ -21,6 +21,6 @@ public:
 Dialogs gDialogs;
 }  // namespace
 
-void Install() { services::addConnectionDialogs(&gDialogs); }
+void Install() { services::setConnectionDialogs(&gDialogs); }
 
 }  // namespace frmConnectionDialogs

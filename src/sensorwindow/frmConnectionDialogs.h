@@ -4,8 +4,8 @@
 // dial-out connections, the communication options, the port speed and the scan range.
 namespace frmConnectionDialogs {
 
-// Installs them among the connection dialogs (services::addConnectionDialogs); call once at
-// start-up.
+// Installs them as the connection dialogs (the link utilities, which those dialogs pass their
+// search, test and monitor entries on to, install apart); call once at start-up.
 void Install();
 
 }  // namespace frmConnectionDialogs

@@ -365,6 +365,8 @@ void MainCommands::mnuUtiltyTestCom_Click(Main&, int)
     services::connectionDialogs().TestComm(sensor ? sensor->ModbusAddress() : 0);
 }
 
+void MainCommands::mnuUtilAddressRecovery_Click(Main&, int) { services::linkUtilities().AddressRecovery(); }
+
 void MainCommands::mnuMonitor_Click(Main&, int)
 {
     if (gbTestMode)

@@ -81,6 +81,7 @@ struct MainCommands {
     static void mnuManualSwitching_Click(Main& main, int);
     static void mnu1WireQuery_Click(Main& main, int);
     static void mnuUtiltyTestCom_Click(Main& main, int);
+    static void mnuUtilAddressRecovery_Click(Main& main, int);
     static void mnuMonitor_Click(Main& main, int);
 
     // ---- Diagnostic ----

@@ -166,6 +166,8 @@ const MenuRow kMenus[] = {
     {"mnuUtilitiesAdvanced", "mnuManualSwitching", "Enable &Manual Switching", "", Checkable,
      &C::mnuManualSwitching_Click},
     {"mnuUtilitiesAdvanced", "mnu1WireQuery", "Enable 1-&Wire Query", "", Checkable, &C::mnu1WireQuery_Click},
+    {"mnuUtilitiesAdvanced", "mnuUtilAddressRecovery", "&Address Recovery Utility...", "", Hidden | G | I | L,
+     &C::mnuUtilAddressRecovery_Click},
     {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", G, &C::mnuUtiltyTestCom_Click},
     {"mnuUtil", "mnuUtilitiesRadioChannel", "&Radio Channel...", "", Hidden | Disabled},
     {"mnuUtil", "mnuUtilityDefaultAddress", "Default &Address...", "", Hidden},

@@ -14,6 +14,7 @@ struct Slot {
 
 Slot<SensorWindow> gSensor;
 Slot<ConnectionDialogs> gConnection;
+Slot<LinkUtilities> gLinkUtilities;
 Slot<SessionWindow> gSession;
 Slot<SessionDialogs> gSessionDialogs;
 Slot<DataWindow> gData;
@@ -28,6 +29,7 @@ Slot<Diagnostics> gDiagnostics;
 
 SensorWindow& sensorWindow() { return gSensor.get(); }
 ConnectionDialogs& connectionDialogs() { return gConnection.get(); }
+LinkUtilities& linkUtilities() { return gLinkUtilities.get(); }
 SessionWindow& sessionWindow() { return gSession.get(); }
 SessionDialogs& sessionDialogs() { return gSessionDialogs.get(); }
 DataWindow& dataWindow() { return gData.get(); }
@@ -45,20 +47,7 @@ void setSensorWindow(SensorWindow* window)
     hooks::setSensorWindow(window);
 }
 void setConnectionDialogs(ConnectionDialogs* dialogs) { gConnection.set(dialogs); }
-void addConnectionDialogs(ConnectionDialogsLayer* layer)
-{
-    if (!layer)
-        return;
-    // Already among the installed layers: nothing to do (and no loop is made).
-    for (ConnectionDialogs* d = &gConnection.get(); d;) {
-        if (d == layer)
-            return;
-        auto* l = dynamic_cast<ConnectionDialogsLayer*>(d);
-        d = l ? l->below_ : nullptr;
-    }
-    layer->below_ = &gConnection.get();
-    gConnection.set(layer);
-}
+void setLinkUtilities(LinkUtilities* utilities) { gLinkUtilities.set(utilities); }
 void setSessionWindow(SessionWindow* window) { gSession.set(window); }
 void setSessionDialogs(SessionDialogs* dialogs) { gSessionDialogs.set(dialogs); }
 void setDataWindow(DataWindow* window) { gData.set(window); }

@@ -43,6 +43,19 @@ public:
     virtual void SetManualSwitching(bool enabled) { (void)enabled; }
 };
 
+// The link utilities: sensor search, communication test, the test-mode monitor and the address
+// recovery window. The connection dialogs below pass their three entries on to these, so the
+// two sets install apart.
+class LinkUtilities {
+public:
+    virtual ~LinkUtilities() = default;
+    virtual void FindSensors() {}                                      // frmFindSensors::Display
+    virtual void TestComm(int modbusAddress) { (void)modbusAddress; }  // frmTestComm::Display
+    virtual void Monitor(CSensor* sensor) { (void)sensor; }            // frmMonitor::Display
+    virtual void AddressRecovery() {}                                  // frmAddressRecovery::Display
+};
+LinkUtilities& linkUtilities();
+
 // The dialogs of the connection: sensor address, dial-out connections, communication options,
 // port baud rate, scan range, sensor search, communication test and the test-mode monitor.
 class ConnectionDialogs {
@@ -53,31 +66,9 @@ public:
     virtual void ModbusConfig() {}                             // frmModbusConfig, modal
     virtual void BaudRate() {}                                 // frmBaudRate::Display
     virtual void ScanSelect(int sensorAddress) { (void)sensorAddress; }  // frmScanSelect::Display
-    virtual void FindSensors() {}                              // frmFindSensors::Display
-    virtual void TestComm(int modbusAddress) { (void)modbusAddress; }    // frmTestComm::Display
-    virtual void Monitor(CSensor* sensor) { (void)sensor; }    // frmMonitor::Display
-};
-
-// The connection dialogs are made in two groups (the connection and address dialogs; the link
-// utilities). Each group derives from this layer, overrides only its own members and installs
-// itself with addConnectionDialogs: every member it leaves alone goes on to what was installed
-// before it, so the groups can be installed in either order.
-class ConnectionDialogsLayer : public ConnectionDialogs {
-public:
-    void Address(CSensor& sensor) override { below().Address(sensor); }
-    void Connections() override { below().Connections(); }
-    void ModbusConfig() override { below().ModbusConfig(); }
-    void BaudRate() override { below().BaudRate(); }
-    void ScanSelect(int sensorAddress) override { below().ScanSelect(sensorAddress); }
-    void FindSensors() override { below().FindSensors(); }
-    void TestComm(int modbusAddress) override { below().TestComm(modbusAddress); }
-    void Monitor(CSensor* sensor) override { below().Monitor(sensor); }
-
-private:
-    friend void addConnectionDialogs(ConnectionDialogsLayer* layer);
-    ConnectionDialogs& below() { return below_ ? *below_ : standIn_; }
-    ConnectionDialogs* below_ = nullptr;
-    ConnectionDialogs standIn_;
+    virtual void FindSensors() { linkUtilities().FindSensors(); }
+    virtual void TestComm(int modbusAddress) { linkUtilities().TestComm(modbusAddress); }
+    virtual void Monitor(CSensor* sensor) { linkUtilities().Monitor(sensor); }
 };
 
 // ---- Logging sessions ---------------------------------------------------------------------------
@@ -239,8 +230,7 @@ Diagnostics& diagnostics();
 // nullptr puts the stand-in back. The caller keeps ownership.
 void setSensorWindow(SensorWindow* window);  // also hooks::setSensorWindow
 void setConnectionDialogs(ConnectionDialogs* dialogs);
-// Installs Layer over the connection dialogs installed now (once; a second call changes nothing).
-void addConnectionDialogs(ConnectionDialogsLayer* layer);
+void setLinkUtilities(LinkUtilities* utilities);
 void setSessionWindow(SessionWindow* window);
 void setSessionDialogs(SessionDialogs* dialogs);
 void setDataWindow(DataWindow* window);

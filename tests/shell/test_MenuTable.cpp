@@ -102,6 +102,7 @@ const Row kRows[] = {
     {"mnuUtilitiesAdvanced", "mnuPowerSched", "&Switch Scheduling...", "", "-"},
     {"mnuUtilitiesAdvanced", "mnuManualSwitching", "Enable &Manual Switching", "", "-"},
     {"mnuUtilitiesAdvanced", "mnu1WireQuery", "Enable 1-&Wire Query", "", "-"},
+    {"mnuUtilitiesAdvanced", "mnuUtilAddressRecovery", "&Address Recovery Utility...", "", "GIL"},
     {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", "G"},
     {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel Math", "F9", "G"},
     {"mnuMainDiagnostic", "mnuDiagnosticDump", "Dump", "Shift+F9", "G"},

@@ -147,6 +147,7 @@ std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>&
             setAddress(next);
         }
     }
+    recoverAddress(start, values);
     if (touches(start, count, RM::Switch::Register, RM::Switch::Register)) {
         const std::uint16_t word = value(RM::Switch::Register);
         if (RM::IsDataLogger(model())) {

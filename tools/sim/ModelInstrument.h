@@ -51,6 +51,8 @@ public:
     int readingsTaken = 0;
     // Every address the instrument was given through its address register, in order.
     std::vector<int> addressChanges;
+    // The address the instrument goes back to on the address recovery word (AddressRecovery.cpp).
+    int defaultAddress = 1;
 
     bool newLayout() const;
 
@@ -66,6 +68,8 @@ public:
 
 private:
     std::uint16_t statusBits() const;
+    // The recovery word written to the recovery register: back to the default address.
+    void recoverAddress(int start, const std::vector<std::uint16_t>& values);
 
     QDateTime clockBase_;
     qint64 clockSetMs_ = 0;

@@ -71,6 +71,7 @@ void PtyServer::serve(const std::atomic<bool>& stop)
 {
     RequestFramer framer;
     qint64 lastByteMs = monotonicMs();
+    qint64 lastNoiseMs = lastByteMs;
     char buffer[4096];
     while (!stop.load()) {
         pollfd fd{master_, POLLIN, 0};
@@ -87,6 +88,10 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         std::vector<QByteArray> frames = framer.take();
         if (framer.pending() && monotonicMs() - lastByteMs >= 20)
             frames.push_back(framer.flush());
+        if (noiseEveryMs_ > 0 && !framer.pending() && frames.empty() && monotonicMs() - lastNoiseMs >= noiseEveryMs_) {
+            writeAll(noise_);
+            lastNoiseMs = monotonicMs();
+        }
         for (const QByteArray& frame : frames) {
             const auto received = std::chrono::steady_clock::now();
             bus_.setLineBaud(LineBaud(slave_));

@@ -24,6 +24,14 @@ public:
     bool open(QString* error = nullptr);
     QString path() const { return path_; }
 
+    // Writes Bytes every EveryMs while no request is being received (0: never), as a chatty
+    // device on the line would. Set before serving.
+    void setIdleNoise(int everyMs, const QByteArray& bytes)
+    {
+        noiseEveryMs_ = everyMs;
+        noise_ = bytes;
+    }
+
     // Serves until stop becomes true.
     void serve(const std::atomic<bool>& stop);
 
@@ -40,6 +48,8 @@ private:
     QString path_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    int noiseEveryMs_ = 0;
+    QByteArray noise_;
 };
 
 }  // namespace sim

@@ -153,9 +153,21 @@ void Bus::clearRequests()
     log_.clear();
 }
 
+void Bus::setReplyFilter(ReplyFilter filter)
+{
+    std::lock_guard lock(mutex_);
+    replyFilter_ = std::move(filter);
+}
+
 std::vector<ReplyPart> Bus::handle(const QByteArray& frame, qint64 nowMs)
 {
     std::lock_guard lock(mutex_);
+    std::vector<ReplyPart> reply = serve(frame, nowMs);
+    return replyFilter_ ? replyFilter_(frame, std::move(reply)) : reply;
+}
+
+std::vector<ReplyPart> Bus::serve(const QByteArray& frame, qint64 nowMs)
+{
     nowMs_ = nowMs;
     log_.push_back(LoggedRequest{nowMs, frame});
     if (frame.size() < 4 || !crcOk(frame))

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -147,6 +148,9 @@ public:
 
     // Serves one request frame received at nowMs; returns what goes back on the line.
     std::vector<ReplyPart> handle(const QByteArray& frame, qint64 nowMs);
+    // Every reply passes this filter before it goes on the line (LineFaults.h); empty: none.
+    using ReplyFilter = std::function<std::vector<ReplyPart>(const QByteArray& request, std::vector<ReplyPart> reply)>;
+    void setReplyFilter(ReplyFilter filter);
     // The time of the request being served (or of the last one), for instruments that act on it.
     qint64 nowMs() const { return nowMs_; }
 
@@ -154,6 +158,7 @@ public:
     void clearRequests();
 
 private:
+    std::vector<ReplyPart> serve(const QByteArray& frame, qint64 nowMs);
     std::vector<ReplyPart> answer(const QByteArray& frame, qint64 nowMs);
     bool hears(const Instrument& instrument) const
     {
@@ -167,6 +172,7 @@ private:
     std::vector<LoggedRequest> log_;
     qint64 turnaroundUs_ = 1000;
     std::atomic<int> lineBaud_{0};
+    ReplyFilter replyFilter_;
     qint64 nowMs_ = 0;
 };
 

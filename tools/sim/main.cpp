@@ -1,12 +1,17 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
+//               [--error-rate PERCENT] [--idle-noise MS]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
 // radio host. A remote sits behind the radio host at address 1 (heard only when the host wakes
 // it) and gets a route in the host's route table: through radio VIA, or, without VIA, a radio of
 // its own directly under the host.
+//
+// --error-rate leaves that share of the replies out (evenly spread); --idle-noise sends three
+// stray bytes every MS milliseconds while no request comes in. An instrument returns to address
+// 1 when it hears the address recovery word.
 //
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
@@ -17,6 +22,7 @@
 // silent; after CONNECT it carries the bus.
 
 #include "Flash.h"
+#include "LineFaults.h"
 #include "Modem.h"
 #include "ModemPty.h"
 #include "Profiles.h"
@@ -39,7 +45,8 @@ void onSignal(int) { gStop = true; }
 int usage()
 {
     std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
-                         "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]]\n");
+                         "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
+                         "[--error-rate PERCENT] [--idle-noise MS]\n");
     return 2;
 }
 }  // namespace
@@ -52,6 +59,8 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     QStringList remotes;
     QString modemArg;
+    double errorRate = 0;
+    int idleNoiseMs = 0;
     for (int i = 1; i < args.size(); ++i) {
         QString given;
         if (args[i] == QLatin1String("--modem") && i + 1 < args.size()) {
@@ -60,6 +69,19 @@ int main(int argc, char* argv[])
         }
         if (args[i].startsWith(QLatin1String("--modem="))) {
             modemArg = args[i].mid(8);
+            continue;
+        }
+        if ((args[i] == QLatin1String("--error-rate") || args[i] == QLatin1String("--idle-noise")) &&
+            i + 1 < args.size()) {
+            bool ok = false;
+            const double value = args[i + 1].toDouble(&ok);
+            if (!ok || value < 0 || (args[i] == QLatin1String("--error-rate") && value > 100))
+                return usage();
+            if (args[i] == QLatin1String("--error-rate"))
+                errorRate = value;
+            else
+                idleNoiseMs = static_cast<int>(value);
+            ++i;
             continue;
         }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
@@ -145,8 +167,10 @@ int main(int argc, char* argv[])
         }
         modem = std::make_unique<sim::Modem>(bus, *script);
     }
+    sim::setErrorRate(bus, errorRate);
 
     sim::PtyServer server(bus);
+    server.setIdleNoise(idleNoiseMs, QByteArray("\x55\xAA\x55", 3));
     QString error;
     if (!server.open(&error)) {
         std::fprintf(stderr, "quorvex-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));

@@ -1,0 +1,86 @@
+#include "sensorwindow/SensorSearch.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensorwindow/CommTest.h"
+
+bool SearchRow::known() const { return Utils::InterfaceClass(model) != 0; }
+
+SearchRow SensorSearch::RowFor(CSensor& sensor, int address)
+{
+    SearchRow row;
+    row.address = address;
+    row.model = sensor.SensorCode();
+    if (!row.known()) {
+        row.first = QStringLiteral("unknown:") + QString::number(address);
+        return row;
+    }
+    row.first = QString::number(address);
+    row.type = sensor.SensorTypeText();
+    if (sensor.QuerySensorMap() != stsOK || sensor.QueryDescription() != stsOK)
+        row.description = QStringLiteral("???");
+    else
+        row.description = sensor.Description();
+    return row;
+}
+
+SensorSearch::Outcome SensorSearch::Search(SearchView& view)
+{
+    if (Running)
+        return Outcome::Busy;
+    Running = true;
+    {
+        CSensor sensor;
+        for (int address = FirstAddress; address <= LastAddress; ++address) {
+            sensor.SetModbusAddress(static_cast<qint16>(address));
+            if (!view.Visible()) {
+                Running = false;
+                return Outcome::Closed;
+            }
+            if (StopRequested)
+                break;
+            view.Probing(address);
+            if (sensor.QuerySensorID(address) == stsOK) {
+                Rows.push_back(RowFor(sensor, address));
+                view.RowAdded(Rows.back());
+            }
+            view.Probed(address);
+            platform::clock().processEvents();
+        }
+    }
+    StopRequested = true;
+    Running = false;
+    return Outcome::Finished;
+}
+
+SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QString& newAddressText) const
+{
+    Reset result;
+    const double value = CommTest::TextValue(newAddressText);
+    if (value < 1 || value > 255) {
+        result.message = QStringLiteral("Must be between 1 and 255.");
+        return result;
+    }
+    const int next = CommTest::WholeValue(newAddressText);
+    bool taken = glSensorCodes[static_cast<std::size_t>(next)] != 0;
+    for (const SearchRow& r : Rows)
+        taken = taken || r.address == next;
+    if (taken) {
+        result.message = QStringLiteral("Address ") + QString::number(next) + QStringLiteral(" is already in use");
+        return result;
+    }
+    if (!row.known() || row.address < 1 || row.address > 255) {
+        result.message = QStringLiteral("The device at address ") + QString::number(row.address) +
+                         QStringLiteral(" is of no known model; its address cannot be changed here.");
+        return result;
+    }
+    namespace A = RegisterMap::Address;
+    result.status = Modbus::WriteRegistersOp(row.address, A::Register, QLatin1String(A::OpSearch),
+                                             {double(next * 257)});
+    result.kind = result.status == stsOK ? Reset::Written : Reset::Failed;
+    return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The sensor search: every Modbus address from 0 to 255 probed with the identification
+// request, whatever scan range the communication options set, and a row for each instrument
+// that answers. From a row an instrument can be given a new address. The search works with a
+// CSensor of its own and never writes glSensorCodes.
+
+#include "link/STS.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class CSensor;
+
+struct SearchRow {
+    int address = 0;
+    qint32 model = 0;   // the model code the instrument reported (the row's hidden data)
+    QString first;      // the address, or "unknown:" and the address for a device of no known model
+    QString type;       // the model name
+    QString description;
+    // The row is an instrument of a known model (new or old register layout).
+    bool known() const;
+};
+
+// What the search shows while it runs; the window implements it.
+class SearchView {
+public:
+    virtual ~SearchView() = default;
+    // False once the window was closed: the search ends at once.
+    virtual bool Visible() { return true; }
+    // The address about to be probed (the caption counts it).
+    virtual void Probing(int address) { (void)address; }
+    virtual void RowAdded(const SearchRow& row) { (void)row; }
+    // The address just probed (the progress bar); pending window events run after it.
+    virtual void Probed(int address) { (void)address; }
+};
+
+class SensorSearch {
+public:
+    static constexpr int FirstAddress = 0;
+    static constexpr int LastAddress = 255;
+
+    // Set by Stop, by the address reset and at the end of every search; cleared when a search
+    // is started afresh.
+    bool StopRequested = false;
+    bool Running = false;
+    std::vector<SearchRow> Rows;
+
+    enum class Outcome { Finished, Closed, Busy };
+    // The walk from 0 to 255 with a working CSensor of its own. Busy when a search already runs
+    // (nothing happens); Closed when the view went away (the end steps are skipped).
+    Outcome Search(SearchView& view);
+
+    // The row an instrument's identification gives (after QuerySensorID succeeded on Sensor):
+    // known models with their name and description ("???" when the header or the name cannot be
+    // read), any other code as "unknown:" and the address.
+    static SearchRow RowFor(CSensor& sensor, int address);
+
+    // Giving the instrument of a row a new address.
+    struct Reset {
+        enum Kind { Written, Failed, Refused } kind = Refused;
+        QString message;  // for Refused: the text to show
+        StatusCode status = stsOK;
+    };
+    // Refuses a new address outside 1 to 255 ("Must be between 1 and 255."), one that the
+    // Sensor window's scans or this search's rows show as taken ("Address 5 is already in use"),
+    // and a row of no known model. Otherwise writes the new address into both bytes of the
+    // address register at the row's address (operation "Sensor Address", which shows its own
+    // failure).
+    Reset ResetAddress(const SearchRow& row, const QString& newAddressText) const;
+};

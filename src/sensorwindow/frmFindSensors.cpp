@@ -1,0 +1,282 @@
+#include "sensorwindow/frmFindSensors.h"
+
+#include "link/Globals.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensorwindow/CommTest.h"
+#include "sensorwindow/ui/OwnPort.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+frmFindSensors* gWindow = nullptr;
+constexpr char kCaption[] = "Search for Sensors";
+constexpr int kMinHeightTwips = 2200;
+}  // namespace
+
+void frmFindSensors::Display()
+{
+    auto* window = new frmFindSensors;
+    gWindow = window;
+    window->exec();
+    gWindow = nullptr;
+    delete window;
+}
+
+frmFindSensors* frmFindSensors::Instance() { return gWindow; }
+
+frmFindSensors::frmFindSensors() : QDialog(Main::instance(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmFindSensors"));
+    setWindowTitle(QLatin1String(kCaption));
+    setSizeGripEnabled(true);
+
+    grid = new QTableWidget(0, 3, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("Address "), QStringLiteral("Type                "),
+                                     QStringLiteral(" Description                                           ")});
+    grid->horizontalHeaderItem(2)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setStretchLastSection(true);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(SensorSearch::FirstAddress, SensorSearch::LastAddress);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->installEventFilter(this);
+
+    buttons_ = new QWidget(this);
+    cmdStop = new QPushButton(QStringLiteral("Stop"), buttons_);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdSetAddress = new QPushButton(QStringLiteral("Reset to address"), buttons_);
+    cmdSetAddress->setObjectName(QStringLiteral("cmdSetAddress"));
+    cmdSetAddress->setEnabled(false);
+    txtAddress = new QLineEdit(QStringLiteral("1"), buttons_);
+    txtAddress->setObjectName(QStringLiteral("txtAddress"));
+    txtAddress->setAlignment(Qt::AlignRight);
+    txtAddress->setMaximumWidth(60);
+    txtAddress->installEventFilter(this);
+    cmdInitialize = new QPushButton(QStringLiteral("(Re)Initialize Sensor"), buttons_);
+    cmdInitialize->setObjectName(QStringLiteral("cmdInitialize"));
+    cmdInitialize->setEnabled(false);
+    for (QPushButton* b : {cmdStop, cmdSetAddress, cmdInitialize})
+        b->setAutoDefault(false);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(cmdStop);
+    row->addStretch(1);
+    row->addWidget(cmdSetAddress);
+    row->addWidget(txtAddress);
+    row->addWidget(cmdInitialize);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid, 1);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(buttons_);
+    resize(520, 320);
+
+    connect(cmdStop, &QPushButton::clicked, this, &frmFindSensors::cmdStop_Click);
+    connect(cmdSetAddress, &QPushButton::clicked, this, &frmFindSensors::cmdSetAddress_Click);
+    connect(cmdInitialize, &QPushButton::clicked, this, &frmFindSensors::cmdInitialize_Click);
+    connect(grid, &QTableWidget::currentCellChanged, this, [this] { grid_SelChange(); });
+
+    // Display: the flags cleared, only the header row, the factory-mode button.
+    cmdInitialize->setVisible(gbFactoryMode);
+    QString error;
+    switch (OwnPort::OpenIfClosed(error)) {
+    case OwnPort::Result::OpenedHere:
+        portOpenedHere_ = true;
+        break;
+    case OwnPort::Result::AlreadyOpen:
+        break;
+    case OwnPort::Result::Failed:
+        // Every probe would fail: say why once; the window still opens and finds nothing.
+        OwnPort::ShowOpenError(error);
+        break;
+    }
+}
+
+bool frmFindSensors::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(this, &frmFindSensors::StartSearch, Qt::QueuedConnection);
+    if (e->type() == QEvent::Show && search_.Rows.empty() && !search_.Running && !search_.StopRequested)
+        QMetaObject::invokeMethod(this, &frmFindSensors::StartSearch, Qt::QueuedConnection);
+    return QDialog::event(e);
+}
+
+void frmFindSensors::StartSearch()
+{
+    if (search_.Running || closed_)
+        return;
+    repaint();
+    setWindowTitle(QLatin1String(kCaption));
+    cmdStop->setText(QStringLiteral("Stop"));
+    layoutControls();
+    if (search_.Search(*this) == SensorSearch::Outcome::Closed)
+        return;
+    const bool found = !search_.Rows.empty();
+    cmdSetAddress->setEnabled(found);
+    cmdInitialize->setEnabled(found);
+    if (found)
+        grid_SelChange();
+    setWindowTitle(QLatin1String(kCaption));
+    cmdStop->setEnabled(false);
+    layoutControls();
+    platform::clock().processEvents();
+    cmdStop->setText(QStringLiteral("Rescan"));
+    cmdStop->setEnabled(true);
+}
+
+bool frmFindSensors::Visible() { return !closed_ && isVisible(); }
+
+void frmFindSensors::Probing(int address)
+{
+    setWindowTitle(QLatin1String(kCaption) + QStringLiteral(" - ") + QString::number(address));
+}
+
+void frmFindSensors::RowAdded(const SearchRow& row)
+{
+    const int r = grid->rowCount();
+    grid->insertRow(r);
+    const QStringList cells{row.first, row.type, row.description};
+    for (int c = 0; c < 3; ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setData(Qt::UserRole, row.model);
+        grid->setItem(r, c, item);
+    }
+    if (r == 0)
+        grid->setCurrentCell(0, 0);
+}
+
+void frmFindSensors::Probed(int address) { ProgressBar1->setValue(address); }
+
+void frmFindSensors::cmdStop_Click()
+{
+    if (search_.Running) {
+        search_.StopRequested = true;
+        return;
+    }
+    search_.StopRequested = false;
+    search_.Rows.clear();
+    grid->setRowCount(0);
+    cmdSetAddress->setEnabled(false);
+    cmdInitialize->setEnabled(false);
+    StartSearch();
+}
+
+const SearchRow* frmFindSensors::currentRow() const
+{
+    const int r = grid->currentRow();
+    if (r < 0 || r >= static_cast<int>(search_.Rows.size()))
+        return nullptr;
+    return &search_.Rows[static_cast<std::size_t>(r)];
+}
+
+void frmFindSensors::grid_SelChange()
+{
+    const SearchRow* row = currentRow();
+    cmdInitialize->setEnabled(row && Utils::InterfaceClass(row->model) == 1);
+}
+
+void frmFindSensors::unloadAndRescan()
+{
+    close();
+    platform::clock().processEvents();
+    if (services::sensorWindow().Loaded())
+        services::sensorWindow().Display(0, 999);
+}
+
+void frmFindSensors::cmdSetAddress_Click()
+{
+    search_.StopRequested = true;
+    platform::clock().processEvents();
+    const SearchRow* row = currentRow();
+    if (!row)
+        return;
+    const SensorSearch::Reset reset = search_.ResetAddress(*row, txtAddress->text());
+    if (reset.kind == SensorSearch::Reset::Refused) {
+        platform::prompts().message(reset.message, platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        return;
+    }
+    unloadAndRescan();
+}
+
+void frmFindSensors::cmdInitialize_Click()
+{
+    const SearchRow* row = currentRow();
+    if (!row || !row->known() || row->address < 1)
+        return;
+    CSensor sensor;
+    if (sensor.QuerySensorID(row->address) != stsOK)
+        return;
+    services::initialisation().Display(sensor);
+    unloadAndRescan();
+}
+
+void frmFindSensors::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // The address button is the window's cancel button.
+        if (cmdSetAddress->isEnabled())
+            cmdSetAddress->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ProgressBar1 && event->type() == QEvent::MouseButtonPress)
+        search_.StopRequested = true;
+    if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_) {
+        const double value = CommTest::TextValue(txtAddress->text());
+        if (value < 1 || value > 255) {
+            platform::prompts().message(QStringLiteral("Must be between 1 and 255."), platform::Icon::Critical,
+                                        platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+            QMetaObject::invokeMethod(txtAddress, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFindSensors::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        search_.StopRequested = true;
+        if (portOpenedHere_) {
+            OwnPort::CloseIfOpenedHere(true);
+        } else if (services::sensorWindow().Loaded()) {
+            if (CSensor* sensor = services::sensorWindow().CurrentSensor())
+                sensor->Refresh();
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+void frmFindSensors::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int minHeight = Utils::TwipsToPixels(kMinHeightTwips, Utils::DotsPerInchY(this));
+    if (height() < minHeight)
+        resize(width(), minHeight);
+}
+
+void frmFindSensors::layoutControls() { ProgressBar1->setVisible(!search_.StopRequested); }

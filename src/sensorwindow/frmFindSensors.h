@@ -1,0 +1,66 @@
+#pragma once
+
+// The sensor search window ("Search for Sensors"): a modal tool window that runs SensorSearch
+// when it is activated, lists what answered, and gives a listed instrument a new address or, in
+// factory mode, opens the initialisation dialog for it.
+
+#include "sensorwindow/SensorSearch.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+class frmFindSensors : public QDialog, private SearchView {
+    Q_OBJECT
+public:
+    // Shows the window modally; the search starts when it is activated. Returns when it has
+    // closed.
+    static void Display();
+    // The window while Display shows it.
+    static frmFindSensors* Instance();
+
+    SensorSearch& search() { return search_; }
+
+    // The search, on activation and on "Rescan".
+    void StartSearch();
+    void cmdStop_Click();
+    void cmdSetAddress_Click();
+    void cmdInitialize_Click();
+    void grid_SelChange();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    frmFindSensors();
+
+    // SearchView
+    bool Visible() override;
+    void Probing(int address) override;
+    void RowAdded(const SearchRow& row) override;
+    void Probed(int address) override;
+
+    void layoutControls();
+    const SearchRow* currentRow() const;
+    // Closes the window, then a rescan of the Sensor window when it is loaded.
+    void unloadAndRescan();
+
+    SensorSearch search_;
+    bool portOpenedHere_ = false;
+    bool closed_ = false;
+
+    QTableWidget* grid = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QPushButton* cmdSetAddress = nullptr;
+    QLineEdit* txtAddress = nullptr;
+    QPushButton* cmdInitialize = nullptr;
+    QWidget* buttons_ = nullptr;
+};

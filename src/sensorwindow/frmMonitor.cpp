@@ -1,0 +1,109 @@
+#include "sensorwindow/frmMonitor.h"
+
+#include "sensor/CSensor.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+frmMonitor* gWindow = nullptr;
+constexpr int kRows = 2;
+constexpr int kColumnTwips[3] = {1300, 1400, 850};
+constexpr int kBorderTwips = 160;
+constexpr int kHeightTwips = 930;
+constexpr int kStartTwips = 1500;
+
+QTableWidgetItem* cell(QTableWidget* grid, int row, int column)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+}  // namespace
+
+void frmMonitor::Display(CSensor* Sensor)
+{
+    if (!Sensor)
+        return;
+    if (!gWindow)
+        gWindow = new frmMonitor;
+    frmMonitor* w = gWindow;
+    w->follow(Sensor);
+
+    int width = 0;
+    for (int c = 0; c < 3; ++c) {
+        w->grid->setColumnWidth(c, look::Px(kColumnTwips[c]));
+        width += kColumnTwips[c];
+    }
+    w->resize(look::Px(width + kBorderTwips), look::Px(kHeightTwips));
+    const QFont font = look::SansFont(10);
+    const QString texts[kRows][2] = {{QStringLiteral("Pressure"), Sensor->ChannelUnitsText(0)},
+                                     {QStringLiteral("Temperature"), Sensor->ChannelUnitsText(1)}};
+    for (int r = 0; r < kRows; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            QTableWidgetItem* item = cell(w->grid, r, k == 0 ? 0 : 2);
+            item->setText(texts[r][k]);
+            item->setFont(font);
+        }
+    }
+    w->move(look::Px(kStartTwips), look::Px(kStartTwips));
+    w->show();
+}
+
+frmMonitor* frmMonitor::Instance() { return gWindow; }
+
+void frmMonitor::Unload()
+{
+    if (gWindow)
+        gWindow->close();
+}
+
+frmMonitor::frmMonitor()
+    : QWidget(Main::instance(), Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmMonitor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    grid = new QTableWidget(kRows, 3, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+}
+
+frmMonitor::~frmMonitor()
+{
+    if (gWindow == this)
+        gWindow = nullptr;
+}
+
+CSensor* frmMonitor::sensor() const { return mSensor.data(); }
+
+void frmMonitor::follow(CSensor* sensor)
+{
+    if (mSensor == sensor)
+        return;
+    if (mSensor)
+        disconnect(mSensor, nullptr, this, nullptr);
+    mSensor = sensor;
+    connect(sensor, &CSensor::RealTimeReading, this, &frmMonitor::mSensor_RealTimeReading);
+}
+
+void frmMonitor::mSensor_RealTimeReading(StatusCode ResultCode)
+{
+    if (ResultCode != stsOK || !mSensor)
+        return;
+    const int channels = std::min<int>(mSensor->ChannelCount(), kRows);
+    for (int ch = 0; ch < channels; ++ch)
+        cell(grid, ch, 1)->setText(mSensor->ResultsFormatted(ch, 5));
+}

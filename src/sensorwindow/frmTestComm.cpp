@@ -1,0 +1,509 @@
+#include "sensorwindow/frmTestComm.h"
+
+#include "link/Globals.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensorwindow/ui/OwnPort.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+frmTestComm* gWindow = nullptr;
+
+constexpr int kBarHeight = 18;
+
+// The grid's header alignment, column by column.
+const Qt::Alignment kColumnAlign[CommTest::GridColumns] = {
+    Qt::AlignLeft,  Qt::AlignLeft,  Qt::AlignRight, Qt::AlignLeft,
+    Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+}  // namespace
+
+void frmTestComm::Display(qint32 ModbusAddress)
+{
+    const int savedRetries = giRetries;
+    giRetries = 0;
+
+    QString error;
+    const OwnPort::Result port = OwnPort::OpenIfClosed(error);
+    if (port == OwnPort::Result::Failed) {
+        // Nothing could be tested: say why instead of showing a window whose every test fails.
+        OwnPort::ShowOpenError(error);
+        giRetries = savedRetries;
+        return;
+    }
+
+    auto* window = new frmTestComm(ModbusAddress);
+    gWindow = window;
+    window->exec();
+    gWindow = nullptr;
+    delete window;
+    OwnPort::CloseIfOpenedHere(port == OwnPort::Result::OpenedHere);
+    giRetries = savedRetries;
+}
+
+frmTestComm* frmTestComm::Instance() { return gWindow; }
+
+frmTestComm::frmTestComm(qint32 address)
+    : QDialog(Main::instance(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmTestComm"));
+    setWindowTitle(QLatin1String(CommTest::Caption) + QString::number(address));
+    setSizeGripEnabled(true);
+
+    auto* warning = new QLabel(QStringLiteral("WARNING! Do not run \"Write\" tests on sensors that contain session "
+                                              "data. Data may be erased or corrupted."),
+                               this);
+    warning->setObjectName(QStringLiteral("lblWarning"));
+    warning->setWordWrap(true);
+    QFont bold = warning->font();
+    bold.setBold(true);
+    warning->setFont(bold);
+    warning->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+
+    cboTest = new QComboBox(this);
+    cboTest->setObjectName(QStringLiteral("cboTest"));
+    cboTest->addItems({QStringLiteral("Read"), QStringLiteral("Write"), QStringLiteral("Blink")});
+    txtAddr = new QLineEdit(this);
+    txtAddr->setObjectName(QStringLiteral("txtAddr"));
+    txtAddr->setAlignment(Qt::AlignRight);
+    txtTries = new QLineEdit(QStringLiteral("0"), this);
+    txtTries->setObjectName(QStringLiteral("txtTries"));
+    txtTries->setAlignment(Qt::AlignRight);
+    cboRate = new QComboBox(this);
+    cboRate->setObjectName(QStringLiteral("cboRate"));
+    cboRate->setEditable(true);
+    cboRate->addItems({QStringLiteral("1000"), QStringLiteral("120"), QStringLiteral("60"), QStringLiteral("30"),
+                       QStringLiteral("15"), QStringLiteral("6"), QStringLiteral("2"), QStringLiteral("1")});
+    cboRate->setEditText(QStringLiteral("1000"));
+    lblRate = label(QStringLiteral("Tests/Min:"), this);
+    lblRate->setObjectName(QStringLiteral("lblRate"));
+    cboSize = new QComboBox(this);
+    cboSize->setObjectName(QStringLiteral("cboSize"));
+    cboSize->setEditable(true);
+    cboSize->addItems({QStringLiteral("2"), QStringLiteral("16"), QStringLiteral("40"), QStringLiteral("55"),
+                       QStringLiteral("128"), QStringLiteral("245"), QLatin1String(CommTest::RampEntry)});
+    cboSize->setEditText(QStringLiteral("40"));
+    lblSize = label(QStringLiteral("Size (Bytes):"), this);
+    lblSize->setObjectName(QStringLiteral("lblSize"));
+    for (QComboBox* box : {cboRate, cboSize})
+        box->setInsertPolicy(QComboBox::NoInsert);
+
+    chkRun = new QPushButton(QStringLiteral("Run"), this);
+    chkRun->setObjectName(QStringLiteral("chkRun"));
+    chkRun->setCheckable(true);
+    chkRun->setAutoDefault(false);
+
+    // The throughput bar: a green bar, a red bar over its left end, the text over both.
+    auto* bar = new QWidget(this);
+    bar->setFixedSize(CommTest::BarWidthPixels + 2, kBarHeight + 2);
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QStringLiteral("lblPercent"));
+        look::SetIndex(l, i);
+        lblPercent[static_cast<std::size_t>(i)] = l;
+    }
+    lblPercent[0]->setGeometry(0, 0, CommTest::BarWidthPixels + 2, kBarHeight + 2);
+    lblPercent[0]->setFrameShape(QFrame::Box);
+    lblPercent[1]->setGeometry(1, 1, 0, kBarHeight);
+    lblPercent[1]->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    lblPercent[1]->hide();
+    lblPercent[2]->setGeometry(1, 1, CommTest::BarWidthPixels, kBarHeight);
+    lblPercent[2]->setAlignment(Qt::AlignCenter);
+    lblPercent[2]->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255); background: transparent;"));
+
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("lblResults"));
+        look::SetIndex(l, i);
+        lblResults[static_cast<std::size_t>(i)] = l;
+    }
+
+    TabStrip1 = new QTabBar(this);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1->addTab(QStringLiteral("Errors"));
+    TabStrip1->addTab(QStringLiteral("Results"));
+    txtErrors = new QPlainTextEdit(this);
+    txtErrors->setObjectName(QStringLiteral("txtErrors"));
+    txtErrors->setReadOnly(true);
+    txtErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid = new QTableWidget(1, CommTest::GridColumns, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setContextMenuPolicy(Qt::NoContextMenu);
+    const QStringList headers = CommTest::Headers();
+    for (int c = 0; c < CommTest::GridColumns; ++c) {
+        auto* item = new QTableWidgetItem(headers[c]);
+        item->setTextAlignment(kColumnAlign[c] | Qt::AlignVCenter);
+        grid->setHorizontalHeaderItem(c, item);
+    }
+    grid->hide();
+    auto* pages = new QWidget(this);
+    auto* pagesLayout = new QVBoxLayout(pages);
+    pagesLayout->setContentsMargins(8, 8, 8, 8);
+    pagesLayout->addWidget(txtErrors);
+    pagesLayout->addWidget(grid);
+    pages->setObjectName(QStringLiteral("tabPages"));
+    pages->setAutoFillBackground(false);
+
+    bottomPanel_ = new QWidget(this);
+    auto* idleLabel = new QLabel(QStringLiteral("Bytes recieved while idle:"), bottomPanel_);
+    lblIdle = new QLabel(QStringLiteral("0"), bottomPanel_);
+    lblIdle->setObjectName(QStringLiteral("lblIdle"));
+    cmdCancel = new QPushButton(QStringLiteral("Close"), bottomPanel_);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout(bottomPanel_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(idleLabel);
+    bottom->addWidget(lblIdle);
+    bottom->addStretch(1);
+    bottom->addWidget(chkRun);
+    bottom->addWidget(cmdCancel);
+
+    auto* top = new QGridLayout;
+    top->addWidget(label(QStringLiteral("Test:"), this), 0, 0);
+    top->addWidget(cboTest, 0, 1);
+    top->addWidget(label(QStringLiteral("Address:"), this), 0, 2);
+    top->addWidget(txtAddr, 0, 3);
+    top->addWidget(label(QStringLiteral("Retries:"), this), 0, 4);
+    top->addWidget(txtTries, 0, 5);
+    top->addWidget(lblRate, 1, 0);
+    top->addWidget(cboRate, 1, 1);
+    top->addWidget(lblSize, 1, 2);
+    top->addWidget(cboSize, 1, 3);
+    top->addWidget(label(QStringLiteral("Throughput:"), this), 2, 0);
+    top->addWidget(bar, 2, 1, 1, 5, Qt::AlignLeft);
+    top->addWidget(label(QStringLiteral("Results:"), this), 3, 0, Qt::AlignTop);
+    top->addWidget(lblResults[0], 3, 1, 1, 5);
+    top->addWidget(lblResults[1], 4, 1, 1, 5);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(warning);
+    layout->addLayout(top);
+    layout->addWidget(TabStrip1);
+    layout->addWidget(pages, 1);
+    layout->addWidget(bottomPanel_);
+    resize(560, 480);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(CommTest::IdlePeriodMs);
+
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    QAction* clear = mnuPopup->addAction(QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("mnuPopupClear"));
+    QAction* copy = mnuPopup->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("mnuPopupCopy"));
+    copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    QAction* run = mnuPopup->addAction(QStringLiteral("Run"));
+    run->setObjectName(QStringLiteral("mnuRopupRun"));
+    run->setShortcut(QKeySequence(QStringLiteral("F5")));
+    connect(clear, &QAction::triggered, this, &frmTestComm::mnuPopupClear_Click);
+    connect(copy, &QAction::triggered, this, [this] {
+        mnuPopupCopy_Click();
+        grid->setCurrentCell(0, grid->currentColumn() < 0 ? 0 : grid->currentColumn());
+    });
+    connect(run, &QAction::triggered, this, &frmTestComm::ToggleRun);
+
+    connect(cboTest, &QComboBox::activated, this, [this](int) { cboTest_Click(); });
+    connect(chkRun, &QPushButton::clicked, this, [this](bool on) {
+        // The button's state is the run's state; setRun decides.
+        chkRun->setChecked(tester_.running());
+        setRun(on);
+    });
+    connect(Timer1, &QTimer::timeout, this, &frmTestComm::Timer1_Timer);
+    connect(TabStrip1, &QTabBar::tabBarClicked, this, &frmTestComm::TabStrip1_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmTestComm::cmdCancel_Click);
+
+    // The window sees keys before its controls, and the boxes' focus changes.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    installEventFilter(this);
+
+    // Load: the address, the first test kind, no results yet.
+    txtAddr->setText(QString::number(address));
+    cboTest->setCurrentIndex(0);
+    applyTestKind();  // Run is off: nothing to switch off yet
+    showState();
+}
+
+frmTestComm::~frmTestComm() { destroying_ = true; }
+
+void frmTestComm::readBoxes()
+{
+    tester_.testText = cboTest->currentText();
+    tester_.addressText = txtAddr->text();
+    tester_.retriesText = txtTries->text();
+    tester_.rateText = cboRate->currentText();
+    tester_.sizeText = cboSize->currentText();
+}
+
+void frmTestComm::cboTest_Click()
+{
+    setRun(false);
+    platform::clock().processEvents();
+    applyTestKind();
+}
+
+void frmTestComm::applyTestKind()
+{
+    const bool sized = cboTest->currentText() != QLatin1String("Blink");
+    lblSize->setVisible(sized);
+    cboSize->setVisible(sized);
+    if (cboTest->currentText() == QLatin1String("Write"))
+        platform::prompts().information(QLatin1String(CommTest::WriteCaution), platform::appTitle());
+}
+
+void frmTestComm::ToggleRun() { setRun(!tester_.running()); }
+
+void frmTestComm::setRun(bool on)
+{
+    if (on && !tester_.running()) {
+        readBoxes();
+        switch (tester_.StartRun()) {
+        case CommTester::Start::Started:
+            break;
+        case CommTester::Start::BroadcastAddress:
+            platform::desktop().beep();
+            platform::prompts().warning(QLatin1String(CommTest::BroadcastRefused), windowTitle());
+            chkRun->setChecked(false);
+            return;
+        default:
+            platform::desktop().beep();
+            chkRun->setChecked(false);
+            return;
+        }
+        cboSize->setEditText(tester_.sizeText);
+        Utils::LockControl(cboTest, true);
+        txtAddr->setReadOnly(true);
+        cboRate->setEnabled(false);
+        cboSize->setEnabled(false);
+        showGrid();
+        Timer1->start(tester_.timerPeriodMs());
+    } else if (!on && tester_.running()) {
+        tester_.StopRun();
+    }
+    if (!tester_.running()) {
+        Utils::LockControl(cboTest, false);
+        txtAddr->setReadOnly(false);
+        cboRate->setEnabled(true);
+        cboSize->setEnabled(true);
+        if (tester_.timerEnabled() && Timer1->isActive())
+            Timer1->setInterval(tester_.timerPeriodMs());
+    }
+    chkRun->setChecked(tester_.running());
+}
+
+void frmTestComm::Timer1_Timer()
+{
+    if (ticking_ || closing_)
+        return;
+    ticking_ = true;
+    const bool wasRunning = tester_.running();
+    tester_.retriesText = txtTries->text();
+    tester_.Tick();
+    if (tester_.sizeText != cboSize->currentText())
+        cboSize->setEditText(tester_.sizeText);
+    showState();
+    if (wasRunning) {
+        showGrid();
+        if (tester_.takeRowsAdded() > 0)
+            grid->scrollToBottom();
+    }
+    if (wasRunning && !tester_.running())
+        setRun(false);
+    ticking_ = false;
+    if (wasRunning)
+        platform::clock().processEvents();
+}
+
+void frmTestComm::showState()
+{
+    const CommTest::Counters& c = tester_.counters();
+    lblResults[0]->setText(tester_.resultLine0());
+    lblResults[1]->setText(tester_.resultLine1());
+    if (tester_.anyTest()) {
+        lblPercent[0]->setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 0);"));
+        const int red = CommTest::RedBarWidth(c);
+        lblPercent[1]->setFixedWidth(red);
+        lblPercent[1]->setVisible(c.errors > 0);
+        lblPercent[2]->setText(CommTest::SuccessText(c));
+    }
+    lblIdle->setText(QString::number(tester_.idleBytes()));
+    if (txtErrors->toPlainText() != tester_.errorText()) {
+        txtErrors->setPlainText(tester_.errorText());
+        txtErrors->verticalScrollBar()->setValue(txtErrors->verticalScrollBar()->maximum());
+    }
+}
+
+void frmTestComm::showGrid()
+{
+    const auto& rows = tester_.rows();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < CommTest::GridColumns; ++c) {
+            const QString& text = rows[static_cast<std::size_t>(r)][c];
+            QTableWidgetItem* item = grid->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(kColumnAlign[c] | Qt::AlignVCenter);
+                grid->setItem(r, c, item);
+            }
+            if (item->text() != text)
+                item->setText(text);
+        }
+}
+
+void frmTestComm::mnuPopupClear_Click()
+{
+    setRun(false);
+    tester_.ClearRows();
+    showGrid();
+}
+
+void frmTestComm::mnuPopupCopy_Click()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(tester_.GridText());
+}
+
+void frmTestComm::TabStrip1_Click(int tab)
+{
+    if (tab < 0)
+        return;
+    TabStrip1->setCurrentIndex(tab);
+    txtErrors->setVisible(tab == 0);
+    grid->setVisible(tab == 1);
+}
+
+void frmTestComm::cmdCancel_Click()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    Timer1->stop();
+    platform::clock().processEvents();
+    done(QDialog::Rejected);
+}
+
+void frmTestComm::reject() { cmdCancel_Click(); }
+
+bool frmTestComm::boxLeft(QWidget* box)
+{
+    if (box == txtAddr)
+        return CommTest::AddressTextOk(txtAddr->text());
+    if (box == txtTries)
+        return CommTest::RetriesTextOk(txtTries->text());
+    if (box == cboSize) {
+        const std::optional<QString> size = CommTest::CheckedSize(cboSize->currentText());
+        if (!size) {
+            platform::desktop().beep();
+            platform::prompts().warning(QLatin1String(CommTest::SizeNotNumeric), platform::appTitle());
+            return false;
+        }
+        cboSize->setEditText(*size);
+        return true;
+    }
+    if (box == cboRate)
+        return CommTest::PeriodMs(CommTest::TextValue(cboRate->currentText())).has_value();
+    return true;
+}
+
+bool frmTestComm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (destroying_)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (press)
+                ToggleRun();
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (press)
+                mnuPopupCopy_Click();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && press) {
+            cmdCancel_Click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        QWidget* w = qobject_cast<QWidget*>(watched);
+        // An editable combo box's line edit stands for the box.
+        if (w && w->parentWidget() && (w->parentWidget() == cboSize || w->parentWidget() == cboRate))
+            w = w->parentWidget();
+        if (w == cboSize || w == txtAddr || w == txtTries)
+            setRun(false);
+        if (w == txtAddr || w == txtTries)
+            Utils::SelectAllText(w);
+        break;
+    }
+    case QEvent::FocusOut: {
+        QWidget* w = qobject_cast<QWidget*>(watched);
+        if (w && w->parentWidget() && (w->parentWidget() == cboSize || w->parentWidget() == cboRate))
+            w = w->parentWidget();
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        if ((w == txtAddr || w == txtTries || w == cboSize || w == cboRate) && !boxLeft(w)) {
+            if (w != cboSize)
+                platform::desktop().beep();
+            QTimer::singleShot(0, w, [w] { w->setFocus(); });
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (watched == grid->viewport() && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            mnuPopup->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#include "sensorwindow/ui/OwnPort.h"
+
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+#include "shell/CommPorts.h"
+#include "shell/Main.h"
+
+#include <QComboBox>
+
+namespace OwnPort {
+
+Result OpenIfClosed(QString& error)
+{
+    if (platform::serial().isOpen())
+        return Result::AlreadyOpen;
+    Main* main = Main::instance();
+    if (!main) {
+        error = QStringLiteral("The program has no serial port.");
+        return Result::Failed;
+    }
+    CommControl& port = main->MSComm1;
+    const int number = CommPorts::NumberOfEntry(main->cboCommSelect()->currentText());
+    if (number <= 0) {
+        error = QStringLiteral("No direct serial port is chosen.");
+        return Result::Failed;
+    }
+    port.setCommPort(number);
+    port.setSettings(AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"),
+                                          QStringLiteral("38400,n,8,1")));
+    if (!port.Open()) {
+        error = port.errorString();
+        return Result::Failed;
+    }
+    return Result::OpenedHere;
+}
+
+void CloseIfOpenedHere(bool openedHere)
+{
+    if (openedHere && platform::serial().isOpen())
+        platform::serial().close();
+}
+
+void ShowOpenError(const QString& error)
+{
+    platform::prompts().message(QStringLiteral("Error Opening Communications Port:\r\n") + error,
+                                platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+}
+
+}  // namespace OwnPort

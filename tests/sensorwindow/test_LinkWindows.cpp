@@ -1,0 +1,258 @@
+// The link utilities' windows inside a started main window on a simulated bus: the
+// communication test, the sensor search, the address recovery window and the monitor.
+
+#include "WindowFixture.h"
+
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+#include "sensorwindow/CommTest.h"
+#include "sensorwindow/frmAddressRecovery.h"
+#include "sensorwindow/frmFindSensors.h"
+#include "sensorwindow/frmMonitor.h"
+#include "sensorwindow/frmTestComm.h"
+#include "sensorwindow/ui/LinkUtilities.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using wintest::frame;
+
+// Runs Fn once the window of type T is shown (its modal loop runs), looking again on later turns
+// of the event loop until then.
+template <typename T>
+void whenShown(std::function<void(T*)> fn)
+{
+    T* w = T::Instance();
+    if (!w || !w->isVisible()) {
+        QTimer::singleShot(0, [fn] { whenShown<T>(fn); });
+        return;
+    }
+    fn(w);
+}
+
+class LinkWindowTest : public wintest::WindowTest {
+protected:
+    LinkWindowTest() { LinkUtilities::Install(); }
+    ~LinkWindowTest() override
+    {
+        services::setLinkUtilities(nullptr);
+        frmMonitor::Unload();
+        if (frmAddressRecovery* w = frmAddressRecovery::Instance())
+            w->close();
+        settle();
+    }
+
+    template <typename T>
+    static T* child(QWidget* w, const QString& name, int index = -1)
+    {
+        for (T* c : w->findChildren<T*>(name))
+            if (index < 0 || c->property("index").toInt() == index)
+                return c;
+        return nullptr;
+    }
+};
+
+TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
+{
+    add(7, 5);
+    giRetries = 3;
+    ASSERT_FALSE(env.line.isOpen());
+    bool checked = false;
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication Test: 7"));
+        EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("txtAddr"))->text(), QStringLiteral("7"));
+        EXPECT_TRUE(env.line.isOpen());
+        EXPECT_EQ(giRetries, 0);
+        requests();
+        // The user is in the size box (entering it switches Run off) and presses F5 there.
+        auto* size = child<QComboBox>(w, QStringLiteral("cboSize"));
+        w->activateWindow();
+        size->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::keyClick(size, Qt::Key_F5);
+        EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("chkRun"))->isChecked());
+        EXPECT_FALSE(child<QComboBox>(w, QStringLiteral("cboSize"))->isEnabled());
+        auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+        EXPECT_EQ(timer->interval(), 60);
+        timer->stop();  // the test ticks it
+        for (int i = 0; i < 3; ++i)
+            w->Timer1_Timer();
+        EXPECT_EQ(requests(), QStringList(3, frame({7, 3, 0xF0, 0x00, 0, 20})));
+        EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblResults"), 0)->text(), QStringLiteral("3 packets, 0 errors, 0.00%"));
+        EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblPercent"), 2)->text(), QStringLiteral("100.00%"));
+        QTest::keyClick(w, Qt::Key_F5);
+        EXPECT_FALSE(w->tester().running());
+        env.line.inject(QByteArray(4, 'x'));
+        w->Timer1_Timer();
+        EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblIdle"))->text(), QStringLiteral("4"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        checked = true;
+    }); });
+    frmTestComm::Display(7);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(frmTestComm::Instance(), nullptr);
+    EXPECT_EQ(giRetries, 3);
+    EXPECT_FALSE(env.line.isOpen());  // opened by the window, closed by it
+}
+
+TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
+{
+    add(7, 5);
+    env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication Test: 0"));
+        w->ToggleRun();
+        EXPECT_FALSE(w->tester().running());
+        EXPECT_EQ(env.prompts.texts().last(), QLatin1String(CommTest::BroadcastRefused));
+        auto* kind = child<QComboBox>(w, QStringLiteral("cboTest"));
+        kind->setCurrentIndex(1);
+        w->cboTest_Click();
+        EXPECT_EQ(env.prompts.texts().last(), QLatin1String(CommTest::WriteCaution));
+        kind->setCurrentIndex(2);
+        w->cboTest_Click();
+        EXPECT_FALSE(child<QComboBox>(w, QStringLiteral("cboSize"))->isVisibleTo(w));
+        w->cmdCancel_Click();
+    }); });
+    // Without the Sensor window the menu command tests address 0.
+    main->RunCommand(QStringLiteral("mnuUtiltyTestCom"));
+    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_EQ(frmTestComm::Instance(), nullptr);
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(env.line.isOpen());  // it was open before: it stays open
+}
+
+TEST_F(LinkWindowTest, FindSensorsListsAndEscResetsTheSelectedInstrument)
+{
+    add(3, 5);
+    add(9, 42);
+    bool checked = false;
+    // The search starts when the window shows and lets events run after every address: look once
+    // it has ended.
+    std::function<void()> look = [&] {
+        frmFindSensors* w = frmFindSensors::Instance();
+        if (!w || !w->isVisible()) {
+            QTimer::singleShot(0, look);
+            return;
+        }
+        auto* stop = child<QPushButton>(w, QStringLiteral("cmdStop"));
+        if (stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
+            QTimer::singleShot(0, look);
+            return;
+        }
+        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("KXR"));
+        EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("unknown:9"));
+        EXPECT_EQ(child<QPushButton>(w, QStringLiteral("cmdStop"))->text(), QStringLiteral("Rescan"));
+        EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("cmdInitialize"))->isVisibleTo(w));
+        EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("cmdSetAddress"))->isEnabled());
+        child<QLineEdit>(w, QStringLiteral("txtAddress"))->setText(QStringLiteral("7"));
+        grid->setCurrentCell(0, 0);
+        requests();
+        QTest::keyClick(w, Qt::Key_Escape);
+        checked = true;
+    };
+    QTimer::singleShot(0, look);
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
+    EXPECT_NE(env.bus.find(7), nullptr);
+    EXPECT_FALSE(env.line.isOpen());
+}
+
+TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
+{
+    env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+    auto& instrument = add(17, 5);
+    gbAdvancedUnlocked = true;
+    main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
+    frmAddressRecovery* w = frmAddressRecovery::Instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(gbCommandBusy);
+    auto* list = child<QComboBox>(w, QStringLiteral("cboAddress"));
+    ASSERT_EQ(list->count(), 256);
+    EXPECT_EQ(list->currentText(), QStringLiteral("ALL"));
+    EXPECT_TRUE(child<QTextBrowser>(w, QStringLiteral("rtfHelp"))->toPlainText().contains(QStringLiteral("could not be read")));
+
+    list->setCurrentIndex(17);
+    env.prompts.answer(platform::Answer::Cancel);
+    w->cmdOK_Click();
+    EXPECT_EQ(env.prompts.shown.back().text,
+              QStringLiteral("This will change all sensors on address 17 to their default addresses.\r\n"
+                             "Do you want to continue?"));
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(list->isVisibleTo(w));
+
+    env.prompts.answer(platform::Answer::OK);
+    w->cmdOK_Click();
+    EXPECT_EQ(requests(), QStringList(3, frame({17, 16, 0xF6, 0x01, 0, 1, 2, 0x5A, 0xA5})));
+    EXPECT_EQ(instrument.address(), 1);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Address change command issued."));
+    EXPECT_EQ(child<QPushButton>(w, QStringLiteral("cmdCancel"))->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(list->isVisibleTo(w));
+    EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("cmdOK"))->isVisibleTo(w));
+    auto* ext = main->statusBar()->findChild<QLabel*>(QStringLiteral("ExtStatus"));
+    EXPECT_EQ(ext->text(), QStringLiteral("DONE"));
+    w->cmdCancel_Click();
+    settle();
+    EXPECT_EQ(frmAddressRecovery::Instance(), nullptr);
+    EXPECT_EQ(ext->text(), QString());
+    EXPECT_EQ(main->statusBar()->findChild<QLabel*>(QStringLiteral("STATUS"))->text(), QString());
+}
+
+TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
+{
+    env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+    add(1, 1);  // pressure and temperature
+    add(2, 5);  // a data logger with more channels
+    auto sensor = std::make_unique<CSensor>();
+    ASSERT_EQ(sensor->QueryInitialize(1), stsOK);
+    frmMonitor::Display(sensor.get());
+    frmMonitor* w = frmMonitor::Instance();
+    ASSERT_NE(w, nullptr);
+    auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Pressure"));
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Temperature"));
+    EXPECT_EQ(grid->item(0, 2)->text(), sensor->ChannelUnitsText(0));
+    EXPECT_EQ(grid->item(1, 0)->font().pointSizeF(), 10);
+
+    ASSERT_EQ(sensor->QueryReadings(), stsOK);
+    const QString pressure = sensor->ResultsFormatted(0, 5);
+    EXPECT_FALSE(pressure.isEmpty());
+    EXPECT_EQ(grid->item(0, 1)->text(), pressure);
+    EXPECT_EQ(grid->item(1, 1)->text(), sensor->ResultsFormatted(1, 5));
+    emit sensor->RealTimeReading(stsCommFailure);
+    EXPECT_EQ(grid->item(0, 1)->text(), pressure);
+
+    // Another instrument in the same window: only its channels 0 and 1 are shown.
+    auto logger = std::make_unique<CSensor>();
+    ASSERT_EQ(logger->QueryInitialize(2), stsOK);
+    ASSERT_GT(logger->ChannelCount(), 2);
+    w->move(0, 0);
+    frmMonitor::Display(logger.get());
+    EXPECT_EQ(frmMonitor::Instance(), w);
+    EXPECT_EQ(w->pos(), QPoint(100, 100));  // 1500 twips
+    ASSERT_EQ(logger->QueryReadings(), stsOK);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));
+    emit sensor->RealTimeReading(stsOK);  // the first one no longer counts
+    EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));
+
+    // The object goes away (the Sensor window replaces its own): the window keeps its values.
+    const QString last = grid->item(0, 1)->text();
+    logger.reset();
+    EXPECT_EQ(w->sensor(), nullptr);
+    EXPECT_EQ(grid->item(0, 1)->text(), last);
+}
+
+}  // namespace
