@@ -1,4 +1,5 @@
 #include "sensorwindow/frmSensor.h"
+#include "sessions/frmSession.h"
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmSession::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

@@ -31,6 +31,8 @@ QString Prompts::getSaveFileName(const QString&, const QString&, const QString&,
 
 QString Prompts::getExistingDirectory(const QString&, const QString&) { return {}; }
 
+QString Prompts::getOpenFileName(const QString&, const QString&, const QString&, const QString&) { return {}; }
+
 Answer ConsolePrompts::message(const QString& text, Icon, Buttons, const QString& title,
                                Answer defaultAnswer)
 {

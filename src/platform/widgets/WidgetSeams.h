@@ -14,6 +14,8 @@ public:
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
+    QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.
