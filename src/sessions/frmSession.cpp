@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -471,6 +472,8 @@ void frmSession::readTable()
 
 void frmSession::showTable()
 {
+    // Hiding a row moves the keyboard focus on by itself; that is not the user tabbing.
+    const QScopedValueRollback<bool> quiet(layingOut_, true);
     for (int i = 0; i < 10; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         const PhaseTable::Row& row = table_.rows[k];
@@ -620,6 +623,8 @@ void frmSession::picAdd_GotFocus(int index)
 
 bool frmSession::eventFilter(QObject* watched, QEvent* event)
 {
+    if (layingOut_)
+        return QWidget::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
     const int index = look::IndexOf(watched);
     const QString name = watched->objectName();
@@ -698,10 +703,9 @@ void frmSession::mnuFileNew(CSensor* sensor)
 
 void frmSession::cmdClear_Click()
 {
-    const bool examine = table_.examine;
     NewSession();
     Form_Activate();
-    ShowPhaseRows(examine);
+    ShowPhaseRows(table_.examine);
 }
 
 void frmSession::setCaption(const QString& text)

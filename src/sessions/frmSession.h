@@ -110,6 +110,7 @@ private:
     bool hasProfile_ = false;
     int fontPoints_ = 10;
     bool busy_ = false;
+    bool layingOut_ = false;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtSessionID = nullptr;

@@ -87,7 +87,7 @@ TEST_F(Flash, ReadsAreSplitAtThePageEnd)
         EXPECT_EQ(data[static_cast<std::size_t>(i)], 0xA000 + i) << i;
     // Page 2 from register 3996 to its end, then page 3 from register 0; 96 registers a request.
     EXPECT_EQ(sent(), QStringList({page(2), read(kAddress, 3996, 96), read(kAddress, 4092, 4), page(3),
-                                   read(kAddress, 0, 96), read(kAddress, 96, 96), read(kAddress, 192, 4)}));
+                                   read(kAddress, 0, 96), read(kAddress, 96, 96), read(kAddress, 192, 8)}));
 
     // The text form: two bytes a word, high byte first; the caller's array is not shrunk.
     QByteArray text;

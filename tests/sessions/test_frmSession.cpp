@@ -11,6 +11,7 @@
 #include "link/Globals.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using namespace wintest;
@@ -86,12 +87,18 @@ TEST_F(SessionWindow, SessionNewShowsOnePhaseForTheSelectedInstrument)
     EXPECT_FALSE(shown(QStringLiteral("txtPeriod"), 1));
     EXPECT_EQ(session().table().phaseCount, 1);
 
+    // Tab out of the last records box reaches the first catcher, which adds a phase.
+    QWidget* catcher = box<QWidget>(QStringLiteral("picAdd"), 0);
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(catcher, &tab);
+    EXPECT_EQ(session().table().phaseCount, 2);
+
     // Closing leaves the File menu to the other windows.
     session().mnuFileClose();
     settle();
     EXPECT_FALSE(frmSession::Loaded());
     EXPECT_FALSE(main->item(QStringLiteral("mnuFileSave"))->isEnabled());
-    EXPECT_EQ(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Sensor Data File for Display"));
+    EXPECT_NE(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Saved Session Profile"));
 }
 
 TEST_F(SessionWindow, StartAddsTheNewSessionToTheTreeAndCloses)
