@@ -88,9 +88,10 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
         bool mapped = gbMappedScan;
         QString missing;
 
-        // 8. The walk.
+        // 8. The walk; a line lost under it ends it (the user was told why).
+        const int losses = Modbus::LineLosses();
         int progress = 0;
-        for (int a = StartAt; a <= EndAt; ++a) {
+        for (int a = StartAt; a <= EndAt && Modbus::LineLosses() == losses; ++a) {
             if (desktop.ctrlDown() && desktop.altDown()) {
                 desktop.setPointer(platform::Pointer::Default);
                 if (platform::prompts().askYesNo(QStringLiteral("Abort Scan?"), platform::appTitle()))
@@ -153,7 +154,7 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
         StatusCode result = stsOK;
         if (tree_.empty()) {
             result = stsUnknownError;
-            if (view_.WindowLoaded())
+            if (view_.WindowLoaded() && Modbus::LineLosses() == losses)
                 STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
         }
         view_.ProgressEnd();

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Startup.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -38,6 +39,7 @@ void applyConnection(int index)
     giRetries = entry.Retries;
     giTimeout = entry.Timeout;
     giMaxAddress = entry.MaxAddress;
+    Startup::BoundConnectionSettings();
 }
 }  // namespace
 
@@ -141,6 +143,7 @@ void Main::cboCommSelect_Click()
         giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), 1);
         giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), 125);
         giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), 32);
+        Startup::BoundCommSettings();
     }
     AppSettings::SaveText(QStringLiteral("Connection"), QStringLiteral("Connection"), text);
     MSComm1.RThreshold = 0;
