@@ -1,3 +1,5 @@
+#include "datafiles/frmBaroUtility.h"
+#include "datafiles/frmData.h"
 #include "diagnostics/frmDump.h"
 #include "sensorwindow/frmSensor.h"
 #include "sessions/frmSession.h"
@@ -24,6 +26,8 @@ int main(int argc, char* argv[])
         Main window;
         frmSensor::Install();
         frmSession::Install();
+        frmData::Install();
+        frmBaroUtility::Install();
         frmDump::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));

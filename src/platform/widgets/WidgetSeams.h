@@ -16,6 +16,10 @@ public:
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
     QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter) override;
+    FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
+                                const QString& filter, int filterIndex, bool multiple) override;
+    FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
+                                      const QString& filter, int filterIndex) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.
