@@ -3,8 +3,9 @@
 #include "diagnostics/frmDump.h"
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
-#include "settings/ui/SettingsService.h"
 #include "sensorwindow/ui/LinkUtilities.h"
+#include "sessions/frmSession.h"
+#include "settings/ui/SettingsService.h"
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
         frmSensor::Install();
         SettingsService::Install();
         LinkUtilities::Install();
+        frmSession::Install();
         frmData::Install();
         frmBaroUtility::Install();
         frmDump::Install();

@@ -31,6 +31,7 @@ QString Prompts::getSaveFileName(const QString&, const QString&, const QString&,
 
 QString Prompts::getExistingDirectory(const QString&, const QString&) { return {}; }
 
+QString Prompts::getOpenFileName(const QString&, const QString&, const QString&, const QString&) { return {}; }
 Prompts::FileChoice Prompts::getOpenFileNames(const QString&, const QString&, const QString&, const QString&,
                                               int filterIndex, bool)
 {

@@ -34,6 +34,12 @@ public:
     virtual QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                                     const QString& filter, const QString& selectedFilter = {});
 
+    // The open-file dialog: the file and its folder must exist, the process's current folder is
+    // left alone. Returns the chosen file's full path, or an empty text when the user cancels
+    // (and, without a window system, always).
+    virtual QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                                    const QString& filter);
+
     // The folder browser: file-system folders only, starting at directory, with prompt as its
     // caption. Returns the chosen folder's full path, or an empty text when the user cancels
     // (and, without a window system, always).

@@ -215,6 +215,8 @@ public:
     StatusCode QuerySessionMap();
     // The session names in session-map order.
     const QStringList& Sessions() const { return sessions_; }
+    // Appends a session just started to Sessions (its map is read again by QuerySessionMap).
+    void AppendSessionName(const QString& Name) { sessions_ << Name; }
     // Flash word address where session SessionIndex (1 to 60) starts; 0 after the last session
     // and outside 1 to 60.
     qint32 SessionAddress(int SessionIndex) const;
@@ -252,8 +254,8 @@ public:
     // =============================================================================================
 
     // The instrument's flash is reached a page at a time: the page number is written to the
-    // page register, and the page's words appear in the window registers from 0 on (a read or
-    // write that runs past the page's end goes on in the flash that follows). Pages are 4096
+    // page register, and the page's words appear in the window registers from 0 on. A read or
+    // write that crosses a page end is split there, each page selected on its own. Pages are 4096
     // words on the new layout, 128 on the old. Flash addresses count 16-bit words. These show no
     // message of their own; Comment is the operation text the requests are logged under.
 
@@ -263,17 +265,22 @@ public:
     // its window register. A negative address or a page above 65535: stsUnrecognizedParameter,
     // nothing sent.
     StatusCode SetFlashMap(qint64& RegAddr);
-    // Nbytes bytes of flash from RegAddr, two a word, high byte first; the page is chosen once,
-    // from the first word.
+    // Nbytes bytes of flash from RegAddr, two a word, high byte first; each page the bytes touch
+    // is selected before its part is read. On failure Data is empty.
     StatusCode ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment);
     // NumWords words (0 to 16383: the byte count of one read is a signed 16-bit number) from
     // RegAddr into Data[0] ..., each 0 to 65535; Data grows to hold them. A count outside that
     // range: stsUnrecognizedParameter, nothing sent.
     StatusCode ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Data, const QString& Comment);
     // Writes NumBytes bytes of Data (from element 0) into flash from RegAddr, in chunks of at
-    // most 8192 bytes, each with its own page selection. A partly written image stays partly
-    // written. More bytes than Data holds: stsException, nothing sent.
+    // most 8192 bytes that end at a page end at the latest, each with its own page selection. A partly
+    // written image stays partly written. More bytes than Data holds: stsException, nothing sent.
     StatusCode WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
+    // Count words of Words into flash from RegAddr through Modbus::WriteWords (which shows its
+    // own failure unless Silent), each page selected before its part. A failed page selection is
+    // not shown: PageFailed (when given) tells it from a failed write.
+    StatusCode WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+                               bool Silent, bool* PageFailed = nullptr);
 
     // =============================================================================================
     // Channel configuration (CSensorChannels.cpp)

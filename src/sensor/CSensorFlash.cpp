@@ -34,12 +34,29 @@ StatusCode CSensor::SetFlashMap(qint64& RegAddr)
 StatusCode CSensor::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment)
 {
     Data.clear();
-    qint64 window = RegAddr;
-    const StatusCode rc = SetFlashMap(window);
-    if (rc != stsOK)
-        return rc;
-    // One page selection: a read past the page's end goes on in the window registers that follow.
-    return Modbus::ReadBytes(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), Nbytes, Data, Comment);
+    if (RegAddr < 0)
+        return stsUnrecognizedParameter;
+    // Each page on its own: the page is selected, then read from the window up to its end at
+    // most, so no read relies on an instrument's window running on into the next page.
+    qint64 address = RegAddr;
+    int remaining = Nbytes;
+    do {
+        qint64 window = address;
+        const StatusCode rc = SetFlashMap(window);
+        if (rc != stsOK)
+            return rc;
+        const int chunk = static_cast<int>(std::min<qint64>(remaining, 2 * (FlashPageWords() - window)));
+        QByteArray part;
+        const StatusCode read = Modbus::ReadBytes(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), chunk, part, Comment);
+        if (read != stsOK) {
+            Data.clear();
+            return read;
+        }
+        Data.append(part);
+        address += chunk / 2;
+        remaining -= chunk;
+    } while (remaining > 0);
+    return stsOK;
 }
 
 StatusCode CSensor::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Data, const QString& Comment)
@@ -65,15 +82,14 @@ StatusCode CSensor::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray
         qint64 address = RegAddr;
         qint32 position = 0;
         while (NumBytes > 0) {
-            const qint32 chunk = std::min(NumBytes, kWriteChunkBytes);
-            QByteArray bytes = Data.mid(position, chunk);
             qint64 window = address;
             StatusCode rc = SetFlashMap(window);
             if (rc != stsOK)
                 return rc;
+            // Up to the end of the selected page at most: the next page gets its own selection.
+            const qint32 chunk = static_cast<qint32>(std::min<qint64>({qint64(NumBytes), qint64(kWriteChunkBytes), 2 * (FlashPageWords() - window)}));
+            QByteArray bytes = Data.mid(position, chunk);
             address += Numeric::RoundEvenInt(chunk / 2.0);
-            // The whole chunk from the window register: on the old layout it runs on past the
-            // 128-word page into the flash that follows.
             int count = chunk;
             rc = Modbus::WriteBlock(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
                                     true);
@@ -86,4 +102,34 @@ StatusCode CSensor::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray
     } catch (const std::exception&) {
         return stsException;
     }
+}
+
+StatusCode CSensor::WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+                                    bool Silent, bool* PageFailed)
+{
+    if (PageFailed)
+        *PageFailed = false;
+    if (Count < 0 || static_cast<std::size_t>(Count) > Words.size())
+        return stsException;
+    if (Count == 0)
+        return stsOK;
+    qint64 address = RegAddr;
+    qint32 done = 0;
+    do {
+        qint64 window = address;
+        StatusCode rc = SetFlashMap(window);
+        if (rc != stsOK) {
+            if (PageFailed)
+                *PageFailed = true;
+            return rc;
+        }
+        const qint32 part = static_cast<qint32>(std::min<qint64>(Count - done, FlashPageWords() - window));
+        const RegisterWords piece(Words.begin() + done, Words.begin() + done + part);
+        rc = Modbus::WriteWords(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
+        if (rc != stsOK)
+            return rc;
+        done += part;
+        address += part;
+    } while (done < Count);
+    return stsOK;
 }

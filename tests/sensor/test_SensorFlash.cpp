@@ -72,7 +72,7 @@ TEST_F(Flash, ThePageIsWrittenOnEveryCall)
 
 // ---- Reads ---------------------------------------------------------------------------------------------
 
-TEST_F(Flash, ReadsRunOnPastThePageEndAfterOneSelection)
+TEST_F(Flash, ReadsAreSplitAtThePageEnd)
 {
     sim::LoggingInstrument& inst = logger(12);
     std::vector<std::uint16_t> words;
@@ -85,9 +85,9 @@ TEST_F(Flash, ReadsRunOnPastThePageEndAfterOneSelection)
     ASSERT_EQ(data.size(), 300u);
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(data[static_cast<std::size_t>(i)], 0xA000 + i) << i;
-    // Page 2 once; the window from register 3996 on, 96 registers a request.
-    EXPECT_EQ(sent(), QStringList({page(2), read(kAddress, 3996, 96), read(kAddress, 4092, 96),
-                                   read(kAddress, 4188, 96), read(kAddress, 4284, 12)}));
+    // Page 2 from register 3996 to its end, then page 3 from register 0; 96 registers a request.
+    EXPECT_EQ(sent(), QStringList({page(2), read(kAddress, 3996, 96), read(kAddress, 4092, 4), page(3),
+                                   read(kAddress, 0, 96), read(kAddress, 96, 96), read(kAddress, 192, 8)}));
 
     // The text form: two bytes a word, high byte first; the caller's array is not shrunk.
     QByteArray text;
@@ -110,7 +110,8 @@ TEST_F(Flash, ReadLimitsAndFailures)
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(sensor.ReadFlash(4096, 16383, data, QStringLiteral("ReadUploadData")), stsOK);
     EXPECT_EQ(data.size(), 16383u);
-    EXPECT_EQ(sent().size(), 1 + (2 * 16383 + 191) / 192);
+    // Four pages, each selected before its part.
+    EXPECT_EQ(sent().size(), 4 + 3 * ((8192 + 191) / 192) + (8190 + 191) / 192);
 
     // A failed page selection ends the read before the window is read.
     failRegisters(kAddress, 0xF800, 0xF800);
@@ -176,15 +177,18 @@ TEST_F(Flash, WriteBytesInChunksOfOnePageEachWithItsOwnSelection)
         EXPECT_TRUE(requests[i].startsWith(expected[i])) << i << " " << requests[i].left(30).toStdString();
 }
 
-TEST_F(Flash, OldLayoutChunksRunOnPastTheirPage)
+TEST_F(Flash, OldLayoutChunksEndAtTheirPage)
 {
     sim::LoggingInstrument& inst = logger(1);
     const QByteArray data = image(9000);
     EXPECT_EQ(sensor.WriteBytes(130, 9000, data, QStringLiteral("SessionHeader ")), stsOK);
     EXPECT_EQ(flashBytes(inst, 130, 9000), data);
-    // Page 1 from register 2 for the first 8192 bytes; the rest at word 130 + 4096 = page 33,
-    // register 2.
-    const QStringList expected = chunkRequests(1, 2, 8192) + chunkRequests(33, 2, 808);
+    // Page 1 from register 2 to its end (252 bytes), then 128-word pages from register 0: pages
+    // 2 to 35 whole and 44 bytes on page 36.
+    QStringList expected = chunkRequests(1, 2, 252);
+    for (int p = 2; p <= 35; ++p)
+        expected += chunkRequests(p, 0, 256);
+    expected += chunkRequests(36, 0, 44);
     const QStringList requests = sent();
     ASSERT_EQ(requests.size(), expected.size());
     for (qsizetype i = 0; i < requests.size(); ++i)

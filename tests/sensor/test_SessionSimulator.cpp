@@ -166,3 +166,59 @@ TEST_F(SessionSimulator, Model1TakesItsHeaderAt1024OrAsTheOldStartBlock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionSimulator, TheWindowEndsAtThePageEnd)
+{
+    // New layout: 4096-word pages; old layout: 128-word pages. Reads and writes that run past the
+    // selected page are refused, so a program that does not split them fails.
+    for (const int model : {12, 1}) {
+        sim::LoggingInstrument& inst = logger(model);
+        const int pageWords = int(inst.pageWords());
+        ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0xF800, QStringLiteral("Flash Map"), {2}), stsOK);
+        RegisterWords words(8, 0);
+        EXPECT_EQ(Modbus::ReadRegisters(kAddress, pageWords - 8, 8, words, QStringLiteral("Session")), stsOK) << model;
+        EXPECT_NE(Modbus::ReadRegisters(kAddress, pageWords - 4, 8, words, QStringLiteral("Session")), stsOK) << model;
+        EXPECT_NE(Modbus::WriteRegisters(kAddress, pageWords - 1, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
+        EXPECT_EQ(Modbus::WriteRegisters(kAddress, pageWords - 2, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
+        EXPECT_EQ(inst.flash(3 * pageWords - 2, 2), (std::vector<std::uint16_t>{1, 2})) << model;
+        env.bus.remove(kAddress);
+    }
+}
+
+TEST_F(SessionSimulator, LogsOnTheInstrumentsClock)
+{
+    sim::LoggingInstrument& inst = logger(5);
+    inst.logOnClock = true;
+    ASSERT_NE(inst.startSession({QStringLiteral("Clocked"), 10, 0, false, {}}), 0u);
+    // The first record at the start, then one every ten seconds.
+    env.clock.advanceMs(35000);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.CurrentSessiontRecord(), 4);
+    EXPECT_EQ(inst.sessionRecords(1), 4);
+
+    // A delayed start logs nothing before its time: the header's day, hour, minute and second.
+    inst.terminateSession();
+    const QDateTime at = inst.clock().addSecs(120);
+    std::vector<std::uint16_t> header = sim::LoggingInstrument::textWords(QStringLiteral("Later"), 10);
+    header.resize(60, 0);
+    header[10] = 10;  // every ten seconds
+    header[12] = 100;
+    header[56] = static_cast<std::uint16_t>(at.time().minute() * 256 + at.time().second());
+    header[57] = static_cast<std::uint16_t>(at.date().day() * 256 + at.time().hour());
+    const std::uint32_t a = inst.freePointer();
+    inst.setFlash(a + 2, header);
+    inst.setFlash(a, {1, 0});
+    ASSERT_EQ(command({1}), stsOK);
+    env.clock.advanceMs(100000);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.status(), 1);
+    EXPECT_EQ(inst.sessionRecords(2), 0);
+    env.clock.advanceMs(25000);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    EXPECT_EQ(sensor.status(), 3);
+    EXPECT_EQ(inst.sessionRecords(2), 1);
+}
+
+}  // namespace

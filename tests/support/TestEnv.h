@@ -60,6 +60,24 @@ public:
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
 
+    // Open-file dialogs: what each one offered, and the answers (an empty text cancels; the
+    // script running out cancels too). An answer without a folder is taken in the offered one.
+    std::vector<SaveDialog> openDialogs;
+    std::deque<QString> openAnswers;
+    void answerOpen(const QString& fileName) { openAnswers.push_back(fileName); }
+    QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter) override
+    {
+        openDialogs.push_back({title, directory, proposedName, filter, {}});
+        if (openAnswers.empty())
+            return {};
+        QString name = openAnswers.front();
+        openAnswers.pop_front();
+        if (!name.isEmpty() && !name.startsWith(QLatin1Char('/')))
+            name = directory + QLatin1Char('/') + name;
+        return name;
+    }
+
     // Folder browsers: the prompt and starting folder of each, and the answers (an empty text
     // cancels; the script running out cancels too).
     struct FolderDialog {

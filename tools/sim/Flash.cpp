@@ -246,6 +246,22 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
     state.session = delayed ? 1 : 3;
     state.records = 0;
     sessionStart_ = nextStart_.isValid() ? nextStart_ : clock();
+    if (delayed && !nextStart_.isValid()) {
+        // The first moment from now on whose day of month, hour, minute and second are the
+        // header's delayed start.
+        const std::uint16_t low = flash(address + 2 + 56);
+        const std::uint16_t high = flash(address + 2 + 57);
+        const QDateTime now = clock();
+        for (int m = 0; m < 13; ++m) {
+            const QDate month = now.date().addMonths(m);
+            const QDate day(month.year(), month.month(), high >> 8);
+            const QDateTime at(day, QTime(high & 0xFF, low >> 8, low & 0xFF));
+            if (at.isValid() && at >= now) {
+                sessionStart_ = at;
+                break;
+            }
+        }
+    }
     // The first phase's interval: days and hours in the high word, minutes and seconds in the
     // low word; a continuous phase is stamped a second apart.
     const std::uint16_t low = flash(address + 2 + 10);
@@ -280,6 +296,18 @@ int LoggingInstrument::logRecords(int count)
 }
 
 void LoggingInstrument::terminateSession() { state.session = 0; }
+
+void LoggingInstrument::logDueRecords()
+{
+    if (state.session != 1 && state.session != 3)
+        return;
+    const QDateTime now = clock();
+    if (now < sessionStart_)
+        return;
+    const qint64 due = sessionStart_.secsTo(now) / sessionIntervalSeconds_ + 1;
+    if (due > qint64(state.records))
+        logRecords(static_cast<int>(std::min<qint64>(due - state.records, 100000)));
+}
 
 std::vector<std::uint32_t> LoggingInstrument::addSessions(int sessions, int records, const QString& prefix)
 {
@@ -332,6 +360,8 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
     const bool oldStart = oldStartBlock() && static_cast<int>(values.size()) == C::OldStartHeaderWords;
     const bool start = !oldStartBlock() && values.size() == 1 && (word == C::StartNow || word == C::StartDelayed);
     if (oldStart || start) {
+        if (refuseStarts)
+            return refuse();
         const std::uint32_t at = freePointer();
         if (state.session != 0 || static_cast<int>(sessionAddresses().size()) >= MaxSessions ||
             std::int64_t(at) + HeaderWords + 2 > flashWords())
@@ -389,13 +419,15 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
 
 std::uint8_t LoggingInstrument::read(int start, int count, std::vector<std::uint16_t>& out)
 {
+    if (logOnClock)
+        logDueRecords();
     if (std::uint8_t code = ModelInstrument::read(start, count, out))
         return code;
     const std::int64_t base = std::int64_t(page()) * pageWords();
     const std::int64_t size = flashWords();
     for (int r = start; r < start + count && r < WindowRegisters; ++r) {
         const std::int64_t a = base + r;
-        if (a >= size)
+        if (a >= size || r >= pageWords())
             return kIllegalAddress;
         for (const auto& [first, n] : unreadable_)
             if (a >= first && a < first + n)
@@ -407,6 +439,8 @@ std::uint8_t LoggingInstrument::read(int start, int count, std::vector<std::uint
 
 std::uint8_t LoggingInstrument::write(int start, const std::vector<std::uint16_t>& values)
 {
+    if (logOnClock)
+        logDueRecords();
     const int count = static_cast<int>(values.size());
     if (oldStartBlock() && start >= RM::Command::Register && start < RM::Command::Register + RM::Command::OldStartHeaderWords &&
         !(start == RM::Command::Register && !values.empty() && values.front() >= RM::Command::Pause)) {
@@ -427,7 +461,7 @@ std::uint8_t LoggingInstrument::write(int start, const std::vector<std::uint16_t
     // The window: the selected page and the flash after it.
     const int inWindow = std::min(start + count, WindowRegisters) - start;
     const std::int64_t base = std::int64_t(page()) * pageWords() + start;
-    if (base + inWindow > flashWords())
+    if (base + inWindow > flashWords() || start + inWindow > pageWords())
         return kIllegalAddress;
     setFlash(base, std::vector<std::uint16_t>(values.begin(), values.begin() + inWindow));
     if (inWindow < count)

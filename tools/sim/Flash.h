@@ -6,7 +6,8 @@
 //   model 1; erased words read 0xFFFF. The program reaches it through the page register: the
 //   page number written there selects which flash words the window registers show, page x page
 //   size + r at window register r (4096-word pages on the new layout, 128-word pages on the old).
-//   The window runs on past the page's end into the flash that follows, up to register 0x7FFF.
+//   The window shows that one page only: a read or write that runs past the page's end is
+//   refused with exception 2, as a program must select every page it touches.
 // - Sessions, one after another from the start of the data area: at a session's address A the
 //   mark (words 1, 0), the 60-word session header from A + 2 (its first 20 bytes the name), the
 //   records from A + 60 (recordWords() each, the PackedDateTime time stamp first). The words
@@ -106,6 +107,12 @@ public:
     int logRecords(int count);
     // Stops the running session, as the terminate command does.
     void terminateSession();
+    // Logs on the instrument's clock: before each request is served, the running session logs
+    // the records that have come due (a delayed session starts at the day, hour, minute and
+    // second of its header). Off: only logRecords logs.
+    bool logOnClock = false;
+    // Logs the records due by the instrument's clock now (see logOnClock).
+    void logDueRecords();
     // sessions closed sessions of records records each, named prefix + number (1-based), one
     // minute apart, each starting an hour after the previous one ended. Returns their addresses.
     std::vector<std::uint32_t> addSessions(int sessions, int records, const QString& prefix = QStringLiteral("Session "));
@@ -116,6 +123,8 @@ public:
     int refusedCommands = 0;
     // Not 0: every command is refused with this exception code (a busy or faulty instrument).
     std::uint8_t refuseCommands = 0;
+    // Every start (command or old start block) is refused with exception 3.
+    bool refuseStarts = false;
 
     std::uint8_t read(int start, int count, std::vector<std::uint16_t>& out) override;
     std::uint8_t write(int start, const std::vector<std::uint16_t>& values) override;

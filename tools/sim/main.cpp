@@ -117,6 +117,9 @@ int main(int argc, char* argv[])
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
             bus.add(sim::makeInstrument(address, model));
+        // A logger on the line logs the sessions the program starts as time goes by.
+        if (auto* logging = dynamic_cast<sim::LoggingInstrument*>(bus.find(address)))
+            logging->logOnClock = true;
         if (sessions > 0) {
             auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
             if (!logger) {

@@ -97,6 +97,22 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
     return chosen;
 }
 
+QString WidgetPrompts::getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                                       const QString& filter)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!proposedName.isEmpty() && !proposedName.contains(QLatin1Char('*')))
+        dialog.selectFile(proposedName);
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QGuiApplication::restoreOverrideCursor();
+    if (!accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 namespace {
 
 Prompts::FileChoice runFileDialog(QFileDialog& dialog, const QString& filter, int filterIndex)

@@ -14,6 +14,8 @@ public:
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
+    QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter) override;
     FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
                                 const QString& filter, int filterIndex, bool multiple) override;
     FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,

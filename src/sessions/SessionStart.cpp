@@ -1,0 +1,229 @@
+#include "sessions/SessionStart.h"
+
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
+#include "sensor/UnitsTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RM = RegisterMap;
+using namespace SessionLayout;
+
+namespace SessionStart {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Start New Session");
+
+void warn(const QString& text)
+{
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, kTitle, platform::Answer::OK);
+}
+
+quint32 records(const QString& text)
+{
+    const qint64 v = PhaseTable::RecordsValue(text);
+    return v > 0 ? static_cast<quint32>(v) : 0;
+}
+
+// The start command with its own time-out: on the new layout each failed try asks the status
+// block whether the instrument took the start anyway (its free pointer moved on).
+StatusCode startCommand(CSensor& sensor, quint16 startValue)
+{
+    const int savedTimeout = giTimeout;
+    giTimeout = static_cast<int>(Numeric::RoundEvenInt(giTimeout * 1.5 + 150));
+    StatusCode rc = stsOK;
+    const auto write = [&] {
+        return Modbus::WriteRegisters(sensor.ModbusAddress(), RM::Command::Register, QString::fromLatin1(RM::Command::OpStart),
+                                      {double(startValue)});
+    };
+    if (sensor.SensorCode() >= SensorModel::Pelagix) {
+        const int savedRetries = giRetries;
+        giRetries = 0;
+        for (int t = 0; t <= savedRetries; ++t) {
+            rc = write();
+            if (rc == stsOK)
+                break;
+            RegisterWords status(RM::Status::Words, 0);
+            if (Modbus::ReadRegisters(sensor.ModbusAddress(), RM::Status::Start, RM::Status::Words, status,
+                                      QString::fromLatin1(RM::Status::OpRead)) == stsOK) {
+                const qint64 free = qint64(status[RM::Status::FreePointer] & 0xFFFF) << 16 | (status[RM::Status::FreePointer + 1] & 0xFFFF);
+                if (free > sensor.FreePointer()) {
+                    rc = stsOK;
+                    break;
+                }
+            }
+        }
+        giRetries = savedRetries;
+    } else {
+        rc = write();
+    }
+    giTimeout = savedTimeout;
+    return rc;
+}
+
+}  // namespace
+
+QString Grouped(qint64 value)
+{
+    QString digits = QString::number(std::llabs(value));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
+{
+    Header h;
+    h.name = input.name;
+    const bool legacy = StartPathFor(sensor.SensorCode(), sensor.FirmwareVersion()) == StartPath::Legacy;
+    for (int i = 0; i < MaxPhases && input.table; ++i) {
+        const PhaseTable::Row& row = input.table->rows[static_cast<std::size_t>(i)];
+        Phase& p = h.phases[static_cast<std::size_t>(i)];
+        if (PhaseTable::IsContinuous(row.period)) {
+            // Model 4 samples at intervals only: its shortest, 2 seconds.
+            if (sensor.SensorCode() == SensorModel::MVQ && !legacy)
+                p.interval = {2, 0};
+        } else {
+            p.interval = IntervalFromText(row.period);
+        }
+        p.records = i < input.table->phaseCount ? records(row.records) : 0;
+    }
+    if (input.events) {
+        const int channel = input.eventChannel;
+        const qint32 param = sensor.ChannelCode(channel);
+        const float unitsSlope = param >= 0 && param < gsngUnitsSlope.size() ? gsngUnitsSlope[param] : 1.0f;
+        const float delta = static_cast<float>(PhaseTable::Value(input.eventDelta)) / (unitsSlope != 0 ? unitsSlope : 1.0f) *
+                            static_cast<float>(sensor.ChannelSlope(channel));
+        h.eventParam = static_cast<quint16>(param);
+        h.eventDelta = static_cast<qint16>(std::clamp<double>(Numeric::RoundEven(delta), -32768, 32767));
+        if (input.eventPeriod != QLatin1String("Continuous"))
+            h.eventInterval = IntervalFromText(input.eventPeriod);
+        h.eventRecords = records(input.eventRecords);
+    }
+    if (input.delayed)
+        h.setDelayedStart(input.startTime);
+    return h;
+}
+
+bool Run(CSensor& sensor, SessionStartInput& input)
+{
+    platform::Prompts& prompts = platform::prompts();
+    if (sensor.Sessions().size() >= MaxSessions) {
+        warn(QStringLiteral("This Sensor's Session Map is Full."));
+        return false;
+    }
+    // Whatever may still run ends here, without asking; the status block is read again.
+    StatusCode rc = sensor.SessionTerminate(true);
+    if (rc != stsOK) {
+        STS::ShowStatusError(kTitle, rc);
+        return false;
+    }
+    if (sensor.FreeRecords() < 1) {
+        warn(QStringLiteral("No free records on sensor!\nMust erase sessions currently on sensor before proceeding."));
+        return false;
+    }
+    const qint64 total = input.table ? input.table->totalRecords : 0;
+    if (total > sensor.FreeRecords()) {
+        QString text = QStringLiteral("This session asks for ") + Grouped(total) + QStringLiteral(" records. ");
+        if (sensor.FreeSpace() / (sensor.ChannelCount() + 2) < 1)
+            text += QStringLiteral("Sensor is full!");
+        else
+            text += QStringLiteral("There is only room on sensor for about ") + Grouped(sensor.FreeRecords()) + QStringLiteral("!");
+        text += QStringLiteral("\n\nChange session to collect fewer records or erase the sessions currently on sensor.");
+        warn(text);
+        return false;
+    }
+
+    // The instrument's clock against the computer's.
+    double sensorTime = 0;
+    {
+        Modbus::ModbusOp op(QStringLiteral("Check Clock"));
+        rc = sensor.QueryClock(sensorTime);
+        if (rc != stsOK) {
+            STS::ShowStatusError(QStringLiteral("Reading Sensor Clock"), rc);
+            return false;
+        }
+    }
+    const double now = DateTime::Now();
+    if (std::fabs(sensorTime - now) * 24 * 60 > ClockToleranceMinutes) {
+        const platform::Answer answer = prompts.message(
+            QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!\nSensor: \t") + Utils::FormatDateTime(sensorTime) +
+                QStringLiteral("\npc:     \t") + Utils::NowText() + QStringLiteral("\n\nSet clock to PC?"),
+            platform::Icon::Warning, platform::Buttons::YesNoCancel, platform::appTitle(), platform::Answer::Yes);
+        if (answer == platform::Answer::Cancel)
+            return false;
+        if (answer == platform::Answer::Yes) {
+            const double pc = DateTime::Now();
+            const StatusCode set = sensor.QueryClockWrite(pc, pc);
+            if (set != stsOK)
+                STS::ShowStatusError(QStringLiteral("Error writing Sensor Clock to sensor!"), set);
+        }
+    }
+    if (input.delayed && input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60)) {
+        warn(QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"));
+        return false;
+    }
+
+    Modbus::ModbusOp op(QStringLiteral("Start New Session"));
+    const qint32 model = sensor.SensorCode();
+    if (input.delayed) {
+        // These models start their sessions late by the time they take to wake.
+        if (model == SensorModel::Pelagix || model == SensorModel::MVQ)
+            input.startTime = input.startTime.addSecs(-2);
+        else if (model == SensorModel::KC40)
+            input.startTime = input.startTime.addSecs(-1);
+    }
+    const quint16 startValue = input.delayed ? RM::Command::StartDelayed : RM::Command::StartNow;
+    const Header header = BuildHeader(sensor, input);
+    const StartPath path = StartPathFor(model, sensor.FirmwareVersion());
+    const int address = sensor.ModbusAddress();
+
+    if (path == StartPath::Legacy) {
+        RegisterWords block = EncodeLegacyStart(header);
+        block[0] = startValue;
+        // Writing the block starts the session; a failure shows its own box.
+        if (Modbus::WriteWords(address, RM::Command::Register, LegacyStartWords, block, QString::fromLatin1(RM::Command::OpStart),
+                               false) != stsOK)
+            return false;
+    } else {
+        const RegisterWords words = EncodeHeader(header);
+        bool pageFailed = false;
+        rc = sensor.WriteFlashWords(HeaderAddress(path, sensor.FreePointer()), HeaderWords, words, QStringLiteral("SessionHeader "),
+                                    false, &pageFailed);
+        if (rc != stsOK) {
+            if (pageFailed)
+                STS::ShowStatusError(kTitle, rc);
+            return false;
+        }
+        if (sensor.NewInterface()) {
+            rc = sensor.WriteFlashWords(sensor.FreePointer(), MarkWords, EncodeMark(), QStringLiteral("Session Map10"), false,
+                                        &pageFailed);
+            if (rc != stsOK) {
+                if (pageFailed)
+                    STS::ShowStatusError(kTitle, rc);
+                return false;
+            }
+        }
+        rc = startCommand(sensor, startValue);
+        if (rc != stsOK) {
+            STS::ShowStatusError(kTitle, rc);
+            return false;
+        }
+    }
+    op.end();
+    sensor.AppendSessionName(SensorTexts::TrimBlanks(input.name));
+    sensor.QuerySessionMap();
+    return true;
+}
+
+}  // namespace SessionStart

@@ -1,0 +1,50 @@
+#pragma once
+
+// Starting a logging session on one instrument: the checks, the clock comparison, the header
+// (or the old start block) and the start command, as the Session window's Start runs them.
+//
+// The window checks the name and shows its busy state; this runs everything that talks to the
+// instrument, shows its own messages through the prompts, and reports whether the session was
+// started. On success the instrument's Sessions list holds the new name and its session map has
+// been read again; the window then adds the tree node and closes.
+
+#include "sessions/PhaseTable.h"
+#include "sessions/SessionLayout.h"
+
+#include "link/STS.h"
+
+#include <QDateTime>
+#include <QString>
+
+class CSensor;
+
+// What the Session window holds at the moment of the start.
+struct SessionStartInput {
+    QString name;  // the checked name box text
+    const PhaseTable* table = nullptr;
+    bool delayed = false;
+    // The start-time picker; moved earlier for models that start late (see Run).
+    QDateTime startTime;
+    // Event processing (model 1 profiles only).
+    bool events = false;
+    int eventChannel = 0;
+    QString eventDelta, eventPeriod, eventRecords;
+};
+
+namespace SessionStart {
+
+constexpr int MaxSessions = 60;
+constexpr qint64 ClockToleranceMinutes = 5;
+
+// The header words of the window's profile for this instrument (Session window rules: a
+// continuous phase of model 4 is written as 2 seconds; rows after the phases hold 0 records).
+SessionLayout::Header BuildHeader(const CSensor& sensor, const SessionStartInput& input);
+
+// Runs the start on the instrument. True when the session was started. input.startTime may be
+// moved earlier (models 3 and 4 by 2 seconds, model 6 by 1), also when the start then fails.
+bool Run(CSensor& sensor, SessionStartInput& input);
+
+// "###,###": digits in groups of three.
+QString Grouped(qint64 value);
+
+}  // namespace SessionStart

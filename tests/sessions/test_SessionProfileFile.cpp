@@ -1,0 +1,161 @@
+// Session profile files: the bytes written by both windows, reading them back, and damaged files.
+
+#include "sessions/PhaseTable.h"
+#include "sessions/SessionProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace SessionProfileFile;
+
+namespace {
+
+const QByteArray kNewProfile =
+    "New Session\r\n"
+    " 1            " " 0            " " 0 \r\n"
+    " 0            " " 0            " " 0            " " 1            " " 1            " " 2000 \r\n"
+    "00/00:01:00,100\r\n"
+    "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+    "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n";
+
+SessionProfileData fromTable(const PhaseTable& t, bool batch)
+{
+    SessionProfileData d;
+    d.name = QStringLiteral("New Session");
+    d.phaseCount = t.phaseCount;
+    if (batch)
+        PhasesFromBatchTable(t, d);
+    else
+        PhasesFromSessionTable(t, d);
+    return d;
+}
+
+TEST(SessionProfileFile, ANewProfileFromEitherWindow)
+{
+    const QByteArray session = Compose(fromTable(PhaseTable(), false));
+    EXPECT_EQ(session, kNewProfile);
+    EXPECT_EQ(session.split('\n').at(1).size(), 31 + 1);  // 31 characters and the CR
+    EXPECT_EQ(session.split('\n').at(2).size(), 76 + 1);
+    EXPECT_EQ(Compose(fromTable(PhaseTable(PhaseTable::Kind::Batch), true)), kNewProfile);
+}
+
+TEST(SessionProfileFile, ContinuousPhasesOfBothWindows)
+{
+    PhaseTable s;
+    s.SelectPhase(1);
+    s.rows[1].period = QStringLiteral("Continuous (2/s)");
+    s.rows[1].records = QStringLiteral("120");
+    EXPECT_EQ(Compose(fromTable(s, false)).split('\n').at(4), QByteArray("Continuous,120\r"));
+
+    PhaseTable b(PhaseTable::Kind::Batch);
+    b.rows[0].period = QStringLiteral("Continuous");
+    b.rows[0].duration = QStringLiteral("00/00:05:00");
+    b.UpdateDurations();
+    b.rows[3].period = QStringLiteral("01/00:00:00");  // not in use: written as the default
+    EXPECT_EQ(Compose(fromTable(b, true)).split('\n').at(3), QByteArray("Continuous,600\r"));
+    EXPECT_EQ(Compose(fromTable(b, true)).split('\n').at(6), QByteArray("00/00:01:00,0\r"));
+}
+
+TEST(SessionProfileFile, ReadsBackWhatWasWritten)
+{
+    SessionProfileData d;
+    d.name = QStringLiteral("  Pier-7_b");
+    d.phaseCount = 3;
+    d.eventFlag = 1;
+    d.delayedFlag = 1;
+    d.second = 5, d.minute = 4, d.hour = 23, d.day = 29, d.month = 2, d.year = 2028;
+    for (int i = 0; i < 10; ++i)
+        d.phases[static_cast<std::size_t>(i)] = {PhaseTable::FormatPeriod(60 * (i + 1)), QString::number(i * 1000)};
+    d.phases[1].period = QStringLiteral("Continuous");
+
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("pier"));  // no extension is added
+    QString error;
+    ASSERT_TRUE(Write(path, d, &error)) << error.toStdString();
+    SessionProfileData back;
+    const ReadResult r = Read(path, back);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(back.name, QStringLiteral("Pier-7_b"));  // leading blanks are not kept
+    EXPECT_EQ(back.phaseCount, 3);
+    EXPECT_EQ(back.eventFlag, 1);
+    EXPECT_EQ(back.delayedFlag, 1);
+    EXPECT_EQ(QDateTime(QDate(back.year, back.month, back.day), QTime(back.hour, back.minute, back.second)),
+              QDateTime(QDate(2028, 2, 29), QTime(23, 4, 5)));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(back.phases[static_cast<std::size_t>(i)].period, d.phases[static_cast<std::size_t>(i)].period) << i;
+        EXPECT_EQ(back.phases[static_cast<std::size_t>(i)].records, d.phases[static_cast<std::size_t>(i)].records) << i;
+    }
+
+    // Numbers apart by single blanks or commas, LF line ends and a quoted name read the same.
+    SessionProfileData loose;
+    const QByteArray looser = "\"Pier-7_b\"\n3,1,1\n5 4 23 29 2 2028\n" + Compose(d).split('\n').mid(3).join('\n');
+    ASSERT_TRUE(Parse(looser, loose).ok);
+    EXPECT_EQ(loose.name, back.name);
+    EXPECT_EQ(loose.year, 2028);
+    EXPECT_EQ(loose.phases[9].records, QStringLiteral("9000"));
+}
+
+TEST(SessionProfileFile, DamagedFilesAreRefusedAfterWhatCouldBeRead)
+{
+    const QList<QByteArray> lines = kNewProfile.split('\n');
+    const auto firstLines = [&](int n) { return lines.mid(0, n).join('\n') + '\n'; };
+    const auto replaced = [&](int line, const QByteArray& text) {
+        QList<QByteArray> l = lines;
+        l[line] = text + '\r';
+        return l.join('\n');
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Stage stage;
+        int phases;
+    } cases[] = {
+        {"twelve lines", firstLines(12), Stage::StartTime, 9},
+        {"empty", QByteArray(), Stage::Nothing, 0},
+        {"no phases", replaced(1, " 0  0  0 "), Stage::Name, 0},
+        {"eleven phases", replaced(1, " 11  0  0 "), Stage::Name, 0},
+        {"a flag of 3", replaced(1, " 1  3  0 "), Stage::Name, 0},
+        {"not a number", replaced(1, " one  0  0 "), Stage::Name, 0},
+        {"no such day", replaced(2, " 0 0 0 30 2 2024 "), Stage::Flags, 0},
+        {"a long name", replaced(0, "Twenty-one characters"), Stage::Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        SessionProfileData d;
+        d.name = QStringLiteral("kept");
+        const ReadResult r = Parse(c.bytes, d);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.stage, c.stage) << c.what;
+        EXPECT_EQ(r.phasesRead, c.phases) << c.what;
+        EXPECT_LE(d.phaseCount, 10) << c.what;
+        EXPECT_GE(d.phaseCount, 1) << c.what;
+    }
+    // A missing file.
+    SessionProfileData d;
+    EXPECT_FALSE(Read(QStringLiteral("/nonexistent/folder/x.tvp"), d).ok);
+}
+
+TEST(SessionProfileFile, AFailedWriteLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    SessionProfileData d;
+    QString error;
+    EXPECT_FALSE(Write(QDir(dir.path()).filePath(QStringLiteral("missing/p.tvp")), d, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("p.tvp"));
+    ASSERT_TRUE(Write(path, d));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    d.name = QStringLiteral("Changed");
+    const bool written = Write(path, d);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!written) {
+        SessionProfileData back;
+        ASSERT_TRUE(Read(path, back).ok);
+        EXPECT_EQ(back.name, QString());
+    }
+}
+
+}  // namespace

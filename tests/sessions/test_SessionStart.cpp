@@ -1,0 +1,286 @@
+// Starting a session on simulated instruments: what reaches the flash and the command register
+// word for word, the lost start reply, the clock question, the capacity and delayed-start checks,
+// and the stored profile read back.
+
+#include "sessions/SessionExamine.h"
+#include "sessions/SessionStart.h"
+
+#include "../sensor/SensorFixture.h"
+
+#include "Flash.h"
+
+#include "link/Globals.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace sensortest;
+using namespace SessionLayout;
+
+namespace {
+
+constexpr int kAddress = 9;
+
+std::vector<std::uint16_t> asWords(const RegisterWords& words)
+{
+    std::vector<std::uint16_t> out;
+    for (const qint32 w : words)
+        out.push_back(static_cast<std::uint16_t>(w & 0xFFFF));
+    return out;
+}
+
+// The header of a window's table: rows after the phases keep their one-minute intervals.
+Header defaultRows(const QString& name)
+{
+    Header h;
+    h.name = name;
+    for (Phase& p : h.phases)
+        p = {{256, 0}, 0};
+    return h;
+}
+
+class Start : public SensorTest {
+protected:
+    sim::LoggingInstrument* inst = nullptr;
+    PhaseTable table;
+    SessionStartInput input;
+
+    sim::LoggingInstrument& logger(int model, int sessions = 0, int records = 0, const sim::ProfileOptions& options = {})
+    {
+        inst = &sim::addLogger(env.bus, kAddress, model, sessions, records, options);
+        inst->setClock(env.clock.now());
+        EXPECT_EQ(sensor.QueryScan(kAddress), stsOK);
+        EXPECT_EQ(sensor.QuerySessions(), stsOK);
+        sent();
+        table.model = model;
+        input.name = QStringLiteral("Lake Erie");
+        input.table = &table;
+        return *inst;
+    }
+
+    // Two phases: 100 records at 1 minute, then 100000 records at 1 day 2 hours 3 minutes 4 seconds.
+    void twoPhases()
+    {
+        table.SelectPhase(1);
+        table.rows[1].period = QStringLiteral("01/02:03:04");
+        table.rows[1].records = QStringLiteral("100000");
+        table.UpdateDurations();
+    }
+
+    QStringList texts() const { return env.prompts.texts(); }
+};
+
+TEST_F(Start, NewLayoutHeaderMarkAndStartAndTheProfileReadsBack)
+{
+    sim::LoggingInstrument& i = logger(12, 2, 5);
+    twoPhases();
+    const std::uint32_t a = i.freePointer();
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_TRUE(texts().isEmpty());
+
+    // The header the window held at the free pointer + 2, the mark before it, then start 0.
+    Header expected = defaultRows(QStringLiteral("Lake Erie"));
+    expected.phases[0] = {{256, 0}, 100};
+    expected.phases[1] = {{772, 258}, 100000};
+    EXPECT_EQ(i.flash(a + 2, 60), asWords(EncodeHeader(expected)));
+    EXPECT_EQ(i.flash(a, 2), (std::vector<std::uint16_t>{1, 0}));
+    // Rows after the phases keep their intervals and hold no records.
+    EXPECT_EQ(i.flash(a + 2 + 18, 4), (std::vector<std::uint16_t>{256, 0, 0, 0}));
+    EXPECT_EQ(i.commands.back(), (std::vector<std::uint16_t>{0}));
+    EXPECT_EQ(i.sessionAddresses().size(), 3u);
+    EXPECT_EQ(sensor.Sessions().last(), QStringLiteral("Lake Erie"));
+    EXPECT_EQ(sensor.SessionAddress(3), qint32(a));
+    EXPECT_EQ(giTimeout, 125);
+    EXPECT_EQ(giRetries, 1);
+
+    // Examined afterwards: the profile that was started.
+    PhaseTable shown;
+    QString name;
+    ASSERT_EQ(SessionExamine::Read(sensor, 3, 500, name, shown), stsOK);
+    EXPECT_EQ(name, QStringLiteral("Lake Erie"));
+    EXPECT_EQ(shown.phaseCount, 2);
+    EXPECT_EQ(shown.rows[0].period, QStringLiteral("00/00:01:00"));
+    EXPECT_EQ(shown.rows[1].period, QStringLiteral("01/02:03:04"));
+    EXPECT_EQ(shown.rows[1].records, QStringLiteral("100000"));
+}
+
+TEST_F(Start, AHeaderAcrossAPageEndIsWrittenPageByPage)
+{
+    sim::LoggingInstrument& i = logger(12);
+    i.setFreePointer(3 * 4096 - 30);
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    sent();
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    Header expected = defaultRows(input.name);
+    expected.phases[0] = {{256, 0}, 100};
+    EXPECT_EQ(i.flash(3 * 4096 - 28, 60), asWords(EncodeHeader(expected)));
+    // Page 2 for the first 28 words, page 3 for the rest.
+    const QStringList requests = sent();
+    EXPECT_TRUE(requests.contains(write(kAddress, 0xF800, {2})));
+    EXPECT_TRUE(requests.contains(write(kAddress, 0xF800, {3})));
+}
+
+TEST_F(Start, Model1FromFirmware20HeaderAt1024WithoutMark)
+{
+    sim::LoggingInstrument& i = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
+    ASSERT_EQ(sensor.FirmwareVersion(), 20);
+    const std::uint32_t a = i.freePointer();
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    Header expected = defaultRows(input.name);
+    expected.phases[0] = {{256, 0}, 100};
+    EXPECT_EQ(i.flash(1024, 60), asWords(EncodeHeader(expected)));
+    // The instrument copied it to its session; the start command once, with the link's retries.
+    EXPECT_EQ(i.sessionAddresses(), (std::vector<std::uint32_t>{a}));
+    EXPECT_EQ(i.commands, (std::vector<std::vector<std::uint16_t>>{{0x8002}, {0}}));
+    EXPECT_FALSE(sent().contains(write(kAddress, 0xF800, {int(a / 128)})));
+}
+
+TEST_F(Start, Model1Below20TheOldStartBlockOnly)
+{
+    sim::LoggingInstrument& i = logger(1, 0, 0, {.firmware = 19, .description = {}, .serial = 0});
+    twoPhases();
+    input.delayed = true;
+    input.startTime = env.clock.now().addSecs(3600);
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    Header expected = defaultRows(input.name);
+    expected.phases[0] = {{256, 0}, 100};
+    expected.phases[1] = {{772, 258}, 100000};
+    expected.setDelayedStart(input.startTime);
+    RegisterWords block = EncodeLegacyStart(expected);
+    ASSERT_EQ(block[0], 1);
+    EXPECT_EQ(i.commands.back(), asWords(block));
+    EXPECT_EQ(i.state.session, 1);
+    // No flash page was selected.
+    for (const QString& r : sent())
+        EXPECT_FALSE(r.startsWith(QStringLiteral("09 10 F8 00"))) << r.toStdString();
+}
+
+TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
+{
+    sim::LoggingInstrument& i = logger(5);
+    // The terminate before it passes; the start's reply is lost after the instrument took it.
+    sim::Fault pass;
+    pass.kind = sim::Fault::Delay;
+    sim::Fault lost;
+    lost.kind = sim::Fault::NoReply;
+    env.bus.pushFault(kAddress, pass.onRegisters(0xFA00, 0xFA00));
+    env.bus.pushFault(kAddress, lost.onRegisters(0xFA00, 0xFA00));
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    // One try of the start (no retries of its own), then the status block.
+    EXPECT_EQ(i.sessionAddresses().size(), 1u);
+    EXPECT_EQ(std::count(i.commands.begin(), i.commands.end(), std::vector<std::uint16_t>{0}), 1);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(giRetries, 1);
+
+    // A start the instrument refuses every time: the last status in a box; nothing started.
+    i.terminateSession();
+    sensor.QuerySensorStatus();
+    i.refuseStarts = true;
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(i.sessionAddresses().size(), 1u);
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Start New Session")));
+}
+
+TEST_F(Start, TheClockQuestion)
+{
+    struct Case {
+        int offMinutes;
+        platform::Answer answer;
+        bool asked;
+        bool started;
+        bool clockSet;
+    } cases[] = {
+        {4, platform::Answer::Yes, false, true, false},
+        {6, platform::Answer::Yes, true, true, true},
+        {-6, platform::Answer::No, true, true, false},
+        {6, platform::Answer::Cancel, true, false, false},
+    };
+    for (const Case& c : cases) {
+        env.bus.remove(kAddress);
+        env.prompts.shown.clear();
+        sim::LoggingInstrument& i = logger(12);
+        i.setClock(env.clock.now().addSecs(60 * c.offMinutes));
+        env.prompts.answer(c.answer);
+        EXPECT_EQ(SessionStart::Run(sensor, input), c.started) << c.offMinutes;
+        EXPECT_EQ(!env.prompts.shown.empty() && env.prompts.shown[0].text.startsWith(
+                                                    QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!")),
+                  c.asked)
+            << c.offMinutes;
+        EXPECT_EQ(std::llabs(i.clock().secsTo(env.clock.now())) < 60, c.clockSet) << c.offMinutes;
+        EXPECT_EQ(i.sessionAddresses().size(), c.started ? 1u : 0u) << c.offMinutes;
+        env.prompts.script.clear();
+    }
+}
+
+TEST_F(Start, CapacityAndMapChecks)
+{
+    // 59 sessions: the start goes on; 60: refused before anything is sent.
+    logger(12, 59, 1);
+    EXPECT_TRUE(SessionStart::Run(sensor, input));
+    sent();
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(texts(), QStringList({QStringLiteral("This Sensor's Session Map is Full.")}));
+    EXPECT_TRUE(sent().isEmpty());
+
+    env.bus.remove(kAddress);
+    env.prompts.shown.clear();
+    sim::LoggingInstrument& i = logger(12);
+    // Exactly the free records: accepted; one more: refused with the numbers.
+    ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+    const qint64 free = sensor.FreeRecords();
+    ASSERT_GT(free, 1000);
+    table.rows[0].records = QString::number(free + 1);
+    table.UpdateDurations();
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(texts().value(0), QStringLiteral("This session asks for ") + SessionStart::Grouped(free + 1) +
+                                    QStringLiteral(" records. There is only room on sensor for about ") +
+                                    SessionStart::Grouped(free) +
+                                    QStringLiteral("!\n\nChange session to collect fewer records or erase the sessions "
+                                                   "currently on sensor."));
+    table.rows[0].records = QString::number(free);
+    table.UpdateDurations();
+    EXPECT_TRUE(SessionStart::Run(sensor, input));
+
+    // A full flash.
+    i.terminateSession();
+    i.setFreePointer(static_cast<std::uint32_t>(i.flashWords() - 100));
+    env.prompts.shown.clear();
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(texts(), QStringList({QStringLiteral(
+                           "No free records on sensor!\nMust erase sessions currently on sensor before proceeding.")}));
+    EXPECT_EQ(SessionStart::Grouped(1234567), QStringLiteral("1,234,567"));
+}
+
+TEST_F(Start, DelayedStartChecksAndAdjustments)
+{
+    sim::LoggingInstrument& i = logger(3);
+    input.delayed = true;
+    // Exactly a minute after the instrument's time: refused.
+    input.startTime = i.clock().addSecs(60);
+    input.startTime = input.startTime.addMSecs(-input.startTime.time().msec());
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(texts(), QStringList({QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time")}));
+
+    // At 12:00:00 on a later day: model 3 starts 2 seconds early, and the picker keeps it.
+    const QDateTime noon(env.clock.now().date().addDays(1), QTime(12, 0, 0));
+    input.startTime = noon;
+    const std::uint32_t a = i.freePointer();
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(input.startTime, noon.addSecs(-2));
+    EXPECT_EQ(i.flash(a + 2 + 56, 2),
+              (std::vector<std::uint16_t>{static_cast<std::uint16_t>(59 * 256 + 58), static_cast<std::uint16_t>(noon.date().day() * 256 + 11)}));
+    EXPECT_EQ(i.commands.back(), (std::vector<std::uint16_t>{1}));
+    EXPECT_EQ(i.state.session, 1);
+}
+
+TEST_F(Start, Model4ContinuousPhasesAreTwoSeconds)
+{
+    sim::LoggingInstrument& i = logger(4);
+    table.rows[0].period = QStringLiteral("Continuous (2/s)");
+    const std::uint32_t a = i.freePointer();
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(i.flash(a + 2 + 10, 2), (std::vector<std::uint16_t>{2, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The Session window over the Sensor window and a simulated logger: a new profile from the
+// Session menu, Start with the tree node it adds, examining a stored session, profile files
+// through the file dialogs, and the name check.
+
+#include "../sensorwindow/WindowFixture.h"
+
+#include "sessions/PhaseTable.h"
+#include "sessions/SessionLayout.h"
+#include "sessions/frmSession.h"
+
+#include "link/Globals.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+using namespace wintest;
+
+namespace {
+
+class SessionWindow : public WindowTest {
+protected:
+    sim::LoggingInstrument* inst = nullptr;
+
+    SessionWindow()
+    {
+        frmSession::Install();
+        inst = &sim::addLogger(env.bus, 1, 3, 2, 10);
+        inst->setClock(env.clock.now());
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+        requests();
+    }
+    ~SessionWindow() override
+    {
+        if (frmSession* w = frmSession::Instance())
+            w->mnuFileClose();
+        settle();
+        services::setSessionWindow(nullptr);
+    }
+
+    frmSession& session()
+    {
+        frmSession* w = frmSession::Instance();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    template <typename T>
+    T* box(const QString& name, int index = -1)
+    {
+        for (T* c : session().findChildren<T*>(name))
+            if (index < 0 || c->property("index").toInt() == index)
+                return c;
+        return nullptr;
+    }
+    QLineEdit* edit(const QString& name, int index = -1) { return box<QLineEdit>(name, index); }
+    bool shown(const QString& name, int index = -1) { return box<QWidget>(name, index)->isVisibleTo(&session()); }
+};
+
+}  // namespace
+
+TEST_F(SessionWindow, SessionNewShowsOnePhaseForTheSelectedInstrument)
+{
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    ASSERT_TRUE(frmSession::Loaded());
+    EXPECT_EQ(session().windowTitle(), QStringLiteral("Create New Session Profile"));
+    EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("New Session"));
+    EXPECT_EQ(edit(QStringLiteral("txtPeriod"), 0)->text(), QStringLiteral("00/00:01:00"));
+    EXPECT_EQ(edit(QStringLiteral("txtSamples"), 0)->text(), QStringLiteral("100"));
+    EXPECT_EQ(edit(QStringLiteral("txtIntervalDuration"), 0)->text(), QStringLiteral("00/01:39:00"));
+    EXPECT_EQ(edit(QStringLiteral("txtTotal"))->text(), QStringLiteral("00/01:39:00"));
+    EXPECT_TRUE(shown(QStringLiteral("optPhase"), 1));
+    EXPECT_FALSE(shown(QStringLiteral("optPhase"), 2));
+    EXPECT_FALSE(shown(QStringLiteral("txtPeriod"), 1));
+    EXPECT_FALSE(box<QPushButton>(QStringLiteral("cmdDelete"))->isEnabled());
+    EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+    EXPECT_EQ(box<QLabel>(QStringLiteral("lblSensor"))->text(), QStringLiteral("Pelagix: Sensor 1"));
+    EXPECT_TRUE(main->item(QStringLiteral("mnuFileSave"))->isEnabled());
+    EXPECT_EQ(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Saved Session Profile"));
+
+    // The add button adds phase 2; Delete takes it away again.
+    box<QPushButton>(QStringLiteral("optPhase"), 1)->pressed();
+    EXPECT_TRUE(shown(QStringLiteral("txtPeriod"), 1));
+    EXPECT_EQ(edit(QStringLiteral("txtTotal"))->text(), QStringLiteral("00/03:19:00"));
+    EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdDelete"))->isEnabled());
+    box<QPushButton>(QStringLiteral("cmdDelete"))->click();
+    EXPECT_FALSE(shown(QStringLiteral("txtPeriod"), 1));
+    EXPECT_EQ(session().table().phaseCount, 1);
+
+    // Tab out of the last records box reaches the first catcher, which adds a phase.
+    QWidget* catcher = box<QWidget>(QStringLiteral("picAdd"), 0);
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(catcher, &tab);
+    EXPECT_EQ(session().table().phaseCount, 2);
+
+    // Closing leaves the File menu to the other windows.
+    session().mnuFileClose();
+    settle();
+    EXPECT_FALSE(frmSession::Loaded());
+    EXPECT_FALSE(main->item(QStringLiteral("mnuFileSave"))->isEnabled());
+    EXPECT_NE(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Saved Session Profile"));
+}
+
+TEST_F(SessionWindow, StartAddsTheNewSessionToTheTreeAndCloses)
+{
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    edit(QStringLiteral("txtSessionID"))->setText(QStringLiteral("Dock "));
+    edit(QStringLiteral("txtSamples"), 0)->setText(QStringLiteral("5"));
+    const std::uint32_t a = inst->freePointer();
+    box<QPushButton>(QStringLiteral("cmdStart"))->click();
+    settle();
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(frmSession::Loaded());
+    EXPECT_EQ(inst->sessionAddresses().size(), 3u);
+    // What the window held, in the flash.
+    SessionLayout::Header h;
+    h.name = QStringLiteral("Dock");
+    for (auto& phase : h.phases)
+        phase = {{256, 0}, 0};  // rows after the phases keep their one-minute intervals
+    h.phases[0].records = 5;
+    RegisterWords words = SessionLayout::EncodeHeader(h);
+    std::vector<std::uint16_t> expected(words.begin(), words.end());
+    EXPECT_EQ(inst->flash(a + 2, 60), expected);
+    const SensorTreeNode* node = window().tree().find(QStringLiteral("S003P001"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text, QStringLiteral("Dock"));
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("S003P001"));
+    EXPECT_TRUE(main->isEnabled());
+
+    // With Alt held the window stays, named for the next session.
+    inst->terminateSession();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    env.desktop.alt = true;
+    box<QPushButton>(QStringLiteral("cmdStart"))->click();
+    env.desktop.alt = false;
+    settle();
+    ASSERT_TRUE(frmSession::Loaded());
+    EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("5"));
+    EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+}
+
+TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
+{
+    frmSession::Display(frmSensor::CurrentSensor());
+    session().mnuSessionProfile(2);
+    EXPECT_EQ(session().windowTitle(), QStringLiteral("Examine Session Profile"));
+    EXPECT_TRUE(session().examineMode());
+    EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("Session 2"));
+    EXPECT_EQ(session().table().phaseCount, 1);
+    EXPECT_EQ(edit(QStringLiteral("txtPeriod"), 0)->text(), QStringLiteral("00/00:01:00"));
+    EXPECT_EQ(edit(QStringLiteral("txtSamples"), 0)->text(), QStringLiteral("10"));
+    EXPECT_FALSE(shown(QStringLiteral("cmdStart")));
+    EXPECT_FALSE(shown(QStringLiteral("cmdClear")));
+    EXPECT_FALSE(shown(QStringLiteral("optPhase"), 1));
+    EXPECT_FALSE(edit(QStringLiteral("txtPeriod"), 0)->isEnabled());
+    EXPECT_TRUE(main->isEnabled());
+
+    // An unreadable name: the status box, and the window closes.
+    inst->makeUnreadable(inst->sessionAddress(1) + 2, 10);
+    session().mnuSessionProfile(1);
+    settle();
+    EXPECT_FALSE(frmSession::Loaded());
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Examine Session Profile")));
+}
+
+TEST_F(SessionWindow, ProfilesSavedAndOpenedThroughTheDialogs)
+{
+    gsDefaultPath = env.dir.path();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    edit(QStringLiteral("txtSessionID"))->setText(QStringLiteral("Pier"));
+    box<QPushButton>(QStringLiteral("optPhase"), 1)->pressed();
+    edit(QStringLiteral("txtPeriod"), 1)->setText(QStringLiteral("Continuous (2/s)"));
+    edit(QStringLiteral("txtSamples"), 1)->setText(QStringLiteral("120"));
+    env.prompts.answerSave(QStringLiteral("pier"));
+    box<QPushButton>(QStringLiteral("cmdSaveAs"))->click();
+    ASSERT_EQ(env.prompts.saveDialogs.size(), 1u);
+    EXPECT_EQ(env.prompts.saveDialogs[0].title, QStringLiteral("Save Session Profile"));
+    EXPECT_EQ(env.prompts.saveDialogs[0].proposedName, QStringLiteral("Pier"));
+    const QString path = QDir(env.dir.path()).filePath(QStringLiteral("pier"));
+    EXPECT_EQ(session().profileFile(), path);
+    EXPECT_EQ(session().windowTitle(), QStringLiteral("Editing Session Profile - pier"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.value(0), QByteArray("Pier\r"));
+    EXPECT_EQ(lines.value(1), QByteArray(" 2             0             0 \r"));
+    EXPECT_EQ(lines.value(4), QByteArray("Continuous,120\r"));
+    file.close();
+
+    // Cleared, then opened again: the same profile.
+    box<QPushButton>(QStringLiteral("cmdClear"))->click();
+    EXPECT_EQ(session().profileFile(), QString());
+    env.prompts.answerOpen(path);
+    box<QPushButton>(QStringLiteral("cmdOpen"))->click();
+    EXPECT_EQ(env.prompts.openDialogs.back().title, QStringLiteral("Open a Saved Session Profile"));
+    EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("Pier"));
+    EXPECT_EQ(session().table().phaseCount, 2);
+    EXPECT_TRUE(edit(QStringLiteral("txtPeriod"), 1)->text().startsWith(QStringLiteral("Continuous")));
+    EXPECT_EQ(edit(QStringLiteral("txtSamples"), 1)->text(), QStringLiteral("120"));
+    EXPECT_EQ(session().profileFile(), path);
+
+    // A damaged file: the message, and no profile file any more.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Pier\r\n 12 0 0\r\n");
+    file.close();
+    env.prompts.answerOpen(path);
+    session().mnuFileOpen();
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Error Reading Profile"));
+    EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Open Saved Session Profile"));
+    EXPECT_EQ(session().profileFile(), QString());
+}
+
+TEST_F(SessionWindow, TheNameCheck)
+{
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    QLineEdit* name = edit(QStringLiteral("txtSessionID"));
+    name->setText(QStringLiteral(" Lake "));
+    EXPECT_TRUE(session().CheckSessionName());
+    EXPECT_EQ(name->text(), QStringLiteral(" Lake"));
+    name->setText(QStringLiteral("Lake#2"));
+    EXPECT_FALSE(session().CheckSessionName());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Illegal Character in Session Name: #"));
+
+    // A blank name: Start asks for one and sends nothing.
+    name->setText(QString());
+    box<QPushButton>(QStringLiteral("cmdStart"))->click();
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("Session ID is Blank. Please Enter a Session ID in the Space Provided"));
+    EXPECT_TRUE(requests().isEmpty());
+}
