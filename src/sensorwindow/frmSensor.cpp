@@ -14,6 +14,8 @@
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/SensorUtils.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -40,7 +42,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -91,7 +95,8 @@ public:
 };
 SensorWindowService gService;
 
-// Design measures, in twips.
+// Design measures, in twips, for the window's font of kDesignPoints.
+constexpr double kDesignPoints = 9.75;
 constexpr int kSplitHeight = 75;
 constexpr int kSplitMinTop = 1500;
 constexpr int kSplitBottomRoom = 1700;
@@ -196,16 +201,16 @@ void frmSensor::buildImages()
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
         return QIcon(pm);
     };
-    for (int code = 1; code <= 13; ++code) {
+    for (int code = SensorModel::KP40; code <= SensorModel::Unknown; ++code) {
         QColor body(40, 90, 170);  // sensors
-        if (code == 5 || code == 7)
+        if (RegisterMap::IsDataLogger(code))
             body = QColor(30, 130, 70);  // data loggers
         else if (Utils::IsRadioModel(code))
             body = QColor(210, 110, 20);  // radio boxes
-        else if (code == 13)
+        else if (code == SensorModel::Unknown)
             body = QColor(120, 120, 120);  // unknown
-        ImageList1.insert(QStringLiteral("SC") + QString::number(code),
-                          model(body, code == 13 ? QStringLiteral("?") : QString::number(code)));
+        ImageList1.insert(BusScan::ImageKey(code),
+                          model(body, code == SensorModel::Unknown ? QStringLiteral("?") : QString::number(code)));
     }
     // Session states: complete, pending, paused, active.
     const QColor states[] = {QColor(150, 150, 150), QColor(230, 200, 0), QColor(230, 130, 0), QColor(0, 170, 60)};
@@ -225,7 +230,7 @@ void frmSensor::buildControls()
 {
     setObjectName(QStringLiteral("frmSensor"));
     setWindowTitle(QStringLiteral("Sensors"));
-    setFont(look::SansFont(9.75));
+    setFont(look::SansFont(kDesignPoints));
     setAutoFillBackground(true);
     buildImages();
     buildInfoFrame();
@@ -260,6 +265,11 @@ void frmSensor::buildInfoFrame()
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
     Tree->setColumnCount(1);
+    // A node's text is never cut: the column is as wide as the widest text, and the tree
+    // scrolls sideways when that is wider than the tree.
+    Tree->setTextElideMode(Qt::ElideNone);
+    Tree->header()->setStretchLastSection(false);
+    Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Tree->setMouseTracking(true);
     Tree->viewport()->setMouseTracking(true);
     Tree->viewport()->installEventFilter(this);
@@ -469,10 +479,8 @@ void frmSensor::buildRadioPanel()
         look::SetIndex(cmdPowerOff[us], s);
         cmdPowerOff[us]->setToolTip(s == 0 ? QStringLiteral("Turn Switch OFF") : QStringLiteral(" "));
         cmdPowerOff[us]->hide();
-        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]}) {
-            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
-            h->addWidget(b);
-        }
+        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]})
+            h->addWidget(b);  // as narrow as "Off" allows (Form_Resize)
         connect(optPowerOn[us], &QPushButton::pressed, this, [this, s] { optPowerOn_MouseDown(s); });
         // Once pressed the "On" button stays down until the program releases it.
         connect(optPowerOn[us], &QPushButton::clicked, this, [this, s] {
@@ -566,7 +574,7 @@ void frmSensor::Form_Load()
 {
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::RestoreFormPosition(frame, QStringLiteral("Sensor"), 0, 0, 6100, 5300);
-    splitTop_ = CommPorts::LeadingNumber(
+    splitTop_ = Utils::LeadingNumber(
         AppSettings::GetText(QStringLiteral("Sensor"), QStringLiteral("Split"), QStringLiteral("2800")));
     const QColor background = palette().color(QPalette::Window);
     for (QWidget* w : {static_cast<QWidget*>(picPanelKoro), static_cast<QWidget*>(picPanelSensor),
@@ -596,18 +604,7 @@ void frmSensor::Form_Activate()
     Main* main = Main::instance();
     if (main) {
         SetManualSwitching(main->ManualSwitching());
-        if (QAction* open = main->button(QStringLiteral("Open")))
-            open->setToolTip(QStringLiteral("Open a Sensor Data File from Disk"));
-        for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"})
-            main->item(QString::fromLatin1(name))->setEnabled(false);
-        for (const char* key : {"Save", "Export"})
-            if (QAction* b = main->button(QString::fromLatin1(key)))
-                b->setEnabled(false);
-        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(true);
-        if (QAction* print = main->button(QStringLiteral("Print"))) {
-            print->setEnabled(true);
-            print->setToolTip(QStringLiteral("Print Sensor Window"));
-        }
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Activated));
     }
     cmdStop->move(cmdStart->x(), cmdStop->y());
     ShowPanels(false);
@@ -627,7 +624,11 @@ void frmSensor::Form_Deactivate()
 void frmSensor::BringToFront()
 {
     if (QMdiSubWindow* frame = subWindow()) {
-        frame->showNormal();
+        // A minimised window comes back; a maximised one stays maximised.
+        if (frame->isMinimized())
+            frame->showNormal();
+        else
+            frame->show();
         frame->raise();
         if (Main* main = Main::instance())
             main->mdiArea()->setActiveSubWindow(frame);
@@ -648,61 +649,107 @@ void frmSensor::resizeEvent(QResizeEvent* event)
     Form_Resize();
 }
 
+frmSensor::Measures frmSensor::measures() const
+{
+    // The design measures were drawn for the window's 9.75-point font; they grow and shrink with
+    // the font chosen, and give way to what the controls' texts need in the platform's font.
+    Measures m;
+    const double scale = font().pointSizeF() / kDesignPoints;
+    m.scaled = [scale](int twips) { return static_cast<int>(std::lround(twips * scale / 15.0)); };
+    const auto widest = [](std::initializer_list<QWidget*> widgets, bool height) {
+        int most = 0;
+        for (QWidget* w : widgets)
+            most = std::max(most, height ? w->sizeHint().height() : w->sizeHint().width());
+        return most;
+    };
+    m.gap = m.scaled(60);
+    m.buttonWidth = std::max(m.scaled(kButtonWidth), widest({cmdStart, cmdSingle, cmdStop, cmdClear}, false));
+    m.buttonHeight = std::max(m.scaled(kButtonHeight), widest({cmdStart, cmdRefresh, chkDrop}, true));
+    m.dropWidth = std::max(m.scaled(kDropWidth), chkDrop->sizeHint().width());
+    m.panelWidth = std::max({m.scaled(kExtraWidth), picPanelSensor->minimumSizeHint().width(),
+                             picPanelKoro->minimumSizeHint().width()});
+    // Below a frame's caption.
+    m.frameTop = std::max(m.scaled(kFrameTop), fontMetrics().height() + 2);
+    // Where the panels start inside the upper frame, and the smallest upper frame that holds them.
+    m.panelTop = m.frameTop - m.gap + m.buttonHeight + 2;
+    const int panelHeight =
+        std::max({picPanelSensor->minimumSizeHint().height(), picPanelKoro->minimumSizeHint().height(),
+                  lblNoSensor->heightForWidth(m.panelWidth)});
+    m.smallestSplit = std::max(m.scaled(kSplitMinTop), m.panelTop + panelHeight + 2 * m.gap);
+    // Below the bar: the frame's caption and three buttons.
+    m.bottomRoom = std::max(m.scaled(kSplitBottomRoom), m.scaled(kSplitHeight) + m.gap + m.frameTop +
+                                                            3 * (m.buttonHeight + m.gap) + 2 * m.gap);
+    const int treeWidth = cmdRefresh->sizeHint().width();
+    m.smallestWidth = std::max(m.scaled(kMinWidth), 4 * m.gap + treeWidth + 2 * m.gap + m.panelWidth);
+    m.smallestHeight = std::max(m.scaled(kMinHeight), m.smallestSplit + m.bottomRoom);
+    return m;
+}
+
 void frmSensor::Form_Resize()
 {
-    if (QMdiSubWindow* frame = subWindow())
-        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
+    // The switch buttons as narrow as their texts allow in the font shown now.
+    for (const auto& buttons : {optPowerOn, cmdPowerOff})
+        for (QPushButton* b : buttons)
+            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
+    const Measures m = measures();
+    if (QMdiSubWindow* frame = subWindow()) {
+        // The frame's smallest size: the window's and the frame's title and borders.
+        const int extraWidth = frame->width() - width();
+        const int extraHeight = frame->height() - height();
+        if (!Utils::EnforceMinSize(frame, look::Tw(m.smallestWidth + extraWidth), look::Tw(m.smallestHeight + extraHeight)))
             return;
-    const int innerHeight = look::Tw(height());
-    const int innerWidth = look::Tw(width());
-    const auto px = [](int twips) { return look::Px(twips); };
+    }
+    const int gap = m.gap;
 
-    splitTop_ = std::min(splitTop_, innerHeight - kSplitBottomRoom);
-    const int s = splitTop_;
-    picSplit->setGeometry(0, px(s), width(), px(kSplitHeight));
+    // The bar: where the user left it, within what the window's two halves need.
+    int split = look::Px(splitTop_);
+    split = std::max(std::min(split, height() - m.bottomRoom), m.smallestSplit);
+    splitTop_ = look::Tw(split);
+    picSplit->setGeometry(0, split, width(), m.scaled(kSplitHeight));
 
     // The readings frame below the bar, its buttons in one column right of the grid.
-    const int frameWidth = innerWidth - 2 * 60;
-    const int frameHeight = innerHeight - s - 120;
-    RTFrame->setGeometry(px(60), px(s + 60), px(frameWidth), px(frameHeight));
-    const int gridWidth = frameWidth - kButtonWidth - 240;
-    const int gridHeight = frameHeight - kFrameTop - 60;
-    gridData->setGeometry(px(60), px(kFrameTop), px(gridWidth), px(gridHeight));
+    const int frameWidth = width() - 2 * gap;
+    const int frameHeight = height() - split - 2 * gap;
+    RTFrame->setGeometry(gap, split + gap, frameWidth, frameHeight);
+    const int gridWidth = frameWidth - m.buttonWidth - m.scaled(240);
+    const int gridHeight = frameHeight - m.frameTop - gap;
+    gridData->setGeometry(gap, m.frameTop, std::max(gridWidth, 0), std::max(gridHeight, 0));
     rtfLog->setGeometry(gridData->geometry());
-    const int buttonsLeft = 60 + gridWidth + 90;
-    int top = kFrameTop;
+    const int buttonsLeft = gap + gridWidth + m.scaled(90);
+    int top = m.frameTop;
     for (QPushButton* b : {cmdStart, cmdSingle, cmdClear}) {
-        b->setGeometry(px(buttonsLeft), px(top), px(kButtonWidth), px(kButtonHeight));
-        top += kButtonHeight + 60;
+        b->setGeometry(buttonsLeft, top, m.buttonWidth, m.buttonHeight);
+        top += m.buttonHeight + gap;
     }
-    cmdStop->setGeometry(px(buttonsLeft), cmdStart->y(), px(kButtonWidth), px(kButtonHeight));
+    cmdStop->setGeometry(buttonsLeft, cmdStart->y(), m.buttonWidth, m.buttonHeight);
 
     // The upper frame: the tree and its button, the title row and the panels on the right.
-    const int infoHeight = s - 60;
-    InfoFrame->setGeometry(px(60), 0, px(frameWidth), px(infoHeight));
-    const int g = frameWidth - kExtraWidth - 60;
-    chkDrop->setGeometry(px(g + kExtraWidth - kDropWidth), px(kFrameTop - 60), px(kDropWidth), px(kButtonHeight));
-    lblSensorRange1->setGeometry(px(g), chkDrop->y(), chkDrop->x() - px(g), chkDrop->height());
-    const int extraTop = look::Tw(chkDrop->y() + chkDrop->height()) + 2;
-    picPanelExtra->move(px(g + 60), px(extraTop));
-    const int treeTop = kFrameTop;
-    const int treeWidth = g + 60 - 180;
-    const int treeHeight = infoHeight - treeTop - kButtonHeight - 120;
-    Tree->setGeometry(px(60), px(treeTop), px(std::max(treeWidth, 0)), px(std::max(treeHeight, 0)));
-    cmdRefresh->setGeometry(px(60), px(treeTop + treeHeight + 60), Tree->width(), px(kButtonHeight));
+    const int infoHeight = split - gap;
+    InfoFrame->setGeometry(gap, 0, frameWidth, infoHeight);
+    const int g = frameWidth - m.panelWidth - gap;
+    chkDrop->setGeometry(g + m.panelWidth - m.dropWidth, m.frameTop - gap, m.dropWidth, m.buttonHeight);
+    lblSensorRange1->setGeometry(g, chkDrop->y(), chkDrop->x() - g, chkDrop->height());
+    const int extraTop = m.panelTop;
+    picPanelExtra->move(g + gap, extraTop);
+    const int treeTop = m.frameTop;
+    const int treeWidth = g - 2 * gap;
+    const int treeHeight = infoHeight - treeTop - m.buttonHeight - 2 * gap;
+    Tree->setGeometry(gap, treeTop, std::max(treeWidth, 0), std::max(treeHeight, 0));
+    cmdRefresh->setGeometry(gap, treeTop + std::max(treeHeight, 0) + gap, Tree->width(), m.buttonHeight);
     const int panelBottom = cmdRefresh->y() + cmdRefresh->height();
-    lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
+    lblNoSensor->setGeometry(g + gap, extraTop, m.panelWidth, std::max(panelBottom - extraTop, 0));
     for (QFrame* panel : {picPanelKoro, picPanelSensor})
-        panel->setGeometry(px(g), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
-    if (picPanelExtra->width() != px(kExtraWidth))
-        picPanelExtra->resize(px(kExtraWidth), picPanelExtra->height());
+        panel->setGeometry(g, extraTop, m.panelWidth, std::max(panelBottom - extraTop, 0));
+    if (picPanelExtra->width() < m.panelWidth)
+        picPanelExtra->resize(m.panelWidth, picPanelExtra->height());
 }
 
 void frmSensor::MoveSplitter(int top)
 {
+    const Measures m = measures();
     const int innerHeight = look::Tw(height());
-    top = std::min(top, innerHeight - kSplitBottomRoom);
-    top = std::max(top, kSplitMinTop);  // the lower limit wins in a window too small for both
+    top = std::min(top, innerHeight - look::Tw(m.bottomRoom));
+    top = std::max(top, look::Tw(m.smallestSplit));  // the lower limit wins in a window too small for both
     splitTop_ = top;
     picSplit->move(0, look::Px(top));
 }
@@ -791,10 +838,6 @@ void frmSensor::closeEvent(QCloseEvent* event)
 void frmSensor::Form_Unload()
 {
     Main* main = Main::instance();
-    if (main) {
-        main->item(QStringLiteral("mnuViewRescan"))->setVisible(false);
-        main->item(QStringLiteral("mnuOptionFont"))->setVisible(false);
-    }
     loaded_ = false;
     if (main)
         main->ShowDialout(false);
@@ -810,12 +853,8 @@ void frmSensor::Form_Unload()
         main->MSComm1.Close();
     gbConnected = false;
     configureMenus(false);
-    if (main) {
-        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(false);
-        if (QAction* print = main->button(QStringLiteral("Print")))
-            print->setEnabled(false);
-        main->item(QStringLiteral("mnuConnections"))->setEnabled(true);
-    }
+    if (main)
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::SaveFormPosition(frame, QStringLiteral("Sensor"));
     AppSettings::SaveText(QStringLiteral("Sensor"), QStringLiteral("Split"), QString::number(splitTop_));
@@ -911,7 +950,7 @@ void frmSensor::ProgressEnd()
 void frmSensor::DisableConfigMenu()
 {
     if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuConfig"))->setEnabled(false);
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::ScanStarted));
 }
 
 void frmSensor::StatisticsScanned() { frmStatistics::Scanned(); }
