@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs every test, then runs each fuzz target for a bounded time.
-#   FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips fuzzing)
+#   FUZZ_SECONDS=N   seconds of fuzzing in all, shared evenly by the targets (default 160, at
+#                    least 5 per target; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$PWD"
@@ -17,14 +18,19 @@ export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure -j "$jobs")
 
-fuzz_seconds="${FUZZ_SECONDS:-20}"
-if [ "$fuzz_seconds" -gt 0 ]; then
+fuzz_total="${FUZZ_SECONDS:-160}"
+if [ "$fuzz_total" -gt 0 ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzz_all
+  targets=()
   for target in build-fuzz/fuzz/fuzz_*; do
-    [ -f "$target" ] && [ -x "$target" ] || continue
+    if [ -f "$target" ] && [ -x "$target" ]; then targets+=("$target"); fi
+  done
+  fuzz_seconds=$(( fuzz_total / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))
+  [ "$fuzz_seconds" -ge 5 ] || fuzz_seconds=5
+  for target in "${targets[@]}"; do
     name=$(basename "$target")
     corpus=$(mktemp -d)
     if [ -d "fuzz/corpus/$name" ]; then

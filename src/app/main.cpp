@@ -1,3 +1,4 @@
+#include "diagnostics/frmDump.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmDump::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

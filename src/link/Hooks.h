@@ -49,6 +49,8 @@ public:
     virtual void TakeReadings() {}
     // Closes the window (which closes the port or connection it opened).
     virtual void Unload() {}
+    // The line was lost under a request (its port is closed now): running live readings stop.
+    virtual void LineLost() {}
 };
 
 MainWindow& mainWindow();

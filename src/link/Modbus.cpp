@@ -123,11 +123,15 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
         stats.Errors += 1;
         return code;
     };
+    // A port that failed (its reason in errorString) is a lost line; a port merely closed, or
+    // closed after a loss that was told already, is not.
     auto portFailure = [&] {
-        QString text = line.errorString();
-        if (text.isEmpty())
-            text = line.isOpen() ? QString() : QStringLiteral("The serial port is not open");
-        return fail(stsException, text);
+        const QString reason = line.errorString();
+        if (reason.isEmpty())
+            return fail(stsException, line.isOpen() ? QString() : QStringLiteral("The serial port is not open"));
+        const StatusCode code = fail(stsException, reason);
+        LineLost(reason);
+        return code;
     };
 
     const qint64 entry = clock.ms();

@@ -35,6 +35,17 @@ QByteArray AppendCRC(const QByteArray& frame);
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
 
+// ---- A lost line ----
+
+// The port failed under a request (a resource or write error, a device that vanished; Reason is
+// the port's own description): the line is closed with its unsent output dropped, gbConnected
+// becomes false, the Sensor window stops its live readings, and the user is told once.
+void LineLost(const QString& reason);
+// The number of lines lost since start-up: a loop over many requests stops when it changes.
+int LineLosses();
+// The message that tells the user, for a port's reason.
+QString LineLostText(const QString& reason);
+
 // ---- Queries with retries and wake-ups ----
 
 // One request with the time-out scaled to its kind and length, the wake-up broadcast after 9

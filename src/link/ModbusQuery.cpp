@@ -88,6 +88,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
     giQueryTries = 0;
+    const int losses = LineLosses();
     StatusCode status = stsOK;
     for (;;) {
         if (allowAbort && userWantsAbort())
@@ -104,10 +105,12 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             break;
 
         giQueryTries = ++failedTries;
-        if (failedTries == 1 && gbRadioWakeOnFailure)
+        // A line lost under this try takes no more: no radio wake-up, no retries.
+        const bool lost = LineLosses() != losses;
+        if (failedTries == 1 && gbRadioWakeOnFailure && !lost)
             SensorComm::RadioWakeup(address);
 
-        if (failedTries > retries) {
+        if (failedTries > retries || lost) {
             main.LED(2, 2, kLightFailed);
             break;
         }

@@ -18,6 +18,7 @@ QString StatusText(StatusCode code)
     case stsUnrecognizedParameter: return QStringLiteral("Unrecognized Parameter Type");
     case stsRequestTooLarge: return QStringLiteral("Modbus Request Too Large");
     case stsTooManyBytes: return QStringLiteral("** Modbus returned too many bytes ** ");
+    case stsException: return QStringLiteral("** Serial Port or Run-time Error **");
     case stsUnknownError: return QStringLiteral("** Unknown Error **");
     case stsIllegalFilename: return QStringLiteral("Illegal Filename");
     default: return QStringLiteral("** Unknown Error Code %1 **").arg(code);

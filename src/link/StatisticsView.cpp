@@ -1,6 +1,7 @@
 #include "link/StatisticsView.h"
 
 #include "link/Numeric.h"
+#include "platform/Platform.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -68,6 +69,9 @@ Throughput ThroughputOf(const ModbusStats& stats, int maxWidth)
 void ClearCounters()
 {
     gtModbusStats.fill(ModbusStats{});
+    platform::serial().clearDroppedBytes();
 }
+
+double StrayBytes() { return double(platform::serial().droppedBytes()); }
 
 }  // namespace StatisticsView

@@ -42,7 +42,10 @@ struct Throughput {
 };
 Throughput ThroughputOf(const ModbusStats& stats, int maxWidth = 200);
 
-// Sets all five counters of all 256 addresses to 0.
+// Sets all five counters of all 256 addresses to 0, and the count of stray bytes.
 void ClearCounters();
+
+// Bytes the line received while no reply was awaited and dropped (a noisy or flooding line).
+double StrayBytes();
 
 }  // namespace StatisticsView

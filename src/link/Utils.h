@@ -2,6 +2,8 @@
 
 // Helpers every subsystem shares.
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +30,9 @@ void CloseErrorLog();
 
 // The error log file, "Log-Quorvex errors.txt" in the default data folder.
 QString ErrorLogPath();
+// What the user is told when the error log cannot be opened or written (once, until a line is
+// written again; logging goes on trying).
+QString ErrorLogFailureText(const QString& path, const QString& reason);
 
 // True while the error log file is open (between the first error line of a failed query and
 // CloseErrorLog).
@@ -120,5 +125,12 @@ void WriteFormPosition(const QString& section, const FormPosition& position);
 // Twips and pixels at a screen's logical resolution (dots per inch; 96 gives 15 twips a pixel).
 int TwipsToPixels(double twips, double dotsPerInch);
 qint64 PixelsToTwips(int pixels, double dotsPerInch);
+// Where a restored window goes (pixels): where it was put, when a part of it that can be grasped
+// (kMinVisiblePixels wide and high, or the whole window when smaller) lies on one of the screens'
+// available areas; otherwise at the top left of the primary screen's area, no larger than that
+// area. A saved position off every screen (a monitor since unplugged, a damaged store) must not
+// leave the window out of reach.
+inline constexpr int kMinVisiblePixels = 48;
+QRect PlaceOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary);
 
 }  // namespace Utils

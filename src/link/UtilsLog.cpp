@@ -2,10 +2,13 @@
 
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,7 +24,34 @@ std::unique_ptr<QFile>& errorLogFile()
     static std::unique_ptr<QFile> file;
     return file;
 }
+
+// The user has been told that the error log cannot be written; cleared when a line is written
+// again, so that a later failure is told as well.
+bool gToldLogFailure = false;
+
+// The first failure to open or write the log is told once; logging goes on trying with every
+// error line. The box waits for the event loop: the failure may come from inside a request.
+void logFailed(const QString& path, const QString& reason)
+{
+    errorLogFile().reset();
+    if (gToldLogFailure)
+        return;
+    gToldLogFailure = true;
+    const QString text = ErrorLogFailureText(path, reason);
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [text] { platform::prompts().warning(text, platform::appTitle()); });
+    else
+        platform::prompts().warning(text, platform::appTitle());
+}
 }  // namespace
+
+QString ErrorLogFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Errors cannot be written to the error log file\r\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral(":\r\n") + reason +
+           QStringLiteral("\r\n\r\nError logging stays on and tries again with the next error.");
+}
 
 QString LogTimeStamp()
 {
@@ -41,6 +71,7 @@ bool ErrorLogOpen()
 void DiscardErrorLog()
 {
     errorLogFile().reset();
+    gToldLogFailure = false;
 }
 
 void LogToWindow(std::uint32_t colour, const QString& text)
@@ -59,12 +90,22 @@ void LogErrorLine(const QString& text)
     auto& file = errorLogFile();
     if (!file) {
         auto opened = std::make_unique<QFile>(ErrorLogPath());
-        if (!opened->open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!platform::IsRegularOrMissing(opened->fileName())) {
+            logFailed(opened->fileName(), QLatin1String(platform::kNotRegularFile));
             return;
+        }
+        if (!opened->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            logFailed(opened->fileName(), opened->errorString());
+            return;
+        }
         file = std::move(opened);
     }
-    file->write(line.toUtf8());
-    file->flush();
+    const QByteArray bytes = line.toUtf8();
+    if (file->write(bytes) != bytes.size() || !file->flush()) {
+        logFailed(file->fileName(), file->errorString());
+        return;
+    }
+    gToldLogFailure = false;
 }
 
 void CloseErrorLog()

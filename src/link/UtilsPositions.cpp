@@ -3,7 +3,11 @@
 #include "link/Utils.h"
 #include "platform/Platform.h"
 
+#include <QList>
+#include <QRect>
 #include <QSettings>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -52,6 +56,20 @@ void WriteFormPosition(const QString& section, const FormPosition& position)
     settings->setValue(QStringLiteral("Height"), QString::number(position.Height));
     settings->endGroup();
     settings->sync();
+}
+
+QRect PlaceOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary)
+{
+    const int needWidth = std::min(window.width(), kMinVisiblePixels);
+    const int needHeight = std::min(window.height(), kMinVisiblePixels);
+    for (const QRect& screen : screens) {
+        const QRect common = window.intersected(screen);
+        if (!common.isEmpty() && common.width() >= needWidth && common.height() >= needHeight)
+            return window;
+    }
+    if (primary.isEmpty())
+        return window;
+    return QRect(primary.topLeft(), window.size().boundedTo(primary.size()));
 }
 
 int TwipsToPixels(double twips, double dotsPerInch)

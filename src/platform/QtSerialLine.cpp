@@ -2,7 +2,23 @@
 
 namespace platform {
 
-QtSerialLine::QtSerialLine() = default;
+QtSerialLine::QtSerialLine()
+{
+    port_.setReadBufferSize(kReadBufferBytes);
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (!awaitingReply_)
+            dropIdleInput();
+    });
+    // A failure noticed by the event loop (the peer went away while nothing was sent) closes the
+    // port once the port's own handling has unwound; the next request reports the reason.
+    QObject::connect(
+        &port_, &QSerialPort::errorOccurred, &port_,
+        [this] {
+            if (port_.isOpen() && IsPortFailure(port_.error()))
+                failAndClose(port_.errorString());
+        },
+        Qt::QueuedConnection);
+}
 
 QtSerialLine::~QtSerialLine()
 {
@@ -10,11 +26,28 @@ QtSerialLine::~QtSerialLine()
         port_.close();
 }
 
+bool QtSerialLine::IsPortFailure(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError:
+        return true;
+    default:
+        // Time-outs, refused settings (a pseudo-terminal has no modem lines) and line noise
+        // leave the port usable.
+        return false;
+    }
+}
+
 bool QtSerialLine::open(const QString& device, const SerialSettings& settings, Handshake handshake)
 {
     if (port_.isOpen())
-        port_.close();
+        close();
     error_.clear();
+    awaitingReply_ = false;
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         error_ = port_.errorString();
@@ -46,8 +79,26 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
 
 void QtSerialLine::close()
 {
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        // Output the device has not taken would otherwise keep the system trying (and may hold
+        // the close up while a handshake line stays low).
+        if (port_.bytesToWrite() > 0)
+            port_.clear(QSerialPort::Output);
         port_.close();
+    }
+    port_.clearError();
+    error_.clear();
+    awaitingReply_ = false;
+}
+
+void QtSerialLine::failAndClose(const QString& reason)
+{
+    error_ = reason;
+    awaitingReply_ = false;
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Output);
+        port_.close();
+    }
 }
 
 bool QtSerialLine::isOpen() const { return port_.isOpen(); }
@@ -58,24 +109,25 @@ QString QtSerialLine::errorString() const
 {
     if (!error_.isEmpty())
         return error_;
-    // A wait that ran out of time is no failure of the port.
-    const QSerialPort::SerialPortError error = port_.error();
-    return error == QSerialPort::NoError || error == QSerialPort::TimeoutError ? QString() : port_.errorString();
+    // A closed port keeps its last error; only an open one can be failing now.
+    return port_.isOpen() && IsPortFailure(port_.error()) ? port_.errorString() : QString();
 }
 
 bool QtSerialLine::write(const QByteArray& bytes)
 {
-    error_.clear();
     if (!port_.isOpen()) {
-        error_ = QStringLiteral("The serial port is not open");
+        if (error_.isEmpty())
+            error_ = QStringLiteral("The serial port is not open");
         return false;
     }
+    error_.clear();
     port_.clearError();
+    awaitingReply_ = true;
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = port_.write(bytes.constData() + done, bytes.size() - done);
         if (n < 0) {
-            error_ = port_.errorString();
+            failAndClose(port_.errorString());
             return false;
         }
         done += n;
@@ -83,8 +135,8 @@ bool QtSerialLine::write(const QByteArray& bytes)
     // Hand the frame to the system now; what it cannot take at once goes out while the reply
     // is awaited (waitForReadyRead also serves the write side).
     port_.flush();
-    if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError) {
-        error_ = port_.errorString();
+    if (IsPortFailure(port_.error())) {
+        failAndClose(port_.errorString());
         return false;
     }
     return true;
@@ -99,16 +151,23 @@ qint64 QtSerialLine::bytesAvailable()
 
 QByteArray QtSerialLine::readAll()
 {
-    error_.clear();
+    awaitingReply_ = false;
     if (!port_.isOpen())
         return {};
     return port_.readAll();
+}
+
+void QtSerialLine::dropIdleInput()
+{
+    if (port_.isOpen())
+        dropped_ += port_.readAll().size();
 }
 
 void QtSerialLine::clearInput()
 {
     if (!port_.isOpen())
         return;
+    dropped_ += port_.bytesAvailable();
     port_.clear(QSerialPort::Input);
     port_.readAll();
 }
@@ -117,7 +176,11 @@ bool QtSerialLine::waitForReadyRead(int ms)
 {
     if (!port_.isOpen())
         return false;
-    return port_.waitForReadyRead(ms < 0 ? 0 : ms);
+    awaitingReply_ = true;  // whoever waits wants what comes
+    const bool arrived = port_.waitForReadyRead(ms < 0 ? 0 : ms);
+    if (!arrived && port_.isOpen() && IsPortFailure(port_.error()))
+        failAndClose(port_.errorString());
+    return arrived;
 }
 
 }  // namespace platform

@@ -7,8 +7,17 @@
 namespace platform {
 
 // The serial line on a real port (or a pseudo-terminal named by its path), through QSerialPort.
+//
+// The line holds at most kReadBufferBytes of input: a flooding or noisy peer cannot grow the
+// program's memory. Input that arrives while no reply is awaited (after a reply was read and
+// before the next request is written) is read and dropped as it comes, and counted. A port that
+// fails (a resource, read or write error, a device that vanished) is closed with its unsent
+// output dropped, so that the system's dead device is not polled any more; the reason stays in
+// errorString() until the line is closed or opened again.
 class QtSerialLine : public SerialLine {
 public:
+    static constexpr qint64 kReadBufferBytes = 4096;
+
     QtSerialLine();
     ~QtSerialLine() override;
 
@@ -22,10 +31,20 @@ public:
     QByteArray readAll() override;
     void clearInput() override;
     bool waitForReadyRead(int ms) override;
+    qint64 droppedBytes() const override { return dropped_; }
+    void clearDroppedBytes() override { dropped_ = 0; }
+
+    // The errors after which the port cannot go on: the device is gone or refuses all use.
+    static bool IsPortFailure(QSerialPort::SerialPortError error);
 
 private:
+    void dropIdleInput();
+    void failAndClose(const QString& reason);
+
     QSerialPort port_;
     QString error_;
+    bool awaitingReply_ = false;
+    qint64 dropped_ = 0;
 };
 
 }  // namespace platform

@@ -29,10 +29,13 @@ public:
 
     virtual bool open(const QString& device, const SerialSettings& settings,
                       Handshake handshake = Handshake::None) = 0;
+    // Closes the line; what it has not sent yet is dropped, and errorString() becomes empty.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString device() const = 0;
-    // The description of the last failure (open, write, read).
+    // The description of the last failure (open, write, read). A line whose port failed (a
+    // resource or write error, a device that vanished) may close itself and keeps the reason
+    // here until it is closed or opened again.
     virtual QString errorString() const = 0;
 
     // Sends the bytes; false on a failure, described by errorString().
@@ -47,6 +50,12 @@ public:
     // True when bytes arrived. A wait that only ran out of time leaves errorString() empty; a
     // failure of the port while waiting (a read error, an adapter pulled out) is described there.
     virtual bool waitForReadyRead(int ms) = 0;
+
+    // Input that arrived while no reply was awaited (after a reply was read and before the next
+    // request), which the line drops as it comes, counted in bytes since the line was made or the
+    // count was last cleared. Also what clearInput() discarded.
+    virtual qint64 droppedBytes() const { return 0; }
+    virtual void clearDroppedBytes() {}
 };
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "link/DateTime.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
+#include "platform/FileKind.h"
 #include "sensor/SensorTexts.h"
 
 #include <QFile>
@@ -159,10 +160,15 @@ bool CSensor::ReadBaroFile(QIODevice& File)
 bool CSensor::ExtractBaroData(const QString& Filename)
 {
     QFile file(Filename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString refused;
+    if (!platform::IsRegularOrMissing(Filename))
+        refused = QLatin1String(platform::kNotRegularFile);
+    else if (!file.open(QIODevice::ReadOnly))
+        refused = file.errorString();
+    if (!refused.isEmpty()) {
         fileName_ = Filename;
         platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
-                                         QStringLiteral(":\n") + file.errorString(),
+                                         QStringLiteral(":\n") + refused,
                                      platform::appTitle());
         return false;
     }

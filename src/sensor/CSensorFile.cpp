@@ -27,6 +27,7 @@
 #include "sensor/PackedDate.h"
 #include "sensor/Range.h"
 #include "sensor/RegisterMap.h"
+#include "platform/FileKind.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
@@ -151,12 +152,18 @@ double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
 bool CSensor::ReadFile(const QString& Filename, bool NoErrorMsg)
 {
     QFile file(Filename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or a device under a data file's name would block the open (or the reads) for ever.
+    QString refused;
+    if (!platform::IsRegularOrMissing(Filename))
+        refused = QLatin1String(platform::kNotRegularFile);
+    else if (!file.open(QIODevice::ReadOnly))
+        refused = file.errorString();
+    if (!refused.isEmpty()) {
         fileName_ = Filename;
         isTVB_ = false;
         if (!NoErrorMsg)
             platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
-                                             QStringLiteral(":\n") + file.errorString(),
+                                             QStringLiteral(":\n") + refused,
                                          platform::appTitle());
         return false;
     }

@@ -3,10 +3,12 @@
 
 #include "sensor/CSensor.h"
 
+#include "platform/Memory.h"
 #include "sensor/DisplayNumber.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -37,8 +39,14 @@ void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
     data_.shrink_to_fit();
     timeStamp_.shrink_to_fit();
     timestamp2_.shrink_to_fit();
-    timeStamp_.assign(static_cast<std::size_t>(Count) + 2, 0.0);
     const std::size_t rows = Rows ? static_cast<std::size_t>(Count) + 1 : 2;
+    // The record count comes from a file's length: a file padded to gigabytes would ask for more
+    // than the machine has, and the system would end the program while the table is filled.
+    // Such a table is refused as memory the system will not give (the readers' message).
+    const double tableBytes = sizeof(double) * (2.0 * (double(Count) + 2) + double(rows) * double(dataColumns_));
+    if (tableBytes > double(platform::memory().availableBytes()))
+        throw std::bad_alloc();
+    timeStamp_.assign(static_cast<std::size_t>(Count) + 2, 0.0);
     data_.assign(rows * static_cast<std::size_t>(dataColumns_), 0.0);
     recordCount_ = Count;
 }

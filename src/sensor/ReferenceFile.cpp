@@ -1,6 +1,7 @@
 #include "sensor/ReferenceFile.h"
 
 #include "link/Numeric.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/KeyedTexts.h"
 
@@ -82,6 +83,11 @@ bool ReadBytes(const QString& fileName, QByteArray* bytes, QString* error)
 {
     const QString path = QDir(platform::places().programDir()).filePath(fileName);
     QFile file(path);
+    if (!platform::IsRegularOrMissing(path)) {
+        *error = QStringLiteral("The file %1 could not be opened: %2")
+                     .arg(QDir::toNativeSeparators(path), QLatin1String(platform::kNotRegularFile));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("The file %1 could not be opened: %2.")
                      .arg(QDir::toNativeSeparators(path), file.errorString());

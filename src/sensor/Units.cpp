@@ -110,6 +110,12 @@ bool ParseUnitsFile(const QByteArray& bytes, UnitsFile* out, QString* error)
         out->Lines.push_back({});
         out->Units.push_back({});
     }
+    // A damaged or cut file may end its parameter part at once: without a parameter it is no
+    // table of units.
+    if (out->ParamNames.size() < 2) {
+        *error = QStringLiteral("No parameter could be read from the file.");
+        return false;
+    }
 
     // Unit lines, up to the first blank line; a line that cannot be read ends the reading.
     const int count = static_cast<int>(out->ParamNames.size()) - 1;

@@ -52,8 +52,9 @@ struct UnitsFile {
 // ends the reading quietly and keeps what was read before it.
 bool ReadUnits();
 
-// The reading of the file's bytes. False with a description when the file is empty or its
-// parameter part is malformed (a parameter line without a name, no line ending the part).
+// The reading of the file's bytes. False with a description when the file is empty, names no
+// parameter, or its parameter part is malformed (a parameter line without a name, no line
+// ending the part).
 bool ParseUnitsFile(const QByteArray& bytes, UnitsFile* out, QString* error);
 
 // Replaces every pair of characters 0xBC 0x03 (bytes BC 03 of the file) by the micro sign.

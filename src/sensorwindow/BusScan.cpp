@@ -45,6 +45,7 @@ struct BusScan::Walk {
     bool mapped = false;       // the walk keeps to the route table's addresses
     QString missing;           // ",a,b": mapped addresses that did not answer
     int progress = 0;
+    int losses = 0;            // the line's losses before the walk: a loss under it ends it
 };
 
 StatusCode BusScan::FindSensors(int StartAt, int EndAt)
@@ -54,7 +55,8 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
     Walk walk;
     try {
         start(walk, StartAt, EndAt);
-        for (int a = walk.startAt; a <= walk.endAt; ++a) {
+        // A line lost under the walk ends it (the user was told why).
+        for (int a = walk.startAt; a <= walk.endAt && Modbus::LineLosses() == walk.losses; ++a) {
             if (!probe(walk, a))
                 break;
             view_.ProgressValue(++walk.progress);
@@ -112,6 +114,7 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
         gbRadioWakeOnFailure = false;
 
     walk.started = platform::clock().ms();
+    walk.losses = Modbus::LineLosses();
     MappedAddress[kRadioHostAddress] = true;
     walk.mapped = gbMappedScan;
 }
@@ -186,7 +189,7 @@ StatusCode BusScan::finish(Walk& walk)
     StatusCode result = stsOK;
     if (tree_.empty()) {
         result = stsUnknownError;
-        if (view_.WindowLoaded())
+        if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses)
             STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
     }
     view_.ProgressEnd();

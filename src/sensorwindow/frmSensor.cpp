@@ -64,6 +64,11 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->CloseWindow();
     }
+    void LineLost() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->LineLost();
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),

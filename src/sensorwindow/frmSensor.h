@@ -146,6 +146,9 @@ public:
     void timerRealTime_Timer();
     // A reading arrived with ResultCode.
     void mSensor_RealTimeReading(StatusCode ResultCode);
+    // The line was lost (the link closed the port and told the user): live readings stop, and
+    // Start and Single wait for the next scan, which opens the port again.
+    void LineLost();
     bool ReadingsRunning() const;
 
     // ---- The window as the main window's child (frmSensor.cpp) -----------------------------------------

@@ -167,8 +167,22 @@ QStringList frmSensor::readingRow(bool rawCounts) const
     return cells;
 }
 
+void frmSensor::LineLost()
+{
+    if (!loaded_)
+        return;
+    timerRealTime->stop();
+    configureMenus(false);
+    cmdStop->setEnabled(false);
+    cmdStop->hide();
+    cmdStart->setEnabled(false);
+    cmdSingle->setEnabled(false);
+}
+
 void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
+    if (ResultCode != stsOK && !gbConnected)
+        return;  // the line was lost, and the user told so
     if (ResultCode != stsOK) {
         platform::desktop().setPointer(platform::Pointer::Default);
         STS::ShowStatusError(QStringLiteral("Reading sensor values"), ResultCode);

@@ -75,7 +75,10 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     platform::clock().processEvents();
     loaded_ = true;
 
-    // Connect, unless the connection is open already.
+    // Connect, unless the connection is open already (a port that failed while idle closed
+    // itself and is opened again).
+    if (gbConnected && !gbConnectionSelected && !platform::serial().isOpen())
+        gbConnected = false;
     if (!gbConnected) {
         if (gbConnectionSelected) {
             // Dialling out through a modem is not available in this version: the choice ends
@@ -268,7 +271,10 @@ void frmSensor::Rescan(qint16 First, qint16 Last)
             }
         }
     }
-    if (!Loaded()) {
+    // A window whose line was lost (or whose port closed itself after a failure) connects again
+    // before it scans, as a freshly opened one does.
+    const bool lineGone = !gbConnected || (!gbConnectionSelected && !platform::serial().isOpen());
+    if (!Loaded() || lineGone) {
         Display(First, Last);
         return;
     }

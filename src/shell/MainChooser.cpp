@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Startup.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -39,6 +40,7 @@ void applyConnection(int index)
     giRetries = entry.Retries;
     giTimeout = entry.Timeout;
     giMaxAddress = entry.MaxAddress;
+    Startup::BoundConnectionSettings();
 }
 }  // namespace
 
@@ -142,6 +144,7 @@ void Main::cboCommSelect_Click()
         giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
         giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
         giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
+        Startup::BoundCommSettings();
     }
     AppSettings::SaveText(QStringLiteral("Connection"), QStringLiteral("Connection"), text);
     MSComm1.RThreshold = 0;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Startup {
 
 CommandLine ParseCommandLine(const QString& argumentText)
@@ -91,6 +93,24 @@ void ReadDefaults()
     }
 }
 
+void BoundCommSettings()
+{
+    giRetries = std::clamp(giRetries, CommLimits::MinRetries, CommLimits::MaxRetries);
+    giTimeout = std::clamp(giTimeout, CommLimits::MinTimeoutMs, CommLimits::MaxTimeoutMs);
+    giMaxAddress = std::clamp(giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+    giMinAddress = std::clamp(giMinAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+    if (giMinAddress > giMaxAddress)
+        giMinAddress = CommLimits::MinAddress;
+    giMaxPacket = std::clamp(giMaxPacket, CommLimits::MinPacket, CommLimits::MaxPacket);
+}
+
+void BoundConnectionSettings()
+{
+    giRetries = std::clamp(giRetries, CommLimits::MinConnectionRetries, CommLimits::MaxRetries);
+    giTimeout = std::clamp(giTimeout, CommLimits::MinConnectionTimeoutMs, CommLimits::MaxConnectionTimeoutMs);
+    giMaxAddress = std::clamp(giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+}
+
 void ReadModbus()
 {
     const QString m = QStringLiteral("Modbus");
@@ -105,6 +125,7 @@ void ReadModbus()
     glRadioAwakeCountdown = 0;
     gbRepeater = AppSettings::GetBool(m, QStringLiteral("Repeater"), false);
     giMaxPacket = MaxPacketRule(AppSettings::GetInt16(m, QStringLiteral("MaxPacket"), 0), gbRepeater);
+    BoundCommSettings();
 }
 
 Options ReadOptions()

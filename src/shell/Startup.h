@@ -48,7 +48,32 @@ QString DocumentsFolder();
 
 // Section "Defaults": gsDefaultPath, gsCompanyName, gsPasswordHash.
 void ReadDefaults();
-// Section "Modbus": the communication settings, glRadioAwakeCountdown = 0, the MaxPacket rule.
+// The ranges the communication options and the connection editor accept.
+namespace CommLimits {
+inline constexpr int MinRetries = 1;
+inline constexpr int MaxRetries = 16;
+inline constexpr int MinTimeoutMs = 50;
+inline constexpr int MaxTimeoutMs = 20000;
+inline constexpr int MinAddress = 1;
+inline constexpr int MaxAddress = 255;
+inline constexpr int MinPacket = 10;
+inline constexpr int MaxPacket = 201;
+// A dial-out connection may ask for no retries and no wait; its time-out stops at 15000 ms.
+inline constexpr int MinConnectionRetries = 0;
+inline constexpr int MinConnectionTimeoutMs = 0;
+inline constexpr int MaxConnectionTimeoutMs = 15000;
+}  // namespace CommLimits
+
+// Keeps the communication settings read from the store within CommLimits: a value beyond a
+// limit takes the limit, and a lowest address above the highest becomes 1. (A damaged store
+// must not make the scan find nothing or wait an hour per address.)
+void BoundCommSettings();
+// The same for the values a dial-out connection puts in (retries, time-out, highest address),
+// within the connection editor's ranges.
+void BoundConnectionSettings();
+
+// Section "Modbus": the communication settings, glRadioAwakeCountdown = 0, the MaxPacket rule,
+// all within CommLimits.
 void ReadModbus();
 
 // Section "Options": the option marks (and gbLogErrors).

@@ -25,7 +25,7 @@ TEST(StatusText, EveryCodeHasItsText)
         {20477, "Illegal Filename"},
         {0, "** Unknown Error Code 0 **"},
         {7, "** Unknown Error Code 7 **"},
-        {11, "** Unknown Error Code 11 **"},
+        {11, "** Serial Port or Run-time Error **"},
         {90, "** Unknown Error Code 90 **"},
         {-3, "** Unknown Error Code -3 **"},
     };

@@ -9,12 +9,18 @@
 #include "TestEnv.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -336,15 +342,91 @@ TEST(UtilsErrorLog, WithoutErrorLoggingOnlyTheWindowSeesTheLine)
     EXPECT_EQ(env.log.lines[0].text, QStringLiteral("03/14/26 09:26:53 Query 7\r\n"));
 }
 
-TEST(UtilsErrorLog, AFolderThatCannotBeWrittenIsSkipped)
+TEST(UtilsErrorLog, ALogThatCannotBeOpenedIsToldOnceAndTriedAgain)
 {
     testsupport::SimEnv env;
     gbLogErrors = true;
-    gsDefaultPath = env.dir.filePath(QStringLiteral("no such folder"));
-    Utils::LogErrorLine(QStringLiteral("lost quietly"));
+    const QString folder = env.dir.filePath(QStringLiteral("no such folder"));
+    gsDefaultPath = folder;
+    Utils::LogErrorLine(QStringLiteral("not written"));
+    Utils::LogErrorLine(QStringLiteral("not written either"));
     EXPECT_FALSE(Utils::ErrorLogOpen());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const QString text = env.prompts.shown[0].text;
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Utils::ErrorLogPath()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No such file or directory"))) << text.toStdString();
     Utils::CloseErrorLog();
-    EXPECT_EQ(env.log.texts(Colors::LogRed), (QStringList{"lost quietly", QString(75, '-')}));
+    EXPECT_EQ(env.log.texts(Colors::LogRed), (QStringList{"not written", "not written either", QString(75, '-')}));
+
+    // The folder appears: the next error line is written, without a word.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Utils::LogErrorLine(QStringLiteral("written"));
+    Utils::CloseErrorLog();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(readAll(Utils::ErrorLogPath()).contains("written\r\n"));
+}
+
+TEST(UtilsErrorLog, AFullDiskIsToldOnceAndLoggingGoesOn)
+{
+    testsupport::SimEnv env;
+    gbLogErrors = true;
+    Utils::LogErrorLine(QStringLiteral("first"));
+    Utils::CloseErrorLog();
+    const qint64 size = QFileInfo(Utils::ErrorLogPath()).size();
+    ASSERT_GT(size, 0);
+
+    // No file of this process may grow beyond its present size: every write of the log fails,
+    // as on a full disk.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(size);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    Utils::LogErrorLine(QStringLiteral("second"));
+    Utils::LogErrorLine(QStringLiteral("third"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.contains(QDir::toNativeSeparators(Utils::ErrorLogPath())));
+
+    // Room again: logging goes on.
+    Utils::LogErrorLine(QStringLiteral("fourth"));
+    Utils::CloseErrorLog();
+    const QByteArray content = readAll(Utils::ErrorLogPath());
+    EXPECT_TRUE(content.contains("fourth\r\n")) << content.toStdString();
+    EXPECT_FALSE(content.contains("second")) << content.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+}
+
+TEST(UtilsPositions, AWindowOffEveryScreenIsPlacedOnThePrimaryOne)
+{
+    const QRect primary(0, 0, 1920, 1040);
+    const QRect right(1920, 0, 1280, 1024);
+    const QList<QRect> both{primary, right};
+    struct Case {
+        const char* name;
+        QRect window;
+        QList<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        {"on the primary screen", {100, 100, 800, 600}, both, {100, 100, 800, 600}},
+        {"on the second screen", {2000, 50, 800, 600}, both, {2000, 50, 800, 600}},
+        {"a corner on a screen is enough", {1860, 980, 800, 600}, {primary}, {1860, 980, 800, 600}},
+        {"a sliver is not", {1915, 100, 800, 600}, {primary}, {0, 0, 800, 600}},
+        {"on a screen since unplugged", {2000, 50, 800, 600}, {primary}, {0, 0, 800, 600}},
+        {"far off, and larger than the screen", {6666666, 6666666, 3000, 2000}, both, {0, 0, 1920, 1040}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utils::PlaceOnScreens(c.window, c.screens, primary), c.expected) << c.name;
+    // The primary screen's area may start elsewhere (a task bar on the left).
+    EXPECT_EQ(Utils::PlaceOnScreens({5000, 5000, 400, 300}, {QRect(60, 0, 1860, 1080)}, QRect(60, 0, 1860, 1080)),
+              QRect(60, 0, 400, 300));
 }
 
 TEST(UtilsPositions, ReadRulesAndDefaults)

@@ -5,10 +5,17 @@
 #include "DataFileFixture.h"
 
 #include "link/DateTime.h"
+#include "link/Utils.h"
+#include "platform/Memory.h"
 #include "sensor/PackedDate.h"
 #include "sensor/RegisterMap.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace sensortest;
 
@@ -606,3 +613,64 @@ TEST(PackedDate, SameValueAsTheLinksDecoder)
 }
 
 }  // namespace
+
+// ---- Files that are no data files' files, and tables larger than the machine ----------------
+
+TEST_F(DataFile, OnlyARegularFileIsOpened)
+{
+    // A pipe under a data file's name would block the open for ever; a folder cannot be read.
+    const QString pipe = path(QStringLiteral("pipe.tvd"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.tvd"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : {pipe, folder}) {
+        SCOPED_TRACE(name.toStdString());
+        env.prompts.shown.clear();
+        CSensor reader;
+        EXPECT_FALSE(reader.ReadFile(name));
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Cannot open the file ") + Utils::FileNameOf(name) +
+                                       QStringLiteral(":\nIt is not a regular file.")});
+        EXPECT_FALSE(reader.ReadFile(name, true));
+    }
+    const QString baroPipe = path(QStringLiteral("pipe.tvb"));
+    ASSERT_EQ(::mkfifo(baroPipe.toLocal8Bit().constData(), 0600), 0);
+    env.prompts.shown.clear();
+    CSensor baro;
+    EXPECT_FALSE(baro.ExtractBaroData(baroPipe));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Cannot open the file pipe.tvb:\nIt is not a regular file.")});
+}
+
+namespace {
+class SmallMachine : public platform::Memory {
+public:
+    explicit SmallMachine(quint64 bytes) : bytes_(bytes) { platform::setMemory(this); }
+    ~SmallMachine() override { platform::setMemory(nullptr); }
+    quint64 availableBytes() override { return bytes_; }
+
+private:
+    quint64 bytes_;
+};
+}  // namespace
+
+TEST_F(DataFile, ARecordTableBeyondTheMachinesMemoryIsRefused)
+{
+    const QByteArray bytes = df::fromLogger(logger(12, 3), 1).bytes();
+    // The file grown with zero bytes to 64 MiB (a sparse file): eight million records of eight
+    // bytes, whose table needs hundreds of megabytes.
+    const QString padded = df::writeFile(path(QStringLiteral("padded.tvd")), bytes);
+    {
+        QFile grow(padded);
+        ASSERT_TRUE(grow.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(grow.resize(qint64(64) << 20));
+    }
+    SmallMachine machine(qint64(32) << 20);
+    EXPECT_FALSE(sensor.ReadFile(padded));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Not enough memory to read the file padded.tvd")});
+    EXPECT_EQ(sensor.RecordCount(), 0);
+    EXPECT_TRUE(blocks.empty());  // refused before reading a record
+
+    // The file as uploaded fits the same machine.
+    CSensor other;
+    EXPECT_TRUE(other.ReadFile(df::writeFile(path(QStringLiteral("session.tvd")), bytes)));
+    EXPECT_EQ(other.RecordCount(), 3);
+}

@@ -104,6 +104,10 @@ TEST_F(UnitsTest, UnreadableFileLeavesBaseUnitsAfterAWarning)
         {"empty", "", false, "The file is empty."},
         {"no end of the parameters", "h\n1,A\n2,B\n", false, "has no end"},
         {"a parameter without a name", "h\n1,A\n2\n0\n", false, "Line 3: a parameter line holds a number and a name."},
+        // Garbage, or a list that ends before its first parameter: no parameter to show.
+        {"binary garbage", QByteArray("\x7f""ELF\x02\x01\x01\0\0\0\n\x03\0>\0\x01\0,\0\n\xff\xfe", 22), false,
+         "No parameter could be read from the file."},
+        {"the parameter list ends at once", "Units table\n0\n1,psi,1,0,3\n", false, "No parameter could be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

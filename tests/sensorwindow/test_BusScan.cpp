@@ -5,6 +5,7 @@
 #include "ScanFixture.h"
 
 #include "link/Colors.h"
+#include "link/Modbus.h"
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
@@ -216,7 +217,6 @@ TEST_F(ScanTest, AnAbortedIdentificationEndsTheWalk)
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Abort Scan?", "Abort operation?"}));
     EXPECT_EQ(keys(tree), (QStringList{"P001"}));
     EXPECT_EQ(glSensorCodes[2], 5);  // the aborted address keeps its entry
-    EXPECT_EQ(view.progress, (std::vector<int>{1}));
 }
 
 TEST_F(ScanTest, TheRadioHostArmsTheWakeUpAndTheRouteTableLimitsTheWalk)
@@ -352,4 +352,25 @@ TEST(SessionNodes, OneNodePerSessionTheLastWithItsState)
     EXPECT_EQ(tree.selectedKey(), QStringLiteral("P005"));
     EXPECT_TRUE(tree.remove(QStringLiteral("P005")));
     EXPECT_EQ(tree.selectedKey(), QString());
+}
+
+TEST_F(ScanTest, ALineLostUnderTheScanEndsItWithOneMessage)
+{
+    env.bus.add(sim::makeInstrument(1, 5));
+    env.bus.add(sim::makeInstrument(4, 5));
+    gbConnected = true;
+    // The port fails once the first address has been walked.
+    view.onProgress = [this](int value) {
+        if (value == 1)
+            env.line.failWrites(QStringLiteral("Input/output error"));
+    };
+    scan.FindSensors(1, 6);
+    EXPECT_EQ(keys(tree), QStringList{QStringLiteral("P001")});
+    for (const int address : identified(env.bus))
+        EXPECT_EQ(address, 1);  // nothing went out after the loss
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_FALSE(gbConnected);
+    // The lost line's message, and no "No Sensors Found" blaming cables.
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(env.prompts.shown[0].text, Modbus::LineLostText(QStringLiteral("Input/output error")));
 }

@@ -303,3 +303,18 @@ TEST(Chooser, ConnectionsAreNotOfferedWithoutAPort)
     auto w = env.start();
     EXPECT_EQ(entries(*w), (QStringList{"-None-", "<more ports>"}));
 }
+
+TEST(Chooser, APortChoiceReadsTheSettingsWithinTheirRanges)
+{
+    ShellEnv env;
+    systemPorts(env, {3});
+    env.setSetting(QStringLiteral("Connection"), QStringLiteral("Connection"), QStringLiteral("COM 3"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Retries2"), QStringLiteral("32767"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Timeout2"), QStringLiteral("-100"));
+    env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxAddress"), QStringLiteral("0"));
+    auto w = env.start();
+    ASSERT_EQ(w->ComPort(), 3);
+    EXPECT_EQ(giRetries, 16);
+    EXPECT_EQ(giTimeout, 50);
+    EXPECT_EQ(giMaxAddress, 1);
+}

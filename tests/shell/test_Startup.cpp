@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -221,7 +223,7 @@ TEST(Startup, StoredSettingsAndTheMaxPacketRule)
     };
     const Case cases[] = {
         {"19", "True", 57}, {"19", "False", 201}, {"20", "True", 20}, {nullptr, "False", 201},
-        {nullptr, "true", 57}, {"abc", "False", 201}, {"250", "False", 250},
+        {nullptr, "true", 57}, {"abc", "False", 201}, {"250", "False", 201},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.maxPacket ? c.maxPacket : "(none)") + " " + c.repeater);
@@ -257,6 +259,53 @@ TEST(Startup, StoredSettingsAndTheMaxPacketRule)
     EXPECT_TRUE(w->item(QStringLiteral("mnuOptionLogToFile"))->isChecked());
     EXPECT_FALSE(w->item(QStringLiteral("mnuOptionsSuppressRadioWakeup"))->isChecked());
     EXPECT_EQ(panel(*w, "BAUD"), QStringLiteral("9600,n,8,1"));
+}
+
+TEST(Startup, CommunicationSettingsOutOfRangeAreBounded)
+{
+    // The ranges of the communication options: retries 1 to 16, time-out 50 to 20000 ms,
+    // addresses 1 to 255 with the lowest not above the highest, frames of 10 to 201 bytes.
+    const struct {
+        const char* retries;
+        const char* timeout;
+        const char* minAddress;
+        const char* maxAddress;
+        int expectRetries, expectTimeout, expectMin, expectMax;
+    } cases[] = {
+        {"0", "0", "0", "0", 1, 50, 1, 1},
+        {"-100", "-100", "-5", "-5", 1, 50, 1, 1},
+        {"32767", "32767", "300", "999", 16, 20000, 255, 255},
+        {"16", "20000", "40", "32", 16, 20000, 1, 32},
+        {"1", "50", "1", "255", 1, 50, 1, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.retries) + " " + c.timeout + " " + c.minAddress + " " + c.maxAddress);
+        ShellEnv env;
+        env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Retries2"), QString::fromLatin1(c.retries));
+        env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Timeout2"), QString::fromLatin1(c.timeout));
+        env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MinAddress"), QString::fromLatin1(c.minAddress));
+        env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxAddress"), QString::fromLatin1(c.maxAddress));
+        auto w = env.start();
+        EXPECT_EQ(giRetries, c.expectRetries);
+        EXPECT_EQ(giTimeout, c.expectTimeout);
+        EXPECT_EQ(giMinAddress, c.expectMin);
+        EXPECT_EQ(giMaxAddress, c.expectMax);
+        // The store keeps what it held: only the values in use are bounded.
+        EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Retries2")), QString::fromLatin1(c.retries));
+    }
+}
+
+TEST(Startup, AWindowPositionOffEveryScreenComesBackToThePrimaryScreen)
+{
+    ShellEnv env;
+    env.setSetting(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("99999999"));
+    env.setSetting(QStringLiteral("Main"), QStringLiteral("Top"), QStringLiteral("99999999"));
+    env.setSetting(QStringLiteral("Main"), QStringLiteral("Width"), QStringLiteral("9000"));
+    env.setSetting(QStringLiteral("Main"), QStringLiteral("Height"), QStringLiteral("6000"));
+    auto w = env.start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->pos())) << w->pos().x() << "," << w->pos().y();
+    EXPECT_TRUE(screen.intersects(w->frameGeometry()));
 }
 
 TEST(Startup, CommandLineParsing)

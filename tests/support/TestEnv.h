@@ -217,6 +217,8 @@ public:
         ++unloads;
         loaded = false;
     }
+    int lineLosses = 0;
+    void LineLost() override { ++lineLosses; }
 };
 
 // The whole headless world of a link test: a virtual clock, a simulated bus on an open line,

@@ -25,6 +25,7 @@ bool SimLine::open(const QString& device, const platform::SerialSettings& settin
 void SimLine::close()
 {
     open_ = false;
+    error_.clear();
     rx_.clear();
     pending_.clear();
 }

@@ -179,9 +179,22 @@ void RestoreFormPosition(QWidget* window, const QString& section, qint64 default
     const FormPosition p = ReadFormPosition(section, FormPosition{defaultLeft, defaultTop, defaultWidth, defaultHeight});
     const double dpiX = DotsPerInchX(window);
     const double dpiY = DotsPerInchY(window);
-    window->move(TwipsToPixels(static_cast<double>(p.Left), dpiX), TwipsToPixels(static_cast<double>(p.Top), dpiY));
-    window->resize(qMax(1, TwipsToPixels(static_cast<double>(p.Width), dpiX)),
-                   qMax(1, TwipsToPixels(static_cast<double>(p.Height), dpiY)));
+    QRect placed(TwipsToPixels(static_cast<double>(p.Left), dpiX), TwipsToPixels(static_cast<double>(p.Top), dpiY),
+                 qMax(1, TwipsToPixels(static_cast<double>(p.Width), dpiX)),
+                 qMax(1, TwipsToPixels(static_cast<double>(p.Height), dpiY)));
+    if (window->isWindow()) {
+        QList<QRect> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas << screen->availableGeometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        placed = PlaceOnScreens(placed, areas, primary ? primary->availableGeometry() : QRect());
+    } else if (const QWidget* parent = window->parentWidget(); parent && !parent->rect().isEmpty()) {
+        // A child window (inside the main window's area) stays within its parent.
+        placed = PlaceOnScreens(placed, {parent->rect()}, parent->rect());
+    }
+    window->move(placed.topLeft());
+    window->resize(placed.size());
+    // A top-level window stands wholly on its screen, title bar included.
     KeepOnScreen(window);
 }
 

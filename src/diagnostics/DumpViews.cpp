@@ -1,0 +1,531 @@
+#include "diagnostics/DumpViews.h"
+
+#include "link/Numeric.h"
+#include "link/Utils.h"
+#include "sensor/RegisterMap.h"
+
+#include <QChar>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace diagnostics {
+
+namespace {
+
+const QString kNone = QStringLiteral("-");
+
+QString Hex(qint64 value) { return QString::number(static_cast<quint64>(value), 16).toUpper(); }
+
+// "0x" and a 32-bit value in hexadecimal: a negative value shows its eight digits.
+QString Hex0x(qint64 value) { return QStringLiteral("0x") + Hex(static_cast<quint32>(value)); }
+
+// A figure such as 8, 3.5 or 0.333333333333333: as many digits as it needs.
+QString Figure(double value) { return QString::number(value, 'g', 15); }
+
+// The width of the date column: the longest short date and one blank.
+QString DateSample()
+{
+    // 31 December 2006 00:00 as a date number.
+    return Utils::FormatDateTimeShort(39082.0) + QLatin1Char(' ');
+}
+
+void SetFormat(DumpTable& table, const QStringList& format)
+{
+    for (const QString& column : format) {
+        const QChar align = column.isEmpty() ? QLatin1Char('<') : column.at(0);
+        const bool hasAlign = align == QLatin1Char('<') || align == QLatin1Char('>') || align == QLatin1Char('^');
+        const QString text = hasAlign ? column.mid(1) : column;
+        table.headings << text.trimmed();
+        table.alignments += hasAlign ? align : QLatin1Char('<');
+        table.widthSamples << text;
+    }
+}
+
+// The loaded words of a decoded view, with reads that know where the words end.
+class Words {
+public:
+    Words(const RegisterWords& words, const QByteArray& text) : words_(words), text_(text) {}
+
+    qint64 size() const { return static_cast<qint64>(words_.size()); }
+    bool has(qint64 k, int count = 1) const { return k >= 0 && count >= 0 && k + count <= size(); }
+    qint32 w(qint64 k) const { return has(k) ? (words_[static_cast<std::size_t>(k)] & 0xFFFF) : 0; }
+    qint32 L(qint64 k) const { return Modbus::RegistersToLong(words_, static_cast<int>(k)); }
+    double D(qint64 k) const { return Modbus::RegistersToDate(words_, static_cast<int>(k)); }
+    double F(qint64 k) const { return Utils::DecodeSensorFloat(words_, static_cast<qint32>(k)); }
+
+    // Text cells of one word, or of a pair, or "-" where the words are missing.
+    QString dec(qint64 k) const { return has(k) ? QString::number(w(k)) : kNone; }
+    QString hex0x(qint64 k) const { return has(k) ? Hex0x(w(k)) : kNone; }
+    QString hexLong(qint64 k) const { return has(k, 2) ? Hex0x(L(k)) : kNone; }
+    QString longDec(qint64 k) const { return has(k, 2) ? QString::number(L(k)) : kNone; }
+    QString date(qint64 k) const { return has(k, 2) ? Utils::FormatDateTime(D(k)) : kNone; }
+    QString dateShort(qint64 k) const { return has(k, 2) ? Utils::FormatDateTimeShort(D(k)) : kNone; }
+    QString single(qint64 k) const { return has(k, 2) ? ShortestSingle(F(k)) : kNone; }
+
+    // Characters From (0-based) to From + Count - 1 of the text, as far as the text reaches.
+    QString chars(qint64 from, qint64 count) const
+    {
+        if (from < 0 || count <= 0 || from >= text_.size())
+            return {};
+        const qint64 n = std::min<qint64>(count, text_.size() - from);
+        return QString::fromLatin1(text_.mid(static_cast<qsizetype>(from), static_cast<qsizetype>(n)));
+    }
+
+    const RegisterWords& words() const { return words_; }
+
+private:
+    const RegisterWords& words_;
+    const QByteArray& text_;
+};
+
+// Whole part of a non-negative value that may be huge or not finite: clamped into 0 .. Limit.
+qint64 Clamp(double value, qint64 limit)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= double(limit))
+        return limit;
+    return static_cast<qint64>(value);
+}
+
+class FunctionBuilder {
+public:
+    FunctionBuilder(DumpTable& table, const Words& w) : table_(table), w_(w) {}
+
+    void row(qint64 addr, const QString& label, const QStringList& values)
+    {
+        DumpRow r;
+        r.cells << Hex(addr) << label << values;
+        table_.rows.push_back(std::move(r));
+    }
+    void separator()
+    {
+        DumpRow r;
+        r.separator = true;
+        table_.rows.push_back(std::move(r));
+    }
+
+    // Spare rows for the words First to Last - 1, four to a row; only words that were loaded.
+    void spare(qint64 first, qint64 last)
+    {
+        last = std::min(last, w_.size());
+        for (qint64 a = first; a < last; a += 4) {
+            QStringList values;
+            for (qint64 k = a; k < std::min(a + 4, last); ++k)
+                values << QString::number(w_.w(k));
+            row(a, QStringLiteral("Spare"), values);
+        }
+    }
+
+    // A calibration block: per channel a date and N further items, four to a row. Returns the
+    // address after the block.
+    qint64 calibration(qint64 addr, qint32 size, int channels, const QString& label)
+    {
+        if (channels <= 0)
+            return addr;
+        const double share = double(size) / channels;
+        const qint64 items = Clamp(Numeric::RoundEven(share / 2 - 1), 1 << 20);
+        double b = double(addr);
+        for (int j = 0; j < channels; ++j) {
+            const qint64 base = static_cast<qint64>(b);
+            QStringList values;
+            values << w_.dateShort(base);
+            qint64 rowAddr = base;
+            for (qint64 k = 1; k <= items; ++k) {
+                if (k % 4 == 0) {
+                    if (!w_.has(rowAddr))
+                        break;
+                    row(rowAddr, label + QString::number(j), values);
+                    values.clear();
+                    rowAddr = base + 2 * k;
+                }
+                values << w_.single(base + 2 * k);
+            }
+            if (w_.has(rowAddr))
+                row(rowAddr, label + QString::number(j), values);
+            b = Numeric::RoundEven(b + share);
+        }
+        return addr + static_cast<qint64>(std::llround(channels * share));
+    }
+
+    // A text area: each channel's share of the characters, four channels to a row. Returns the
+    // address after the last channel.
+    qint64 texts(qint64 addr, qint32 size, int channels, const QString& label)
+    {
+        if (channels <= 0)
+            return addr;
+        const double share = double(size) / channels;
+        double c = double(addr);
+        qint64 rowAddr = addr;
+        QStringList values;
+        for (int j = 0; j < channels; ++j) {
+            const qint64 at = static_cast<qint64>(c);
+            if (j % 4 == 0) {
+                if (j > 0 && w_.has(rowAddr))
+                    row(rowAddr, label, values);
+                values.clear();
+                rowAddr = at;
+            }
+            values << (w_.has(at) ? w_.chars(2 * at, std::llround(2 * share)).trimmed() : kNone);
+            c = Numeric::RoundEven(c + share);
+        }
+        if (w_.has(rowAddr))
+            row(rowAddr, label, values);
+        return static_cast<qint64>(c);
+    }
+
+private:
+    DumpTable& table_;
+    const Words& w_;
+};
+
+QString PerChannel(qint32 size, int channels, double factor, const char* suffix)
+{
+    if (channels <= 0)
+        return QStringLiteral("n/a");
+    return Figure(double(size) / channels * factor) + QLatin1String(suffix);
+}
+
+void StatusPart(DumpTable& table, const StatusWords& status)
+{
+    using namespace RegisterMap;
+    DumpRow gap;
+    gap.separator = true;
+    table.rows.push_back(gap);
+    table.rows.push_back(gap);
+    DumpRow heading;
+    heading.cells << QString() << QStringLiteral("SENSOR STATUS");
+    table.rows.push_back(heading);
+
+    const RegisterWords& s = status.words;
+    const bool ok = status.ok && s.size() >= std::size_t(Status::Words);
+    auto word = [&](int k) { return s[static_cast<std::size_t>(k)] & 0xFFFF; };
+    auto add = [&](int addr, const char* label, const QStringList& cells) {
+        DumpRow r;
+        r.cells << Hex(addr) << QLatin1String(label);
+        if (ok)
+            r.cells << cells;
+        else
+            r.cells << QStringLiteral("n/a");
+        table.rows.push_back(std::move(r));
+    };
+    auto plain = [&](int k) { return ok ? QStringList{Hex0x(word(k)), QString::number(word(k))} : QStringList{}; };
+    auto highFirst = [&](int k) {
+        const qint64 v = qint64(Utils::ToSigned16(word(k))) * 65536 + word(k + 1);
+        return QStringList{Hex0x(v), QString::number(v)};
+    };
+
+    add(Status::FreePointer, "ulFreePointer ", ok ? highFirst(Status::FreePointer) : QStringList{});
+    if (ok) {
+        const int bits = word(Status::StatusBits);
+        const QString power = (bits & Status::BitOnBattery) ? QStringLiteral("Battery") : QStringLiteral("Aux Pwr");
+        QString state;
+        if (!(bits & Status::BitRunning))
+            state = QStringLiteral("Inactive");
+        else if (bits & Status::BitPending)
+            state = QStringLiteral("Pending");
+        else if (bits & Status::BitPaused)
+            state = QStringLiteral("Paused");
+        else
+            state = QStringLiteral("Active");
+        add(Status::StatusBits, "uwmStatus ", plain(Status::StatusBits) << power << state);
+
+        const int battery = word(Status::Battery), high = word(Status::BatteryMax), low = word(Status::BatteryMin);
+        QString percent = QStringLiteral("n/a");
+        if (high != low) {
+            const double p = std::clamp(double(battery - low) / double(high - low) * 100.0, 0.0, 100.0);
+            percent = QString::number(static_cast<int>(p)) + QLatin1Char('%');
+        }
+        add(Status::Battery, "uwBattery", plain(Status::Battery) << percent);
+    } else {
+        add(Status::StatusBits, "uwmStatus ", {});
+        add(Status::Battery, "uwBattery", {});
+    }
+    add(Status::BatteryMax, "uwBatteryMax", plain(Status::BatteryMax));
+    add(Status::BatteryMin, "uwBatteryMin", plain(Status::BatteryMin));
+    add(Status::FWVersion, "uwFWVersion", plain(Status::FWVersion));
+    add(Status::CurPhase, "uwCurPhase", plain(Status::CurPhase));
+    add(Status::NumRecs, "ulNumRecs ", ok ? highFirst(Status::NumRecs) : QStringList{});
+}
+
+}  // namespace
+
+QString ShortestSingle(double value)
+{
+    const float f = static_cast<float>(value);
+    if (!std::isfinite(f))
+        return QString::number(double(f));
+    if (f == 0)
+        return QStringLiteral("0");
+    // The fewest significant digits, up to seven, that read back as the same number.
+    int digits = 7;
+    for (int p = 1; p < 7; ++p) {
+        if (static_cast<float>(QString::number(double(f), 'g', p).toDouble()) == f) {
+            digits = p;
+            break;
+        }
+    }
+    const double rounded = QString::number(double(f), 'g', digits).toDouble();
+    const double magnitude = std::fabs(rounded);
+    if (magnitude >= 1e-5 && magnitude < 1e7) {
+        const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        QString text = QString::number(rounded, 'f', std::max(0, digits - 1 - exponent));
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+        return text;
+    }
+    return QString::number(rounded, 'E', digits - 1);
+}
+
+QString WordToAscii(qint32 word)
+{
+    QString out;
+    for (const int b : {(word >> 8) & 0xFF, word & 0xFF})
+        out += b < 32 ? QChar(u'-') : QChar(static_cast<char16_t>(b));
+    return out;
+}
+
+namespace {
+
+DumpTable WordsView(const RegisterWords& words, bool hex)
+{
+    DumpTable table;
+    if (hex)
+        SetFormat(table, {QStringLiteral(">Addr "), QStringLiteral(">0   "), QStringLiteral(">1   "),
+                          QStringLiteral(">2   "), QStringLiteral(">3   "), QStringLiteral(">4   "),
+                          QStringLiteral(">5   "), QStringLiteral(">6   "), QStringLiteral(">7   "),
+                          QStringLiteral("<Ascii           ")});
+    else
+        SetFormat(table, {QStringLiteral(">Addr "), QStringLiteral(">0    "), QStringLiteral(">1    "),
+                          QStringLiteral(">2    "), QStringLiteral(">3    "), QStringLiteral(">4    "),
+                          QStringLiteral(">5    "), QStringLiteral(">6    "), QStringLiteral(">7    "),
+                          QStringLiteral("<Ascii           ")});
+    const qsizetype count = static_cast<qsizetype>(words.size());
+    table.rows.reserve(static_cast<std::size_t>(count / 8 + 1));
+    auto emptyRow = [] {
+        DumpRow r;
+        for (int c = 0; c < 10; ++c)
+            r.cells << QString();
+        return r;
+    };
+    DumpRow current = emptyRow();
+    QString ascii;
+    for (qsizetype k = 0; k < count; ++k) {
+        if (k % 8 == 0) {
+            if (k > 0) {
+                current.cells[9] = ascii;
+                table.rows.push_back(std::move(current));
+                current = emptyRow();
+                ascii.clear();
+            }
+            current.cells[0] = Hex(k);
+        }
+        const qint32 word = words[static_cast<std::size_t>(k)] & 0xFFFF;
+        current.cells[1 + int(k % 8)] = hex ? Hex(word) : QString::number(word);
+        ascii += WordToAscii(word);
+    }
+    current.cells[9] = ascii;
+    table.rows.push_back(std::move(current));
+    return table;
+}
+
+}  // namespace
+
+DumpTable HexView(const RegisterWords& words) { return WordsView(words, true); }
+DumpTable DecimalView(const RegisterWords& words) { return WordsView(words, false); }
+
+QString FormatRow(qint64 addr, const QString& label, const QStringList& values)
+{
+    QString out = Hex(addr) + QLatin1Char('\t') + label + QLatin1Char('\t');
+    for (const QString& v : values)
+        out += v + QLatin1Char('\t');
+    return out;
+}
+
+QString FormatWordPair(const RegisterWords& words, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) + 2 > words.size())
+        return {};
+    auto four = [](qint32 w) { return QStringLiteral("%1").arg(w & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper(); };
+    return four(words[static_cast<std::size_t>(index)]) + QLatin1Char('-') + four(words[static_cast<std::size_t>(index) + 1]);
+}
+
+DumpTable FunctionView(const RegisterWords& words, const QByteArray& text, int channelCount, const StatusWords* status)
+{
+    DumpTable table;
+    SetFormat(table, {QStringLiteral(">Addr  "), QStringLiteral("<Description        "), QStringLiteral(">Data     ")});
+    table.headings << QString() << QString() << QString();
+    table.alignments += QStringLiteral(">>>");
+    const QString blanks(14, QLatin1Char(' '));
+    table.widthSamples[2] = DateSample();
+    table.widthSamples << blanks << blanks << blanks;
+    table.fixedColumns = 2;
+    table.mergeLabels = true;
+
+    const Words w(words, text);
+    FunctionBuilder b(table, w);
+    const int n = channelCount;
+
+    b.row(0, QStringLiteral("TotalConfigSize"), {w.dec(0), w.hex0x(0)});
+    b.row(1, QStringLiteral("FWData_Size"), {w.dec(1)});
+    b.row(2, QStringLiteral("MAGIC"), {w.hexLong(2)});
+    b.row(4, QStringLiteral("Serial Number"), {w.longDec(4)});
+    b.row(6, QStringLiteral("Sensor Code"), {w.dec(6)});
+    b.row(7, QStringLiteral("Flashsize "), {w.dec(7), w.has(7) ? QString::number(w.w(7) * 2) + QStringLiteral(" kb") : kNone});
+    b.row(8, QStringLiteral("FirmwareRev "), {w.dec(8)});
+    b.row(9, QStringLiteral("ChannelCount "), {w.dec(9)});
+    b.row(0xA, QStringLiteral("ChannelsUsedMask "), {w.hexLong(10)});
+    b.row(0xC, QStringLiteral("SessionMapAddr "), {w.hexLong(12)});
+    b.row(0xE, QStringLiteral("StartOfData "), {w.hexLong(14)});
+    b.row(0x10, QStringLiteral("ChannelInfoAddr "), {w.hexLong(16)});
+    b.row(0x12, QStringLiteral("ContinuousInterval "), {w.dec(18)});
+    b.row(0x13, QStringLiteral("Interface Version "), {w.dec(19)});
+    b.row(0x14, QStringLiteral("Description Size "), {w.dec(20)});
+    b.row(0x15, QStringLiteral("Description Addr "), {w.hex0x(21)});
+    b.row(0x16, QStringLiteral("AdvancedCal Size "), {w.dec(22), w.has(22) ? PerChannel(w.w(22), n, 0.5, " ea") : kNone});
+    b.row(0x17, QStringLiteral("AdvancedCal Addr "), {w.hex0x(23)});
+    b.row(0x18, QStringLiteral("AdvancedCal Date "), {w.date(24), w.hexLong(24)});
+    b.row(0x1A, QStringLiteral("FieldCal Size "), {w.dec(26), w.has(26) ? PerChannel(w.w(26), n, 0.5, " ea") : kNone});
+    b.row(0x1B, QStringLiteral("FieldCal Addr "), {w.hex0x(27)});
+    b.row(0x1C, QStringLiteral("FieldCal Date "), {w.date(28), w.hexLong(28)});
+    b.row(0x1E, QStringLiteral("Ch Desc Size "), {w.dec(30), w.has(30) ? PerChannel(w.w(30), n, 2, " chr ea") : kNone});
+    b.row(0x1F, QStringLiteral("Ch Desc Addr "), {w.hex0x(31)});
+    b.row(0x20, QStringLiteral("Ch Comment Size "), {w.dec(32), w.has(32) ? PerChannel(w.w(32), n, 2, " chr ea") : kNone});
+    b.row(0x21, QStringLiteral("Ch Comment Addr "), {w.hex0x(33)});
+    b.row(0x22, QStringLiteral("Ch UUnits Size "), {w.dec(34), w.has(34) ? PerChannel(w.w(34), n, 2, " chr ea") : kNone});
+    b.row(0x23, QStringLiteral("Ch UUnits Addr "), {w.hex0x(35)});
+    b.row(0x24, QStringLiteral("Init Version "),
+          {w.has(36, 2) ? QStringLiteral("%1.%2.%3").arg(w.w(36) / 256).arg(w.w(36) % 256).arg(w.w(37)) : kNone});
+    b.row(0x26, QStringLiteral("Init Date "), {w.date(38), w.hexLong(38)});
+
+    if (!w.has(0, 40)) {
+        // Without the whole header the blocks cannot be located.
+        b.separator();
+        b.row(w.w(0), QStringLiteral("EOD"), {});
+        if (status)
+            StatusPart(table, *status);
+        return table;
+    }
+    const qint64 da = w.w(21), ds = w.w(20), ci = w.w(16);
+    b.spare(40, da - 1);
+    b.separator();
+    if (w.has(da)) {
+        const QString desc = w.chars(2 * da, 2 * ds).trimmed();
+        b.row(da, QStringLiteral("Description"), {desc, QStringLiteral("len=") + QString::number(desc.size())});
+    } else {
+        b.row(da, QStringLiteral("Description"), {kNone});
+    }
+    b.spare(da + ds, ci);
+    for (int j = 0; j < std::max(n, 0); ++j) {
+        const qint64 a = ci + 4 * qint64(j);
+        if (!w.has(a))
+            break;
+        b.row(a, QStringLiteral("PIB ") + QString::number(j), {w.hex0x(a), w.hex0x(a + 1), w.dec(a + 2), w.dec(a + 3)});
+    }
+    b.spare(ci + 4 * qint64(std::max(n, 0)), w.w(23));
+    qint64 end = b.calibration(w.w(23), w.w(22), n, QStringLiteral("Adv Cal "));
+    b.spare(end + 1, w.w(27));
+    end = b.calibration(w.w(27), w.w(26), n, QStringLiteral("Field Cal "));
+    b.spare(end + 1, w.w(31));
+    end = b.texts(w.w(31), w.w(30), n, QStringLiteral("Channel Desc"));
+    b.spare(end + 1, w.w(33));
+    end = b.texts(w.w(33), w.w(32), n, QStringLiteral("Channel Comment"));
+    b.spare(end + 1, w.w(35));
+    if (w.w(35) > 0)
+        b.texts(w.w(35), w.w(34), n, QStringLiteral("User Units"));
+    b.separator();
+    b.row(w.w(0), QStringLiteral("EOD"), {});
+
+    if (status)
+        StatusPart(table, *status);
+    return table;
+}
+
+DumpTable LegacyFunctionView(const RegisterWords& words, const QByteArray& text)
+{
+    DumpTable table;
+    SetFormat(table, {QStringLiteral(">Addr  "), QStringLiteral("<Description  "), QStringLiteral(">Data     ")});
+    table.headings << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("3");
+    table.headings[2] = QStringLiteral("0");
+    table.alignments += QStringLiteral(">>>");
+    const QString wide = QStringLiteral("  FFFF FFFF ");
+    table.widthSamples[2] = DateSample();
+    table.widthSamples << DateSample() << wide << wide;
+    table.fixedColumns = 2;
+    table.mergeLabels = true;
+
+    const Words w(words, text);
+    auto add = [&](qint64 addr, const QString& label, const QStringList& values) {
+        DumpRow r;
+        r.cells << Hex(addr) << label << values;
+        table.rows.push_back(std::move(r));
+    };
+    // Missing words give empty cells in this view.
+    auto hex = [&](qint64 k) { return w.has(k) ? Hex(w.w(k)) : QString(); };
+    auto single = [&](qint64 k) { return w.has(k, 2) ? ShortestSingle(w.F(k)) : QString(); };
+    auto pair = [&](qint64 k) { return FormatWordPair(words, static_cast<int>(k)); };
+    auto date = [&](qint64 k) { return w.has(k, 2) ? Utils::FormatDateTimeShort(w.D(k)) : QString(); };
+
+    for (int j = 0; j < 10; ++j)
+        add(3 * j, QStringLiteral("PIB (%1)").arg(j), {hex(3 * j), hex(3 * j + 1), hex(3 * j + 2)});
+    add(0x1E, QStringLiteral("n/a"), {hex(30), hex(31)});
+    for (int j = 0; j < 6; ++j) {
+        const qint64 a = 0x20 + 8 * j;
+        const QString label = QStringLiteral("A Cal-%1(%2)").arg(j % 2 == 0 ? QLatin1Char('m') : QLatin1Char('b')).arg(j / 2);
+        add(a, label, {pair(a), pair(a + 2), pair(a + 4), pair(a + 6)});
+        add(a, label, {single(a), single(a + 2), single(a + 4), single(a + 6)});
+    }
+    add(0x50, QStringLiteral("Ranges"), {hex(80), hex(81)});
+    add(0x52, QStringLiteral("??"), {hex(82), hex(83), hex(84), hex(85)});
+    add(0x56, QStringLiteral("??"), {hex(86), hex(87), hex(88), hex(89)});
+    const QString first = w.chars(192, 12).trimmed();
+    const QString second = w.chars(204, 12).trimmed();
+    add(0x60, QStringLiteral("Description"),
+        {first, second, QStringLiteral("len=") + QString::number(w.chars(192, 24).trimmed().size())});
+    for (int j = 0; j < 3; ++j) {
+        const qint64 a = 0x6C + 4 * j;
+        const QString label = QStringLiteral("F Cal(%1)").arg(j);
+        add(a, label, {pair(a), pair(a + 2)});
+        add(a, label, {single(a), single(a + 2)});
+    }
+    add(0x78, QStringLiteral("F Cal Date"), {date(116), date(118)});
+    // High word first; shown unsigned so that a high word of 0x8000 or more is not negative.
+    add(0x78, QStringLiteral("Serial number"),
+        {w.has(120, 2) ? QString::number((quint32(w.w(120)) << 16) | quint32(w.w(121))) : QString()});
+    add(0x7A, QStringLiteral("Sensor"), {pair(122), pair(124), pair(126)});
+    DumpRow gap;
+    gap.separator = true;
+    table.rows.push_back(gap);
+    add(0x80, QStringLiteral("EOD"), {});
+    return table;
+}
+
+QString CopyText(const DumpTable& table)
+{
+    QString out;
+    const int columns = table.columnCount();
+    auto addRow = [&](const QStringList& cells) {
+        out += QStringLiteral("\r\n\"") + cells.value(0) + QLatin1Char('"');
+        for (int c = 1; c < columns; ++c) {
+            const QString cell = cells.value(c);
+            out += QLatin1Char('\t');
+            if (Utils::IsNumericText(cell))
+                out += cell;
+            else
+                out += QLatin1Char('"') + cell + QLatin1Char('"');
+        }
+    };
+    addRow(table.headings);
+    for (const DumpRow& row : table.rows)
+        addRow(row.cells);
+    return out;
+}
+
+}  // namespace diagnostics

@@ -1,0 +1,284 @@
+// The Debug Channel Math window, its stage picker and the dump window on simulated instruments:
+// what they show, the readings and forced values reaching the instrument's math, the commands,
+// and the service through which other windows open them.
+
+#include "../sensor/MathFixture.h"
+
+#include "diagnostics/frmDebugMath.h"
+#include "diagnostics/frmDebugMathPopup.h"
+#include "diagnostics/frmDump.h"
+#include "link/Globals.h"
+#include "platform/widgets/PrintDialog.h"
+#include "shell/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPageSize>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace sensortest;
+
+namespace {
+
+class PdfPrintDialog : public platform::PrintDialog {
+public:
+    QString file;
+    bool accept = true;
+    QStringList titles;
+    bool choose(QPrinter& printer, const QString& title) override
+    {
+        titles << title;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        return accept;
+    }
+};
+
+class Windows : public MathTest {
+protected:
+    Windows()
+    {
+        frmDump::Install();
+        env.sensor.onTakeReadings = [this] { sensor.QueryReadings(); };
+    }
+    ~Windows() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(frmDebugMathPopup::Instance()),
+                           static_cast<QWidget*>(frmDebugMath::Instance()), static_cast<QWidget*>(frmDump::Instance())})
+            if (w) {
+                w->close();
+                delete w;
+            }
+        services::setDiagnostics(nullptr);
+        platform::setPrintDialog(nullptr);
+        gbTestMode = false;
+    }
+
+    frmDebugMath& math()
+    {
+        frmDebugMath* w = frmDebugMath::Instance();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    QString cell(int row, int column) { return math().Grid()->item(row, column)->text(); }
+    QAction* action(QWidget* w, const char* name)
+    {
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(Windows, DebugMathShowsTheStagesOfEveryReading)
+{
+    chooseUnit(1, "psi", 1, 0, 3);
+    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {1, 200, 0, 0, {1, 0}, {1, 0}}});
+    services::diagnostics().DebugMath(&sensor);
+    ASSERT_TRUE(frmDebugMath::Loaded());
+    EXPECT_EQ(services::diagnostics().DebugMathSensor(), &sensor);
+    EXPECT_EQ(math().windowTitle(), QStringLiteral("Debug Channel Math - ") + sensor.SensorTypeText() +
+                                        QLatin1Char(':') + sensor.Description());
+    EXPECT_EQ(math().Grid()->columnCount(), 3);
+    EXPECT_EQ(math().Grid()->rowCount(), sensor.AdvancedCalItemCount() + sensor.FieldCalItemCount() + 15);
+    EXPECT_EQ(env.sensor.readings, 1);  // the first build asks for a reading
+    EXPECT_EQ(cell(1, 1), diagnostics::StageTexts(sensor, 0).at(0));
+    EXPECT_EQ(cell(6, 1), diagnostics::StageTexts(sensor, 0).at(5));
+
+    // A forced count on channel 1 goes through the whole math; the other channel stays.
+    math().ForceBox(1)->setText(QStringLiteral("1,234"));
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(math().ForceBox(1), &f5);
+    EXPECT_EQ(env.sensor.readings, 2);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("1,234"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("6.1700"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("6.17"));
+
+    // Enter asks for a reading too and never reaches the box.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(QApplication::sendEvent(math().ForceBox(0), &enter));
+    EXPECT_EQ(env.sensor.readings, 3);
+
+    // A failed reading changes nothing.
+    const QString before = cell(1, 2);
+    failRegisters(kAddress, 0xF400, 0xF410);
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(1, 2), before);
+}
+
+TEST_F(Windows, CalibrationRowsTakeValuesAndTexts)
+{
+    configure(5, {{1, 100}});
+    frmDebugMath::Display(&sensor);
+    const int row = frmDebugMath::FieldOffset() + 1;
+    frmDebugMath::DisplayValue(0, row, 1234.5, 2);
+    EXPECT_EQ(cell(row, 1), QLocale().toString(1234.5, 'f', 2));
+    frmDebugMath::DisplayValue(-1, row, 7, 0);
+    EXPECT_EQ(cell(row, 0), QStringLiteral("7"));
+    frmDebugMath::DisplayValue(0, 999, 1, 0);  // outside: ignored
+    EXPECT_TRUE(frmDebugMath::DisplayText(-1, row, QStringLiteral("slope")));
+    EXPECT_EQ(cell(row, 0), QStringLiteral("slope"));
+    EXPECT_FALSE(frmDebugMath::DisplayText(5, row, QStringLiteral("x")));
+
+    // Wide: a negative Param writes nothing; Wide! twice is narrow again.
+    math().mnuWide_Click();
+    EXPECT_EQ(action(&math(), "mnuWide")->text(), QStringLiteral("Narrow!"));
+    EXPECT_EQ(math().Grid()->columnCount(), 2);
+    const QString label = cell(row, 0);
+    frmDebugMath::DisplayValue(-1, row, 9, 0);
+    EXPECT_EQ(cell(row, 0), label);
+    math().mnuWide_Click();
+    EXPECT_EQ(action(&math(), "mnuWide")->text(), QStringLiteral("Wide!"));
+    EXPECT_EQ(math().Grid()->columnCount(), 2);
+    EXPECT_FALSE(math().Wide());
+}
+
+TEST_F(Windows, StagePickerChoosesTheStageOfTheForcedValue)
+{
+    gbTestMode = true;
+    chooseUnit(1, "psi", 1, 0, 3);
+    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {1, 200, 0, 0, {1, 0}, {1, 0}}}, -1, 0b11);
+    frmDebugMath::Display(&sensor);
+    QToolButton* button = math().StageButton(1);
+    ASSERT_TRUE(button && button->isVisibleTo(&math()));
+    button->click();
+    ASSERT_TRUE(frmDebugMathPopup::Loaded());
+    QTableWidget* picker = frmDebugMathPopup::Instance()->Grid();
+    EXPECT_EQ(picker->item(0, 0)->text(), sensor.ChannelTypeName(1));
+    EXPECT_EQ(picker->item(2, 1)->text(), cell(2, 2));
+    EXPECT_EQ(picker->item(2, 3)->text(), sensor.ResultsFormula(1, 1));
+    EXPECT_EQ(picker->item(2, 4)->text(), sensor.ResultsInverseFormula(1, 1));
+
+    // "Base Units": stage 2 in the tag, its label and present value in the boxes, no warning.
+    frmDebugMathPopup::Instance()->gridFields_Click(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->property("Tag").toString(), QStringLiteral("2"));
+    EXPECT_EQ(math().StageBox(1)->text(), QStringLiteral("Base Units"));
+    EXPECT_EQ(math().ForceBox(1)->text(), cell(2, 2));
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+
+    // Forcing 2.5 psi at base units on a 200-count channel: 500 counts.
+    math().ForceBox(1)->setText(QStringLiteral("2.5"));
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(1, 2), QStringLiteral("500"));
+
+    // The advanced stage on a pressure channel is undone only by slope and offset: warning.
+    button->click();
+    frmDebugMathPopup::Instance()->gridFields_Click(3);
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    sensor.QueryReadings();
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+
+    // The heading row chooses nothing.
+    button->click();
+    frmDebugMathPopup::Instance()->gridFields_Click(0);
+    EXPECT_EQ(math().StageBox(1)->text(), QStringLiteral("Adv Cal"));
+    EXPECT_FALSE(button->isChecked());
+}
+
+TEST_F(Windows, CopyFontSizeAndPrint)
+{
+    configure(5, {{1, 100}, {1, 200}});
+    frmDebugMath::Display(&sensor);
+    math().mnuCopy_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), diagnostics::MathCopyText(math().Model()));
+
+    const int height = math().ForceBox(0)->height();
+    math().mnuFontSize_Click(5);
+    QList<QAction*> sizes;
+    for (QAction* a : math().findChildren<QAction*>())
+        if (a->objectName() == QLatin1String("mnuFontSize") && a->isChecked())
+            sizes << a;
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes.first()->text(), QStringLiteral("14"));
+    EXPECT_GT(math().ForceBox(0)->height(), height);
+
+    PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("math.pdf"));
+    platform::setPrintDialog(&dialog);
+    dialog.accept = false;
+    math().mnuPrint_Click();
+    EXPECT_FALSE(QFile::exists(dialog.file));
+    dialog.accept = true;
+    math().mnuPrint_Click();
+    EXPECT_EQ(dialog.titles, (QStringList{"Print Channel Math", "Print Channel Math"}));
+    QFile pdf(dialog.file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray content = pdf.readAll();
+    // A small page at 14 points holds only part of the rows: several pages.
+    const qsizetype pages = content.count("/Type /Page\n") + content.count("/Type /Page\r") +
+                            content.count("/Type /Page ") + content.count("/Type /Page/");
+    EXPECT_GT(pages, 1);
+}
+
+TEST_F(Windows, ClosingAndReopening)
+{
+    configure(5, {{1, 100}});
+    frmDebugMath::Display(&sensor);
+    math().mnuWide_Click();
+    math().close();
+    delete frmDebugMath::Instance();
+    EXPECT_FALSE(frmDebugMath::Loaded());
+    EXPECT_EQ(frmDebugMath::CurrentSensor(), nullptr);
+    EXPECT_TRUE(env.settings()->contains(QStringLiteral("DebugParams/Left")));
+    frmDebugMath::Display(nullptr);  // nothing to open without an instrument
+    EXPECT_FALSE(frmDebugMath::Loaded());
+    frmDebugMath::Display(&sensor);
+    EXPECT_TRUE(math().Wide());  // the layout lasts for the run
+    EXPECT_EQ(action(&math(), "mnuWide")->text(), QStringLiteral("Narrow!"));
+    math().mnuWide_Click();
+}
+
+TEST_F(Windows, DumpShowsTheBlockInEveryView)
+{
+    configure(5, {{1, 100}, {2, 218}});
+    sent();
+    services::diagnostics().Dump(sensor, QString());
+    frmDump* dump = frmDump::Instance();
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(dump->windowTitle(), QStringLiteral("Dump - %1:%2 (7)").arg(sensor.SensorTypeText(), sensor.Description()));
+    // The block is read once, then the status block for the Function view.
+    const QStringList requests = sent();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last(), read(kAddress, 0xFF00, 10));
+    EXPECT_EQ(dump->ViewMode(), 2);
+    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), QStringLiteral("TotalConfigSize"));
+    EXPECT_EQ(dump->Grid()->rowCount(), int(dump->Table().rows.size()));
+
+    dump->mnuViewMode_Click(0);
+    const int words = sensor.TotalConfigSize();
+    EXPECT_EQ(dump->Grid()->rowCount(), (words + 7) / 8);
+    EXPECT_EQ(dump->Grid()->horizontalHeaderItem(9)->text(), QStringLiteral("Ascii"));
+    const QString firstHex = dump->Grid()->item(0, 1)->text();
+    dump->mnuViewMode_Click(1);
+    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), QString::number(firstHex.toInt(nullptr, 16)));
+    dump->mnuViewMode_Click(0);
+    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), firstHex);
+
+    dump->mnuEditCopy_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), diagnostics::CopyText(dump->Table()));
+}
+
+TEST_F(Windows, DumpOfTheOldLayoutIsTheLegacyView)
+{
+    configure(1, {{1, 3277}, {2, 1000}});
+    frmDump::Display(sensor, QString());
+    frmDump* dump = frmDump::Instance();
+    ASSERT_NE(dump, nullptr);
+    const diagnostics::DumpTable& t = dump->Table();
+    EXPECT_EQ(t.rows.front().cells.value(1), QStringLiteral("PIB (0)"));
+    EXPECT_EQ(t.rows.back().cells.value(0), QStringLiteral("80"));
+    EXPECT_EQ(t.rows.back().cells.value(1), QStringLiteral("EOD"));
+}
