@@ -46,6 +46,7 @@ struct BusScan::Walk {
     QString missing;           // ",a,b": mapped addresses that did not answer
     int progress = 0;
     int losses = 0;            // the line's losses before the walk: a loss under it ends it
+    bool skipped = false;      // the address just walked was not asked (no progress step)
 };
 
 StatusCode BusScan::FindSensors(int StartAt, int EndAt)
@@ -59,6 +60,8 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
         for (int a = walk.startAt; a <= walk.endAt && Modbus::LineLosses() == walk.losses; ++a) {
             if (!probe(walk, a))
                 break;
+            if (walk.skipped)
+                continue;
             view_.ProgressValue(++walk.progress);
             clock.processEvents();
         }
@@ -129,11 +132,13 @@ bool BusScan::probe(Walk& walk, int a)
             return false;
         desktop.setPointer(platform::Pointer::Hourglass);
     }
+    walk.skipped = true;
     if (!validAddress(a))
         return true;  // no instrument can answer outside 0 to 255
     const auto ua = static_cast<std::size_t>(a);
     if (!MappedAddress[ua] && gbRadioWakeOnFailure && walk.mapped)
         return true;
+    walk.skipped = false;
 
     main.LED(1, 0, Colors::ButtonFace);
     main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));

@@ -484,8 +484,10 @@ void frmSensor::buildRadioPanel()
         look::SetIndex(cmdPowerOff[us], s);
         cmdPowerOff[us]->setToolTip(s == 0 ? QStringLiteral("Turn Switch OFF") : QStringLiteral(" "));
         cmdPowerOff[us]->hide();
-        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]})
-            h->addWidget(b);  // as narrow as "Off" allows (Form_Resize)
+        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]}) {
+            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
+            h->addWidget(b);
+        }
         connect(optPowerOn[us], &QPushButton::pressed, this, [this, s] { optPowerOn_MouseDown(s); });
         // Once pressed the "On" button stays down until the program releases it.
         connect(optPowerOn[us], &QPushButton::clicked, this, [this, s] {
@@ -654,107 +656,61 @@ void frmSensor::resizeEvent(QResizeEvent* event)
     Form_Resize();
 }
 
-frmSensor::Measures frmSensor::measures() const
-{
-    // The design measures were drawn for the window's 9.75-point font; they grow and shrink with
-    // the font chosen, and give way to what the controls' texts need in the platform's font.
-    Measures m;
-    const double scale = font().pointSizeF() / kDesignPoints;
-    m.scaled = [scale](int twips) { return static_cast<int>(std::lround(twips * scale / 15.0)); };
-    const auto widest = [](std::initializer_list<QWidget*> widgets, bool height) {
-        int most = 0;
-        for (QWidget* w : widgets)
-            most = std::max(most, height ? w->sizeHint().height() : w->sizeHint().width());
-        return most;
-    };
-    m.gap = m.scaled(60);
-    m.buttonWidth = std::max(m.scaled(kButtonWidth), widest({cmdStart, cmdSingle, cmdStop, cmdClear}, false));
-    m.buttonHeight = std::max(m.scaled(kButtonHeight), widest({cmdStart, cmdRefresh, chkDrop}, true));
-    m.dropWidth = std::max(m.scaled(kDropWidth), chkDrop->sizeHint().width());
-    m.panelWidth = std::max({m.scaled(kExtraWidth), picPanelSensor->minimumSizeHint().width(),
-                             picPanelKoro->minimumSizeHint().width()});
-    // Below a frame's caption.
-    m.frameTop = std::max(m.scaled(kFrameTop), fontMetrics().height() + 2);
-    // Where the panels start inside the upper frame, and the smallest upper frame that holds them.
-    m.panelTop = m.frameTop - m.gap + m.buttonHeight + 2;
-    const int panelHeight =
-        std::max({picPanelSensor->minimumSizeHint().height(), picPanelKoro->minimumSizeHint().height(),
-                  lblNoSensor->heightForWidth(m.panelWidth)});
-    m.smallestSplit = std::max(m.scaled(kSplitMinTop), m.panelTop + panelHeight + 2 * m.gap);
-    // Below the bar: the frame's caption and three buttons.
-    m.bottomRoom = std::max(m.scaled(kSplitBottomRoom), m.scaled(kSplitHeight) + m.gap + m.frameTop +
-                                                            3 * (m.buttonHeight + m.gap) + 2 * m.gap);
-    const int treeWidth = cmdRefresh->sizeHint().width();
-    m.smallestWidth = std::max(m.scaled(kMinWidth), 4 * m.gap + treeWidth + 2 * m.gap + m.panelWidth);
-    m.smallestHeight = std::max(m.scaled(kMinHeight), m.smallestSplit + m.bottomRoom);
-    return m;
-}
-
 void frmSensor::Form_Resize()
 {
-    // The switch buttons as narrow as their texts allow in the font shown now.
-    for (const auto& buttons : {optPowerOn, cmdPowerOff})
-        for (QPushButton* b : buttons)
-            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
-    const Measures m = measures();
-    if (QMdiSubWindow* frame = subWindow()) {
-        // The frame's smallest size: the window's and the frame's title and borders.
-        const int extraWidth = frame->width() - width();
-        const int extraHeight = frame->height() - height();
-        if (!Utils::EnforceMinSize(frame, look::Tw(m.smallestWidth + extraWidth), look::Tw(m.smallestHeight + extraHeight)))
+    if (QMdiSubWindow* frame = subWindow())
+        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
             return;
-    }
-    const int gap = m.gap;
+    const int innerHeight = look::Tw(height());
+    const int innerWidth = look::Tw(width());
+    const auto px = [](int twips) { return look::Px(twips); };
 
-    // The bar: where the user left it, within what the window's two halves need.
-    int split = look::Px(splitTop_);
-    split = std::max(std::min(split, height() - m.bottomRoom), m.smallestSplit);
-    splitTop_ = look::Tw(split);
-    picSplit->setGeometry(0, split, width(), m.scaled(kSplitHeight));
+    splitTop_ = std::min(splitTop_, innerHeight - kSplitBottomRoom);
+    const int s = splitTop_;
+    picSplit->setGeometry(0, px(s), width(), px(kSplitHeight));
 
     // The readings frame below the bar, its buttons in one column right of the grid.
-    const int frameWidth = width() - 2 * gap;
-    const int frameHeight = height() - split - 2 * gap;
-    RTFrame->setGeometry(gap, split + gap, frameWidth, frameHeight);
-    const int gridWidth = frameWidth - m.buttonWidth - m.scaled(240);
-    const int gridHeight = frameHeight - m.frameTop - gap;
-    gridData->setGeometry(gap, m.frameTop, std::max(gridWidth, 0), std::max(gridHeight, 0));
+    const int frameWidth = innerWidth - 2 * 60;
+    const int frameHeight = innerHeight - s - 120;
+    RTFrame->setGeometry(px(60), px(s + 60), px(frameWidth), px(frameHeight));
+    const int gridWidth = frameWidth - kButtonWidth - 240;
+    const int gridHeight = frameHeight - kFrameTop - 60;
+    gridData->setGeometry(px(60), px(kFrameTop), px(gridWidth), px(gridHeight));
     rtfLog->setGeometry(gridData->geometry());
-    const int buttonsLeft = gap + gridWidth + m.scaled(90);
-    int top = m.frameTop;
+    const int buttonsLeft = 60 + gridWidth + 90;
+    int top = kFrameTop;
     for (QPushButton* b : {cmdStart, cmdSingle, cmdClear}) {
-        b->setGeometry(buttonsLeft, top, m.buttonWidth, m.buttonHeight);
-        top += m.buttonHeight + gap;
+        b->setGeometry(px(buttonsLeft), px(top), px(kButtonWidth), px(kButtonHeight));
+        top += kButtonHeight + 60;
     }
-    cmdStop->setGeometry(buttonsLeft, cmdStart->y(), m.buttonWidth, m.buttonHeight);
+    cmdStop->setGeometry(px(buttonsLeft), cmdStart->y(), px(kButtonWidth), px(kButtonHeight));
 
     // The upper frame: the tree and its button, the title row and the panels on the right.
-    const int infoHeight = split - gap;
-    InfoFrame->setGeometry(gap, 0, frameWidth, infoHeight);
-    const int g = frameWidth - m.panelWidth - gap;
-    chkDrop->setGeometry(g + m.panelWidth - m.dropWidth, m.frameTop - gap, m.dropWidth, m.buttonHeight);
-    lblSensorRange1->setGeometry(g, chkDrop->y(), chkDrop->x() - g, chkDrop->height());
-    const int extraTop = m.panelTop;
-    picPanelExtra->move(g + gap, extraTop);
-    const int treeTop = m.frameTop;
-    const int treeWidth = g - 2 * gap;
-    const int treeHeight = infoHeight - treeTop - m.buttonHeight - 2 * gap;
-    Tree->setGeometry(gap, treeTop, std::max(treeWidth, 0), std::max(treeHeight, 0));
-    cmdRefresh->setGeometry(gap, treeTop + std::max(treeHeight, 0) + gap, Tree->width(), m.buttonHeight);
+    const int infoHeight = s - 60;
+    InfoFrame->setGeometry(px(60), 0, px(frameWidth), px(infoHeight));
+    const int g = frameWidth - kExtraWidth - 60;
+    chkDrop->setGeometry(px(g + kExtraWidth - kDropWidth), px(kFrameTop - 60), px(kDropWidth), px(kButtonHeight));
+    lblSensorRange1->setGeometry(px(g), chkDrop->y(), chkDrop->x() - px(g), chkDrop->height());
+    const int extraTop = look::Tw(chkDrop->y() + chkDrop->height()) + 2;
+    picPanelExtra->move(px(g + 60), px(extraTop));
+    const int treeTop = kFrameTop;
+    const int treeWidth = g + 60 - 180;
+    const int treeHeight = infoHeight - treeTop - kButtonHeight - 120;
+    Tree->setGeometry(px(60), px(treeTop), px(std::max(treeWidth, 0)), px(std::max(treeHeight, 0)));
+    cmdRefresh->setGeometry(px(60), px(treeTop + treeHeight + 60), Tree->width(), px(kButtonHeight));
     const int panelBottom = cmdRefresh->y() + cmdRefresh->height();
-    lblNoSensor->setGeometry(g + gap, extraTop, m.panelWidth, std::max(panelBottom - extraTop, 0));
+    lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
     for (QFrame* panel : {picPanelKoro, picPanelSensor})
-        panel->setGeometry(g, extraTop, m.panelWidth, std::max(panelBottom - extraTop, 0));
-    if (picPanelExtra->width() < m.panelWidth)
-        picPanelExtra->resize(m.panelWidth, picPanelExtra->height());
+        panel->setGeometry(px(g), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
+    if (picPanelExtra->width() != px(kExtraWidth))
+        picPanelExtra->resize(px(kExtraWidth), picPanelExtra->height());
 }
 
 void frmSensor::MoveSplitter(int top)
 {
-    const Measures m = measures();
     const int innerHeight = look::Tw(height());
-    top = std::min(top, innerHeight - look::Tw(m.bottomRoom));
-    top = std::max(top, look::Tw(m.smallestSplit));  // the lower limit wins in a window too small for both
+    top = std::min(top, innerHeight - kSplitBottomRoom);
+    top = std::max(top, kSplitMinTop);  // the lower limit wins in a window too small for both
     splitTop_ = top;
     picSplit->move(0, look::Px(top));
 }
