@@ -1,3 +1,5 @@
+#include "datafiles/frmBaroUtility.h"
+#include "datafiles/frmData.h"
 #include "diagnostics/frmDump.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
@@ -22,6 +24,8 @@ int main(int argc, char* argv[])
     {
         Main window;
         frmSensor::Install();
+        frmData::Install();
+        frmBaroUtility::Install();
         frmDump::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));

@@ -20,7 +20,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -41,6 +42,67 @@ DiagnosticsService gService;
 constexpr int kSeparatorTwips = 30;
 
 }  // namespace
+
+// The grid's view of the table shown: cells are made only as they are painted, so a block of
+// thousands of words appears at once.
+class DumpModel : public QAbstractTableModel {
+public:
+    explicit DumpModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void setTable(const diagnostics::DumpTable* table, const QBrush& fixed)
+    {
+        beginResetModel();
+        table_ = table;
+        fixed_ = fixed;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !table_ ? 0 : static_cast<int>(table_->rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !table_ ? 0 : table_->columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!table_ || !index.isValid() || index.row() >= rowCount())
+            return {};
+        const diagnostics::DumpRow& row = table_->rows[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.cells.value(index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(index.column()));
+        case Qt::BackgroundRole:
+            if (index.column() < table_->fixedColumns)
+                return fixed_;
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (!table_ || orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::DisplayRole)
+            return table_->headings.value(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignment(section));
+        return {};
+    }
+
+private:
+    Qt::Alignment alignment(int column) const
+    {
+        const bool right = column < table_->alignments.size() && table_->alignments.at(column) == QLatin1Char('>');
+        return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+
+    const diagnostics::DumpTable* table_ = nullptr;
+    QBrush fixed_;
+};
 
 void frmDump::Install() { services::setDiagnostics(&gService); }
 
@@ -83,8 +145,10 @@ frmDump::frmDump() : QWidget(Main::instance(), Qt::Tool)
         mnuViewMode_[std::size_t(i)] = a;
     }
 
-    grid_ = new QTableWidget(this);
+    grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("grid"));
+    model_ = new DumpModel(grid_);
+    grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setMinimumSectionSize(1);
@@ -155,40 +219,26 @@ void frmDump::Show(const diagnostics::DumpTable& table)
     table_ = table;
     grid_->setUpdatesEnabled(false);
     grid_->clearSpans();
-    grid_->clear();
-    const int columns = table.columnCount();
-    grid_->setColumnCount(columns);
-    grid_->setRowCount(static_cast<int>(table.rows.size()));
-    grid_->setHorizontalHeaderLabels(table.headings);
+    model_->setTable(&table_, palette().button());
+    const int columns = table_.columnCount();
     const QFontMetrics metrics(grid_->font());
     const int rowHeight = metrics.height() + 4;
-    for (int c = 0; c < columns; ++c) {
-        const bool right = (c < table.alignments.size() && table.alignments.at(c) == QLatin1Char('>'));
-        if (QTableWidgetItem* h = grid_->horizontalHeaderItem(c))
-            h->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        grid_->setColumnWidth(c, metrics.horizontalAdvance(table.widthSamples.value(c)) + 8);
-    }
-    for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-        const diagnostics::DumpRow& row = table.rows[std::size_t(r)];
-        grid_->setRowHeight(r, row.separator ? std::max(1, look::Px(kSeparatorTwips)) : rowHeight);
-        for (int c = 0; c < columns && c < row.cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(row.cells.at(c));
-            const bool right = (c < table.alignments.size() && table.alignments.at(c) == QLatin1Char('>'));
-            item->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            if (c < table.fixedColumns)
-                item->setBackground(palette().button());
-            grid_->setItem(r, c, item);
-        }
-    }
-    if (table.mergeLabels) {
+    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    for (int c = 0; c < columns; ++c)
+        grid_->setColumnWidth(c, metrics.horizontalAdvance(table_.widthSamples.value(c)) + 8);
+    const int rows = static_cast<int>(table_.rows.size());
+    for (int r = 0; r < rows; ++r)
+        if (table_.rows[std::size_t(r)].separator)
+            grid_->setRowHeight(r, std::max(1, look::Px(kSeparatorTwips)));
+    if (table_.mergeLabels) {
         // Neighbouring cells of equal text in the address and label columns become one.
         for (int c = 0; c < std::min(2, columns); ++c) {
             int start = 0;
-            for (int r = 1; r <= static_cast<int>(table.rows.size()); ++r) {
-                const bool same = r < static_cast<int>(table.rows.size()) &&
-                                  !table.rows[std::size_t(r)].separator && !table.rows[std::size_t(start)].separator &&
-                                  table.rows[std::size_t(r)].cells.value(c) == table.rows[std::size_t(start)].cells.value(c) &&
-                                  !table.rows[std::size_t(r)].cells.value(c).isEmpty();
+            for (int r = 1; r <= rows; ++r) {
+                const diagnostics::DumpRow& first = table_.rows[std::size_t(start)];
+                const bool same = r < rows && !table_.rows[std::size_t(r)].separator && !first.separator &&
+                                  !first.cells.value(c).isEmpty() &&
+                                  table_.rows[std::size_t(r)].cells.value(c) == first.cells.value(c);
                 if (!same) {
                     if (r - start > 1)
                         grid_->setSpan(start, c, r - start, 1);
@@ -200,15 +250,20 @@ void frmDump::Show(const diagnostics::DumpTable& table)
     grid_->setUpdatesEnabled(true);
 }
 
+QString frmDump::CellText(int row, int column) const
+{
+    return model_->index(row, column).data().toString();
+}
+
 void frmDump::SizeToContent()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     int columns = 0;
-    for (int c = 0; c < grid_->columnCount(); ++c)
+    for (int c = 0; c < model_->columnCount(); ++c)
         columns += grid_->columnWidth(c);
-    int rows = grid_->horizontalHeader()->height();
-    for (int r = 0; r < grid_->rowCount(); ++r)
+    int rows = grid_->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < model_->rowCount(); ++r)
         rows += grid_->rowHeight(r);
     const int frameW = frameGeometry().width() - width();
     const int frameH = frameGeometry().height() - height();

@@ -16,7 +16,8 @@
 class CSensor;
 class QAction;
 class QMenuBar;
-class QTableWidget;
+class QTableView;
+class DumpModel;
 
 class frmDump : public QWidget {
     Q_OBJECT
@@ -41,7 +42,9 @@ public:
 
     // The table shown (for the tests).
     const diagnostics::DumpTable& Table() const { return table_; }
-    QTableWidget* Grid() const { return grid_; }
+    QTableView* Grid() const { return grid_; }
+    // The text of a cell as the grid shows it.
+    QString CellText(int row, int column) const;
     int ViewMode() const { return view_; }
     // Puts a table into the grid.
     void Show(const diagnostics::DumpTable& table);
@@ -61,7 +64,8 @@ private:
     int view_ = 2;
 
     QMenuBar* menuBar_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    QTableView* grid_ = nullptr;
+    DumpModel* model_ = nullptr;
     QAction* mnuEditCopy_ = nullptr;
     std::array<QAction*, 3> mnuViewMode_{};
 };

@@ -31,6 +31,18 @@ QString Prompts::getSaveFileName(const QString&, const QString&, const QString&,
 
 QString Prompts::getExistingDirectory(const QString&, const QString&) { return {}; }
 
+Prompts::FileChoice Prompts::getOpenFileNames(const QString&, const QString&, const QString&, const QString&,
+                                              int filterIndex, bool)
+{
+    return {{}, filterIndex};
+}
+
+Prompts::FileChoice Prompts::getSaveFileNameIndexed(const QString&, const QString&, const QString&, const QString&,
+                                                    int filterIndex)
+{
+    return {{}, filterIndex};
+}
+
 Answer ConsolePrompts::message(const QString& text, Icon, Buttons, const QString& title,
                                Answer defaultAnswer)
 {

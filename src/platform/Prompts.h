@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -37,6 +38,19 @@ public:
     // caption. Returns the chosen folder's full path, or an empty text when the user cancels
     // (and, without a window system, always).
     virtual QString getExistingDirectory(const QString& prompt, const QString& directory);
+
+    // The open and save dialogs that also tell which filter was chosen. Filter lists the choices
+    // in Qt's form; FilterIndex (from 1) is the one chosen at first and, in the result, the one
+    // the user chose. Files is empty when the user cancels (and, without a window system,
+    // always). The open dialog needs existing files and returns several only when Multiple.
+    struct FileChoice {
+        QStringList files;
+        int filterIndex = 1;
+    };
+    virtual FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
+                                        const QString& filter, int filterIndex, bool multiple);
+    virtual FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory,
+                                              const QString& proposedName, const QString& filter, int filterIndex);
 };
 
 // The implementation used where no window system is wanted: prints to stderr and answers

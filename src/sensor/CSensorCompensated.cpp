@@ -220,9 +220,16 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
 
 // ---- The head's texts -----------------------------------------------------------------------------
 
-QString CSensor::BaroSensorFile() const { return SensorTexts::TrimBlanks(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars)); }
+// The paths are written as UTF-8 (plain ASCII paths read the same either way).
+QString CSensor::BaroSensorFile() const
+{
+    return SensorTexts::TrimBlanks(QString::fromUtf8(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars).toLatin1()));
+}
 
-QString CSensor::BaroBaroFile() const { return SensorTexts::TrimBlanks(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars)); }
+QString CSensor::BaroBaroFile() const
+{
+    return SensorTexts::TrimBlanks(QString::fromUtf8(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars).toLatin1()));
+}
 
 double CSensor::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
 

@@ -109,6 +109,9 @@ public:
     virtual void SetFocus() {}
     // Closes the window, whatever it shows.
     virtual void Unload() {}
+    // The CSV (FilterIndex 1) or workbook (2) export of the loaded file into FileName; nothing
+    // for an empty name or without a file.
+    virtual void Export(const QString& fileName, int filterIndex) { (void)fileName, (void)filterIndex; }
 };
 
 // The barometric compensation utility (frmBaroUtility::Display), modal.

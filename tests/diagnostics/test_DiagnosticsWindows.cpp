@@ -11,10 +11,13 @@
 #include "platform/widgets/PrintDialog.h"
 #include "shell/Services.h"
 
+#include "DataFiles.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -254,18 +257,18 @@ TEST_F(Windows, DumpShowsTheBlockInEveryView)
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(requests.last(), read(kAddress, 0xFF00, 10));
     EXPECT_EQ(dump->ViewMode(), 2);
-    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), QStringLiteral("TotalConfigSize"));
-    EXPECT_EQ(dump->Grid()->rowCount(), int(dump->Table().rows.size()));
+    EXPECT_EQ(dump->CellText(0, 1), QStringLiteral("TotalConfigSize"));
+    EXPECT_EQ(dump->Grid()->model()->rowCount(), int(dump->Table().rows.size()));
 
     dump->mnuViewMode_Click(0);
     const int words = sensor.TotalConfigSize();
-    EXPECT_EQ(dump->Grid()->rowCount(), (words + 7) / 8);
-    EXPECT_EQ(dump->Grid()->horizontalHeaderItem(9)->text(), QStringLiteral("Ascii"));
-    const QString firstHex = dump->Grid()->item(0, 1)->text();
+    EXPECT_EQ(dump->Grid()->model()->rowCount(), (words + 7) / 8);
+    EXPECT_EQ(dump->Grid()->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Ascii"));
+    const QString firstHex = dump->CellText(0, 1);
     dump->mnuViewMode_Click(1);
-    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), QString::number(firstHex.toInt(nullptr, 16)));
+    EXPECT_EQ(dump->CellText(0, 1), QString::number(firstHex.toInt(nullptr, 16)));
     dump->mnuViewMode_Click(0);
-    EXPECT_EQ(dump->Grid()->item(0, 1)->text(), firstHex);
+    EXPECT_EQ(dump->CellText(0, 1), firstHex);
 
     dump->mnuEditCopy_Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), diagnostics::CopyText(dump->Table()));
@@ -281,4 +284,45 @@ TEST_F(Windows, DumpOfTheOldLayoutIsTheLegacyView)
     EXPECT_EQ(t.rows.front().cells.value(1), QStringLiteral("PIB (0)"));
     EXPECT_EQ(t.rows.back().cells.value(0), QStringLiteral("80"));
     EXPECT_EQ(t.rows.back().cells.value(1), QStringLiteral("EOD"));
+}
+
+TEST_F(Windows, DataFileShowsNoStagesAndReadsNothing)
+{
+    sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, 5, 1, 3);
+    const QString file = testsupport::datafiles::writeFile(env.dir.filePath(QStringLiteral("session.tvd")),
+                                                           testsupport::datafiles::fromLogger(inst, 1).bytes());
+    ASSERT_TRUE(sensor.ReadFile(file, true));
+    sent();
+
+    frmDebugMath::Display(&sensor);
+    EXPECT_EQ(env.sensor.readings, 0);
+    EXPECT_FALSE(action(&math(), "mnuSample")->isVisible());
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_TRUE(math().Grid()->isRowHidden(r)) << r;
+    EXPECT_TRUE(math().Grid()->isRowHidden(frmDebugMath::FieldOffset() + 2));  // the two-line offset row
+    EXPECT_FALSE(math().Grid()->isRowHidden(frmDebugMath::FieldOffset() + 1));
+
+    frmDump::Display(sensor, QString());
+    EXPECT_TRUE(sent().isEmpty());
+    for (const diagnostics::DumpRow& row : frmDump::Instance()->Table().rows)
+        EXPECT_NE(row.cells.value(1), QStringLiteral("SENSOR STATUS"));
+    EXPECT_EQ(frmDump::Instance()->Table().rows.back().cells.value(1), QStringLiteral("EOD"));
+}
+
+TEST_F(Windows, StagePickerStaysOnTheScreenAndShowsLongFormulas)
+{
+    configure(5, {{16, 218, 0, 0, kExactThermistor}});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    frmDebugMathPopup::Display(sensor, 0, QStringList(6, QStringLiteral("1")), area.right() - 10, area.top() + 50);
+    frmDebugMathPopup* picker = frmDebugMathPopup::Instance();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->frameGeometry().right(), area.right());
+    // The reverse formula's column holds its longest text, and the window holds every column.
+    const QFontMetrics m(picker->Grid()->font());
+    int columns = 0;
+    for (int c = 0; c < 5; ++c)
+        columns += picker->Grid()->columnWidth(c);
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_GE(picker->Grid()->columnWidth(4), m.horizontalAdvance(sensor.ResultsInverseFormula(0, r - 1)));
+    EXPECT_GE(picker->width(), columns);
 }

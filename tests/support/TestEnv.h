@@ -68,6 +68,41 @@ public:
     std::vector<FolderDialog> folderDialogs;
     std::deque<QString> folderAnswers;
     void answerFolder(const QString& folder) { folderAnswers.push_back(folder); }
+    // Open and save dialogs with their filter choice: what each offered, and the answers (no
+    // files cancels; the script running out cancels too). An answer's filter index 0 keeps the
+    // one offered.
+    struct FileDialog {
+        QString title, directory, proposedName, filter;
+        int filterIndex = 1;
+        bool save = false;
+        bool multiple = false;
+    };
+    std::vector<FileDialog> fileDialogs;
+    std::deque<FileChoice> fileAnswers;
+    void answerFiles(const QStringList& files, int filterIndex = 0) { fileAnswers.push_back({files, filterIndex}); }
+    FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
+                                const QString& filter, int filterIndex, bool multiple) override
+    {
+        fileDialogs.push_back({title, directory, proposedName, filter, filterIndex, false, multiple});
+        return nextFiles(filterIndex);
+    }
+    FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
+                                      const QString& filter, int filterIndex) override
+    {
+        fileDialogs.push_back({title, directory, proposedName, filter, filterIndex, true, false});
+        return nextFiles(filterIndex);
+    }
+    FileChoice nextFiles(int offered)
+    {
+        if (fileAnswers.empty())
+            return {{}, offered};
+        FileChoice c = fileAnswers.front();
+        fileAnswers.pop_front();
+        if (c.filterIndex == 0)
+            c.filterIndex = offered;
+        return c;
+    }
+
     QString getExistingDirectory(const QString& prompt, const QString& directory) override
     {
         folderDialogs.push_back({prompt, directory});

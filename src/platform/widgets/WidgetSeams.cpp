@@ -1,5 +1,7 @@
 #include "platform/widgets/WidgetSeams.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -93,6 +95,52 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
     if (!QFileInfo(chosen).absoluteDir().exists())
         return {};
     return chosen;
+}
+
+namespace {
+
+Prompts::FileChoice runFileDialog(QFileDialog& dialog, const QString& filter, int filterIndex)
+{
+    const QStringList filters = filter.split(QStringLiteral(";;"));
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex - 1));
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QGuiApplication::restoreOverrideCursor();
+    Prompts::FileChoice choice;
+    choice.filterIndex = std::max<int>(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    if (accepted)
+        choice.files = dialog.selectedFiles();
+    return choice;
+}
+
+}  // namespace
+
+Prompts::FileChoice WidgetPrompts::getOpenFileNames(const QString& title, const QString& directory,
+                                                    const QString& proposedName, const QString& filter,
+                                                    int filterIndex, bool multiple)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    return runFileDialog(dialog, filter, filterIndex);
+}
+
+Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, const QString& directory,
+                                                          const QString& proposedName, const QString& filter,
+                                                          int filterIndex)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    FileChoice choice = runFileDialog(dialog, filter, filterIndex);
+    if (!choice.files.isEmpty() && !QFileInfo(choice.files.constFirst()).absoluteDir().exists())
+        choice.files.clear();
+    return choice;
 }
 
 QString WidgetPrompts::getExistingDirectory(const QString& prompt, const QString& directory)

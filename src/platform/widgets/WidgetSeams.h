@@ -14,6 +14,10 @@ public:
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, const QString& selectedFilter = {}) override;
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
+    FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
+                                const QString& filter, int filterIndex, bool multiple) override;
+    FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
+                                      const QString& filter, int filterIndex) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.

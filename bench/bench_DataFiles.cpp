@@ -1,0 +1,281 @@
+// The data-file work of the File Display window and the barometric utility on large files:
+//   OpenFileDisplay1M    1,000,000 records of 8 channels opened in the File Display window: read,
+//                        grid and first page (goal: under 1 s)
+//   PageFlip             one page of 50 rows put into the grid (goal: under 5 ms)
+//   CsvExport1M          the CSV export of that file, against a raw write of the same bytes in
+//                        the same run (goal: at least half the raw speed); MB/s of both
+//   Workbook1M           the ".xlsx" of 1,000,000 rows x 10 columns, streamed; the peak memory
+//                        it adds, against the record table's size (goal: below 1.5 x)
+//   Compensate1M         1,000,000 sensor records against 100,000 barometric records in one
+//                        pass (goal: under 1 s)
+
+#include "DataFiles.h"
+#include "Flash.h"
+
+#include "datafiles/CompensatedWriter.h"
+#include "datafiles/ExportTable.h"
+#include "datafiles/RecordGrid.h"
+#include "datafiles/WorkbookExport.h"
+#include "datafiles/frmData.h"
+#include "sensor/CSensor.h"
+#include "sensor/UnitsTables.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kChannels = 8;
+
+void setUnits()
+{
+    for (int code = 0; code <= 18; ++code) {
+        gsUnitsName << QStringLiteral("Units");
+        gsngUnitsSlope << (code == 2 || code == 16 ? 1.8f : 1.0f);
+        gsngUnitsOffset << (code == 2 || code == 16 ? 32.0f : 0.0f);
+        giUnitsDecPlaces << static_cast<qint16>(code % 4);
+    }
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A model 5 logger with channels 0 to 7, four records a second.
+const QString& loggerFile()
+{
+    static const QString path = [] {
+        sim::Bus bus;
+        sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
+        inst.setReg(0x8000 + 10, 0xFF);
+        inst.setReg(0x8000 + 18, 250);
+        sim::LoggingInstrument::SessionPlan plan;
+        plan.name = QStringLiteral("Benchmark");
+        plan.intervalSeconds = 1;
+        plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
+        inst.startSession(plan);
+        QByteArray records;
+        records.reserve(qsizetype(kRecords) * (2 + kChannels) * 2);
+        std::vector<std::uint16_t> words(kChannels);
+        for (int k = 0; k < kRecords; ++k) {
+            for (int c = 0; c < kChannels; ++c)
+                words[std::size_t(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
+            records += testsupport::datafiles::record(plan.start.addSecs(k / 4), words);
+        }
+        const QString p = QDir(folder().path()).filePath(QStringLiteral("logger.tvd"));
+        testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
+        return p;
+    }();
+    return path;
+}
+
+// A pressure file (model 1) of Count records, one every Step seconds.
+QString pressureFile(const QString& name, int address, int count, int step)
+{
+    sim::Bus bus;
+    sim::LoggingInstrument& inst = sim::addLogger(bus, address, 1);
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = name;
+    plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
+    inst.startSession(plan);
+    inst.terminateSession();
+    QByteArray records;
+    records.reserve(qsizetype(count) * 8);
+    for (int k = 0; k < count; ++k)
+        records += testsupport::datafiles::record(plan.start.addSecs(qint64(k) * step),
+                                                  {std::uint16_t(1000 + k % 500), std::uint16_t(2000 + k % 300)});
+    const QString p = QDir(folder().path()).filePath(name + QStringLiteral(".tvd"));
+    testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
+    return p;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double statusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == field) {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void OpenFileDisplay1M(benchmark::State& state)
+{
+    const QString& path = loggerFile();
+    for (auto _ : state) {
+        if (!frmData::Display(path)) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        benchmark::DoNotOptimize(frmData::Instance()->TopRecord());
+        state.PauseTiming();
+        frmData::Instance()->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenFileDisplay1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void PageFlip(benchmark::State& state)
+{
+    if (!frmData::Display(loggerFile())) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    frmData* w = frmData::Instance();
+    qint64 top = 1;
+    for (auto _ : state) {
+        w->DisplayScreen(top, 50);
+        top = (top + 50 * 997) % (kRecords - 50) + 1;
+    }
+    w->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(PageFlip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+struct Loaded {
+    CSensor sensor;
+    datafiles::RecordGrid grid;
+    datafiles::ExportTable table;
+    Loaded()
+    {
+        sensor.ReadFile(loggerFile(), true);
+        grid.Build(sensor, false, false);
+        datafiles::ExportSource src;
+        src.sensor = &sensor;
+        src.grid = &grid;
+        src.recordCount = sensor.RecordCount();
+        QString error;
+        table.Build(src, error);
+    }
+};
+
+Loaded& loaded()
+{
+    static Loaded l;
+    return l;
+}
+
+void CsvExport1M(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    const QString out = QDir(folder().path()).filePath(QStringLiteral("export.csv"));
+    const QString raw = QDir(folder().path()).filePath(QStringLiteral("raw.bin"));
+    double exportSeconds = 0, rawSeconds = 0, bytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!datafiles::WriteCsv(l.table, out, error)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        exportSeconds += t.nsecsElapsed() / 1e9;
+        bytes = double(QFileInfo(out).size());
+        state.PauseTiming();
+        // The same number of bytes written raw, through the same kind of file.
+        const QByteArray block(1 << 20, 'x');
+        QElapsedTimer r;
+        r.start();
+        {
+            QFile f(raw);
+            f.open(QIODevice::WriteOnly);
+            for (qint64 left = qint64(bytes); left > 0; left -= block.size())
+                f.write(block.constData(), std::min<qint64>(left, block.size()));
+            f.flush();
+        }
+        rawSeconds += r.nsecsElapsed() / 1e9;
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["export_MB_per_s"] = bytes * n / exportSeconds / (1024 * 1024);
+    state.counters["raw_MB_per_s"] = bytes * n / rawSeconds / (1024 * 1024);
+    state.counters["ratio"] = rawSeconds / exportSeconds;
+    state.counters["file_MB"] = bytes / (1024 * 1024);
+}
+BENCHMARK(CsvExport1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void Workbook1M(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    const QString out = QDir(folder().path()).filePath(QStringLiteral("export.xlsx"));
+    // The record table: times and 2 n + 1 values a row, doubles.
+    const double tableMB = double(l.sensor.RecordCount()) * (2 * kChannels + 2) * 8 / (1024 * 1024);
+    double added = 0;
+    for (auto _ : state) {
+        const double before = statusMegabytes("VmRSS:");
+        resetPeak();
+        QString error;
+        if (!datafiles::WriteWorkbook(l.table, out, error)) {
+            state.SkipWithError("the workbook failed");
+            break;
+        }
+        added = std::max(added, statusMegabytes("VmHWM:") - before);
+    }
+    state.counters["table_MB"] = tableMB;
+    state.counters["added_peak_MB"] = added;
+    state.counters["ratio_to_table"] = added / tableMB;
+}
+BENCHMARK(Workbook1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void Compensate1M(benchmark::State& state)
+{
+    static const QString sensorPath = pressureFile(QStringLiteral("Well"), 8, kRecords, 6);
+    static const QString baroPath = pressureFile(QStringLiteral("Baro"), 9, kRecords / 10, 60);
+    CSensor source, baro;
+    if (!source.ReadFile(sensorPath, true) || !baro.ReadFile(baroPath, true)) {
+        state.SkipWithError("the files did not read");
+        return;
+    }
+    datafiles::CompensationJob job;
+    job.source = &source;
+    job.baro = &baro;
+    job.sourcePath = sensorPath;
+    job.baroPath = baroPath;
+    job.outputPath = QDir(folder().path()).filePath(QStringLiteral("Well.tvb"));
+    for (auto _ : state) {
+        if (!datafiles::WriteCompensated(job).ok) {
+            state.SkipWithError("the compensated file was not written");
+            break;
+        }
+    }
+    state.counters["records_per_s"] =
+        benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Compensate1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    setUnits();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The workbook export: the export table written as an ".xlsx" workbook of one sheet, streamed row
+// by row (the writer's constant-memory mode), with numbers as numbers, time stamps as date serials
+// in a date format, text always as text (never a formula), and the look of the CSV head: column
+// widths, bold headings with their borders, the bold band of the sensor block.
+
+#include <QString>
+
+#include <functional>
+
+namespace datafiles {
+
+class ExportTable;
+
+// Rows of one sheet.
+inline constexpr qint64 kSheetRows = 1048576;
+
+// The Date/Time column's number format for a seconds format of the CSV ("00" whole seconds,
+// "00.#", "00.##", "00.###").
+QString DateNumberFormat(const QString& secondsFormat);
+
+// True when the table fits one sheet.
+bool FitsSheet(const ExportTable& table);
+
+// Writes the workbook into Path, whole or not at all (a temporary file in the same folder takes
+// its place when complete). Progress, when given, is called every 10000 records. False with Error
+// set on any failure of the writer; nothing is left behind then.
+bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error,
+                   const std::function<void(qint32)>& progress = {});
+
+}  // namespace datafiles

@@ -1,0 +1,152 @@
+// The barometric compensation window: prefilled choices, the checks before a run, several files
+// with a declined overwrite, the offer to open a single result, and the way back after a
+// barometric file that cannot be read.
+
+#include "DataFilesFixture.h"
+
+#include "datafiles/frmBaroUtility.h"
+#include "platform/AppSettings.h"
+#include "shell/Services.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+using namespace datafilestest;
+
+namespace {
+
+class RecordingDataWindow : public services::DataWindow {
+public:
+    QStringList displayed;
+    bool Display(const QString& fileName) override
+    {
+        displayed << fileName;
+        return true;
+    }
+};
+
+class BaroWindow : public DataFilesTest {
+protected:
+    RecordingDataWindow data;
+    QString baroPath;
+
+    BaroWindow()
+    {
+        services::setDataWindow(&data);
+        baroPath = dataFile(SensorModel::KP44, QStringLiteral("Baro.tvd"), ramp(10, {2000, 3000}));
+    }
+    ~BaroWindow() override { services::setDataWindow(nullptr); }
+
+    QString sensorFile(const QString& name) { return dataFile(SensorModel::KP40, name, ramp(10, {1500, 2000})); }
+};
+
+TEST_F(BaroWindow, OpensWithTheLastUploadAndTheLastBarometricFile)
+{
+    const QString upload = sensorFile(QStringLiteral("Upload.tvd"));
+    AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastUpload"), upload);
+    AppSettings::SaveText(QStringLiteral("BaroConversion"), QStringLiteral("BaroFile"), baroPath);
+    frmBaroUtility w;
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtFiles"))->text(), QStringLiteral("Upload.tvd"));
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtBaro"))->text(), QStringLiteral("Baro.tvd"));
+    EXPECT_EQ(w.SensorFiles(), QStringList{upload});
+}
+
+TEST_F(BaroWindow, ChecksBeforeARunSaveNothing)
+{
+    frmBaroUtility w;
+    w.SetSensorFiles({});
+    w.cmdOK_Click();
+    w.SetSensorFiles({sensorFile(QStringLiteral("A.tvd"))});
+    w.SetBaroFile(QString());
+    w.cmdOK_Click();
+    w.SetBaroFile(path(QStringLiteral("Gone.tvd")));
+    w.cmdOK_Click();
+    w.SetBaroFile(baroPath);
+    w.SetSensorFiles({path(QStringLiteral("Missing.dat"))});
+    w.cmdOK_Click();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Select one or more files to convert."),
+                                    QStringLiteral("Select Barometric data file to use in conversion."),
+                                    QStringLiteral("Barometric data file not found:\r\nGone.tvd"),
+                                    QStringLiteral("Source file not found:\r\nMissing.tvd")}));
+    // Only the last check came after the barometric file was accepted and saved.
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("BaroConversion"), QStringLiteral("BaroFile")), baroPath);
+    EXPECT_FALSE(w.Running());
+}
+
+TEST_F(BaroWindow, SingleFileConvertedAndOffered)
+{
+    // A folder with a comma in its name: the list holds paths, not a joined text.
+    QDir(env.dir.path()).mkdir(QStringLiteral("North, East"));
+    const QString file = sensorFile(QStringLiteral("North, East/Well.tvd"));
+    frmBaroUtility w;
+    w.SetSensorFiles({file});
+    w.SetBaroFile(baroPath);
+    env.prompts.answer(platform::Answer::Yes);
+    w.cmdOK_Click();
+    const QString output = path(QStringLiteral("North, East/Well.tvb"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Open ") + output + QStringLiteral(" for viewing?")});
+    EXPECT_EQ(data.displayed, QStringList{output});
+    CSensor tvb;
+    ASSERT_TRUE(tvb.ReadFile(output));
+    EXPECT_EQ(tvb.RecordCount(), 10);
+    EXPECT_EQ(env.main.statusText, QStringLiteral("Conversion"));
+}
+
+TEST_F(BaroWindow, ThreeFilesWithADeclinedOverwrite)
+{
+    const QStringList files{sensorFile(QStringLiteral("One.tvd")), sensorFile(QStringLiteral("Two.tvd")),
+                            sensorFile(QStringLiteral("Three.tvd"))};
+    df::writeFile(path(QStringLiteral("Two.tvb")), "keep");
+    frmBaroUtility w;
+    w.SetSensorFiles(files);
+    w.SetBaroFile(baroPath);
+    env.prompts.answer(platform::Answer::No);
+    w.cmdOK_Click();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Filename: Two.tvb\r\nAlready Exists, overwrite?"),
+                                    QStringLiteral("Move or rename Two.tvb before converting this file."),
+                                    QStringLiteral("2 File(s) converted")}));
+    EXPECT_EQ(contents(path(QStringLiteral("Two.tvb"))), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("One.tvb"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Three.tvb"))));
+}
+
+TEST_F(BaroWindow, RefusedSourceAndGapsAreReported)
+{
+    // A sensor file of another model is refused by the writer.
+    const QString logger = dataFile(SensorModel::KXR, QStringLiteral("Logger.tvd"), ramp(2, {}));
+    frmBaroUtility w;
+    w.SetSensorFiles({logger});
+    w.SetBaroFile(baroPath);
+    w.cmdOK_Click();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Data File not from a KP40 sensor!"), QStringLiteral("No Files converted")}));
+
+    // Sensor records a day after the barometric ones: the warning once, after the status text.
+    env.prompts.shown.clear();
+    std::vector<Rec> late = ramp(3, {1500, 2000});
+    for (Rec& r : late)
+        r.seconds += 86400;
+    frmBaroUtility w2;
+    w2.SetSensorFiles({dataFile(SensorModel::KP40, QStringLiteral("Late.tvd"), late)});
+    w2.SetBaroFile(baroPath);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::No);
+    w2.cmdOK_Click();
+    ASSERT_EQ(shown().size(), 2) << shown().join(u'|').toStdString();
+    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Couldn't find a barometric record within 60 minutes")));
+    EXPECT_TRUE(shown()[1].startsWith(QStringLiteral("Open "))) << shown()[1].toStdString();
+    EXPECT_TRUE(data.displayed.isEmpty());
+}
+
+TEST_F(BaroWindow, UnreadableBarometricFileReturnsToTheChoices)
+{
+    const QString bad = df::writeFile(path(QStringLiteral("Bad.tvd")), "not a data file");
+    frmBaroUtility w;
+    w.SetSensorFiles({sensorFile(QStringLiteral("A.tvd"))});
+    w.SetBaroFile(bad);
+    w.cmdOK_Click();
+    EXPECT_FALSE(shown().isEmpty());
+    EXPECT_FALSE(w.Running());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("A.tvb"))));
+}
+
+}  // namespace
