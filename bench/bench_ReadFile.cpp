@@ -4,7 +4,11 @@
 // time repair spreads every record. One iteration reads the file from disk, decodes every
 // record, repairs the stamps and computes the statistics.
 //   records_per_s   records read per second
+//   before_MB       the process's resident memory just before the read
 //   peak_MB         the process's peak resident memory during the read
+//   table_MB        the record table's own size: the rows of values and counts, the time stamps
+//   growth_per_table  (peak - before) / table: what the read holds beyond the table (the goal
+//                   is at most 1.3)
 //   file_MB         the file's size
 
 #include "DataFiles.h"
@@ -71,12 +75,13 @@ QString makeFile(const QString& folder)
 // Resets the peak resident memory (Linux), so the next reading covers only what follows.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double peakMegabytes()
+// A field of /proc/self/status in megabytes ("VmHWM:" the peak, "VmRSS:" the present).
+double statusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             double kb = 0;
             status >> kb;
             return kb / 1024;
@@ -86,24 +91,49 @@ double peakMegabytes()
     return 0;
 }
 
+double peakMegabytes() { return statusMegabytes("VmHWM:"); }
+double residentMegabytes() { return statusMegabytes("VmRSS:"); }
+
+// The record table of a data file: rows 0 to RecordCount of 2n + 1 values, and the time stamps
+// 0 to RecordCount + 1.
+double tableMegabytes(const CSensor& sensor)
+{
+    const double rows = double(sensor.RecordCount()) + 1;
+    const double columns = 2.0 * sensor.ChannelsUsedCount() + 1;
+    return (rows * columns + rows + 1) * sizeof(double) / (1024 * 1024);
+}
+
 void ReadFile1M(benchmark::State& state)
 {
     static QTemporaryDir folder;
     static const QString path = makeFile(folder.path());
     double peak = 0;
+    double before = 0;
+    double table = 0;
+    double growth = 0;
     for (auto _ : state) {
         resetPeak();
+        const double resident = residentMegabytes();
         CSensor sensor;
         if (!sensor.ReadFile(path, true) || sensor.RecordCount() != kRecords) {
             state.SkipWithError("the file did not read");
             break;
         }
         benchmark::DoNotOptimize(sensor.DataMean(0));
-        peak = std::max(peak, peakMegabytes());
+        const double top = peakMegabytes();
+        if (top - resident > growth) {
+            growth = top - resident;
+            peak = top;
+            before = resident;
+        }
+        table = tableMegabytes(sensor);
     }
     state.counters["records_per_s"] =
         benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["before_MB"] = before;
     state.counters["peak_MB"] = peak;
+    state.counters["table_MB"] = table;
+    state.counters["growth_per_table"] = table > 0 ? growth / table : 0;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
 }
 BENCHMARK(ReadFile1M)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 #include "shell/ShellGlobals.h"
 
 #include <QLocale>

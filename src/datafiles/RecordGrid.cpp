@@ -7,6 +7,7 @@
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 
 #include <QLocale>
 

@@ -6,6 +6,8 @@
 namespace Modbus::FC {
 
 constexpr int ReadHoldingRegisters = 3;     // read a run of 16-bit registers
+constexpr int ReadInputRegisters = 4;       // framed by the simulator, answered by no instrument
+constexpr int WriteSingleRegister = 6;      // framed by the simulator, answered by no instrument
 constexpr int WriteMultipleRegisters = 16;  // write a run of registers
 constexpr int ReportSlaveId = 17;           // identification: identity words and model code
 constexpr int WakeUp = 64;                  // broadcast wake-up; no instrument answers it
@@ -14,3 +16,14 @@ constexpr int WakeUp = 64;                  // broadcast wake-up; no instrument 
 constexpr int ExceptionFlag = 0x80;
 
 }  // namespace Modbus::FC
+
+// The exception codes an instrument answers with (the byte after the flagged function byte).
+namespace Modbus::Exception {
+
+constexpr int None = 0;
+constexpr int IllegalFunction = 1;
+constexpr int IllegalDataAddress = 2;
+constexpr int IllegalDataValue = 3;
+constexpr int SlaveDeviceFailure = 4;
+
+}  // namespace Modbus::Exception

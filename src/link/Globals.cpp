@@ -7,11 +7,11 @@ namespace LinkState {
 
 void Reset()
 {
-    giRetries = 1;
-    giTimeout = 125;
-    giMinAddress = 1;
-    giMaxAddress = 32;
-    giMaxPacket = 201;
+    giRetries = LinkDefaults::Retries;
+    giTimeout = LinkDefaults::TimeoutMs;
+    giMinAddress = LinkDefaults::MinAddress;
+    giMaxAddress = LinkDefaults::MaxAddress;
+    giMaxPacket = LinkDefaults::MaxPacket;
     gbWakeEnable = false;
     gbRFWakeEnable = false;
     gbRepeater = false;
@@ -42,7 +42,7 @@ void Reset()
     gsPasswordHash.clear();
     glTicks = 0;
     glRadioAwakeCountdown = 0;
-    glRadioTimeout = 300;
+    glRadioTimeout = LinkDefaults::RadioTimeout;
     gtConnections.Clear();
     Utils::DiscardErrorLog();
 }

@@ -17,12 +17,23 @@ struct ModbusStats {
     double Timeouts = 0;   // replies of fewer than 4 bytes
 };
 
+// The start-up values of the settings below that are not zero, false or empty; LinkState::Reset
+// puts them back from here.
+namespace LinkDefaults {
+constexpr int Retries = 1;
+constexpr int TimeoutMs = 125;
+constexpr int MinAddress = 1;
+constexpr int MaxAddress = 32;
+constexpr int MaxPacket = 201;
+constexpr qint32 RadioTimeout = 300;
+}  // namespace LinkDefaults
+
 // Communication settings (section "Modbus"; a dial-out connection overrides some of them).
-inline int giRetries = 1;
-inline int giTimeout = 125;  // milliseconds
-inline int giMinAddress = 1;
-inline int giMaxAddress = 32;
-inline int giMaxPacket = 201;
+inline int giRetries = LinkDefaults::Retries;
+inline int giTimeout = LinkDefaults::TimeoutMs;  // milliseconds
+inline int giMinAddress = LinkDefaults::MinAddress;
+inline int giMaxAddress = LinkDefaults::MaxAddress;
+inline int giMaxPacket = LinkDefaults::MaxPacket;
 inline bool gbWakeEnable = false;
 inline bool gbRFWakeEnable = false;
 inline bool gbRepeater = false;
@@ -78,7 +89,7 @@ inline QString gsPasswordHash;
 // The main window's 100 ms ticks since start-up, and the radio wake-up's countdown.
 inline qint32 glTicks = 0;
 inline qint32 glRadioAwakeCountdown = 0;
-inline qint32 glRadioTimeout = 300;
+inline qint32 glRadioTimeout = LinkDefaults::RadioTimeout;
 
 namespace LinkState {
 // Puts every shared variable above back to its start-up value.

@@ -1,22 +1,21 @@
 #include "link/Hooks.h"
 
+#include "platform/Slot.h"
+
 namespace hooks {
 
 namespace {
-MainWindow gNoMain;
-LogWindow gNoLog;
-SensorWindow gNoSensor;
-MainWindow* gMain = &gNoMain;
-LogWindow* gLog = &gNoLog;
-SensorWindow* gSensor = &gNoSensor;
+Slot<MainWindow> gMain;
+Slot<LogWindow> gLog;
+Slot<SensorWindow> gSensor;
 }  // namespace
 
-MainWindow& mainWindow() { return *gMain; }
-LogWindow& logWindow() { return *gLog; }
-SensorWindow& sensorWindow() { return *gSensor; }
+MainWindow& mainWindow() { return gMain.get(); }
+LogWindow& logWindow() { return gLog.get(); }
+SensorWindow& sensorWindow() { return gSensor.get(); }
 
-void setMainWindow(MainWindow* window) { gMain = window ? window : &gNoMain; }
-void setLogWindow(LogWindow* window) { gLog = window ? window : &gNoLog; }
-void setSensorWindow(SensorWindow* window) { gSensor = window ? window : &gNoSensor; }
+void setMainWindow(MainWindow* window) { gMain.set(window); }
+void setLogWindow(LogWindow* window) { gLog.set(window); }
+void setSensorWindow(SensorWindow* window) { gSensor.set(window); }
 
 }  // namespace hooks

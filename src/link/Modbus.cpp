@@ -3,6 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/ModbusReply.h"
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
@@ -18,6 +19,47 @@ bool gCrcTablesBuilt = false;
 constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
+
+// The first half of a transaction: waits until Expected bytes have come, or the time-out from
+// Start has passed (lengthened once by half when at least 5 bytes came in time), turning the
+// transmit light off after 150 ms. False when the port failed during the wait.
+bool waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::MainWindow& main, int expected,
+                  qint32 timeoutMs, qint64 start)
+{
+    qint64 deadline = start + timeoutMs;
+    const qint64 lightOff = start + kLightOffMs;
+    bool lightOffDone = false;
+    bool lengthened = false;
+    bool lineFailed = false;
+    for (;;) {
+        const qint64 now = clock.ms();
+        if (!lightOffDone && now > lightOff) {
+            main.LED(0, 1, Colors::ButtonFace);
+            lightOffDone = true;
+        }
+        const qint64 waiting = line.bytesAvailable();
+        if (waiting >= expected)
+            break;
+        if (now >= deadline) {
+            if (waiting < 5 || lengthened)
+                break;
+            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
+            lengthened = true;
+            continue;
+        }
+        qint64 until = deadline;
+        if (!lightOffDone && lightOff + 1 < until)
+            until = lightOff + 1;
+        // A wait that ends without bytes and with a failure of the port (an adapter pulled out)
+        // ends the transaction: no reply can come any more.
+        if (!line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) &&
+            !line.errorString().isEmpty()) {
+            lineFailed = true;
+            break;
+        }
+    }
+    return !lineFailed;
+}
 }  // namespace
 
 void BuildCRCTables()
@@ -119,39 +161,7 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     // Wait for the reply without letting window events run.
     const int expected = replyLength + 4;
     const qint64 start = clock.ms();
-    qint64 deadline = start + timeoutMs;
-    const qint64 lightOff = start + kLightOffMs;
-    bool lightOffDone = false;
-    bool lengthened = false;
-    bool lineFailed = false;
-    for (;;) {
-        const qint64 now = clock.ms();
-        if (!lightOffDone && now > lightOff) {
-            main.LED(0, 1, Colors::ButtonFace);
-            lightOffDone = true;
-        }
-        const qint64 waiting = line.bytesAvailable();
-        if (waiting >= expected)
-            break;
-        if (now >= deadline) {
-            if (waiting < 5 || lengthened)
-                break;
-            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
-            lengthened = true;
-            continue;
-        }
-        qint64 until = deadline;
-        if (!lightOffDone && lightOff + 1 < until)
-            until = lightOff + 1;
-        // A wait that ends without bytes and with a failure of the port (an adapter pulled out)
-        // ends the transaction: no reply can come any more.
-        if (!line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) &&
-            !line.errorString().isEmpty()) {
-            lineFailed = true;
-            break;
-        }
-    }
-    if (lineFailed) {
+    if (!waitForReply(line, clock, main, expected, timeoutMs, start)) {
         main.LED(0, 1, Colors::ButtonFace);
         return portFailure();
     }
@@ -169,37 +179,16 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
                                                      .arg(clock.ms() - entry) +
                                                      HexDump(got));
 
-    if (replyLength == 0)
-        return stsCommFailure;
-
-    const qsizetype length = got.size();
-    if (length < 4) {
+    const ReplyVerdict verdict = ClassifyReply(address, functionCode, replyLength, timeoutMs, got);
+    if (verdict.dataToCaller)
+        reply = got.mid(2, got.size() - 4);
+    if (verdict.timeout)
         stats.Timeouts += 1;
-        return fail(stsCommFailure, QStringLiteral("  timeout > %1, received %2 of %3")
-                                        .arg(timeoutMs)
-                                        .arg(length)
-                                        .arg(replyLength));
-    }
-    reply = got.mid(2, length - 4);
-    const qsizetype dataLength = length - 4;
-    if (dataLength < replyLength)
-        return fail(stsTooFewBytes,
-                    STS::StatusText(stsTooFewBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
-    if (dataLength > replyLength)
-        return fail(stsTooManyBytes,
-                    STS::StatusText(stsTooManyBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
-    const int gotAddress = static_cast<std::uint8_t>(got.at(0));
-    const int gotFunction = static_cast<std::uint8_t>(got.at(1));
-    if (gotAddress != address)
-        return fail(stsUnmatchedResponse, {});
-    if (gotFunction == functionCode + 128)
-        return fail(stsErrorResponse, {});
-    if (gotFunction != functionCode)
-        return fail(stsUnmatchedResponse, QStringLiteral("  unknown modbus error "));
-    if (AppendCRC(got.left(length - 2)) == got)
-        return stsOK;
-    stats.CrcErrors += 1;
-    return fail(stsCRCError, {});
+    if (verdict.crcError)
+        stats.CrcErrors += 1;
+    if (!verdict.errorText.isEmpty())
+        return fail(verdict.status, verdict.errorText);
+    return verdict.status;
 }
 
 }  // namespace Modbus

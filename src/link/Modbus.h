@@ -2,6 +2,7 @@
 
 // The Modbus RTU master: framing, CRC, one transaction on the serial line.
 
+#include "link/FunctionCodes.h"
 #include "link/STS.h"
 
 #include <QByteArray>

@@ -47,7 +47,7 @@ void SensorWakeup()
                            QStringLiteral("[SensorWakeup-%1]").arg(QString::number(waitMs, 'g', 12)));
     }
     QByteArray ignored;
-    ModbusTransaction(0, 64, QByteArray(), ignored, 0, static_cast<qint32>(Numeric::RoundEvenInt(waitMs)));
+    ModbusTransaction(0, FC::WakeUp, QByteArray(), ignored, 0, static_cast<qint32>(Numeric::RoundEvenInt(waitMs)));
 }
 
 bool userWantsAbort()

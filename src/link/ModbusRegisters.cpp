@@ -65,7 +65,7 @@ StatusCode readBytes(int address, qint32 startRegister, int byteCount, QByteArra
         appendWord(request, startRegister);
         appendWord(request, registers);
         const StatusCode status =
-            QueryR(address, 3, request, reply, 2 * registers + 1, 100, giRetries, description, false);
+            QueryR(address, FC::ReadHoldingRegisters, request, reply, 2 * registers + 1, 100, giRetries, description, false);
         if (status != stsOK)
             return status;
         // The bytes after the byte count; an odd last chunk drops the low byte of its last register.
@@ -104,7 +104,7 @@ StatusCode writeBlock(int address, qint32 startRegister, QByteArray& data, int& 
     for (;;) {
         const int registers = qMax(0, qMin(byteCount / 2, perFrame));
         const QByteArray request = writeRequest(startRegister, registers, data.left(2 * registers));
-        const StatusCode status = QueryR(address, 16, request, reply, 4, 200, giRetries, name, false);
+        const StatusCode status = QueryR(address, FC::WriteMultipleRegisters, request, reply, 4, 200, giRetries, name, false);
         if (status != stsOK)
             return status;
         byteCount -= 2 * registers;
@@ -157,7 +157,7 @@ StatusCode WriteRegisters(int address, qint32 startRegister, const QString& desc
         }
         const int count = static_cast<int>(values.size());
         QByteArray reply;
-        return QueryR(address, 16, writeRequest(startRegister, count, payload), reply, 4, 200, giRetries,
+        return QueryR(address, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, giRetries,
                       QStringLiteral("Write ") + description, false);
     } catch (const std::exception&) {
         return stsException;

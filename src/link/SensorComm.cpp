@@ -1,4 +1,4 @@
-// The radio wake-up through the radio host, and the model names.
+// The radio wake-up through the radio host.
 
 #include "link/SensorComm.h"
 
@@ -9,7 +9,6 @@
 #include "link/Utils.h"
 #include "platform/Platform.h"
 
-#include <array>
 
 namespace SensorComm {
 
@@ -41,12 +40,12 @@ bool RadioWakeup(int address)
     write.append('\2');               // two bytes
     write.append('\0').append(static_cast<char>(target));
     QByteArray reply;
-    Modbus::ModbusTransaction(kRadioHostAddress, 16, write, reply, 4, kWakeWriteTimeoutMs);
+    Modbus::ModbusTransaction(kRadioHostAddress, Modbus::FC::WriteMultipleRegisters, write, reply, 4, kWakeWriteTimeoutMs);
 
     // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early.
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
     for (;;) {
-        const StatusCode status = Modbus::ModbusTransaction(kRadioHostAddress, 17, QByteArray(), reply, 7,
+        const StatusCode status = Modbus::ModbusTransaction(kRadioHostAddress, Modbus::FC::ReportSlaveId, QByteArray(), reply, 7,
                                                             gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
         if (status == stsOK)
             break;
@@ -60,14 +59,6 @@ bool RadioWakeup(int address)
     main.ShowRadioWake(false, QStringLiteral("RF Wakeup "));
     main.StatusBar(QString(), QString());
     return true;
-}
-
-QString SensorModelName(qint32 code)
-{
-    static const std::array<const char*, 13> names{"none", "KP40", "KORO",  "Pelagix", "MVQ",  "KXR", "KC40",
-                                                   "ZKXR", "Halcyne", "Orvalle", "KC44", "MVQE", "KP44"};
-    const std::size_t index = static_cast<std::size_t>(code & 0xFF);
-    return index < names.size() ? QString::fromLatin1(names[index]) : QStringLiteral("Unknown");
 }
 
 }  // namespace SensorComm

@@ -9,8 +9,7 @@ namespace SensorComm {
 // address 1, then polls the host until it answers or a minute has passed. Always true.
 bool RadioWakeup(int address);
 
-// The model's name by model code ("none", "KP40", ... "Unknown"); only the low 8 bits count.
-QString SensorModelName(qint32 code);
+// SensorModelName lives with the model table, in sensor/SensorUtils.h.
 
 }  // namespace SensorComm
 

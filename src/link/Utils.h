@@ -80,16 +80,15 @@ int ToSigned16(qint64 word);
 // error, and the elements after those keep what they held.
 int ReadFileWords(std::vector<qint32>& words, int count, QIODevice& file);
 
-// Value in the chosen display unit of ParamCode: Value x slope + offset, rounded to the unit's
-// decimals (halves away from zero) when Round is true. A code the unit tables do not hold leaves
-// Value as it is.
-double ConvertUnits(double value, int paramCode, bool round);
 // "A" for an even channel and "B" for an odd one, followed by Channel / 2 rounded down, plus 1:
 // channels 0, 1, 2, 3 are A1, B1, A2, B2.
 QString ChannelLabel(int channel);
-// The parameter name of ParamCode from the unit tables, "Pressure2" shown as "Pressure" and
-// "OneWireTemperature" as "Temperature"; empty for a code without a name.
-QString ParamName(int paramCode);
+// The model predicates (IsRadioModel ...), ConvertUnits and ParamName know the instruments and
+// live in sensor/SensorUtils.h.
+
+// The number at the start of the text (blanks skipped, an optional sign, then digits, at most
+// nine of them counted); 0 when there is none.
+int LeadingNumber(const QString& text);
 
 // True when Text, trimmed, reads as a number (in the user's locale or with a point as the
 // decimal separator).
@@ -97,20 +96,6 @@ bool IsNumericText(const QString& text);
 // When Text is not a number: sets Cancel and shows "Must be a numeric value!" with the warning
 // icon. Returns the negation of Cancel.
 bool ValidateNumeric(const QString& text, bool& cancel);
-
-// Model predicates by model code (the identity word of the instrument). The firmware version has
-// the major version in its high byte and the minor in its low byte (256 is 1.0, 512 is 2.0).
-bool IsSensorModel(qint32 code);
-bool IsRadioModel(qint32 code);
-bool IsRadioHostOrRemote(qint32 code);
-// Codes 8 and 9 while the last radio unit whose status was read has switch outputs.
-bool IsSwitchController(qint32 code);
-// 1 for the new register layout, 2 for the old one, 0 for an unknown model.
-int InterfaceClass(qint32 code);
-// The instrument's firmware can be loaded over Modbus.
-bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion);
-// The size of the firmware image in kilobytes.
-int FlashSizeKB(qint32 code, qint32 firmwareVersion);
 
 // The advanced-configuration password is kept only as a salted, slow one-way hash:
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>" (PBKDF2-HMAC-SHA256 over the password's UTF-8

@@ -2,14 +2,10 @@
 
 #include "link/Numeric.h"
 #include "platform/Platform.h"
-#include "sensor/UnitsTables.h"
 
 #include <QIODevice>
 #include <QLocale>
 
-#include <array>
-#include <charconv>
-#include <cstring>
 #include <cmath>
 
 namespace Utils {
@@ -49,69 +45,28 @@ int ReadFileWords(std::vector<qint32>& words, int count, QIODevice& file)
     return got;
 }
 
-namespace {
-// The unit tables hold single-precision factors. A factor written as 1.8 is stored as
-// 1.79999995..., which would turn 10.25 degrees into 50.4499995 instead of 50.45 and round the
-// wrong way; the factor is widened through its shortest decimal form, so it means what it reads.
-double widen(float value)
-{
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    double parsed = 0;
-    if (ec == std::errc() && std::from_chars(text, end, parsed).ec == std::errc())
-        return parsed;
-    return static_cast<double>(value);
-}
-
-// The last factor widened per table entry (slope and offset of codes 0 to 63), so that
-// converting a whole data file costs no text conversions.
-double widenCached(float value, int paramCode, int which)
-{
-    struct Entry {
-        float value = 0;
-        double wide = 0;
-        bool valid = false;
-    };
-    thread_local std::array<Entry, 128> cache;
-    if (paramCode < 0 || paramCode >= 64)
-        return widen(value);
-    Entry& e = cache[static_cast<std::size_t>(paramCode * 2 + which)];
-    if (!e.valid || std::memcmp(&e.value, &value, sizeof value) != 0) {
-        e.value = value;
-        e.wide = widen(value);
-        e.valid = true;
-    }
-    return e.wide;
-}
-}  // namespace
-
-double ConvertUnits(double value, int paramCode, bool round)
-{
-    if (paramCode < 0 || paramCode >= gsngUnitsSlope.size() || paramCode >= gsngUnitsOffset.size())
-        return value;
-    const double converted = value * widenCached(gsngUnitsSlope[paramCode], paramCode, 0) +
-                             widenCached(gsngUnitsOffset[paramCode], paramCode, 1);
-    if (!round || paramCode >= giUnitsDecPlaces.size())
-        return converted;
-    return Numeric::RoundAwayDecimals(converted, giUnitsDecPlaces[paramCode]);
-}
-
 QString ChannelLabel(int channel)
 {
     const int pair = channel >= 0 ? channel / 2 : -((-channel + 1) / 2);  // rounded down
     return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(pair + 1);
 }
 
-QString ParamName(int paramCode)
+int LeadingNumber(const QString& text)
 {
-    if (paramCode < 0 || paramCode >= gcolParamNames.size())
-        return {};
-    const QString& name = gcolParamNames.at(paramCode);
-    if (name == QLatin1String("Pressure2"))
-        return QStringLiteral("Pressure");
-    if (name == QLatin1String("OneWireTemperature"))
-        return QStringLiteral("Temperature");
-    return name;
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    int value = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9' && value < 100000000) {
+        value = value * 10 + (text[i].unicode() - '0');
+        ++i;
+    }
+    return negative ? -value : value;
 }
 
 bool IsNumericText(const QString& text)

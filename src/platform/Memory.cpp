@@ -1,5 +1,7 @@
 #include "platform/Memory.h"
 
+#include "platform/Slot.h"
+
 #include <QFile>
 
 #include <limits>
@@ -9,7 +11,7 @@
 namespace platform {
 
 namespace {
-Memory* gMemory = nullptr;
+Slot<Memory, SystemMemory> gMemory;
 
 // "MemAvailable:   12345678 kB" of /proc/meminfo, in bytes; 0 when the line is missing.
 quint64 memAvailable()
@@ -43,15 +45,8 @@ quint64 SystemMemory::availableBytes()
     return std::numeric_limits<quint64>::max();
 }
 
-Memory& memory()
-{
-    if (!gMemory) {
-        static SystemMemory system;
-        return system;
-    }
-    return *gMemory;
-}
+Memory& memory() { return gMemory.get(); }
 
-void setMemory(Memory* memory) { gMemory = memory; }
+void setMemory(Memory* memory) { gMemory.set(memory); }
 
 }  // namespace platform

@@ -1,78 +1,32 @@
 #include "platform/Platform.h"
 
 #include "platform/QtSerialLine.h"
+#include "platform/Slot.h"
 
 namespace platform {
 
 namespace {
-SerialLine* gSerial = nullptr;
-Clock* gClock = nullptr;
-Prompts* gPrompts = nullptr;
-Desktop* gDesktop = nullptr;
-Places* gPlaces = nullptr;
-SerialPorts* gSerialPorts = nullptr;
+Slot<SerialLine, QtSerialLine> gSerial;
+Slot<Clock, SystemClock> gClock;
+Slot<Prompts, ConsolePrompts> gPrompts;
+Slot<Desktop, NullDesktop> gDesktop;
+Slot<Places, SystemPlaces> gPlaces;
+Slot<SerialPorts, SystemSerialPorts> gSerialPorts;
 }  // namespace
 
-SerialLine& serial()
-{
-    if (!gSerial) {
-        static QtSerialLine line;
-        return line;
-    }
-    return *gSerial;
-}
+SerialLine& serial() { return gSerial.get(); }
+Clock& clock() { return gClock.get(); }
+Prompts& prompts() { return gPrompts.get(); }
+Desktop& desktop() { return gDesktop.get(); }
+Places& places() { return gPlaces.get(); }
+SerialPorts& serialPorts() { return gSerialPorts.get(); }
 
-Clock& clock()
-{
-    if (!gClock) {
-        static SystemClock systemClock;
-        return systemClock;
-    }
-    return *gClock;
-}
-
-Prompts& prompts()
-{
-    if (!gPrompts) {
-        static ConsolePrompts console;
-        return console;
-    }
-    return *gPrompts;
-}
-
-Desktop& desktop()
-{
-    if (!gDesktop) {
-        static NullDesktop none;
-        return none;
-    }
-    return *gDesktop;
-}
-
-Places& places()
-{
-    if (!gPlaces) {
-        static SystemPlaces system;
-        return system;
-    }
-    return *gPlaces;
-}
-
-SerialPorts& serialPorts()
-{
-    if (!gSerialPorts) {
-        static SystemSerialPorts system;
-        return system;
-    }
-    return *gSerialPorts;
-}
-
-void setSerial(SerialLine* line) { gSerial = line; }
-void setClock(Clock* clock) { gClock = clock; }
-void setPrompts(Prompts* prompts) { gPrompts = prompts; }
-void setDesktop(Desktop* desktop) { gDesktop = desktop; }
-void setPlaces(Places* places) { gPlaces = places; }
-void setSerialPorts(SerialPorts* ports) { gSerialPorts = ports; }
+void setSerial(SerialLine* line) { gSerial.set(line); }
+void setClock(Clock* clock) { gClock.set(clock); }
+void setPrompts(Prompts* prompts) { gPrompts.set(prompts); }
+void setDesktop(Desktop* desktop) { gDesktop.set(desktop); }
+void setPlaces(Places* places) { gPlaces.set(places); }
+void setSerialPorts(SerialPorts* ports) { gSerialPorts.set(ports); }
 
 QString appTitle() { return QStringLiteral("Quorvex"); }
 

@@ -3,6 +3,7 @@
 #include "sensor/CSensor.h"
 
 #include "link/SensorComm.h"
+#include "sensor/SensorUtils.h"
 
 CSensor::CSensor(QObject* parent) : QObject(parent) {}
 
@@ -69,7 +70,7 @@ void CSensor::ClearHeaderFields()
 
 void CSensor::ClearStatusFields()
 {
-    status_ = 0;
+    status_ = SessionState::Idle;
     batteryActive_ = false;
     batteryLevel_ = 0;
     batteryVoltage_ = 0;

@@ -28,6 +28,7 @@
 
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "sensor/DomainCodes.h"
 #include "sensor/LargeAllocator.h"
 
 #include <QByteArray>
@@ -124,7 +125,7 @@ public:
     // StatusUpdated. A failed block read changes nothing and raises nothing.
     StatusCode QuerySensorStatus();
 
-    // Session state: 0 no session running, 1 pending, 2 paused, 3 active.
+    // Session state (SessionState): idle, pending, paused or active.
     qint32 status() const { return status_; }
     bool BatteryActive() const { return batteryActive_; }
     qint16 BatteryLevel() const { return batteryLevel_; }

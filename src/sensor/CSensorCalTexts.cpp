@@ -18,9 +18,9 @@ namespace {
 enum class When {
     Always,
     ElementSet,        // element code not 0
-    ElementZeroKP44,   // element code 0 on model 12
+    ElementZeroKP44,   // element code 0 on the KP44
     ElementZero,       // element code 0 (any model the rows before did not take)
-    KP44,              // model 12
+    KP44,              // the KP44 model
     Firmware4,         // firmware version word 4 or more
     FirmwareBefore4,
 };
@@ -47,32 +47,32 @@ struct FieldRow {
 const std::vector<AdvancedRow>& advancedRows()
 {
     static const std::vector<AdvancedRow> rows = {
-        {1, When::Always, {"m2", "m1", "m0", "", "b2", "b1", "b0"}, {6, 6, 6, 6, 6, 6, 6}},
-        {2, When::ElementSet,
+        {ChannelType::Pressure, When::Always, {"m2", "m1", "m0", "", "b2", "b1", "b0"}, {6, 6, 6, 6, 6, 6, 6}},
+        {ChannelType::Thermistor, When::ElementSet,
          {"m", "b", "Thermistor", "A", "B", "C", "KOhm", "min temp", "max temp"},
          {8, 2, 0, 12, 12, 12, 4, 0, 0}},
-        {2, When::ElementZeroKP44, {"", "", ""}, {6, 2, 6, 6, 6, 6, 6}},
-        {2, When::ElementZero, {"Tm", "Tzs", "Tb"}, {6, 2, 6, 6, 6, 6, 6}},
-        {3, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
-        {4, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "Element", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
-        {5, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "", "Offset", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
-        {6, When::Always, {"", "CELL 1", "Conductivity", "Conductance"}, {6, 3, 3, 3}},
-        {7, When::Always, {"m", "b"}, {6, 7}},
-        {8, When::Always, {"m", "b"}, {6, 7}},
-        {9, When::Always, {""}, {}},
-        {12, When::KP44,
+        {ChannelType::Thermistor, When::ElementZeroKP44, {"", "", ""}, {6, 2, 6, 6, 6, 6, 6}},
+        {ChannelType::Thermistor, When::ElementZero, {"Tm", "Tzs", "Tb"}, {6, 2, 6, 6, 6, 6, 6}},
+        {ChannelType::PH, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
+        {ChannelType::ISE, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "Element", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
+        {ChannelType::Redox, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "", "Offset", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
+        {ChannelType::Conductivity, When::Always, {"", "CELL 1", "Conductivity", "Conductance"}, {6, 3, 3, 3}},
+        {ChannelType::MilliVolt, When::Always, {"m", "b"}, {6, 7}},
+        {ChannelType::CurrentLoop, When::Always, {"m", "b"}, {6, 7}},
+        {ChannelType::Pulse, When::Always, {""}, {}},
+        {ChannelType::Pressure2, When::KP44,
          {"m2", "m1", "m0", "b2", "b1", "b0", "Linear a", "Linear b", "", ""},
          {6, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
-        {12, When::Always,
+        {ChannelType::Pressure2, When::Always,
          {"m2", "m1", "m0", "b2", "b1", "b0", "", "", "", ""},
          {6, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
-        {13, When::Always, {"m", "b"}, {6, 7}},
-        {15, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "Element", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
-        {16, When::Always,
+        {ChannelType::OneWireTemperature, When::Always, {"m", "b"}, {6, 7}},
+        {ChannelType::Nitrate, When::Always, {"m", "b", "", "Fill.Sol.", "Type", "Element", "P", "H"}, {3, 2, 0, 0, 0, 0, 3, 3}},
+        {ChannelType::Thermistor2, When::Always,
          {"m", "b", "Thermistor", "A", "B", "C", "KOhm", "min temp", "max temp"},
          {8, 2, 0, 12, 12, 12, 4, 0, 0, 0, 0, 0, 0, 0}},
-        {17, When::Always, {"m", "b"}, {6, 7}},
-        {18, When::Always, {""}, {}},
+        {ChannelType::MicroVolt, When::Always, {"m", "b"}, {6, 7}},
+        {ChannelType::TippingBucket, When::Always, {""}, {}},
         // 10, 11 and 14 list nothing.
     };
     return rows;
@@ -81,45 +81,45 @@ const std::vector<AdvancedRow>& advancedRows()
 const std::vector<FieldRow>& fieldRows()
 {
     static const std::vector<FieldRow> rows = {
-        {1, When::Always, {"m", "b"}, {"", "psi"}, {6, 2}},
-        {2, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
-        {3, When::Always, {"M", "I", "Ref1", "Ref2", "Cal Temp"}, {"mV/pH", "mV", "pH", "pH", "°C"}, {3, 3, 4, 4, 2, 2}},
-        {4, When::Always, {"M", "I", "Ref1", "Ref2", "Cal Temp"}, {"mV/dec", "mV", "ppm", "ppm", "°C"}, {3, 3, 2, 2, 2, 2}},
-        {5, When::Always, {"", "Offset"}, {"", "mV", ""}, {1, 2}},
-        {6, When::Firmware4,
+        {ChannelType::Pressure, When::Always, {"m", "b"}, {"", "psi"}, {6, 2}},
+        {ChannelType::Thermistor, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
+        {ChannelType::PH, When::Always, {"M", "I", "Ref1", "Ref2", "Cal Temp"}, {"mV/pH", "mV", "pH", "pH", "°C"}, {3, 3, 4, 4, 2, 2}},
+        {ChannelType::ISE, When::Always, {"M", "I", "Ref1", "Ref2", "Cal Temp"}, {"mV/dec", "mV", "ppm", "ppm", "°C"}, {3, 3, 2, 2, 2, 2}},
+        {ChannelType::Redox, When::Always, {"", "Offset"}, {"", "mV", ""}, {1, 2}},
+        {ChannelType::Conductivity, When::Firmware4,
          {"Ref. Temp.", "Non-Linear", "Temp Coef", "TDS FCTR", "", "m", "b"},
          {"°C", "", "%/°C", "", "", "", "{U}"},
          {0, 0, 2, 2, 3, 6, 4}},
-        {6, When::FirmwareBefore4,
+        {ChannelType::Conductivity, When::FirmwareBefore4,
          {"Ref. Temp.", "Non-Linear", "Temp Coef", "TDS FCTR", "CELL2"},
          {"°C", "", "%/°C"},
          {0, 0, 2, 2, 3, 6, 4}},
-        {7, When::Always,
+        {ChannelType::MilliVolt, When::Always,
          {"m", "b", "Range", "User Units", "Scale", "Offset", "Dec Places", "Min", "Max"},
          {"", "mV", "", "", "{U}/mV", "{U}", "", "{U}", "{U}"},
          {6, 3, 0, 0, 8, 4, 0, 3, 3}},
-        {8, When::Always,
+        {ChannelType::CurrentLoop, When::Always,
          {"m", "b", "", "User Units", "Scale", "Offset", "Dec Places", "Min", "Max"},
          {"", "µA", "", "", "{U}/µA", "{U}", "", "{U}", "{U}"},
          {6, 3, 0, 0, 8, 4, 0, 3, 3}},
-        {10, When::Always, {"m", "b"}, {"", "ppm"}, {6, 3}},
-        {11, When::Always, {"m", "b"}, {"", "°C"}, {6, 3}},
-        {12, When::Always, {"m", "b"}, {"", "psi"}, {6, 2}},
-        {13, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
-        {14, When::Always,
+        {ChannelType::DissolvedOxygen, When::Always, {"m", "b"}, {"", "ppm"}, {6, 3}},
+        {ChannelType::OxygenTemperature, When::Always, {"m", "b"}, {"", "°C"}, {6, 3}},
+        {ChannelType::Pressure2, When::Always, {"m", "b"}, {"", "psi"}, {6, 2}},
+        {ChannelType::OneWireTemperature, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
+        {ChannelType::Digital, When::Always,
          {"m", "b", "", "User Units", "Scale", "Offset", "Dec Places", "Min", "Max"},
          {"", "Unit", "", "", "{U}/Unit", "{U}", "", "{U}", "{U}"},
          {6, 3, 0, 0, 8, 4, 0, 3, 3}},
-        {15, When::Always,
+        {ChannelType::Nitrate, When::Always,
          {"d0", "d1", "d2", "Ref1", "Ref2", "Ref3", "Cal Temp"},
          {"", "", "", "ppm", "ppm", "ppm", "°C"},
          {6, 6, 6, 4, 4, 4}},
-        {16, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
-        {17, When::Always,
+        {ChannelType::Thermistor2, When::Always, {"m", "b"}, {"", "°C"}, {6, 2}},
+        {ChannelType::MicroVolt, When::Always,
          {"m", "b", "Range", "User Units", "Scale", "Offset", "Dec Places", "Min", "Max"},
          {"", "µV", "", "", "{U}/µV", "{U}", "", "{U}", "{U}"},
          {6, 3, 0, 0, 8, 4, 0, 3, 3}},
-        // 9 and 18 list nothing.
+        // The pulse counter and the tipping bucket list nothing.
     };
     return rows;
 }
@@ -142,11 +142,11 @@ bool applies(When when, const RowContext& c)
     case When::ElementSet:
         return c.element != 0;
     case When::ElementZeroKP44:
-        return c.element == 0 && c.model == 12;
+        return c.element == 0 && c.model == SensorModel::KP44;
     case When::ElementZero:
         return c.element == 0;
     case When::KP44:
-        return c.model == 12;
+        return c.model == SensorModel::KP44;
     case When::Firmware4:
         return c.firmware >= 4;
     case When::FirmwareBefore4:

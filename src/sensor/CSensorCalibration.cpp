@@ -147,7 +147,7 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
     CalArray& a = advancedCal_;
     const qint64 s = Start;
     switch (sensorCode_) {
-    case 1:
+    case SensorModel::KP40:
         // The channel dates count days from 1 January 2005; channel 1's first items lie before
         // its date; the block's own date sits where channel 0's item 4 would be.
         if (a.has(0, 0))
@@ -165,8 +165,8 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
             continuousInterval_ = interval;
         }
         break;
-    case 6:
-    case 10:
+    case SensorModel::KC40:
+    case SensorModel::KC44:
         if (a.has(Cal::CellChannel, Cal::CellAdvancedItem))
             a.at(Cal::CellChannel, 1) = a.at(Cal::CellChannel, Cal::CellAdvancedItem);
         break;
@@ -179,7 +179,7 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
 {
     CalArray& f = fieldCal_;
     if (channelCount_ != 0) {
-        if (sensorCode_ == 1) {
+        if (sensorCode_ == SensorModel::KP40) {
             const qint64 s = Start;
             for (int c = 0; c < 2; ++c) {
                 for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
@@ -247,15 +247,15 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 if (CalData.has(to, k) && CalData.has(from, k))
                     CalData.at(to, k) = CalData.at(from, k);
         };
-        if (sensorCode_ == 3 && firmwareVersion_ <= 0x0100)
+        if (sensorCode_ == SensorModel::Pelagix && firmwareVersion_ <= 0x0100)
             follow(5, 0);
-        if (sensorCode_ == 4)
+        if (sensorCode_ == SensorModel::MVQ)
             for (int c = 2; c < channelCount_; ++c)
                 follow(c, c & 1);
 
         const int perChannel = itemsPerChannel(advancedCalSize_, channelCount_);
         RegisterWords words = EncodeCalBlock(CalData, perChannel, advancedCalItemCount_);
-        if (sensorCode_ == 1 && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
+        if (sensorCode_ == SensorModel::KP40 && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
             for (int k = 1; k <= 3; ++k)
                 Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
             Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
@@ -270,7 +270,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 
         // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
         // block just sent still holds the earlier item 1).
-        if ((sensorCode_ == 6 || sensorCode_ == 10) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
+        if ((sensorCode_ == SensorModel::KC40 || sensorCode_ == SensorModel::KC44) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
             CalData.at(Cal::CellChannel, 1) != CalData.at(Cal::CellChannel, Cal::CellAdvancedItem)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
             CalData.at(Cal::CellChannel, 1) = cell;

@@ -10,6 +10,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ void CSensor::DecodeChannelInfo(const RegisterWords& Words, int Start)
                 channelRangeText_[c] =
                     QString::number(static_cast<qint64>(CI::UserThermistorCounts) / channelSlope_[c]) +
                     QStringLiteral("K ohm");
-            if (gbThermistorAsOhms && sensorCode_ != 12)
+            if (gbThermistorAsOhms && sensorCode_ != SensorModel::KP44)
                 channelUnitsText_[c] = QStringLiteral("Ohms");
         }
     }
@@ -207,7 +208,7 @@ void CSensor::DecodeChannelInfoOld(const RegisterWords& Words, int Start)
         const qint32 codeWord = wordAt(Words, at);
         channelCode_[c] = codeWord & 0xFF;
         channelElementCode_[c] = static_cast<qint16>(codeWord >> 8);
-        if (channelCode_[c] == 0) {
+        if (channelCode_[c] == ChannelType::None) {
             count = n;
             break;
         }
@@ -400,7 +401,7 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
         return stsUnrecognizedParameter;
     const QString description = Op(CI::OpRangeWrite);
 
-    if (sensorCode_ == 1) {
+    if (sensorCode_ == SensorModel::KP40) {
         namespace L = RM::Legacy;
         StatusCode rc = Modbus::WriteRegisters(modbusAddress_, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
                                                description, {double(ScaleVal), double(Offset)});
@@ -412,27 +413,27 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
     // The channels that take the triple, by the model's rule.
     std::vector<int> channels;
     switch (sensorCode_) {
-    case 3:
+    case SensorModel::Pelagix:
         if (Channel == 0)
             channels = {0, 5};
         else if (Channel == 1)
             channels = {1, 2, 3, 4};
         break;
-    case 4:
+    case SensorModel::MVQ:
         if (Channel <= 1)
             for (int c = Channel; c <= Channel + 14; c += 2)
                 channels.push_back(c);
         break;
-    case 11:
+    case SensorModel::MVQE:
         if (Channel <= 1)
             for (int c = Channel; c <= Channel + 60; c += 4)
                 channels.push_back(c);
         break;
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-    case 12:
+    case SensorModel::KXR:
+    case SensorModel::KC40:
+    case SensorModel::ZKXR:
+    case SensorModel::KC44:
+    case SensorModel::KP44:
         channels = {Channel};
         break;
     default:

@@ -30,21 +30,21 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
     e.Stage3 = e.Stage2;
 
     switch (code) {
-    case 1:
+    case ChannelType::Pressure:
         M::PressureStages(*this, ch, e);
         break;
 
-    case 4:
+    case ChannelType::ISE:
         M::IseStages(*this, ch, t, e);
         break;
 
-    case 8:
+    case ChannelType::CurrentLoop:
         e.Stage3 = e.Stage2;
         M::FieldStage(*this, ch, e);
         M::UserDisplay(*this, ch, code, e);
         break;
 
-    case 13:
+    case ChannelType::OneWireTemperature:
         M::BaseUnits(*this, ch, e);
         e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
         e.Stage3 = e.Stage2;
@@ -52,13 +52,13 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         M::UnitDisplay(*this, ch, e);
         break;
 
-    case 2:
-    case 16:
+    case ChannelType::Thermistor:
+    case ChannelType::Thermistor2:
         if (!newInterface_) {
             M::OldThermistor(*this, ch, e);
             M::FieldStage(*this, ch, e);
             M::UnitDisplay(*this, ch, e);
-            if (gbThermistorAsOhms && sensorCode_ != 1 && sensorCode_ != 12)
+            if (gbThermistorAsOhms && sensorCode_ != SensorModel::KP40 && sensorCode_ != SensorModel::KP44)
                 e.Stage5 = e.Stage2;
             break;
         }
@@ -73,30 +73,30 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
             e.Stage5 = e.Stage1;
         break;
 
-    case 3:
-    case 15:  // both like pH
+    case ChannelType::PH:
+    case ChannelType::Nitrate:  // both like pH
         M::PhStage3(*this, ch, t, e);
         e.Stage4 = e.Stage3;
         e.Stage5 = e.Stage4;
         M::MvDisplay(*this, ch, e);
         break;
 
-    case 5:  // the temperature term without the 25
+    case ChannelType::Redox:  // the temperature term without the 25
         e.Stage3 = t * M::A(*this, ch, 8) + e.Stage2 + M::A(*this, ch, 7);
         e.Stage4 = e.Stage3 + M::F(*this, ch, 2);
         e.Stage5 = e.Stage4;
         M::MvDisplay(*this, ch, e);
         break;
 
-    case 6:  // one count; the field cell constant; no field line
+    case ChannelType::Conductivity:  // one count; the field cell constant; no field line
         M::Conductance(*this, ch, e);
         e.Stage3 = e.Stage2 * M::F(*this, ch, 5);
         M::TemperatureCompensation(*this, ch, t, e);
         M::ConductivityDisplay(*this, ch, e);
         break;
 
-    case 7:
-    case 17: {
+    case ChannelType::MilliVolt:
+    case ChannelType::MicroVolt: {
         double scale = 0;
         if (M::Pow(2, channelRangeCode_[static_cast<std::size_t>(ch)], scale))
             e.Stage1 = e.Stage1 / scale;
@@ -107,7 +107,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         break;
     }
 
-    case 12:
+    case ChannelType::Pressure2:
         M::PressureStages(*this, ch, e);
         break;
 
@@ -115,7 +115,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         break;
     }
 
-    if (sensorCode_ == 1 && ch == 0)
+    if (sensorCode_ == SensorModel::KP40 && ch == 0)
         M::Model1Compensation(*this, t, e);
     return e.Stage5;
 }
@@ -128,7 +128,7 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
     const int ch = Channel;
     const int code = channelCode_[static_cast<std::size_t>(ch)];
 
-    if (code == 2 || code == 16) {
+    if (code == ChannelType::Thermistor || code == ChannelType::Thermistor2) {
         // The converted value falls as the count rises: halve the counts 0 to 32000 until one
         // is left (at most 15 conversions, each leaving its stages in the channel's entry).
         if (static_cast<std::size_t>(ch) >= resultStages_.size())
@@ -150,7 +150,7 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
     const double a1 = M::A(*this, ch, 1);
     const double a2 = M::A(*this, ch, 2);
     double x = Value;
-    if (code == 3 || code == 4 || code == 15) {
+    if (code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) {
         // Only a pH is turned into millivolts; neither the offset nor the field or display steps
         // are undone.
         if (M::SameText(channelUnitsText_[static_cast<std::size_t>(ch)], u"PH")) {

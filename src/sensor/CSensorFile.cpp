@@ -1,6 +1,6 @@
 // CSensor: the sensor data file (".tvd") of both layouts: the signature and header checks, the
 // records into the record table with the time-stamp repair, and the old-layout configuration
-// image of a model 12 object.
+// image of a KP44 object.
 //
 // A data file is what the user takes home, and it arrives from anywhere: every size and offset
 // it gives (configuration size, channel count, block addresses and sizes) is checked against
@@ -30,6 +30,7 @@
 #include "platform/FileKind.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 
 #include <QFile>
 
@@ -323,16 +324,16 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     newInterface_ = true;
     const auto unreadable = [NoErrorMsg] { return HeaderRefused(QLatin1String(kUnreadable), NoErrorMsg, false); };
 
-    // 1. The text head.
+    // The text head.
     QByteArray head;
     if (!ReadAt(File, Start, kTextHeadBytes, head))
         return unreadable();
     QStringList lines = headLines(head);
     if (lines[1].toUpper() == kOldModel4Name)
-        lines[1] = SensorComm::SensorModelName(4);
+        lines[1] = SensorComm::SensorModelName(SensorModel::MVQ);
 
-    // 2. The configuration block: at least its header, no more than the word buffer, and the
-    //    session header behind it inside the file.
+    // The configuration block: at least its header, no more than the word buffer, and the
+    // session header behind it inside the file.
     const qint64 blockStart = Start + kTextHeadBytes;
     if (!File.seek(blockStart) || !ReadRecordAsWords(1, File))
         return unreadable();
@@ -365,7 +366,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return static_cast<int>(Numeric::RoundEvenInt(double(sizeWords) / count * 2));
     };
 
-    // 3. The text head must agree with the configuration, test after test.
+    // The text head must agree with the configuration, test after test.
     QString nameArea;
     qint64 nameOffset = 0;
     const bool nameInBlock = descriptionSize_ == 0 || (blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
@@ -380,7 +381,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     if (!agrees && !NoErrorMsg)
         return unreadable();
 
-    // 4. What only the head holds.
+    // What only the head holds.
     description_ = SensorTexts::TrimBlanks(lines[2]);
     const qint64 address = numberOf(lines[9]);
     modbusAddress_ = address >= std::numeric_limits<qint16>::min() && address <= std::numeric_limits<qint16>::max()
@@ -388,14 +389,14 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
                          : qint16(0);
     softwareUploadVersion_ = SensorTexts::TrimBlanks(lines[11]);
 
-    // 5. The channel table, inside the block.
+    // The channel table, inside the block.
     qint64 infoOffset = 0;
     if (!blockOffset(channelInfoAddr_, qint64(CI::EntryWords) * count, infoOffset) ||
         infoOffset / 2 + qint64(CI::EntryWords) * count > total)
         return unreadable();
     DecodeChannelInfo(config, static_cast<int>(infoOffset / 2));
 
-    // 6. The calibration blocks, each read through the word buffer.
+    // The calibration blocks, each read through the word buffer.
     QByteArray bytes;
     if (advancedCalSize_ > kWordBufferWords || fieldCalSize_ > kWordBufferWords)
         return unreadable();
@@ -409,7 +410,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     int fieldStart = 0;
     DecodeFieldCal(wordsOf(bytes), fieldStart);
 
-    // 7. Channel descriptions and comments.
+    // Channel descriptions and comments.
     for (int n = 0; n < count; ++n) {
         channelDescription_[static_cast<std::size_t>(n)].clear();
         channelComment_[static_cast<std::size_t>(n)].clear();
@@ -421,7 +422,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     SplitTextArea(bytes, shareChars(chCommentSize_), channelComment_);
 
-    // 8. Data loggers: user units, shown where the type's chosen unit is a user unit.
+    // Data loggers: user units, shown where the type's chosen unit is a user unit.
     if (RM::IsDataLogger(sensorCode_)) {
         for (int n = 0; n < count; ++n)
             channelUserUnits_[static_cast<std::size_t>(n)].clear();
@@ -436,13 +437,13 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         }
     }
 
-    // 9. The session header; the records follow it.
+    // The session header; the records follow it.
     QByteArray session;
     if (!ReadAt(File, blockStart + 2 * qint64(total), kSessionHeaderBytes, session))
         return unreadable();
     sessionHeaderString_ = session;
 
-    // 10.
+    // The record table sized for the records that follow.
     SizeReadingArrays();
     return true;
 }
@@ -571,7 +572,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
     return true;
 }
 
-// ---- The old-layout image of a model 12 object -----------------------------------------------------
+// ---- The old-layout image of a KP44 object --------------------------------------------------------
 
 QByteArray CSensor::CreateHeaderOld() const
 {
@@ -581,11 +582,12 @@ QByteArray CSensor::CreateHeaderOld() const
     };
     const auto putFloat = [&words](int index, double value) { Utils::EncodeSensorFloat(words, index, value); };
 
-    // The channel table: pressure (code 1, element 1) with the pressure channel's slope, then
-    // temperature (code 2, element 1) at 256 counts a unit.
-    put(0, 0x0101);
+    // The channel table (element code in the high byte, channel type in the low one): pressure
+    // of element 1 with the pressure channel's slope, then thermistor temperature of element 1 at
+    // 256 counts a unit.
+    put(0, 0x0100 | ChannelType::Pressure);
     put(1, ChannelSlope(1));
-    put(3, 0x0102);
+    put(3, 0x0100 | ChannelType::Thermistor);
     put(4, 256);
     // The advanced block: channel 0's date (day 0), items 1 to 3, the block date (none), items
     // 5 to 7, taken from the pressure channel's items 1 to 6.

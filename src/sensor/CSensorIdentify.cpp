@@ -12,8 +12,6 @@
 namespace RM = RegisterMap;
 
 namespace {
-constexpr int kFunctionReportSlaveId = 17;
-
 // A register number from an address word of the header, which counts from 0x8000.
 qint32 absoluteRegister(qint64 relative)
 {
@@ -29,7 +27,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
         Clear(true);
         modbusAddress_ = static_cast<qint16>(SensorAddress);
         QByteArray reply;
-        const StatusCode rc = Modbus::QueryR(SensorAddress, kFunctionReportSlaveId, QByteArray(), reply,
+        const StatusCode rc = Modbus::QueryR(SensorAddress, Modbus::FC::ReportSlaveId, QByteArray(), reply,
                                              RM::IdentityReplyBytes, 100, giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)
             return rc;
@@ -98,7 +96,7 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
         return Modbus::RegistersToDate(pair, 0);
     };
 
-    // 1. Sizes and serial number.
+    // Sizes and serial number.
     if (!fitsSigned(M::TotalConfigSize))
         return false;
     totalConfigSize_ = static_cast<qint16>(word(M::TotalConfigSize));
@@ -108,14 +106,14 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     fwDataSize_ = static_cast<qint16>(word(M::FWData_Size));
     serialNo_ = registerLong(M::SerialNumber);
 
-    // 2. The model code of the header counts only for a data file; the instrument's own reply
-    //    to the identification rules otherwise.
+    // The model code of the header counts only for a data file; the instrument's own reply
+    // to the identification rules otherwise.
     if (!fileName_.isEmpty())
         sensorCode_ = word(M::SensorCode);
     if (sensorCode_ > RM::MaxModelCode)
         sensorCode_ = RM::MaxModelCode;
 
-    // 3. Flash, firmware, channels.
+    // Flash, firmware, channels.
     if (!fitsSigned(M::Flashsize))
         return false;
     flashSize_ = static_cast<qint16>(word(M::Flashsize));
@@ -123,21 +121,21 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     if (!fitsSigned(M::ChannelCount))
         return false;
     channelCount_ = static_cast<qint16>(word(M::ChannelCount));
-    channelsUsedMask_ = sensorCode_ == 6 ? 3 : registerLong(M::ChannelsUsedMask);
+    channelsUsedMask_ = sensorCode_ == SensorModel::KC40 ? 3 : registerLong(M::ChannelsUsedMask);
 
-    // 4. Session map, channel information, continuous interval, interface version.
+    // Session map, channel information, continuous interval, interface version.
     sessionMapAddr_ = absoluteRegister(registerLong(M::SessionMapAddr));
     channelInfoAddr_ = absoluteRegister(registerLong(M::ChannelInfoAddr));
     continuousInterval_ = word(M::ContinuousInterval);
     interfaceVersion_ = word(M::InterfaceVersion);
 
-    // 5. Name area.
+    // Name area.
     if (!fitsSigned(M::DescriptionSize))
         return false;
     descriptionSize_ = static_cast<qint16>(word(M::DescriptionSize));
     descriptionAddr_ = absoluteRegister(word(M::DescriptionAddr));
 
-    // 6. Advanced calibration: an equal share of items per channel.
+    // Advanced calibration: an equal share of items per channel.
     if (!fitsSigned(M::AdvancedCalSize))
         return false;
     advancedCalSize_ = static_cast<qint16>(word(M::AdvancedCalSize));
@@ -148,7 +146,7 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     advancedCalAddr_ = absoluteRegister(word(M::AdvancedCalAddr));
     advancedCalDate_ = date(M::AdvancedCalDate);
 
-    // 7. Field calibration, likewise.
+    // Field calibration, likewise.
     if (!fitsSigned(M::FieldCalSize))
         return false;
     fieldCalSize_ = static_cast<qint16>(word(M::FieldCalSize));
@@ -156,7 +154,7 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     fieldCalAddr_ = absoluteRegister(word(M::FieldCalAddr));
     fieldCalDate_ = date(M::FieldCalDate);
 
-    // 8. The three channel text areas.
+    // The three channel text areas.
     if (!fitsSigned(M::ChDescSize))
         return false;
     chDescSize_ = static_cast<qint16>(word(M::ChDescSize));
@@ -170,13 +168,13 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     chUUnitsSize_ = static_cast<qint16>(word(M::ChUUnitsSize));
     chUUnitsAddr_ = absoluteRegister(word(M::ChUUnitsAddr));
 
-    // 9. Initialised when the layout version reaches the model's minimum.
+    // Initialised when the layout version reaches the model's minimum.
     const int minimum = RM::MinInterfaceVersion(sensorCode_);
     if (minimum < 0)
         return false;
     initialized_ = interfaceVersion_ >= minimum;
 
-    // 10. The channel map of the mask.
+    // The channel map of the mask.
     BuildChannelMap();
     return true;
 }
@@ -186,7 +184,7 @@ void CSensor::ApplyOldLayoutDefaults()
     namespace L = RM::Legacy;
     fwDataSize_ = -1;
     firmwareVersion_ = 0;
-    if (sensorCode_ == 1) {
+    if (sensorCode_ == SensorModel::KP40) {
         totalConfigSize_ = L::Model1ConfigSize;
         channelCount_ = L::Model1Channels;
         channelsUsedMask_ = static_cast<qint32>(L::Model1Mask);

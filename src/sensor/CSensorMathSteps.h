@@ -260,4 +260,24 @@ struct CSensor::MathSteps {
         e.Stage4 = e.Stage3 * F(s, 0, 1) + F(s, 0, 2);
         UnitDisplay(s, 0, e);
     }
+
+    // ---- The record math by channel type (CSensorMath.cpp) ------------------------------------
+
+    struct Record;
+    static void ChannelRecord(const CSensor& s, int ch, int code, double t, Record& r, Entry& e);
+    static void Pressure2Record(const CSensor& s, int ch, Entry& e);
+    static void ThermistorRecord(const CSensor& s, int ch, Entry& e);
+    static void Thermistor2Record(const CSensor& s, int ch, Entry& e);
+    static void OneWireRecord(const CSensor& s, int ch, Entry& e);
+    static void PhRecord(const CSensor& s, int ch, double t, Entry& e);
+    static void NitrateRecord(const CSensor& s, int ch, double t, Entry& e);
+    static void RedoxRecord(const CSensor& s, int ch, double t, Entry& e);
+    static void ConductivityRecord(const CSensor& s, int ch, double t, Record& r, Entry& e);
+    static void VoltageRecord(const CSensor& s, int ch, int code, Entry& e);
+    static void CurrentLoopRecord(const CSensor& s, int ch, int code, Entry& e);
+    static void PulseRecord(const CSensor& s, int ch, const Record& r, Entry& e);
+    static void TippingBucketRecord(const CSensor& s, int ch, const Record& r, Entry& e);
+    static void OxygenRecord(const CSensor& s, int ch, Record& r, Entry& e);
+    static void OxygenTemperatureRecord(const CSensor& s, int ch, const Record& r, Entry& e);
+    static void DigitalRecord(const CSensor& s, int ch, int code, Entry& e);
 };

@@ -185,8 +185,8 @@ void CSensor::BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString
     modbusAddress_ = static_cast<qint16>(SensorAddress);
     sensorCode_ = SensorCode;
     description_ = SensorDescription;
-    newInterface_ = SensorCode != 1;
-    if (SensorCode == 1) {
+    newInterface_ = SensorCode != SensorModel::KP40;
+    if (SensorCode == SensorModel::KP40) {
         namespace L = RM::Legacy;
         SetAllChannelsUsed(L::Model1Channels);
         totalConfigSize_ = L::Model1ConfigSize;
@@ -198,7 +198,7 @@ StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 Sensor
 {
     BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
     StatusCode rc = stsOK;
-    if (SensorCode == 1) {
+    if (SensorCode == SensorModel::KP40) {
         rc = ReadOldSerialNumber();
         // The last session's records run up to this instrument's own free pointer, which only
         // its status block gives.
@@ -233,7 +233,7 @@ StatusCode CSensor::QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorC
 {
     BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
     StatusCode rc = stsOK;
-    if (SensorCode == 1) {
+    if (SensorCode == SensorModel::KP40) {
         rc = QuerySessionMap();
         if (rc == stsOK)
             rc = QueryContinuousInterval();

@@ -13,7 +13,7 @@ using StageRow = std::array<const char16_t*, kStages>;
 
 const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
 
-bool isThermistor(int code) { return code == 2 || code == 16; }
+bool isThermistor(int code) { return code == ChannelType::Thermistor || code == ChannelType::Thermistor2; }
 
 // Text in capitals equals Target. Letters are compared by case folding, so the micro sign, which
 // has no capital of its own, matches itself ("µS/cm" reads "µS/CM").
@@ -39,21 +39,21 @@ const StageRow& descriptionRow(int code, bool newLayout)
     static const StageRow microvolts = {u"Counts", u"Ranged µV", u"Adv Cal", u"", u"Field Cal", u"Display"};
     static const StageRow current = {u"Counts", u"Base µA", u"Adv Cal", u"", u"Field Cal", u"Display"};
     switch (code) {
-    case 1:
-    case 12:
+    case ChannelType::Pressure:
+    case ChannelType::Pressure2:
         return pressure;
-    case 2:
-    case 16:
+    case ChannelType::Thermistor:
+    case ChannelType::Thermistor2:
         return newLayout ? thermistor : temperature;
-    case 13:
+    case ChannelType::OneWireTemperature:
         return temperature;
-    case 6:
+    case ChannelType::Conductivity:
         return conductivity;
-    case 7:
+    case ChannelType::MilliVolt:
         return millivolts;
-    case 17:
+    case ChannelType::MicroVolt:
         return microvolts;
-    case 8:
+    case ChannelType::CurrentLoop:
         return current;
     default:
         return kNoTexts;
@@ -68,17 +68,17 @@ const StageRow& unitsRow(int code, bool newLayout)
     static const StageRow electrode = {u"", u"mv", u"mv", u"", u"", u""};
     static const StageRow conductivity = {u"", u"ohms", u"mS", u"mS/cm", u"mS/cm", u""};
     switch (code) {
-    case 1:
-    case 12:
+    case ChannelType::Pressure:
+    case ChannelType::Pressure2:
         return pressure;
-    case 2:
-    case 16:
+    case ChannelType::Thermistor:
+    case ChannelType::Thermistor2:
         return newLayout ? thermistor : kNoTexts;
-    case 3:
-    case 4:
-    case 15:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Nitrate:
         return electrode;
-    case 6:
+    case ChannelType::Conductivity:
         return conductivity;
     default:
         return kNoTexts;
@@ -87,7 +87,7 @@ const StageRow& unitsRow(int code, bool newLayout)
 
 bool unitsRowShowsDisplayUnit(int code, bool newLayout)
 {
-    return (isThermistor(code) && newLayout) || code == 3 || code == 4 || code == 15 || code == 6;
+    return (isThermistor(code) && newLayout) || code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate || code == ChannelType::Conductivity;
 }
 
 }  // namespace
@@ -123,14 +123,14 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     case 4:
         text = QStringLiteral("(AdvUnits * m) + b");
         break;
-    case 5:
+    case ChannelType::Redox:
         text = QStringLiteral("(FieldCal * ") + twoDecimals(ChannelUnitsSlope(Channel)) + QStringLiteral(") + ") +
                twoDecimals(ChannelUnitsOffset(Channel));
         break;
     }
 
     // The types that word a stage their own way.
-    if ((code == 1 || code == 12) && Index == 2)
+    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == 2)
         return QStringLiteral(" ' '");
     if (isThermistor(code) && newInterface_) {
         if (Index == 1)
@@ -138,7 +138,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
         if (Index == 3)
             return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
     }
-    if (code == 5) {
+    if (code == ChannelType::Redox) {
         if (Index == 1)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
         if (Index == 3)
@@ -146,17 +146,17 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
         if (Index == 4)
             return QStringLiteral("Eh=AdvancedUnits + Offset");
     }
-    if (code == 6) {
+    if (code == ChannelType::Conductivity) {
         switch (Index) {
-        case 1:
+        case ChannelType::Pressure:
             return QStringLiteral("(Counts + POffset) / PScale");
-        case 2:
+        case ChannelType::Thermistor:
             return QStringLiteral("(1/BaseUnits) * 1000");
-        case 3:
+        case ChannelType::PH:
             return QStringLiteral("AdvCal * CELL2");
-        case 4:
+        case ChannelType::ISE:
             return QStringLiteral("TCC = AdvUnits / (1 + (TC/100) * (temp - ref))");
-        case 5: {
+        case ChannelType::Redox: {
             const QString unit = ChannelUnitsText(Channel);
             if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
                 return QStringLiteral("FieldCal * 1000");
@@ -179,16 +179,16 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
 
     QString text;
     switch (Index) {
-    case 1:
+    case ChannelType::Pressure:
         text = QStringLiteral("BaseUnits * Pscale - POffset");
         break;
-    case 2:
+    case ChannelType::Thermistor:
         text = QStringLiteral("(AdvCal - b) / m");
         break;
-    case 4:
+    case ChannelType::ISE:
         text = QStringLiteral("(FieldCal - b) / m");
         break;
-    case 5:
+    case ChannelType::Redox:
         text = QStringLiteral("(Units - ") + twoDecimals(ChannelUnitsOffset(Channel)) + QStringLiteral(") / ") +
                twoDecimals(ChannelUnitsSlope(Channel));
         break;
@@ -196,7 +196,7 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         break;
     }
 
-    if ((code == 1 || code == 12) && Index == 2)
+    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == 2)
         return QStringLiteral(" ' '");
     if (isThermistor(code)) {
         if (newInterface_ && Index == 1)
@@ -206,9 +206,9 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         if (!newInterface_ && Index == 2)
             return {};
     }
-    if ((code == 3 || code == 4 || code == 15) && Index == 1)
+    if ((code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) && Index == 1)
         return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-    if (code == 5) {
+    if (code == ChannelType::Redox) {
         if (Index == 1)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
         if (Index == 3)
@@ -216,17 +216,17 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         if (Index == 4)
             return QStringLiteral("FieldCal - Offset");
     }
-    if (code == 6) {
+    if (code == ChannelType::Conductivity) {
         switch (Index) {
-        case 1:
+        case ChannelType::Pressure:
             return QStringLiteral("BaseUnits * Pscale - POffset");
-        case 2:
+        case ChannelType::Thermistor:
             return QStringLiteral("(1/AdvCal) * 1000");
-        case 3:
+        case ChannelType::PH:
             return QStringLiteral("AdvUnits / CELL2");
-        case 4:
+        case ChannelType::ISE:
             return QStringLiteral("FieldCal * (1 + (TC/100) * (temp - ref))");
-        case 5: {
+        case ChannelType::Redox: {
             const QString unit = ChannelUnitsText(Channel);
             if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
                 return QStringLiteral("Units / 1000");

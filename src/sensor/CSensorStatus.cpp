@@ -40,14 +40,14 @@ StatusCode CSensor::QuerySensorStatus()
 
     batteryActive_ = bits & S::BitOnBattery;
     if (!(bits & S::BitRunning))
-        status_ = 0;
+        status_ = SessionState::Idle;
     else if (bits & S::BitPending)
-        status_ = 1;
+        status_ = SessionState::Pending;
     else if (bits & S::BitPaused)
-        status_ = 2;
+        status_ = SessionState::Paused;
     else
-        status_ = 3;
-    if (sensorCode_ == 8 || sensorCode_ == 9)
+        status_ = SessionState::Active;
+    if (sensorCode_ == SensorModel::Halcyne || sensorCode_ == SensorModel::Orvalle)
         gbHasSwitches = !(bits & S::BitNoSwitches);
     powerSwitch_[0] = bits & S::BitSwitch1;
     powerSwitch_[1] = bits & S::BitSwitch2;
@@ -60,7 +60,7 @@ StatusCode CSensor::QuerySensorStatus()
     hasDigitalOut_ = false;
 
     switch (sensorCode_) {
-    case 1: {
+    case SensorModel::KP40: {
         freeSpace_ = highFirst(S::FreePointer) - 1;
         qint64 memory = S::Model1Firmware23Memory;
         if (firmwareVersion_ != S::Model1BigMemoryFirmware) {
@@ -71,9 +71,9 @@ StatusCode CSensor::QuerySensorStatus()
         freePointer_ = memory - freeSpace_;
         break;
     }
-    case 2:
-    case 8:
-    case 9: {
+    case SensorModel::KORO:
+    case SensorModel::Halcyne:
+    case SensorModel::Orvalle: {
         freeSpace_ = highFirst(S::FreePointer) - 1;
         // Five single registers; a read that fails leaves its value as it was and is not
         // reported.
@@ -96,17 +96,17 @@ StatusCode CSensor::QuerySensorStatus()
         }
         break;
     }
-    case 3:
+    case SensorModel::Pelagix:
         digitalOut_ = bits & S::BitDigitalOut;
         hasDigitalOut_ = firmwareVersion_ >= 14 && firmwareVersion_ <= 256;
         [[fallthrough]];
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-    case 11:
-    case 12:
+    case SensorModel::MVQ:
+    case SensorModel::KXR:
+    case SensorModel::KC40:
+    case SensorModel::ZKXR:
+    case SensorModel::KC44:
+    case SensorModel::MVQE:
+    case SensorModel::KP44:
         freePointer_ = highFirst(S::FreePointer);
         freeSpace_ = qint64(flashSize_) * 1024 - freePointer_;
         break;

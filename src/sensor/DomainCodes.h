@@ -20,13 +20,34 @@ constexpr int KC44 = 10;     // shown as KC40
 constexpr int MVQE = 11;
 constexpr int KP44 = 12;     // shown as KP40
 constexpr int Unknown = 13;  // any code above 12
+constexpr int Last = KP44;   // the highest known model code
+
+// The model's name as the tree, the data files and the reference tables show it: "none" for
+// None, "Unknown" for any code that is no known model.
+constexpr const char* Name(int code)
+{
+    constexpr const char* names[] = {"none", "KP40",    "KORO", "Pelagix", "MVQ",  "KXR", "KC40",
+                                     "ZKXR", "Halcyne", "Orvalle", "KC44", "MVQE", "KP44"};
+    return code >= None && code <= Last ? names[code] : "Unknown";
+}
 
 }  // namespace SensorModel
+
+// The state of an instrument's session as its status block tells it.
+namespace SessionState {
+
+constexpr int Idle = 0;     // no session running (a stored session is complete)
+constexpr int Pending = 1;  // started, waiting for its delayed start
+constexpr int Paused = 2;
+constexpr int Active = 3;
+
+}  // namespace SessionState
 
 // A channel's type (its "parameter code"): selects labels, units, decimals, calibration items
 // and the channel math.
 namespace ChannelType {
 
+constexpr int None = 0;                // no type set: the channel is not used
 constexpr int Pressure = 1;
 constexpr int Thermistor = 2;          // thermistor temperature
 constexpr int PH = 3;

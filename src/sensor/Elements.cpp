@@ -1,6 +1,5 @@
 #include "sensor/Elements.h"
 
-#include "platform/Platform.h"
 #include "sensor/ReferenceFile.h"
 
 namespace Elements {
@@ -26,39 +25,29 @@ bool ParseSensorElements(const QByteArray& bytes, QVector<SensorElement>* rows, 
             || !SingleField(f, 8, "C", line, &e.C, err) || !Int16Field(f, 9, "ElementCode", line, &e.ElementCode, err))
             return false;
         const QString key = ElementKey(e.ParamName, e.RangeCode, e.ElementCode);
-        if (!table->add(key, e.Text)) {
-            *err = QStringLiteral("Line %1: the key \"%2\" is already in the table.").arg(line).arg(key);
+        if (!AddKeyed(table, key, e.Text, line, err))
             return false;
-        }
         if (rows)
             rows->push_back(e);
         return true;
     }, error);
 }
 
-namespace {
-// Reads the file into a fresh table and puts it in place only when all of it was read.
-bool Read(QVector<SensorElement>* rows)
+bool LoadSensorElements()
 {
-    QByteArray bytes;
-    QString error;
-    KeyedTexts table;
-    if (ReferenceFile::ReadBytes(QString::fromLatin1(kFileName), &bytes, &error)
-        && ParseSensorElements(bytes, rows, &table, &error)) {
-        gcolSensorElements = std::move(table);
-        return true;
-    }
-    platform::prompts().critical(QLatin1String(kErrorTitle) + u'\n' + error, platform::appTitle());
-    return false;
+    return ReferenceFile::LoadKeyedTable(kFileName, kErrorTitle, &gcolSensorElements,
+                                         [](const QByteArray& bytes, KeyedTexts* table, QString* error) {
+                                             return ParseSensorElements(bytes, nullptr, table, error);
+                                         });
 }
-}  // namespace
-
-bool LoadSensorElements() { return Read(nullptr); }
 
 std::optional<QVector<SensorElement>> ReadSensorElementsTable()
 {
     QVector<SensorElement> rows;
-    if (!Read(&rows))
+    const auto parse = [&rows](const QByteArray& bytes, KeyedTexts* table, QString* error) {
+        return ParseSensorElements(bytes, &rows, table, error);
+    };
+    if (!ReferenceFile::LoadKeyedTable(kFileName, kErrorTitle, &gcolSensorElements, parse))
         return std::nullopt;
     return rows;
 }

@@ -3,6 +3,8 @@
 #include "sensor/Elements.h"
 
 #include "link/Utils.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/SensorUtils.h"
 
 namespace Elements {
 
@@ -21,7 +23,7 @@ QString ElementText(qint32 ParamCode, qint32 ElementCode, qint32 RangeCode, doub
                     double MaxTemp)
 {
     QString text;
-    if (ElementCode == 1 && (ParamCode == 2 || ParamCode == 16)) {
+    if (ElementCode == 1 && (ParamCode == ChannelType::Thermistor || ParamCode == ChannelType::Thermistor2)) {
         text = PlainNumber(KOhm) + QStringLiteral("K ") + PlainNumber(MinTemp)
                + QStringLiteral(" to ") + PlainNumber(MaxTemp);
     } else {

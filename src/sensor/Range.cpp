@@ -1,6 +1,5 @@
 #include "sensor/Range.h"
 
-#include "platform/Platform.h"
 #include "sensor/ReferenceFile.h"
 
 namespace Range {
@@ -25,39 +24,29 @@ bool ParseSensorRange(const QByteArray& bytes, QVector<SensorRange>* rows, Keyed
             || !Int16Field(f, 5, "RangeCode", line, &r.RangeCode, err))
             return false;
         const QString key = RangeKey(r.ModelName, r.ParamName, r.RangeCode);
-        if (!table->add(key, r.RangeText)) {
-            *err = QStringLiteral("Line %1: the key \"%2\" is already in the table.").arg(line).arg(key);
+        if (!AddKeyed(table, key, r.RangeText, line, err))
             return false;
-        }
         if (rows)
             rows->push_back(r);
         return true;
     }, error);
 }
 
-namespace {
-// Reads the file into a fresh table and puts it in place only when all of it was read.
-bool Read(QVector<SensorRange>* rows)
+bool LoadSensorRange()
 {
-    QByteArray bytes;
-    QString error;
-    KeyedTexts table;
-    if (ReferenceFile::ReadBytes(QString::fromLatin1(kFileName), &bytes, &error)
-        && ParseSensorRange(bytes, rows, &table, &error)) {
-        gcolSensorRange = std::move(table);
-        return true;
-    }
-    platform::prompts().critical(QLatin1String(kErrorTitle) + u'\n' + error, platform::appTitle());
-    return false;
+    return ReferenceFile::LoadKeyedTable(kFileName, kErrorTitle, &gcolSensorRange,
+                                         [](const QByteArray& bytes, KeyedTexts* table, QString* error) {
+                                             return ParseSensorRange(bytes, nullptr, table, error);
+                                         });
 }
-}  // namespace
-
-bool LoadSensorRange() { return Read(nullptr); }
 
 std::optional<QVector<SensorRange>> ReadSensorRangeTable()
 {
     QVector<SensorRange> rows;
-    if (!Read(&rows))
+    const auto parse = [&rows](const QByteArray& bytes, KeyedTexts* table, QString* error) {
+        return ParseSensorRange(bytes, &rows, table, error);
+    };
+    if (!ReferenceFile::LoadKeyedTable(kFileName, kErrorTitle, &gcolSensorRange, parse))
         return std::nullopt;
     return rows;
 }

@@ -4,6 +4,7 @@
 
 #include "link/SensorComm.h"
 #include "link/Utils.h"
+#include "sensor/SensorUtils.h"
 
 namespace Range {
 

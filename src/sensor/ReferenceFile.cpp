@@ -3,6 +3,7 @@
 #include "link/Numeric.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
+#include "sensor/KeyedTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,6 +272,27 @@ bool SingleField(const QStringList& fields, int index, const char* name, int lin
     }
     *out = static_cast<float>(v);
     return true;
+}
+
+bool AddKeyed(KeyedTexts* table, const QString& key, const QString& text, int line, QString* error)
+{
+    if (table->add(key, text))
+        return true;
+    *error = QStringLiteral("Line %1: the key \"%2\" is already in the table.").arg(line).arg(key);
+    return false;
+}
+
+bool LoadKeyedTable(const char* fileName, const char* errorTitle, KeyedTexts* target, const KeyedParser& parse)
+{
+    QByteArray bytes;
+    QString error;
+    KeyedTexts table;
+    if (ReadBytes(QString::fromLatin1(fileName), &bytes, &error) && parse(bytes, &table, &error)) {
+        *target = std::move(table);
+        return true;
+    }
+    platform::prompts().critical(QLatin1String(errorTitle) + u'\n' + error, platform::appTitle());
+    return false;
 }
 
 }  // namespace ReferenceFile

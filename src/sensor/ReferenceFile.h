@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class KeyedTexts;
+
 #include <functional>
 
 namespace ReferenceFile {
@@ -55,5 +57,16 @@ bool ForEachRecord(const QByteArray& bytes, int fieldCount,
 // and its name when it is not a number or does not fit.
 bool Int16Field(const QStringList& fields, int index, const char* name, int line, qint16* out, QString* error);
 bool SingleField(const QStringList& fields, int index, const char* name, int line, float* out, QString* error);
+
+// Adds one record's Text under Key to a keyed table; false, with a description naming the line
+// and the key, when the key is already there.
+bool AddKeyed(KeyedTexts* table, const QString& key, const QString& text, int line, QString* error);
+
+// Loads a keyed reference table: reads the file from the program's folder, parses it into a fresh
+// table and puts that in place of *target only when all of it was read. Otherwise an error box
+// (application title) shows ErrorTitle and the reason, *target stays as it was and the result is
+// false.
+using KeyedParser = std::function<bool(const QByteArray& bytes, KeyedTexts* table, QString* error)>;
+bool LoadKeyedTable(const char* fileName, const char* errorTitle, KeyedTexts* target, const KeyedParser& parse);
 
 }  // namespace ReferenceFile

@@ -2,6 +2,7 @@
 
 #include "link/Numeric.h"
 #include "platform/Platform.h"
+#include "sensor/DomainCodes.h"
 #include "sensor/ReferenceFile.h"
 
 #include <QSettings>
@@ -203,7 +204,11 @@ int SelectedIndex(int code)
     return static_cast<int>(UnitNames(code).lastIndexOf(gsUnitsName.at(code)));
 }
 
-bool IsHiddenRow(int code) { return code == 11 || code == 12 || code == 13 || code == 16; }
+bool IsHiddenRow(int code)
+{
+    return code == ChannelType::OxygenTemperature || code == ChannelType::Pressure2 ||
+           code == ChannelType::OneWireTemperature || code == ChannelType::Thermistor2;
+}
 
 void ApplyChoices(const QVector<int>& selected, bool thermistorAsOhms)
 {

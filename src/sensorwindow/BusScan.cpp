@@ -10,14 +10,13 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
-#include "shell/CommPorts.h"
 
 #include <exception>
 
 namespace {
 constexpr int kRadioHostModel = RegisterMap::RouteTable::HostModel;
 constexpr int kRadioHostAddress = RegisterMap::RouteTable::HostAddress;
-constexpr int kUnknownModelImage = RegisterMap::MaxModelCode;
+constexpr int kUnknownModelImage = SensorModel::Unknown;
 
 bool validAddress(int a) { return a >= 0 && a <= 255; }
 }  // namespace
@@ -37,132 +36,38 @@ QString BusScan::ImageKey(qint32 code)
     return QStringLiteral("SC") + QString::number(code >= 0 && code <= kUnknownModelImage ? code : kUnknownModelImage);
 }
 
+struct BusScan::Walk {
+    int startAt = 0;
+    int endAt = 0;
+    std::optional<int> after;  // where the next new node goes (see AddSensorNode)
+    bool bracketOpen = false;
+    qint64 started = 0;
+    bool mapped = false;       // the walk keeps to the route table's addresses
+    QString missing;           // ",a,b": mapped addresses that did not answer
+    int progress = 0;
+    int losses = 0;            // the line's losses before the walk: a loss under it ends it
+    bool skipped = false;      // the address just walked was not asked (no progress step)
+};
+
 StatusCode BusScan::FindSensors(int StartAt, int EndAt)
 {
     platform::Clock& clock = platform::clock();
-    platform::Desktop& desktop = platform::desktop();
     hooks::MainWindow& main = hooks::mainWindow();
-    bool bracketOpen = false;
+    Walk walk;
     try {
-        // 1-2. The range, and what a full scan empties first.
-        if (EndAt > 255)
-            EndAt = giMaxAddress;
-        std::optional<int> after;  // append at the end
-        if (ScanCount != 0) {
-            StartAt = giMinAddress;
-        } else if (StartAt < 1) {
-            StartAt = giMinAddress;
-            tree_.clear();
-            glSensorCodes.fill(0);
-            ScanHits.fill(0);
-        } else {
-            // A partial scan inserts its instruments after the nearest lower one in the tree.
-            after = -1;
-            for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
-                if (glSensorCodes[static_cast<std::size_t>(a)] == 0)
-                    continue;
-                const int position = tree_.rootIndex(SensorTree::SensorKey(a));
-                if (position >= 0) {
-                    after = position;
-                    break;
-                }
-            }
-        }
-
-        // 3-5. Log, progress, status bar, bracket.
-        Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[FindSensors ") + QString::number(StartAt) +
-                                                QStringLiteral(" - ") + QString::number(EndAt) + QStringLiteral(" ]"));
-        view_.DisableConfigMenu();
-        view_.ProgressStart(EndAt - StartAt + 1);
-        main.StatusBar(QStringLiteral("Performing Sensor Discovery"), QString());
-        Modbus::BeginModbusOp(QStringLiteral("Find Sensors"));
-        bracketOpen = true;
-
-        // 6. A walk from the bottom, or any walk without radio wake-up, forgets the radio host.
-        if (StartAt <= 1 || !gbRFWakeEnable)
-            gbRadioWakeOnFailure = false;
-
-        // 7.
-        const qint64 started = clock.ms();
-        MappedAddress[kRadioHostAddress] = true;
-        bool mapped = gbMappedScan;
-        QString missing;
-
-        // 8. The walk; a line lost under it ends it (the user was told why).
-        const int losses = Modbus::LineLosses();
-        int progress = 0;
-        for (int a = StartAt; a <= EndAt && Modbus::LineLosses() == losses; ++a) {
-            if (desktop.ctrlDown() && desktop.altDown()) {
-                desktop.setPointer(platform::Pointer::Default);
-                if (platform::prompts().askYesNo(QStringLiteral("Abort Scan?"), platform::appTitle()))
-                    break;
-                desktop.setPointer(platform::Pointer::Hourglass);
-            }
-            if (!validAddress(a))
-                continue;  // no instrument can answer outside 0 to 255
-            const auto ua = static_cast<std::size_t>(a);
-            if (!MappedAddress[ua] && gbRadioWakeOnFailure && mapped)
-                continue;
-
-            main.LED(1, 0, Colors::ButtonFace);
-            main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
-
-            const StatusCode status = sensor_->QuerySensorID(a);
-            qint32 code = 0;
-            if (status == stsOK) {
-                code = sensor_->SensorCode();
-            } else if (status == stsUserAbort) {
+        start(walk, StartAt, EndAt);
+        // A line lost under the walk ends it (the user was told why).
+        for (int a = walk.startAt; a <= walk.endAt && Modbus::LineLosses() == walk.losses; ++a) {
+            if (!probe(walk, a))
                 break;
-            } else if (MappedAddress[ua] && a > kRadioHostAddress) {
-                missing += QLatin1Char(',') + QString::number(a);
-            }
-            glSensorCodes[ua] = code;
-
-            if (code != 0) {
-                const StatusCode r = sensor_->QueryScan(a, code);
-                AddSensorNode(after, r);
-                if (sensor_->SensorCode() == kRadioHostModel && a == kRadioHostAddress) {
-                    gbRadioWakeOnFailure = true;
-                    if (gbMappedScan) {
-                        mapped = RadioMap::UploadMap(Routes);
-                        if (mapped) {
-                            MappedAddress.fill(false);
-                            for (const int listed : RadioMap::ListedAddresses(Routes))
-                                MappedAddress[static_cast<std::size_t>(listed)] = true;
-                        }
-                    }
-                }
-            }
-            sensor_->QuerySessions();
-
-            view_.ProgressValue(++progress);
+            if (walk.skipped)
+                continue;
+            view_.ProgressValue(++walk.progress);
             clock.processEvents();
         }
-
-        // 9-15. The end of the walk.
-        Modbus::EndModbusOp();
-        bracketOpen = false;
-        main.StatusBar(QStringLiteral("-"), QString());
-        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("FindSensors took ") + QString::number(clock.ms() - started));
-        if (gbRadioWakeOnFailure && mapped && !missing.isEmpty())
-            platform::prompts().warning(QStringLiteral("Missing sensors/radios at address(es) ") + missing.mid(1) +
-                                            QLatin1Char('.'),
-                                        platform::appTitle());
-        glRadioTimeout = CommPorts::LeadingNumber(
-            AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"), QStringLiteral("300")));
-        sensor_->Clear(false);
-        StatusCode result = stsOK;
-        if (tree_.empty()) {
-            result = stsUnknownError;
-            if (view_.WindowLoaded() && Modbus::LineLosses() == losses)
-                STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
-        }
-        view_.ProgressEnd();
-        main.StatusBar(QString(), QString());
-        view_.StatisticsScanned();
-        return result;
+        return finish(walk);
     } catch (const std::exception&) {
-        if (bracketOpen)
+        if (walk.bracketOpen)
             Modbus::EndModbusOp();
         view_.ProgressEnd();
         main.StatusBar(QString(), QString());
@@ -171,13 +76,140 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
     }
 }
 
+void BusScan::start(Walk& walk, int StartAt, int EndAt)
+{
+    hooks::MainWindow& main = hooks::mainWindow();
+    if (EndAt > 255)
+        EndAt = giMaxAddress;
+    if (ScanCount != 0) {
+        StartAt = giMinAddress;
+    } else if (StartAt < 1) {
+        StartAt = giMinAddress;
+        tree_.clear();
+        glSensorCodes.fill(SensorModel::None);
+        ScanHits.fill(0);
+    } else {
+        // A partial scan inserts its instruments after the nearest lower one in the tree.
+        walk.after = -1;
+        for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
+            if (glSensorCodes[static_cast<std::size_t>(a)] == SensorModel::None)
+                continue;
+            const int position = tree_.rootIndex(SensorTree::SensorKey(a));
+            if (position >= 0) {
+                walk.after = position;
+                break;
+            }
+        }
+    }
+    walk.startAt = StartAt;
+    walk.endAt = EndAt;
+
+    Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[FindSensors ") + QString::number(StartAt) +
+                                            QStringLiteral(" - ") + QString::number(EndAt) + QStringLiteral(" ]"));
+    view_.DisableConfigMenu();
+    view_.ProgressStart(EndAt - StartAt + 1);
+    main.StatusBar(QStringLiteral("Performing Sensor Discovery"), QString());
+    Modbus::BeginModbusOp(QStringLiteral("Find Sensors"));
+    walk.bracketOpen = true;
+
+    // A walk from the bottom, or any walk without radio wake-up, forgets the radio host.
+    if (StartAt <= 1 || !gbRFWakeEnable)
+        gbRadioWakeOnFailure = false;
+
+    walk.started = platform::clock().ms();
+    walk.losses = Modbus::LineLosses();
+    MappedAddress[kRadioHostAddress] = true;
+    walk.mapped = gbMappedScan;
+}
+
+bool BusScan::probe(Walk& walk, int a)
+{
+    platform::Desktop& desktop = platform::desktop();
+    hooks::MainWindow& main = hooks::mainWindow();
+    if (desktop.ctrlDown() && desktop.altDown()) {
+        desktop.setPointer(platform::Pointer::Default);
+        if (platform::prompts().askYesNo(QStringLiteral("Abort Scan?"), platform::appTitle()))
+            return false;
+        desktop.setPointer(platform::Pointer::Hourglass);
+    }
+    walk.skipped = true;
+    if (!validAddress(a))
+        return true;  // no instrument can answer outside 0 to 255
+    const auto ua = static_cast<std::size_t>(a);
+    if (!MappedAddress[ua] && gbRadioWakeOnFailure && walk.mapped)
+        return true;
+    walk.skipped = false;
+
+    main.LED(1, 0, Colors::ButtonFace);
+    main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
+
+    const StatusCode status = sensor_->QuerySensorID(a);
+    qint32 code = SensorModel::None;
+    if (status == stsOK)
+        code = sensor_->SensorCode();
+    else if (status == stsUserAbort)
+        return false;
+    else if (MappedAddress[ua] && a > kRadioHostAddress)
+        walk.missing += QLatin1Char(',') + QString::number(a);
+    glSensorCodes[ua] = code;
+
+    if (code != SensorModel::None)
+        add(walk, a, code);
+    sensor_->QuerySessions();
+    return true;
+}
+
+void BusScan::add(Walk& walk, int a, qint32 code)
+{
+    const StatusCode r = sensor_->QueryScan(a, code);
+    AddSensorNode(walk.after, r);
+    if (sensor_->SensorCode() != kRadioHostModel || a != kRadioHostAddress)
+        return;
+    gbRadioWakeOnFailure = true;
+    if (!gbMappedScan)
+        return;
+    walk.mapped = RadioMap::UploadMap(Routes);
+    if (walk.mapped) {
+        MappedAddress.fill(false);
+        for (const int listed : RadioMap::ListedAddresses(Routes))
+            MappedAddress[static_cast<std::size_t>(listed)] = true;
+    }
+}
+
+StatusCode BusScan::finish(Walk& walk)
+{
+    hooks::MainWindow& main = hooks::mainWindow();
+    Modbus::EndModbusOp();
+    walk.bracketOpen = false;
+    main.StatusBar(QStringLiteral("-"), QString());
+    Utils::LogToWindow(Colors::LogDarkGreen,
+                       QStringLiteral("FindSensors took ") + QString::number(platform::clock().ms() - walk.started));
+    if (gbRadioWakeOnFailure && walk.mapped && !walk.missing.isEmpty())
+        platform::prompts().warning(QStringLiteral("Missing sensors/radios at address(es) ") + walk.missing.mid(1) +
+                                        QLatin1Char('.'),
+                                    platform::appTitle());
+    glRadioTimeout = Utils::LeadingNumber(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"),
+                                                               QString::number(LinkDefaults::RadioTimeout)));
+    sensor_->Clear(false);
+    StatusCode result = stsOK;
+    if (tree_.empty()) {
+        result = stsUnknownError;
+        if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses)
+            STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
+    }
+    view_.ProgressEnd();
+    main.StatusBar(QString(), QString());
+    view_.StatisticsScanned();
+    return result;
+}
+
 void BusScan::ForgetRange(int First, int Last)
 {
     for (int a = std::max(First, 0); a <= std::min(Last, 255); ++a) {
         const auto ua = static_cast<std::size_t>(a);
-        if (glSensorCodes[ua] != 0) {
+        if (glSensorCodes[ua] != SensorModel::None) {
             tree_.remove(SensorTree::SensorKey(a));
-            glSensorCodes[ua] = 0;
+            glSensorCodes[ua] = SensorModel::None;
         }
     }
 }
@@ -202,11 +234,14 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
                             QString::number(ScanCount) + QLatin1Char(')');
             });
     } else if (tree_.find(key)) {
-        // Scanned again without being removed first: the node is brought up to date in place.
+        // Scanned again without being removed first: the node is brought up to date in place,
+        // and the instruments found after it follow it.
         tree_.update(key, [&](SensorTreeNode& node) {
             node.text = text;
             node.image = image;
         });
+        if (After)
+            After = tree_.rootIndex(key);
     } else {
         SensorTreeNode node{key, text, image, {}, Colors::WindowText, false, {}};
         if (!After)
@@ -228,10 +263,10 @@ namespace SessionNodes {
 QString StateName(qint32 state)
 {
     switch (state) {
-    case 0: return QStringLiteral("Complete");
-    case 1: return QStringLiteral("Pending");
-    case 2: return QStringLiteral("Paused");
-    case 3: return QStringLiteral("Active");
+    case SessionState::Idle: return QStringLiteral("Complete");
+    case SessionState::Pending: return QStringLiteral("Pending");
+    case SessionState::Paused: return QStringLiteral("Paused");
+    case SessionState::Active: return QStringLiteral("Active");
     default: return QStringLiteral("Unknown");
     }
 }

@@ -2,7 +2,7 @@
 
 // The bus scan: walks a range of Modbus addresses, identifies every instrument that answers,
 // reads its main configuration, adds its node to the Sensor window's tree, records its model
-// code in glSensorCodes and reads its sessions. A radio host (model 8) at address 1 arms the
+// code in glSensorCodes and reads its sessions. A radio host (Halcyne) at address 1 arms the
 // link's radio wake-up on failure and, with mapped scanning on, restricts the walk to the
 // addresses of the host's route table. Repeated scans (Alt+Refresh) count how often each
 // instrument answers.
@@ -67,8 +67,9 @@ public:
 
     // Adds or updates the node of the instrument the sensor object holds. After: nullopt appends
     // at the end of the root level, -1 inserts first, k inserts after the root node at position
-    // k; it is moved to the new node's position. ReadStatus is the configuration read's status.
-    // Returns the node's key.
+    // k; it is moved to the new node's position, or to the existing node's position when the
+    // instrument already has a node. ReadStatus is the configuration read's status. Returns the
+    // node's key.
     QString AddSensorNode(std::optional<int>& After, StatusCode ReadStatus);
 
     // The node text: model name, ": ", description, and "-Uninitialized" when not initialised.
@@ -77,6 +78,20 @@ public:
     static QString ImageKey(qint32 code);
 
 private:
+    // One walk's state from its start to its end.
+    struct Walk;
+    // Settles the range and the insertion point, empties what a full scan starts without, and
+    // opens the walk (log, progress, status bar, operation bracket).
+    void start(Walk& walk, int StartAt, int EndAt);
+    // Asks one address for its identity; false when the user ends the walk.
+    bool probe(Walk& walk, int address);
+    // Reads the instrument found at Address, adds its node and, for the radio host at address 1,
+    // arms the radio wake-up and reads its route table.
+    void add(Walk& walk, int address, qint32 code);
+    // Closes the bracket, reports the missing radio addresses, clears the sensor object and
+    // tells whether anything was found.
+    StatusCode finish(Walk& walk);
+
     CSensor* sensor_;
     SensorTree& tree_;
     ScanView& view_;

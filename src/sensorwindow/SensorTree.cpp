@@ -1,6 +1,6 @@
 #include "sensorwindow/SensorTree.h"
 
-#include "shell/CommPorts.h"
+#include "link/Utils.h"
 
 QString SensorTree::SensorKey(int address)
 {
@@ -12,7 +12,7 @@ QString SensorTree::SessionKey(int session, int address)
     return QStringLiteral("S%1").arg(session, 3, 10, QLatin1Char('0')) + SensorKey(address);
 }
 
-int SensorTree::KeyNumber(const QString& key) { return CommPorts::LeadingNumber(key.mid(1)); }
+int SensorTree::KeyNumber(const QString& key) { return Utils::LeadingNumber(key.mid(1)); }
 
 const SensorTreeNode* SensorTree::find(const QString& key) const
 {
@@ -72,18 +72,25 @@ bool SensorTree::addChild(const QString& parentKey, SensorTreeNode node)
 
 bool SensorTree::remove(const QString& key)
 {
-    bool selectionLost = false;
+    bool selectionMoved = false;
     bool removed = false;
     for (auto root = roots_.begin(); root != roots_.end() && !removed; ++root) {
         if (root->key == key) {
-            selectionLost = selected_ == key || parentKey(selected_) == key;
+            if (selected_ == key || parentKey(selected_) == key) {
+                selected_.clear();
+                selectionMoved = true;
+            }
             roots_.erase(root);
             removed = true;
             break;
         }
         for (auto child = root->children.begin(); child != root->children.end(); ++child) {
             if (child->key == key) {
-                selectionLost = selected_ == key;
+                // A removed session node hands the selection to its instrument.
+                if (selected_ == key) {
+                    selected_ = root->key;
+                    selectionMoved = true;
+                }
                 root->children.erase(child);
                 removed = true;
                 break;
@@ -92,10 +99,8 @@ bool SensorTree::remove(const QString& key)
     }
     if (!removed)
         return false;
-    if (selectionLost)
-        selected_.clear();
     emit changed();
-    if (selectionLost)
+    if (selectionMoved)
         emit selectionChanged();
     return true;
 }
@@ -105,12 +110,13 @@ void SensorTree::removeChildren(const QString& key)
     const int i = rootIndex(key);
     if (i < 0 || roots_[static_cast<std::size_t>(i)].children.empty())
         return;
-    const bool selectionLost = parentKey(selected_) == key;
+    // A removed session node hands the selection to its instrument.
+    const bool selectionMoved = parentKey(selected_) == key;
     roots_[static_cast<std::size_t>(i)].children.clear();
-    if (selectionLost)
-        selected_.clear();
+    if (selectionMoved)
+        selected_ = key;
     emit changed();
-    if (selectionLost)
+    if (selectionMoved)
         emit selectionChanged();
 }
 

@@ -52,10 +52,10 @@ public:
     int insertRoot(int position, SensorTreeNode node);
     // Appends a child to the root node with parentKey; false when there is no such node.
     bool addChild(const QString& parentKey, SensorTreeNode node);
-    // Removes the node (with its children); false when there is none. A removed selected node
-    // leaves no node selected.
+    // Removes the node (with its children); false when there is none. A removed selected session
+    // node leaves its instrument selected; a removed selected instrument leaves nothing selected.
     bool remove(const QString& key);
-    // Removes every child of the node.
+    // Removes every child of the node; a selected child leaves the node selected.
     void removeChildren(const QString& key);
     void clear();
     // Changes a node through fn; false when there is none.

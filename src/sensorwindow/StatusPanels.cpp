@@ -4,6 +4,7 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
+#include "sensor/SensorUtils.h"
 
 #include <QLocale>
 
@@ -16,11 +17,13 @@ constexpr std::uint32_t kRed = Colors::RGB(255, 0, 0);
 constexpr std::uint32_t kYellow = Colors::RGB(255, 255, 0);
 constexpr std::uint32_t kGreen = Colors::RGB(0, 255, 0);
 
+// By SessionState.
 const char* const kStateTexts[] = {"Inactive", "Pending", "Paused", "Active"};
 
 QString stateText(qint32 state)
 {
-    return state >= 0 && state <= 3 ? QString::fromLatin1(kStateTexts[state]) : QString();
+    return state >= SessionState::Idle && state <= SessionState::Active ? QString::fromLatin1(kStateTexts[state])
+                                                                       : QString();
 }
 
 // One decimal, halves away from zero, no digit before the point when the whole part is 0.
@@ -48,8 +51,8 @@ QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%')
 
 int barWidth(qint32 level) { return std::clamp(level, 0, 100); }
 
-bool isTemperature(int code) { return code == 2 || code == 16; }
-bool isMillivolt(int code) { return code == 3 || code == 4 || code == 5 || code == 15; }
+bool isTemperature(int code) { return code == ChannelType::Thermistor || code == ChannelType::Thermistor2; }
+bool isMillivolt(int code) { return code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Redox || code == ChannelType::Nitrate; }
 }  // namespace
 
 std::uint32_t BatteryColor(qint32 level)
@@ -79,9 +82,9 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
         QString line = ch.description + QStringLiteral(" Range: ") +
                        (isMillivolt(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
         if (isTemperature(ch.code)) {
-            if (model == 4)
+            if (model == SensorModel::MVQ)
                 line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;
-            if (model != 1 && model != 12)
+            if (model != SensorModel::KP40 && model != SensorModel::KP44)
                 line += QStringLiteral("\r\n") + QString(9, QLatin1Char(' ')) + QStringLiteral("Thermistor: ") +
                         ch.elementText;
         }
@@ -93,7 +96,7 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
 Status Compute(const Input& in)
 {
     Status out;
-    if (in.code == 0) {
+    if (in.code == SensorModel::None) {
         out.none = true;
         return out;
     }
@@ -150,17 +153,17 @@ Status Compute(const Input& in)
     p.status = stateText(in.status);
     p.freeRecords = FreeRecordsText(in.freeRecords);
     p.powerSource = in.batteryActive ? QStringLiteral("Battery") : QStringLiteral("Auxiliary");
-    if (in.code == 1 && in.firmwareVersion < 0x0100)
+    if (in.code == SensorModel::KP40 && in.firmwareVersion < 0x0100)
         p.level = percent(in.batteryLevel);
     else
         p.level = oneDecimalNoLeadingZero(in.batteryVoltage) + QStringLiteral(" V");
     p.barColor = BatteryColor(in.batteryLevel);
     p.barWidth = barWidth(in.batteryLevel);
-    if (in.code == 1)
+    if (in.code == SensorModel::KP40)
         out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
 
     if (in.initialized) {
-        if (in.code == 6 || in.code == 10) {
+        if (in.code == SensorModel::KC40 || in.code == SensorModel::KC44) {
             p.tempLabel = QStringLiteral("Ref. Temp.");
             const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
             if (in.refTempItems[1] != 0)
@@ -213,7 +216,7 @@ Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches)
         v.switchRows = hasSwitches;
         v.radioTimeoutRow = false;
     } else if (v.radioPanel) {
-        // A radio box of model 2 has both switches and all three time-outs.
+        // The radio box (KORO) has both switches and all three time-outs.
         v.switchRows = true;
         v.radioTimeoutRow = true;
     }
@@ -252,11 +255,11 @@ Input FromSensor(const CSensor& sensor)
         ch.elementText = sensor.ChannelElementText(ch.number);
         in.channels.push_back(ch);
     }
-    if (in.code == 1) {
+    if (in.code == SensorModel::KP40) {
         in.channel0TypeName = sensor.ChannelTypeName(0);
         in.channel0RangeText = sensor.ChannelRangeText(0);
     }
-    if (in.code == 6 || in.code == 10)
+    if (in.code == SensorModel::KC40 || in.code == SensorModel::KC44)
         in.refTempItems = {sensor.FieldCal(1, 1), sensor.FieldCal(1, 2), sensor.FieldCal(1, 3)};
     return in;
 }

@@ -14,6 +14,8 @@
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/SensorUtils.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -40,7 +42,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -96,7 +100,8 @@ public:
 };
 SensorWindowService gService;
 
-// Design measures, in twips.
+// Design measures, in twips, for the window's font of kDesignPoints.
+constexpr double kDesignPoints = 9.75;
 constexpr int kSplitHeight = 75;
 constexpr int kSplitMinTop = 1500;
 constexpr int kSplitBottomRoom = 1700;
@@ -201,16 +206,16 @@ void frmSensor::buildImages()
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
         return QIcon(pm);
     };
-    for (int code = 1; code <= 13; ++code) {
+    for (int code = SensorModel::KP40; code <= SensorModel::Unknown; ++code) {
         QColor body(40, 90, 170);  // sensors
-        if (code == 5 || code == 7)
+        if (RegisterMap::IsDataLogger(code))
             body = QColor(30, 130, 70);  // data loggers
         else if (Utils::IsRadioModel(code))
             body = QColor(210, 110, 20);  // radio boxes
-        else if (code == 13)
+        else if (code == SensorModel::Unknown)
             body = QColor(120, 120, 120);  // unknown
-        ImageList1.insert(QStringLiteral("SC") + QString::number(code),
-                          model(body, code == 13 ? QStringLiteral("?") : QString::number(code)));
+        ImageList1.insert(BusScan::ImageKey(code),
+                          model(body, code == SensorModel::Unknown ? QStringLiteral("?") : QString::number(code)));
     }
     // Session states: complete, pending, paused, active.
     const QColor states[] = {QColor(150, 150, 150), QColor(230, 200, 0), QColor(230, 130, 0), QColor(0, 170, 60)};
@@ -230,7 +235,7 @@ void frmSensor::buildControls()
 {
     setObjectName(QStringLiteral("frmSensor"));
     setWindowTitle(QStringLiteral("Sensors"));
-    setFont(look::SansFont(9.75));
+    setFont(look::SansFont(kDesignPoints));
     setAutoFillBackground(true);
     buildImages();
     buildInfoFrame();
@@ -265,6 +270,11 @@ void frmSensor::buildInfoFrame()
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
     Tree->setColumnCount(1);
+    // A node's text is never cut: the column is as wide as the widest text, and the tree
+    // scrolls sideways when that is wider than the tree.
+    Tree->setTextElideMode(Qt::ElideNone);
+    Tree->header()->setStretchLastSection(false);
+    Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Tree->setMouseTracking(true);
     Tree->viewport()->setMouseTracking(true);
     Tree->viewport()->installEventFilter(this);
@@ -571,7 +581,7 @@ void frmSensor::Form_Load()
 {
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::RestoreFormPosition(frame, QStringLiteral("Sensor"), 0, 0, 6100, 5300);
-    splitTop_ = CommPorts::LeadingNumber(
+    splitTop_ = Utils::LeadingNumber(
         AppSettings::GetText(QStringLiteral("Sensor"), QStringLiteral("Split"), QStringLiteral("2800")));
     const QColor background = palette().color(QPalette::Window);
     for (QWidget* w : {static_cast<QWidget*>(picPanelKoro), static_cast<QWidget*>(picPanelSensor),
@@ -601,18 +611,7 @@ void frmSensor::Form_Activate()
     Main* main = Main::instance();
     if (main) {
         SetManualSwitching(main->ManualSwitching());
-        if (QAction* open = main->button(QStringLiteral("Open")))
-            open->setToolTip(QStringLiteral("Open a Sensor Data File from Disk"));
-        for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"})
-            main->item(QString::fromLatin1(name))->setEnabled(false);
-        for (const char* key : {"Save", "Export"})
-            if (QAction* b = main->button(QString::fromLatin1(key)))
-                b->setEnabled(false);
-        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(true);
-        if (QAction* print = main->button(QStringLiteral("Print"))) {
-            print->setEnabled(true);
-            print->setToolTip(QStringLiteral("Print Sensor Window"));
-        }
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Activated));
     }
     cmdStop->move(cmdStart->x(), cmdStop->y());
     ShowPanels(false);
@@ -632,7 +631,11 @@ void frmSensor::Form_Deactivate()
 void frmSensor::BringToFront()
 {
     if (QMdiSubWindow* frame = subWindow()) {
-        frame->showNormal();
+        // A minimised window comes back; a maximised one stays maximised.
+        if (frame->isMinimized())
+            frame->showNormal();
+        else
+            frame->show();
         frame->raise();
         if (Main* main = Main::instance())
             main->mdiArea()->setActiveSubWindow(frame);
@@ -796,10 +799,6 @@ void frmSensor::closeEvent(QCloseEvent* event)
 void frmSensor::Form_Unload()
 {
     Main* main = Main::instance();
-    if (main) {
-        main->item(QStringLiteral("mnuViewRescan"))->setVisible(false);
-        main->item(QStringLiteral("mnuOptionFont"))->setVisible(false);
-    }
     loaded_ = false;
     if (main)
         main->ShowDialout(false);
@@ -815,12 +814,8 @@ void frmSensor::Form_Unload()
         main->MSComm1.Close();
     gbConnected = false;
     configureMenus(false);
-    if (main) {
-        main->item(QStringLiteral("mnuFilePrint"))->setEnabled(false);
-        if (QAction* print = main->button(QStringLiteral("Print")))
-            print->setEnabled(false);
-        main->item(QStringLiteral("mnuConnections"))->setEnabled(true);
-    }
+    if (main)
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::SaveFormPosition(frame, QStringLiteral("Sensor"));
     AppSettings::SaveText(QStringLiteral("Sensor"), QStringLiteral("Split"), QString::number(splitTop_));
@@ -916,7 +911,7 @@ void frmSensor::ProgressEnd()
 void frmSensor::DisableConfigMenu()
 {
     if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuConfig"))->setEnabled(false);
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::ScanStarted));
 }
 
 void frmSensor::StatisticsScanned() { frmStatistics::Scanned(); }

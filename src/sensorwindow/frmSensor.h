@@ -26,9 +26,11 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class CSensor;
 class QFrame;
@@ -239,8 +241,27 @@ private:
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
 
+    // The layout's measures in pixels at the window's font (frmSensor.cpp).
+    struct Measures {
+        std::function<int(int)> scaled;  // a design measure in twips, at this font
+        int gap = 0;
+        int buttonWidth = 0;
+        int buttonHeight = 0;
+        int dropWidth = 0;
+        int panelWidth = 0;
+        int frameTop = 0;
+        int panelTop = 0;
+        int smallestSplit = 0;  // the bar's highest place
+        int bottomRoom = 0;     // from the bar to the window's bottom, at least
+        int smallestWidth = 0;
+        int smallestHeight = 0;
+    };
+    Measures measures() const;
+
     // frmSensorReadings.cpp
-    QString readingRow(bool rawCounts) const;
+    // A live reading's row as the grid's cells: the time stamp, then each used channel's display
+    // value (its raw count when RawCounts).
+    QStringList readingRow(bool rawCounts) const;
 
     // ---- State ---------------------------------------------------------------------------------------
     bool loaded_ = false;

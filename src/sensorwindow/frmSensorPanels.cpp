@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 void setBackground(QWidget* w, const QColor& colour)
@@ -143,10 +145,17 @@ void frmSensor::applyStatus(const StatusPanels::Status& status)
 void frmSensor::sizeExtraPanel(const QString& ranges)
 {
     const QFontMetrics metrics(picPanelExtra->font());
-    const int width = picPanelExtra->width();
     const int rowHeight = metrics.height() + 4;
-    const int captionWidth = 124;
     const QList<QLabel*> captions = picPanelExtra->findChildren<QLabel*>(QStringLiteral("lblExtraCaption"));
+    // The captions' column as wide as its widest caption, the values' as wide as the widest
+    // value, in the font the window shows now.
+    int captionWidth = 0;
+    for (QLabel* c : captions)
+        captionWidth = std::max(captionWidth, c->sizeHint().width());
+    int valueWidth = 0;
+    for (QLabel* v : lblSensorData)
+        valueWidth = std::max(valueWidth, v->sizeHint().width());
+    const int width = std::max(picPanelExtra->width(), captionWidth + valueWidth + 12);
     for (int i = 0; i < 5; ++i) {
         const int y = 4 + i * rowHeight;
         for (QLabel* c : captions)
@@ -178,7 +187,7 @@ void frmSensor::sizeExtraPanel(const QString& ranges)
 
 void frmSensor::ShowPanels(bool CantRead)
 {
-    const qint32 code = mSensor ? mSensor->SensorCode() : 0;
+    const qint32 code = mSensor ? mSensor->SensorCode() : SensorModel::None;
     const int address = mSensor ? mSensor->ModbusAddress() : 0;
     const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gbHasSwitches);
     if (v.noSensor) {
@@ -217,7 +226,7 @@ void frmSensor::ShowPanels(bool CantRead)
         lblStatusData2[6]->setVisible(*v.radioTimeoutRow);
     }
     if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuConfigureRadio"))->setEnabled(v.configureRadioEnabled);
+        main->applyMenuState(MenuRules::RadioPanelMenus(v.configureRadioEnabled));
     picPanelExtra->hide();
     update();
 }

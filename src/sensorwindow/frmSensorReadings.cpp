@@ -155,17 +155,16 @@ void frmSensor::timerRealTime_Timer()
         cmdStop_Click();
 }
 
-QString frmSensor::readingRow(bool rawCounts) const
+QStringList frmSensor::readingRow(bool rawCounts) const
 {
-    QString row = Utils::FormatDateTime(mSensor->TimeStamp(0));
+    QStringList cells{Utils::FormatDateTime(mSensor->TimeStamp(0))};
     for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i) {
-        row += QLatin1Char('\t');
         if (rawCounts)
-            row += QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, 0))));
+            cells << QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, 0))));
         else
-            row += mSensor->ResultsFormatted(i, 5);
+            cells << mSensor->ResultsFormatted(i, 5);
     }
-    return row;
+    return cells;
 }
 
 void frmSensor::LineLost()
@@ -190,12 +189,11 @@ void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
         return;  // the run goes on
     }
     platform::Desktop& desktop = platform::desktop();
-    const QString row = readingRow(desktop.ctrlDown() && desktop.altDown());
+    const QStringList cells = readingRow(desktop.ctrlDown() && desktop.altDown());
     if (!readings_.Accept())
         return;
     const int r = gridData->rowCount();
     gridData->insertRow(r);
-    const QStringList cells = row.split(QLatin1Char('\t'));
     for (int c = 0; c < cells.size() && c < gridData->columnCount(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
         item->setTextAlignment(Qt::AlignCenter);

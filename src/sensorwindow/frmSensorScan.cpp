@@ -48,7 +48,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     platform::Desktop& desktop = platform::desktop();
     Main* main = Main::instance();
 
-    // 1-3.
+    // A fresh start: no repeated scans counted, the log window when asked for.
     scan_.ScanCount = 0;
     busy_ = true;
     if (desktop.altDown())
@@ -58,7 +58,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     rtfLog->hide();
     RTFrame->setTitle(kRealTimeData);
 
-    // 4-9.
+    // The window in front; the connection stays as it is while the window is open.
     if (QMdiSubWindow* frame = subWindow()) {
         frame->show();
         frame->raise();
@@ -69,13 +69,13 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
         raise();
     }
     if (main)
-        main->item(QStringLiteral("mnuConnections"))->setEnabled(false);
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Opened));
     desktop.setPointer(platform::Pointer::Hourglass);
     newSensor();
     platform::clock().processEvents();
     loaded_ = true;
 
-    // 10. Connect, unless the connection is open already (a port that failed while idle closed
+    // Connect, unless the connection is open already (a port that failed while idle closed
     // itself and is opened again).
     if (gbConnected && !gbConnectionSelected && !platform::serial().isOpen())
         gbConnected = false;
@@ -105,7 +105,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
         return;
     }
 
-    // 11. Wake the radio network when asked, then scan.
+    // Wake the radio network when asked, then scan.
     try {
         if (gbRFWakeEnable)
             SensorComm::RadioWakeup(0);
@@ -192,7 +192,7 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
     platform::Desktop& desktop = platform::desktop();
     Main* main = Main::instance();
     try {
-        // 1-2.
+        // The window emptied of the previous instrument while the scan runs.
         desktop.setPointer(platform::Pointer::Hourglass);
         setCaption(QStringLiteral("Sensors"));
         if (main)
@@ -212,13 +212,13 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
         picPanelSensor->hide();
         platform::clock().processEvents();
 
-        // 3-4.
+        // The walk.
         FindSensors(StartAt, EndAt);
         cmdStop->setToolTip(QString());
         cmdStop->setEnabled(false);
         cmdStop->hide();
 
-        // 5-7. The first instrument of the range is selected and clicked.
+        // The first instrument of the range is selected and clicked.
         if (tree_.empty()) {
             desktop.setPointer(platform::Pointer::Default);
         } else {
@@ -242,7 +242,7 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
             }
         }
 
-        // 8.
+        // The window and the main window usable again.
         busy_ = false;
         if (main)
             main->SetEnabled(true);
@@ -288,7 +288,7 @@ void frmSensor::Rescan(qint16 First, qint16 Last)
         return;
     }
     if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuViewRescan"))->setVisible(false);
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::RescanStarted));
     w->setFocus();
     w->scan_.ForgetRange(First, Last);
     w->SensorScan(First, Last);
@@ -404,7 +404,7 @@ void frmSensor::Timer1_Timer()
         timer1Running_ = true;
         Timer1->stop();  // once per click
         if (Main* main = Main::instance())
-            main->item(QStringLiteral("mnuViewRescan"))->setVisible(true);
+            main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
         RTFrame->setTitle(kRealTimeData);
         rtfLog->hide();
         RefreshSensorStatus();
@@ -422,7 +422,7 @@ void frmSensor::RefreshSensorStatus()
     Main* main = Main::instance();
     platform::Desktop& desktop = platform::desktop();
     if (main)
-        main->item(QStringLiteral("mnuViewRescan"))->setVisible(true);
+        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
     desktop.setPointer(platform::Pointer::Hourglass);
     if (main)
         main->SetEnabled(false);
@@ -506,8 +506,12 @@ void frmSensor::RefreshSelectedSensor()
     Modbus::WaitModbusIdle();
     Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[Refresh_Click]"));
     cmdRefresh->setEnabled(false);
+    // A selected session node comes back selected when the read rebuilds it.
+    const QString selected = tree_.selectedKey();
     tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
     const StatusCode r = mSensor->Refresh();
+    if (tree_.find(selected))
+        tree_.select(selected);
     if (r != stsOK) {
         lblNoSensor->setText(QStringLiteral("Can't read selected sensor"));
         lblNoSensor->show();
@@ -538,7 +542,7 @@ void frmSensor::SessionSelected()
         lblSessionRecordsLabel->show();
         lblSessionRecords->setText(StatusPanels::FreeRecordsText(mSensor->RecordsInSession(sessionIndex_)));
         lblSessionRecords->show();
-    } else if (mSensor && mSensor->SensorCode() > 0) {
+    } else if (mSensor && mSensor->SensorCode() > SensorModel::None) {
         lblSessionRecordsLabel->hide();
         lblSessionRecords->hide();
     }

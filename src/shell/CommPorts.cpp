@@ -1,5 +1,6 @@
 #include "shell/CommPorts.h"
 
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 
@@ -18,25 +19,7 @@ QString DeviceForPort(int n)
     return n <= system.size() ? system.at(n - 1) : QString();
 }
 
-int NumberOfEntry(const QString& text) { return LeadingNumber(text.right(2)); }
-
-int LeadingNumber(const QString& tail)
-{
-    qsizetype i = 0;
-    while (i < tail.size() && tail[i] == QLatin1Char(' '))
-        ++i;
-    int value = 0;
-    bool negative = false;
-    if (i < tail.size() && (tail[i] == QLatin1Char('-') || tail[i] == QLatin1Char('+'))) {
-        negative = tail[i] == QLatin1Char('-');
-        ++i;
-    }
-    while (i < tail.size() && tail[i].unicode() >= '0' && tail[i].unicode() <= '9' && value < 100000000) {
-        value = value * 10 + (tail[i].unicode() - '0');
-        ++i;
-    }
-    return negative ? -value : value;
-}
+int NumberOfEntry(const QString& text) { return Utils::LeadingNumber(text.right(2)); }
 
 int ProbeLimit()
 {
@@ -58,7 +41,9 @@ bool CommControl::Open()
     error_.clear();
     const QString path = device();
     if (path.isEmpty()) {
-        error_ = QStringLiteral("No serial device for port %1").arg(commPort_);
+        // The user knows ports by their chooser entries, not by the number behind them.
+        error_ = commPort_ < 1 ? QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser.")
+                               : QStringLiteral("No serial device is known as %1.").arg(CommPorts::EntryText(commPort_));
         return false;
     }
     const QString text = settings_.isEmpty()

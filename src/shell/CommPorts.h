@@ -16,10 +16,6 @@ QString EntryText(int n);
 // The device path of port n; empty when nothing maps to it.
 QString DeviceForPort(int n);
 
-// The number at the start of the text (blanks skipped, an optional sign, then digits); 0 when
-// there is none.
-int LeadingNumber(const QString& text);
-
 // The numeric value of the text's last two characters, read as a leading number (blanks
 // skipped): "COM 7" gives 7, "COM 12" gives 12, "-None-" and "<more ports>" give 0.
 int NumberOfEntry(const QString& text);

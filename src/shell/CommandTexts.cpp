@@ -1,5 +1,7 @@
 #include "shell/CommandTexts.h"
 
+#include "sensor/DomainCodes.h"
+
 #include <QStringList>
 
 namespace CommandTexts {
@@ -7,18 +9,18 @@ namespace CommandTexts {
 QString FirmwareWarning(qint32 sensorCode, qint32 firmwareVersion)
 {
     switch (sensorCode) {
-    case 1:   // KP40
-    case 3:   // Pelagix
-    case 5:   // KXR
-    case 7:   // ZKXR
-    case 10:  // KC44
-    case 12:  // KP44
+    case SensorModel::KP40:
+    case SensorModel::Pelagix:
+    case SensorModel::KXR:
+    case SensorModel::ZKXR:
+    case SensorModel::KC44:
+    case SensorModel::KP44:
         if (firmwareVersion >= 512)
             return QStringLiteral("Be sure to download only firmware revision 2.0 or higher.");
         if (firmwareVersion >= 256)
             return QStringLiteral("Be sure to download only firmware revision 1.0 to 1.x.");
         return QStringLiteral("Be sure to download only firmware revision 0.x.");
-    case 6:  // KC40
+    case SensorModel::KC40:
         return QStringLiteral("Be sure to download only firmware < 1.0.");
     default:
         return {};

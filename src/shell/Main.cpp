@@ -141,7 +141,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
     button(QStringLiteral("Open"))->setEnabled(true);
     button(QStringLiteral("Open"))->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
 
-    glRadioTimeout = 300;
+    glRadioTimeout = LinkDefaults::RadioTimeout;
     panels_.value(QStringLiteral("BAUD"))->setText(Startup::ReadPortSettings());
 
     LoadCOM(true);

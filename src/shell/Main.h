@@ -98,6 +98,9 @@ public:
     // The menu state rules for a file open or not, and for an instrument and live readings
     // (MenuRules), applied to the items and buttons.
     void ConfigureFileMenus(bool fileOpen);
+    // A state computed by MenuRules applied to the items, buttons and tool tips it names (the
+    // child windows' own menu states go through here too).
+    void applyMenuState(const MenuRules::MenuState& state);
     void ConfigureMenus(CSensor* sensor, bool realTimeRunning);
 
     // ---- Commands ----
@@ -150,7 +153,6 @@ protected:
 
 private:
     friend struct MainCommands;
-    void applyMenuState(const MenuRules::MenuState& state);
     // The Window menu's list of the open child windows, refilled each time the menu opens.
     void fillWindowList();
     void buildMenus();

@@ -5,6 +5,7 @@
 #include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
@@ -129,10 +130,10 @@ void Main::cboCommSelect_Click()
     gbConnectionSelected = itemData != 0;
     const QString text = cboCommSelect_->itemText(index);
     if (gbConnectionSelected) {
-        MSComm1.setCommPort(CommPorts::LeadingNumber(
+        MSComm1.setCommPort(Utils::LeadingNumber(
             AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral("1"))));
         applyConnection(itemData);
-        giMinAddress = 1;
+        giMinAddress = LinkDefaults::MinAddress;
     } else {
         const int n = CommPorts::NumberOfEntry(text);
         if (n == 0)
@@ -140,9 +141,9 @@ void Main::cboCommSelect_Click()
         comPort_ = n;
         MSComm1.setCommPort(n);
         const QString m = QStringLiteral("Modbus");
-        giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), 1);
-        giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), 125);
-        giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), 32);
+        giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
+        giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
+        giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
         Startup::BoundCommSettings();
     }
     AppSettings::SaveText(QStringLiteral("Connection"), QStringLiteral("Connection"), text);

@@ -1,6 +1,8 @@
 #include "shell/MenuRules.h"
 
 #include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/SensorUtils.h"
 
 #include <initializer_list>
 
@@ -25,32 +27,32 @@ void enableButtons(MenuState& s, std::initializer_list<const char*> keys, bool v
         s.enableButton(QLatin1String(key), value);
 }
 
-// The model rules for Code (codes above 12 change nothing).
+// The model rules for Code (codes above the last known model change nothing).
 void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMode)
 {
     const qint32 fw = sensor.firmwareVersion;
     const QString initialize = QStringLiteral("mnuUtilitiesInitialize");
     switch (code) {
-    case 0:
+    case SensorModel::None:
         s.show(QStringLiteral("mnuSPopNewSession"), false);
         break;
-    case 1:  // KP40
+    case SensorModel::KP40:
         s.show(QStringLiteral("mnuConfigContinuous"), fw > 20);
         s.show(QStringLiteral("mnuConfigureFilteringLevel"), fw > 258);
         s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
         break;
-    case 3:  // Pelagix
+    case SensorModel::Pelagix:
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), fw > 256);
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 256);
         break;
-    case 4:  // MVQ
+    case SensorModel::MVQ:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
         s.enable(initialize, true);
         break;
-    case 5:  // KXR
-    case 7:  // ZKXR
+    case SensorModel::KXR:
+    case SensorModel::ZKXR:
         s.show(QStringLiteral("mnuConfigWarmUp"), true);
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 511);
@@ -58,46 +60,46 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
         s.enable(initialize, true);
         if (fw >= 512 && fw <= 517) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == 18 && sensor.channelCount == 8)
+            if (sensor.channel7Code == ChannelType::TippingBucket && sensor.channelCount == 8)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         } else if (fw >= 518) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == 14)
+            if (sensor.channel7Code == ChannelType::Digital)
                 s.show(QStringLiteral("mnuConfigAccumulatorSettings"), true);
-            if (sensor.channel7Code == 18)
+            if (sensor.channel7Code == ChannelType::TippingBucket)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         }
         break;
-    case 6:  // KC40
+    case SensorModel::KC40:
         s.show(QStringLiteral("mnuConfigContinuous"), true);
         s.enable(initialize, true);
         break;
-    case 10:  // KC44
+    case SensorModel::KC44:
         s.show(QStringLiteral("mnuConfigContinuous"), true);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 513);
         break;
-    case 11:  // MVQE
+    case SensorModel::MVQE:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
         s.enable(initialize, true);
         showAll(s, {"mnuConfigureBaud", "mnuConfigureOneWireTable", "mnu1WireQuery"}, true);
         break;
-    case 12:  // KP44
+    case SensorModel::KP44:
         showAll(s, {"mnuConfigContinuous", "mnuConfigureFilteringLevel"}, true);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 514);
         break;
-    case 2:  // KORO
-    case 8:  // Halcyne
-    case 9:  // Orvalle
+    case SensorModel::KORO:
+    case SensorModel::Halcyne:
+    case SensorModel::Orvalle:
         showAll(s,
                 {"mnuSessionsErase", "mnuConfigFieldCal", "mnuConfigAdvCal", "mnuConfigErase", "mnuConfigContinuous",
                  "mnuConfigFactoryRange", "mnuSPopNewSession"},
                 false);
         s.show(QStringLiteral("mnuManualSwitching"), true);
-        if (code == 8)
+        if (code == SensorModel::Halcyne)
             s.show(QStringLiteral("mnuSPopMapper"), true);
         break;
     default:
@@ -156,11 +158,11 @@ MenuState ConfigureMenus(const Inputs& in)
 
     const Instrument noSensor;
     const Instrument& sensor = in.sensor ? *in.sensor : noSensor;
-    int code = in.sensor ? int(sensor.sensorCode) : 0;
+    int code = in.sensor ? int(sensor.sensorCode) : SensorModel::None;
     if (in.sensor && sensor.modbusAddress == 0)
-        code = 0;  // a data file counts as no instrument
-    const bool noSessions = code == 0 || sensor.sessions == 0;
-    const bool hasCode = code > 0;
+        code = SensorModel::None;  // a data file counts as no instrument
+    const bool noSessions = code == SensorModel::None || sensor.sessions == 0;
+    const bool hasCode = code > SensorModel::None;
 
     // Base rules.
     enableAll(s, {"mnuFileNew", "mnuSession", "mnuViewScanSensors", "mnuViewScan1Address", "mnuViewRescan"}, true);
@@ -183,7 +185,7 @@ MenuState ConfigureMenus(const Inputs& in)
             hasCode);
     showAll(s, {"mnuConfigContinuous", "mnuDiagnosticDump"}, hasCode && in.factoryMode);
     s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), false);
-    s.show(QStringLiteral("mnuConfigTimeouts"), code == 2 || code == 8 || code == 9);
+    s.show(QStringLiteral("mnuConfigTimeouts"), Utils::IsRadioModel(code));
     s.show(QStringLiteral("mnuManualSwitching"), false);
     s.show(QStringLiteral("mnuSPopNewSession"), true);
     s.show(QStringLiteral("mnuSPopMapper"), false);
@@ -202,9 +204,9 @@ MenuState ConfigureMenus(const Inputs& in)
         showAll(s, {"mnuSessionUpload", "mnuSessionProfile"}, true);
         s.enableButton(QStringLiteral("Upload"), true);
         if (selected == sensor.sessions) {
-            s.show(QStringLiteral("mnuSessionPause"), sensor.status == 3);
-            s.show(QStringLiteral("mnuSessionResume"), sensor.status == 2);
-            s.show(QStringLiteral("mnuSessionTerminate"), sensor.status != 0);
+            s.show(QStringLiteral("mnuSessionPause"), sensor.status == SessionState::Active);
+            s.show(QStringLiteral("mnuSessionResume"), sensor.status == SessionState::Paused);
+            s.show(QStringLiteral("mnuSessionTerminate"), sensor.status != SessionState::Idle);
         } else {
             showAll(s, {"mnuSessionPause", "mnuSessionResume", "mnuSessionTerminate"}, false);
         }
@@ -240,6 +242,47 @@ MenuState ConfigureFileMenus(bool fileOpen, bool factoryMode)
     showAll(s, {"mnuDiagnosticDebugMath", "mnuDiagnosticDump"}, fileOpen && factoryMode);
     if (fileOpen)
         s.toolTips.insert(QStringLiteral("Print"), QStringLiteral("Print Data"));
+    return s;
+}
+
+MenuState SensorWindowMenus(SensorWindowStep step)
+{
+    MenuState s;
+    switch (step) {
+    case SensorWindowStep::Opened:
+        s.enable(QStringLiteral("mnuConnections"), false);
+        break;
+    case SensorWindowStep::Activated:
+        enableAll(s, {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"}, false);
+        enableButtons(s, {"Save", "Export"}, false);
+        s.enable(QStringLiteral("mnuFilePrint"), true);
+        s.enableButton(QStringLiteral("Print"), true);
+        s.toolTips.insert(QStringLiteral("Print"), QStringLiteral("Print Sensor Window"));
+        s.toolTips.insert(QStringLiteral("Open"), QStringLiteral("Open a Sensor Data File from Disk"));
+        break;
+    case SensorWindowStep::RescanStarted:
+        s.show(QStringLiteral("mnuViewRescan"), false);
+        break;
+    case SensorWindowStep::Refreshed:
+        s.show(QStringLiteral("mnuViewRescan"), true);
+        break;
+    case SensorWindowStep::ScanStarted:
+        s.enable(QStringLiteral("mnuConfig"), false);
+        break;
+    case SensorWindowStep::Unloaded:
+        showAll(s, {"mnuViewRescan", "mnuOptionFont"}, false);
+        s.enable(QStringLiteral("mnuFilePrint"), false);
+        s.enableButton(QStringLiteral("Print"), false);
+        s.enable(QStringLiteral("mnuConnections"), true);
+        break;
+    }
+    return s;
+}
+
+MenuState RadioPanelMenus(bool configureRadioEnabled)
+{
+    MenuState s;
+    s.enable(QStringLiteral("mnuConfigureRadio"), configureRadioEnabled);
     return s;
 }
 

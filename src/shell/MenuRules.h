@@ -65,4 +65,23 @@ MenuState ConfigureMenus(const Inputs& inputs);
 // The File menu, its toolbar buttons and the file-related diagnostic items.
 MenuState ConfigureFileMenus(bool fileOpen, bool factoryMode);
 
+// The main-window items the Sensor window sets as it goes through its own steps.
+enum class SensorWindowStep {
+    Opened,        // loaded and shown: the connection cannot change while the window is open
+    Activated,     // brought to the front: the File menu prints the window and saves no file
+    RescanStarted, // a rescan of a range runs: Rescan hidden until the selected node is read
+    Refreshed,     // the selected instrument is read again: Rescan offered
+    ScanStarted,   // a scan runs: the Configure menu waits for the menus of the next selection
+    Unloaded,      // closed: Rescan and Font Size hidden, printing off, the connection free
+};
+MenuState SensorWindowMenus(SensorWindowStep step);
+// Every step, for the checks that walk them all.
+inline constexpr SensorWindowStep kSensorWindowSteps[] = {
+    SensorWindowStep::Opened,       SensorWindowStep::Activated,   SensorWindowStep::RescanStarted,
+    SensorWindowStep::Refreshed,    SensorWindowStep::ScanStarted, SensorWindowStep::Unloaded,
+};
+
+// The status panels' own item: Configure Radio usable for a radio host or remote.
+MenuState RadioPanelMenus(bool configureRadioEnabled);
+
 }  // namespace MenuRules

@@ -1,16 +1,10 @@
 #include "shell/Services.h"
 
+#include "platform/Slot.h"
+
 namespace services {
 
 namespace {
-// One stand-in and one installed pointer per service.
-template <typename T>
-struct Slot {
-    T standIn;
-    T* installed = &standIn;
-    T& get() { return *installed; }
-    void set(T* value) { installed = value ? value : &standIn; }
-};
 
 Slot<SensorWindow> gSensor;
 Slot<ConnectionDialogs> gConnection;

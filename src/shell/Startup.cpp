@@ -114,10 +114,10 @@ void BoundConnectionSettings()
 void ReadModbus()
 {
     const QString m = QStringLiteral("Modbus");
-    giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), 1);
-    giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), 125);
-    giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), 32);
-    giMinAddress = AppSettings::GetInt16(m, QStringLiteral("MinAddress"), 1);
+    giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
+    giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
+    giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
+    giMinAddress = AppSettings::GetInt16(m, QStringLiteral("MinAddress"), LinkDefaults::MinAddress);
     gbWakeEnable = AppSettings::GetBool(m, QStringLiteral("WakeEnable"), false);
     gbRFWakeEnable = AppSettings::GetBool(m, QStringLiteral("RFWakeEnable"), false);
     gbCellNet = AppSettings::GetBool(m, QStringLiteral("CellNet"), false);

@@ -7,6 +7,7 @@
 #include "datafiles/RecordGrid.h"
 #include "link/Utils.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 
 using namespace datafilestest;
 using datafiles::RecordGrid;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -216,15 +217,34 @@ TEST_F(LogWindow, ClosingSwitchesLoggingOffAndKeepsThePosition)
     EXPECT_TRUE(w->rtfLog->toPlainText().isEmpty());
 }
 
-TEST_F(LogWindow, DefaultPositionAtTheBottomOfTheScreen)
+TEST_F(LogWindow, DefaultPositionAtTheBottomOfTheScreenWithItsTitleBarOnIt)
 {
     frmLog::Display();
     frmLog* w = frmLog::Instance();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w->x(), 0);
     EXPECT_NEAR(w->height(), screen.height() / 4.0, 1);
-    EXPECT_NEAR(w->y() + w->height(), screen.height(), 1);
     EXPECT_NEAR(w->width(), screen.width() * 0.66, 1);
+    // The whole window stands on the screen: its position places the frame, whose title bar
+    // and borders lie around the inner area.
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    const int frameBottom = w->y() + title + 4 + w->height() + 4;
+    EXPECT_GE(w->y(), free.top());
+    EXPECT_LE(frameBottom, free.bottom() + 1);
+    EXPECT_GE(frameBottom, free.bottom() - 1);  // still at the bottom
+}
+
+TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenToo)
+{
+    frmStatistics::Display();
+    frmStatistics* w = frmStatistics::Instance();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    EXPECT_GE(w->y(), free.top());
+    EXPECT_LE(w->y() + title + 4 + w->height() + 4, free.bottom() + 1);
+    w->close();
+    flushDeletes();
 }
 
 class StatisticsWindow : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/SensorComm.h"
+#include "sensor/SensorUtils.h"
 
 #include "RadioHost.h"
 #include "TestEnv.h"

@@ -4,6 +4,7 @@
 #include "link/STS.h"
 #include "link/Utils.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/SensorUtils.h"
 
 #include "TestEnv.h"
 

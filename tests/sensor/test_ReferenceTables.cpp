@@ -7,6 +7,7 @@
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
 #include "sensor/Units.h"
+#include "sensor/SensorUtils.h"
 
 #include <QSet>
 

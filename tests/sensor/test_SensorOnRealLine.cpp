@@ -1,6 +1,7 @@
 // The scan's read of instruments of the quorvex-sim program, through QSerialPort on a
 // pseudo-terminal: the program's model profiles as a person trying the program meets them.
 
+#include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
@@ -9,7 +10,10 @@
 
 #include "TestEnv.h"
 
+#include <QDateTime>
 #include <QProcess>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,50 @@ TEST(SensorOnRealLine, ScansTheSimulatorProgramsProfiles)
     EXPECT_EQ(sensor.QueryScan(1), stsOK);
     EXPECT_EQ(sensor.SensorTypeText(), QStringLiteral("Halcyne"));
     EXPECT_EQ(sensor.Delay(0), 60);
+
+    line.close();
+    platform::setSerial(nullptr);
+    platform::setClock(nullptr);
+    LinkState::Reset();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+TEST(SensorOnRealLine, TheDemoBusLooksAlive)
+{
+    // The simulator program without arguments: the demo bus of the run script.
+    QProcess simulator;
+    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {});
+    ASSERT_TRUE(simulator.waitForStarted(5000));
+    ASSERT_TRUE(simulator.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+
+    LinkState::Reset();
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+    platform::setSerial(&line);
+    platform::setClock(&clock);
+    ASSERT_TRUE(line.open(path, platform::SerialSettings{}, platform::Handshake::None));
+    giTimeout = 500;
+
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(1), stsOK);
+    // A few sessions logged before now, so the tree shows session nodes.
+    EXPECT_EQ(sensor.Sessions().size(), 3);
+    // The instrument's clock reads the computer's time.
+    double stamp = 0;
+    ASSERT_EQ(sensor.QueryClock(stamp), stsOK);
+    const QDateTime instrumentTime = DateTime::ToQDateTime(stamp);
+    EXPECT_LT(std::abs(instrumentTime.secsTo(QDateTime::currentDateTime())), 120)
+        << instrumentTime.toString().toStdString();
+    // Readings move a little from one to the next.
+    QStringList seen;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(sensor.QueryReadings(), stsOK);
+        seen << sensor.ResultsFormatted(1, 5);
+    }
+    seen.removeDuplicates();
+    EXPECT_GT(seen.size(), 1) << seen.join(QLatin1Char(' ')).toStdString();
 
     line.close();
     platform::setSerial(nullptr);

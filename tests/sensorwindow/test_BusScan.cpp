@@ -121,6 +121,21 @@ TEST_F(ScanTest, APartialScanInsertsAfterTheNearestLowerInstrument)
     EXPECT_EQ(keys(tree), (QStringList{"P002", "P010", "P011", "P020"}));
 }
 
+TEST_F(ScanTest, APartialWalkOverAnExistingNodeInsertsAfterIt)
+{
+    // The range is walked without being forgotten first, as the address and scan-range dialogs
+    // do: the instrument met at 4 keeps its node, and the one found at 5 follows it.
+    giMaxAddress = 32;
+    add(3, 4);
+    add(4, 4);
+    add(20, 4);
+    ASSERT_EQ(scan.FindSensors(0, 999), stsOK);
+    ASSERT_EQ(keys(tree), (QStringList{"P003", "P004", "P020"}));
+    add(5, 4);
+    EXPECT_EQ(scan.FindSensors(4, 5), stsOK);
+    EXPECT_EQ(keys(tree), (QStringList{"P003", "P004", "P005", "P020"}));
+}
+
 TEST_F(ScanTest, ARescanOfAVanishedInstrumentRemovesItsNodeAndCode)
 {
     add(1, 3);
@@ -324,9 +339,18 @@ TEST(SessionNodes, OneNodePerSessionTheLastWithItsState)
     EXPECT_FALSE(SessionNodes::Rebuild(tree, 5, {"A", "B", "C"}, 1, records));
     EXPECT_EQ(tree.find(QStringLiteral("S001P005"))->text, QStringLiteral("Spring"));
 
-    // No sessions: the children go, with the selection among them.
+    // No sessions: the children go, and the selection among them moves to the instrument.
     EXPECT_TRUE(SessionNodes::Rebuild(tree, 5, {}, 0, records));
     EXPECT_TRUE(tree.find(QStringLiteral("P005"))->children.empty());
+    EXPECT_EQ(tree.selectedKey(), QStringLiteral("P005"));
+
+    // A removed session node hands the selection to its instrument; a removed instrument leaves
+    // nothing selected.
+    EXPECT_FALSE(SessionNodes::Rebuild(tree, 5, {"Spring", "Summer"}, 0, records));
+    tree.select(QStringLiteral("S002P005"));
+    EXPECT_TRUE(tree.remove(QStringLiteral("S002P005")));
+    EXPECT_EQ(tree.selectedKey(), QStringLiteral("P005"));
+    EXPECT_TRUE(tree.remove(QStringLiteral("P005")));
     EXPECT_EQ(tree.selectedKey(), QString());
 }
 

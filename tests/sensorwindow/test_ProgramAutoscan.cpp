@@ -63,5 +63,7 @@ TEST(ProgramAutoscan, TheSimulatorsInstrumentsAppearInTheTree)
     simulator.waitForFinished(5000);
 
     ASSERT_TRUE(written) << "no scan within a minute";
-    EXPECT_EQ(text, QStringLiteral("P001\tPelagix: Sensor 1\nP003\tKC40: Sensor 3\nP005\tKP40: Sensor 5\n"));
+    // The demo's first instrument holds a few logged sessions.
+    EXPECT_EQ(text, QStringLiteral("P001\tPelagix: Sensor 1\nS001P001\tSession 1\nS002P001\tSession 2\n"
+                                   "S003P001\tSession 3\nP003\tKC40: Sensor 3\nP005\tKP40: Sensor 5\n"));
 }

@@ -55,8 +55,9 @@ TEST_F(WindowTest, DisplayConnectsScansAndSelectsTheFirstInstrument)
     EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
     EXPECT_FALSE(window().Busy());  // the scan's end clears what the click set
     EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
-    EXPECT_EQ(frmSensor::CurrentSensor(), window().findChild<CSensor*>() ? frmSensor::CurrentSensor() : nullptr);
     ASSERT_NE(frmSensor::CurrentSensor(), nullptr);
+    // The main window's commands reach the same object through the installed service.
+    EXPECT_EQ(services::sensorWindow().CurrentSensor(), frmSensor::CurrentSensor());
 
     // The tick reads the instrument in full and shows it.
     requests();
@@ -549,4 +550,26 @@ TEST_F(WindowTest, DumpAndDebugChannelMathReachTheirWindowsWhichFollowTheSelecti
     EXPECT_EQ(dialogs.opened, (QStringList{"DebugMath"}));
     EXPECT_EQ(dialogs.sensors.back(), frmSensor::CurrentSensor());
     services::setDiagnostics(nullptr);
+}
+
+TEST_F(WindowTest, RefreshWithASessionSelectedKeepsASelection)
+{
+    sim::addLogger(env.bus, 1, 3, 2, 10);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    window().Tree_NodeClick(QStringLiteral("S002P001"));
+    window().Timer1_Timer();
+    ASSERT_EQ(frmSensor::CurrentSessionIndex(), 2);
+
+    // The session's node is rebuilt by the read and selected again.
+    window().RefreshSelectedSensor();
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("S002P001"));
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 2);
+
+    // With the sessions gone meanwhile, the selection moves to the instrument.
+    env.bus.remove(1);
+    add(1, 3);
+    window().RefreshSelectedSensor();
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P001"));
+    EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
 }

@@ -5,6 +5,7 @@
 #include "ShellEnv.h"
 
 #include "link/Globals.h"
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"
@@ -182,7 +183,20 @@ TEST(Chooser, PortNumbersOfEntries)
     EXPECT_EQ(CommPorts::NumberOfEntry(QStringLiteral("COM 12")), 12);
     EXPECT_EQ(CommPorts::NumberOfEntry(QStringLiteral("-None-")), 0);
     EXPECT_EQ(CommPorts::NumberOfEntry(QStringLiteral("<more ports>")), 0);
-    EXPECT_EQ(CommPorts::LeadingNumber(QStringLiteral(" 3 ")), 3);
+    EXPECT_EQ(Utils::LeadingNumber(QStringLiteral(" 3 ")), 3);
+}
+
+TEST(Chooser, OpeningWithoutAPortSaysSoInTheUsersWords)
+{
+    ShellEnv env;
+    env.ports.system = {};
+    CommControl none;  // "-None-": port 0
+    EXPECT_FALSE(none.Open());
+    EXPECT_EQ(none.errorString(), QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser."));
+    CommControl missing;
+    missing.setCommPort(4);
+    EXPECT_FALSE(missing.Open());
+    EXPECT_EQ(missing.errorString(), QStringLiteral("No serial device is known as COM 4."));
 }
 
 TEST(Chooser, APseudoTerminalNamedInTheSettingsIsOfferedAndOpened)

@@ -6,12 +6,15 @@
 #include "ChannelProfiles.h"
 #include "Profiles.h"
 #include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
 #include "shell/MenuRules.h"
 
 #include <QMenu>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using shelltest::ShellEnv;
 
@@ -263,11 +266,24 @@ TEST(MenuTable, EveryItemTheRulesSetExists)
     inputs.currentSessionIndex = 1;
     MenuRules::Inputs live = inputs;
     live.realTimeRunning = true;
-    for (const MenuRules::MenuState& state :
-         {MenuRules::ConfigureMenus(inputs), MenuRules::ConfigureMenus(live), MenuRules::ConfigureFileMenus(true, true)}) {
+    std::vector<MenuRules::MenuState> states = {MenuRules::ConfigureMenus(inputs), MenuRules::ConfigureMenus(live),
+                                                MenuRules::ConfigureFileMenus(true, true),
+                                                MenuRules::RadioPanelMenus(true)};
+    // Every model, so that each model's own rules are walked.
+    for (int code = SensorModel::None; code <= SensorModel::Unknown; ++code) {
+        MenuRules::Inputs one = inputs;
+        one.sensor->sensorCode = code;
+        states.push_back(MenuRules::ConfigureMenus(one));
+    }
+    // The Sensor window's own steps.
+    for (const MenuRules::SensorWindowStep step : MenuRules::kSensorWindowSteps)
+        states.push_back(MenuRules::SensorWindowMenus(step));
+    for (const MenuRules::MenuState& state : states) {
         for (const QString& name : state.items.keys())
             EXPECT_NE(main.item(name), nullptr) << name.toStdString();
         for (const QString& key : state.buttons.keys())
+            EXPECT_NE(main.button(key), nullptr) << key.toStdString();
+        for (const QString& key : state.toolTips.keys())
             EXPECT_NE(main.button(key), nullptr) << key.toStdString();
     }
 }

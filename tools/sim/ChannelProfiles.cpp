@@ -2,6 +2,7 @@
 
 #include "Profiles.h"
 
+#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
 #include <cmath>
@@ -82,7 +83,7 @@ ItemPlace advancedPlace(const ModelInstrument& inst, const Places& p, int channe
         return {};
     if (p.newLayout)
         return {p.advanced + 2 * (channel * p.advancedItems + item), item == 0 ? Form::PackedDate : Form::Float};
-    if (inst.model() != 1 || channel > 1)
+    if (inst.model() != SensorModel::KP40 || channel > 1)
         return {};
     namespace LC = RM::LegacyCal;
     if (channel == 0) {
@@ -105,7 +106,7 @@ ItemPlace fieldPlace(const ModelInstrument& inst, const Places& p, int channel, 
         return {};
     if (p.newLayout)
         return {p.field + 2 * (channel * p.fieldItems + item), item == 0 ? Form::PackedDate : Form::Float};
-    if (inst.model() != 1 || channel > 1)
+    if (inst.model() != SensorModel::KP40 || channel > 1)
         return {};
     namespace LC = RM::LegacyCal;
     if (item == 0)
@@ -162,7 +163,7 @@ QString typeDescription(int code)
                                         "Current",    "Pulse count",    "Dissolved oxygen", "DO temperature",
                                         "Pressure",   "Probe temp",     "Digital input",    "Nitrate",
                                         "Temperature", "Millivolts",    "Rainfall"};
-    return code >= 1 && code <= 18 ? QString::fromLatin1(names[code]) : QStringLiteral("Channel");
+    return code >= ChannelType::First && code <= ChannelType::Last ? QString::fromLatin1(names[code]) : QStringLiteral("Channel");
 }
 
 QString textAt(const ModelInstrument& inst, int start, int words)
@@ -258,76 +259,76 @@ SimChannel typicalChannel(int model, int code, int channel)
     // Thermistor coefficients of a 10 kilo-ohm element (A, B, C), its rating and span.
     const std::vector<double> thermistor = {1, 0, 2, 0.001129241, 0.0002341077, 8.775468e-08, 10, -10, 50};
     switch (code) {
-    case 1:  // pressure: quadratic temperature terms m2, m1, m0, -, b2, b1, b0
+    case ChannelType::Pressure:  // pressure: quadratic temperature terms m2, m1, m0, -, b2, b1, b0
         ch = {code, 1, 1, 1971, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {0, 0, 1, 0, 0, 0, 0}, {1, 0}};
         break;
-    case 2:
-    case 16:
+    case ChannelType::Thermistor:
+    case ChannelType::Thermistor2:
         ch = {code, 2, 2, 218, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, thermistor, {1, 0}};
         break;
-    case 3:  // pH: m, b, -, filling solution, type, -, P, H; field M, I, Ref1, Ref2, Cal Temp
+    case ChannelType::PH:  // pH: m, b, -, filling solution, type, -, P, H; field M, I, Ref1, Ref2, Cal Temp
         ch = {code, 1, 0, 27307, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {1, 0, 0, 1, 1, 0, -59.16, -0.1984}, {1, 0, 7, 4, 25}};
         break;
-    case 4:  // ion-selective electrode, kind 1 (chloride)
+    case ChannelType::ISE:  // ion-selective electrode, kind 1 (chloride)
         ch = {code, 1, 0, 27307, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {1, 0, 0, 1, 1, 1, -59.16, -0.1984}, {1, 0, 10, 100, 25}};
         break;
-    case 5:  // Redox: field item 2 the offset
+    case ChannelType::Redox:  // Redox: field item 2 the offset
         ch = {code, 1, 0, 27307, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {1, 0, 0, 1, 1, 0, 0, 0.5}, {0, 0}};
         break;
-    case 6:  // conductivity: cell constant; field reference temperature, linear, coefficient, TDS,
+    case ChannelType::Conductivity:  // conductivity: cell constant; field reference temperature, linear, coefficient, TDS,
              // cell 2, m, b
         ch = {code, 1, 1, 1000, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {0, 1, 1, 1}, {25, 0, 2, 0.65, 1, 1, 0}};
         break;
-    case 7:  // field m, b, range, user units, scale, offset, decimals, min, max
+    case ChannelType::MilliVolt:  // field m, b, range, user units, scale, offset, decimals, min, max
         ch = {code, 0, 1, 10923, 0, ch.description, ch.comment, QStringLiteral("ft"), ch.advancedDate, ch.fieldDate,
               {1, 0}, {1, 0, 1, 0, 1, 0, 3, -2500, 2500}};
         break;
-    case 8:
+    case ChannelType::CurrentLoop:
         ch = {code, 0, 1, 1365, 0, ch.description, ch.comment, QStringLiteral("gpm"), ch.advancedDate, ch.fieldDate,
               {1, 0}, {1, 0, 0, 0, 1, 0, 3, 4, 20}};
         break;
-    case 9:
+    case ChannelType::Pulse:
         ch = {code, 0, 1, 1, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, {1, 0}, {}};
         break;
-    case 10:
-    case 11:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
         ch = {code, 0, 1, 100, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, {}, {1, 0}};
         break;
-    case 12:  // m2, m1, m0, b2, b1, b0, linear a, linear b
+    case ChannelType::Pressure2:  // m2, m1, m0, b2, b1, b0, linear a, linear b
         ch = {code, 1, 1, 1971, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {0, 0, 1, 0, 0, 0, 0, 1}, {1, 0}};
         break;
-    case 13:
+    case ChannelType::OneWireTemperature:
         ch = {code, 4, 0, 16, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, {1, 0}, {1, 0}};
         break;
-    case 14:
+    case ChannelType::Digital:
         ch = {code, 0, 1, 100, 0, ch.description, ch.comment, QStringLiteral("cfs"), ch.advancedDate, ch.fieldDate,
               {}, {1, 0, 0, 0, 1, 0, 2, 0, 1000}};
         break;
-    case 15:  // nitrate: field d0, d1, d2, Ref1 to Ref3, Cal Temp
+    case ChannelType::Nitrate:  // nitrate: field d0, d1, d2, Ref1 to Ref3, Cal Temp
         ch = {code, 1, 0, 27307, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {1, 0, 0, 1, 1, 1, 0, -0.1984}, {0, 1, 0, 1, 10, 100, 25}};
         break;
-    case 17:
+    case ChannelType::MicroVolt:
         ch = {code, 0, 0, 218, 0, ch.description, ch.comment, QStringLiteral("mV"), ch.advancedDate, ch.fieldDate,
               {1, 0}, {1, 0, 0, 0, 1, 0, 3, -150, 150}};
         break;
-    case 18:
+    case ChannelType::TippingBucket:
         ch = {code, 0, 1, 1, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, {1, 0}, {}};
         break;
     default:
         break;
     }
     // A voltage channel's field item 3 is its range (on a data logger, its gain).
-    if ((code == 7 || code == 17) && ch.field.size() >= 3)
+    if ((code == ChannelType::MilliVolt || code == ChannelType::MicroVolt) && ch.field.size() >= 3)
         ch.field[2] = ch.range;
 
-    if (model == 1) {
+    if (model == SensorModel::KP40) {
         // The old pressure sensor: its own table values and calibration arrangement; the
         // thermistor's items are "Tm", "Tzs", "Tb", and channel 1's item 7 the continuous
         // interval (0 stands for 100 ms).
@@ -335,11 +336,11 @@ SimChannel typicalChannel(int model, int code, int channel)
         ch.comment.clear();
         ch.advancedDate = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
         ch.fieldDate = QDateTime(QDate(2024, 4, 2), QTime(11, 30));
-        if (code == 1) {
+        if (code == ChannelType::Pressure) {
             ch.range = 1;
             ch.slope = 3277;
             ch.advanced = {0, 0, 1, 0, 0, 0, 0};
-        } else if (code == 2) {
+        } else if (code == ChannelType::Thermistor) {
             ch.range = 0;
             ch.slope = 1000;
             ch.advanced = {0.0001, 25, 0, 0, 0, 0, 0};
@@ -396,7 +397,7 @@ void setChannelType(ModelInstrument& inst, int channel, int code)
 
 void layoutChannels(ModelInstrument& inst)
 {
-    if (!inst.newLayout() && inst.model() != 1)
+    if (!inst.newLayout() && inst.model() != SensorModel::KP40)
         return;  // radio units and unknown codes keep no channels
     const Places p = places(inst);
     for (int c = 0; c < p.count; ++c) {
@@ -404,7 +405,7 @@ void layoutChannels(ModelInstrument& inst)
                                          : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * c);
         putChannel(inst, c, typicalChannel(inst.model(), codeWord & 0xFF, c));
     }
-    if (inst.model() == 1)
+    if (inst.model() == SensorModel::KP40)
         putPair(inst, RM::Legacy::AdvancedCal + RM::LegacyCal::BlockDate,
                 packedDateWords(QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
 }
@@ -414,39 +415,39 @@ void layoutChannels(ModelInstrument& inst)
 std::vector<std::uint16_t> typicalReadingWords(int model, int code)
 {
     switch (code) {
-    case 1:  // 10 psi at slope 1971 (model 1: 5 psi at 3277)
-        return {model == 1 ? std::uint16_t(16385) : std::uint16_t(19710)};
-    case 2:  // 10 kilo-ohm at slope 218, about 25 degrees (model 1: 22.5 degrees at slope 1000)
-        return {model == 1 ? std::uint16_t(22500) : std::uint16_t(2180)};
-    case 16:  // about 10 kilo-ohm as a share of the full scale at slope 218
+    case ChannelType::Pressure:  // 10 psi at slope 1971 (KP40: 5 psi at 3277)
+        return {model == SensorModel::KP40 ? std::uint16_t(16385) : std::uint16_t(19710)};
+    case ChannelType::Thermistor:  // 10 kilo-ohm at slope 218, about 25 degrees (KP40: 22.5 degrees at slope 1000)
+        return {model == SensorModel::KP40 ? std::uint16_t(22500) : std::uint16_t(2180)};
+    case ChannelType::Thermistor2:  // about 10 kilo-ohm as a share of the full scale at slope 218
         return {1437};
-    case 3:
-    case 4:
-    case 15:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Nitrate:
         return {2731};  // 100 mV at slope 27307
-    case 5:
+    case ChannelType::Redox:
         return {6827};  // 250 mV
-    case 6:             // 1000000 counts: 1000 ohms at slope 1000
+    case ChannelType::Conductivity:             // 1000000 counts: 1000 ohms at slope 1000
         return {0x4240, 0x000F};
-    case 7:
+    case ChannelType::MilliVolt:
         return {10923};  // 1000 mV at slope 10923
-    case 8:
+    case ChannelType::CurrentLoop:
         return {16380};  // 12 mA at slope 1365
-    case 9:
+    case ChannelType::Pulse:
         return {0x0042};  // 66 pulses
-    case 10:
+    case ChannelType::DissolvedOxygen:
         return {825};  // 8.25 ppm
-    case 11:
+    case ChannelType::OxygenTemperature:
         return {2250};  // 22.50 degrees
-    case 12:
+    case ChannelType::Pressure2:
         return {19710};
-    case 13:
+    case ChannelType::OneWireTemperature:
         return {360};  // 22.5 degrees at slope 16
-    case 14:
+    case ChannelType::Digital:
         return {1234};
-    case 17:
+    case ChannelType::MicroVolt:
         return {218};  // 1000 microvolts at slope 218
-    case 18:
+    case ChannelType::TippingBucket:
         return {125};  // 1.25 in
     default:
         return {0};
@@ -456,13 +457,13 @@ std::vector<std::uint16_t> typicalReadingWords(int model, int code)
 std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
 {
     std::vector<std::uint16_t> out;
-    if (!inst.newLayout() && inst.model() != 1)
+    if (!inst.newLayout() && inst.model() != SensorModel::KP40)
         return out;
     const Places p = places(inst);
     std::uint32_t mask = 0xFFFFFFFFu;
     if (p.newLayout) {
         namespace M = RM::MemoryMap;
-        mask = inst.model() == 6 ? 3u
+        mask = inst.model() == SensorModel::KC40 ? 3u
                                  : static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask)) |
                                        static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask + 1)) << 16;
     }

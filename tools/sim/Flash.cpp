@@ -2,6 +2,8 @@
 
 #include "Profiles.h"
 
+#include "link/FunctionCodes.h"
+#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
@@ -11,10 +13,9 @@ namespace RM = RegisterMap;
 namespace sim {
 
 namespace {
-constexpr std::uint8_t kIllegalAddress = 2;
-constexpr std::uint8_t kIllegalValue = 3;
-constexpr std::uint8_t kDeviceFailure = 4;
-constexpr int kConductivity = 6;
+constexpr std::uint8_t kIllegalAddress = Modbus::Exception::IllegalDataAddress;
+constexpr std::uint8_t kIllegalValue = Modbus::Exception::IllegalDataValue;
+constexpr std::uint8_t kDeviceFailure = Modbus::Exception::SlaveDeviceFailure;
 
 // PackedDateTime: seconds, minutes and hour bits 0-3 first; then hour bit 4, day, month,
 // year - 2000.
@@ -181,7 +182,7 @@ int LoggingInstrument::recordWords() const
         return 2 + RM::Legacy::Model1Channels;
     namespace M = RM::MemoryMap;
     const int count = std::min<int>(reg(M::Base + M::ChannelCount), 32);
-    const std::uint32_t mask = model() == 6 ? 3u
+    const std::uint32_t mask = model() == SensorModel::KC40 ? 3u
                                             : (static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask)) |
                                                static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask + 1)) << 16);
     const std::vector<int> codes = profileChannels(model(), state.firmware);
@@ -190,7 +191,7 @@ int LoggingInstrument::recordWords() const
         if (!((mask >> c) & 1u))
             continue;
         words += 1;
-        if (c < static_cast<int>(codes.size()) && codes[static_cast<std::size_t>(c)] == kConductivity)
+        if (c < static_cast<int>(codes.size()) && codes[static_cast<std::size_t>(c)] == ChannelType::Conductivity)
             words += 1;
     }
     return words;
@@ -198,7 +199,7 @@ int LoggingInstrument::recordWords() const
 
 bool LoggingInstrument::oldStartBlock() const
 {
-    return model() == 1 && state.firmware < RM::Command::OldStartFirmware;
+    return model() == SensorModel::KP40 && state.firmware < RM::Command::OldStartFirmware;
 }
 
 std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)
@@ -225,7 +226,7 @@ std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)
         start[12] = header[10];
         start[13] = header[13];
         start[14] = header[12];
-    } else if (model() == 1) {
+    } else if (model() == SensorModel::KP40) {
         setFlash(OldHeaderAddress, header);
     } else {
         setFlash(at + 2, header);
@@ -243,7 +244,7 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
     all.push_back(address);
     writeSessionMap(all);
     setFreePointer(address + HeaderWords);
-    state.session = delayed ? 1 : 3;
+    state.session = delayed ? SessionState::Pending : SessionState::Active;
     state.records = 0;
     sessionStart_ = nextStart_.isValid() ? nextStart_ : clock();
     if (delayed && !nextStart_.isValid()) {
@@ -272,9 +273,9 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
 
 int LoggingInstrument::logRecords(int count)
 {
-    if (state.session == 1)
-        state.session = 3;
-    if (state.session != 3)
+    if (state.session == SessionState::Pending)
+        state.session = SessionState::Active;
+    if (state.session != SessionState::Active)
         return 0;
     const int size = recordWords();
     int logged = 0;
@@ -295,7 +296,7 @@ int LoggingInstrument::logRecords(int count)
     return logged;
 }
 
-void LoggingInstrument::terminateSession() { state.session = 0; }
+void LoggingInstrument::terminateSession() { state.session = SessionState::Idle; }
 
 void LoggingInstrument::logDueRecords()
 {
@@ -336,7 +337,7 @@ void LoggingInstrument::eraseAll()
     blocks_.clear();
     writeSessionMap({});
     setFreePointer(dataStart());
-    state.session = 0;
+    state.session = SessionState::Idle;
     state.records = 0;
 }
 
@@ -363,7 +364,7 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
         if (refuseStarts)
             return refuse();
         const std::uint32_t at = freePointer();
-        if (state.session != 0 || static_cast<int>(sessionAddresses().size()) >= MaxSessions ||
+        if (state.session != SessionState::Idle || static_cast<int>(sessionAddresses().size()) >= MaxSessions ||
             std::int64_t(at) + HeaderWords + 2 > flashWords())
             return refuse();
         if (oldStart) {
@@ -387,7 +388,7 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
             header[57] = v(57);
             setFlash(at + 2, header);
             setFlash(at, {1, 0});
-        } else if (model() == 1) {
+        } else if (model() == SensorModel::KP40) {
             setFlash(at + 2, flash(OldHeaderAddress, HeaderWords));
             setFlash(at, {1, 0});
         }
@@ -395,13 +396,13 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
         return 0;
     }
     if (values.size() == 1 && word == C::Pause) {
-        if (state.session == 3)
-            state.session = 2;
+        if (state.session == SessionState::Active)
+            state.session = SessionState::Paused;
         return 0;
     }
     if (values.size() == 1 && word == C::Resume) {
-        if (state.session == 2)
-            state.session = 3;
+        if (state.session == SessionState::Paused)
+            state.session = SessionState::Active;
         return 0;
     }
     if (values.size() == 1 && word == C::Terminate) {

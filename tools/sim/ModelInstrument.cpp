@@ -3,6 +3,8 @@
 #include "ChannelProfiles.h"
 #include "SerialSpeed.h"
 
+#include "link/FunctionCodes.h"
+#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
@@ -10,8 +12,8 @@ namespace RM = RegisterMap;
 namespace sim {
 
 namespace {
-constexpr std::uint8_t kIllegalAddress = 2;
-constexpr std::uint8_t kIllegalValue = 3;
+constexpr std::uint8_t kIllegalAddress = Modbus::Exception::IllegalDataAddress;
+constexpr std::uint8_t kIllegalValue = Modbus::Exception::IllegalDataValue;
 
 bool touches(int start, int count, int first, int last) { return start <= last && start + count - 1 >= first; }
 }  // namespace
@@ -38,24 +40,24 @@ std::uint16_t ModelInstrument::statusBits() const
 {
     namespace S = RM::Status;
     std::uint16_t bits = 0;
-    if (state.session != 0)
+    if (state.session != SessionState::Idle)
         bits |= S::BitRunning;
-    if (state.session == 1)
+    if (state.session == SessionState::Pending)
         bits |= S::BitPending;
-    if (state.session == 2)
+    if (state.session == SessionState::Paused)
         bits |= S::BitPaused;
     if (state.onBattery)
         bits |= S::BitOnBattery;
-    if (model() == 3 && state.digitalOut)
+    if (model() == SensorModel::Pelagix && state.digitalOut)
         bits |= S::BitDigitalOut;
-    if (model() == 1) {
+    if (model() == SensorModel::KP40) {
         bits |= static_cast<std::uint16_t>(state.memorySizeCode << 8);
     } else {
         if (state.switch1)
             bits |= S::BitSwitch1;
         if (state.switch2)
             bits |= S::BitSwitch2;
-        if ((model() == 8 || model() == 9) && !state.hasSwitches)
+        if ((model() == SensorModel::Halcyne || model() == SensorModel::Orvalle) && !state.hasSwitches)
             bits |= S::BitNoSwitches;
     }
     return bits;

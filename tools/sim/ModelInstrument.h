@@ -16,7 +16,7 @@ namespace sim {
 
 // What an instrument reports in its status block.
 struct InstrumentState {
-    int session = 0;  // 0 none running, 1 pending, 2 paused, 3 active
+    int session = 0;  // SessionState: idle (none running), pending, paused, active
     bool onBattery = true;
     std::uint16_t battery = 1000;     // raw reading
     std::uint16_t batteryMax = 1100;  // raw reading counted as 100 %

@@ -3,9 +3,11 @@
 #include "ChannelProfiles.h"
 #include "Flash.h"
 
+#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
+namespace CT = ChannelType;
 
 namespace sim {
 
@@ -22,7 +24,7 @@ constexpr std::uint16_t kContinuousInterval = 1000;
 
 int defaultFirmware(int model)
 {
-    if (model == 1)
+    if (model == SensorModel::KP40)
         return 20;
     if (RM::IsRadioModel(model))
         return 18;
@@ -34,20 +36,20 @@ int defaultFirmware(int model)
 QString channelName(int code)
 {
     switch (code) {
-    case 1:
-    case 12:
+    case ChannelType::Pressure:
+    case ChannelType::Pressure2:
         return QStringLiteral("Pressure");
-    case 2:
-    case 16:
+    case ChannelType::Thermistor:
+    case ChannelType::Thermistor2:
         return QStringLiteral("Temperature");
-    case 6:
+    case ChannelType::Conductivity:
         return QStringLiteral("Conductivity");
-    case 7:
-    case 17:
+    case ChannelType::MilliVolt:
+    case ChannelType::MicroVolt:
         return QStringLiteral("Voltage");
-    case 8:
+    case ChannelType::CurrentLoop:
         return QStringLiteral("Current");
-    case 14:
+    case ChannelType::Digital:
         return QStringLiteral("Digital");
     default:
         return QStringLiteral("Channel");
@@ -83,7 +85,7 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     const int count = static_cast<int>(channels.size());
     const bool logger = RM::IsDataLogger(model);
     const int advancedItems = logger ? 16 : 10;
-    const int fieldItems = logger ? 16 : (model == 4 || model == 11 ? 4 : 8);
+    const int fieldItems = logger ? 16 : (model == SensorModel::MVQ || model == SensorModel::MVQE ? 4 : 8);
 
     // Areas behind the header, in order; addresses relative to 0x8000.
     int next = M::HeaderWords;
@@ -107,9 +109,9 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     const int sessionMapAddr = area(RM::SessionMap::Words);
     const int total = next;
 
-    // The usual mask: the first two channels (three on a data logger); model 6 keeps every bit
+    // The usual mask: the first two channels (three on a data logger); the KC40 keeps every bit
     // set, which the program takes as 3.
-    const std::uint32_t mask = model == 6 ? 0xFFFFu : (logger ? 0x7u : 0x3u);
+    const std::uint32_t mask = model == SensorModel::KC40 ? 0xFFFFu : (logger ? 0x7u : 0x3u);
 
     const int b = M::Base;
     inst.setReg(b + M::TotalConfigSize, static_cast<std::uint16_t>(total));
@@ -154,9 +156,9 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
 void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial)
 {
     namespace L = RM::Legacy;
-    if (inst.model() == 1) {
+    if (inst.model() == SensorModel::KP40) {
         // Pressure and thermistor temperature, then a code of 0 ends the table.
-        putWords(inst, L::ChannelTable, {0x0001, 3277, 0, 0x0002, 1000, 0, 0});
+        putWords(inst, L::ChannelTable, {ChannelType::Pressure, 3277, 0, ChannelType::Thermistor, 1000, 0, 0});
         putWords(inst, L::RangeCodes, {1, 0});
         // A continuous interval of 0 in advanced item 7 of channel 1 stands for 100 ms.
         inst.state.freeWords = 500000;
@@ -179,26 +181,33 @@ void layoutRadio(ModelInstrument& inst)
 std::vector<int> profileChannels(int model, int firmware)
 {
     switch (model) {
-    case 1:
-        return {1, 2};
-    case 3:
-        return firmware > 256 ? std::vector<int>{16, 1, 1, 1} : std::vector<int>{16, 1, 1, 1, 1, 16};
-    case 4:
-        return {16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1};
-    case 5:
-    case 7:
-        return {16, 1, 7, 7, 17, 8, 8, 14, 14, 14, 14, 14};
-    case 6:
-    case 10:
-        return {16, 6};
-    case 11: {
+    case SensorModel::KP40:
+        return {CT::Pressure, CT::Thermistor};
+    case SensorModel::Pelagix:
+        return firmware > 256 ? std::vector<int>{CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure}
+                              : std::vector<int>{CT::Thermistor2, CT::Pressure, CT::Pressure,
+                                                 CT::Pressure,    CT::Pressure, CT::Thermistor2};
+    case SensorModel::MVQ: {
         std::vector<int> codes;
-        for (int c = 0; c < 32; ++c)
-            codes.push_back(c % 2 ? 1 : 16);
+        for (int c = 0; c < 16; ++c)
+            codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
         return codes;
     }
-    case 12:
-        return {16, 12};
+    case SensorModel::KXR:
+    case SensorModel::ZKXR:
+        return {CT::Thermistor2, CT::Pressure,    CT::MilliVolt, CT::MilliVolt, CT::MicroVolt, CT::CurrentLoop,
+                CT::CurrentLoop, CT::Digital,     CT::Digital,   CT::Digital,   CT::Digital,   CT::Digital};
+    case SensorModel::KC40:
+    case SensorModel::KC44:
+        return {CT::Thermistor2, CT::Conductivity};
+    case SensorModel::MVQE: {
+        std::vector<int> codes;
+        for (int c = 0; c < 32; ++c)
+            codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
+        return codes;
+    }
+    case SensorModel::KP44:
+        return {CT::Thermistor2, CT::Pressure2};
     default:
         return {};
     }
@@ -234,14 +243,14 @@ void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
 
     if (RM::IsNewLayout(model)) {
         layoutNew(inst, firmware, description, serial);
-    } else if (model == 1 || RM::IsRadioModel(model)) {
+    } else if (model == SensorModel::KP40 || RM::IsRadioModel(model)) {
         layoutOld(inst, description, serial);
         if (RM::IsRadioModel(model))
             layoutRadio(inst);
     }
     // Channel tables, texts, gains and calibration blocks of the channels laid out above.
     layoutChannels(inst);
-    if (model == 1 || RM::IsNewLayout(model)) {
+    if (model == SensorModel::KP40 || RM::IsNewLayout(model)) {
         inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
         inst.setReg(RM::MeasurementDelay::Register, 0);
     }

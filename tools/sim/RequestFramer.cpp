@@ -1,10 +1,14 @@
 #include "RequestFramer.h"
 
+#include "link/FunctionCodes.h"
+
 #include <cstdint>
 
 namespace sim {
 
 namespace {
+namespace FC = Modbus::FC;
+
 // The length of the frame at the start of buffer, 0 while it cannot be told yet, -1 for a
 // function whose length only silence tells.
 int frameLength(const QByteArray& buffer)
@@ -12,16 +16,16 @@ int frameLength(const QByteArray& buffer)
     if (buffer.size() < 2)
         return 0;
     switch (static_cast<std::uint8_t>(buffer.at(1))) {
-    case 3:
-    case 4:
-    case 6:
+    case FC::ReadHoldingRegisters:
+    case FC::ReadInputRegisters:
+    case FC::WriteSingleRegister:
         return 8;
-    case 16:
+    case FC::WriteMultipleRegisters:
         if (buffer.size() < 7)
             return 0;
         return 9 + static_cast<std::uint8_t>(buffer.at(6));
-    case 17:
-    case 64:
+    case FC::ReportSlaveId:
+    case FC::WakeUp:
         return 4;
     default:
         return -1;

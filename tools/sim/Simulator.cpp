@@ -2,11 +2,14 @@
 
 #include "Crc.h"
 
+#include "link/FunctionCodes.h"
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
 
 namespace sim {
+
+namespace FC = Modbus::FC;
 
 namespace {
 std::uint8_t byteAt(const QByteArray& bytes, int i) { return static_cast<std::uint8_t>(bytes.at(i)); }
@@ -22,7 +25,7 @@ QByteArray exceptionReply(int address, int function, int code)
 {
     QByteArray reply;
     reply.append(static_cast<char>(address));
-    reply.append(static_cast<char>((function | 0x80) & 0xFF));
+    reply.append(static_cast<char>((function | FC::ExceptionFlag) & 0xFF));
     reply.append(static_cast<char>(code));
     return withCrc(reply);
 }
@@ -182,7 +185,7 @@ std::vector<ReplyPart> Bus::serve(const QByteArray& frame, qint64 nowMs)
     // The registers a read or write touches, for faults bound to a register range.
     int first = -1;
     int last = -1;
-    if ((function == 3 || function == 16) && frame.size() >= 8) {
+    if ((function == FC::ReadHoldingRegisters || function == FC::WriteMultipleRegisters) && frame.size() >= 8) {
         first = wordAt(frame, 2);
         last = first + std::max(wordAt(frame, 4), 1) - 1;
     }
@@ -219,9 +222,9 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
         for (auto& i : instruments_) {
             if (!hears(*i))
                 continue;
-            if (function == 64)
+            if (function == FC::WakeUp)
                 i->wake(nowMs);
-            else if (function == 16 && frame.size() >= 9) {
+            else if (function == FC::WriteMultipleRegisters && frame.size() >= 9) {
                 const int start = wordAt(frame, 2);
                 const int count = wordAt(frame, 4);
                 std::vector<std::uint16_t> values;
@@ -242,13 +245,13 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
     reply.append(static_cast<char>(address));
     reply.append(static_cast<char>(function));
     switch (function) {
-    case 3: {
+    case FC::ReadHoldingRegisters: {
         if (frame.size() != 8)
-            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+            return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalDataValue), turnaroundUs_}};
         const int start = wordAt(frame, 2);
         const int count = wordAt(frame, 4);
         if (count < 1 || count > 125)
-            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+            return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalDataValue), turnaroundUs_}};
         std::vector<std::uint16_t> words;
         if (const std::uint8_t code = instrument->read(start, count, words))
             return {ReplyPart{exceptionReply(address, function, code), turnaroundUs_}};
@@ -257,14 +260,14 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
             appendWord(reply, w);
         break;
     }
-    case 16: {
+    case FC::WriteMultipleRegisters: {
         if (frame.size() < 9)
-            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+            return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalDataValue), turnaroundUs_}};
         const int start = wordAt(frame, 2);
         const int count = wordAt(frame, 4);
         const int byteCount = byteAt(frame, 6);
         if (count < 1 || count > 123 || byteCount != 2 * count || frame.size() != 9 + byteCount)
-            return {ReplyPart{exceptionReply(address, function, 3), turnaroundUs_}};
+            return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalDataValue), turnaroundUs_}};
         std::vector<std::uint16_t> values;
         for (int k = 0; k < count; ++k)
             values.push_back(static_cast<std::uint16_t>(wordAt(frame, 7 + 2 * k)));
@@ -275,14 +278,14 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
         appendWord(reply, count);
         break;
     }
-    case 17:
+    case FC::ReportSlaveId:
         reply.append(static_cast<char>(6));
         appendWord(reply, instrument->identity[0]);
         appendWord(reply, instrument->identity[1]);
         appendWord(reply, instrument->model());
         break;
     default:
-        return {ReplyPart{exceptionReply(address, function, 1), turnaroundUs_}};
+        return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalFunction), turnaroundUs_}};
     }
     return {ReplyPart{withCrc(reply), turnaroundUs_}};
 }
@@ -307,7 +310,7 @@ std::vector<ReplyPart> Bus::spoil(const QByteArray& reply, const Fault& fault, i
         body[0] = static_cast<char>((byteAt(body, 0) + 1) & 0xFF);
         return {ReplyPart{withCrc(body), t}};
     case Fault::Exception:
-        return {ReplyPart{exceptionReply(byteAt(body, 0), function, fault.param ? fault.param : 4), t}};
+        return {ReplyPart{exceptionReply(byteAt(body, 0), function, fault.param ? fault.param : Modbus::Exception::SlaveDeviceFailure), t}};
     case Fault::WrongFunction:
         body[1] = static_cast<char>((function + 1) & 0xFF);
         return {ReplyPart{withCrc(body), t}};

@@ -21,6 +21,7 @@
 // after SECONDS (default 8) with ANSWER: connect, connect-lower, busy, no-carrier, error or
 // silent; after CONNECT it carries the bus.
 
+#include "Demo.h"
 #include "Flash.h"
 #include "LineFaults.h"
 #include "Modem.h"
@@ -30,16 +31,37 @@
 #include "RadioHost.h"
 #include "Simulator.h"
 
+#include "sensor/DomainCodes.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 std::atomic<bool> gStop{false};
+
+// The server's time base (the pseudo-terminal server stamps requests with it).
+qint64 steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Every instrument on the bus (remotes behind the radio host are on it too) reads the
+// computer's time and shows readings that move.
+void liven(sim::Bus& bus)
+{
+    const qint64 now = steadyNowMs();
+    const QDateTime wall = QDateTime::currentDateTime();
+    for (int address = 1; address <= 255; ++address)
+        if (auto* inst = dynamic_cast<sim::ModelInstrument*>(bus.find(address)))
+            sim::makeLively(*inst, now, wall, static_cast<std::uint32_t>(address));
+}
 void onSignal(int) { gStop = true; }
 
 int usage()
@@ -113,7 +135,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(given));
             return usage();
         }
-        if (model == 8)
+        if (model == SensorModel::Halcyne)
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
             bus.add(sim::makeInstrument(address, model));
@@ -126,7 +148,7 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "quorvex-sim: model %d keeps no sessions\n", model);
                 return usage();
             }
-            logger->addSessions(sessions, records);
+            sim::logPastSessions(*logger, sessions, records, steadyNowMs(), QDateTime::currentDateTime());
         }
         any = true;
     }
@@ -156,10 +178,14 @@ int main(int argc, char* argv[])
         any = true;
     }
     if (!any) {
-        bus.add(sim::makeInstrument(1, 3));
-        bus.add(sim::makeInstrument(3, 6));
-        bus.add(sim::makeInstrument(5, 12));
+        bus.add(sim::makeInstrument(1, SensorModel::Pelagix));
+        bus.add(sim::makeInstrument(3, SensorModel::KC40));
+        bus.add(sim::makeInstrument(5, SensorModel::KP44));
+        // A few sessions logged over the last day, so the session nodes and commands show.
+        if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(1)))
+            sim::logPastSessions(*logger, 3, 480, steadyNowMs(), QDateTime::currentDateTime());
     }
+    liven(bus);
 
     std::unique_ptr<sim::Modem> modem;
     if (!modemArg.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "link/ui/UtilsWidgets.h"
 
 #include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Placement.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
 
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -100,6 +103,47 @@ double DotsPerInchY(const QWidget* window)
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
+namespace {
+// The title bar and borders around a top-level window: as they stand once it is shown, before
+// that as the style draws them.
+QMargins frameMargins(const QWidget* window)
+{
+    if (window->isVisible() && window->frameGeometry() != window->geometry()) {
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    const int border = 4;
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {border, title + border, border, border};
+}
+}  // namespace
+
+void KeepOnScreen(QWidget* window)
+{
+    // A child window stays where its parent puts it.
+    if (!window || !window->isWindow())
+        return;
+    // Move places the frame; resize sizes the inner area.
+    const QMargins m = frameMargins(window);
+    const QRect frame(window->pos(), window->size().grownBy(m));
+    // The screen the window stands on, or else the one it belongs to.
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect kept = KeepWithin(frame, screen->availableGeometry());
+    // Test mode keeps a window left of the screen, where another screen may stand.
+    if (gbTestMode && frame.left() < kept.left())
+        kept.moveLeft(frame.left());
+    if (kept != frame) {
+        window->move(kept.topLeft());
+        window->resize(kept.size().shrunkBy(m));
+    }
+}
+
 void SaveFormPosition(QWidget* window, const QString& section)
 {
     if (!window)
@@ -112,8 +156,14 @@ void SaveFormPosition(QWidget* window, const QString& section)
         if (normal.isValid()) {
             framePos = normal.topLeft() - (window->geometry().topLeft() - window->frameGeometry().topLeft());
             size = normal.size();
+            window->showNormal();
+        } else {
+            // A child window (a frame inside the main window) keeps no normal geometry of its
+            // own: it is restored first and saved as it then stands.
+            window->showNormal();
+            framePos = window->pos();
+            size = window->size();
         }
-        window->showNormal();
     }
     const double dpiX = DotsPerInchX(window);
     const double dpiY = DotsPerInchY(window);
@@ -144,6 +194,8 @@ void RestoreFormPosition(QWidget* window, const QString& section, qint64 default
     }
     window->move(placed.topLeft());
     window->resize(placed.size());
+    // A top-level window stands wholly on its screen, title bar included.
+    KeepOnScreen(window);
 }
 
 void SelectAllText(QWidget* textBox)

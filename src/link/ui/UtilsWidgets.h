@@ -31,6 +31,10 @@ void SaveFormPosition(QWidget* window, const QString& section);
 // its inner area.
 void RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
                          qint64 defaultWidth, qint64 defaultHeight);
+// Moves (and if need be shrinks) a top-level window so that it stands wholly on its screen's
+// free area, frame and title bar included (test mode keeps a window left of the screen).
+// RestoreFormPosition ends with it.
+void KeepOnScreen(QWidget* window);
 // The screen's logical resolution for Window (96 without a screen).
 double DotsPerInchX(const QWidget* window);
 double DotsPerInchY(const QWidget* window);

@@ -1,5 +1,7 @@
 #include "platform/widgets/PrintDialog.h"
 
+#include "platform/Slot.h"
+
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -7,8 +9,7 @@
 namespace platform {
 
 namespace {
-PrintDialog gSystemDialog;
-PrintDialog* gDialog = &gSystemDialog;
+Slot<PrintDialog> gDialog;
 }  // namespace
 
 bool PrintDialog::choose(QPrinter& printer, const QString& title)
@@ -18,8 +19,8 @@ bool PrintDialog::choose(QPrinter& printer, const QString& title)
     return dialog.exec() == QDialog::Accepted;
 }
 
-PrintDialog& printDialog() { return *gDialog; }
+PrintDialog& printDialog() { return gDialog.get(); }
 
-void setPrintDialog(PrintDialog* dialog) { gDialog = dialog ? dialog : &gSystemDialog; }
+void setPrintDialog(PrintDialog* dialog) { gDialog.set(dialog); }
 
 }  // namespace platform

@@ -1,0 +1,52 @@
+#include "link/ModbusReply.h"
+
+#include "link/FunctionCodes.h"
+#include "link/Modbus.h"
+
+#include <cstdint>
+
+namespace Modbus {
+
+ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint32 timeoutMs, const QByteArray& got)
+{
+    ReplyVerdict v;
+    const auto failed = [&v](StatusCode code, QString text) {
+        v.status = code;
+        v.errorText = text.isEmpty() ? STS::StatusText(code) : std::move(text);
+        return v;
+    };
+
+    if (replyLength == 0) {
+        // A broadcast: nothing was to come back, and nothing is counted.
+        v.status = stsCommFailure;
+        return v;
+    }
+    const qsizetype length = got.size();
+    if (length < 4) {
+        v.timeout = true;
+        return failed(stsCommFailure,
+                      QStringLiteral("  timeout > %1, received %2 of %3").arg(timeoutMs).arg(length).arg(replyLength));
+    }
+    v.dataToCaller = true;
+    const qsizetype dataLength = length - 4;
+    if (dataLength < replyLength)
+        return failed(stsTooFewBytes,
+                      STS::StatusText(stsTooFewBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
+    if (dataLength > replyLength)
+        return failed(stsTooManyBytes,
+                      STS::StatusText(stsTooManyBytes) + QStringLiteral("%1 of %2").arg(dataLength).arg(replyLength));
+    const int gotAddress = static_cast<std::uint8_t>(got.at(0));
+    const int gotFunction = static_cast<std::uint8_t>(got.at(1));
+    if (gotAddress != address)
+        return failed(stsUnmatchedResponse, {});
+    if (gotFunction == (functionCode | FC::ExceptionFlag))
+        return failed(stsErrorResponse, {});
+    if (gotFunction != functionCode)
+        return failed(stsUnmatchedResponse, QStringLiteral("  unknown modbus error "));
+    if (AppendCRC(got.left(length - 2)) == got)
+        return v;
+    v.crcError = true;
+    return failed(stsCRCError, {});
+}
+
+}  // namespace Modbus

@@ -1,0 +1,140 @@
+#include "sensor/SensorUtils.h"
+
+#include "link/Globals.h"
+#include "link/Numeric.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/UnitsTables.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace RM = RegisterMap;
+
+namespace Utils {
+
+namespace {
+constexpr qint32 kVersion1 = 256;  // firmware 1.0
+constexpr qint32 kVersion2 = 512;  // firmware 2.0
+}  // namespace
+
+bool IsSensorModel(qint32 code) { return RM::IsSensorModel(code); }
+
+bool IsRadioModel(qint32 code) { return RM::IsRadioModel(code); }
+
+bool IsRadioHostOrRemote(qint32 code) { return RM::IsRadioHostOrRemote(code); }
+
+bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHasSwitches; }
+
+int InterfaceClass(qint32 code)
+{
+    if (!RM::IsKnownModel(code))
+        return 0;
+    return RM::IsNewLayout(code) ? 1 : 2;
+}
+
+bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion)
+{
+    switch (code) {
+    case SensorModel::KP40:
+    case SensorModel::Pelagix:
+    case SensorModel::KXR:
+    case SensorModel::ZKXR:
+    case SensorModel::KC44:
+        return firmwareVersion >= kVersion1;
+    case SensorModel::Halcyne:
+    case SensorModel::Orvalle:
+    case SensorModel::MVQE:
+    case SensorModel::KP44:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int FlashSizeKB(qint32 code, qint32 firmwareVersion)
+{
+    if (firmwareVersion >= kVersion2)
+        return 32;
+    switch (code) {
+    case SensorModel::KP40:
+    case SensorModel::Pelagix:
+    case SensorModel::KC44:
+        return firmwareVersion >= kVersion1 ? 16 : 8;
+    case SensorModel::Halcyne:
+    case SensorModel::Orvalle:
+    case SensorModel::MVQE:
+    case SensorModel::KP44:
+        return 16;
+    default:
+        return 8;
+    }
+}
+
+namespace {
+// The unit tables hold single-precision factors. A factor written as 1.8 is stored as
+// 1.79999995..., which would turn 10.25 degrees into 50.4499995 instead of 50.45 and round the
+// wrong way; the factor is widened through its shortest decimal form, so it means what it reads.
+double widen(float value)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    double parsed = 0;
+    if (ec == std::errc() && std::from_chars(text, end, parsed).ec == std::errc())
+        return parsed;
+    return static_cast<double>(value);
+}
+
+// The last factor widened per table entry (slope and offset of codes 0 to 63), so that
+// converting a whole data file costs no text conversions.
+double widenCached(float value, int paramCode, int which)
+{
+    struct Entry {
+        float value = 0;
+        double wide = 0;
+        bool valid = false;
+    };
+    thread_local std::array<Entry, 128> cache;
+    if (paramCode < 0 || paramCode >= 64)
+        return widen(value);
+    Entry& e = cache[static_cast<std::size_t>(paramCode * 2 + which)];
+    if (!e.valid || std::memcmp(&e.value, &value, sizeof value) != 0) {
+        e.value = value;
+        e.wide = widen(value);
+        e.valid = true;
+    }
+    return e.wide;
+}
+}  // namespace
+
+double ConvertUnits(double value, int paramCode, bool round)
+{
+    if (paramCode < 0 || paramCode >= gsngUnitsSlope.size() || paramCode >= gsngUnitsOffset.size())
+        return value;
+    const double converted = value * widenCached(gsngUnitsSlope[paramCode], paramCode, 0) +
+                             widenCached(gsngUnitsOffset[paramCode], paramCode, 1);
+    if (!round || paramCode >= giUnitsDecPlaces.size())
+        return converted;
+    return Numeric::RoundAwayDecimals(converted, giUnitsDecPlaces[paramCode]);
+}
+
+QString ParamName(int paramCode)
+{
+    if (paramCode < 0 || paramCode >= gcolParamNames.size())
+        return {};
+    const QString& name = gcolParamNames.at(paramCode);
+    if (name == QLatin1String("Pressure2"))
+        return QStringLiteral("Pressure");
+    if (name == QLatin1String("OneWireTemperature"))
+        return QStringLiteral("Temperature");
+    return name;
+}
+
+}  // namespace Utils
+
+namespace SensorComm {
+
+QString SensorModelName(qint32 code) { return QString::fromLatin1(SensorModel::Name(code & 0xFF)); }
+
+}  // namespace SensorComm
