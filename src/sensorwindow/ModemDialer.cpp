@@ -3,6 +3,7 @@
 #include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
@@ -75,7 +76,7 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
             port_.Close();
         view_.StopForDial();
         port_.setSettings(AppSettings::GetText(kCom, QStringLiteral("ModemSettings"), QStringLiteral("14400,n,8,1")));
-        port_.setCommPort(CommPorts::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1"))));
+        port_.setCommPort(Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1"))));
         port_.Handshaking = platform::Handshake::Rts;
         if (!port_.Open()) {
             portError_ = port_.errorString();

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorUtils.h"
 #include "sensorwindow/CommTest.h"
 
 bool SearchRow::known() const { return Utils::InterfaceClass(model) != 0; }

@@ -3,12 +3,12 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/frmSensor.h"
-#include "shell/CommPorts.h"
 #include "shell/Main.h"
 #include "shell/ui/Look.h"
 
@@ -109,7 +109,7 @@ frmAddress::~frmAddress()
 
 int frmAddress::selectedAddress() const
 {
-    return cboAddress->currentIndex() < 0 ? 0 : CommPorts::LeadingNumber(cboAddress->currentText());
+    return cboAddress->currentIndex() < 0 ? 0 : Utils::LeadingNumber(cboAddress->currentText());
 }
 
 void frmAddress::cboAddress_Click()

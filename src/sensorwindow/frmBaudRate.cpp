@@ -1,9 +1,9 @@
 #include "sensorwindow/frmBaudRate.h"
 
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
-#include "shell/CommPorts.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -56,9 +56,9 @@ frmBaudRate::frmBaudRate(QWidget* parent)
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     // The entry of the stored speed; the first when none matches.
-    const int speed = CommPorts::LeadingNumber(storedSettings().section(QLatin1Char(','), 0, 0));
+    const int speed = Utils::LeadingNumber(storedSettings().section(QLatin1Char(','), 0, 0));
     for (int i = 0; i < cboBaud->count(); ++i)
-        if (CommPorts::LeadingNumber(cboBaud->itemText(i)) == speed)
+        if (Utils::LeadingNumber(cboBaud->itemText(i)) == speed)
             openedWith_ = i;
     cboBaud->setCurrentIndex(openedWith_);
 }
@@ -84,7 +84,7 @@ bool frmBaudRate::cmdOK_Click()
             return false;
         sensor.Unload();
     }
-    AppSettings::SaveText(kCom, kPortSettings, QString::number(CommPorts::LeadingNumber(text)) + QStringLiteral(",n,8,1"));
+    AppSettings::SaveText(kCom, kPortSettings, QString::number(Utils::LeadingNumber(text)) + QStringLiteral(",n,8,1"));
     showInStatusBar();
     accept();
     return true;

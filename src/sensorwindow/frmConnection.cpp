@@ -1,6 +1,7 @@
 #include "sensorwindow/frmConnection.h"
 
 #include "link/Globals.h"
+#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
@@ -168,7 +169,7 @@ void frmConnection::Timer1_Timer()
     drawList();
     showRow();
 
-    const int wanted = CommPorts::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")));
+    const int wanted = Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")));
     const int limit = CommPorts::ProbeLimit();
     for (int n = 1; n <= limit; ++n) {
         const QString device = CommPorts::DeviceForPort(n);

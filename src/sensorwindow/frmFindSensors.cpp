@@ -5,6 +5,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/SensorUtils.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Main.h"

@@ -39,6 +39,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <cmath>
 
@@ -346,6 +347,11 @@ void frmSession::Form_Load()
     for (QWidget* p : picAdd)
         p->setPalette(palette());
     Form_Resize();
+    // At the top of the main window's client area, its right edge 60 twips from the area's.
+    if (QMdiSubWindow* frame = subWindow(); frame && frame->mdiArea()) {
+        const int areaWidth = frame->mdiArea()->viewport()->width();
+        frame->move(std::max(0, areaWidth - look::Px(60) - frame->width()), 0);
+    }
     NewSession();
 }
 
@@ -645,6 +651,15 @@ bool frmSession::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (w == txtSessionID || w == EventDelta || w == EventPrd || w == EventNrecs) {
             qobject_cast<QLineEdit*>(w)->selectAll();
+            if (w == txtSessionID)
+                nameClickedIn_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && w == txtSessionID) {
+        // A click that brought the focus into the name box from another control selects the
+        // whole name once the button is released, as the keyboard's way in does.
+        if (nameClickedIn_) {
+            nameClickedIn_ = false;
+            QTimer::singleShot(0, txtSessionID, [box = txtSessionID] { box->selectAll(); });
         }
     } else if (event->type() == QEvent::FocusOut) {
         if (name == QLatin1String("txtPeriod") && index >= 0)

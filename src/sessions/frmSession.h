@@ -111,6 +111,7 @@ private:
     int fontPoints_ = 10;
     bool busy_ = false;
     bool layingOut_ = false;
+    bool nameClickedIn_ = false;  // a mouse press brought the focus into the name box
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtSessionID = nullptr;

@@ -4,6 +4,7 @@
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
+#include "sensor/SensorUtils.h"
 #include "settings/SettingsValues.h"
 
 namespace ChannelRanges {

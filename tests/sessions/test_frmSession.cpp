@@ -9,10 +9,15 @@
 #include "sessions/frmSession.h"
 
 #include "link/Globals.h"
+#include "shell/ui/Look.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 
 using namespace wintest;
 
@@ -228,4 +233,31 @@ TEST_F(SessionWindow, TheNameCheck)
     EXPECT_EQ(env.prompts.texts().last(),
               QStringLiteral("Session ID is Blank. Please Enter a Session ID in the Space Provided"));
     EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(SessionWindow, OpensAtTheTopOfTheClientAreaNearItsRightEdgeAndAClickSelectsTheName)
+{
+    main->resize(1600, 1000);
+    QCoreApplication::processEvents();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    auto* frame = qobject_cast<QMdiSubWindow*>(session().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const int area = frame->mdiArea()->viewport()->width();
+    ASSERT_GT(area, frame->width() + look::Px(60));
+    EXPECT_EQ(frame->y(), 0);
+    EXPECT_EQ(area - frame->geometry().right() - 1, look::Px(60));
+
+    // Clicking into the name box from another box selects the whole name, although the press
+    // put the cursor where it landed.
+    QLineEdit* name = edit(QStringLiteral("txtSessionID"));
+    QApplication::setActiveWindow(main.get());
+    edit(QStringLiteral("txtPeriod"), 0)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit(QStringLiteral("txtPeriod"), 0));
+    QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, name->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(name->selectedText(), name->text());
+    // A second click inside the box places the cursor as usual.
+    QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, name->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->selectedText().isEmpty());
 }
