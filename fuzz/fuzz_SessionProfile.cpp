@@ -15,11 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (!r.ok)
         return 0;
-    // Texts that carry their own delimiters or leading blanks do not survive a write; the program
-    // never writes them.
+    // Texts that carry their own delimiters, control characters or leading blanks do not survive a
+    // write; the program never writes them.
     const auto writable = [](const QString& t) {
-        return !t.startsWith(QLatin1Char(' ')) && !t.startsWith(QLatin1Char('\t')) && !t.contains(QLatin1Char(',')) &&
-               !t.contains(QLatin1Char('"'));
+        if (t.startsWith(QLatin1Char(' ')) || t.startsWith(QLatin1Char('\t')) || t.contains(QLatin1Char(',')) ||
+            t.contains(QLatin1Char('"')))
+            return false;
+        // Line ends and other control characters end or split a field when read back.
+        for (const QChar c : t)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return false;
+        return true;
     };
     if (!writable(profile.name))
         return 0;
