@@ -5,6 +5,7 @@
 #include "sensorwindow/frmSensor.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 #include "sessions/frmSession.h"
+#include "sessions/frmSessionDialogs.h"
 #include "settings/ui/SettingsService.h"
 #include "shell/Main.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
         SettingsService::Install();
         LinkUtilities::Install();
         frmSession::Install();
+        frmSessionDialogs::Install();
         frmData::Install();
         frmBaroUtility::Install();
         frmDump::Install();

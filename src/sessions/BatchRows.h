@@ -1,0 +1,34 @@
+#pragma once
+
+// The rows of the Batch Operations window's instrument list, as the batch operations (start,
+// erase, upload) read and write them, and what an operation reports back while it runs. The
+// window owns the rows; an operation changes a row's status and colour and tells the view.
+
+#include <QString>
+
+#include <vector>
+
+namespace sessions {
+
+struct BatchRow {
+    bool checked = false;
+    QString text;       // model name, ": ", description (as in the Sensor window's tree)
+    int address = 0;    // the Address column
+    int sessions = 0;   // the Sessions column: sessions the Sensor window showed
+    int model = 0;      // the item's tag: the model code
+    QString status;     // the Status column
+    bool red = false;   // the item's text is red after a failure
+};
+
+class BatchView {
+public:
+    virtual ~BatchView() = default;
+    // rows[row]'s status or colour changed.
+    virtual void RowChanged(int row) = 0;
+    // The progress label's text (lblProgress).
+    virtual void Progress(const QString& text) = 0;
+    // True once the user asked to stop; checked between instruments and between blocks.
+    virtual bool Cancelled() = 0;
+};
+
+}  // namespace sessions
