@@ -107,8 +107,9 @@ public:
         if (!device_)
             return;
         if (!append_) {
+            // The temporary file goes with the object; the name keeps what it held.
             static_cast<QSaveFile*>(device_.get())->cancelWriting();
-            device_->close();
+            device_.reset();
         } else {
             auto* file = static_cast<QFile*>(device_.get());
             if (file->size() > whole_)

@@ -22,7 +22,6 @@ void UploadSelectedSensors(QWidget* owner, std::vector<BatchRow>& rows, BatchVie
 
 // "Select Batch Upload Folder": the folder the batch upload writes into.
 class frmBatchUploadFolder : public QDialog {
-    Q_OBJECT
 public:
     // Shows the dialog modally: the chosen folder, or an empty text when cancelled.
     static QString Display(QWidget* owner = nullptr);

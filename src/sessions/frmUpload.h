@@ -16,7 +16,6 @@ class QProgressBar;
 class QPushButton;
 
 class frmUpload : public QDialog, private DataFileWriter::Progress {
-    Q_OBJECT
 public:
     // Shows the window for session SessionIndex (from 1) of the instrument, after the file choice;
     // returns when it has closed.
@@ -64,7 +63,6 @@ private:
 // "Save Session Data to File": append to an earlier upload, replace it, or go back to the save
 // dialog.
 class frmOverwrite : public QDialog {
-    Q_OBJECT
 public:
     // 6 Append, 7 Replace, 2 Cancel.
     static int Display(const QString& Filename);

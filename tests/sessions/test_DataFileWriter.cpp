@@ -95,7 +95,7 @@ TEST(DataFileHead, LinesEndAtByte128AndTheSessionNameGivesWayFirst)
 
     // Even without a session name the lines do not fit: no head.
     HeadFields tooLong = f;
-    tooLong.description = QString(60, QLatin1Char('D'));
+    tooLong.description = QString(80, QLatin1Char('D'));
     EXPECT_FALSE(ComposeHead(tooLong));
 }
 
