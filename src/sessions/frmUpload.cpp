@@ -176,7 +176,7 @@ void frmUpload::cmdStart_Click()
     running_ = false;
     pbUpload->setVisible(false);
 
-    if (cancel_ && result.end == DataFileWriter::End::Cancelled) {
+    if (cancel_) {
         cmdCancel_Click();
         return;
     }

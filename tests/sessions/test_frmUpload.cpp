@@ -118,6 +118,22 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
     EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
 }
 
+TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
+{
+    const QString base = path(QStringLiteral("Stop"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    display(2, [](frmUpload& w) {
+        // Seen while events run after the first record; the second is the last written.
+        QTimer::singleShot(0, &w, [&w] { child<QPushButton>(&w, "cmdCancel")->click(); });
+        child<QPushButton>(&w, "cmdStart")->click();
+    });
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    const df::TvdParts parts = expected(*inst, 2);
+    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), parts.head + parts.config + parts.session +
+                                                          parts.records.left(2 * 2 * inst->recordWords()));
+    EXPECT_TRUE(data.shown.isEmpty());
+}
+
 TEST_F(UploadWindow, NoRecordsNoWindow)
 {
     sim::LoggingInstrument::SessionPlan plan;
