@@ -1,11 +1,93 @@
 #include "sessions/frmBatchUpload.h"
 
+#include "sessions/BatchUpload.h"
+
+#include "link/Globals.h"
+#include "platform/Platform.h"
+#include "platform/widgets/DialogButtons.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+frmBatchUploadFolder* gShown = nullptr;
+}  // namespace
+
 namespace sessions {
 
-// Stand-in until the batch upload is built: nothing is uploaded.
 void UploadSelectedSensors(QWidget* owner, std::vector<BatchRow>& rows, BatchView& view)
 {
-    (void)owner, (void)rows, (void)view;
+    QString folder = frmBatchUploadFolder::Display(owner);
+    if (folder.isEmpty())
+        return;
+    BatchUpload::UploadSelectedSensors(folder, rows, view);
 }
 
 }  // namespace sessions
+
+frmBatchUploadFolder* frmBatchUploadFolder::Instance() { return gShown; }
+
+QString frmBatchUploadFolder::Display(QWidget* owner)
+{
+    frmBatchUploadFolder dialog(owner ? owner : Main::instance());
+    gShown = &dialog;
+    dialog.exec();
+    gShown = nullptr;
+    return dialog.result_;
+}
+
+frmBatchUploadFolder::frmBatchUploadFolder(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmBatchUploadFolder"));
+    setWindowTitle(QStringLiteral("Select Batch Upload Folder"));
+    setFont(look::SansFont(8.25));
+    FolderName = new QLineEdit(gsDefaultPath, this);
+    FolderName->setObjectName(QStringLiteral("FolderName"));
+    FolderName->setMinimumWidth(look::Px(4800));
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+    browse->setObjectName(QStringLiteral("cmdBrowse"));
+    browse->setAutoDefault(false);
+    const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
+    connect(browse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(FolderName, 0, 0, 1, 3);
+    grid->addWidget(browse, 0, 3);
+    grid->addWidget(buttons.ok, 1, 2);
+    grid->addWidget(buttons.cancel, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+frmBatchUploadFolder::~frmBatchUploadFolder()
+{
+    if (gShown == this)
+        gShown = nullptr;
+}
+
+void frmBatchUploadFolder::cmdBrowse_Click()
+{
+    const QString folder = platform::prompts().getExistingDirectory(
+        QStringLiteral("Select a folder where you want to save your files."), FolderName->text());
+    if (!folder.isEmpty())
+        FolderName->setText(folder);
+}
+
+void frmBatchUploadFolder::cmdOK_Click()
+{
+    const QString folder = FolderName->text();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        platform::prompts().message(QStringLiteral("Specified Path Does Not Exist"), platform::Icon::Warning,
+                                    platform::Buttons::OK, QStringLiteral("Quorvex - Select batch upload folder"),
+                                    platform::Answer::OK);
+        return;
+    }
+    result_ = folder;
+    accept();
+}

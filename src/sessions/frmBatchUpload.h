@@ -6,12 +6,35 @@
 
 #include "sessions/BatchRows.h"
 
+#include <QDialog>
+
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace sessions {
 
+// Asks for the folder; a cancel changes nothing. Otherwise the batch upload (BatchUpload) runs.
 void UploadSelectedSensors(QWidget* owner, std::vector<BatchRow>& rows, BatchView& view);
 
 }  // namespace sessions
+
+// "Select Batch Upload Folder": the folder the batch upload writes into.
+class frmBatchUploadFolder : public QDialog {
+public:
+    // Shows the dialog modally: the chosen folder, or an empty text when cancelled.
+    static QString Display(QWidget* owner = nullptr);
+    // The dialog while it is shown (for the tests), else nullptr.
+    static frmBatchUploadFolder* Instance();
+
+    explicit frmBatchUploadFolder(QWidget* parent = nullptr);
+    ~frmBatchUploadFolder() override;
+    void cmdBrowse_Click();
+    // OK: refused, with the dialog left open, for a folder that does not exist.
+    void cmdOK_Click();
+    QString result_;
+
+private:
+    QLineEdit* FolderName = nullptr;
+};

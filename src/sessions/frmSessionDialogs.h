@@ -9,4 +9,7 @@ class frmSessionDialogs : public services::SessionDialogs {
 public:
     // Installs the one instance as services::sessionDialogs.
     static void Install();
+
+    // frmUpload::Display.
+    void Upload(CSensor& sensor, int sessionIndex, const QString& sessionName) override;
 };

@@ -66,6 +66,12 @@ public:
     static std::vector<std::uint16_t> textWords(const QString& text, int words);
     // Reads through the window that touch these flash words fail with exception 4.
     void makeUnreadable(std::int64_t first, std::int64_t count);
+    // A read of flash page page fails from word offset of the page on: a read that ends before
+    // it still succeeds (FlashSessions.cpp).
+    void failPageRead(std::int64_t page, std::int64_t offset);
+    // Sets the flash's size (new layout: the header's Flashsize, rounded up to 1024 words), so a
+    // session of any size fits (FlashSessions.cpp).
+    void setFlashWords(std::int64_t words);
 
     // ---- Sessions ---------------------------------------------------------------------------
     // The flash address of the next free word (new layout: the status block's free pointer;

@@ -1,0 +1,120 @@
+#include "sessions/BatchUpload.h"
+
+#include "sessions/DataFileWriter.h"
+#include "sessions/UploadSession.h"
+
+#include "link/Modbus.h"
+#include "link/STS.h"
+#include "link/Utils.h"
+#include "sensor/CSensor.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace BatchUpload {
+
+namespace {
+
+// The longest file name made, extension included: well inside every file system's limit.
+constexpr int kMaxFileNameChars = 200;
+
+void setStatus(std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t row, const QString& text,
+               bool red)
+{
+    rows[row].status = text;
+    if (red)
+        rows[row].red = true;
+    view.RowChanged(static_cast<int>(row));
+}
+
+// Uploads one row's instrument; its outcome goes into the row's status.
+void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const QString& folder,
+               std::vector<sessions::BatchRow>& rows, sessions::BatchView& view, std::size_t n)
+{
+    const sessions::BatchRow& row = rows[n];
+    const auto fail = [&](const QString& text) { setStatus(rows, view, n, text, true); };
+    if (row.sessions == 0)
+        return fail(QStringLiteral("No sessions on sensor"));
+
+    const StatusCode rc = sensor.QueryBatchSessionUploadInfo(row.address, row.model, RowDescription(row.text));
+    if (rc != stsOK)
+        return fail(QStringLiteral("Error reading sensor---") + STS::StatusText(rc));
+    // The session is the last one of the map just read, whatever the list showed before.
+    const int session = sensor.SessionCount();
+    if (session < 1 || sensor.Sessions().isEmpty())
+        return fail(QStringLiteral("No sessions on sensor"));
+    const QString sessionName = sensor.Sessions().constFirst();
+
+    const QString path = DataFilePath(folder, sensor.Description(), sessionName, sensor.SerialNo());
+    if (path.isEmpty())
+        return fail(QStringLiteral("NOT uploaded, Illegal file name"));
+
+    DataFileWriter::Request request;
+    request.sessionIndex = session;
+    request.sessionName = sessionName;
+    request.path = path;
+    if (QFileInfo::exists(path)) {
+        const double start = UploadSession::ReadSessionStartDate(sensor, session);
+        const UploadSession::EarlierUpload earlier =
+            UploadSession::FindEarlierUpload(path, sensor.SerialNo(), std::nullopt, sessionName, start);
+        if (!earlier.found)
+            return fail(QStringLiteral("NOT uploaded, Duplicate file name"));
+        request.append = true;
+        request.earlierCount = earlier.records;
+    }
+
+    view.Progress(QStringLiteral("Uploading ") + row.text + QStringLiteral("..."));
+    const DataFileWriter::Result result = writer.Write(request);
+    switch (result.end) {
+    case DataFileWriter::End::Complete:
+        setStatus(rows, view, n, QStringLiteral("Session Uploaded"), false);
+        break;
+    case DataFileWriter::End::FileFailed:
+        fail(QStringLiteral("Error! File could not be written---") + Utils::FileNameOf(path) + QStringLiteral(": ") +
+             result.fileError);
+        break;
+    case DataFileWriter::End::HeadTooLong:
+        fail(QStringLiteral("NOT uploaded, Sensor texts too long for the file head"));
+        break;
+    default:
+        fail(QStringLiteral("Error! Partial file may have been uploaded---") + STS::StatusText(result.code));
+        break;
+    }
+}
+
+}  // namespace
+
+QString DataFilePath(const QString& folder, const QString& description, const QString& sessionName, qint32 serial)
+{
+    const QString extension = QStringLiteral(".tvd");
+    const QString name = UploadSession::SafeFileName(description + QLatin1Char('_') + sessionName + QLatin1Char('_') +
+                                                         QString::number(serial),
+                                                     kMaxFileNameChars - static_cast<int>(extension.size())) +
+                         extension;
+    const QDir dir(folder);
+    const QString path = dir.filePath(name);
+    // Checked after the fact as well: the file must be a direct child of the folder.
+    if (QFileInfo(path).absoluteDir().absolutePath() != dir.absolutePath())
+        return {};
+    return path;
+}
+
+QString RowDescription(const QString& rowText) { return rowText.mid(rowText.indexOf(QLatin1Char(':')) + 2); }
+
+void UploadSelectedSensors(QString& folder, std::vector<sessions::BatchRow>& rows, sessions::BatchView& view)
+{
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
+        folder += QLatin1Char('/');
+    Modbus::ModbusOp op(QStringLiteral("Batch Upload"));
+    CSensor sensor;
+    DataFileWriter::SessionFileWriter writer(sensor, DataFileWriter::BlockWordsForLink());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        if (view.Cancelled())
+            break;
+        if (!rows[n].checked)
+            continue;
+        uploadRow(sensor, writer, folder, rows, view, n);
+    }
+}
+
+}  // namespace BatchUpload

@@ -1,0 +1,154 @@
+#pragma once
+
+// Writing one logging session from an instrument's flash into a sensor data file (".tvd"): a
+// new file with its text head, configuration image and session header followed by the records,
+// or an append of the records logged since an earlier upload of the same session.
+//
+// File layout (every register and flash word as two bytes, high byte first):
+//   new layout:  128-byte text head | configuration block (TotalConfigSize registers from
+//                0x8000) | 64 flash words from the session's address + 2 | records
+//   old layout:  the 128 registers from 0xF000 | 64 flash words | records
+// A record is RecordSize flash words from the session's address + 60 on; the first record whose
+// second word is 0 ends the session and is not written. An append writes records only.
+//
+// Flash is read through a one-block cache (120 words, 1024 with radio wake-up or the cellular
+// network) and each record goes to the file with one write.
+//
+// Two callers share the writer: the upload window, which shows progress, can cancel and keeps
+// a partial file after a failed read; and the batch upload, which shows nothing and removes a
+// new file whose upload failed. A file that cannot be written ends either with the file's name
+// and the system's reason: a new file is then not left behind, and an appended file is cut back
+// to its last whole record.
+
+#include "link/Modbus.h"
+#include "link/STS.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class CSensor;
+
+namespace DataFileWriter {
+
+// Words per flash read of the record cache.
+constexpr int SmallBlockWords = 120;
+constexpr int LargeBlockWords = 1024;
+// The block size for the link as it is set up now: large with radio wake-up or the cellular
+// network.
+int BlockWordsForLink();
+
+// ---- The text head --------------------------------------------------------------------------
+
+constexpr int HeadBytes = 128;
+
+struct HeadFields {
+    QString model;        // line 2
+    QString description;  // line 3
+    qint64 serial = 0;    // line 4
+    QString session;      // line 5
+    qint64 records = 0;   // line 6
+    quint32 mask = 0;     // line 8, upper-case hexadecimal
+    qint64 address = 0;   // line 10
+    QString firmware;     // line 11
+    QString version;      // line 12
+};
+
+// A number line's text: a blank (or "-") before the digits and one blank after.
+QByteArray NumberText(qint64 value);
+// The 128 bytes of the head, lines 1 to 12 and the dashes that end it at byte 128. When lines 1
+// to 12 are too long the session name (line 5) is shortened first; nothing when even an empty
+// session name leaves them too long.
+std::optional<QByteArray> ComposeHead(const HeadFields& fields);
+// The head's fields for a session of an instrument.
+HeadFields HeadOf(const CSensor& sensor, const QString& sessionName, qint64 records);
+// The program's version as line 12 writes it ("2.5.11").
+QString ProgramVersion();
+
+// ---- The record cache ------------------------------------------------------------------------
+
+class RecordCache {
+public:
+    RecordCache(CSensor& sensor, int blockWords);
+    // Forgets the cached block: the next read refills it.
+    void Reset();
+    // Count words (a record) from flash address RegAddr into Words[0] ..; served from the block
+    // when the whole run lies inside it, otherwise the block is read again from RegAddr. On a
+    // failed block read the status is returned and Words and the cache are left as they were.
+    StatusCode ReadRecordWords(qint64 RegAddr, int Count, RegisterWords& Words);
+    int BlockWords() const { return blockWords_; }
+
+private:
+    CSensor& sensor_;
+    int blockWords_;
+    qint64 first_ = 0;
+    RegisterWords block_;
+};
+
+// ---- The writer --------------------------------------------------------------------------------
+
+// What the upload window shows while the writer runs; the batch upload passes none.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // The progress bar's range; its value starts at the minimum.
+    virtual void Range(int minimum, int maximum) { (void)minimum, (void)maximum; }
+    virtual void Value(int value) { (void)value; }
+    // The record counter ("1,250 / 4,000"), shown from the first record on.
+    virtual void Count(const QString& text) { (void)text; }
+    // True once the user asked to cancel (checked after every record).
+    virtual bool Cancelled() { return false; }
+    // Lets pending window events run (after every record).
+    virtual void RunEvents() {}
+};
+
+struct Request {
+    int sessionIndex = 0;  // 1-based session number on the instrument
+    QString sessionName;   // line 5 of the head
+    QString path;          // the data file, extension included
+    bool append = false;
+    qint32 earlierCount = 0;  // records already in the file (appending only)
+    // The upload window: status bar texts, messages, progress and Cancel, a partial file kept
+    // after a failed read; and line 6 holds at least the earlier count. Otherwise the batch's
+    // quiet write.
+    bool interactive = false;
+};
+
+enum class End {
+    Complete,         // the session was written up to its end
+    HeaderReadFailed, // a read of the configuration or the session header failed
+    RecordReadFailed, // a block read failed part-way through the records
+    Cancelled,        // the user cancelled (interactive only)
+    FileFailed,       // the file could not be opened, written or closed
+    HeadTooLong,      // the text head cannot hold the instrument's texts: nothing written
+};
+
+struct Result {
+    End end = End::Complete;
+    StatusCode code = stsOK;  // the failed read's status
+    qint64 records = 0;       // records in the file at the end (earlier ones included)
+    QString fileError;        // the system's reason for a FileFailed
+    bool ok() const { return end == End::Complete; }
+};
+
+// The message shown for a file that could not be written.
+QString FileErrorText(const QString& path, const QString& reason);
+// The message shown when the text head cannot hold the instrument's texts.
+QString HeadTooLongText();
+
+class SessionFileWriter {
+public:
+    SessionFileWriter(CSensor& sensor, int blockWords);
+    // Writes the session. Interactive: shows its messages (a failed read, a cancel, a file that
+    // cannot be written), keeps the status bar and the setting Upload/LastUpload. The batch's
+    // write shows nothing; a new file whose write did not complete is removed.
+    Result Write(const Request& request, Progress* progress = nullptr);
+    RecordCache& Cache() { return cache_; }
+
+private:
+    CSensor& sensor_;
+    RecordCache cache_;
+};
+
+}  // namespace DataFileWriter

@@ -1,0 +1,201 @@
+#include "sessions/UploadSession.h"
+
+#include "datafiles/ExportTable.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace RM = RegisterMap;
+
+namespace UploadSession {
+
+namespace {
+
+constexpr double kOneSecond = 1.0 / 86400.0;
+// Time stamps are whole seconds; the margin only absorbs the rounding of the date arithmetic.
+constexpr double kMargin = 1e-9;
+
+bool exists(const QString& path) { return QFileInfo::exists(path); }
+
+bool endsWithUpper(const QString& text, const QString& extension)
+{
+    return text.toUpper().endsWith(extension);
+}
+
+}  // namespace
+
+const QString& DialogTitle()
+{
+    static const QString title = QStringLiteral("Save Session Data to File");
+    return title;
+}
+
+QString Filter()
+{
+    return QStringLiteral("Quorvex Data Files (*.tvd);;Text(*.csv) & Quorvex(*.tvd) (*.csv *.tvd);;"
+                          "Excel(*.xlsx) & Quorvex(*.tvd) (*.xlsx *.tvd)");
+}
+
+double ReadSessionStartDate(CSensor& sensor, int sessionIndex)
+{
+    RegisterWords words(2, 0);
+    const qint64 at = qint64(sensor.SessionAddress(sessionIndex)) + RM::Session::RecordsOffset;
+    if (sensor.ReadFlash(at, 2, words, QStringLiteral("Read session start date")) != stsOK)
+        return 0;
+    return Modbus::RegistersToDate(words, 0);
+}
+
+EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::optional<QString>& description,
+                                const QString& sessionName, double startDate)
+{
+    EarlierUpload out;
+    if (startDate == 0 || !QFileInfo(file).isFile())
+        return out;
+    CSensor earlier;
+    if (!earlier.ReadFile(file, true))
+        return out;
+    if (earlier.SerialNo() != serial || earlier.SessionName() != sessionName || earlier.RecordCount() < 1)
+        return out;
+    if (description && earlier.Description() != *description)
+        return out;
+    if (std::abs(earlier.TimeStamp(1) - startDate) > kOneSecond + kMargin)
+        return out;
+    out.found = true;
+    out.records = earlier.RecordCount();
+    return out;
+}
+
+QString SafeFileName(const QString& name, int maxChars)
+{
+    QString out = name.left(std::max(maxChars, 0));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        const bool allowed = c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('_') ||
+                             c == QLatin1Char('-') || (c == QLatin1Char('.') && i > 0);
+        if (!allowed)
+            out[i] = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString Target::copyFile() const
+{
+    if (kind == CsvCopy)
+        return base + QStringLiteral(".csv");
+    if (kind == WorkbookCopy)
+        return datafiles::WorkbookPath(base + QStringLiteral(".xls"));
+    return {};
+}
+
+Target TargetOf(const QString& chosen, int kind)
+{
+    Target t;
+    t.kind = kind;
+    t.base = chosen;
+    t.title = Utils::FileNameOf(chosen);
+    QStringList extensions;
+    if (kind == DataFile)
+        extensions = {QStringLiteral(".TVD")};
+    else if (kind == CsvCopy)
+        extensions = {QStringLiteral(".CSV")};
+    else if (kind == WorkbookCopy)
+        extensions = {QStringLiteral(".XLSX"), QStringLiteral(".XLS")};
+    for (const QString& extension : extensions) {
+        if (endsWithUpper(t.title, extension)) {
+            t.base.chop(extension.size());
+            t.title.chop(extension.size());
+            break;
+        }
+    }
+    return t;
+}
+
+std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QString& sessionName,
+                                   const AppendQuestion& askAppend)
+{
+    platform::Prompts& prompts = platform::prompts();
+    platform::Desktop& desktop = platform::desktop();
+    const QString proposed = SafeFileName(sessionName);
+    QString name = proposed;
+    int filterIndex = DataFile;
+
+    for (;;) {
+        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gsDefaultPath, name, Filter(), filterIndex);
+        if (choice.files.isEmpty() || choice.files.constFirst().isEmpty()) {
+            desktop.setPointer(platform::Pointer::Default);
+            return std::nullopt;
+        }
+        const int kind = choice.filterIndex >= DataFile && choice.filterIndex <= WorkbookCopy ? choice.filterIndex : DataFile;
+        Target target = TargetOf(choice.files.constFirst(), kind);
+
+        // A copy replaces its own file and the data file: each is asked for; a No goes back to
+        // the dialog as the user left it.
+        if (kind != DataFile) {
+            const QStringList files{target.copyFile(), target.dataFile()};
+            bool refused = false;
+            for (const QString& file : files) {
+                if (!exists(file))
+                    continue;
+                const QString text = Utils::FileNameOf(file) + QStringLiteral(" already exists.\r\nDo you want to replace it?");
+                if (prompts.message(text, platform::Icon::Warning, platform::Buttons::YesNo, DialogTitle(),
+                                    platform::Answer::No) != platform::Answer::Yes) {
+                    refused = true;
+                    break;
+                }
+            }
+            if (refused) {
+                name = choice.files.constFirst();
+                filterIndex = kind;
+                continue;
+            }
+        }
+
+        desktop.setPointer(platform::Pointer::Hourglass);
+        target.startDate = ReadSessionStartDate(sensor, sessionIndex);
+        target.append = false;
+
+        if (kind == DataFile && exists(target.dataFile())) {
+            const EarlierUpload earlier = FindEarlierUpload(target.dataFile(), sensor.SerialNo(), sensor.Description(),
+                                                            sessionName, target.startDate);
+            desktop.setPointer(platform::Pointer::Default);
+            bool again = false;
+            if (earlier.found) {
+                switch (askAppend ? askAppend(target.base) : AppendAnswer::Replace) {
+                case AppendAnswer::Append:
+                    target.append = true;
+                    target.earlierCount = earlier.records;
+                    break;
+                case AppendAnswer::Replace:
+                    break;
+                case AppendAnswer::Cancel:
+                    again = true;
+                    break;
+                }
+            } else {
+                const QString text = Utils::FileNameOf(target.base) +
+                                     QStringLiteral(".tvd already exists.\r\nDo you want to replace it?");
+                again = prompts.message(text, platform::Icon::Question, platform::Buttons::OKCancel, DialogTitle(),
+                                        platform::Answer::OK) != platform::Answer::OK;
+            }
+            if (again) {
+                // Back to the dialog with the session's name.
+                desktop.setPointer(platform::Pointer::Hourglass);
+                name = proposed;
+                filterIndex = DataFile;
+                continue;
+            }
+        }
+        if (!target.append)
+            target.earlierCount = 0;
+        return target;
+    }
+}
+
+}  // namespace UploadSession

@@ -1,0 +1,147 @@
+// The batch upload over simulated loggers into a folder: one file per instrument named from its
+// description, session and serial number, a second run that appends, and the rows that are
+// skipped or fail with their status texts.
+
+#include "sessions/BatchUpload.h"
+
+#include "UploadFixture.h"
+
+#include "link/STS.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace uploadtest;
+using sessions::BatchRow;
+
+namespace {
+
+class RecordingView : public sessions::BatchView {
+public:
+    std::vector<int> changed;
+    QStringList progress;
+    void RowChanged(int row) override { changed.push_back(row); }
+    void Progress(const QString& text) override { progress << text; }
+    bool Cancelled() override { return false; }
+};
+
+BatchRow row(int address, int model, int sessions, const QString& description, bool checked = true)
+{
+    BatchRow r;
+    r.checked = checked;
+    r.address = address;
+    r.model = model;
+    r.sessions = sessions;
+    r.text = QStringLiteral("KP44: ") + description;
+    return r;
+}
+
+class Batch : public UploadTest {
+protected:
+    RecordingView view;
+    QString folder;
+
+    void SetUp() override { folder = env.dir.path(); }
+
+    sim::LoggingInstrument& add(int address, int sessions, int records, const QString& description)
+    {
+        sim::ProfileOptions o;
+        o.description = description;
+        return sim::addLogger(env.bus, address, 12, sessions, records, o);
+    }
+
+    void run(std::vector<BatchRow>& rows)
+    {
+        QString f = folder;
+        BatchUpload::UploadSelectedSensors(f, rows, view);
+        EXPECT_TRUE(f.endsWith(QLatin1Char('/')));
+    }
+
+    QString file(const QString& description, const QString& session, int serial) const
+    {
+        return QDir(folder).filePath(QStringLiteral("%1_%2_%3.tvd").arg(description, session).arg(serial));
+    }
+};
+
+TEST_F(Batch, TwoInstrumentsIntoTwoFilesThenASecondRunAppends)
+{
+    // A's last session is still logging.
+    sim::LoggingInstrument& a = add(3, 1, 25, QStringLiteral("Well A"));
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = QStringLiteral("Session 2");
+    ASSERT_NE(a.startSession(plan), 0u);
+    a.logRecords(25);
+    sim::LoggingInstrument& b = add(4, 1, 10, QStringLiteral("Well B"));
+    std::vector<BatchRow> rows{row(3, 12, 2, QStringLiteral("Well A")), row(4, 12, 1, QStringLiteral("Well B"))};
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(rows[1].status, QStringLiteral("Session Uploaded"));
+    EXPECT_FALSE(rows[0].red || rows[1].red);
+    EXPECT_EQ(view.progress, (QStringList{QStringLiteral("Uploading KP44: Well A..."), QStringLiteral("Uploading KP44: Well B...")}));
+
+    // The last session of each, as an upload writes it.
+    const QString fa = file(QStringLiteral("Well A"), QStringLiteral("Session 2"), 10003);
+    const QString fb = file(QStringLiteral("Well B"), QStringLiteral("Session 1"), 10004);
+    EXPECT_EQ(readAll(fa), expected(a, 2).bytes());
+    EXPECT_EQ(readAll(fb), expected(b, 1).bytes());
+
+    // A logs on, B does not: A's file gets the new records only.
+    const QByteArray before = readAll(fa);
+    a.logRecords(7);
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(rows[1].status, QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(readAll(fa), before + expected(a, 2).records.mid(25 * 2 * a.recordWords()));
+    EXPECT_EQ(readAll(fb), expected(b, 1).bytes());
+}
+
+TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
+{
+    add(3, 1, 5, QStringLiteral("Dup"));
+    add(4, 0, 0, QStringLiteral("Empty"));
+    sim::LoggingInstrument& bad = add(6, 1, 80, QStringLiteral("Bad"));
+    // Another instrument's file under the name the first one would get.
+    const QString dup = file(QStringLiteral("Dup"), QStringLiteral("Session 1"), 10003);
+    df::writeFile(dup, "someone else's file");
+    const qint64 fail = bad.sessionAddress(1) + 60 + 130;
+    bad.failPageRead(fail / 4096, fail % 4096);
+
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Dup")), row(4, 12, 0, QStringLiteral("Empty")),
+                               row(5, 12, 1, QStringLiteral("Gone")), row(6, 12, 1, QStringLiteral("Bad")),
+                               row(7, 12, 1, QStringLiteral("Unticked"), false)};
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("NOT uploaded, Duplicate file name"));
+    EXPECT_EQ(readAll(dup), "someone else's file");
+    EXPECT_EQ(rows[1].status, QStringLiteral("No sessions on sensor"));
+    EXPECT_TRUE(rows[2].status.startsWith(QStringLiteral("Error reading sensor---"))) << rows[2].status.toStdString();
+    EXPECT_TRUE(rows[3].status.startsWith(QStringLiteral("Error! Partial file may have been uploaded---"))) << rows[3].status.toStdString();
+    // A new file that failed is not left behind.
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Bad"), QStringLiteral("Session 1"), 10006)));
+    for (int n : {0, 1, 2, 3})
+        EXPECT_TRUE(rows[static_cast<std::size_t>(n)].red) << n;
+    EXPECT_TRUE(rows[4].status.isEmpty());
+    EXPECT_FALSE(rows[4].red);
+    EXPECT_EQ(view.changed, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(Batch, TheSessionIsTheLastOfTheMapReadNowAndItsNameIsSafe)
+{
+    // Three sessions now, although the list counted one; and a description with path characters.
+    sim::LoggingInstrument& i = add(3, 3, 4, QStringLiteral("../up/x"));
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("../up/x"))};
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const QString made = QDir(folder).filePath(QStringLiteral("_._up_x_Session 3_10003.tvd"));
+    ASSERT_TRUE(QFileInfo::exists(made));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(made).fileName()});
+    // The records of session 3 under session 3's name.
+    df::TvdParts want = expected(i, 3);
+    EXPECT_EQ(readAll(made).mid(want.head.size()), want.config + want.session + want.records);
+
+    EXPECT_EQ(BatchUpload::RowDescription(QStringLiteral("KP44: Well 7")), QStringLiteral("Well 7"));
+    EXPECT_EQ(BatchUpload::RowDescription(QStringLiteral("Xname")), QStringLiteral("name"));
+    EXPECT_EQ(BatchUpload::DataFilePath(folder, QStringLiteral("a/b"), QStringLiteral("s"), 1),
+              QDir(folder).filePath(QStringLiteral("a_b_s_1.tvd")));
+}
+
+}  // namespace

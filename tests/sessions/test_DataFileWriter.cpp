@@ -1,0 +1,303 @@
+// The data file writer against simulated loggers: the file byte for byte as the tests' own writer
+// lays it out and as the file reader reads it back, the block reads on the wire, the append of
+// records logged since, the partial file after a failed read, cancel, and files that cannot be
+// written.
+
+#include "UploadFixture.h"
+
+#include "link/Globals.h"
+#include "platform/AppSettings.h"
+#include "sensor/CSensor.h"
+
+#include <QFileInfo>
+
+using namespace uploadtest;
+using namespace DataFileWriter;
+
+namespace {
+
+constexpr int kAddress = 9;
+
+// The upload window's side: what was shown, and a Cancel after a number of records.
+class RecordingProgress : public Progress {
+public:
+    int minimum = -1, maximum = -1;
+    std::vector<int> values;
+    QStringList counts;
+    int events = 0;
+    int cancelAfter = -1;  // records after which Cancel is seen
+    int records = 0;
+
+    void Range(int min, int max) override { minimum = min, maximum = max; }
+    void Value(int v) override { values.push_back(v); }
+    void Count(const QString& text) override { counts << text; }
+    bool Cancelled() override { return cancelAfter >= 0 && ++records > cancelAfter; }
+    void RunEvents() override { ++events; }
+};
+
+TEST(DataFileHead, LinesEndAtByte128AndTheSessionNameGivesWayFirst)
+{
+    HeadFields f;
+    f.model = QStringLiteral("KP44");
+    f.description = QStringLiteral("Well 7");
+    f.serial = 12345;
+    f.session = QStringLiteral("Lake Erie");
+    f.records = 4000;
+    f.mask = 0x3F;
+    f.address = 9;
+    f.firmware = QStringLiteral(" 1. 5");
+    f.version = QStringLiteral("2.5.11");
+
+    const QByteArray head = *ComposeHead(f);
+    ASSERT_EQ(head.size(), 128);
+    const QList<QByteArray> lines = head.split('\n');
+    ASSERT_EQ(lines.size(), 14);  // thirteen lines, nothing after the last CR LF
+    EXPECT_EQ(lines[0], "VQK:TVQ+\r");
+    EXPECT_EQ(lines[3], " 12345 \r");
+    EXPECT_EQ(lines[4], "Lake Erie\r");
+    EXPECT_EQ(lines[5], " 4000 \r");
+    EXPECT_EQ(lines[6], "\r");
+    EXPECT_EQ(lines[7], "3F\r");
+    EXPECT_EQ(lines[9], " 9 \r");
+    EXPECT_EQ(lines[11], "2.5.11\r");
+    EXPECT_TRUE(lines[12].startsWith("----"));
+    EXPECT_TRUE(head.endsWith("-\r\n"));
+
+    struct Case {
+        const char* what;
+        qint64 serial;
+        quint32 mask;
+        int descriptionChars;
+        QByteArray serialLine, maskLine;
+    };
+    const Case cases[] = {
+        {"serial 0", 0, 0xF, 6, " 0 ", "F"},
+        {"negative serial", -5, 0xF, 6, "-5 ", "F"},
+        {"mask with bit 31", 1, 0x80000001u, 6, " 1 ", "80000001"},
+        {"long description", 2147483647, 0xFFFFFFFFu, 32, " 2147483647 ", "FFFFFFFF"},
+    };
+    for (const Case& c : cases) {
+        HeadFields g = f;
+        g.serial = c.serial;
+        g.mask = c.mask;
+        g.description = QString(c.descriptionChars, QLatin1Char('D'));
+        g.session = QString(20, QLatin1Char('S'));
+        const auto composed = ComposeHead(g);
+        ASSERT_TRUE(composed) << c.what;
+        ASSERT_EQ(composed->size(), 128) << c.what;
+        const QList<QByteArray> l = composed->split('\n');
+        EXPECT_EQ(l[3], c.serialLine + '\r') << c.what;
+        EXPECT_EQ(l[7], c.maskLine + '\r') << c.what;
+        // The session name is cut only as far as needed, and never below its room.
+        EXPECT_TRUE(QByteArray(20, 'S').startsWith(l[4].chopped(1))) << c.what;
+        EXPECT_TRUE(l[12].chopped(1).count('-') == l[12].size() - 1) << c.what;
+    }
+
+    // Even without a session name the lines do not fit: no head.
+    HeadFields tooLong = f;
+    tooLong.description = QString(80, QLatin1Char('D'));
+    EXPECT_FALSE(ComposeHead(tooLong));
+}
+
+class Writer : public UploadTest {};
+
+TEST_F(Writer, NewFileIsTheLayoutByteForByteAndReadsBack)
+{
+    logger(kAddress, 12, 2, 30);  // two sessions, the first ends at the second's mark
+    for (int n : {1, 2}) {
+        const QString file = path(QStringLiteral("s%1.tvd").arg(n));
+        const Result r = write(file, n, false);
+        ASSERT_TRUE(r.ok()) << n;
+        EXPECT_EQ(r.records, 30);
+        EXPECT_EQ(readAll(file), expected(*inst, n).bytes()) << n;
+
+        CSensor back;
+        ASSERT_TRUE(back.ReadFile(file, true));
+        EXPECT_EQ(back.RecordCount(), 30);
+        EXPECT_EQ(back.SessionName(), QStringLiteral("Session %1").arg(n));
+        EXPECT_EQ(back.SerialNo(), sensor.SerialNo());
+        EXPECT_EQ(back.Description(), sensor.Description());
+        // Channel words as logged: 1000 (w + 1) + record.
+        EXPECT_EQ(back.Data(30, back.ChannelsUsedCount() + 1), 2000 + 29);
+    }
+}
+
+TEST_F(Writer, OldLayoutStartsTheRecordsAtByte384)
+{
+    sim::ProfileOptions firmware20;
+    firmware20.firmware = 20;
+    logger(kAddress, 1, 1, 12, firmware20);
+    const QString file = path(QStringLiteral("old.tvd"));
+    ASSERT_TRUE(write(file, 1, false).ok());
+    const QByteArray bytes = readAll(file);
+    EXPECT_EQ(bytes, expected(*inst, 1).bytes());
+    EXPECT_EQ(bytes.size(), 384 + 12 * 2 * sensor.RecordSize());
+    CSensor back;
+    ASSERT_TRUE(back.ReadFile(file, true));
+    EXPECT_EQ(back.RecordCount(), 12);
+}
+
+TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
+{
+    // Four channels: six-word records, twenty to a 120-word block.
+    sim::LoggingInstrument& i = sim::addLogger(env.bus, kAddress, 3);
+    i.setReg(0x800A, 0xF);
+    i.addSessions(1, 45);
+    reread(kAddress);
+    ASSERT_EQ(sensor.RecordSize(), 6);
+    const qint64 a = sensor.SessionAddress(1);
+
+    ASSERT_TRUE(write(path(QStringLiteral("a.tvd")), 1, false).ok());
+    QStringList expectedFrames = sensortest::readBytes(kAddress, 0x8000, 2 * sensor.TotalConfigSize());
+    expectedFrames << sensortest::write(kAddress, 0xF800, {int((a + 2) / 4096)});
+    expectedFrames << sensortest::readBytes(kAddress, int((a + 2) % 4096), 128);
+    // Records 0-19, 20-39, then 40-44 and the end record: three blocks.
+    for (int block = 0; block < 3; ++block) {
+        const qint64 first = a + 60 + 120 * block;
+        expectedFrames << sensortest::write(kAddress, 0xF800, {int(first / 4096)});
+        expectedFrames << sensortest::readBytes(kAddress, int(first % 4096), 240);
+    }
+    EXPECT_EQ(sent(), expectedFrames);
+
+    // With radio wake-up the block is 1024 words: one block holds the whole session.
+    gbRFWakeEnable = true;
+    EXPECT_EQ(BlockWordsForLink(), 1024);
+    ASSERT_TRUE(write(path(QStringLiteral("b.tvd")), 1, false, false, 0, nullptr, BlockWordsForLink()).ok());
+    const QStringList frames = sent();
+    const QString page = sensortest::write(kAddress, 0xF800, {int((a + 60) / 4096)});
+    const QStringList block = sensortest::readBytes(kAddress, int((a + 60) % 4096), 2048);
+    EXPECT_EQ(frames.mid(frames.size() - block.size() - 1), QStringList{page} + block);
+    EXPECT_EQ(readAll(path(QStringLiteral("a.tvd"))), readAll(path(QStringLiteral("b.tvd"))));
+}
+
+TEST_F(Writer, AppendAddsOnlyTheRecordsLoggedSince)
+{
+    sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0);
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = QStringLiteral("Running");
+    ASSERT_NE(i.startSession(plan), 0u);
+    i.logRecords(10);
+    reread(kAddress);
+    const QString file = path(QStringLiteral("run.tvd"));
+    ASSERT_TRUE(write(file, 1, true).ok());
+    const QByteArray first = readAll(file);
+
+    i.logRecords(15);
+    reread(kAddress);
+    const Result r = write(file, 1, true, true, 10);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.records, 25);
+    // The first upload's head (its record count untouched), then all 25 records.
+    const df::TvdParts now = expected(i, 1);
+    EXPECT_EQ(readAll(file), first + now.records.mid(10 * 2 * i.recordWords()));
+
+    // Nothing logged since: nothing appended, and the write still succeeds.
+    reread(kAddress);
+    EXPECT_TRUE(write(file, 1, true, true, 25).ok());
+    EXPECT_EQ(readAll(file).size(), first.size() + 15 * 2 * i.recordWords());
+
+    // A session with no record yet gets its headers only.
+    i.terminateSession();
+    plan.name = QStringLiteral("Empty");
+    ASSERT_NE(i.startSession(plan), 0u);
+    reread(kAddress);
+    const QString empty = path(QStringLiteral("empty.tvd"));
+    ASSERT_TRUE(write(empty, 2, false).ok());
+    EXPECT_EQ(readAll(empty), expected(i, 2).bytes());
+}
+
+TEST_F(Writer, AFailedReadPartWayKeepsOrRemovesThePartialFile)
+{
+    sim::LoggingInstrument& i = logger(kAddress, 12, 1, 100);
+    const qint64 a = sensor.SessionAddress(1);
+    // The third block fails: 60 records made it.
+    const qint64 bad = a + 60 + 2 * 120 + 5;
+    i.failPageRead(bad / 4096, bad % 4096);
+    const QByteArray records = expected(i, 1).records;
+    const int recordBytes = 2 * sensor.RecordSize();
+    const int made = 240 / sensor.RecordSize();
+
+    // The upload window keeps what was written and says so.
+    const QString kept = path(QStringLiteral("kept.tvd"));
+    const Result r = write(kept, 1, true);
+    EXPECT_EQ(r.end, End::RecordReadFailed);
+    EXPECT_EQ(r.records, made);
+    EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("\r\n\r\nPartial file saved!")));
+    const df::TvdParts parts = expected(i, 1);
+    EXPECT_EQ(readAll(kept), parts.head + parts.config + parts.session + records.left(made * recordBytes));
+    EXPECT_EQ(env.main.statusText, QStringLiteral("%1 Records ").arg(made));
+
+    // The batch leaves no new file, and an appended file keeps what it got.
+    const QString removed = path(QStringLiteral("removed.tvd"));
+    EXPECT_EQ(write(removed, 1, false).end, End::RecordReadFailed);
+    EXPECT_FALSE(QFileInfo::exists(removed));
+
+    const QString appended = path(QStringLiteral("appended.tvd"));
+    const QByteArray start = parts.head + parts.config + parts.session + records.left(20 * recordBytes);
+    df::writeFile(appended, start);
+    const Result a2 = write(appended, 1, false, true, 20);
+    EXPECT_EQ(a2.end, End::RecordReadFailed);
+    // Blocks from record 20 on: 20 to 49 came, the block from record 50 failed.
+    EXPECT_EQ(readAll(appended), parts.head + parts.config + parts.session + records.left(50 * recordBytes));
+}
+
+TEST_F(Writer, CancelStopsAfterTheRecordWithAPartialFile)
+{
+    logger(kAddress, 12, 1, 300);
+    RecordingProgress progress;
+    progress.cancelAfter = 7;
+    const QString file = path(QStringLiteral("c.tvd"));
+    const Result r = write(file, 1, true, false, 0, &progress);
+    EXPECT_EQ(r.end, End::Cancelled);
+    EXPECT_EQ(r.records, 8);
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    CSensor back;
+    ASSERT_TRUE(back.ReadFile(file, true));
+    EXPECT_EQ(back.RecordCount(), 8);
+}
+
+TEST_F(Writer, TheWindowSeesProgressCountsAndStatusTexts)
+{
+    logger(kAddress, 12, 1, 120);
+    RecordingProgress progress;
+    env.main.statusHistory.clear();
+    const QString file = path(QStringLiteral("p.tvd"));
+    ASSERT_TRUE(write(file, 1, true, false, 0, &progress).ok());
+    EXPECT_EQ(progress.minimum, 0);
+    EXPECT_EQ(progress.maximum, 12);  // 120 / 50 rounded to even, and ten
+    // From 0: the head (1), the configuration (4), the session header (3); then 120 / 50 + 10.
+    EXPECT_EQ(progress.values.front(), 0);
+    EXPECT_EQ(std::vector<int>(progress.values.begin() + 1, progress.values.begin() + 4), (std::vector<int>{1, 5, 8}));
+    EXPECT_EQ(progress.values.back(), 12);
+    EXPECT_EQ(progress.counts.constLast(), QStringLiteral("120 / 120"));
+    EXPECT_EQ(progress.events, 120);
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Upload"), QStringLiteral("LastUpload")), file);
+
+    const auto& history = env.main.statusHistory;
+    ASSERT_GE(history.size(), 5u);
+    EXPECT_EQ(history[0].first, QStringLiteral("Uploading Session Data"));
+    EXPECT_EQ(history[1].first, QStringLiteral("Uploading Session Headers "));
+    EXPECT_EQ(history[2], std::make_pair(QStringLiteral("Uploading Session Data (120)  "), QStringLiteral("0")));
+    EXPECT_EQ(history[3], std::make_pair(QStringLiteral("-"), QStringLiteral("Record 1")));
+    EXPECT_EQ(history.back(), std::make_pair(QStringLiteral("120 Records "), QStringLiteral("Uploaded ")));
+}
+
+TEST_F(Writer, AFileThatCannotBeWrittenIsNamedAndLeavesNothingTorn)
+{
+    logger(kAddress, 12, 1, 30);
+    // A folder that does not exist: no file, and the message names it.
+    const QString missing = path(QStringLiteral("nowhere/x.tvd"));
+    const Result r = write(missing, 1, true);
+    EXPECT_EQ(r.end, End::FileFailed);
+    EXPECT_FALSE(r.fileError.isEmpty());
+    EXPECT_TRUE(env.prompts.texts().constLast().contains(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A full disk under an append.
+    if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+        const Result full = write(QStringLiteral("/dev/full"), 1, false, true, 0);
+        EXPECT_EQ(full.end, End::FileFailed);
+    }
+}
+
+}  // namespace

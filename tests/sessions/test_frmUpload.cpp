@@ -1,0 +1,184 @@
+// The upload window and the batch upload's folder dialog, for their wiring: Start, the state
+// line, View and Done, the copies handed to the File Display window, and the folder check.
+
+#include "sessions/frmBatchUpload.h"
+#include "sessions/frmUpload.h"
+
+#include "UploadFixture.h"
+
+#include "link/Globals.h"
+#include "platform/AppSettings.h"
+#include "shell/Services.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace uploadtest;
+
+namespace {
+
+constexpr int kAddress = 4;
+
+// The File Display window: what it was asked to show and export.
+class RecordingDataWindow : public services::DataWindow {
+public:
+    QStringList shown;
+    std::vector<std::pair<QString, int>> exports;
+    bool Display(const QString& fileName) override
+    {
+        shown << fileName;
+        return true;
+    }
+    void Export(const QString& fileName, int filterIndex) override { exports.emplace_back(fileName, filterIndex); }
+};
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QLatin1String(name));
+}
+
+class UploadWindow : public UploadTest {
+protected:
+    RecordingDataWindow data;
+
+    void SetUp() override
+    {
+        logger(kAddress, 12, 2, 30);
+        gsDefaultPath = env.dir.path();
+        services::setDataWindow(&data);
+    }
+    void TearDown() override { services::setDataWindow(nullptr); }
+
+    // Runs the window; Act is called with it once it shows.
+    void display(int session, const std::function<void(frmUpload&)>& act)
+    {
+        QTimer::singleShot(0, [act] {
+            frmUpload* w = frmUpload::Instance();
+            ASSERT_NE(w, nullptr);
+            act(*w);
+        });
+        frmUpload::Display(sensor, session, sensor.Sessions().value(session - 1));
+    }
+};
+
+TEST_F(UploadWindow, StartUploadsThenViewAndDoneCloseTheWindow)
+{
+    const QString base = path(QStringLiteral("Lake"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    display(2, [&](frmUpload& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Quorvex - Data Upload"));
+        EXPECT_EQ(child<QLabel>(&w, "lblSession")->text(), QStringLiteral("Session 2"));
+        EXPECT_TRUE(child<QLabel>(&w, "lblDate")->text().startsWith(QStringLiteral("First record: ")));
+        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("Click Start to begin upload"));
+        EXPECT_TRUE(gbModbusOpActive);
+        child<QPushButton>(&w, "cmdStart")->click();
+        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Complete **"));
+        EXPECT_EQ(child<QLabel>(&w, "lblCount")->text(), QStringLiteral("30 / 30"));
+        EXPECT_FALSE(child<QPushButton>(&w, "cmdStart")->isVisible());
+        EXPECT_TRUE(child<QPushButton>(&w, "cmdView")->isVisible());
+        EXPECT_EQ(child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("Done"));
+        child<QPushButton>(&w, "cmdView")->click();
+    });
+    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), expected(*inst, 2).bytes());
+    EXPECT_EQ(data.shown, QStringList{base + QStringLiteral(".tvd")});
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Upload"), QStringLiteral("LastFile")), base + QStringLiteral(".tvd"));
+    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QString(), QString()));
+}
+
+TEST_F(UploadWindow, ACopyGoesThroughTheFileDisplayWindowsExport)
+{
+    const QString base = path(QStringLiteral("Copy"));
+    env.prompts.answerFiles({base + QStringLiteral(".xls")}, UploadSession::WorkbookCopy);
+    display(1, [](frmUpload& w) { child<QPushButton>(&w, "cmdStart")->click(); });
+    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), expected(*inst, 1).bytes());
+    EXPECT_EQ(data.shown, QStringList{base + QStringLiteral(".tvd")});
+    ASSERT_EQ(data.exports.size(), 1u);
+    EXPECT_EQ(data.exports[0], std::make_pair(base + QStringLiteral(".xls"), 2));
+}
+
+TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
+{
+    const qint64 bad = sensor.SessionAddress(1) + 60 + 125;
+    inst->failPageRead(bad / 4096, bad % 4096);
+    env.prompts.answerFiles({path(QStringLiteral("Part.csv"))}, UploadSession::CsvCopy);
+    display(1, [](frmUpload& w) {
+        child<QPushButton>(&w, "cmdStart")->click();
+        QLabel* state = child<QLabel>(&w, "Label1");
+        EXPECT_EQ(state->text(), QStringLiteral("** Upload Failed **"));
+        EXPECT_TRUE(state->styleSheet().contains(QStringLiteral("255, 0, 0")));
+        child<QPushButton>(&w, "cmdCancel")->click();
+    });
+    EXPECT_TRUE(data.exports.empty());
+    EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+}
+
+TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
+{
+    const QString base = path(QStringLiteral("Stop"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    display(2, [](frmUpload& w) {
+        // Seen while events run after the first record; the second is the last written.
+        QTimer::singleShot(0, &w, [&w] { child<QPushButton>(&w, "cmdCancel")->click(); });
+        child<QPushButton>(&w, "cmdStart")->click();
+    });
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    const df::TvdParts parts = expected(*inst, 2);
+    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), parts.head + parts.config + parts.session +
+                                                          parts.records.left(2 * 2 * inst->recordWords()));
+    EXPECT_TRUE(data.shown.isEmpty());
+}
+
+TEST_F(UploadWindow, NoRecordsNoWindow)
+{
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = QStringLiteral("Empty");
+    ASSERT_NE(inst->startSession(plan), 0u);
+    reread(kAddress);
+    frmUpload::Display(sensor, 3, QStringLiteral("Empty"));
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The are no records to upload!")});
+    EXPECT_TRUE(env.prompts.fileDialogs.empty());
+}
+
+TEST_F(UploadWindow, TheFolderDialogRefusesAFolderThatDoesNotExist)
+{
+    std::vector<sessions::BatchRow> rows(1);
+    rows[0].checked = true;
+    struct View : sessions::BatchView {
+        int changes = 0;
+        void RowChanged(int) override { ++changes; }
+        void Progress(const QString&) override {}
+        bool Cancelled() override { return false; }
+    } view;
+
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        frmBatchUploadFolder* d = frmBatchUploadFolder::Instance();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(child<QLineEdit>(d, "FolderName")->text(), env.dir.path());
+        child<QLineEdit>(d, "FolderName")->setText(path(QStringLiteral("missing")));
+        child<QPushButton>(d, "cmdOK")->click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Specified Path Does Not Exist")});
+        EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Quorvex - Select batch upload folder"));
+        EXPECT_TRUE(d->isVisible());
+        env.prompts.answerFolder(env.dir.path());
+        child<QPushButton>(d, "cmdBrowse")->click();
+        EXPECT_EQ(env.prompts.folderDialogs.back().prompt, QStringLiteral("Select a folder where you want to save your files."));
+        child<QPushButton>(d, "cmdOK")->click();
+    });
+    chosen = frmBatchUploadFolder::Display();
+    EXPECT_EQ(chosen, env.dir.path());
+
+    // Cancelled: the rows stay as they were.
+    QTimer::singleShot(0, [] { child<QPushButton>(frmBatchUploadFolder::Instance(), "cmdCancel")->click(); });
+    sessions::UploadSelectedSensors(nullptr, rows, view);
+    EXPECT_EQ(view.changes, 0);
+    EXPECT_TRUE(rows[0].status.isEmpty());
+}
+
+}  // namespace
