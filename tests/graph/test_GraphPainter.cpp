@@ -278,7 +278,7 @@ TEST(RotatedText, MeasuresAndPrintsInTheFourDirections)
 {
     const QString face = QStringLiteral("DejaVu Sans");
     const QString text = QStringLiteral("WWWW.....");  // heavy at its start
-    for (const float angle : {90.0f, 270.0f}) {
+    for (const float angle : {0.0f, 90.0f, 180.0f, 270.0f}) {
         QImage img = picture(200, 300);
         img.fill(Qt::white);
         QPainter p(&img);
@@ -294,13 +294,23 @@ TEST(RotatedText, MeasuresAndPrintsInTheFourDirections)
         p.end();
         const Ink ink = inkOf(img);
         ASSERT_FALSE(ink.box.isEmpty());
-        if (angle == 90) {  // upward from the point, tops facing left: x to x + 20
+        if (angle == 0) {  // rightward, the point its cell's top-left corner
+            EXPECT_GE(ink.box.left(), 99);
+            EXPECT_LE(ink.box.right(), 100 + len + 1);
+            EXPECT_GE(ink.box.top(), 150);
+            EXPECT_LE(ink.box.bottom(), 171);
+        } else if (angle == 180) {  // leftward and upside down
+            EXPECT_LE(ink.box.right(), 101);
+            EXPECT_GE(ink.box.left(), 100 - len - 1);
+            EXPECT_LE(ink.box.bottom(), 150);
+            EXPECT_GE(ink.box.top(), 129);
+        } else if (angle == 90) {  // upward from the point, tops facing left: x to x + 20
             EXPECT_GE(ink.box.left(), 100);
             EXPECT_LE(ink.box.right(), 121);
             EXPECT_LE(ink.box.bottom(), 151);
             EXPECT_GE(ink.box.top(), 150 - len - 1);
             EXPECT_GT(ink.centreY, 150 - len / 2);  // the heavy start lies low
-        } else {  // downward, tops facing right: x - 20 to x
+        } else {  // 270: downward, tops facing right: x - 20 to x
             EXPECT_LE(ink.box.right(), 100);
             EXPECT_GE(ink.box.left(), 79);
             EXPECT_GE(ink.box.top(), 149);
