@@ -1,0 +1,214 @@
+// The Graphing window on a file of a million records:
+//   LoadGraph1M          1,000,000 records of 8 channels opened in the Graphing window: read, copy,
+//                        limits and the first full pass (goal: under 1.5 s); the table the window
+//                        keeps against the file's record table (goal: with it, under 2.5 x)
+//   PaintOneChannel1M    a full pass of 1,000,000 visible records of one channel into a
+//                        1920 x 1080 picture (goal: under 16 ms)
+//   PaintEightChannels1M the same with all 8 channels (goal: under 50 ms)
+//   ScrollStep1M         one step of the horizontal scroll bar over the file zoomed 10-fold:
+//                        limits, record range and a full pass, 100 steps (goal: mean under 16 ms)
+
+#include "DataFiles.h"
+#include "Flash.h"
+
+#include "graph/AxisScale.h"
+#include "graph/GraphSettings.h"
+#include "graph/frmGraph.h"
+#include "graph/ui/GraphPainter.h"
+#include "sensor/CSensor.h"
+#include "sensor/UnitsTables.h"
+#include "shell/ui/Look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kChannels = 8;
+
+void setUnits()
+{
+    for (int code = 0; code <= 18; ++code) {
+        gsUnitsName << QStringLiteral("Units");
+        gsngUnitsSlope << 1.0f;
+        gsngUnitsOffset << 0.0f;
+        giUnitsDecPlaces << static_cast<qint16>(code % 4);
+    }
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A model 5 logger with channels 0 to 7, four records a second.
+const QString& loggerFile()
+{
+    static const QString path = [] {
+        sim::Bus bus;
+        sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
+        inst.setReg(0x8000 + 10, 0xFF);
+        inst.setReg(0x8000 + 18, 250);
+        sim::LoggingInstrument::SessionPlan plan;
+        plan.name = QStringLiteral("Benchmark");
+        plan.intervalSeconds = 1;
+        plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
+        inst.startSession(plan);
+        QByteArray records;
+        records.reserve(qsizetype(kRecords) * (2 + kChannels) * 2);
+        std::vector<std::uint16_t> words(kChannels);
+        for (int k = 0; k < kRecords; ++k) {
+            for (int c = 0; c < kChannels; ++c)
+                words[std::size_t(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
+            records += testsupport::datafiles::record(plan.start.addSecs(k / 4), words);
+        }
+        const QString p = QDir(folder().path()).filePath(QStringLiteral("logger.tvd"));
+        testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
+        return p;
+    }();
+    return path;
+}
+
+// A million records of eight noisy waves, a record a second, shown in full.
+const graph::GraphState& millionRecords()
+{
+    static const graph::GraphState state = [] {
+        graph::GraphState s;
+        s.recordCount = kRecords;
+        s.channelCount = kChannels;
+        s.time.resize(std::size_t(kRecords) + 1);
+        s.values.resize(kChannels + 1);
+        const double start = 45873.0;
+        for (int r = 1; r <= kRecords; ++r)
+            s.time[std::size_t(r)] = start + r / 86400.0;
+        for (int i = 1; i <= kChannels; ++i) {
+            auto& v = s.values[std::size_t(i)];
+            v.resize(std::size_t(kRecords) + 1);
+            for (int r = 1; r <= kRecords; ++r)
+                v[std::size_t(r)] = 50 + 40 * std::sin(r / (500.0 * i)) + ((r * 7919 + i) % 17) - 8;
+            s.axisTitles[std::size_t(i)] = QStringLiteral("Channel %1(Units)").arg(i);
+            s.descriptions[std::size_t(i)] = QStringLiteral("Channel %1").arg(i);
+            s.digits[std::size_t(i)] = 2;
+            s.unitDecimals[std::size_t(i)] = 2;
+            for (int set = 0; set < graph::kLimitSets; ++set) {
+                s.lower(i, set) = 0;
+                s.upper(i, set) = 100;
+            }
+            s.limitSelections[std::size_t(i)] = graph::FullScaleLimits;
+        }
+        for (int set = 0; set < graph::kLimitSets; ++set) {
+            s.lower(0, set) = s.time[1];
+            s.upper(0, set) = s.time[std::size_t(kRecords)];
+        }
+        s.limitSelections[0] = graph::FullScaleLimits;
+        s.title = QStringLiteral("Benchmark");
+        graph::ZoomAllOutLimits(s);
+        return s;
+    }();
+    return state;
+}
+
+graph::ChannelSettings plotting(int channels)
+{
+    graph::ChannelSettings c = graph::ChannelSettings::Defaults();
+    for (int i = 1; i <= graph::kMaxAxis; ++i)
+        c.plot[std::size_t(i)] = i <= channels;
+    return c;
+}
+
+void paintBenchmark(benchmark::State& st, int channels)
+{
+    const graph::GraphState& s = millionRecords();
+    const graph::ChannelSettings c = plotting(channels);
+    graph::PaintOptions o;
+    o.font = look::SansFont(8.25);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    graph::GraphPainter painter;
+    for (auto _ : st) {
+        QPainter p(&image);
+        benchmark::DoNotOptimize(painter.Paint(p, image.size(), s, c, o));
+    }
+    st.counters["records_per_s"] =
+        benchmark::Counter(double(kRecords) * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+void PaintOneChannel1M(benchmark::State& st) { paintBenchmark(st, 1); }
+BENCHMARK(PaintOneChannel1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PaintEightChannels1M(benchmark::State& st) { paintBenchmark(st, kChannels); }
+BENCHMARK(PaintEightChannels1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ScrollStep1M(benchmark::State& st)
+{
+    graph::GraphState s = millionRecords();
+    const graph::ChannelSettings c = plotting(kChannels);
+    graph::PaintOptions o;
+    o.font = look::SansFont(8.25);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    graph::GraphPainter painter;
+    // Zoomed 10-fold: a window of 3000 units, stepped by its twentieth.
+    const int window = graph::kScrollUnits / 10;
+    const int step = window / 20;
+    int value = 0;
+    for (auto _ : st) {
+        value = value + step > graph::kScrollUnits - window ? 0 : value + step;
+        graph::HScrollLimits(s, value, window);
+        graph::Rescale(s);
+        QPainter p(&image);
+        benchmark::DoNotOptimize(painter.Paint(p, image.size(), s, c, o));
+    }
+}
+BENCHMARK(ScrollStep1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+void LoadGraph1M(benchmark::State& st)
+{
+    const QString& path = loggerFile();
+    double tableBytes = 0;
+    double graphBytes = 0;
+    for (auto _ : st) {
+        frmGraph::Display(path, QString());
+        frmGraph* w = frmGraph::Instance();
+        if (!w || w->state().recordCount != kRecords) {
+            st.SkipWithError("the file was not plotted");
+            break;
+        }
+        st.PauseTiming();
+        const graph::GraphState& g = w->state();
+        // The file's table: time stamps and a display value and a raw count per channel.
+        tableBytes = double(kRecords + 2) * 8.0 * (1 + 2 * kChannels + 1);
+        graphBytes = double(g.time.size()) * 8.0 * (1 + g.channelCount);
+        w->Unload();
+        frmGraph::Destroy();
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+    }
+    st.counters["graph_table_vs_record_table"] = tableBytes > 0 ? graphBytes / tableBytes : 0;
+    st.counters["held_vs_record_table"] = tableBytes > 0 ? (tableBytes + graphBytes) / tableBytes : 0;
+}
+BENCHMARK(LoadGraph1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    setUnits();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,409 @@
+#include "graph/ui/GraphPainter.h"
+
+#include "graph/PlotColumns.h"
+#include "graph/TimeAxis.h"
+#include "graph/ui/RotatedText.h"
+#include "link/Numeric.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace graph {
+
+namespace {
+
+constexpr int kMaxTicks = 1000;  // a value axis has about 30 ticks; this only stops bad limits
+
+int round(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(Numeric::RoundEvenInt(std::clamp(v, -1e9, 1e9)));
+}
+
+bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// The scale span of an axis: a span of 0 counts as 1, as the tick steps take it.
+double scaleSpan(double lower, double upper)
+{
+    const double span = upper - lower;
+    return span == 0 ? 1.0 : span;
+}
+
+// Prints Text with its top-left corner at (X, Y).
+void printAt(QPainter& p, double x, double y, const QString& text)
+{
+    p.drawText(QPointF(x, y + QFontMetricsF(p.font(), p.device()).ascent()), text);
+}
+
+double textWidth(QPainter& p, const QString& text)
+{
+    return QFontMetricsF(p.font(), p.device()).horizontalAdvance(text);
+}
+
+// The tick values of a value axis from its first tick while at or below Upper.
+template <typename F>
+double forTicks(double first, double step, double upper, F&& visit)
+{
+    double v = first;
+    if (!(step > 0) || !finite(first, upper))
+        return v;
+    for (int k = 0; k < kMaxTicks; ++k) {
+        v = first + k * step;
+        // Values that should be 0 and come out as -1e-17 would read "-0.00".
+        if (std::fabs(v) < step * 1e-9)
+            v = 0;
+        if (v > upper)
+            return v;
+        visit(v);
+    }
+    return v;
+}
+
+QPen pen(const QColor& color, int width)
+{
+    QPen p(color);
+    p.setWidth(width);
+    return p;
+}
+
+QFont sized(const QFont& font, double factor)
+{
+    QFont f = font;
+    if (font.pointSizeF() > 0)
+        f.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        f.setPixelSize(std::max(1, round(font.pixelSize() * factor)));
+    return f;
+}
+
+}  // namespace
+
+QString FormatAxisValue(double value, int decimals)
+{
+    return QLocale::system().toString(value, 'f', std::clamp(decimals, 0, 15));
+}
+
+QImage GraphPainter::MarkerImage(int column, const QColor& color, qreal devicePixelsPerPoint)
+{
+    if (!HasMarker(column))
+        return {};
+    // The glyphs of an 8-point symbol font: about 8 points wide and high.
+    const int side = std::max(5, round(8 * devicePixelsPerPoint * 0.85)) | 1;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(color, 1));
+    p.setBrush(color);
+    const double s = side;
+    const double c = s / 2.0;
+    const double r = s / 2.0 - 0.5;
+    switch (column) {
+    case 1: {  // diamond
+        QPolygonF d{{c, c - r}, {c + r, c}, {c, c + r}, {c - r, c}};
+        p.drawPolygon(d);
+        break;
+    }
+    case 2:  // small square
+        p.drawRect(QRectF(c - r * 0.6, c - r * 0.6, r * 1.2, r * 1.2));
+        break;
+    case 3: {  // four-pointed star
+        const double k = r * 0.3;
+        QPolygonF d{{c, c - r}, {c + k, c - k}, {c + r, c}, {c + k, c + k},
+                    {c, c + r}, {c - k, c + k}, {c - r, c}, {c - k, c - k}};
+        p.drawPolygon(d);
+        break;
+    }
+    case 4:  // disc
+        p.drawEllipse(QPointF(c, c), r, r);
+        break;
+    case 5:  // square
+        p.drawRect(QRectF(c - r, c - r, 2 * r, 2 * r));
+        break;
+    case 6:  // ring
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, std::max(1.0, s / 6)));
+        p.drawEllipse(QPointF(c, c), r - s / 12, r - s / 12);
+        break;
+    case 7:  // cross hair
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, std::max(1.0, s / 8)));
+        p.drawEllipse(QPointF(c, c), r * 0.6, r * 0.6);
+        p.drawLine(QPointF(c, 0), QPointF(c, s));
+        p.drawLine(QPointF(0, c), QPointF(s, c));
+        break;
+    default: {  // hollow diamond
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, std::max(1.0, s / 8)));
+        QPolygonF d{{c, c - r + 0.5}, {c + r - 0.5, c}, {c, c + r - 0.5}, {c - r + 0.5, c}};
+        p.drawPolygon(d);
+        break;
+    }
+    }
+    return image;
+}
+
+PaintResult GraphPainter::Paint(QPainter& painter, const QRect& target, const GraphState& state,
+                                const ChannelSettings& channels, const PaintOptions& options)
+{
+    painter.save();
+    painter.translate(target.topLeft());
+    PaintResult result = Paint(painter, target.size(), state, channels, options);
+    painter.restore();
+    return result;
+}
+
+PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState& state,
+                                const ChannelSettings& channels, const PaintOptions& options)
+{
+    PaintResult res;
+    const qint32 n = state.recordCount;
+    if (n < 2 || state.time.size() <= static_cast<std::size_t>(n) || !p.device())
+        return res;
+    res.drawn = true;
+    const qint32 first = std::clamp(state.firstRecord, 1, n);
+    const qint32 last = std::clamp(state.lastRecord, first, n);
+    const bool fast = options.fast && last - first >= kFastSpread;
+    res.fast = fast;
+    const bool color = options.color;
+    const int columns = std::min({state.channelCount, kMaxAxis, int(state.values.size()) - 1});
+    auto say = [&](const QString& text) {
+        if (caption)
+            caption(text);
+    };
+    auto plotted = [&](int i) { return channels.plot[static_cast<std::size_t>(i)]; };
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipping(false);
+    const double width = size.width();
+    const double height = size.height();
+    // Device pixels per point of the surface, and per graph-font unit of the rotated titles.
+    const double dpi = p.device()->logicalDpiY() > 0 ? p.device()->logicalDpiY() : 96;
+    const double fontPoints = options.font.pointSizeF() > 0 ? options.font.pointSizeF()
+                                                            : options.font.pixelSize() * 72.0 / dpi;
+    const double titleUnit = dpi / 96.0;
+    const QColor textColor = options.textColor;
+
+    // ---- Bottom edge and title ----
+    p.setFont(options.font);
+    const QFontMetricsF metrics(options.font, p.device());
+    const double th = metrics.height();
+    res.plotBottom = round(height - 10 - 2 * th);
+    p.fillRect(QRectF(0, 0, width, height), options.background);
+    p.setPen(textColor);
+    const QFont titleFont = sized(options.font, 2);
+    p.setFont(titleFont);
+    const QFontMetricsF titleMetrics(titleFont, p.device());
+    printAt(p, (width - titleMetrics.horizontalAdvance(state.title)) / 2, 0, state.title);
+    res.plotTop = round(titleMetrics.height() + 8);
+
+    // ---- Size of the rotated titles: the longest (with its marker) fits the height less 24 ----
+    const QString face = options.font.family();
+    const qint16 fullTitle = static_cast<qint16>(round(2 * fontPoints * titleUnit));
+    double longest = 0;
+    for (int i = 1; i <= columns; ++i) {
+        if (plotted(i))
+            longest = std::max<double>(longest, RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, fullTitle, 90));
+    }
+    if (options.markers)
+        longest += 24;
+    double titleSize = 2 * fontPoints * titleUnit;
+    if (height - 24 < longest && longest > 0)
+        titleSize = titleSize * std::max(0.0, height - 24) / longest;
+    const qint16 s = static_cast<qint16>(round(titleSize));
+
+    // ---- Bands: left axes packed from the left edge inward, right axes from the right edge ----
+    p.setFont(options.font);
+    res.plotLeft = 0;
+    res.plotRight = round(width - 4);
+    const qreal markerScale = dpi / 72.0;
+    for (int i = 1; i <= columns; ++i) {
+        if (!plotted(i))
+            continue;
+        const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
+        p.setPen(axisColor);
+        double labelWidth = 0;
+        forTicks(state.firstTick[i], state.tickStep[i], state.upper(i), [&](double v) {
+            labelWidth = std::max<double>(labelWidth, round(textWidth(p, FormatAxisValue(v, state.unitDecimals[i]))));
+        });
+        const int band = round(1.4 * th + labelWidth + 16);
+        const QImage marker = options.markers ? MarkerImage(i, axisColor, markerScale) : QImage();
+        if (channels.onLeft[i]) {
+            const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 90);
+            if (!marker.isNull())
+                p.drawImage(QPointF(res.plotLeft + 6, height / 2 + w / 2), marker);
+            RotatedText::PrintRotatedText(p, QPointF(res.plotLeft, height / 2 + w / 2 - 2), state.axisTitles[i], face, s, 90);
+            res.plotLeft += band;
+            res.axisX[i] = res.plotLeft;
+        } else {
+            const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 270);
+            const double y0 = height / 2 - w / 2;
+            if (!marker.isNull())
+                p.drawImage(QPointF(res.plotRight - 6 - marker.width(), y0 - marker.height() - 2), marker);
+            RotatedText::PrintRotatedText(p, QPointF(res.plotRight, y0), state.axisTitles[i], face, s, 270);
+            res.plotRight -= band;
+            res.axisX[i] = res.plotRight;
+        }
+    }
+    if (res.plotLeft == 0)
+        res.plotLeft = 4;
+    p.setFont(options.font);
+
+    const int left = res.plotLeft;
+    const int right = res.plotRight;
+    const int top = res.plotTop;
+    const int bottom = res.plotBottom;
+    const double timeLower = state.lower(0);
+    const double timeUpper = state.upper(0);
+
+    // ---- Time axis ----
+    {
+        const QColor axisColor = color ? Color(channels.plotColor[0]) : textColor;
+        const double span = timeUpper - timeLower;
+        const qint64 room = timeaxis::LabelRoom(right - left, textWidth(p, timeaxis::kSampleLabel));
+        const double step = timeaxis::ChooseStep(span, room);
+        const auto ticks = timeaxis::Ticks(timeLower, timeUpper, left, right, step);
+        for (const auto& tick : ticks) {
+            const int x = round(tick.x);
+            p.setPen(pen(axisColor, 1));
+            p.drawLine(x, bottom, x, bottom + 8);
+            double y = bottom + 8;
+            const double tw = textWidth(p, tick.time);
+            printAt(p, x - tw / 2 < 0 ? 4.0 : x - tw / 2, y, tick.time);
+            y += th;
+            if (!tick.date.isEmpty()) {
+                const double dw = textWidth(p, tick.date);
+                printAt(p, x - dw / 2 < 0 ? 4.0 : x - dw / 2, y, tick.date);
+            }
+            if (options.grid && channels.gridLines[0]) {
+                p.setPen(pen(Color(channels.gridColor[0]), 1));
+                p.drawLine(QPointF(tick.x, bottom), QPointF(tick.x, top));
+            }
+        }
+    }
+
+    // ---- Value axes: line, ticks and labels ----
+    for (int i = 1; i <= columns; ++i) {
+        if (!plotted(i))
+            continue;
+        const double lower = state.lower(i);
+        const double upper = state.upper(i);
+        const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
+        p.setPen(pen(axisColor, 1));
+        const int ax = res.axisX[i];
+        p.drawLine(ax, bottom, ax, top);
+        if (!finite(lower, upper))
+            continue;
+        const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+        const bool onLeft = channels.onLeft[i];
+        const int d = state.digits[i];
+        bool any = false;
+        const double stop = forTicks(state.firstTick[i], state.tickStep[i], upper, [&](double v) {
+            if (v < lower)
+                return;
+            any = true;
+            const double y = scale.y(v);
+            p.drawLine(QPointF(ax, y), QPointF(onLeft ? ax - 10 : ax + 10, y));
+            const QString label = FormatAxisValue(v, d);
+            printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, y - th / 2, label);
+        });
+        if (!any && state.tickStep[i] > 0) {
+            const QString label = FormatAxisValue(stop, d);
+            printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, (top + bottom - th) / 2, label);
+        }
+    }
+
+    // ---- Value grid: from the second tick on, so none lies on the bottom edge ----
+    if (options.grid) {
+        for (int i = 1; i <= columns; ++i) {
+            if (!plotted(i) || !channels.gridLines[i])
+                continue;
+            const double lower = state.lower(i);
+            const double upper = state.upper(i);
+            if (!finite(lower, upper))
+                continue;
+            p.setPen(pen(color ? Color(channels.gridColor[i]) : textColor, 1));
+            const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+            forTicks(state.firstTick[i] + state.tickStep[i], state.tickStep[i], upper, [&](double v) {
+                const double y = scale.y(v);
+                p.drawLine(QPointF(left, y), QPointF(right, y));
+            });
+        }
+    }
+    // Colour off: the lines and markers are black when the grid was drawn, else in the text colour.
+    const QColor plainColor = options.grid ? QColor(Qt::black) : textColor;
+
+    // ---- Time axis line ----
+    p.setPen(pen(color ? Color(channels.plotColor[0]) : plainColor, 1));
+    p.drawLine(left, bottom, right, bottom);
+
+    // ---- Everything further stays inside the plot rectangle ----
+    p.setClipRect(QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+
+    const qint32 start = std::max(first - 1, 1);
+    say(QStringLiteral("Computing Time Points"));
+    if (finite(timeLower, timeUpper))
+        TimePositions(state, start, last, timeLower, scaleSpan(timeLower, timeUpper), left, right, x_);
+    else
+        x_.clear();
+    if (progress)
+        progress(last);
+
+    if (!x_.empty() && options.markers && !fast) {
+        for (int i = 1; i <= std::min(columns, 8); ++i) {
+            if (!plotted(i))
+                continue;
+            const double lower = state.lower(i);
+            const double upper = state.upper(i);
+            if (!finite(lower, upper))
+                continue;
+            const QImage marker = MarkerImage(i, color ? Color(channels.plotColor[i]) : plainColor, markerScale);
+            const int half = round(marker.width() / 2.0 - 1);
+            const double h = marker.height();
+            say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Points"));
+            const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+            MarkerPoints(state, i, x_, start, first, last, lower, upper, timeLower, timeUpper, scale, points_);
+            for (const QPoint& pt : points_)
+                p.drawImage(QPointF(pt.x() - half, pt.y() - h / 2), marker);
+            if (progress)
+                progress(last);
+        }
+    }
+
+    if (!x_.empty()) {
+        const qint32 step = fast ? std::max<qint32>(1, static_cast<qint32>(Numeric::RoundEvenInt(n / 100.0))) : 1;
+        for (int i = 1; i <= columns; ++i) {
+            if (!plotted(i))
+                continue;
+            const double lower = state.lower(i);
+            const double upper = state.upper(i);
+            if (!finite(lower, upper))
+                continue;
+            QColor lineColor = color ? Color(channels.plotColor[i]) : plainColor;
+            if (fast)
+                lineColor = Color(DefaultGridColor(channels.plotColor[i]));
+            p.setPen(pen(lineColor, fast ? 8 : 2));
+            say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Lines"));
+            const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+            ColumnPolyline(state.values[static_cast<std::size_t>(i)], x_, start, first, last, step, scale, top, bottom,
+                           points_);
+            if (points_.size() >= 2)
+                p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+            if (progress)
+                progress(last);
+        }
+    }
+    p.restore();
+    return res;
+}
+
+}  // namespace graph

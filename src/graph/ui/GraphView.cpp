@@ -1,0 +1,89 @@
+#include "graph/ui/GraphView.h"
+
+#include "graph/frmGraph.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace graph {
+
+GraphView::GraphView(frmGraph* window, QWidget* parent) : QWidget(parent), window_(window)
+{
+    setObjectName(QStringLiteral("picGraph"));
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAutoFillBackground(false);
+}
+
+void GraphView::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void GraphView::clearPicture()
+{
+    picture_ = QImage();
+    update();
+}
+
+void GraphView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (!picture_.isNull())
+        p.drawImage(0, 0, picture_);
+}
+
+void GraphView::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    window_->picGraph_MouseDown(qRound(at.x()), qRound(at.y()));
+}
+
+void GraphView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    window_->picGraph_MouseMove(event->buttons() == Qt::LeftButton, qRound(at.x()), qRound(at.y()));
+}
+
+void GraphView::mouseReleaseEvent(QMouseEvent*) { window_->picGraph_MouseUp(); }
+
+// Leaving the picture ends the reading line, as a move outside the axis strips would.
+void GraphView::leaveEvent(QEvent*) { window_->picGraph_MouseMove(false, -1, -1); }
+
+void GraphView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data && frmGraph::DropAcceptable(data->urls())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void GraphView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data && frmGraph::DropAcceptable(data->urls())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void GraphView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    const bool taken = window_->DropFiles(data ? data->urls() : QList<QUrl>());
+    event->setDropAction(taken ? Qt::CopyAction : Qt::IgnoreAction);
+    event->setAccepted(taken);
+}
+
+}  // namespace graph

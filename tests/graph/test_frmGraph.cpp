@@ -1,0 +1,236 @@
+// The Graphing window on files the tests write: opening with its settings and messages, zoom and
+// scroll through the window's own handlers, the fast pass and the repaint that follows it, drops,
+// the File Display link, and a close during the load.
+
+#include "../datafiles/DataFilesFixture.h"
+
+#include "graph/frmGraph.h"
+#include "graph/GraphSettings.h"
+#include "platform/AppSettings.h"
+#include "shell/Services.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+using namespace datafilestest;
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class GraphWindow : public DataFilesTest {
+protected:
+    GraphWindow() { frmGraph::Install(); }
+    ~GraphWindow() override
+    {
+        frmGraph::Destroy();
+        services::setGraphWindow(nullptr);
+        settle();
+    }
+    frmGraph& window()
+    {
+        frmGraph* w = frmGraph::Instance();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    QAction* action(const QString& name) { return window().findChild<QAction*>(name); }
+    QScrollBar* bar(const char* name) { return window().findChild<QScrollBar*>(QLatin1String(name)); }
+
+    QString plotted(const QString& name, int records, int step = 60)
+    {
+        return dataFile(SensorModel::KP44, name, ramp(records, {2000, 3000}, step));
+    }
+    frmGraph& open(const QString& file)
+    {
+        frmGraph::Display(file, QString());
+        frmGraph& w = window();
+        w.resize(900, 650);
+        settle();
+        w.ArrangeControls(true);
+        return w;
+    }
+};
+
+TEST_F(GraphWindow, DisplayPlotsTheFileWithItsChannelSettings)
+{
+    AppSettings::SaveText(graph::kSection, QStringLiteral("Plot2"), QStringLiteral("False"));
+    AppSettings::SaveText(graph::kSection, QStringLiteral("PlotColor1"), QStringLiteral("255"));
+    const QString file = plotted(QStringLiteral("Well 3.tvd"), 500);
+    frmGraph& w = open(file);
+    EXPECT_TRUE(frmGraph::Loaded());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Plot - Well 3.tvd"));
+    EXPECT_EQ(w.DataFileName(), file);
+    EXPECT_EQ(services::graphWindow().DataFileName(), file);
+    const graph::GraphState& s = w.state();
+    EXPECT_EQ(s.recordCount, 500);
+    EXPECT_EQ(s.channelCount, 2);
+    EXPECT_EQ(s.title, QStringLiteral("Field run"));
+    for (int i = 0; i <= 2; ++i) {
+        EXPECT_EQ(s.limitSelections[std::size_t(i)], graph::FullScaleLimits) << i;
+        EXPECT_EQ(s.limits[graph::UserLimits][std::size_t(i)], s.limits[graph::FullScaleLimits][std::size_t(i)]) << i;
+    }
+    EXPECT_EQ(s.firstRecord, 1);
+    EXPECT_EQ(s.lastRecord, 500);
+    EXPECT_EQ(w.Plotcolor(1), 255);
+    EXPECT_EQ(w.Gridcolor(1), 0xBFBFFF);
+    // The channel items show what is drawn.
+    ASSERT_NE(action(QStringLiteral("mnuViewPlot_1")), nullptr);
+    EXPECT_TRUE(action(QStringLiteral("mnuViewPlot_1"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("mnuViewPlot_2"))->isChecked());
+    EXPECT_TRUE(action(QStringLiteral("mnuZoomout_0"))->isChecked());
+    EXPECT_TRUE(w.lastPass().drawn);
+    EXPECT_FALSE(w.picPlot().isNull());
+    EXPECT_TRUE(w.ViewGrid() && w.ViewColor() && !w.ViewDataPoints());
+
+    // A further Display keeps the plotted file.
+    frmGraph::Display(plotted(QStringLiteral("Other.tvd"), 10), QString());
+    EXPECT_EQ(w.DataFileName(), file);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(u'|').toStdString();
+
+    // The channel item turns the channel's line on and off.
+    action(QStringLiteral("mnuViewPlot_2"))->trigger();
+    EXPECT_TRUE(w.Plot(2));
+}
+
+TEST_F(GraphWindow, AFileOfOneRecordIsRefusedWithTheWindowLeftOpen)
+{
+    const QString file = plotted(QStringLiteral("Single.tvd"), 1);
+    frmGraph& w = open(file);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Single.tvd has fewer than 2 records, cannot plot.")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.DataFileName(), file);
+    EXPECT_FALSE(w.lastPass().drawn);
+}
+
+TEST_F(GraphWindow, ACancelledOpenDialogShowsNoWindow)
+{
+    frmGraph::Display(QStringLiteral("   "), QString());
+    ASSERT_EQ(env.prompts.fileDialogs.size(), 1u);
+    EXPECT_EQ(env.prompts.fileDialogs[0].filter, QStringLiteral("Quorvex Data Files(*.tvd);;Quorvex Compensated Files(*.tvb)"));
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(window().DataFileName().isEmpty());
+
+    const QString file = plotted(QStringLiteral("Chosen.tvd"), 20);
+    env.prompts.answerFiles({file}, 2);
+    frmGraph::Display(QString(), QString());
+    EXPECT_EQ(env.prompts.fileDialogs.size(), 2u);
+    EXPECT_EQ(window().DataFileName(), file);
+    EXPECT_EQ(AppSettings::GetText(graph::kSection, QStringLiteral("FileIndex")), QStringLiteral("2"));
+}
+
+TEST_F(GraphWindow, ZoomRectangleScrollAndZoomOut)
+{
+    frmGraph& w = open(plotted(QStringLiteral("Zoom.tvd"), 600));
+    const double fullLower = w.state().lower(0);
+    const double fullUpper = w.state().upper(0);
+    action(QStringLiteral("ZOOM"))->trigger();
+    EXPECT_FALSE(w.ZoomedOut());
+    EXPECT_TRUE(bar("hsb")->isVisible() && bar("vsb")->isVisible());
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("lblHScroll"))->text(), QStringLiteral("1 of 600"));
+
+    // The right half of the plot, its whole height.
+    const graph::PaintResult r = w.lastPass();
+    w.picGraph_MouseDown(r.plotLeft + (r.plotRight - r.plotLeft) / 2, r.plotTop - 30);
+    w.picGraph_MouseMove(true, r.plotRight + 50, r.plotBottom + 50);
+    w.picGraph_MouseUp();
+    EXPECT_FALSE(action(QStringLiteral("ZOOM"))->isChecked());
+    if ((r.plotRight - r.plotLeft) % 2 == 0) {
+        EXPECT_EQ(w.hScroll(), (graph::ScrollBarState{15000, 15000, 750, 15000}));
+    }
+    EXPECT_EQ(w.vScroll().largeChange, 30000);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("picGraph"))->toolTip(), QStringLiteral("Zoom: 2.0 x 1.0"));
+    const double mid = fullLower + (fullUpper - fullLower) / 2;
+    EXPECT_NEAR(w.state().lower(0), mid, 2.0 / 86400);
+    EXPECT_GT(w.state().firstRecord, 250);
+
+    // Back to the start with the scroll bar.
+    bar("hsb")->setValue(0);
+    EXPECT_NEAR(w.state().lower(0), fullLower, 1.0 / 86400);
+    EXPECT_EQ(w.state().firstRecord, 1);
+
+    // The zoom-out menu returns to the chosen limits in one step.
+    w.mnuZoomout_Click(1);
+    EXPECT_TRUE(w.ZoomedOut());
+    EXPECT_FALSE(bar("hsb")->isVisible());
+    EXPECT_TRUE(action(QStringLiteral("mnuZoomout_1"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("mnuZoomout_0"))->isChecked());
+    EXPECT_EQ(w.state().limits[graph::CurrentLimits][1], w.state().limits[graph::DataLimits][1]);
+    EXPECT_EQ(w.state().lastRecord, 600);
+}
+
+TEST_F(GraphWindow, FastPassIsFollowedByAFullOneAfterSixTicks)
+{
+    frmGraph& w = open(plotted(QStringLiteral("Long.tvd"), 12000, 1));
+    w.Paint(true, true);
+    EXPECT_TRUE(w.lastPass().fast);
+    EXPECT_EQ(w.RepaintCountdown(), 6);
+    for (int k = 0; k < 5; ++k)
+        w.tmrRepaint_Timer();
+    EXPECT_TRUE(w.lastPass().fast);
+    w.tmrRepaint_Timer();
+    EXPECT_FALSE(w.lastPass().fast);
+    EXPECT_EQ(w.RepaintCountdown(), 0);
+}
+
+TEST_F(GraphWindow, DropsPlotOneDataFile)
+{
+    frmGraph& w = open(plotted(QStringLiteral("First.tvd"), 30));
+    const QString second = plotted(QStringLiteral("Second.TVD"), 40);
+    EXPECT_FALSE(frmGraph::DropAcceptable({QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)}));
+    EXPECT_FALSE(w.DropFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)}));
+    EXPECT_FALSE(w.DropFiles({QUrl::fromLocalFile(path(QStringLiteral("notes.txt")))}));
+    EXPECT_TRUE(frmGraph::DropAcceptable({QUrl::fromLocalFile(second)}));
+    EXPECT_TRUE(w.DropFiles({QUrl::fromLocalFile(second)}));
+    settle();
+    EXPECT_EQ(w.DataFileName(), second);
+    EXPECT_EQ(w.state().recordCount, 40);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Plot - Second.TVD"));
+}
+
+TEST_F(GraphWindow, FileDisplayWindowOpensOnThePlottedFileOrOnlyTakesTheFocus)
+{
+    struct Recorder : services::DataWindow {
+        QString current;
+        QStringList calls;
+        bool Display(const QString& name) override
+        {
+            calls << QStringLiteral("Display ") + name;
+            current = name;
+            return true;
+        }
+        QString CurrentFile() override { return current; }
+        void SetFocus() override { calls << QStringLiteral("SetFocus"); }
+    } data;
+    services::setDataWindow(&data);
+    const QString file = plotted(QStringLiteral("Linked.tvd"), 10);
+    frmGraph& w = open(file);
+    w.mnuViewDataWindow_Click();
+    w.mnuViewDataWindow_Click();
+    services::setDataWindow(nullptr);
+    EXPECT_EQ(data.calls, (QStringList{QStringLiteral("Display ") + file, QStringLiteral("SetFocus")}));
+}
+
+TEST_F(GraphWindow, ACloseDuringTheLoadStopsItAndClosesAfterwards)
+{
+    const QString file = plotted(QStringLiteral("Closing.tvd"), 50);
+    // The close arrives while Display lets the events run, before the file is read.
+    QTimer::singleShot(0, [] {
+        if (frmGraph* w = frmGraph::Instance())
+            w->close();
+    });
+    frmGraph::Display(file, QString());
+    EXPECT_FALSE(frmGraph::Loaded());
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(window().DataFileName().isEmpty());
+    EXPECT_TRUE(AppSettings::Contains(graph::kSection, QStringLiteral("Width")));
+}
+
+}  // namespace
