@@ -16,7 +16,7 @@ const ViewOptionInfo& Info(ViewOption option)
     return infos[static_cast<int>(option)];
 }
 
-bool ViewOptions::get(ViewOption option) const
+bool ViewOptionSet::get(ViewOption option) const
 {
     switch (option) {
     case ViewOption::Notes: return notes;
@@ -28,7 +28,7 @@ bool ViewOptions::get(ViewOption option) const
     return false;
 }
 
-void ViewOptions::set(ViewOption option, bool on)
+void ViewOptionSet::set(ViewOption option, bool on)
 {
     switch (option) {
     case ViewOption::Notes: notes = on; break;
@@ -39,9 +39,9 @@ void ViewOptions::set(ViewOption option, bool on)
     }
 }
 
-ViewOptions LoadViewOptions()
+ViewOptionSet LoadViewOptions()
 {
-    ViewOptions options;
+    ViewOptionSet options;
     for (const ViewOption option : kViewOptions) {
         const ViewOptionInfo& info = Info(option);
         options.set(option, AppSettings::GetBool(kGraphSection, QLatin1String(info.settingsKey), info.defaultValue));

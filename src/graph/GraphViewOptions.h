@@ -24,7 +24,7 @@ struct ViewOptionInfo {
 
 const ViewOptionInfo& Info(ViewOption option);
 
-struct ViewOptions {
+struct ViewOptionSet {
     bool notes = false;
     bool statistics = false;
     bool grid = true;
@@ -33,11 +33,11 @@ struct ViewOptions {
 
     bool get(ViewOption option) const;
     void set(ViewOption option, bool on);
-    bool operator==(const ViewOptions&) const = default;
+    bool operator==(const ViewOptionSet&) const = default;
 };
 
 // The options as stored (defaults for missing or unreadable keys).
-ViewOptions LoadViewOptions();
+ViewOptionSet LoadViewOptions();
 // Stores one option under its key.
 void SaveViewOption(ViewOption option, bool on);
 

@@ -1,6 +1,6 @@
 // Display Setup's model: the cells it shows, its toggles and edits, validation and Apply.
 
-#include "GraphFixture.h"
+#include "OutputsFixture.h"
 #include "ScalesTargetFake.h"
 
 #include "graph/DisplaySetup.h"
@@ -12,7 +12,7 @@ using namespace graph;
 
 namespace {
 
-class Setup : public GraphTest {
+class Setup : public OutputsTest {
 protected:
     FakeScalesTarget target;
     std::array<int, kMaxAxes> codes{}, selections{}, digits{};

@@ -1,7 +1,7 @@
 // The graph's pictures, report, clipboard contents and printed page, read back from the files
 // and data they produce.
 
-#include "GraphFixture.h"
+#include "OutputsFixture.h"
 #include "RtfRead.h"
 
 #include "graph/GraphExport.h"
@@ -53,7 +53,7 @@ StatisticsTable sampleTable(int channels = 2)
     return t;
 }
 
-class Outputs : public GraphTest {
+class Outputs : public OutputsTest {
 protected:
     QTextDocument note;
     GraphOutputs outputs;

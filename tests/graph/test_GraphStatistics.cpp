@@ -1,6 +1,6 @@
 // The statistics panel's cells per model, and the view options kept in the settings.
 
-#include "GraphFixture.h"
+#include "OutputsFixture.h"
 
 #include "graph/GraphStatistics.h"
 #include "graph/GraphViewOptions.h"
@@ -12,7 +12,7 @@ using namespace graph;
 
 namespace {
 
-class Statistics : public GraphTest {};
+class Statistics : public OutputsTest {};
 
 }  // namespace
 
@@ -96,16 +96,16 @@ TEST_F(Statistics, FixedColumnsTakeTheirWidestTextPlus145)
 TEST_F(Statistics, ViewOptionsRoundTripThroughTheSettings)
 {
     // Defaults when nothing is stored: Grid and In Color on.
-    EXPECT_EQ(LoadViewOptions(), (ViewOptions{false, false, true, false, true}));
+    EXPECT_EQ(LoadViewOptions(), (ViewOptionSet{false, false, true, false, true}));
     SaveViewOption(ViewOption::Notes, true);
     SaveViewOption(ViewOption::Grid, false);
     SaveViewOption(ViewOption::DataPoints, true);
     EXPECT_EQ(AppSettings::GetText("Graph", "Note"), QStringLiteral("True"));
     EXPECT_EQ(AppSettings::GetText("Graph", "Grid"), QStringLiteral("False"));
     EXPECT_EQ(AppSettings::GetText("Graph", "Points"), QStringLiteral("True"));
-    EXPECT_EQ(LoadViewOptions(), (ViewOptions{true, false, false, true, true}));
+    EXPECT_EQ(LoadViewOptions(), (ViewOptionSet{true, false, false, true, true}));
     // An unreadable value falls back to the default.
     AppSettings::SaveText("Graph", "InColor", "maybe");
     AppSettings::SaveText("Graph", "Statistics", "true");
-    EXPECT_EQ(LoadViewOptions(), (ViewOptions{true, true, false, true, true}));
+    EXPECT_EQ(LoadViewOptions(), (ViewOptionSet{true, true, false, true, true}));
 }

@@ -1,6 +1,6 @@
 // The Display Setup dialog's wiring: clicks, the in-cell editor and its keys, the buttons.
 
-#include "GraphFixture.h"
+#include "OutputsFixture.h"
 #include "ScalesTargetFake.h"
 
 #include "graph/frmGraphScales.h"
@@ -16,7 +16,7 @@ using namespace graph;
 
 namespace {
 
-class ScalesDialog : public GraphTest {
+class ScalesDialog : public OutputsTest {
 protected:
     FakeScalesTarget target;
     std::unique_ptr<CSensor> sensor_;

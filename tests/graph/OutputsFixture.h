@@ -8,7 +8,7 @@ namespace graphtest {
 
 using namespace datafilestest;
 
-class GraphTest : public DataFilesTest {
+class OutputsTest : public DataFilesTest {
 protected:
     // A file of Model with Count records on its default channels.
     std::unique_ptr<CSensor> file(int model, int count = 4,
