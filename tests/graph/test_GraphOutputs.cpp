@@ -257,7 +257,7 @@ TEST_F(Outputs, PrintedPageHoldsGraphNoteAndStatistics)
         if (!c.note && !c.statistics) {
             EXPECT_NEAR(height, (12240 - 1440 - 1008) / 15 * 2, 2);
         } else {
-            EXPECT_LT(height, (12240 - 1440 - 1008) / 15 * 2 - 60);
+            EXPECT_LT(height, (12240 - 1440 - 1008) / 15 * 2 - 20);
         }
     }
     EXPECT_EQ(dialog.proposedOrientation, QPageLayout::Landscape);

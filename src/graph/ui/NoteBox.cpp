@@ -38,7 +38,7 @@ void NoteBox::limitLength(int position, int /*removed*/, int added)
     // The characters just added beyond the limit are taken out again.
     limiting_ = true;
     QTextCursor cursor(document());
-    const int end = position + added;
+    const int end = std::min(position + added, document()->characterCount() - 1);
     const int from = std::max(position, end - over);
     cursor.setPosition(from);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -48,6 +48,11 @@ void NoteBox::limitLength(int position, int /*removed*/, int added)
 
 void NoteBox::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Insert) {
+        emit copyGraph();
+        event->accept();
+        return;
+    }
     if (event->modifiers() == Qt::ControlModifier) {
         const QTextCharFormat current = textCursor().charFormat();
         QTextCharFormat format;

@@ -20,6 +20,10 @@ public:
     // The number of characters of the note.
     int length() const;
 
+signals:
+    // Ctrl+Insert: the window copies the graph, also while the note has the focus.
+    void copyGraph();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
