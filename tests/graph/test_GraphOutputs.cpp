@@ -326,3 +326,42 @@ TEST(NoteBoxes, KeepsFiveHundredCharactersAndItsKeys)
     box.MakeBlack();
     EXPECT_EQ(NoteRuns(*box.document())[0].colour, 0u);
 }
+
+TEST(NoteBoxes, FontDialogStartsFromTheUniformAttributesOfTheSelection)
+{
+    NoteBox box;
+    box.setPlainText(QStringLiteral("one two"));
+    QTextCursor c(box.document());
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontPointSize(14);
+    c.mergeCharFormat(bold);
+    c.select(QTextCursor::Document);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    c.mergeCharFormat(italic);
+    box.setTextCursor(c);
+
+    QFont start(QStringLiteral("DejaVu Serif"), 11);
+    start.setBold(false);
+    start.setStrikeOut(true);
+    const QFont f = box.SelectionFont(start);
+    // Bold and size are mixed: they keep the starting values; italic is uniform.
+    EXPECT_FALSE(f.bold());
+    EXPECT_EQ(f.pointSizeF(), 11);
+    EXPECT_TRUE(f.italic());
+    EXPECT_FALSE(f.strikeOut());
+
+    QFont chosen(QStringLiteral("DejaVu Sans"), 12);
+    chosen.setUnderline(true);
+    chosen.setStrikeOut(true);
+    box.ApplyFont(chosen);
+    const auto runs = NoteRuns(*box.document());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].pointSize, 12);
+    EXPECT_TRUE(runs[0].underline);
+    EXPECT_FALSE(runs[0].bold);
+    EXPECT_FALSE(box.textCursor().charFormat().fontStrikeOut());
+}

@@ -19,6 +19,12 @@ public:
     void MakeBlack();
     // The number of characters of the note.
     int length() const;
+    // The font dialog's start in the note: Start, with the name, size, bold, italic and underline
+    // of the selection wherever the selection is uniform in them; strikethrough off.
+    QFont SelectionFont(const QFont& start) const;
+    // Gives the selection the name, size, bold, italic and underline of Font (not its
+    // strikethrough).
+    void ApplyFont(const QFont& font);
 
 signals:
     // Ctrl+Insert: the window copies the graph, also while the note has the focus.
