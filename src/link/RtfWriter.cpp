@@ -102,12 +102,71 @@ void RtfWriter::Add(QStringView text, std::optional<std::uint32_t> colour)
     }
 }
 
+void RtfWriter::SetFont(const QString& fontName, double pointSize)
+{
+    int index = 0;
+    if (!fontName.isEmpty() && fontName != fontName_) {
+        index = static_cast<int>(extraFonts_.indexOf(fontName)) + 1;
+        if (index == 0) {
+            extraFonts_.append(fontName);
+            index = static_cast<int>(extraFonts_.size());
+        }
+    }
+    int halfPoints = static_cast<int>(Numeric::RoundEven(pointSize * 2));
+    if (halfPoints < 2)
+        halfPoints = halfPoints_;
+    if (index != currentFont_) {
+        body_ += "\\f" + QByteArray::number(index) + ' ';
+        currentFont_ = index;
+    }
+    if (halfPoints != (currentHalfPoints_ ? currentHalfPoints_ : halfPoints_)) {
+        body_ += "\\fs" + QByteArray::number(halfPoints) + ' ';
+    }
+    currentHalfPoints_ = halfPoints;
+}
+
+void RtfWriter::SetStyle(bool bold, bool italic, bool underline)
+{
+    if (bold != bold_)
+        body_ += bold ? "\\b " : "\\b0 ";
+    if (italic != italic_)
+        body_ += italic ? "\\i " : "\\i0 ";
+    if (underline != underline_)
+        body_ += underline ? "\\ul " : "\\ulnone ";
+    bold_ = bold;
+    italic_ = italic;
+    underline_ = underline;
+}
+
+void RtfWriter::SetTabStops(const std::vector<int>& twips)
+{
+    body_ += "\\pard";
+    for (const int stop : twips)
+        body_ += "\\tx" + QByteArray::number(stop);
+    body_ += ' ';
+}
+
+void RtfWriter::AddPicture(const QByteArray& png, int widthPx, int heightPx, int widthTwips, int heightTwips)
+{
+    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(widthPx) + "\\pich" + QByteArray::number(heightPx) +
+             "\\picwgoal" + QByteArray::number(widthTwips) + "\\pichgoal" + QByteArray::number(heightTwips) + "\r\n";
+    const QByteArray hex = png.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        body_ += hex.mid(i, 128);
+        body_ += "\r\n";
+    }
+    body_ += '}';
+}
+
 QByteArray RtfWriter::Finish() const
 {
     QByteArray out;
     out.reserve(body_.size() + colourTable_.size() + 256);
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
-    out += "{\\fonttbl{\\f0\\fswiss\\fcharset0 " + RtfEscape(fontName_) + ";}}\r\n";
+    out += "{\\fonttbl{\\f0\\fswiss\\fcharset0 " + RtfEscape(fontName_) + ";}";
+    for (qsizetype i = 0; i < extraFonts_.size(); ++i)
+        out += "{\\f" + QByteArray::number(i + 1) + "\\fnil\\fcharset0 " + RtfEscape(extraFonts_.at(i)) + ";}";
+    out += "}\r\n";
     out += "{\\colortbl ;" + colourTable_ + "}\r\n";
     out += "\\viewkind4\\pard\\f0\\fs" + QByteArray::number(halfPoints_) + ' ';
     out += body_;

@@ -16,7 +16,7 @@ QString RtfDocument::text() const
 
 namespace {
 
-enum class Destination { Text, FontTable, ColourTable, Skip };
+enum class Destination { Text, FontTable, ColourTable, Picture, Skip };
 
 struct State {
     Destination destination = Destination::Text;
@@ -37,6 +37,8 @@ RtfDocument ReadRtf(const QByteArray& rtf)
     bool firstColourEntry = true;
     int skipFallback = 0;
     int depth = 0;
+    bool underline = false;
+    QByteArray pictureHex;
 
     auto put = [&](QChar c) {
         if (skipFallback > 0) {
@@ -48,6 +50,12 @@ RtfDocument ReadRtf(const QByteArray& rtf)
             if (doc.runs.empty() || doc.runs.back().colour != colour)
                 doc.runs.push_back({QString(), colour});
             doc.runs.back().text += c;
+            if (underline)
+                doc.underlinedText += c;
+            break;
+        case Destination::Picture:
+            if (std::isxdigit(static_cast<unsigned char>(c.toLatin1())))
+                pictureHex += c.toLatin1();
             break;
         case Destination::FontTable:
             if (c == QLatin1Char(';'))
@@ -80,6 +88,10 @@ RtfDocument ReadRtf(const QByteArray& rtf)
         if (c == '}') {
             if (stack.empty())
                 return doc;
+            if (state.destination == Destination::Picture && stack.back().destination != Destination::Picture) {
+                doc.pictures.push_back(QByteArray::fromHex(pictureHex));
+                pictureHex.clear();
+            }
             state = stack.back();
             stack.pop_back();
             --depth;
@@ -131,6 +143,14 @@ RtfDocument ReadRtf(const QByteArray& rtf)
             state.destination = Destination::FontTable;
         else if (word == "colortbl")
             state.destination = Destination::ColourTable;
+        else if (word == "pict")
+            state.destination = Destination::Picture;
+        else if (word == "tx")
+            doc.tabStops.push_back(number);
+        else if (word == "ul")
+            underline = !hasNumber || number != 0;
+        else if (word == "ulnone" || word == "plain")
+            underline = false;
         else if (word == "red") {
             red = number;
             colourSeen = true;

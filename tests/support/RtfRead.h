@@ -24,6 +24,9 @@ struct RtfDocument {
     int halfPoints = 0;          // the last \fs
     std::vector<std::uint32_t> colourTable;  // entries 1 and up (entry 0 is the default)
     std::vector<RtfRun> runs;    // neighbouring text of one colour joined, paragraph ends included
+    std::vector<QByteArray> pictures;  // the data of each embedded picture, in order
+    std::vector<int> tabStops;         // every \tx position, in order
+    QString underlinedText;            // the text written while underline was on
     QString text() const;
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Writes the graph's picture as a JPEG, GIF, BMP or PNG file, whole or not at all.
+
+#include "graph/GraphExport.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace graph {
+
+// Saves Image to Path in the format of Kind (not the report). The text of the failure, or an
+// empty text when the file was written.
+QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind);
+
+// The picture as GIF bytes (palette of at most 256 colours, padded to a power of two); empty
+// when it cannot be encoded.
+QByteArray EncodeGif(const QImage& image);
+
+// The picture as PNG bytes.
+QByteArray EncodePng(const QImage& image);
+
+}  // namespace graph

@@ -1,0 +1,139 @@
+// The Display Setup dialog's wiring: clicks, the in-cell editor and its keys, the buttons.
+
+#include "OutputsFixture.h"
+#include "ScalesTargetFake.h"
+
+#include "graph/frmGraphScales.h"
+#include "platform/AppSettings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace graphtest;
+using namespace graph;
+
+namespace {
+
+class ScalesDialog : public OutputsTest {
+protected:
+    FakeScalesTarget target;
+    std::unique_ptr<CSensor> sensor_;
+    std::unique_ptr<frmGraphScales> dialog;
+
+    ScalesDialog()
+    {
+        sensor_ = file(SensorModel::KXR, 4);
+        std::array<int, kMaxAxes> codes{}, selections{}, digits{};
+        LimitsTable limits{};
+        for (int i = 1; i <= sensor_->ChannelsUsedCount(); ++i) {
+            codes[i] = 1;
+            selections[i] = Limit::FullScale;
+            digits[i] = 1;
+            limits[Limit::FullScale][i] = limits[Limit::User][i] = {0, 50};
+            limits[Limit::Data][i] = {2, 8};
+        }
+        dialog = std::make_unique<frmGraphScales>(target);
+        dialog->Load(*sensor_, codes, selections, limits, digits);
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+    }
+    ~ScalesDialog() override { frmGraphScales::chooseColour = saved_; }
+
+    QTableWidgetItem* item(int row, int column) { return dialog->grid()->item(row - 1, column); }
+    void click(int row, int column)
+    {
+        const QRect r = dialog->grid()->visualItemRect(item(row, column));
+        QTest::mouseClick(dialog->grid()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QPushButton* button(const char* name) { return dialog->findChild<QPushButton*>(QLatin1String(name)); }
+
+private:
+    decltype(frmGraphScales::chooseColour) saved_ = frmGraphScales::chooseColour;
+};
+
+}  // namespace
+
+TEST_F(ScalesDialog, ControlsAndRows)
+{
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Display Setup"));
+    for (const char* name : {"grid", "txtEdit", "txtScale", "cmdOK", "cmdCancel", "cmdApply"})
+        EXPECT_NE(dialog->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(button("cmdCancel")->text(), QStringLiteral("Close"));
+    EXPECT_EQ(dialog->grid()->rowCount(), sensor_->ChannelsUsedCount() + 1);
+    EXPECT_EQ(item(1, 0)->text(), QStringLiteral("Time"));
+    EXPECT_EQ(item(2, 4)->text(), QStringLiteral("0.0"));
+}
+
+TEST_F(ScalesDialog, ClicksToggleAndGreyTheRow)
+{
+    click(2, DisplaySetup::PlotCol);
+    EXPECT_EQ(item(2, 1)->text(), QStringLiteral("No"));
+    EXPECT_EQ(item(2, 7)->background().color(), QColor(224, 224, 224));
+    click(2, DisplaySetup::Limits);
+    EXPECT_EQ(item(2, 3)->text(), QStringLiteral("Full Scale"));
+    click(2, DisplaySetup::PlotCol);
+    click(2, DisplaySetup::Limits);
+    EXPECT_EQ(item(2, 3)->text(), QStringLiteral("Data"));
+    EXPECT_EQ(item(2, 4)->text(), QStringLiteral("2.0"));
+
+    // A colour chosen in the colour dialog paints the swatch; a cancel changes nothing.
+    frmGraphScales::chooseColour = [](const QColor&, QWidget*) { return std::optional<QColor>(QColor(0, 0, 0)); };
+    click(2, DisplaySetup::PlotColour);
+    EXPECT_EQ(item(2, 7)->background().color(), QColor(1, 0, 0));
+    frmGraphScales::chooseColour = [](const QColor&, QWidget*) { return std::optional<QColor>(); };
+    click(2, DisplaySetup::GridColour);
+    EXPECT_EQ(dialog->setup().swatch(2, 8), target.DefaultGridColor(1));
+}
+
+TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)
+{
+    click(2, DisplaySetup::Min);
+    QLineEdit* editor = dialog->editor();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(item(2, 3)->text(), QStringLiteral("User"));
+    editor->setText(QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(env.prompts.texts(), QStringList{kNotNumericMessage});
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Critical);
+    EXPECT_TRUE(editor->isVisible());
+
+    editor->setText(QStringLiteral("60"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(env.prompts.texts().last(), kMinNotBelowMaxMessage);
+
+    editor->setText(QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    // Tab from Min edits Max of the same row.
+    EXPECT_EQ(item(2, 4)->text(), QStringLiteral("5.0"));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("50.0"));
+    QTest::keyClick(editor, Qt::Key_Backtab);
+    EXPECT_EQ(editor->text(), QStringLiteral("5.0"));  // back on Min
+    editor->setText(QStringLiteral("4"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    editor->setText(QStringLiteral("40"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    // Tab from Max goes to the Grid Lines column.
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::GridLinesCol);
+
+    button("cmdOK")->click();
+    EXPECT_EQ(target.selection[1], Limit::User);
+    EXPECT_EQ(target.user[1][0], 4);
+    EXPECT_EQ(target.user[1][1], 40);
+    EXPECT_EQ(target.calls, (QStringList{"ZoomAllOut", "Rescale", "Paint 1 0"}));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(ScalesDialog, CloseLeavesGraphAndSettingsAlone)
+{
+    click(2, DisplaySetup::PlotCol);
+    click(2, DisplaySetup::Max);
+    button("cmdCancel")->click();
+    EXPECT_TRUE(target.calls.isEmpty());
+    EXPECT_TRUE(target.plot[1]);
+    EXPECT_FALSE(AppSettings::Contains("Graph", "Plot1"));
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
