@@ -1,7 +1,16 @@
 #include "sessions/frmSessionDialogs.h"
 
+#include "sessions/frmBatchOperations.h"
+#include "sessions/frmBatchStart.h"
+
 void frmSessionDialogs::Install()
 {
     static frmSessionDialogs instance;
     services::setSessionDialogs(&instance);
 }
+
+void frmSessionDialogs::BatchStart() { frmBatchStart::Display(); }
+
+void frmSessionDialogs::BatchUpload(CSensor* sensor) { frmBatchOperations::DisplayUpload(sensor); }
+
+void frmSessionDialogs::BatchErase(CSensor* sensor) { frmBatchOperations::DisplayErase(sensor); }

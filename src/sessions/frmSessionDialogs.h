@@ -9,4 +9,8 @@ class frmSessionDialogs : public services::SessionDialogs {
 public:
     // Installs the one instance as services::sessionDialogs.
     static void Install();
+
+    void BatchStart() override;
+    void BatchUpload(CSensor* sensor) override;
+    void BatchErase(CSensor* sensor) override;
 };
