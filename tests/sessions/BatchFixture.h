@@ -54,9 +54,12 @@ protected:
                  static_cast<int>(i->sessionAddresses().size()));
     }
 
-    // A row and a tree node with sessions session nodes (the last one active).
-    void list(const sim::Instrument& i, const QString& text, int sessions)
+    // A row and a tree node with sessions session nodes (the last one active). The commands the
+    // instrument took while its sessions were made are forgotten.
+    void list(sim::Instrument& i, const QString& text, int sessions)
     {
+        if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(&i))
+            logger->commands.clear();
         sessions::BatchRow row;
         row.checked = true;
         row.text = text;

@@ -129,6 +129,7 @@ TEST_F(BatchStartTest, AnUnreachableInstrumentEndsTheRunAfterEveryoneWasStopped)
     sim::LoggingInstrument& pier = at(5);
     pier.startSession({.name = QStringLiteral("Running"), .intervalSeconds = 60, .phaseRecords = 100, .delayed = false, .start = {}});
     ASSERT_EQ(pier.state.session, SessionState::Active);
+    pier.commands.clear();
     const std::uint32_t fp = pier.freePointer();
     const auto before = pier.flash(fp, 62);
     const auto old1024 = at(3).flash(1024, 60);
