@@ -24,7 +24,6 @@ class QWidget;
 class SensorTree;
 
 class frmBatchOperations : public QDialog, private sessions::BatchView {
-    Q_OBJECT
 public:
     // Shown modally over the main window with the Sensor window's current instrument; nothing is
     // shown when the pre-check refuses or the list is empty ("No sensors available.").

@@ -22,7 +22,6 @@ class QLineEdit;
 class QPushButton;
 
 class frmBatchStart : public QDialog {
-    Q_OBJECT
 public:
     // Shows a new window modally over the main window; it is gone when the display ends.
     static void Display();

@@ -86,6 +86,7 @@ TEST_F(BatchWindows, EraseThroughTheWindow)
     sim::addLogger(env.bus, 5, SensorModel::KC40, 2, 10);
     scan();
     ASSERT_EQ(sessionNodes(3), 3);
+    ASSERT_EQ(sessionNodes(5), 2);
     frmBatchOperations w;
     ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
     w.SetMode(QStringLiteral("erase"));
@@ -106,11 +107,9 @@ TEST_F(BatchWindows, EraseThroughTheWindow)
     EXPECT_FALSE(visible(w, QStringLiteral("lblProgress")));
     EXPECT_TRUE(requests().isEmpty());
 
-    // A failed erase: red with the link's text, OK back, ticks free.
-    sim::Fault lost;
-    lost.kind = sim::Fault::NoReply;
-    lost.times = 10;
-    env.bus.pushFault(3, lost.onRegisters(0xFA00, 0xFA01));
+    // A failed erase (the instrument refuses it): red with the status text, OK back, ticks free.
+    sim::LoggingInstrument& first = *static_cast<sim::LoggingInstrument*>(env.bus.find(3));
+    first.refuseCommands = 4;
     env.prompts.answer(platform::Answer::Yes);
     w.cmdOK_Click();
     EXPECT_TRUE(w.rows()[0].red);
@@ -119,7 +118,7 @@ TEST_F(BatchWindows, EraseThroughTheWindow)
     EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
     EXPECT_FALSE(visible(w, QStringLiteral("lblProgress")));
     EXPECT_EQ(sessionNodes(3), 3);
-    env.bus.clearFaults();
+    first.refuseCommands = 0;
 
     // Both ticked and erased: done, OK gone, ticks locked, the Sensor window's nodes gone.
     w.setTicked(1, true);
