@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -193,16 +194,17 @@ void CsvExport1M(benchmark::State& state)
         exportSeconds += t.nsecsElapsed() / 1e9;
         bytes = double(QFileInfo(out).size());
         state.PauseTiming();
-        // The same number of bytes written raw, through the same kind of file.
+        // The same number of bytes written raw, through the same kind of file: a QSaveFile whose
+        // commit puts the bytes on the disk, as the export's does.
         const QByteArray block(1 << 20, 'x');
         QElapsedTimer r;
         r.start();
         {
-            QFile f(raw);
+            QSaveFile f(raw);
             f.open(QIODevice::WriteOnly);
             for (qint64 left = qint64(bytes); left > 0; left -= block.size())
                 f.write(block.constData(), std::min<qint64>(left, block.size()));
-            f.flush();
+            f.commit();
         }
         rawSeconds += r.nsecsElapsed() / 1e9;
         state.ResumeTiming();
