@@ -253,6 +253,9 @@ int PhaseTable::DeletePhase()
         for (int r = selected; r < MaxPhases - 1; ++r) {
             rows[static_cast<std::size_t>(r)].period = rows[static_cast<std::size_t>(r + 1)].period;
             rows[static_cast<std::size_t>(r)].records = rows[static_cast<std::size_t>(r + 1)].records;
+            // A continuous batch phase keeps its typed duration with it.
+            if (kind_ == Kind::Batch)
+                rows[static_cast<std::size_t>(r)].duration = rows[static_cast<std::size_t>(r + 1)].duration;
         }
     }
     UpdateDurations();

@@ -35,9 +35,9 @@ quint32 records(const QString& text)
     return v > 0 ? static_cast<quint32>(v) : 0;
 }
 
-// The start command with its own time-out: on the new layout each failed try asks the status
-// block whether the instrument took the start anyway (its free pointer moved on).
-StatusCode startCommand(CSensor& sensor, quint16 startValue)
+}  // namespace
+
+StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
 {
     const int savedTimeout = giTimeout;
     giTimeout = static_cast<int>(Numeric::RoundEvenInt(giTimeout * 1.5 + 150));
@@ -70,8 +70,6 @@ StatusCode startCommand(CSensor& sensor, quint16 startValue)
     giTimeout = savedTimeout;
     return rc;
 }
-
-}  // namespace
 
 QString Grouped(qint64 value)
 {
@@ -214,7 +212,7 @@ bool Run(CSensor& sensor, SessionStartInput& input)
                 return false;
             }
         }
-        rc = startCommand(sensor, startValue);
+        rc = SendStartCommand(sensor, startValue);
         if (rc != stsOK) {
             STS::ShowStatusError(kTitle, rc);
             return false;

@@ -44,6 +44,13 @@ SessionLayout::Header BuildHeader(const CSensor& sensor, const SessionStartInput
 // moved earlier (models 3 and 4 by 2 seconds, model 6 by 1), also when the start then fails.
 bool Run(CSensor& sensor, SessionStartInput& input);
 
+// The start command (0 at once, 1 delayed) to the command register, with the time-out raised to
+// 1.5 x giTimeout + 150 ms. Model 1 gets one write with the link's retries; the new layout gets
+// single-try writes, and after each failed one the status block tells whether the instrument took
+// the start anyway (its free pointer moved beyond the sensor's FreePointer), up to giRetries + 1
+// tries. Shows nothing.
+StatusCode SendStartCommand(CSensor& sensor, quint16 startValue);
+
 // "###,###": digits in groups of three.
 QString Grouped(qint64 value);
 

@@ -1,6 +1,8 @@
 #include "sessions/frmSessionDialogs.h"
 
 #include "sessions/frmUpload.h"
+#include "sessions/frmBatchOperations.h"
+#include "sessions/frmBatchStart.h"
 
 void frmSessionDialogs::Install()
 {
@@ -12,3 +14,8 @@ void frmSessionDialogs::Upload(CSensor& sensor, int sessionIndex, const QString&
 {
     frmUpload::Display(sensor, sessionIndex, sessionName);
 }
+void frmSessionDialogs::BatchStart() { frmBatchStart::Display(); }
+
+void frmSessionDialogs::BatchUpload(CSensor* sensor) { frmBatchOperations::DisplayUpload(sensor); }
+
+void frmSessionDialogs::BatchErase(CSensor* sensor) { frmBatchOperations::DisplayErase(sensor); }

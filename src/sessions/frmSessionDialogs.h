@@ -12,4 +12,7 @@ public:
 
     // frmUpload::Display.
     void Upload(CSensor& sensor, int sessionIndex, const QString& sessionName) override;
+    void BatchStart() override;
+    void BatchUpload(CSensor* sensor) override;
+    void BatchErase(CSensor* sensor) override;
 };

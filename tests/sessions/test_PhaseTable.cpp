@@ -219,4 +219,21 @@ TEST(PhaseTable, BatchVariant)
     EXPECT_EQ(t.rows[0].period, QStringLiteral("Continuous"));
 }
 
+TEST(PhaseTable, DeletingABatchPhaseMovesTheContinuousDurationsUp)
+{
+    PhaseTable t(PhaseTable::Kind::Batch);
+    t.SelectPhase(1);
+    t.SelectPhase(2);
+    t.rows[2].period = QStringLiteral("Continuous");
+    t.rows[2].records = QStringLiteral("TBD");
+    t.rows[2].duration = QStringLiteral("00/00:05:00");
+    t.UpdateDurations();
+    t.SelectPhase(0);
+    t.DeletePhase();
+    EXPECT_EQ(t.phaseCount, 2);
+    EXPECT_EQ(t.rows[1].period, QStringLiteral("Continuous"));
+    EXPECT_EQ(t.rows[1].duration, QStringLiteral("00/00:05:00"));
+    EXPECT_EQ(t.total, QStringLiteral("00/01:44:00"));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
-//               [--error-rate PERCENT] [--idle-noise MS]
+//               [--error-rate PERCENT] [--idle-noise MS] [--batch-line]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -13,6 +13,9 @@
 // stray bytes every MS milliseconds while no request comes in. An instrument returns to address
 // 1 when it hears the address recovery word.
 //
+// --batch-line adds the loggers of sim::addBatchLine at addresses 3, 5, 7 and 9 (different models,
+// clocks off the computer's, one full, one unreachable), for working on many instruments at once.
+//
 // Prints the pseudo-terminal's path alone on its first line, then serves until stopped.
 // Without --instrument it offers instruments at addresses 1, 3 and 5.
 //
@@ -21,6 +24,7 @@
 // after SECONDS (default 8) with ANSWER: connect, connect-lower, busy, no-carrier, error or
 // silent; after CONNECT it carries the bus.
 
+#include "BatchLine.h"
 #include "Demo.h"
 #include "Flash.h"
 #include "LineFaults.h"
@@ -68,7 +72,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
                          "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
-                         "[--error-rate PERCENT] [--idle-noise MS]\n");
+                         "[--error-rate PERCENT] [--idle-noise MS] [--batch-line]\n");
     return 2;
 }
 }  // namespace
@@ -83,8 +87,13 @@ int main(int argc, char* argv[])
     QString modemArg;
     double errorRate = 0;
     int idleNoiseMs = 0;
+    bool batchLine = false;
     for (int i = 1; i < args.size(); ++i) {
         QString given;
+        if (args[i] == QLatin1String("--batch-line")) {
+            batchLine = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--modem") && i + 1 < args.size()) {
             modemArg = args[++i];
             continue;
@@ -177,6 +186,11 @@ int main(int argc, char* argv[])
         }
         any = true;
     }
+    std::vector<sim::LoggingInstrument*> line;
+    if (batchLine) {
+        line = sim::addBatchLine(bus, QDateTime::currentDateTime());
+        any = true;
+    }
     if (!any) {
         bus.add(sim::makeInstrument(1, SensorModel::Pelagix));
         bus.add(sim::makeInstrument(3, SensorModel::KC40));
@@ -186,6 +200,11 @@ int main(int argc, char* argv[])
             sim::logPastSessions(*logger, 3, 480, steadyNowMs(), QDateTime::currentDateTime());
     }
     liven(bus);
+    for (sim::LoggingInstrument* logger : line) {
+        sim::makeLively(*logger, steadyNowMs(), QDateTime::currentDateTime().addSecs(sim::batchLineClockOffset(logger->address())),
+                        static_cast<std::uint32_t>(logger->address()));
+        logger->logOnClock = true;
+    }
 
     std::unique_ptr<sim::Modem> modem;
     if (!modemArg.isEmpty()) {

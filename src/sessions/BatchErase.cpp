@@ -1,0 +1,38 @@
+#include "sessions/BatchErase.h"
+
+#include "link/Modbus.h"
+#include "link/STS.h"
+#include "sensor/RegisterMap.h"
+#include "sensorwindow/SensorTree.h"
+
+namespace RM = RegisterMap;
+
+namespace sessions {
+
+bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
+{
+    Modbus::ModbusOp op(QStringLiteral("Batch Erase"));
+    bool allOK = true;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        BatchRow& row = rows[r];
+        if (!row.checked)
+            continue;
+        const StatusCode rc = Modbus::WriteRegisters(row.address, RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
+                                                     {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+        if (rc != stsOK) {
+            row.red = true;
+            row.status = STS::StatusText(rc);
+            allOK = false;
+        } else {
+            row.status = QStringLiteral("Erased");
+            row.sessions = 0;
+            if (tree)
+                tree->removeChildren(SensorTree::SensorKey(row.address));
+        }
+        view.RowChanged(static_cast<int>(r));
+    }
+    op.end();
+    return allOK;
+}
+
+}  // namespace sessions

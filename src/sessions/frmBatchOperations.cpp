@@ -1,0 +1,417 @@
+#include "sessions/frmBatchOperations.h"
+
+#include "sessions/BatchErase.h"
+#include "sessions/BatchList.h"
+#include "sessions/frmBatchUpload.h"
+
+#include "link/Colors.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/ui/StandardDialog.h"
+#include "sensorwindow/SensorTree.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDescription = 0, kAddress = 1, kSessions = 2, kStatus = 3;
+
+// The small picture of a model in the list: a rounded body with the model code.
+QIcon modelPicture(int code)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = code == SensorModel::ZKXR ? QColor(30, 130, 70) : QColor(40, 90, 170);
+    p.setPen(body.darker(160));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.5, 0.5, 13, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(code > 9 ? 8 : 10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(code));
+    return QIcon(pm);
+}
+
+SensorTree* sensorTree() { return frmSensor::Loaded() && frmSensor::Instance() ? &frmSensor::Instance()->tree() : nullptr; }
+
+void warn(const QString& text)
+{
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+}
+
+void display(const QString& mode, CSensor* sensor, const sessions::BatchStartJob* job)
+{
+    frmBatchOperations window(Main::instance());
+    if (!frmSensor::Loaded() || !window.Form_Load(sensor, sensorTree()))
+        return;
+    if (window.rows().empty()) {
+        warn(QStringLiteral("No sensors available."));
+        return;
+    }
+    window.SetMode(mode);
+    if (job)
+        window.SetStartJob(*job);
+    window.exec();
+    platform::desktop().setPointer(platform::Pointer::Default);
+}
+
+}  // namespace
+
+void frmBatchOperations::DisplayErase(CSensor* sensor) { display(QStringLiteral("ERASE"), sensor, nullptr); }
+
+void frmBatchOperations::DisplayUpload(CSensor* sensor) { display(QStringLiteral("UPLOAD"), sensor, nullptr); }
+
+void frmBatchOperations::DisplayStart(CSensor* sensor, const sessions::BatchStartJob& job)
+{
+    display(QStringLiteral("START"), sensor, &job);
+}
+
+frmBatchOperations::frmBatchOperations(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmBatchOperations"));
+    setWindowTitle(QStringLiteral("Batch Operations"));
+    buildControls();
+}
+
+void frmBatchOperations::buildControls()
+{
+    setFont(look::SansFont(9.75));
+    resize(look::Px(10770), look::Px(4320));
+
+    Label1 = new QLabel(QStringLiteral("Sensors:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    const char* captions[] = {"&Select All", "&Deselect All"};
+    const char* tips[] = {"Select all sensors in list", "Deselect all sensors in list"};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(captions[i]), this);
+        b->setObjectName(QStringLiteral("cmdSelect"));
+        look::SetIndex(b, i);
+        b->setToolTip(QString::fromLatin1(tips[i]));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdSelect_Click(i); });
+        cmdSelect[static_cast<std::size_t>(i)] = b;
+    }
+    lv = new QTreeWidget(this);
+    lv->setObjectName(QStringLiteral("lv"));
+    lv->setRootIsDecorated(false);
+    lv->setColumnCount(4);
+    lv->setHeaderLabels({QString(17, QLatin1Char(' ')) + QStringLiteral("Description"), QStringLiteral("Address"),
+                         QStringLiteral("Sessions"), QStringLiteral("Status")});
+    lv->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv->setColumnWidth(kDescription, look::Px(3600));
+    lv->setColumnWidth(kSessions, look::Px(900));
+    connect(lv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == kDescription)
+            lv_ItemCheck(item);
+    });
+
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(look::Px(795));
+    lblPleaseWait = new QLabel(QStringLiteral("Please wait."), Picture1);
+    lblPleaseWait->setObjectName(QStringLiteral("lblPleaseWait"));
+    lblProgress = new QLabel(Picture1);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    QFont big = look::SansFont(12);
+    big.setBold(true);
+    lblPleaseWait->setFont(big);
+    lblProgress->setFont(big);
+    lblPleaseWait->hide();
+    lblProgress->hide();
+    cmdOK = new QPushButton(QStringLiteral("&OK"), Picture1);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setToolTip(QStringLiteral("Start operation"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), Picture1);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral("Cancel operation and close box"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &frmBatchOperations::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmBatchOperations::cmdCancel_Click);
+    lblSensor = new QLabel(this);
+    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    lblSensor->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addStretch();
+    top->addWidget(cmdSelect[0]);
+    top->addWidget(cmdSelect[1]);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(lv, 1);
+    layout->addWidget(Picture1);
+    layout->setContentsMargins(look::Px(120), look::Px(120), look::Px(120), 0);
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+bool frmBatchOperations::Form_Load(CSensor* sensor, SensorTree* tree)
+{
+    if (!sensor || !tree || !StandardDialogStart(*sensor, lblSensor))
+        return false;
+    sensor_ = sensor;
+    tree_ = tree;
+    lv->setColumnWidth(kAddress, fontMetrics().horizontalAdvance(QStringLiteral("Address")) + look::Px(200));
+
+    const sessions::BatchList list = sessions::ListFromTree(*tree);
+    rows_ = list.rows;
+    {
+        const QScopedValueRollback<bool> quiet(filling_, true);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const sessions::BatchRow& row = rows_[i];
+            auto* item = new QTreeWidgetItem(lv);
+            item->setData(kDescription, Qt::UserRole, SensorTree::SensorKey(row.address));
+            item->setData(kAddress, Qt::UserRole, QString::number(row.model));  // the tag: the model code
+            item->setIcon(kDescription, modelPicture(row.model));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            showRow(static_cast<int>(i));
+        }
+    }
+    if (list.leftOut) {
+        platform::prompts().message(QStringLiteral("Batch processing not implemented for MVQ's, MVQE's or KXR's.\n"
+                                                   "Will not be added to batch list."),
+                                    platform::Icon::Information, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        return true;
+    }
+    if (!rows_.empty()) {
+        lv->setCurrentItem(lv->topLevelItem(0));
+        lblProgress->hide();
+        lblPleaseWait->hide();
+        Form_Resize();
+    }
+    return true;
+}
+
+void frmBatchOperations::SetMode(const QString& mode)
+{
+    mode_ = mode.toUpper();
+    if (mode_ == QLatin1String("ERASE")) {
+        setWindowTitle(QStringLiteral("Batch Erase"));
+    } else if (mode_ == QLatin1String("UPLOAD")) {
+        setWindowTitle(QStringLiteral("Batch Upload"));
+    } else {
+        setWindowTitle(QStringLiteral("Batch Session Start"));
+        cmdOK->setText(QStringLiteral("Start"));
+    }
+}
+
+void frmBatchOperations::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmBatchOperations::Form_Resize()
+{
+    if (!lv || !Picture1)
+        return;
+    const int right = Picture1->width();
+    cmdCancel->move(right - look::Px(120) - cmdCancel->width(), (Picture1->height() - cmdCancel->height()) / 2);
+    cmdOK->move(cmdCancel->x() - look::Px(120) - cmdOK->width(), cmdCancel->y());
+    lblPleaseWait->adjustSize();
+    lblProgress->adjustSize();
+    lblProgress->move(look::Px(120), (Picture1->height() - lblProgress->height()) / 2);
+    lblPleaseWait->move(lblProgress->x() + lblProgress->width() + look::Px(240), lblProgress->y());
+    int used = 0;
+    for (int c = 0; c < kStatus; ++c)
+        used += lv->columnWidth(c);
+    lv->setColumnWidth(kStatus, std::max(look::Px(600), lv->viewport()->width() - used - look::Px(300)));
+}
+
+// ---- The list -------------------------------------------------------------------------------------
+
+void frmBatchOperations::showRow(int row)
+{
+    QTreeWidgetItem* item = lv->topLevelItem(row);
+    if (!item || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+        return;
+    const QScopedValueRollback<bool> quiet(filling_, true);
+    const sessions::BatchRow& r = rows_[static_cast<std::size_t>(row)];
+    item->setText(kDescription, r.text);
+    item->setText(kAddress, QString::number(r.address));
+    item->setText(kSessions, QString::number(r.sessions));
+    item->setText(kStatus, r.status);
+    item->setCheckState(kDescription, r.checked ? Qt::Checked : Qt::Unchecked);
+    const QBrush brush = r.red ? QBrush(QColor(255, 0, 0)) : QBrush(palette().color(QPalette::WindowText));
+    for (int c = 0; c < 4; ++c)
+        item->setForeground(c, brush);
+}
+
+void frmBatchOperations::setTicked(int row, bool ticked)
+{
+    if (QTreeWidgetItem* item = lv->topLevelItem(row))
+        item->setCheckState(kDescription, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void frmBatchOperations::lv_ItemCheck(QTreeWidgetItem* item)
+{
+    if (filling_)
+        return;
+    const int row = lv->indexOfTopLevelItem(item);
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+        return;
+    // While an operation runs or after it completed, the ticks stay as they are.
+    if (cmdOK->isHidden()) {
+        showRow(row);
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].checked = item->checkState(kDescription) == Qt::Checked;
+}
+
+void frmBatchOperations::cmdSelect_Click(int index)
+{
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        setTicked(i, index == 0);
+}
+
+void frmBatchOperations::RowChanged(int row)
+{
+    if (!running_)
+        showRunning();
+    showRow(row);
+    lv->viewport()->repaint();
+}
+
+void frmBatchOperations::Progress(const QString& text)
+{
+    if (!running_)
+        showRunning();
+    lblProgress->setText(text);
+    lblProgress->adjustSize();
+}
+
+// ---- OK and Cancel --------------------------------------------------------------------------------
+
+void frmBatchOperations::showRunning()
+{
+    running_ = true;
+    cmdOK->hide();
+    cmdCancel->setText(QStringLiteral("&Close"));
+    cmdCancel->setToolTip(QStringLiteral("Close"));
+    cmdCancel->hide();
+    lblProgress->setText(QStringLiteral("In progress..."));
+    lblProgress->show();
+    lblPleaseWait->show();
+    Form_Resize();
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    platform::clock().processEvents();
+}
+
+bool frmBatchOperations::runOperation()
+{
+    if (mode_ == QLatin1String("ERASE"))
+        return sessions::BatchErase(rows_, *this, tree_);
+    if (mode_ == QLatin1String("START")) {
+        sessions::BatchStart batch(rows_, *this, tree_, job_);
+        return batch.Run();
+    }
+    sessions::UploadSelectedSensors(this, rows_, *this);
+    return true;
+}
+
+void frmBatchOperations::cmdOK_Click()
+{
+    int ticked = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].red = false;
+        rows_[i].status.clear();
+        ticked += rows_[i].checked ? 1 : 0;
+        showRow(static_cast<int>(i));
+    }
+    struct Texts {
+        const char* mode;
+        const char* nothing;
+        const char* question;
+    };
+    static const Texts texts[] = {
+        {"ERASE", "No sensors are selected. Nothing to erase.", "Are you sure you want to delete all sessions from selected sensors?"},
+        {"UPLOAD", "No sensors are selected. Nothing to upload.", "Are you sure you want to upload sessions from selected sensors?"},
+        {"START", "No sensors are selected. Nothing to start.", "Are you sure you want to start sessions on the selected sensors?"},
+    };
+    const Texts* t = nullptr;
+    for (const Texts& candidate : texts)
+        if (mode_ == QLatin1String(candidate.mode))
+            t = &candidate;
+    if (!t)
+        return;
+    if (ticked == 0) {
+        warn(QString::fromLatin1(t->nothing));
+        return;
+    }
+    if (platform::prompts().message(QString::fromLatin1(t->question), platform::Icon::Question, platform::Buttons::YesNo,
+                                    platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
+        return;
+
+    // The upload asks for its folder first: the window shows the running state only once the
+    // operation reports its first step, so a cancelled folder choice leaves it as it was.
+    running_ = false;
+    cancelled_ = false;
+    if (mode_ != QLatin1String("UPLOAD"))
+        showRunning();
+    const bool ok = runOperation();
+    const bool ran = running_;
+    running_ = false;
+
+    if (mode_ != QLatin1String("UPLOAD") && sensor_ && frmSensor::Loaded()) {
+        // The Sensor window shows its current instrument anew when it took part.
+        const int row = sessions::RowOfAddress(rows_, sensor_->ModbusAddress());
+        if (row >= 0 && rows_[static_cast<std::size_t>(row)].checked) {
+            if (frmSensor* window = frmSensor::Instance()) {
+                window->RefreshSelectedSensor();
+                window->SessionsChanged();
+            }
+        }
+    }
+    platform::desktop().setPointer(platform::Pointer::Default);
+    if (!ran)
+        return;
+    if (!ok) {
+        cmdOK->show();
+        cmdCancel->show();
+        lblProgress->hide();
+        lblPleaseWait->hide();
+    } else {
+        lblProgress->setText(QStringLiteral("Done!"));
+        lblProgress->adjustSize();
+        lblPleaseWait->hide();
+        cmdCancel->show();
+    }
+    cmdCancel->setFocus();
+}
+
+void frmBatchOperations::cmdCancel_Click()
+{
+    if (running_) {
+        cancelled_ = true;
+        return;
+    }
+    hide();
+    done(QDialog::Rejected);
+}
+
+void frmBatchOperations::reject()
+{
+    // Escape closes only where Cancel or Close could be pressed.
+    if (running_ || cmdCancel->isHidden()) {
+        cancelled_ = true;
+        return;
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// The batch session window: one session profile (a name, one to ten phases, an optional delayed
+// start) to be started on many instruments at once. It edits the same phase table as the Session
+// window (PhaseTable, batch rules) and reads and writes the same profile files; in a continuous
+// phase the user gives the phase's duration instead of its records, because every instrument
+// samples at its own continuous rate. Select Sensors hands the profile to the Batch Operations
+// window.
+
+#include "sessions/BatchStart.h"
+#include "sessions/PhaseTable.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmBatchStart : public QDialog {
+public:
+    // Shows a new window modally over the main window; it is gone when the display ends.
+    static void Display();
+
+    explicit frmBatchStart(QWidget* parent = nullptr);
+    ~frmBatchStart() override;
+
+    // Where Select Sensors hands the job (frmBatchOperations::DisplayStart with the Sensor
+    // window's current instrument unless replaced).
+    std::function<void(const sessions::BatchStartJob&)> handOver;
+
+    void Form_Load();
+    void Form_Activate();
+    void NewSession();
+    void ShowPhaseRows();
+    void SelectPhase(int index);
+    void UpdateDurations();
+    void DeletePhase();
+    bool CheckSessionName();
+    void chkDelayed_Click();
+    void cmdStart_Click();
+    void cmdClear_Click();
+    void cmdOpen_Click();
+    void cmdSaveAs_Click();
+    bool SaveProfile();
+
+    // The row's boxes: a change of the interval text switches the row between timed and
+    // continuous editing; the checks on leaving a box (false: refused, the focus stays).
+    void txtPeriod_Change(int row);
+    void txtPeriod_LostFocus(int row);
+    bool txtSamples_Validate(int row);
+    bool txtPhaseDuration_Validate(int row);
+
+    // State for the tests.
+    const PhaseTable& table() const { return table_; }
+    QString profileFile() const { return hasProfile_ ? profilePath_ : QString(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void readTable();
+    void showTable();
+    void setContinuousEditing(int row, bool continuous);
+    bool continuousEditing(int row) const;
+    void focusPeriod(int row);
+    void picAdd_GotFocus(int index);
+    void setStartEnabled();
+    void Form_Unload();
+
+    PhaseTable table_{PhaseTable::Kind::Batch};
+    QString profilePath_, profileTitle_;
+    bool hasProfile_ = false;
+    bool layingOut_ = false;
+    bool unloaded_ = false;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtSessionID = nullptr;
+    QCheckBox* chkDelayed = nullptr;
+    QDateTimeEdit* DTPicker1 = nullptr;
+    std::array<QLabel*, 4> headings{};
+    std::array<QPushButton*, 10> optPhase{};
+    std::array<QLineEdit*, 10> txtPeriod{};
+    std::array<QLineEdit*, 10> txtSamples{};
+    std::array<QLineEdit*, 10> txtPhaseDuration{};
+    QLabel* lblTotalDuration = nullptr;
+    QLineEdit* txtTotal = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdOpen = nullptr;
+    QPushButton* cmdSaveAs = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QCheckBox* chkSetClocks = nullptr;
+    std::array<QWidget*, 2> picAdd{};
+};

@@ -1,0 +1,83 @@
+// The batch erase: the erase frame on the wire, the per-row outcome (an unreachable instrument
+// red with the link's message, the others erased), and the session nodes removed from the tree.
+
+#include "sessions/BatchErase.h"
+
+#include "link/Colors.h"
+#include "link/STS.h"
+
+#include "BatchFixture.h"
+#include "Crc.h"
+
+using namespace batchtest;
+
+namespace {
+
+QString eraseFrame(int address)
+{
+    QByteArray body;
+    for (const int b : {address, 0x10, 0xFA, 0x00, 0x00, 0x02, 0x04, 0x80, 0x0F, 0xE5, 0xA9})
+        body.append(static_cast<char>(b));
+    return testsupport::hex(sim::withCrc(body));
+}
+
+class BatchEraseTest : public BatchTest {};
+
+TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
+{
+    // The unreachable one first, then one with three sessions, then one left unticked.
+    sim::LoggingInstrument& dead = sim::addUnreachableLogger(env.bus, 9, SensorModel::KP44, 1, 10);
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, SensorModel::Pelagix, 3, 10);
+    sim::LoggingInstrument& kept = sim::addLogger(env.bus, 7, SensorModel::KC40, 2, 10);
+    list(dead, QStringLiteral("KP44: Dead"), 1);
+    list(pier, QStringLiteral("Pelagix: Pier"), 3);
+    list(kept, QStringLiteral("KC40: Kept"), 2);
+    rows[2].checked = false;
+    env.takeRequests();
+    gbLogToWindow = true;
+
+    EXPECT_FALSE(sessions::BatchErase(rows, view, &tree));
+
+    // One request each (with the link's retries for the silent one); nothing to the unticked.
+    QStringList frames;
+    for (const QString& f : env.takeRequests())
+        if (!f.startsWith(QLatin1String("00 40")))
+            frames << f;
+    QStringList expected;
+    for (int t = 0; t <= giRetries; ++t)
+        expected << eraseFrame(9);
+    expected << eraseFrame(5);
+    EXPECT_EQ(frames, expected);
+
+    EXPECT_TRUE(rows[0].red);
+    EXPECT_EQ(rows[0].status, STS::StatusText(stsCommFailure));
+    EXPECT_EQ(rows[0].sessions, 1);
+    EXPECT_EQ(int(childKeys(9).size()), 1);
+
+    EXPECT_FALSE(rows[1].red);
+    EXPECT_EQ(rows[1].status, QStringLiteral("Erased"));
+    EXPECT_EQ(rows[1].sessions, 0);
+    EXPECT_TRUE(childKeys(5).isEmpty());
+    EXPECT_TRUE(pier.sessionAddresses().empty());
+    ASSERT_NE(tree.find(QStringLiteral("P005")), nullptr);  // the instrument's node stays
+
+    EXPECT_EQ(rows[2].status, QString());
+    EXPECT_EQ(rows[2].sessions, 2);
+    EXPECT_EQ(int(childKeys(7).size()), 2);
+    EXPECT_EQ(kept.sessionAddresses().size(), 2u);
+
+    // Inside its own operation bracket.
+    EXPECT_EQ(env.log.texts(Colors::LogMagenta),
+              QStringList({QStringLiteral("<<<<< Batch Erase <<<<<"), QStringLiteral(">>>>> Batch Erase >>>>>")}));
+}
+
+TEST_F(BatchEraseTest, AnInstrumentWithoutSessionsIsErasedLikeAnyOther)
+{
+    sim::LoggingInstrument& empty = sim::addLogger(env.bus, 5, SensorModel::Pelagix);
+    list(empty, QStringLiteral("Pelagix: Empty"), 0);
+    EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
+    EXPECT_EQ(rows[0].status, QStringLiteral("Erased"));
+    EXPECT_EQ(empty.commands, (std::vector<std::vector<std::uint16_t>>{{0x800F, 0xE5A9}}));
+}
+
+}  // namespace

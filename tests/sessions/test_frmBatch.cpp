@@ -1,0 +1,287 @@
+// The batch windows over the Sensor window and simulated loggers: the list the Batch Operations
+// window takes from the tree, its states through OK (nothing ticked, No, a failure, done), the
+// erase and the start run from it, and the batch session window's continuous rows, records
+// filter, hand-over and profile files.
+
+#include "../sensorwindow/WindowFixture.h"
+
+#include "sessions/frmBatchOperations.h"
+#include "sessions/frmBatchStart.h"
+
+#include "BatchLine.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace wintest;
+
+namespace {
+
+class BatchWindows : public WindowTest {
+protected:
+    void scan()
+    {
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+        requests();
+        env.prompts.shown.clear();
+    }
+
+    template <typename T>
+    static T* find(QWidget& w, const QString& name, int index = -1)
+    {
+        for (T* c : w.findChildren<T*>(name))
+            if (index < 0 || c->property("index").toInt() == index)
+                return c;
+        return nullptr;
+    }
+    static QStringList statuses(const frmBatchOperations& w)
+    {
+        QStringList out;
+        for (const sessions::BatchRow& r : w.rows())
+            out << (r.red ? QStringLiteral("red: ") : QString()) + r.status;
+        return out;
+    }
+    static bool visible(QWidget& w, const QString& name) { return find<QWidget>(w, name)->isVisibleTo(&w); }
+    int sessionNodes(int address)
+    {
+        const SensorTreeNode* n = window().tree().find(SensorTree::SensorKey(address));
+        return n ? static_cast<int>(n->children.size()) : -1;
+    }
+};
+
+TEST_F(BatchWindows, TheListLeavesOutRadiosAndTheModelsWithoutBatchOperations)
+{
+    sim::addLogger(env.bus, 2, SensorModel::KXR);
+    sim::addLogger(env.bus, 4, SensorModel::KP40, 2, 10);
+    scan();
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Batch processing not implemented for MVQ's, MVQE's or KXR's.\nWill not be added to batch list.")});
+    ASSERT_EQ(w.rows().size(), 1u);
+    QTreeWidgetItem* item = w.list()->topLevelItem(0);
+    EXPECT_EQ(item->text(0), QStringLiteral("KP40: Sensor 4"));
+    EXPECT_EQ(item->text(1), QStringLiteral("4"));
+    EXPECT_EQ(item->text(2), QStringLiteral("2"));
+    EXPECT_EQ(item->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.list()->currentItem(), nullptr);
+}
+
+TEST_F(BatchWindows, ARadioHostAloneGivesNoWindow)
+{
+    env.bus.add(std::make_unique<sim::RadioHost>(env.bus, 1, SensorModel::Halcyne));
+    scan();
+    ASSERT_NE(frmSensor::CurrentSensor(), nullptr);
+    frmBatchOperations::DisplayErase(frmSensor::CurrentSensor());
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("No sensors available.")});
+}
+
+TEST_F(BatchWindows, EraseThroughTheWindow)
+{
+    sim::addLogger(env.bus, 3, SensorModel::Pelagix, 3, 10);
+    sim::addLogger(env.bus, 5, SensorModel::KC40, 2, 10);
+    scan();
+    ASSERT_EQ(sessionNodes(3), 3);
+    ASSERT_EQ(sessionNodes(5), 2);
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    w.SetMode(QStringLiteral("erase"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Batch Erase"));
+    auto* ok = find<QPushButton>(w, QStringLiteral("cmdOK"));
+    auto* cancel = find<QPushButton>(w, QStringLiteral("cmdCancel"));
+
+    // Nothing ticked: the warning, nothing else.
+    find<QPushButton>(w, QStringLiteral("cmdSelect"), 1)->click();
+    w.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("No sensors are selected. Nothing to erase.")});
+    // No to the question: as before.
+    w.setTicked(0, true);
+    env.prompts.answer(platform::Answer::No);
+    w.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Are you sure you want to delete all sessions from selected sensors?"));
+    EXPECT_TRUE(visible(w, QStringLiteral("cmdOK")));
+    EXPECT_FALSE(visible(w, QStringLiteral("lblProgress")));
+    EXPECT_TRUE(requests().isEmpty());
+
+    // A failed erase (the instrument refuses it): red with the status text, OK back, ticks free.
+    sim::LoggingInstrument& first = *static_cast<sim::LoggingInstrument*>(env.bus.find(3));
+    first.refuseCommands = 4;
+    env.prompts.answer(platform::Answer::Yes);
+    w.cmdOK_Click();
+    EXPECT_TRUE(w.rows()[0].red);
+    EXPECT_EQ(w.list()->topLevelItem(0)->foreground(3).color(), QColor(255, 0, 0));
+    EXPECT_TRUE(visible(w, QStringLiteral("cmdOK")));
+    EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
+    EXPECT_FALSE(visible(w, QStringLiteral("lblProgress")));
+    EXPECT_EQ(sessionNodes(3), 3);
+    first.refuseCommands = 0;
+
+    // Both ticked and erased: done, OK gone, ticks locked, the Sensor window's nodes gone.
+    w.setTicked(1, true);
+    env.prompts.answer(platform::Answer::Yes);
+    ok->click();
+    EXPECT_EQ(statuses(w), (QStringList{QStringLiteral("Erased"), QStringLiteral("Erased")}));
+    EXPECT_EQ(w.list()->topLevelItem(0)->text(2), QStringLiteral("0"));
+    EXPECT_FALSE(visible(w, QStringLiteral("cmdOK")));
+    EXPECT_TRUE(visible(w, QStringLiteral("cmdCancel")));
+    EXPECT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
+    EXPECT_FALSE(visible(w, QStringLiteral("lblPleaseWait")));
+    w.setTicked(1, false);
+    EXPECT_TRUE(w.rows()[1].checked);
+    EXPECT_EQ(w.list()->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(sessionNodes(3), 0);
+    EXPECT_EQ(sessionNodes(5), 0);
+}
+
+TEST_F(BatchWindows, StartThroughBothWindows)
+{
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 3, SensorModel::Pelagix, 1, 10);
+    sim::LoggingInstrument& well = sim::addLogger(env.bus, 6, SensorModel::KP40, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
+    sim::setClockOffset(pier, env.clock.now(), 3600);
+    scan();
+
+    // The batch session window: phase 2 continuous for two minutes; Select Sensors hands on.
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    EXPECT_EQ(config.windowTitle(), QStringLiteral("Create New Batch Session Profile"));
+    EXPECT_TRUE(find<QPushButton>(config, QStringLiteral("cmdStart"))->isEnabled());
+    find<QLineEdit>(config, QStringLiteral("txtSessionID"))->setText(QStringLiteral("Lake 7"));
+    config.SelectPhase(1);
+    find<QLineEdit>(config, QStringLiteral("txtPeriod"), 1)->setText(QStringLiteral("C"));
+    find<QLineEdit>(config, QStringLiteral("txtPhaseDuration"), 1)->setText(QStringLiteral("00/00:02:00"));
+    ASSERT_TRUE(config.txtPhaseDuration_Validate(1));
+    sessions::BatchStartJob job;
+    bool handed = false;
+    config.handOver = [&](const sessions::BatchStartJob& j) {
+        job = j;
+        handed = true;
+    };
+    find<QPushButton>(config, QStringLiteral("cmdStart"))->click();
+    ASSERT_TRUE(handed);
+    EXPECT_FALSE(config.isVisible());
+    EXPECT_EQ(job.name, QStringLiteral("Lake 7              "));
+    EXPECT_TRUE(job.setClocks);
+    EXPECT_EQ(job.header[14], 0);    // phase 2 continuous
+    EXPECT_EQ(job.header[16], 240);  // twice its 120 seconds
+
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    w.SetMode(QStringLiteral("START"));
+    w.SetStartJob(job);
+    EXPECT_EQ(find<QPushButton>(w, QStringLiteral("cmdOK"))->text(), QStringLiteral("Start"));
+    env.prompts.answer(platform::Answer::Yes);
+    w.cmdOK_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Are you sure you want to start sessions on the selected sensors?")});
+    EXPECT_EQ(statuses(w), (QStringList{QStringLiteral("Session Started"), QStringLiteral("Session Started")}));
+    EXPECT_EQ(pier.sessionAddresses().size(), 2u);
+    EXPECT_EQ(well.sessionAddresses().size(), 1u);
+    EXPECT_LE(std::abs(pier.clock().secsTo(env.clock.now())), 1);
+    EXPECT_EQ(sessionNodes(3), 2);
+    EXPECT_EQ(sessionNodes(6), 1);
+    EXPECT_EQ(window().tree().find(QStringLiteral("S001P006"))->text, QStringLiteral("Lake 7"));
+    EXPECT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
+}
+
+TEST_F(BatchWindows, ContinuousRowsAndTheRecordsBoxes)
+{
+    sim::addLogger(env.bus, 3, SensorModel::Pelagix);
+    scan();
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    config.SelectPhase(1);
+    QLineEdit* period = find<QLineEdit>(config, QStringLiteral("txtPeriod"), 1);
+    QLineEdit* records = find<QLineEdit>(config, QStringLiteral("txtSamples"), 1);
+    QLineEdit* duration = find<QLineEdit>(config, QStringLiteral("txtPhaseDuration"), 1);
+
+    period->setText(QStringLiteral("C"));
+    EXPECT_EQ(records->text(), QStringLiteral("TBD"));
+    EXPECT_TRUE(records->isReadOnly());
+    EXPECT_FALSE(duration->isReadOnly());
+    duration->setText(QStringLiteral("00/00:00:05"));
+    EXPECT_FALSE(config.txtPhaseDuration_Validate(1));
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Duration must be at least 10 seconds on continuous phases."));
+    EXPECT_EQ(duration->text(), QStringLiteral("00/00:00:05"));
+    duration->setText(QStringLiteral("00/00:02:00"));
+    EXPECT_TRUE(config.txtPhaseDuration_Validate(1));
+    // Back to a timed interval: twice the duration's seconds as records.
+    period->setText(QStringLiteral("00:00:30"));
+    EXPECT_EQ(records->text(), QStringLiteral("240"));
+    EXPECT_FALSE(records->isReadOnly());
+    EXPECT_TRUE(duration->isReadOnly());
+
+    // Digits only: Backspace beeps and deletes nothing, Delete still deletes.
+    records->setFocus();
+    records->setCursorPosition(3);
+    const int beeps = env.desktop.beeps;
+    QTest::keyClick(records, Qt::Key_Backspace);
+    QTest::keyClick(records, Qt::Key_A);
+    EXPECT_EQ(records->text(), QStringLiteral("240"));
+    EXPECT_EQ(env.desktop.beeps, beeps + 2);
+    records->setCursorPosition(0);
+    QTest::keyClick(records, Qt::Key_Delete);
+    QTest::keyClick(records, Qt::Key_7);
+    EXPECT_EQ(records->text(), QStringLiteral("740"));
+
+    // 0 records: the warning, and the 0 stays.
+    records->setText(QStringLiteral("0"));
+    EXPECT_FALSE(config.txtSamples_Validate(1));
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Must take 1 or more samples."));
+    EXPECT_EQ(records->text(), QStringLiteral("0"));
+}
+
+TEST_F(BatchWindows, ProfilesAndANewWindowEachTime)
+{
+    sim::addLogger(env.bus, 3, SensorModel::Pelagix);
+    scan();
+    const QString path = env.dir.filePath(QStringLiteral("lake.tvp"));
+    {
+        frmBatchStart config;
+        config.Form_Load();
+        config.Form_Activate();
+        find<QLineEdit>(config, QStringLiteral("txtSessionID"))->setText(QStringLiteral("Lake"));
+        config.SelectPhase(1);
+        find<QLineEdit>(config, QStringLiteral("txtPeriod"), 1)->setText(QStringLiteral("C"));
+        find<QLineEdit>(config, QStringLiteral("txtPhaseDuration"), 1)->setText(QStringLiteral("00/00:05:00"));
+        ASSERT_TRUE(config.txtPhaseDuration_Validate(1));
+        env.prompts.answerSave(path);
+        config.cmdSaveAs_Click();
+        EXPECT_EQ(config.windowTitle(), QStringLiteral("Editing Batch Session Profile - lake.tvp"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[3], QByteArray("00/00:01:00,100\r"));
+    EXPECT_EQ(lines[4], QByteArray("Continuous,600\r"));
+    EXPECT_EQ(lines[5], QByteArray("00/00:01:00,0\r"));
+
+    // A new window starts from a new profile; Open reads the continuous phase back.
+    frmBatchStart again;
+    again.Form_Load();
+    again.Form_Activate();
+    EXPECT_EQ(find<QLineEdit>(again, QStringLiteral("txtSessionID"))->text(), QStringLiteral("New Session"));
+    EXPECT_EQ(again.table().phaseCount, 1);
+    env.prompts.answerOpen(path);
+    again.cmdOpen_Click();
+    EXPECT_EQ(again.table().phaseCount, 2);
+    EXPECT_EQ(find<QLineEdit>(again, QStringLiteral("txtPeriod"), 1)->text(), QStringLiteral("Continuous"));
+    EXPECT_EQ(find<QLineEdit>(again, QStringLiteral("txtSamples"), 1)->text(), QStringLiteral("TBD"));
+    EXPECT_EQ(find<QLineEdit>(again, QStringLiteral("txtPhaseDuration"), 1)->text(), QStringLiteral("00/00:05:00"));
+    EXPECT_FALSE(find<QLineEdit>(again, QStringLiteral("txtPhaseDuration"), 1)->isReadOnly());
+}
+
+TEST_F(BatchWindows, SelectSensorsNeedsAnInstrumentInTheSensorWindow)
+{
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    EXPECT_FALSE(find<QPushButton>(config, QStringLiteral("cmdStart"))->isEnabled());
+}
+
+}  // namespace
