@@ -1092,7 +1092,7 @@ void frmFactoryCal::cmdOK_Click()
     const StatusCode reread = s.QueryAdvancedCal();
     if (reread != stsOK)
         STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
-    if (frmSensor* window = frmSensor::Instance())
+    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr)
         window->Clear();
     s.Refresh();
     if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)

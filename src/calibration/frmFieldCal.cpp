@@ -1419,7 +1419,7 @@ void frmFieldCal::cmdOK_Click()
     pushedUnits_.clear();
     s.QueryChannelInfoBlock();
     s.QueryFieldCal();
-    if (frmSensor* window = frmSensor::Instance()) {
+    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr) {
         window->DisplayStatus();
         window->GridInit();
     }

@@ -95,7 +95,7 @@ protected:
     }
 
     // A fault on every try of the next request touching the registers.
-    void failNext(int address, int first, int last, sim::Fault::Kind kind = sim::Fault::Exception)
+    void failNext(int address, int first, int last, sim::Fault::Kind kind = sim::Fault::NoReply)
     {
         sim::Fault fault;
         fault.kind = kind;

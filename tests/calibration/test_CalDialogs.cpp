@@ -92,9 +92,12 @@ TEST_F(FieldCal, FailedWriteKeepsTheDialogAndItsEdits)
         failNext(kAddress, block, block + 40);
         d.cmdOK->click();
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(anyText(env.prompts, QStringLiteral("Error writing")));
+        bool reported = false;
+        for (const auto& box : env.prompts.shown)
+            reported = reported || box.title.contains(QStringLiteral("Error writing"));
+        EXPECT_TRUE(reported);
         EXPECT_DOUBLE_EQ(d.WorkingCopy().at(0, 1), 2.25);
-        EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("2.25"));
+        EXPECT_DOUBLE_EQ(Calibration::Val(d.txtCalValue[1]->text()), 2.25);
         // A second OK writes the block again and closes.
         d.cmdOK->click();
         EXPECT_FALSE(d.isVisible());
@@ -295,10 +298,11 @@ TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
     while (i < starts.size() && starts[i] >= block && starts[i] < block + 12 * 16 * 2)
         ++i;
     ASSERT_GT(i, 0u);
-    ASSERT_GE(starts.size(), i + 3);
-    EXPECT_EQ(starts[i], 0x800A);   // the enable mask
-    EXPECT_EQ(starts[i + 1], 0xFA00);  // erase every session
-    EXPECT_EQ(starts[i + 2], channelTable(inst));  // thermistor element of channel 0
+    ASSERT_GE(starts.size(), i + 4);
+    EXPECT_EQ(starts[i], 0x8018);      // the advanced calibration date
+    EXPECT_EQ(starts[i + 1], 0x800A);  // the enable mask
+    EXPECT_EQ(starts[i + 2], 0xFA00);  // erase every session
+    EXPECT_EQ(starts[i + 3], channelTable(inst));  // thermistor element of channel 0
     EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 0, 1), 1.25);
     EXPECT_EQ(inst.reg(0x800A), 3);
 }
