@@ -11,7 +11,9 @@
 #include "link/DateTime.h"
 #include "shell/Services.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -401,4 +403,76 @@ TEST_F(FactoryCal, CancelWritesNothing)
         d.cmdCancel->click();
     }));
     EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+}
+
+// ---- Field calibration: conductivity, user units and the channel-math window ----------------------
+
+TEST_F(FieldCal, NonLinearNeedsTheReferenceOf25)
+{
+    sim::ProfileOptions old;
+    old.firmware = 3;
+    instrument(kAddress, SensorModel::KC40, old);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        d.lvChannels_ItemClick(1);
+        EXPECT_TRUE(d.framCalcConductivity->isVisible());
+        EXPECT_FALSE(d.framCalc->isVisible());
+        EXPECT_EQ(d.MeasureUnits(), QStringLiteral("µS/cm"));
+        EXPECT_TRUE(d.cboCondRefTemp->isVisible());
+        d.cboCondRefTemp->setCurrentIndex(1);
+        d.txtCalValue[1]->setText(QStringLiteral("20"));
+        d.chkCondNonLinear->setChecked(false);
+        d.chkCondNonLinear_Click();
+
+        // Cancel: the box goes back to linear.
+        env.prompts.answer(platform::Answer::Cancel);
+        d.chkCondNonLinear->setChecked(true);
+        d.chkCondNonLinear_Click();
+        EXPECT_FALSE(d.chkCondNonLinear->isChecked());
+        EXPECT_EQ(d.txtCalValue[2]->text(), QStringLiteral("0"));
+        EXPECT_TRUE(d.txtCalValue[3]->isVisible());
+        EXPECT_TRUE(anyText(env.prompts, QStringLiteral("reference temperature of 25 °C. Set it now?")));
+
+        // OK: the reference becomes 25 and is locked, the coefficient row goes.
+        env.prompts.answer(platform::Answer::OK);
+        d.chkCondNonLinear->setChecked(true);
+        d.chkCondNonLinear_Click();
+        EXPECT_TRUE(d.chkCondNonLinear->isChecked());
+        EXPECT_EQ(d.cboCondRefTemp->currentText(), QStringLiteral("25"));
+        EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("25"));
+        EXPECT_EQ(d.txtCalValue[2]->text(), QStringLiteral("1"));
+        EXPECT_FALSE(d.txtCalValue[3]->isVisible());
+
+        // CELL 2 outside 0 to 2 tints the box and disables its Apply.
+        d.txtCalc[4]->setText(QStringLiteral("2.5"));
+        EXPECT_FALSE(d.cmdApplyCond->isEnabled());
+        d.spinCELL->setValue(750);
+        EXPECT_EQ(d.txtCalc[4]->text(), Calibration::Fixed(0.75, 3));
+    }));
+}
+
+TEST_F(FieldCal, LoggerOffsetInUserUnitsGoesBackThroughScaleAndOffset)
+{
+    auto& inst = instrument(kAddress, SensorModel::KXR);
+    // Channel 2, a voltage input: m 1, b 0, user scale 2, user offset 1, 1 user decimal.
+    sim::setFieldItem(inst, 2, 1, 1);
+    sim::setFieldItem(inst, 2, 2, 0);
+    sim::setFieldItem(inst, 2, 5, 2);
+    sim::setFieldItem(inst, 2, 6, 1);
+    sim::setFieldItem(inst, 2, 7, 1);
+    open(kAddress);
+    gsUnitsName[ChannelType::MilliVolt] = QStringLiteral("User");
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(2);
+        d.lvChannels_ItemClick(2);
+        // b x scale + (1 - m) x offset with user decimals + 1.
+        EXPECT_EQ(d.txtCalValue[2]->text(), Calibration::Fixed(0, 2));
+        EXPECT_TRUE(d.txtKXRUserUnits->isEnabled());
+        EXPECT_TRUE(d.cboKXRRange->isVisible());
+        d.txtCalValue[2]->setText(QStringLiteral("5"));
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 2, 2), 2.5);
 }
