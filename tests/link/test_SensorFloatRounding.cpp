@@ -12,9 +12,9 @@ TEST(SensorFloat, RoundingAcrossEveryPowerOfTwo)
 {
     for (int e = -120; e <= 120; ++e) {
         const double power = std::ldexp(1.0, e);
-        // Values from 64 steps of the format below the power up to 64 steps above it, in
-        // quarter steps, so that every rounding case around the boundary is met.
-        const double step = std::ldexp(1.0, e - 24);  // one unit of the mantissa below the power
+        // Values from 64 half units below the power up to 64 above it, in quarter steps, so
+        // that every rounding case around the boundary is met.
+        const double step = std::ldexp(1.0, e - 24);  // half a unit of the mantissa below the power
         for (int q = -256; q <= 256; ++q) {
             for (const double sign : {1.0, -1.0}) {
                 const double value = sign * (power + q * step / 4);
@@ -23,8 +23,9 @@ TEST(SensorFloat, RoundingAcrossEveryPowerOfTwo)
                 ASSERT_TRUE(words[0] & 0x8000) << "exponent " << e << " step " << q;  // normalised
                 ASSERT_EQ(bool(words[1] & 0x100), sign < 0) << "exponent " << e << " step " << q;
                 const double back = Utils::DecodeSensorFloat(words, 0);
-                // Within half a unit of the mantissa at the value's own exponent.
-                const double unit = std::ldexp(1.0, std::ilogb(value) - 23);
+                // Within half a unit of the 23-bit mantissa (m / 2^23 x 2^E, 2^22 <= m < 2^23) at
+                // the value's own exponent E = ilogb(value) + 1.
+                const double unit = std::ldexp(1.0, std::ilogb(value) + 1 - 23);
                 ASSERT_LE(std::fabs(back - value), unit / 2) << "exponent " << e << " step " << q;
                 // Encoding what was read back gives the same words.
                 std::vector<qint32> again(2, 0);
