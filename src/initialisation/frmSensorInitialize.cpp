@@ -172,8 +172,9 @@ bool frmSensorInitialize::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
     } else if (event->type() == QEvent::FocusOut && watched == txtSerialNo && !validating_) {
         // Leaving the box for anything but Cancel checks it; a refusal brings the focus back.
+        // OK checks the box itself, so a click on it shows a refusal once.
         QWidget* next = QApplication::focusWidget();
-        if (next != cmdCancel && next != nullptr && isVisible() && !txtSerialNo_Validate())
+        if (next != cmdCancel && next != cmdOK && next != nullptr && isVisible() && !txtSerialNo_Validate())
             QTimer::singleShot(0, txtSerialNo, [this] {
                 txtSerialNo->setFocus();
                 txtSerialNo->selectAll();
