@@ -3,6 +3,7 @@
 #include "datafiles/frmData.h"
 #include "diagnostics/frmDump.h"
 #include "graph/frmGraph.h"
+#include "initialisation/frmSensorInitialize.h"
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
 #include "sensorwindow/ui/LinkUtilities.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
         frmConnectionDialogs::Install();
         frmGraph::Install();
         CalibrationService::Install();
+        frmSensorInitialize::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

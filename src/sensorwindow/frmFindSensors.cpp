@@ -224,8 +224,9 @@ void frmFindSensors::cmdInitialize_Click()
     const SearchRow* row = currentRow();
     if (!row || !row->known() || row->address < 1)
         return;
+    // The whole read: the initialisation takes the firmware word from the instrument's map.
     CSensor sensor;
-    if (sensor.QuerySensorID(row->address) != stsOK)
+    if (sensor.QueryInitialize(row->address) != stsOK)
         return;
     services::initialisation().Display(sensor);
     unloadAndRescan();

@@ -1,0 +1,155 @@
+#include "initialisation/InitialisationRun.h"
+
+#include "Version.h"
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "platform/Desktop.h"
+#include "platform/Platform.h"
+#include "platform/Prompts.h"
+#include "sensor/CSensor.h"
+#include "shell/Services.h"
+
+namespace SensorInit {
+
+namespace {
+
+const QString kInitializing = QStringLiteral("Initializing sensor");
+
+// The common end of a failed step: its own title box, the bracket closed, the closing box.
+StatusCode fail(const QString& title, StatusCode rc, bool bracketOpen)
+{
+    if (!title.isEmpty())
+        STS::ShowStatusError(title, rc);
+    if (bracketOpen)
+        Modbus::EndModbusOp();
+    STS::ShowStatusError(kInitializing, rc);
+    return rc;
+}
+
+}  // namespace
+
+StatusCode SendWrite(int address, const Write& w)
+{
+    switch (w.kind) {
+    case Write::Kind::Words: {
+        const RegisterWords words(w.words.begin(), w.words.end());
+        return Modbus::WriteWords(address, w.start, static_cast<qint32>(words.size()), words, w.caption, false);
+    }
+    case Write::Kind::Text: {
+        QByteArray data = w.text;
+        int count = static_cast<int>(data.size());
+        return Modbus::WriteBlock(address, w.start, data, count, w.caption, false);
+    }
+    case Write::Kind::Register: {
+        std::vector<double> values;
+        for (const std::uint16_t v : w.words)
+            values.push_back(v);
+        return Modbus::WriteRegisters(address, w.start, w.caption, values);
+    }
+    }
+    return stsUnknownError;
+}
+
+StatusCode RunPlan(CSensor& sensor, const Plan& plan)
+{
+    if (!plan.refusal.isEmpty()) {
+        platform::prompts().message(plan.refusal, platform::Icon::Critical, platform::Buttons::OK,
+                                    platform::appTitle(), platform::Answer::OK);
+        return stsUnknownError;
+    }
+    const int address = sensor.ModbusAddress();
+
+    Modbus::BeginModbusOp(QStringLiteral("Initialize Sensor"));
+    for (const Write& w : plan.writes) {
+        const StatusCode rc = SendWrite(address, w);
+        if (rc != stsOK)
+            return fail(w.failureTitle, rc, true);
+    }
+    Modbus::EndModbusOp();
+
+    // The map is signed: what follows leaves a complete map whatever happens.
+    StatusCode rc = sensor.QuerySessionEraseWrite(false);
+    if (rc != stsOK)
+        return fail(QStringLiteral("Erase Sessions"), rc, false);
+    rc = sensor.QueryContinousIntervalWrite(plan.intervalMs);
+    if (rc != stsOK)
+        return fail(QStringLiteral("Continuous Inverval"), rc, false);
+    if (plan.measurementDelay) {
+        rc = SendWrite(address, *plan.measurementDelay);
+        if (rc != stsOK)
+            return fail(plan.measurementDelay->failureTitle, rc, false);
+    }
+    if (plan.sdiDescriptors) {
+        // A failure here has been shown by the link; the initialisation stands.
+        const std::vector<qint16> masks(plan.sdiDescriptors->begin(), plan.sdiDescriptors->end());
+        sensor.QueryKXR_SDI_DescriptorsWrite(masks);
+    }
+    if (plan.filterLevel) {
+        rc = SendWrite(address, *plan.filterLevel);
+        if (rc != stsOK)
+            return fail(plan.filterLevel->failureTitle, rc, false);
+    }
+    return stsOK;
+}
+
+StatusCode ReadFirmware(CSensor& sensor)
+{
+    if (sensor.Initialized())
+        return stsOK;
+    const StatusCode rc = sensor.QuerySensorStatus();
+    if (rc != stsOK)
+        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
+    return rc;
+}
+
+void RescanAfterInitialisation()
+{
+    if (hooks::sensorWindow().Loaded())
+        services::sensorWindow().Display(0, 999);
+}
+
+StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload)
+{
+    // The model is always the instrument's own.
+    input.model = sensor.SensorCode();
+    input.firmware = sensor.FirmwareVersion() & 0xFFFF;
+    input.now = DateTime::Now();
+    input.initVersion = version::Major * 256 + version::Minor;
+    input.initRevision = version::Revision;
+    const StatusCode rc = RunPlan(sensor, MakePlan(input));
+    if (rc != stsOK)
+        return rc;
+    if (unload)
+        unload();
+    platform::clock().processEvents();
+    RescanAfterInitialisation();
+    return stsOK;
+}
+
+bool Clear(int address, const std::function<void()>& unload)
+{
+    const QString question = QStringLiteral(
+        "WARNING! This will completely un-initialize the sensor!\r\n\r\n"
+        "After doing this, you MUST remove power before trying to reinitialize.\r\n\r\n"
+        "Are you sure you want to proceed?");
+    if (platform::prompts().message(question, platform::Icon::Warning, platform::Buttons::YesNo,
+                                    platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
+        return false;
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    platform::clock().processEvents();
+    // Every stretch is tried; a failure has been shown by the link.
+    for (const Write& w : EraseWrites())
+        SendWrite(address, w);
+    if (unload)
+        unload();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::clock().processEvents();
+    platform::prompts().warning(QStringLiteral("Remove power to the sensor before re-initializing."),
+                                platform::appTitle());
+    RescanAfterInitialisation();
+    return true;
+}
+
+}  // namespace SensorInit

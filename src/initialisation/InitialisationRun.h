@@ -1,0 +1,45 @@
+#pragma once
+
+// Carries an initialisation plan out on an instrument, and erases the configuration area. The
+// requests go through the link with the instrument's address; a failure is reported the way
+// the user knows from the rest of the program: the link's own box for a block write, a box
+// titled with the step's failure title where it has one, and last "Initializing sensor".
+
+#include "initialisation/InitialisationPlan.h"
+#include "link/STS.h"
+
+#include <functional>
+
+class CSensor;
+
+namespace SensorInit {
+
+// One request of a plan to the instrument at Address, not silent.
+StatusCode SendWrite(int address, const Write& write);
+
+// The writes of the plan inside the operation bracket "Initialize Sensor", then the session
+// erase, the continuous interval, the loggers' measurement delay and report masks and the
+// KP44's filtering level. Stops at the first failure with the boxes of its step and returns
+// its status; stsOK when everything went through. A refused plan shows its refusal and sends
+// nothing (stsUnknownError).
+StatusCode RunPlan(CSensor& sensor, const Plan& plan);
+
+// A new or wiped instrument has no map to tell its firmware word; its status block does. Reads
+// it for an instrument that is not initialised (a failure is shown, "Accessing Sensor"), so the
+// plan takes the instrument's own firmware. The dialog calls it before it opens.
+StatusCode ReadFirmware(CSensor& sensor);
+
+// The OK of the dialog: plans from the entries and the instrument, runs the plan and, on
+// success, calls Unload (the dialog closes), lets events run and rescans the whole address
+// range when the Sensor window is loaded.
+StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload);
+
+// The Clear of the dialog: asks first; on Yes writes the twenty erase stretches (a failure
+// does not stop the rest), calls Unload, tells the user to remove power and rescans when the
+// Sensor window is loaded. Returns whether the erase ran.
+bool Clear(int address, const std::function<void()>& unload);
+
+// The whole-range rescan after an initialisation or an erase, when the Sensor window is loaded.
+void RescanAfterInitialisation();
+
+}  // namespace SensorInit

@@ -1,0 +1,236 @@
+#include "initialisation/frmSensorInitialize.h"
+
+#include "initialisation/InitialisationPlan.h"
+#include "initialisation/InitialisationRun.h"
+#include "link/Globals.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "platform/Prompts.h"
+#include "sensor/CSensor.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+frmSensorInitialize* gDialog = nullptr;
+
+class InitialisationService : public services::Initialisation {
+public:
+    void Display(CSensor& sensor) override { frmSensorInitialize::Display(sensor); }
+};
+InitialisationService gService;
+
+// A dial-out connection is open: the chooser names a connection of the table, not a port.
+bool dialOutConnected()
+{
+    Main* main = Main::instance();
+    return gbConnected && main && main->cboCommSelect() && main->cboCommSelect()->currentData().toInt() > 0;
+}
+
+QString connectionRefusal()
+{
+    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet);
+}
+
+void refuse(const QString& text)
+{
+    platform::prompts().message(text, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+}
+
+}  // namespace
+
+void frmSensorInitialize::Install() { services::setInitialisation(&gService); }
+
+frmSensorInitialize* frmSensorInitialize::Instance() { return gDialog; }
+
+void frmSensorInitialize::Display(CSensor& sensor)
+{
+    const QString refusal = connectionRefusal();
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
+    if (SensorInit::ReadFirmware(sensor) != stsOK)
+        return;
+    frmSensorInitialize dialog(sensor);
+    dialog.exec();
+}
+
+frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
+    : QDialog(parent), sensor_(sensor)
+{
+    setObjectName(QStringLiteral("frmSensorInitialize"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+
+    const int channels = sensor.ChannelCount();
+    const SensorInit::DialogSetup setup =
+        SensorInit::SetupDialog(sensor.SensorCode(), sensor.SensorTypeText(), channels,
+                                channels >= 8 ? (sensor.ChannelCode(7) & 0xFF) : 0, sensor.SerialNo(),
+                                sensor.Initialized(), gbFactoryMode);
+    setWindowTitle(setup.caption);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    nameLabel->setObjectName(QStringLiteral("lblName"));
+    txtSensorName = new QLineEdit(setup.name, this);
+    txtSensorName->setObjectName(QStringLiteral("txtSensorName"));
+    txtSensorName->setMaxLength(24);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(txtSensorName, 0, 1);
+    auto* serialLabel = new QLabel(QStringLiteral("New Serial Number:"), this);
+    serialLabel->setObjectName(QStringLiteral("lblSerialNo"));
+    txtSerialNo = new QLineEdit(setup.serialText, this);
+    txtSerialNo->setObjectName(QStringLiteral("txtSerialNo"));
+    txtSerialNo->setMaxLength(10);
+    grid->addWidget(serialLabel, 1, 0);
+    grid->addWidget(txtSerialNo, 1, 1);
+    layout->addLayout(grid);
+
+    auto* prompt = new QLabel(
+        QStringLiteral("Enter a serial number between 0000000000 and 1999999999, and then click OK."), this);
+    prompt->setObjectName(QStringLiteral("lblPrompt"));
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+
+    chkInitCal = new QCheckBox(QStringLiteral("Initialize Cal fields"), this);
+    chkInitCal->setObjectName(QStringLiteral("chkInitCal"));
+    chkInitCal->setChecked(setup.initCalChecked);
+    chkInitCal->setVisible(setup.initCalVisible);
+    layout->addWidget(chkInitCal);
+
+    lblBanner = new QLabel(QStringLiteral("Do not Initialize the sensor using Radio or Modem!"), this);
+    lblBanner->setObjectName(QStringLiteral("lblBanner"));
+    lblBanner->setAlignment(Qt::AlignCenter);
+    lblBanner->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 4px; }"));
+    layout->addWidget(lblBanner);
+
+    // The digital type sits on the row of the buttons, its label a little lower than the list.
+    auto* buttons = new QHBoxLayout;
+    lblKXRDigital = new QLabel(QStringLiteral("Digital:"), this);
+    lblKXRDigital->setObjectName(QStringLiteral("lblKXRDigital"));
+    lblKXRDigital->setContentsMargins(0, 3, 0, 0);
+    cboKXRDigital = new QComboBox(this);
+    cboKXRDigital->setObjectName(QStringLiteral("cboKXRDigital"));
+    for (int t = 0; t < SensorInit::DigitalType::Count; ++t)
+        cboKXRDigital->addItem(SensorInit::DigitalTypeText(t));
+    cboKXRDigital->setCurrentIndex(setup.digitalIndex);
+    lblKXRDigital->setVisible(setup.digitalVisible);
+    cboKXRDigital->setVisible(setup.digitalVisible);
+    buttons->addWidget(lblKXRDigital, 0, Qt::AlignTop);
+    buttons->addWidget(cboKXRDigital, 0, Qt::AlignTop);
+    buttons->addStretch();
+    cmdClear = new QPushButton(QStringLiteral("Clear"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdClear->setAutoDefault(false);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    buttons->addWidget(cmdClear);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmSensorInitialize::cmdOK_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmSensorInitialize::cmdClear_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chkInitCal, &QCheckBox::clicked, this, &frmSensorInitialize::chkInitCal_Click);
+    txtSensorName->installEventFilter(this);
+    txtSerialNo->installEventFilter(this);
+
+    gDialog = this;
+}
+
+frmSensorInitialize::~frmSensorInitialize()
+{
+    if (gDialog == this)
+        gDialog = nullptr;
+}
+
+bool frmSensorInitialize::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == txtSensorName || watched == txtSerialNo)) {
+        auto* box = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    } else if (event->type() == QEvent::FocusOut && watched == txtSerialNo && !validating_) {
+        // Leaving the box for anything but Cancel checks it; a refusal brings the focus back.
+        // OK checks the box itself, so a click on it shows a refusal once.
+        QWidget* next = QApplication::focusWidget();
+        if (next != cmdCancel && next != cmdOK && next != nullptr && isVisible() && !txtSerialNo_Validate())
+            QTimer::singleShot(0, txtSerialNo, [this] {
+                txtSerialNo->setFocus();
+                txtSerialNo->selectAll();
+            });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmSensorInitialize::txtSerialNo_Validate()
+{
+    const SensorInit::SerialCheck check = SensorInit::CheckSerial(txtSerialNo->text());
+    if (!check.ok) {
+        validating_ = true;
+        platform::prompts().message(check.message, platform::Icon::Warning, platform::Buttons::OK,
+                                    platform::appTitle(), platform::Answer::OK);
+        validating_ = false;
+        return false;
+    }
+    txtSerialNo->setText(check.text);
+    return true;
+}
+
+void frmSensorInitialize::chkInitCal_Click()
+{
+    if (!chkInitCal->isChecked())
+        platform::prompts().message(
+            QStringLiteral("Warning - turning off this box s/b done only if you know exactly what you're doing!"),
+            platform::Icon::Information, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+}
+
+void frmSensorInitialize::cmdOK_Click()
+{
+    if (!txtSerialNo_Validate()) {
+        txtSerialNo->setFocus();
+        txtSerialNo->selectAll();
+        return;
+    }
+    const QString refusal = connectionRefusal();
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
+    SensorInit::Input input;
+    input.name = txtSensorName->text();
+    input.serial = SensorInit::CheckSerial(txtSerialNo->text()).value;
+    input.initCal = chkInitCal->checkState() != Qt::Unchecked;
+    input.digitalType = cboKXRDigital->isVisibleTo(this) ? cboKXRDigital->currentIndex() : SensorInit::DigitalType::None;
+    SensorInit::Initialise(sensor_, input, [this] { accept(); });
+}
+
+void frmSensorInitialize::cmdClear_Click()
+{
+    const QString refusal = connectionRefusal();
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
+    SensorInit::Clear(sensor_.ModbusAddress(), [this] { accept(); });
+}

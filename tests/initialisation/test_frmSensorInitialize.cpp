@@ -1,0 +1,186 @@
+// The initialisation dialog's wiring: what it opens with, its refusals, the serial number box,
+// and OK, Clear and Cancel reaching the instrument (or not).
+
+#include "initialisation/frmSensorInitialize.h"
+
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+#include "shell/Services.h"
+
+#include "Profiles.h"
+#include "../sensor/TablesEnv.h"
+#include "WriteJournal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kAddress = 9;
+
+class InitDialog : public ::testing::Test {
+protected:
+    testsupport::TablesEnv env;
+    CSensor sensor;
+
+    InitDialog()
+    {
+        env.useShippedTables();
+        frmSensorInitialize::Install();
+    }
+    ~InitDialog() override
+    {
+        services::setInitialisation(nullptr);
+        gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = false;
+    }
+
+    sim::ModelInstrument& add(int model, int firmware, bool wiped)
+    {
+        sim::ProfileOptions options;
+        options.firmware = firmware;
+        options.serial = 1234;
+        auto& inst = static_cast<sim::ModelInstrument&>(env.bus.add(sim::makeInstrument(kAddress, model, options)));
+        if (wiped)
+            sim::wipeConfiguration(inst);
+        EXPECT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+        env.bus.clearRequests();
+        return inst;
+    }
+
+    // Opens the dialog the way the shell does and runs Body while it is shown; true when it
+    // was shown at all.
+    bool withDialog(const std::function<void(frmSensorInitialize&)>& body)
+    {
+        bool shown = false;
+        // The timer goes with this call, so a dialog that never opened leaves nothing behind.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            frmSensorInitialize* d = frmSensorInitialize::Instance();
+            if (!d)
+                return;
+            shown = true;
+            body(*d);
+            if (frmSensorInitialize::Instance() && d->isVisible())
+                d->reject();
+        });
+        timer.start(0);
+        services::initialisation().Display(sensor);
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(InitDialog, OpensWithTheInstrumentsEntries)
+{
+    add(SensorModel::KC44, 0x0105, false);
+    const bool shown = withDialog([](frmSensorInitialize& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Initialize KC40 Sensor"));
+        EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("New KC40"));
+        EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("0000001234"));
+        EXPECT_EQ(d.txtSensorName->maxLength(), 24);
+        EXPECT_FALSE(d.cboKXRDigital->isVisibleTo(&d));
+        EXPECT_FALSE(d.chkInitCal->isVisibleTo(&d));
+        EXPECT_TRUE(d.chkInitCal->isChecked());
+        EXPECT_TRUE(d.cmdOK->isDefault());
+        EXPECT_EQ(d.lblBanner->text(), QStringLiteral("Do not Initialize the sensor using Radio or Modem!"));
+    });
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
+{
+    add(SensorModel::KC40, 0x0105, true);
+    struct Case {
+        bool* flag;
+        const char* text;
+    } cases[] = {{&gbRepeater, "Cannot Initialize while in repeater mode!"},
+                 {&gbCellNet, "Do not Initialize the sensor using Radio or Modem!"},
+                 {&gbRFWakeEnable, "Do not Initialize the sensor using Radio or Modem!"}};
+    for (const Case& c : cases) {
+        env.prompts.shown.clear();
+        *c.flag = true;
+        EXPECT_FALSE(withDialog([](frmSensorInitialize&) {}));
+        *c.flag = false;
+        EXPECT_EQ(env.prompts.texts(), QStringList{QString::fromLatin1(c.text)});
+        EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
+    }
+    EXPECT_TRUE(env.bus.requests().empty());
+}
+
+TEST_F(InitDialog, SerialNumberBoxAndOK)
+{
+    add(SensorModel::KC40, 0x0105, true);
+    withDialog([this](frmSensorInitialize& d) {
+        // A fraction is refused and the dialog stays open, nothing sent.
+        d.txtSerialNo->setText(QStringLiteral("12.5"));
+        d.cmdOK->click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Serial number must be an integer."});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+        // A whole number is shown as ten digits when the box is checked.
+        d.txtSerialNo->setText(QStringLiteral("12"));
+        EXPECT_TRUE(d.txtSerialNo_Validate());
+        EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("0000000012"));
+        d.txtSensorName->setText(QStringLiteral("Pond"));
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());  // closed after a success
+    });
+    // The instrument reads back with the entries.
+    ASSERT_EQ(sensor.Refresh(), stsOK);
+    EXPECT_TRUE(sensor.Initialized());
+    EXPECT_EQ(sensor.SerialNo(), 12);
+    EXPECT_EQ(sensor.Description(), QStringLiteral("Pond"));
+}
+
+TEST_F(InitDialog, CancelWithABadSerialClosesSilently)
+{
+    add(SensorModel::KC40, 0x0105, true);
+    withDialog([](frmSensorInitialize& d) {
+        d.txtSerialNo->setText(QStringLiteral("abc"));
+        d.cmdCancel->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+}
+
+TEST_F(InitDialog, LoggerDigitalTypeAndCalibrationCheckBoxInFactoryMode)
+{
+    gbFactoryMode = true;
+    add(SensorModel::ZKXR, 0x0105, false);
+    withDialog([this](frmSensorInitialize& d) {
+        EXPECT_TRUE(d.cboKXRDigital->isVisibleTo(&d));
+        EXPECT_TRUE(d.lblKXRDigital->isVisibleTo(&d));
+        EXPECT_EQ(d.cboKXRDigital->count(), 5);
+        EXPECT_EQ(d.cboKXRDigital->itemText(4), QStringLiteral("Tipping Bucket"));
+        // An initialised instrument in factory mode may skip the calibrations, after a warning.
+        ASSERT_TRUE(d.chkInitCal->isVisibleTo(&d));
+        d.chkInitCal->click();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{"Warning - turning off this box s/b done only if you know exactly what you're doing!"});
+        d.chkInitCal->click();
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+    });
+}
+
+TEST_F(InitDialog, ClearErasesAndCloses)
+{
+    add(SensorModel::KC40, 0x0105, false);
+    env.prompts.answer(platform::Answer::Yes);
+    withDialog([](frmSensorInitialize& d) {
+        d.cmdClear->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(sim::writeJournal(env.bus, kAddress).size(), 20u);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Remove power to the sensor before re-initializing."));
+}
