@@ -1,5 +1,6 @@
 #include "datafiles/frmBaroUtility.h"
 #include "datafiles/frmData.h"
+#include "radio/ui/RadioService.h"
 #include "diagnostics/frmDump.h"
 #include "sensorwindow/frmConnectionDialogs.h"
 #include "sensorwindow/frmSensor.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
         frmBaroUtility::Install();
         frmDump::Install();
         frmConnectionDialogs::Install();
+        RadioService::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))
