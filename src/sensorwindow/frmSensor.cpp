@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -100,8 +101,10 @@ public:
 };
 SensorWindowService gService;
 
-// Design measures, in twips, for the window's font of kDesignPoints.
+// The window's font when it opens, in points.
 constexpr double kDesignPoints = 9.75;
+// Design measures, in twips. They hold at the platform's smaller font sizes; a larger font
+// grows them (frmSensor::measures).
 constexpr int kSplitHeight = 75;
 constexpr int kSplitMinTop = 1500;
 constexpr int kSplitBottomRoom = 1700;
@@ -112,6 +115,16 @@ constexpr int kFrameTop = 240;  // first control inside a frame, below its capti
 constexpr int kButtonWidth = 1000;
 constexpr int kButtonHeight = 375;
 constexpr int kDropWidth = 420;
+
+// The width a push button needs to show its whole text, in pixels.
+int buttonTextWidth(const QPushButton* b)
+{
+    QString text = b->text();
+    text.remove(QLatin1Char('&'));
+    const int margins = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b)
+        + 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    return b->fontMetrics().horizontalAdvance(text) + margins + 2;
+}
 
 QPalette withBackground(QPalette palette, const QColor& colour)
 {
@@ -242,6 +255,7 @@ void frmSensor::buildControls()
     buildExtraPanel();
     buildSensorPanel();
     buildRadioPanel();
+    sizeSwitchButtons();
 
     picSplit = new QFrame(this);
     picSplit->setObjectName(QStringLiteral("picSplit"));
@@ -484,10 +498,8 @@ void frmSensor::buildRadioPanel()
         look::SetIndex(cmdPowerOff[us], s);
         cmdPowerOff[us]->setToolTip(s == 0 ? QStringLiteral("Turn Switch OFF") : QStringLiteral(" "));
         cmdPowerOff[us]->hide();
-        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]}) {
-            b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Off")) + 14);
+        for (QPushButton* b : {optPowerOn[us], cmdPowerOff[us]})
             h->addWidget(b);
-        }
         connect(optPowerOn[us], &QPushButton::pressed, this, [this, s] { optPowerOn_MouseDown(s); });
         // Once pressed the "On" button stays down until the program releases it.
         connect(optPowerOn[us], &QPushButton::clicked, this, [this, s] {
@@ -589,6 +601,7 @@ void frmSensor::Form_Load()
         w->setPalette(withBackground(w->palette(), background));
     fontPoints_ = static_cast<int>(std::lround(font().pointSizeF()));
     showFontSize();
+    splitTop_ = std::max(splitTop_, measures().panelSplit);
     Form_Resize();
 }
 
@@ -656,16 +669,69 @@ void frmSensor::resizeEvent(QResizeEvent* event)
     Form_Resize();
 }
 
+frmSensor::Measures frmSensor::measures() const
+{
+    const auto tw = [](int px) { return look::Tw(px); };
+    const QFontMetrics fm = fontMetrics();
+    Measures m;
+    // Buttons as wide as their texts and as high as a line of text with the button's margins.
+    const auto needs = [](const QPushButton* b) { return buttonTextWidth(b); };
+    int widest = 0;
+    for (const QPushButton* b : {cmdStart, cmdStop, cmdSingle, cmdClear})
+        widest = std::max(widest, needs(b));
+    const int lineHeight = std::max(fm.height(), chkDrop->fontMetrics().height());
+    m.buttonWidth = std::max(kButtonWidth, tw(widest));
+    m.buttonHeight = std::max(kButtonHeight, tw(lineHeight + 8));
+    m.dropWidth = std::max(kDropWidth, tw(needs(chkDrop)));
+    m.frameTop = std::max(kFrameTop, tw(fm.height()));
+
+    // The status panels shown hold their rows; the panel column is as wide as they need.
+    int panelWidth = 0;
+    int panelHeight = 0;
+    for (const QFrame* panel : {picPanelKoro, picPanelSensor}) {
+        if (!panel->isVisibleTo(this))
+            continue;
+        const QSize hint = panel->minimumSizeHint();
+        panelWidth = std::max(panelWidth, hint.width());
+        panelHeight = std::max(panelHeight, hint.height());
+    }
+    m.panelWidth = std::max(kExtraWidth, tw(panelWidth + 1));  // a pixel spare for twips rounding
+
+    // Above the bar the tree keeps room for two lines of text above its button; where the bar
+    // stands the panels beside it show all their rows (the font's size moves it down to there).
+    const int extraTop = m.frameTop - 60 + m.buttonHeight + 2;
+    m.panelSplit = extraTop + tw(panelHeight) + 120;
+    m.smallestSplit = std::max(kSplitMinTop, m.frameTop + tw(2 * fm.height() + 8) + m.buttonHeight + 180);
+    // Below it: the readings frame with its three buttons.
+    m.bottomRoom = std::max(kSplitBottomRoom, 120 + m.frameTop + 3 * m.buttonHeight + 2 * 60 + 60);
+
+    // The tree's column is at least as wide as "Refresh Selected Sensor" needs; the grid
+    // beside the buttons keeps that width too.
+    const int treeWidth = tw(needs(cmdRefresh) + 1);
+    int frameExtraW = 0;
+    int frameExtraH = 0;
+    if (const QMdiSubWindow* frame = subWindow()) {
+        frameExtraW = frame->frameGeometry().width() - width();
+        frameExtraH = frame->frameGeometry().height() - height();
+    }
+    const int upper = 120 + treeWidth + 180 + m.panelWidth;
+    const int lower = 120 + treeWidth + 240 + m.buttonWidth;
+    m.smallestWidth = std::max(kMinWidth, std::max(upper, lower) + tw(frameExtraW));
+    m.smallestHeight = std::max(kMinHeight, std::max(m.smallestSplit, m.panelSplit) + m.bottomRoom + tw(frameExtraH));
+    return m;
+}
+
 void frmSensor::Form_Resize()
 {
+    const Measures m = measures();
     if (QMdiSubWindow* frame = subWindow())
-        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
+        if (!Utils::EnforceMinSize(frame, m.smallestWidth, m.smallestHeight))
             return;
     const int innerHeight = look::Tw(height());
     const int innerWidth = look::Tw(width());
     const auto px = [](int twips) { return look::Px(twips); };
 
-    splitTop_ = std::min(splitTop_, innerHeight - kSplitBottomRoom);
+    splitTop_ = std::max(std::min(splitTop_, innerHeight - m.bottomRoom), m.smallestSplit);
     const int s = splitTop_;
     picSplit->setGeometry(0, px(s), width(), px(kSplitHeight));
 
@@ -673,44 +739,55 @@ void frmSensor::Form_Resize()
     const int frameWidth = innerWidth - 2 * 60;
     const int frameHeight = innerHeight - s - 120;
     RTFrame->setGeometry(px(60), px(s + 60), px(frameWidth), px(frameHeight));
-    const int gridWidth = frameWidth - kButtonWidth - 240;
-    const int gridHeight = frameHeight - kFrameTop - 60;
-    gridData->setGeometry(px(60), px(kFrameTop), px(gridWidth), px(gridHeight));
+    const int gridWidth = frameWidth - m.buttonWidth - 240;
+    const int gridHeight = frameHeight - m.frameTop - 60;
+    gridData->setGeometry(px(60), px(m.frameTop), px(gridWidth), px(gridHeight));
     rtfLog->setGeometry(gridData->geometry());
     const int buttonsLeft = 60 + gridWidth + 90;
-    int top = kFrameTop;
+    int top = m.frameTop;
     for (QPushButton* b : {cmdStart, cmdSingle, cmdClear}) {
-        b->setGeometry(px(buttonsLeft), px(top), px(kButtonWidth), px(kButtonHeight));
-        top += kButtonHeight + 60;
+        b->setGeometry(px(buttonsLeft), px(top), px(m.buttonWidth), px(m.buttonHeight));
+        top += m.buttonHeight + 60;
     }
-    cmdStop->setGeometry(px(buttonsLeft), cmdStart->y(), px(kButtonWidth), px(kButtonHeight));
+    cmdStop->setGeometry(px(buttonsLeft), cmdStart->y(), px(m.buttonWidth), px(m.buttonHeight));
 
     // The upper frame: the tree and its button, the title row and the panels on the right.
     const int infoHeight = s - 60;
     InfoFrame->setGeometry(px(60), 0, px(frameWidth), px(infoHeight));
-    const int g = frameWidth - kExtraWidth - 60;
-    chkDrop->setGeometry(px(g + kExtraWidth - kDropWidth), px(kFrameTop - 60), px(kDropWidth), px(kButtonHeight));
+    const int g = frameWidth - m.panelWidth - 60;
+    chkDrop->setGeometry(px(g + m.panelWidth - m.dropWidth), px(m.frameTop - 60), px(m.dropWidth), px(m.buttonHeight));
     lblSensorRange1->setGeometry(px(g), chkDrop->y(), chkDrop->x() - px(g), chkDrop->height());
     const int extraTop = look::Tw(chkDrop->y() + chkDrop->height()) + 2;
     picPanelExtra->move(px(g + 60), px(extraTop));
-    const int treeTop = kFrameTop;
+    const int treeTop = m.frameTop;
     const int treeWidth = g + 60 - 180;
-    const int treeHeight = infoHeight - treeTop - kButtonHeight - 120;
+    const int treeHeight = infoHeight - treeTop - m.buttonHeight - 120;
     Tree->setGeometry(px(60), px(treeTop), px(std::max(treeWidth, 0)), px(std::max(treeHeight, 0)));
-    cmdRefresh->setGeometry(px(60), px(treeTop + treeHeight + 60), Tree->width(), px(kButtonHeight));
+    cmdRefresh->setGeometry(px(60), px(treeTop + treeHeight + 60), Tree->width(), px(m.buttonHeight));
     const int panelBottom = cmdRefresh->y() + cmdRefresh->height();
-    lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
+    lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(m.panelWidth), std::max(panelBottom - px(extraTop), 0));
     for (QFrame* panel : {picPanelKoro, picPanelSensor})
-        panel->setGeometry(px(g), px(extraTop), px(kExtraWidth), std::max(panelBottom - px(extraTop), 0));
-    if (picPanelExtra->width() != px(kExtraWidth))
-        picPanelExtra->resize(px(kExtraWidth), picPanelExtra->height());
+        panel->setGeometry(px(g), px(extraTop), px(m.panelWidth), std::max(panelBottom - px(extraTop), 0));
+    if (picPanelExtra->width() < px(m.panelWidth))
+        picPanelExtra->resize(px(m.panelWidth), picPanelExtra->height());
+}
+
+void frmSensor::sizeSwitchButtons()
+{
+    // "On" and "Off" side by side, each as narrow as the wider text allows.
+    for (std::size_t s = 0; s < 2; ++s) {
+        const int width = std::max(buttonTextWidth(optPowerOn[s]), buttonTextWidth(cmdPowerOff[s]));
+        optPowerOn[s]->setMaximumWidth(width);
+        cmdPowerOff[s]->setMaximumWidth(width);
+    }
 }
 
 void frmSensor::MoveSplitter(int top)
 {
+    const Measures m = measures();
     const int innerHeight = look::Tw(height());
-    top = std::min(top, innerHeight - kSplitBottomRoom);
-    top = std::max(top, kSplitMinTop);  // the lower limit wins in a window too small for both
+    top = std::min(top, innerHeight - m.bottomRoom);
+    top = std::max(top, m.smallestSplit);  // the upper limit wins in a window too small for both
     splitTop_ = top;
     picSplit->move(0, look::Px(top));
 }
@@ -860,6 +937,8 @@ bool frmSensor::SetFontSize(int Size)
     QFont f = font();
     f.setPointSizeF(Size);
     setFont(f);
+    sizeSwitchButtons();
+    splitTop_ = std::max(splitTop_, measures().panelSplit);
     Form_Resize();
     Clear();
     return true;

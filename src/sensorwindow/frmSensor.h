@@ -241,22 +241,22 @@ private:
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
 
-    // The layout's measures in pixels at the window's font (frmSensor.cpp).
+    // The layout's measures in twips at the window's font (frmSensor.cpp): the design measures,
+    // grown where the font's texts or the panels' rows need more room.
     struct Measures {
-        std::function<int(int)> scaled;  // a design measure in twips, at this font
-        int gap = 0;
         int buttonWidth = 0;
         int buttonHeight = 0;
         int dropWidth = 0;
         int panelWidth = 0;
-        int frameTop = 0;
-        int panelTop = 0;
+        int frameTop = 0;       // first control inside a frame, below its caption
         int smallestSplit = 0;  // the bar's highest place
+        int panelSplit = 0;     // the bar's place where the status panels show all their rows
         int bottomRoom = 0;     // from the bar to the window's bottom, at least
-        int smallestWidth = 0;
+        int smallestWidth = 0;  // of the window's frame
         int smallestHeight = 0;
     };
     Measures measures() const;
+    void sizeSwitchButtons();
 
     // frmSensorReadings.cpp
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display

@@ -90,6 +90,7 @@ qint16 frmSensor::DisplayStatus()
         SessionNodes::MarkLast(tree_, in.address, in.status, mSensor->RecordsInSession(in.sessions));
 
     SessionSelected();
+    Form_Resize();  // the panel column as wide as the new texts need
     update();
     desktop.setPointer(platform::Pointer::Default);
     return 0;
@@ -228,6 +229,9 @@ void frmSensor::ShowPanels(bool CantRead)
     if (Main* main = Main::instance())
         main->applyMenuState(MenuRules::RadioPanelMenus(v.configureRadioEnabled));
     picPanelExtra->hide();
+    // The bar moves down when the panel now shown needs more rows than it leaves.
+    splitTop_ = std::max(splitTop_, measures().panelSplit);
+    Form_Resize();
     update();
 }
 
