@@ -1,6 +1,7 @@
 #include "calibration/ui/CalibrationService.h"
 #include "datafiles/frmBaroUtility.h"
 #include "datafiles/frmData.h"
+#include "radio/ui/RadioService.h"
 #include "diagnostics/frmDump.h"
 #include "graph/frmGraph.h"
 #include "initialisation/frmSensorInitialize.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
         frmGraph::Install();
         CalibrationService::Install();
         frmSensorInitialize::Install();
+        RadioService::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

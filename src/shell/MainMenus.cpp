@@ -151,6 +151,8 @@ const MenuRow kMenus[] = {
     {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", 0, settingsDialog<&SD::SDIDescriptors>},
     {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", G, &C::mnuConfigureOneWireTable_Click},
     {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", G, radioDialog<&services::RadioWindows::RFConfig>},
+    {"mnuConfigAdvanced", "mnuConfigWakeup", "Power Saver Mode", "", Hidden | Disabled | G | I | L,
+     radioDialog<&services::RadioWindows::PowerSaver>},
     {"mnuConfig", "mnuConfigFactory", "Factory Setup", "", Submenu},
     {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", G, settingsDialog<&SD::SerialNumber>},
     {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", G, settingsDialog<&SD::Range>},
@@ -169,7 +171,8 @@ const MenuRow kMenus[] = {
     {"mnuUtilitiesAdvanced", "mnuUtilAddressRecovery", "&Address Recovery Utility...", "", Hidden | G | I | L,
      &C::mnuUtilAddressRecovery_Click},
     {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", G, &C::mnuUtiltyTestCom_Click},
-    {"mnuUtil", "mnuUtilitiesRadioChannel", "&Radio Channel...", "", Hidden | Disabled},
+    {"mnuUtil", "mnuUtilitiesRadioChannel", "&Radio Channel...", "", Hidden | Disabled | G,
+     +[](Main&, int) { services::radioWindows().RadioChannel(); }},
     {"mnuUtil", "mnuUtilityDefaultAddress", "Default &Address...", "", Hidden},
 
     {"", "mnuMainDiagnostic", "Diagnostic", "", Submenu},

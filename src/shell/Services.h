@@ -196,6 +196,8 @@ public:
     virtual void RFConfig(CSensor& sensor) { (void)sensor; }      // frmRFConfig::Display
     virtual void RadioMap() {}    // frmRadioMap, modeless
     virtual void PowerSched() {}  // frmPowerSched, modeless
+    virtual void PowerSaver(CSensor& sensor) { (void)sensor; }  // frmKOROWakeup::Display
+    virtual void RadioChannel() {}                               // frmChannel::Display
 };
 
 // The Debug Channel Math window (frmDebugMath) and the configuration dump (frmDump).

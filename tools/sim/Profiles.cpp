@@ -2,6 +2,7 @@
 
 #include "ChannelProfiles.h"
 #include "Flash.h"
+#include "SwitchController.h"
 
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -175,6 +176,8 @@ void layoutRadio(ModelInstrument& inst)
     inst.setReg(RM::Switch::Timeout1, 0);
     inst.setReg(RM::Switch::Timeout2, 0);
     inst.setReg(RM::Switch::RadioWakeInterval, 8);
+    if (RM::IsRadioHostOrRemote(inst.model()))
+        SwitchController::layout(inst);
 }
 }  // namespace
 

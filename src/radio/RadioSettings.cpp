@@ -1,0 +1,257 @@
+#include "radio/RadioSettings.h"
+
+#include "link/Globals.h"
+#include "link/Utils.h"
+#include "platform/AppSettings.h"
+#include "platform/Platform.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+std::optional<double> number(const QString& text)
+{
+    if (!Utils::IsNumericText(text))
+        return std::nullopt;
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+}  // namespace
+
+namespace KoroTimeouts {
+
+QString ValidateSeconds(const QString& text)
+{
+    const std::optional<double> v = number(text);
+    if (!v)
+        return QStringLiteral("Value must be numeric");
+    if (text.contains(QLatin1Char('.')))
+        return QStringLiteral("Value must be non fractional");
+    if (*v < 0)
+        return QStringLiteral("Value must be >= 0");
+    if (*v > 65535)
+        return QStringLiteral("Value must be <= 65535");
+    return {};
+}
+
+qint32 RadioAwakeTenths(qint64 r)
+{
+    const qint64 whole = std::llrint(0.9 * static_cast<double>(r) - 1.0);
+    return static_cast<qint32>(std::max<qint64>(whole * 10, 3));
+}
+
+void ApplyRadioAwake(qint64 r)
+{
+    if (r <= 0)
+        return;
+    const qint32 t = RadioAwakeTenths(r);
+    const QString section = QStringLiteral("Modbus");
+    if (glRadioTimeout > t) {
+        glRadioTimeout = t;
+        AppSettings::SaveText(section, QStringLiteral("RadioTimeout"), QString::number(t));
+    }
+    if (!gbWakeEnable) {
+        gbWakeEnable = true;
+        AppSettings::SaveText(section, QStringLiteral("WakeEnable"), QStringLiteral("True"));
+    }
+}
+
+}  // namespace KoroTimeouts
+
+namespace PowerSaver {
+
+namespace {
+constexpr int kLargestRegister = 65535;
+}
+
+Mode ModeOf(int v)
+{
+    switch (v) {
+    case 0:
+        return Off;
+    case 20:
+        return Minimum;
+    case 119:
+    case 120:
+        return Normal;
+    case 28800:
+        return Super;
+    default:
+        return Custom;
+    }
+}
+
+QString SecondsOfMode(Mode mode)
+{
+    switch (mode) {
+    case Off:
+        return QStringLiteral("0");
+    case Minimum:
+        return QStringLiteral("5");
+    case Normal:
+        return QStringLiteral("30");
+    case Super:
+        return QStringLiteral("7200");
+    case Custom:
+        break;
+    }
+    return {};
+}
+
+QString SecondsText(int registerValue) { return QString::number(registerValue / 4.0, 'g', 12); }
+
+Checked ValidateSeconds(const QString& text)
+{
+    const std::optional<double> v = number(text);
+    if (!v)
+        return {QStringLiteral("Value must be numeric"), text};
+    if (*v < 0)
+        return {QStringLiteral("Value must be >= 0"), text};
+    const double quarters = std::nearbyint(*v * 4.0);
+    if (quarters > kLargestRegister)
+        return {QStringLiteral("Value must be <= %1").arg(QString::number(kLargestRegister / 4.0, 'g', 12)), text};
+    if (text.contains(QLatin1Char('.')))
+        return {{}, QString::number(quarters / 4.0, 'g', 12)};
+    return {{}, text};
+}
+
+int RegisterValue(const QString& text)
+{
+    const std::optional<double> v = number(text);
+    return v ? static_cast<int>(std::nearbyint(*v * 4.0)) : 0;
+}
+
+bool NeedsSuperSaverQuestion(const QString& text)
+{
+    const std::optional<double> v = number(text);
+    return v && *v > 30;
+}
+
+}  // namespace PowerSaver
+
+namespace RfModule {
+
+QString HopTimeText(double units)
+{
+    const double ms = units * 7.8125;
+    // One decimal, a half rounded away from zero.
+    const double tenths = std::copysign(std::floor(std::fabs(ms) * 10.0 + 0.5), ms);
+    return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" mS");
+}
+
+double StepDown(double units)
+{
+    const double v = units - 1;
+    return v < MinHop ? MinHop : v;
+}
+
+double StepUp(double units)
+{
+    const double v = units + 1;
+    return v > MaxHop ? MaxHop : v;
+}
+
+QString RoleWarning(bool host, int address)
+{
+    if (host && address != 1)
+        return QStringLiteral("Host Radio must be at Address 1 for proper network operation");
+    if (!host && address == 1)
+        return QStringLiteral("Remote Radio at Address 1 will conflict with Host radio");
+    return {};
+}
+
+}  // namespace RfModule
+
+namespace RadioChannel {
+
+namespace {
+const QByteArray kCrLf("\r\n");
+}
+
+QString EntryText(int channel) { return QStringLiteral(" %1").arg(channel); }
+
+std::optional<int> LeadingChannel(const QByteArray& reply)
+{
+    qsizetype i = 0;
+    while (i < reply.size() && (reply[i] == ' ' || reply[i] == '\t' || reply[i] == '\r' || reply[i] == '\n'))
+        ++i;
+    if (i >= reply.size() || reply[i] < '0' || reply[i] > '9')
+        return std::nullopt;
+    int v = 0;
+    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9' && v < 100000)
+        v = v * 10 + (reply[i++] - '0');
+    return v;
+}
+
+QByteArray Dialogue::exchange(const QByteArray& send, const QString& shown, int waitMs)
+{
+    platform::SerialLine& line = platform::serial();
+    line.write(send);
+    if (!shown.isEmpty() && append_)
+        append_(shown);
+    // What arrives during the wait is the reply; the wait lets no window events run.
+    platform::Clock& clock = platform::clock();
+    const qint64 deadline = clock.ms() + waitMs;
+    for (qint64 now = clock.ms(); now < deadline; now = clock.ms()) {
+        if (!line.isOpen()) {
+            clock.sleep(static_cast<int>(deadline - now));
+            break;
+        }
+        if (!line.waitForReadyRead(static_cast<int>(deadline - now)) && !line.errorString().isEmpty())
+            break;
+    }
+    return line.readAll();
+}
+
+void Dialogue::Wake()
+{
+    const QByteArray early = exchange("  ", {}, 1200);
+    QByteArray reply = early + exchange("+++", QStringLiteral("+++\r\n"), 1500);
+    if (append_)
+        append_(QString::fromLatin1(reply) + QString::fromLatin1(kCrLf));
+}
+
+QByteArray Dialogue::Query()
+{
+    const QByteArray reply = exchange("ATHP" + kCrLf, QStringLiteral("ATHP\r\n"), 500);
+    if (append_)
+        append_(QString::fromLatin1(reply) + QString::fromLatin1(kCrLf));
+    return reply;
+}
+
+QByteArray Dialogue::Set(int channel)
+{
+    const QByteArray command = "ATHP " + EntryText(channel).toLatin1() + kCrLf;
+    const QByteArray reply = exchange(command, QString::fromLatin1(command), 500);
+    if (append_)
+        append_(QString::fromLatin1(reply) + QString::fromLatin1(kCrLf));
+    return reply;
+}
+
+QByteArray Dialogue::Store()
+{
+    const QByteArray reply = exchange("ATWR" + kCrLf, QStringLiteral("ATWR\r\n"), 2000);
+    if (append_)
+        append_(QString::fromLatin1(reply) + QString::fromLatin1(kCrLf));
+    return reply;
+}
+
+Dialogue::Outcome Dialogue::SetChannel(int channel)
+{
+    Wake();
+    Set(channel);
+    Outcome out;
+    out.readBack = LeadingChannel(Query());
+    const QByteArray confirmation = Store();
+    out.ok = out.readBack && *out.readBack == channel && confirmation.left(2).toUpper() == "OK";
+    return out;
+}
+
+}  // namespace RadioChannel

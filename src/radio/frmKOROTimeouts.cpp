@@ -1,0 +1,190 @@
+#include "radio/frmKOROTimeouts.h"
+
+#include "link/Modbus.h"
+#include "link/STS.h"
+#include "platform/Platform.h"
+#include "radio/RadioSettings.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/ui/StandardDialog.h"
+#include "shell/ui/Look.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace SW = RegisterMap::Switch;
+
+QString number(qint32 v) { return QString::number(v); }
+
+}  // namespace
+
+frmKOROTimeouts::frmKOROTimeouts(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmKOROTimeouts"), QStringLiteral("KoroData\u00AE Timeouts"), parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* grid = new QGridLayout;
+    const auto box = [this](const char* name, int index) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(QLatin1String(name));
+        if (index >= 0)
+            look::SetIndex(b, index);
+        b->setAlignment(Qt::AlignRight);
+        return b;
+    };
+    const auto label = [this](const char* name, int index, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        look::SetIndex(l, index);
+        return l;
+    };
+
+    chkRadio = new QCheckBox(QStringLiteral("Turn off &Radio after timeout"), this);
+    chkRadio->setObjectName(QStringLiteral("chkRadio"));
+    chkRadio->setChecked(true);
+    txtRadio = box("txtRadio", -1);
+    lblRadio[0] = label("lblRadio", 0, QStringLiteral("Radio Timeout:"));
+    lblRadio[1] = label("lblRadio", 1, QStringLiteral("seconds"));
+    grid->addWidget(chkRadio, 0, 0, 1, 3);
+    grid->addWidget(lblRadio[0], 1, 0);
+    grid->addWidget(txtRadio, 1, 1);
+    grid->addWidget(lblRadio[1], 1, 2);
+    for (QWidget* w : {static_cast<QWidget*>(chkRadio), static_cast<QWidget*>(txtRadio),
+                       static_cast<QWidget*>(lblRadio[0]), static_cast<QWidget*>(lblRadio[1])})
+        w->setVisible(false);
+
+    for (int i = 1; i <= 2; ++i) {
+        auto* c = new QCheckBox(QStringLiteral("Turn off Switch &%1 after timeout").arg(i), this);
+        c->setObjectName(QStringLiteral("chkRelay"));
+        look::SetIndex(c, i);
+        chkRelay[std::size_t(i)] = c;
+        txtRelay[std::size_t(i)] = box("txtRelay", i);
+        lblRelay[std::size_t(i)] = label("lblRelay", i, QStringLiteral("Switch %1 Timeout:").arg(i));
+        lblRelaySecs[std::size_t(i)] = label("lblRelaySecs", i, QStringLiteral("seconds"));
+        const int row = 2 * i;
+        grid->addWidget(c, row, 0, 1, 3);
+        grid->addWidget(lblRelay[std::size_t(i)], row + 1, 0);
+        grid->addWidget(txtRelay[std::size_t(i)], row + 1, 1);
+        grid->addWidget(lblRelaySecs[std::size_t(i)], row + 1, 2);
+        connect(c, &QCheckBox::clicked, this, [this, i] { chkRelay_Click(i); });
+        chkRelay_Click(i);
+    }
+    body()->addLayout(grid);
+    connect(chkRadio, &QCheckBox::clicked, this, &frmKOROTimeouts::chkRadio_Click);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdOK->setToolTip(QStringLiteral("Click to Save New Timeouts to Sensor"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmKOROTimeouts::cmdOK_Click);
+    for (QLineEdit* b : {txtRadio, txtRelay[1], txtRelay[2]}) {
+        SelectAllOnFocus(b);
+        AddCheck(b, [this, b] { return ValidateSeconds(b); });
+    }
+}
+
+void frmKOROTimeouts::Display(CSensor& sensor)
+{
+    frmKOROTimeouts dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmKOROTimeouts::Load(CSensor& sensor)
+{
+    if (!StandardDialogStart(sensor, lblSensor, cmdOK))
+        return false;
+    Keep(sensor);
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    Modbus::WaitModbusIdle();
+    Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kReadOperation));
+    const int address = sensor.ModbusAddress();
+    RegisterWords radio(1, 0), relay1(1, 0), relay2(1, 0);
+    StatusCode rc = Modbus::ReadRegisters(address, SW::RadioTimeout, 1, radio, QStringLiteral("Koro radio Timeout"));
+    if (rc == stsOK)
+        rc = Modbus::ReadRegisters(address, SW::Timeout1, 1, relay1, QStringLiteral("Koro Switch Timeout"));
+    if (rc == stsOK)
+        rc = Modbus::ReadRegisters(address, SW::Timeout2, 1, relay2, QStringLiteral("Koro Switch Timeout"));
+    Modbus::EndModbusOp();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    // Without all three values the dialog would offer made-up ones for writing back.
+    if (rc != stsOK) {
+        STS::ShowStatusError(QLatin1String(KoroTimeouts::kReadOperation), rc);
+        return false;
+    }
+    txtRadio->setText(number(radio[0]));
+    chkRadio->setChecked(radio[0] != 0);
+    chkRadio_Click();
+    const qint32 relays[] = {0, relay1[0], relay2[0]};
+    for (int i = 1; i <= 2; ++i) {
+        txtRelay[std::size_t(i)]->setText(number(relays[i]));
+        chkRelay[std::size_t(i)]->setChecked(relays[i] != 0);
+        chkRelay_Click(i);
+    }
+    return true;
+}
+
+void frmKOROTimeouts::chkRelay_Click(int i)
+{
+    const bool on = chkRelay[std::size_t(i)]->isChecked();
+    txtRelay[std::size_t(i)]->setEnabled(on);
+    lblRelay[std::size_t(i)]->setEnabled(on);
+    lblRelaySecs[std::size_t(i)]->setEnabled(on);
+}
+
+void frmKOROTimeouts::chkRadio_Click()
+{
+    const bool on = chkRadio->isChecked();
+    txtRadio->setEnabled(on);
+    lblRadio[0]->setEnabled(on);
+    lblRadio[1]->setEnabled(on);
+}
+
+bool frmKOROTimeouts::ValidateSeconds(QLineEdit* box)
+{
+    const QString message = KoroTimeouts::ValidateSeconds(box->text());
+    if (message.isEmpty())
+        return true;
+    platform::prompts().message(message, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                platform::Answer::OK);
+    return false;
+}
+
+void frmKOROTimeouts::cmdOK_Click()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor)
+        return;
+    // A switched-off time-out is written as 0 whatever its box holds.
+    if (!chkRadio->isChecked())
+        txtRadio->setText(QStringLiteral("0"));
+    for (int i = 1; i <= 2; ++i)
+        if (!chkRelay[std::size_t(i)]->isChecked())
+            txtRelay[std::size_t(i)]->setText(QStringLiteral("0"));
+    if (!CheckAll())
+        return;
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    const int address = sensor->ModbusAddress();
+    const QString what = QStringLiteral("KoroTimeouts");
+    const qint64 radio = txtRadio->text().trimmed().toLongLong();
+    Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kWriteOperation));
+    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {double(radio)});
+    if (rc == stsOK)
+        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {txtRelay[1]->text().trimmed().toDouble()});
+    if (rc == stsOK)
+        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {txtRelay[2]->text().trimmed().toDouble()});
+    Modbus::EndModbusOp();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    if (rc != stsOK) {
+        STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
+        return;
+    }
+    // The program keeps its radio awake no longer than the radio now stays on.
+    KoroTimeouts::ApplyRadioAwake(radio);
+    sensor->Refresh();
+    accept();
+}

@@ -1,0 +1,286 @@
+// The radio dialogs against simulated radio units: what they show, what they write, and what a
+// failure leaves.
+
+#include "../settings/SettingsFixture.h"
+
+#include "platform/AppSettings.h"
+#include "radio/frmChannel.h"
+#include "radio/frmKOROTimeouts.h"
+#include "radio/frmKOROWakeup.h"
+#include "radio/frmRFConfig.h"
+#include "radio/ui/RadioService.h"
+#include "shell/ui/Look.h"
+
+#include "RadioModule.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+using settingstest::read;
+using settingstest::write;
+
+class RadioDialogs : public settingstest::SettingsTest {
+protected:
+    RadioDialogs() { RadioService::Install(); }
+    ~RadioDialogs() override { RadioService::Remove(); }
+
+    template <typename T>
+    static T* member(QWidget& w, const char* name, int index)
+    {
+        return qobject_cast<T*>(look::Member(&w, QLatin1String(name), index));
+    }
+};
+
+}  // namespace
+
+TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
+{
+    auto& box = add(5, SensorModel::KORO);
+    box.setRegs(0xF501, {0, 120});
+    box.setReg(0xF509, 30);
+    open(5);
+    glRadioTimeout = 300;
+    gbWakeEnable = true;
+
+    const bool shown = whileShown<frmKOROTimeouts>([&] { services::radioWindows().KOROTimeouts(sensor); },
+                                                   [&](frmKOROTimeouts& d) {
+        EXPECT_FALSE(d.chkRelay[1]->isChecked());
+        EXPECT_FALSE(d.txtRelay[1]->isEnabled());
+        EXPECT_TRUE(d.chkRelay[2]->isChecked());
+        EXPECT_EQ(d.txtRelay[2]->text(), "120");
+        EXPECT_FALSE(d.txtRadio->isVisibleTo(&d));
+        EXPECT_EQ(member<QLineEdit>(d, "txtRelay", 2), d.txtRelay[2]);
+        EXPECT_EQ(sent().filter(QStringLiteral(" 03 F5 0")).size(), 3);
+
+        // A fraction is refused and nothing is written.
+        d.chkRelay[1]->click();
+        d.txtRelay[1]->setText(QStringLiteral("12.5"));
+        d.cmdOK->click();
+        EXPECT_EQ(env.prompts.texts().last(), "Value must be non fractional");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sent().isEmpty());
+
+        d.txtRelay[1]->setText(QStringLiteral("45"));
+        d.txtRelay[2]->setText(QStringLiteral("99"));
+        d.chkRelay[2]->click();  // switch 2 off: 0 whatever the box holds
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(box.reg(0xF509), 30);
+    EXPECT_EQ(box.reg(0xF501), 45);
+    EXPECT_EQ(box.reg(0xF502), 0);
+    EXPECT_EQ(glRadioTimeout, 260);
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout")), "260");
+}
+
+TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
+{
+    giRetries = 0;
+    auto& box = add(5, SensorModel::KORO);
+    open(5);
+    failNext(5, 0xF502, 0xF502);
+    EXPECT_FALSE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [](frmKOROTimeouts&) {}));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Read Koro Timeouts")));
+
+    env.prompts.shown.clear();
+    box.setReg(0xF501, 7);
+    box.setReg(0xF509, 30);
+    glRadioTimeout = 300;
+    ASSERT_TRUE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [&](frmKOROTimeouts& d) {
+        failNext(5, 0xF501, 0xF501);
+        d.txtRelay[1]->setText(QStringLiteral("9"));
+        d.cmdOK->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Write Koro Timeouts")));
+    }));
+    EXPECT_EQ(glRadioTimeout, 300);  // the writes failed, so the awake time was not shortened
+}
+
+TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
+{
+    auto& remote = add(1, SensorModel::Orvalle);
+    remote.setRegs(0x0100, {3, 0});  // any non-zero role is a remote
+    open(1);
+    env.prompts.answer(platform::Answer::OK);
+    ASSERT_TRUE(whileShown<frmRFConfig>([&] { services::radioWindows().RFConfig(sensor); }, [&](frmRFConfig& d) {
+        EXPECT_EQ(env.prompts.texts(), (QStringList{"Remote Radio at Address 1 will conflict with Host radio"}));
+        EXPECT_TRUE(d.optRemote->isChecked());
+        EXPECT_EQ(d.frRadioData->title(), "Radio Address 1");
+        EXPECT_EQ(d.lblHopTime->text(), "0.0 mS");
+        d.UDHopTimeUp->click();
+        EXPECT_EQ(d.lblHopTime->text(), "7.8 mS");
+        d.UDHopTimeDown->click();
+        EXPECT_EQ(d.lblHopTime->text(), "46.9 mS");
+
+        // Accept warns again and asks; No writes nothing, Yes writes.
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answer(platform::Answer::No);
+        d.btAccept->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.shown.back().text,
+                  "Current settings could prevent proper network operation.\r\nDo you wish to continue?");
+        sent();
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answer(platform::Answer::Yes);
+        d.btAccept->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(sent(), (QStringList{write(1, 0x0100, {1, 6})}));
+        EXPECT_EQ(env.prompts.shown.back().text, "** Radio power must be cycled for these changes to take effect **");
+    }));
+
+    // A host at address 1: no warning, Accept writes at once; Cancel writes nothing.
+    env.prompts.shown.clear();
+    remote.setRegs(0x0100, {0, 20});
+    ASSERT_TRUE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [&](frmRFConfig& d) {
+        EXPECT_TRUE(d.optHost->isChecked());
+        EXPECT_EQ(d.lblHopTime->text(), "156.3 mS");
+        d.UDHopTimeUp->click();
+        d.btCancel->click();
+    }));
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_EQ(remote.reg(0x0101), 20);
+
+    // A failed read opens nothing.
+    giRetries = 0;
+    failNext(1, 0x0100, 0x0101);
+    EXPECT_FALSE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [](frmRFConfig&) {}));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Read Radio Configuration")));
+}
+
+TEST_F(RadioDialogs, PowerSaverModesAndTheSuperSaverQuestion)
+{
+    auto& box = add(5, SensorModel::KORO);
+    box.setReg(0xF508, 119);
+    open(5);
+    ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { services::radioWindows().PowerSaver(sensor); }, [&](frmKOROWakeup& d) {
+        EXPECT_TRUE(d.optMode[2]->isChecked());
+        EXPECT_EQ(d.txtRadio->text(), "29.75");
+        d.optMode[3]->click();
+        EXPECT_EQ(d.txtRadio->text(), "7200");
+        env.prompts.answer(platform::Answer::No);
+        d.cmdOK->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(env.prompts.shown.back().text.startsWith(QStringLiteral("Warning, Super Saver")));
+        d.optMode[1]->click();
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(box.reg(0xF508), 20);
+
+    // Normal Saver read as 119 goes back as 119.
+    box.setReg(0xF508, 119);
+    ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [&](frmKOROWakeup& d) {
+        d.cmdOK->click();
+    }));
+    EXPECT_EQ(box.reg(0xF508), 119);
+
+    // Firmware 0.17 has no saver mode.
+    env.prompts.shown.clear();
+    sim::ProfileOptions old;
+    old.firmware = 17;
+    add(6, SensorModel::KORO, old);
+    open(6);
+    EXPECT_FALSE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [](frmKOROWakeup&) {}));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(
+        QStringLiteral("Saver Mode only available on firmware version 0.18 and later.\r\nThis KoroData is version ")));
+}
+
+namespace {
+
+// The radio modem on the computer's port in place of the bus.
+class RadioChannelDialog : public ::testing::Test {
+protected:
+    testsupport::SimEnv env;
+    sim::RadioModuleLine radio{env.clock};
+    RadioChannelDialog()
+    {
+        platform::setSerial(&radio);
+        radio.open(QStringLiteral("sim"), {}, platform::Handshake::None);
+        env.prompts.answer(platform::Answer::OK);  // the warning before the dialog
+    }
+    bool run(const std::function<void(frmChannel&)>& act)
+    {
+        bool shown = false;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            auto* d = qobject_cast<frmChannel*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            shown = true;
+            d->Timer1_Timer();
+            act(*d);
+            if (d->isVisible())
+                d->done(QDialog::Rejected);
+        });
+        frmChannel::Display();
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(RadioChannelDialog, ReadsTheChannelAndSetsANewOne)
+{
+    radio.channel = 2;
+    ASSERT_TRUE(run([&](frmChannel& d) {
+        EXPECT_EQ(d.cboAddress->currentIndex(), 2);
+        EXPECT_TRUE(d.cmdOK->isEnabled());
+        const QString response = d.txtResponse->toPlainText();
+        EXPECT_TRUE(response.startsWith(QStringLiteral("--waiting---"))) << response.toStdString();
+        EXPECT_TRUE(response.contains(QStringLiteral("ATHP"))) << response.toStdString();
+        d.cboAddress->setCurrentIndex(5);
+        env.prompts.answer(platform::Answer::Yes);
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(radio.storedChannel, 5);
+    EXPECT_EQ(env.prompts.texts().last(), "Channel succesfully set to 5.");
+    EXPECT_FALSE(radio.isOpen());  // not connected: the port is closed again
+}
+
+TEST_F(RadioChannelDialog, AFailedSettingKeepsTheDialogOpen)
+{
+    radio.ignoreSet = true;
+    gbConnected = true;
+    ASSERT_TRUE(run([&](frmChannel& d) {
+        d.cboAddress->setCurrentIndex(4);
+        env.prompts.answer(platform::Answer::Yes);
+        d.cmdOK->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts().last(), "Error setting channel!");
+        EXPECT_FALSE(d.cmdOK->isEnabled());
+        EXPECT_TRUE(d.cmdCancel->isEnabled());
+        d.cmdCancel->click();
+    }));
+    EXPECT_TRUE(radio.isOpen());  // the Sensor window's connection keeps its port
+}
+
+TEST_F(RadioChannelDialog, AnEmptyOrUnlistedReplyIsReported)
+{
+    radio.silent = true;
+    ASSERT_TRUE(run([&](frmChannel& d) {
+        EXPECT_EQ(env.prompts.texts().last(), "Unable to read channel!");
+        EXPECT_EQ(d.cboAddress->currentIndex(), 0);
+    }));
+
+    radio.silent = false;
+    radio.reportedChannel = 9;
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    ASSERT_TRUE(run([&](frmChannel& d) {
+        ASSERT_EQ(env.prompts.shown.size(), 2u);
+        EXPECT_TRUE(env.prompts.shown[1].text.contains(QStringLiteral("channel 9")));
+        EXPECT_EQ(d.cboAddress->currentIndex(), -1);
+        EXPECT_FALSE(d.cmdOK->isEnabled());
+    }));
+}

@@ -1,0 +1,380 @@
+// The switch scheduler and the radio sensor mapper: their commands, files and host or controller
+// transfers, driven through their controls against simulated radio units.
+
+#include "../sensor/SensorFixture.h"
+
+#include "radio/frmPowerSched.h"
+#include "radio/frmRadioMap.h"
+#include "shell/Services.h"
+
+#include "RadioHost.h"
+#include "SwitchController.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// The Sensor window as the scheduler sees it: the selected instrument.
+class SelectedSensor : public services::SensorWindow {
+public:
+    CSensor* selected = nullptr;
+    CSensor* CurrentSensor() override { return selected; }
+};
+
+class RadioWindowTest : public sensortest::SensorTest {
+protected:
+    SelectedSensor window;
+    RadioWindowTest() { services::setSensorWindow(&window); }
+    ~RadioWindowTest() override { services::setSensorWindow(nullptr); }
+
+    QString path(const char* name) const { return env.dir.filePath(QLatin1String(name)); }
+    static QByteArray contents(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void put(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+// ---- Switch scheduler ----
+
+class Scheduler : public RadioWindowTest {
+protected:
+    sim::ModelInstrument* unit = nullptr;
+    std::unique_ptr<frmPowerSched> w = std::make_unique<frmPowerSched>();
+
+    // A switch controller at address 4, selected and connected.
+    void connectController()
+    {
+        unit = &add(4, SensorModel::Orvalle);
+        ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
+        window.selected = &sensor;
+        gbConnected = true;
+        gbSwitchControllerSelected = true;
+        w->UpdateControllerCommands();
+    }
+    void addEntry(const char* hour, const char* minute, QRadioButton* s1, QRadioButton* s2)
+    {
+        w->cbHour->setEditText(QLatin1String(hour));
+        w->cbMinute->setEditText(QLatin1String(minute));
+        s1->click();
+        s2->click();
+        w->cmdAdd->click();
+    }
+    QStringList row(int r) const
+    {
+        QStringList out;
+        for (int c = 0; c < 3; ++c)
+            out << (w->fgSched->item(r, c) ? w->fgSched->item(r, c)->text() : QString());
+        return out;
+    }
+};
+
+TEST_F(Scheduler, AddShowsTheEntryAndTheAddRuleFollowsTheControls)
+{
+    EXPECT_FALSE(w->cmdAdd->isEnabled());  // no change on both switches
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    EXPECT_EQ(w->fgSched->rowCount(), 1);
+    EXPECT_EQ(w->fgSched->horizontalHeaderItem(0)->text(), "Time (HH:MM)");
+
+    addEntry("07", "05", w->optS1NC, w->OptS2Off);
+    EXPECT_EQ(row(0), (QStringList{"07:05", "Unchanged", "Turn OFF"}));
+    EXPECT_EQ(w->fgSched->currentRow(), 0);
+    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->cmdDelete->isEnabled());
+
+    w->cbHour->setEditText(QStringLiteral("24"));
+    EXPECT_FALSE(w->cmdAdd->isEnabled());
+    w->cbHour->setEditText(QStringLiteral("23"));
+    EXPECT_TRUE(w->cmdAdd->isEnabled());
+
+    addEntry("06", "00", w->optS1On, w->optS2NC);
+    addEntry("05", "00", w->optS1Off, w->optS2On);
+    EXPECT_EQ(row(0)[0], "05:00");
+    EXPECT_EQ(row(1), (QStringList{"06:00", "Turn ON", "Unchanged"}));
+    EXPECT_EQ(w->fgSched->currentRow(), 0);
+
+    // Deleting a selection dragged upward from row 3 to row 2 removes both.
+    w->fgSched->setCurrentCell(2, 0);
+    w->fgSched->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 2), true);
+    QTest::keyClick(w->fgSched, Qt::Key_Delete);
+    EXPECT_EQ(w->store().count, 1);
+    EXPECT_EQ(row(0)[0], "05:00");
+    EXPECT_EQ(w->fgSched->currentRow(), 0);
+}
+
+TEST_F(Scheduler, ControllerCommandsNeedAConnectedSelectedSwitchController)
+{
+    EXPECT_FALSE(w->mnuFileUpload->isEnabled());
+    gbConnected = true;
+    gbSwitchControllerSelected = true;
+    w->UpdateControllerCommands();
+    EXPECT_FALSE(w->mnuFileDownload->isEnabled());  // no instrument selected
+    connectController();
+    EXPECT_TRUE(w->mnuFileDownload->isEnabled());
+    gbConnected = false;
+    w->UpdateControllerCommands();
+    EXPECT_FALSE(w->mnuFileUpload->isEnabled());
+}
+
+TEST_F(Scheduler, WriteAndReadTheController)
+{
+    connectController();
+    addEntry("08", "00", w->optS1On, w->optS2NC);
+    w->mnuFileDownload->trigger();
+    EXPECT_FALSE(w->Changed());
+    EXPECT_EQ(sim::SwitchController::schedule(*unit), (std::vector<std::uint16_t>{4576}));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->picProgress->isHidden());
+
+    sim::SwitchController::setSchedule(*unit, {1, 2 | 0x8000});
+    addEntry("09", "00", w->optS1On, w->optS2NC);
+    env.prompts.answer(platform::Answer::No);  // do not save the changed schedule
+    w->mnuFileUpload->trigger();
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"The current schedule has changed. Do you want to save it?"}));
+    EXPECT_EQ(w->store().count, 2);
+    EXPECT_EQ(row(1), (QStringList{"00:02", "Unchanged", "Turn OFF"}));
+    EXPECT_FALSE(w->Changed());
+    EXPECT_TRUE(w->FileName().isEmpty());
+
+    // A block without the header tag: no message, an empty schedule.
+    env.prompts.shown.clear();
+    unit->setReg(0x0400, 0);
+    w->mnuFileUpload->trigger();
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_EQ(w->store().count, 0);
+    EXPECT_EQ(w->fgSched->rowCount(), 1);
+}
+
+TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
+{
+    addEntry("08", "00", w->optS1On, w->optS2NC);
+    env.prompts.answerSave(path("day.sch"));
+    w->mnuFileSave->trigger();  // no name yet: Save As
+    EXPECT_EQ(contents(path("day.sch")), QByteArray(" 63634 \r\n 4576 \r\n 63488 \r\n"));
+    EXPECT_FALSE(w->Changed());
+    EXPECT_EQ(w->FileName(), path("day.sch"));
+
+    w->mnuFileNew->trigger();
+    EXPECT_EQ(w->store().count, 0);
+
+    // Opened while connected to a switch controller, the schedule counts as changed.
+    connectController();
+    env.prompts.answerOpen(path("day.sch"));
+    w->mnuFileOpen->trigger();
+    EXPECT_EQ(row(0), (QStringList{"08:00", "Turn ON", "Unchanged"}));
+    EXPECT_TRUE(w->Changed());
+
+    // A damaged file changes nothing.
+    put(path("bad.sch"), " 63634 \r\n 1500 \r\n 63488 \r\n");
+    env.prompts.answer(platform::Answer::No);  // not written to the controller first
+    env.prompts.answerOpen(path("bad.sch"));
+    w->mnuFileOpen->trigger();
+    EXPECT_EQ(env.prompts.texts().last(), "Schedule File is Corrupt");
+    EXPECT_EQ(w->store().count, 1);
+    EXPECT_EQ(w->FileName(), path("day.sch"));
+
+    // A file with no number fails like an unreadable one.
+    put(path("empty.sch"), "\r\n");
+    env.prompts.answer(platform::Answer::No);
+    env.prompts.answerOpen(path("empty.sch"));
+    w->mnuFileOpen->trigger();
+    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
+    EXPECT_EQ(env.prompts.shown.back().title, "Open Schedule File");
+    EXPECT_EQ(w->store().count, 1);
+}
+
+TEST_F(Scheduler, ClosingAChangedScheduleAsks)
+{
+    connectController();
+    addEntry("08", "00", w->optS1On, w->optS2NC);
+    w->show();
+    env.prompts.answer(platform::Answer::Cancel);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(env.prompts.texts().last(),
+              "The current schedule has changed. Do you want to write it to the controller?");
+    EXPECT_EQ(env.prompts.shown.back().title, "Exit Scheduler");
+
+    env.prompts.answer(platform::Answer::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(sim::SwitchController::schedule(*unit), (std::vector<std::uint16_t>{4576}));
+}
+
+// ---- Radio sensor mapper ----
+
+class Mapper : public RadioWindowTest {
+protected:
+    std::unique_ptr<frmRadioMap> w = std::make_unique<frmRadioMap>();
+
+    void choose(int address) { w->cbAddress->setCurrentIndex(address - 2); }
+    void select(int address) { w->SelectNode(MapTree::KeyOf(address)); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const MapNode& n : w->tree().nodes())
+            out << n.Text;
+        return out;
+    }
+    sim::RadioHost& host()
+    {
+        auto h = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+        auto& ref = *h;
+        env.bus.add(std::move(h));
+        return ref;
+    }
+};
+
+TEST_F(Mapper, AddingRadiosAndSensors)
+{
+    EXPECT_EQ(w->cbAddress->count(), 249);
+    EXPECT_EQ(w->cbAddress->itemText(0), " 2");
+    EXPECT_FALSE(w->cmdAddSensor->isEnabled());
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+
+    choose(5);
+    w->cmdAddRadio->click();
+    EXPECT_EQ(w->CurrentNodeKey(), "N005");
+    EXPECT_EQ(w->cbAddress->currentText(), " 6");
+    w->cmdAddSensor->click();
+    w->cmdAddSensor->click();
+    EXPECT_EQ(w->CurrentNodeKey(), "N005");  // the radio stays current
+    EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5", "Sensor 6", "Sensor 7"}));
+    EXPECT_TRUE(w->MapChanged());
+
+    choose(6);
+    w->cmdAddRadio->click();
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Address already exists in the network"}));
+    EXPECT_EQ(env.prompts.shown[0].title, "Add new Radio 6");
+
+    // Radios down to depth 7, not below; the list stops at 250.
+    choose(244);
+    for (int i = 0; i < 6; ++i)
+        w->cmdAddRadio->click();
+    EXPECT_EQ(w->tree().depth(w->CurrentNodeKey()), 7);
+    EXPECT_EQ(w->cbAddress->currentText(), " 250");
+    w->cmdAddRadio->click();
+    EXPECT_EQ(env.prompts.texts().last(), "Too many levels in the map.");
+    w->cmdAddSensor->click();
+    EXPECT_EQ(w->cbAddress->currentText(), " 250");
+    EXPECT_TRUE(w->tree().contains("N250"));
+}
+
+TEST_F(Mapper, DeleteTakesTheBranchAndSelectsTheNextNode)
+{
+    choose(5);
+    w->cmdAddRadio->click();                  // 5 under the host
+    w->cmdAddRadio->click();                  // 6 under 5
+    w->cmdAddSensor->click();                 // 7 on 6
+    select(1);
+    w->cmdAddRadio->click();                  // 8 under the host
+    select(5);
+    QTest::keyClick(w->TreeRadioMap, Qt::Key_Delete);
+    EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 8"}));
+    EXPECT_EQ(w->CurrentNodeKey(), "N008");   // the next sibling
+    w->cmdDelete->click();
+    EXPECT_EQ(w->CurrentNodeKey(), "N001");   // the parent
+    select(1);
+    w->cmdDelete_Click();
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Can't Delete Host Node"}));
+}
+
+TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
+{
+    choose(5);
+    w->cmdAddRadio->click();
+    w->cmdAddSensor->click();
+    env.prompts.answerSave(path("net.map"));
+    w->mnuFileSave->trigger();
+    EXPECT_EQ(contents(path("net.map")), QByteArray("\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n"
+                                                    "\"N005\",\"N006\",\"Sensor 6\",\"Sensor\",\"SENSOR\"\r\n"));
+    EXPECT_FALSE(w->MapChanged());
+
+    w->mnuFileNew->trigger();
+    EXPECT_EQ(texts(), (QStringList{"Host 1"}));
+    env.prompts.answerOpen(path("net.map"));
+    w->mnuFileOpen->trigger();
+    EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5", "Sensor 6"}));
+    EXPECT_EQ(w->MapFileName(), path("net.map"));
+    EXPECT_EQ(w->CurrentNodeKey(), "N001");
+
+    put(path("bad.map"), "\"N001\",\"N009\",\"Radio 9\",\"Radio\",\"RADIO\"\r\n\"N042\",\"N010\",\"Sensor 10\",\"Sensor\",\"SENSOR\"\r\n");
+    env.prompts.answerOpen(path("bad.map"));
+    w->mnuFileOpen->trigger();
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Map is invalid"}));
+    EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5", "Sensor 6"}));
+    EXPECT_EQ(w->MapFileName(), path("net.map"));
+
+    env.prompts.answerOpen(path("missing.map"));
+    w->mnuFileOpen->trigger();
+    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
+    EXPECT_EQ(texts().size(), 3);
+}
+
+TEST_F(Mapper, WriteToHostAndReadItBack)
+{
+    giRetries = 0;
+    sim::RadioHost& h = host();
+    choose(5);
+    w->cmdAddRadio->click();
+    w->cmdAddSensor->click();
+    w->mnuFileWriteHost->trigger();
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_FALSE(w->MapChanged());
+    EXPECT_EQ(h.routes()[0], (std::vector<int>{5, 5, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(h.routes()[1], (std::vector<int>{6, 5, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(h.routes()[2], (std::vector<int>(8, 0)));
+
+    h.setRoute(2, {40, 5});
+    h.setRoute(3, {9, 9});
+    w->mnuFileUpload->trigger();
+    EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5", "Radio 9", "Sensor 6", "Sensor 40"}));
+    EXPECT_FALSE(w->MapChanged());
+
+    // A table that makes no tree, or a host that does not answer, leaves the map as it was.
+    h.setRoute(4, {12, 77});
+    choose(30);
+    w->cmdAddRadio->click();
+    env.prompts.answer(platform::Answer::No);  // do not save first
+    w->mnuFileUpload->trigger();
+    EXPECT_EQ(env.prompts.texts().last(), "Map is invalid");
+    EXPECT_EQ(texts().size(), 6);
+    EXPECT_TRUE(w->MapChanged());
+
+    h.identity = {0, 0};
+    env.prompts.answer(platform::Answer::No);
+    w->mnuFileUpload->trigger();
+    EXPECT_EQ(env.prompts.texts().last(), "Host Radio Doesn't Respond at Address 1");
+    EXPECT_EQ(texts().size(), 6);
+    w->mnuFileWriteHost->trigger();
+    EXPECT_EQ(env.prompts.shown.back().title, "Write Map to Host");
+    EXPECT_TRUE(w->MapChanged());
+}
+
+TEST_F(Mapper, ClosingAChangedMapOffersToWriteIt)
+{
+    host();
+    choose(5);
+    w->cmdAddRadio->click();
+    w->show();
+    env.prompts.answer(platform::Answer::Cancel);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(env.prompts.shown.back().title, "Exit Mapper");
+    env.prompts.answer(platform::Answer::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->MapChanged());
+}
+
+}  // namespace
