@@ -1,8 +1,8 @@
 #include "sessions/frmSessionDialogs.h"
 
-#include "sessions/frmUpload.h"
 #include "sessions/frmBatchOperations.h"
 #include "sessions/frmBatchStart.h"
+#include "sessions/frmUpload.h"
 
 void frmSessionDialogs::Install()
 {
@@ -14,6 +14,7 @@ void frmSessionDialogs::Upload(CSensor& sensor, int sessionIndex, const QString&
 {
     frmUpload::Display(sensor, sessionIndex, sessionName);
 }
+
 void frmSessionDialogs::BatchStart() { frmBatchStart::Display(); }
 
 void frmSessionDialogs::BatchUpload(CSensor* sensor) { frmBatchOperations::DisplayUpload(sensor); }
