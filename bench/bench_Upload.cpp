@@ -1,6 +1,6 @@
 // Uploading a session of 100,000 records of 6 words from the in-process simulator with zero
 // turnaround into a new data file, as the batch upload writes it (no window). The simulated line
-// runs on the virtual clock, so the wall time is the program's own work plus the simulator's; the
+// runs on the virtual clock, so the CPU time is the program's own work plus the simulator's; the
 // simulator's share is measured apart by serving the same requests again and taken off.
 //   records_per_s     records written per second of the program's own time
 //   program_s         the program's own time of one upload
@@ -22,10 +22,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -35,6 +36,14 @@ constexpr int kRecordWords = 6;
 constexpr int kBlock = DataFileWriter::SmallBlockWords;
 constexpr qint64 kPage = 4096;
 constexpr int kReadChunk = 96;
+
+// The process's CPU time: the machine's other work does not count.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 int word(const QByteArray& frame, int at)
 {
@@ -94,15 +103,14 @@ void Upload100k(benchmark::State& state)
     qint64 requests = 0, blockRequests = 0;
     for (auto _ : state) {
         bus.clearRequests();
-        QElapsedTimer total;
-        total.start();
+        const double started = cpuSeconds();
         DataFileWriter::SessionFileWriter writer(sensor, kBlock);
         DataFileWriter::Request request;
         request.sessionIndex = 1;
         request.sessionName = sensor.Sessions().value(0);
         request.path = file;
         const DataFileWriter::Result result = writer.Write(request);
-        const double elapsed = total.nsecsElapsed() / 1e9;
+        const double elapsed = cpuSeconds() - started;
         if (!result.ok() || result.records != kRecords) {
             state.SkipWithError("the upload failed");
             break;
@@ -111,11 +119,10 @@ void Upload100k(benchmark::State& state)
         // The simulator's share: the same requests served once more.
         state.PauseTiming();
         const std::vector<sim::LoggedRequest> log = bus.requests();
-        QElapsedTimer replay;
-        replay.start();
+        const double replayed = cpuSeconds();
         for (const sim::LoggedRequest& r : log)
             benchmark::DoNotOptimize(bus.handle(r.frame, r.timeMs));
-        lineTime = replay.nsecsElapsed() / 1e9;
+        lineTime = cpuSeconds() - replayed;
         program = elapsed - lineTime;
         requests = static_cast<qint64>(log.size());
         // The record blocks follow the session header's read (page selection and one read).
