@@ -95,7 +95,7 @@ const graph::GraphState& millionRecords()
             auto& v = s.values[std::size_t(i)];
             v.resize(std::size_t(kRecords) + 1);
             for (int r = 1; r <= kRecords; ++r)
-                v[std::size_t(r)] = 50 + 40 * std::sin(r / (500.0 * i)) + ((r * 7919 + i) % 17) - 8;
+                v[std::size_t(r)] = 50 + 40 * std::sin(r / (500.0 * i)) + double((qint64(r) * 7919 + i) % 17) - 8;
             s.axisTitles[std::size_t(i)] = QStringLiteral("Channel %1(Units)").arg(i);
             s.descriptions[std::size_t(i)] = QStringLiteral("Channel %1").arg(i);
             s.digits[std::size_t(i)] = 2;
