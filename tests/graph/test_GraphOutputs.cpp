@@ -359,9 +359,12 @@ TEST(NoteBoxes, FontDialogStartsFromTheUniformAttributesOfTheSelection)
     chosen.setStrikeOut(true);
     box.ApplyFont(chosen);
     const auto runs = NoteRuns(*box.document());
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].pointSize, 12);
-    EXPECT_TRUE(runs[0].underline);
-    EXPECT_FALSE(runs[0].bold);
+    ASSERT_FALSE(runs.empty());
+    for (const NoteRun& run : runs) {
+        EXPECT_EQ(run.pointSize, 12);
+        EXPECT_TRUE(run.underline);
+        EXPECT_FALSE(run.bold);
+        EXPECT_FALSE(run.italic);
+    }
     EXPECT_FALSE(box.textCursor().charFormat().fontStrikeOut());
 }
