@@ -9,6 +9,7 @@
 //   Compensate1M         1,000,000 sensor records against 100,000 barometric records in one
 //                        pass (goal: under 1 s)
 
+#include "BenchSupport.h"
 #include "DataFiles.h"
 #include "Flash.h"
 
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -57,28 +59,7 @@ QTemporaryDir& folder()
 // A model 5 logger with channels 0 to 7, four records a second.
 const QString& loggerFile()
 {
-    static const QString path = [] {
-        sim::Bus bus;
-        sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
-        inst.setReg(0x8000 + 10, 0xFF);
-        inst.setReg(0x8000 + 18, 250);
-        sim::LoggingInstrument::SessionPlan plan;
-        plan.name = QStringLiteral("Benchmark");
-        plan.intervalSeconds = 1;
-        plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
-        inst.startSession(plan);
-        QByteArray records;
-        records.reserve(qsizetype(kRecords) * (2 + kChannels) * 2);
-        std::vector<std::uint16_t> words(kChannels);
-        for (int k = 0; k < kRecords; ++k) {
-            for (int c = 0; c < kChannels; ++c)
-                words[std::size_t(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
-            records += testsupport::datafiles::record(plan.start.addSecs(k / 4), words);
-        }
-        const QString p = QDir(folder().path()).filePath(QStringLiteral("logger.tvd"));
-        testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
-        return p;
-    }();
+    static const QString path = bench::makeLoggerFile(folder().path(), QStringLiteral("logger.tvd"), kRecords);
     return path;
 }
 
@@ -100,23 +81,6 @@ QString pressureFile(const QString& name, int address, int count, int step)
     const QString p = QDir(folder().path()).filePath(name + QStringLiteral(".tvd"));
     testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
     return p;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field) {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
 }
 
 void OpenFileDisplay1M(benchmark::State& state)
@@ -193,16 +157,17 @@ void CsvExport1M(benchmark::State& state)
         exportSeconds += t.nsecsElapsed() / 1e9;
         bytes = double(QFileInfo(out).size());
         state.PauseTiming();
-        // The same number of bytes written raw, through the same kind of file.
+        // The same number of bytes written raw, through the same kind of file: a QSaveFile whose
+        // commit puts the bytes on the disk, as the export's does.
         const QByteArray block(1 << 20, 'x');
         QElapsedTimer r;
         r.start();
         {
-            QFile f(raw);
+            QSaveFile f(raw);
             f.open(QIODevice::WriteOnly);
             for (qint64 left = qint64(bytes); left > 0; left -= block.size())
                 f.write(block.constData(), std::min<qint64>(left, block.size()));
-            f.flush();
+            f.commit();
         }
         rawSeconds += r.nsecsElapsed() / 1e9;
         state.ResumeTiming();
@@ -223,14 +188,14 @@ void Workbook1M(benchmark::State& state)
     const double tableMB = double(l.sensor.RecordCount()) * (2 * kChannels + 2) * 8 / (1024 * 1024);
     double added = 0;
     for (auto _ : state) {
-        const double before = statusMegabytes("VmRSS:");
-        resetPeak();
+        const double before = bench::residentMegabytes();
+        bench::resetPeak();
         QString error;
         if (!datafiles::WriteWorkbook(l.table, out, error)) {
             state.SkipWithError("the workbook failed");
             break;
         }
-        added = std::max(added, statusMegabytes("VmHWM:") - before);
+        added = std::max(added, bench::peakMegabytes() - before);
     }
     state.counters["table_MB"] = tableMB;
     state.counters["added_peak_MB"] = added;

@@ -11,8 +11,7 @@
 //                   is at most 1.3)
 //   file_MB         the file's size
 
-#include "DataFiles.h"
-#include "Flash.h"
+#include "BenchSupport.h"
 
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
@@ -32,7 +31,6 @@
 namespace {
 
 constexpr int kRecords = 1000000;
-constexpr int kChannels = 8;
 
 void setUnits()
 {
@@ -45,88 +43,30 @@ void setUnits()
     }
 }
 
-// The data file: a model 5 logger with channels 0 to 7 enabled, 250 ms continuous interval.
-QString makeFile(const QString& folder)
-{
-    sim::Bus bus;
-    sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
-    inst.setReg(0x8000 + 10, 0xFF);
-    inst.setReg(0x8000 + 18, 250);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Benchmark");
-    plan.intervalSeconds = 1;
-    plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
-    inst.startSession(plan);
-
-    const QDateTime start = plan.start;
-    QByteArray records;
-    records.reserve(qsizetype(kRecords) * (2 + kChannels) * 2);
-    std::vector<std::uint16_t> words(kChannels);
-    for (int k = 0; k < kRecords; ++k) {
-        for (int c = 0; c < kChannels; ++c)
-            words[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
-        records += testsupport::datafiles::record(start.addSecs(k / 4), words);
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("bench.tvd"));
-    testsupport::datafiles::writeFile(path, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
-    return path;
-}
-
-// Resets the peak resident memory (Linux), so the next reading covers only what follows.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// A field of /proc/self/status in megabytes ("VmHWM:" the peak, "VmRSS:" the present).
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field) {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-double peakMegabytes() { return statusMegabytes("VmHWM:"); }
-double residentMegabytes() { return statusMegabytes("VmRSS:"); }
-
-// The record table of a data file: rows 0 to RecordCount of 2n + 1 values, and the time stamps
-// 0 to RecordCount + 1.
-double tableMegabytes(const CSensor& sensor)
-{
-    const double rows = double(sensor.RecordCount()) + 1;
-    const double columns = 2.0 * sensor.ChannelsUsedCount() + 1;
-    return (rows * columns + rows + 1) * sizeof(double) / (1024 * 1024);
-}
-
 void ReadFile1M(benchmark::State& state)
 {
     static QTemporaryDir folder;
-    static const QString path = makeFile(folder.path());
+    static const QString path = bench::makeLoggerFile(folder.path(), QStringLiteral("bench.tvd"), kRecords);
     double peak = 0;
     double before = 0;
     double table = 0;
     double growth = 0;
     for (auto _ : state) {
-        resetPeak();
-        const double resident = residentMegabytes();
+        bench::resetPeak();
+        const double resident = bench::residentMegabytes();
         CSensor sensor;
         if (!sensor.ReadFile(path, true) || sensor.RecordCount() != kRecords) {
             state.SkipWithError("the file did not read");
             break;
         }
         benchmark::DoNotOptimize(sensor.DataMean(0));
-        const double top = peakMegabytes();
+        const double top = bench::peakMegabytes();
         if (top - resident > growth) {
             growth = top - resident;
             peak = top;
             before = resident;
         }
-        table = tableMegabytes(sensor);
+        table = bench::tableMegabytes(sensor);
     }
     state.counters["records_per_s"] =
         benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);

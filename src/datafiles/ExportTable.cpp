@@ -672,9 +672,59 @@ private:
             out += FixedCell(value, round.decimals()).text.toLatin1();
             return;
         }
+        const double rounded = round(value);
+        const int decimals = round.decimals();
+        // The rounded value is the double nearest a whole number of units of its last decimal,
+        // so those units are exact and their digits are the text (faster than a fixed-point
+        // conversion of the double, with the same digits).
+        if (decimals <= kMaxUnitDecimals) {
+            const double units = rounded * kPowersOfTen[decimals];
+            if (std::fabs(units) < 1e15) {
+                appendUnits(std::llround(units), decimals, out);
+                return;
+            }
+        }
         char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, round(value), std::chars_format::fixed, round.decimals());
+        const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
         out.append(buf, r.ptr - buf);
+    }
+
+    static constexpr int kMaxUnitDecimals = 9;
+    static constexpr double kPowersOfTen[kMaxUnitDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+    // Units of 10^-Decimals as text: the sign, the whole digits, the point and Decimals digits.
+    static void appendUnits(long long units, int decimals, QByteArray& out)
+    {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        char buf[40];
+        char* const end = buf + sizeof buf;
+        char* p = end;
+        const bool negative = units < 0;
+        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+        for (int k = 0; k < decimals; ++k) {
+            *--p = char('0' + u % 10);
+            u /= 10;
+        }
+        if (decimals > 0)
+            *--p = '.';
+        while (u >= 100) {
+            const auto pair = static_cast<std::size_t>(u % 100) * 2;
+            u /= 100;
+            *--p = kPairs[pair + 1];
+            *--p = kPairs[pair];
+        }
+        if (u >= 10) {
+            *--p = kPairs[u * 2 + 1];
+            *--p = kPairs[u * 2];
+        } else {
+            *--p = char('0' + u);
+        }
+        if (negative)
+            *--p = '-';
+        out.append(p, end - p);
     }
 
     static void date(double value, TimeFormat& f, QByteArray& out)

@@ -9,6 +9,7 @@
 #include "sensor/CSensor.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
+#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QApplication>
@@ -105,20 +106,7 @@ bool frmData::Display(const QString& fileName)
     if (!gWindow) {
         auto* w = new frmData;
         gWindow = w;
-        if (Main* main = Main::instance()) {
-            QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w);
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->hide();
-            connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
-                if (active == frame && !w->active_) {
-                    w->active_ = true;
-                    w->Form_Activate();
-                } else if (active != frame && w->active_) {
-                    w->active_ = false;
-                    w->Form_Deactivate();
-                }
-            });
-        }
+        look::AddChildFrame(w, QIcon(), [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); });
         w->Form_Load();
     }
     frmData* w = gWindow;
@@ -492,7 +480,7 @@ void frmData::GridInit()
             if (fixedLook)
                 item->setBackground(palette().color(QPalette::Button));
             const bool centred = grid_.columns()[std::size_t(c)].centred || (c == 1 && r >= 1);
-            item->setTextAlignment(int(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter)));
+            item->setTextAlignment(centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
             gridData->setItem(r, c, item);
         }
     }
@@ -552,7 +540,7 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
             if (c == 0)
                 item->setBackground(palette().color(QPalette::Button));
             const bool centred = grid_.columns()[std::size_t(c)].centred;
-            item->setTextAlignment(int(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter)));
+            item->setTextAlignment(centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
         }
         if (gridRow <= 100)
             mRowTips[std::size_t(gridRow)] = row.tip;

@@ -142,7 +142,6 @@ private:
     int mFixedRows = datafiles::RecordGrid::FixedRows;
     qint64 mScrollStep = 1;
     bool loaded_ = false;
-    bool active_ = false;
     bool maximized_ = false;
     bool unloading_ = false;
     datafiles::RecordGrid grid_;

@@ -12,12 +12,12 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
-#include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
+#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -35,7 +35,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -148,21 +147,8 @@ void frmSensor::Display(qint16 StartAt, qint16 EndAt)
         // Loaded, not shown yet.
         auto* w = new frmSensor;
         gWindow = w;
-        if (Main* main = Main::instance()) {
-            QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w);
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->setWindowIcon(look::ToolbarIcon(QStringLiteral("SensorWin")));
-            frame->hide();
-            connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
-                if (active == frame && !w->active_) {
-                    w->active_ = true;
-                    w->Form_Activate();
-                } else if (active != frame && w->active_) {
-                    w->active_ = false;
-                    w->Form_Deactivate();
-                }
-            });
-        }
+        look::AddChildFrame(w, look::ToolbarIcon(QStringLiteral("SensorWin")), [w] { w->Form_Activate(); },
+                            [w] { w->Form_Deactivate(); });
         w->Form_Load();
     }
     gWindow->display(StartAt, EndAt);
@@ -907,27 +893,7 @@ void frmSensor::Form_Unload()
 
 bool frmSensor::mnuFilePrint()
 {
-    QPrinter printer;
-    const QString current = Utils::CurrentPrinterName();
-    if (!current.isEmpty())
-        printer.setPrinterName(current);
-    if (!platform::printDialog().choose(printer, QStringLiteral("Print Sensor Window")))
-        return true;
-    // The window as drawn on screen, at its size on screen, made smaller only to fit the page.
-    const QPixmap image = grab();
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return true;  // errors while printing are ignored
-    const QRect page = painter.viewport();
-    const double toPrinter = double(printer.resolution()) / double(std::max(1, logicalDpiX()));
-    double scale = toPrinter;
-    if (image.width() * scale > page.width())
-        scale = double(page.width()) / image.width();
-    if (image.height() * scale > page.height())
-        scale = std::min(scale, double(page.height()) / image.height());
-    painter.scale(scale, scale);
-    painter.drawPixmap(0, 0, image);
-    painter.end();
+    Utils::PrintWindowImage(*this, QStringLiteral("Print Sensor Window"));
     return true;
 }
 

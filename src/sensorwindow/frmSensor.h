@@ -265,7 +265,6 @@ private:
 
     // ---- State ---------------------------------------------------------------------------------------
     bool loaded_ = false;
-    bool active_ = false;  // the main window's active child
     bool busy_ = false;
     qint16 sessionIndex_ = 0;
     bool popupActive_ = false;

@@ -10,7 +10,6 @@
 #include "link/STS.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
-#include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -35,8 +34,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -1082,25 +1079,7 @@ bool frmSession::mnuFileOpen()
 
 bool frmSession::mnuFilePrint()
 {
-    QPrinter printer;
-    const QString current = Utils::CurrentPrinterName();
-    if (!current.isEmpty())
-        printer.setPrinterName(current);
-    if (!platform::printDialog().choose(printer, QStringLiteral("Print Session Window")))
-        return true;
-    const QPixmap image = grab();
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return true;  // errors while printing are ignored
-    const QRect page = painter.viewport();
-    double scale = double(printer.resolution()) / double(std::max(1, logicalDpiX()));
-    if (image.width() * scale > page.width())
-        scale = double(page.width()) / image.width();
-    if (image.height() * scale > page.height())
-        scale = std::min(scale, double(page.height()) / image.height());
-    painter.scale(scale, scale);
-    painter.drawPixmap(0, 0, image);
-    painter.end();
+    Utils::PrintWindowImage(*this, QStringLiteral("Print Session Window"));
     return true;
 }
 

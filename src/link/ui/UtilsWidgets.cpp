@@ -5,12 +5,16 @@
 #include "link/Placement.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
+#include "platform/widgets/PrintDialog.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Utils {
@@ -360,6 +365,29 @@ bool SelectPrinter(const QString& deviceName)
 QString CurrentPrinterName()
 {
     return currentPrinter();
+}
+
+void PrintWindowImage(QWidget& window, const QString& dialogTitle)
+{
+    QPrinter printer;
+    const QString current = CurrentPrinterName();
+    if (!current.isEmpty())
+        printer.setPrinterName(current);
+    if (!platform::printDialog().choose(printer, dialogTitle))
+        return;
+    const QPixmap image = window.grab();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = painter.viewport();
+    double scale = double(printer.resolution()) / double(std::max(1, window.logicalDpiX()));
+    if (image.width() * scale > page.width())
+        scale = double(page.width()) / image.width();
+    if (image.height() * scale > page.height())
+        scale = std::min(scale, double(page.height()) / image.height());
+    painter.scale(scale, scale);
+    painter.drawPixmap(0, 0, image);
+    painter.end();
 }
 
 }  // namespace Utils

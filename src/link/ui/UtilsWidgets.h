@@ -66,5 +66,9 @@ bool IsLocked(const QWidget* control);
 bool SelectPrinter(const QString& deviceName);
 // The program's current printer (the system's default until SelectPrinter chooses another).
 QString CurrentPrinterName();
+// Prints the window as drawn on screen, at its size on screen, made smaller only to fit the page,
+// after the print dialog (captioned DialogTitle, on the current printer) is confirmed. A cancelled
+// dialog prints nothing; errors while printing are ignored.
+void PrintWindowImage(QWidget& window, const QString& dialogTitle);
 
 }  // namespace Utils

@@ -1,0 +1,21 @@
+#pragma once
+
+// A child window's frame in the main window's MDI area.
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+
+class QMdiSubWindow;
+
+namespace look {
+
+// Puts Window into the main window's MDI area in a hidden frame that deletes itself (and the
+// window) when closed, with Icon when it is not null. Activated runs when the frame becomes the
+// active child window and Deactivated when it stops being it, once per change. Null when there
+// is no main window.
+QMdiSubWindow* AddChildFrame(QWidget* window, const QIcon& icon, std::function<void()> activated,
+                             std::function<void()> deactivated);
+
+}  // namespace look
