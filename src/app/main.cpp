@@ -1,3 +1,4 @@
+#include "calibration/ui/CalibrationService.h"
 #include "datafiles/frmBaroUtility.h"
 #include "datafiles/frmData.h"
 #include "radio/ui/RadioService.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
         frmDump::Install();
         frmConnectionDialogs::Install();
         RadioService::Install();
+        CalibrationService::Install();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

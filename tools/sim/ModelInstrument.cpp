@@ -2,6 +2,7 @@
 
 #include "ChannelProfiles.h"
 #include "SerialSpeed.h"
+#include "SettingsRegisters.h"
 
 #include "link/FunctionCodes.h"
 #include "sensor/DomainCodes.h"
@@ -150,6 +151,7 @@ std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>&
         }
     }
     recoverAddress(start, values);
+    followSettingsRegisters(*this, start, values);
     if (touches(start, count, RM::Switch::Register, RM::Switch::Register)) {
         const std::uint16_t word = value(RM::Switch::Register);
         if (RM::IsDataLogger(model())) {

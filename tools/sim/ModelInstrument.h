@@ -53,6 +53,8 @@ public:
     std::vector<int> addressChanges;
     // The address the instrument goes back to on the address recovery word (AddressRecovery.cpp).
     int defaultAddress = 1;
+    // The 1-Wire probes wired to it now, 8 ID bytes each (SettingsRegisters.h).
+    std::vector<QByteArray> attachedProbes;
 
     bool newLayout() const;
 

@@ -79,7 +79,16 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         if (ready > 0 && (fd.revents & POLLIN)) {
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0) {
-                framer.feed(QByteArray(buffer, static_cast<qsizetype>(n)));
+                const QByteArray bytes(buffer, static_cast<qsizetype>(n));
+                const auto received = std::chrono::steady_clock::now();
+                if (auto raw = bus_.handleRaw(bytes, monotonicMs())) {
+                    for (const ReplyPart& part : *raw) {
+                        std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
+                        writeAll(part.bytes);
+                    }
+                } else {
+                    framer.feed(bytes);
+                }
                 lastByteMs = monotonicMs();
             }
         } else if (ready > 0 && (fd.revents & (POLLHUP | POLLERR))) {

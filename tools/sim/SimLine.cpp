@@ -51,21 +51,29 @@ bool SimLine::write(const QByteArray& bytes)
     }
     written_.append(bytes);
     clock_.advanceUs(wireUs(bytes.size()));
+    if (auto raw = bus_.handleRaw(bytes, clock_.ms())) {
+        schedule(*raw);
+        return true;
+    }
     // One write is one whole request from the master: what the framer cannot place is a
     // request of its own.
     framer_.feed(bytes);
     std::vector<QByteArray> frames = framer_.take();
     if (framer_.pending())
         frames.push_back(framer_.flush());
-    for (const QByteArray& frame : frames) {
-        for (const ReplyPart& part : bus_.handle(frame, clock_.ms())) {
-            const qint64 at = clock_.us() + part.delayUs + wireUs(part.bytes.size());
-            const auto pos = std::upper_bound(pending_.begin(), pending_.end(), at,
-                                              [](qint64 t, const Pending& p) { return t < p.atUs; });
-            pending_.insert(pos, Pending{at, part.bytes});
-        }
-    }
+    for (const QByteArray& frame : frames)
+        schedule(bus_.handle(frame, clock_.ms()));
     return true;
+}
+
+void SimLine::schedule(const std::vector<ReplyPart>& parts)
+{
+    for (const ReplyPart& part : parts) {
+        const qint64 at = clock_.us() + part.delayUs + wireUs(part.bytes.size());
+        const auto pos = std::upper_bound(pending_.begin(), pending_.end(), at,
+                                          [](qint64 t, const Pending& p) { return t < p.atUs; });
+        pending_.insert(pos, Pending{at, part.bytes});
+    }
 }
 
 void SimLine::deliver()

@@ -45,6 +45,7 @@ public:
 private:
     qint64 wireUs(qsizetype bytes) const;
     void deliver();
+    void schedule(const std::vector<ReplyPart>& parts);
 
     Bus& bus_;
     VirtualClock& clock_;

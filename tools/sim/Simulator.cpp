@@ -162,6 +162,22 @@ void Bus::setReplyFilter(ReplyFilter filter)
     replyFilter_ = std::move(filter);
 }
 
+void Bus::setRawDevice(RawDevice* device)
+{
+    std::lock_guard lock(mutex_);
+    rawDevice_ = device;
+}
+
+std::optional<std::vector<ReplyPart>> Bus::handleRaw(const QByteArray& bytes, qint64 nowMs)
+{
+    std::lock_guard lock(mutex_);
+    RawDevice* device = rawDevice_.load();
+    if (!device)
+        return std::nullopt;
+    nowMs_ = nowMs;
+    return device->receive(bytes, nowMs);
+}
+
 std::vector<ReplyPart> Bus::handle(const QByteArray& frame, qint64 nowMs)
 {
     std::lock_guard lock(mutex_);
@@ -266,7 +282,9 @@ std::vector<ReplyPart> Bus::answer(const QByteArray& frame, qint64 nowMs)
         const int start = wordAt(frame, 2);
         const int count = wordAt(frame, 4);
         const int byteCount = byteAt(frame, 6);
-        if (count < 1 || count > 123 || byteCount != 2 * count || frame.size() != 9 + byteCount)
+        // A write of no registers is a command of its own, taken only by the firmware reload.
+        const int least = start == RegisterMap::FirmwareReload::Register ? 0 : 1;
+        if (count < least || count > 123 || byteCount != 2 * count || frame.size() != 9 + byteCount)
             return {ReplyPart{exceptionReply(address, function, Modbus::Exception::IllegalDataValue), turnaroundUs_}};
         std::vector<std::uint16_t> values;
         for (int k = 0; k < count; ++k)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -121,6 +122,15 @@ struct LoggedRequest {
     int function() const { return frame.size() > 1 ? static_cast<std::uint8_t>(frame.at(1)) : -1; }
 };
 
+// A device that holds the line outside Modbus framing, such as an instrument in its serial boot
+// loader (BootLoader.h): while one is set, the lines hand it every byte as it comes instead of
+// cutting requests.
+class RawDevice {
+public:
+    virtual ~RawDevice() = default;
+    virtual std::vector<ReplyPart> receive(const QByteArray& bytes, qint64 nowMs) = 0;
+};
+
 class Bus {
 public:
     Bus();
@@ -157,6 +167,12 @@ public:
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
 
+    // The device that holds the line now (nullptr: Modbus requests as usual).
+    void setRawDevice(RawDevice* device);
+    bool rawActive() const { return rawDevice_.load() != nullptr; }
+    // Bytes for the raw device, and what it answers; nullopt when none holds the line.
+    std::optional<std::vector<ReplyPart>> handleRaw(const QByteArray& bytes, qint64 nowMs);
+
 private:
     std::vector<ReplyPart> serve(const QByteArray& frame, qint64 nowMs);
     std::vector<ReplyPart> answer(const QByteArray& frame, qint64 nowMs);
@@ -174,6 +190,7 @@ private:
     std::atomic<int> lineBaud_{0};
     ReplyFilter replyFilter_;
     qint64 nowMs_ = 0;
+    std::atomic<RawDevice*> rawDevice_{nullptr};
 };
 
 }  // namespace sim

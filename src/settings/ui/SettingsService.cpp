@@ -11,14 +11,57 @@
 #include "settings/frmSensorClock.h"
 #include "settings/frmSerialNumber.h"
 #include "settings/frmWarmUp.h"
+#include "settings/frm1WQuery.h"
+#include "settings/frmMonitorSettings.h"
+#include "settings/FirmwareDownload.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/Main.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
+
+// The firmware download's progress in the main window's progress bar, and the Sensor window's
+// live-reading timer stopped for it.
+class DownloadView : public Special::DownloadView {
+public:
+    void ShowProgress(bool visible, double value) override
+    {
+        Main* main = Main::instance();
+        if (!main || !main->pbProgress())
+            return;
+        QProgressBar* bar = main->pbProgress();
+        bar->setRange(0, 100);
+        bar->setValue(static_cast<int>(std::floor(value)));
+        bar->setVisible(visible);
+    }
+    void StopLiveReadings() override
+    {
+        if (frmSensor* window = frmSensor::Instance())
+            if (auto* timer = window->findChild<QTimer*>(QStringLiteral("timerRealTime")))
+                timer->stop();
+    }
+};
+
 SettingsService gService;
+DownloadView gDownloadView;
+
 }  // namespace
 
-void SettingsService::Install() { services::setSettingsDialogs(&gService); }
+void SettingsService::Install()
+{
+    services::setSettingsDialogs(&gService);
+    Special::setDownloadView(&gDownloadView);
+}
 
-void SettingsService::Remove() { services::setSettingsDialogs(nullptr); }
+void SettingsService::Remove()
+{
+    services::setSettingsDialogs(nullptr);
+    Special::setDownloadView(nullptr);
+}
 
 void SettingsService::SensorClock(CSensor& sensor) { frmSensorClock::Display(sensor); }
 void SettingsService::Description(CSensor& sensor) { frmDescription::Display(sensor); }
@@ -32,3 +75,10 @@ void SettingsService::DirectUnits(CSensor& sensor) { frmDirectUnits::Display(sen
 void SettingsService::SDIDescriptors(CSensor& sensor) { frmKXRSDIDesc::Display(sensor); }
 void SettingsService::AccumulatorSettings(CSensor& sensor) { frmAccumulatorSettings::Display(sensor); }
 void SettingsService::ResetAccumulator(CSensor& sensor) { frmResetAccumulator::Display(sensor); }
+void SettingsService::MonitorSettings(CSensor& sensor) { frmMonitorSettings::Display(sensor); }
+void SettingsService::OneWireTable()
+{
+    Main* main = Main::instance();
+    frm1WQuery::Display(services::sensorWindow().CurrentSensor(), main && main->OneWireQuery());
+}
+void SettingsService::DownloadFirmware(CSensor& sensor) { Special::DownloadFirmware(sensor); }

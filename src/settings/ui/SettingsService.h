@@ -23,4 +23,7 @@ public:
     void SDIDescriptors(CSensor& sensor) override;
     void AccumulatorSettings(CSensor& sensor) override;
     void ResetAccumulator(CSensor& sensor) override;
+    void MonitorSettings(CSensor& sensor) override;
+    void OneWireTable() override;
+    void DownloadFirmware(CSensor& sensor) override;
 };

@@ -1,0 +1,1104 @@
+#include "calibration/frmFactoryCal.h"
+
+#include "calibration/frmCalMeasure.h"
+#include "calibration/ui/CalOverride.h"
+#include "diagnostics/frmDebugMath.h"
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/ui/StandardDialog.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/ShellGlobals.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Calibration;
+
+namespace {
+
+frmFactoryCal* gInstance = nullptr;
+const QColor kPink(255, 196, 196);
+
+QString name(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
+
+int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+}  // namespace
+
+frmFactoryCal::frmFactoryCal()
+{
+    gInstance = this;
+    setObjectName(QStringLiteral("frmFactoryCal"));
+    setWindowTitle(QStringLiteral("Advanced Calibration and Settings"));
+    BuildControls();
+}
+
+frmFactoryCal::~frmFactoryCal()
+{
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+frmFactoryCal* frmFactoryCal::Instance() { return gInstance; }
+bool frmFactoryCal::Loaded() { return gInstance != nullptr; }
+
+void frmFactoryCal::Display(CSensor& Sensor)
+{
+    frmFactoryCal dialog;
+    if (!dialog.Open(Sensor)) {
+        hooks::mainWindow().SetEnabled(true);
+        return;
+    }
+    for (;;) {
+        dialog.exec();
+        if (!dialog.mbShowDebugMath)
+            break;
+        dialog.mbShowDebugMath = false;
+        if (dialog.mSensor)
+            frmDebugMath::Display(dialog.mSensor);
+    }
+    Utils::SaveFormPosition(&dialog, QStringLiteral("FieldCal"));
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == dialog.mSensor)
+        frmDebugMath::Display(dialog.mSensor);
+}
+
+bool frmFactoryCal::Open(CSensor& sensor)
+{
+    if (!StandardDialogStart(sensor, lblSensor, cmdOK, lblNoSessions))
+        return false;
+    const int model = sensor.SensorCode();
+    if (!AdvancedHasChannelList(model))
+        return false;
+    mSensor = &sensor;
+    mlItemCount = sensor.AdvancedCalItemCount();
+    mdCal = sensor.AdvancedCalData();
+    const int channels = sensor.ChannelCount();
+    if (mdCal.channels < channels || mdCal.items < mlItemCount)
+        mdCal.resize(std::max(channels, mdCal.channels), std::max(mlItemCount, mdCal.items));
+    for (int c = 0; c < channels; ++c) {
+        msChannelDesc << sensor.ChannelDescription(c);
+        for (int i = 0; i < mlItemCount; ++i)
+            mdCal.at(c, i) = sensor.AdvancedCal(c, i);
+    }
+    for (int i = std::max(mlItemCount, 0); i <= 9; ++i) {
+        txtCalValue[static_cast<std::size_t>(i)]->hide();
+        lblCal[static_cast<std::size_t>(i)]->clear();
+    }
+    lblMVQ[0]->hide();
+    lblMVQ[1]->hide();
+    framCalc->show();
+
+    lvChannels->clear();
+    for (int c = 0; c < channels; ++c)
+        if (auto entry = AdvancedChannelEntry(model, sensor.ChannelCode(c), c, sensor.ChannelTypeName(c)))
+            lvChannels->addItem(*entry);
+    if (model != SensorModel::KP40) {
+        if (auto table = Elements::ReadSensorElementsTable())
+            mtElements = *table;
+    } else {
+        framCalc->hide();
+    }
+    if (model == SensorModel::MVQ) {
+        lblMVQ[0]->show();
+        lblMVQ[1]->show();
+    }
+
+    if (model == SensorModel::Pelagix) {
+        cboPelagixFilling->blockSignals(true);
+        cboPelagixFilling->clear();
+        cboPelagixFilling->addItem(QStringLiteral("Custom"));
+        // A table without the group offers "Custom" alone.
+        if (const QStringList* group = gcSolutions.group(QStringLiteral("PH")))
+            for (int n = 1; n <= group->size(); ++n)
+                cboPelagixFilling->addItem(gcSolutions.name(QStringLiteral("PH"), n));
+        const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
+        cboPelagixFilling->setCurrentIndex(fill >= 0 && fill < cboPelagixFilling->count() ? fill : 0);
+        cboPelagixFilling->blockSignals(false);
+        const int last = static_cast<qint16>(sensor.FirmwareVersion()) < 257 ? 4 : 3;
+        for (int c = 1; c <= last; ++c) {
+            if (!mdCal.has(c, 6))
+                continue;
+            mdCal.at(c, 5) = sensor.ChannelCode(c);
+            mdCal.at(c, 6) = sensor.ChannelElementCode(c);
+        }
+    }
+
+    checkBoxes_ = sensor.NewInterface() && model != SensorModel::KC40 && model != SensorModel::KP44;
+    lvChannels->blockSignals(true);
+    for (int i = 0; i < lvChannels->count(); ++i) {
+        QListWidgetItem* item = lvChannels->item(i);
+        if (checkBoxes_) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(sensor.ChannelEnabled(i) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    lvChannels->blockSignals(false);
+
+    mlCurrentItem = 0;
+    if (lvChannels->count() > 0) {
+        lvChannels->setCurrentRow(0);
+        lvChannels_ItemClick(0);
+    }
+    connect(&sensor, &CSensor::RealTimeReading, this, &frmFactoryCal::mSensor_RealTimeReading);
+    return true;
+}
+
+void frmFactoryCal::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    lblSensor = new QLabel(this);
+    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    Label2 = new QLabel(QStringLiteral("Advanced Calibration"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    layout->addWidget(lblSensor);
+    layout->addWidget(Label2);
+
+    auto* middle = new QHBoxLayout;
+    lvChannels = new QListWidget(this);
+    lvChannels->setObjectName(QStringLiteral("lvChannels"));
+    lvChannels->setMaximumWidth(200);
+    connect(lvChannels, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+    connect(lvChannels, &QListWidget::itemChanged, this, &frmFactoryCal::lvChannels_ItemCheck);
+    middle->addWidget(lvChannels);
+
+    auto* grid = new QGridLayout;
+    lblParameter = new QLabel(QStringLiteral("Channel Label:"), this);
+    lblParameter->setObjectName(QStringLiteral("lblParameter"));
+    txtParamDesc = new QLineEdit(this);
+    txtParamDesc->setObjectName(QStringLiteral("txtParamDesc"));
+    txtParamDesc->setReadOnly(true);
+    txtParamDesc->setMaxLength(20);
+    grid->addWidget(lblParameter, 0, 0);
+    grid->addWidget(txtParamDesc, 0, 1);
+    for (int i = 0; i <= 9; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblCal[k] = new QLabel(this);
+        lblCal[k]->setObjectName(name("lblCal", i));
+        txtCalValue[k] = new QLineEdit(this);
+        txtCalValue[k]->setObjectName(name("txtCalValue", i));
+        txtCalValue[k]->setAlignment(Qt::AlignRight);
+        txtCalValue[k]->setMaxLength(i == 0 ? 20 : 18);
+        txtCalValue[k]->installEventFilter(this);
+        connect(txtCalValue[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
+        grid->addWidget(lblCal[k], i + 1, 0);
+        grid->addWidget(txtCalValue[k], i + 1, 1);
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+    }
+    lblCal[0]->setText(QStringLiteral("Cal Date:"));
+    txtCalValue[0]->setReadOnly(true);
+    Utils::SetLockedColors(txtCalValue[0], true);
+    cboThermistor = new QComboBox(this);
+    cboThermistor->setObjectName(QStringLiteral("cboThermistor"));
+    connect(cboThermistor, &QComboBox::activated, this, [this] { cboThermistor_Click(); });
+    grid->addWidget(cboThermistor, 4, 1);
+    cboPelagixFilling = new QComboBox(this);
+    cboPelagixFilling->setObjectName(QStringLiteral("cboPelagixFilling"));
+    connect(cboPelagixFilling, &QComboBox::activated, this, [this] { cboPelagixFilling_Click(); });
+    grid->addWidget(cboPelagixFilling, 5, 1);
+    cboPelagixType = new QComboBox(this);
+    cboPelagixType->setObjectName(QStringLiteral("cboPelagixType"));
+    cboPelagixType->addItems({QStringLiteral("pH"), QStringLiteral("ISE"), QStringLiteral("Redox"), QStringLiteral("ISE_Nitrate")});
+    connect(cboPelagixType, &QComboBox::activated, this, [this] { cboPelagixType_Click(); });
+    grid->addWidget(cboPelagixType, 6, 1);
+    cboPelagixElement = new QComboBox(this);
+    cboPelagixElement->setObjectName(QStringLiteral("cboPelagixElement"));
+    cboPelagixElement->addItems({QStringLiteral("Other"), QStringLiteral("Chloride"), QStringLiteral("Bromide")});
+    connect(cboPelagixElement, &QComboBox::activated, this, [this] { cboPelagixElement_Click(); });
+    grid->addWidget(cboPelagixElement, 7, 1);
+    for (QComboBox* c : {cboThermistor, cboPelagixFilling, cboPelagixType, cboPelagixElement})
+        c->hide();
+    middle->addLayout(grid);
+    layout->addLayout(middle);
+
+    for (int i = 0; i < 2; ++i) {
+        lblMVQ[static_cast<std::size_t>(i)] =
+            new QLabel(i == 0 ? QStringLiteral("Calibrate all A Channels from A1") : QStringLiteral("Calibrate all B Channels from B1"), this);
+        lblMVQ[static_cast<std::size_t>(i)]->setObjectName(name("lblMVQ", i));
+        lblMVQ[static_cast<std::size_t>(i)]->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        lblMVQ[static_cast<std::size_t>(i)]->hide();
+        layout->addWidget(lblMVQ[static_cast<std::size_t>(i)]);
+    }
+    lblDefaultUnits = new QLabel(this);
+    lblDefaultUnits->setObjectName(QStringLiteral("lblDefaultUnits"));
+    lblDefaultUnits->setTextFormat(Qt::PlainText);
+    lblDefaultUnits->setAlignment(Qt::AlignCenter);
+    lblDefaultUnits->setStyleSheet(QStringLiteral("color: red;"));
+    layout->addWidget(lblDefaultUnits);
+    txtCondInstructions = new QPlainTextEdit(this);
+    txtCondInstructions->setObjectName(QStringLiteral("txtCondInstructions"));
+    txtCondInstructions->setReadOnly(true);
+    txtCondInstructions->setPlainText(ConductivityInstructions());
+    txtCondInstructions->setStyleSheet(QStringLiteral("color: red;"));
+    txtCondInstructions->hide();
+    layout->addWidget(txtCondInstructions);
+
+    for (int i = 0; i < 7; ++i) {
+        txtCalc[static_cast<std::size_t>(i)] = new QLineEdit(this);
+        txtCalc[static_cast<std::size_t>(i)]->setObjectName(name("txtCalc", i));
+        txtCalc[static_cast<std::size_t>(i)]->installEventFilter(this);
+        connect(txtCalc[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this, i] {
+            if (i <= 3)
+                RunTwoPoint();
+            else
+                RunCellConstant();
+        });
+    }
+    for (int i : {1, 3, 4, 6}) {
+        txtCalc[static_cast<std::size_t>(i)]->setReadOnly(true);
+        Utils::SetLockedColors(txtCalc[static_cast<std::size_t>(i)], true);
+    }
+    for (int i = 0; i < 3; ++i) {
+        cmdCalc[static_cast<std::size_t>(i)] = new QPushButton(i == 1 ? QStringLiteral("Measure") : QStringLiteral("&Measure"), this);
+        cmdCalc[static_cast<std::size_t>(i)]->setObjectName(name("cmdCalc", i));
+        connect(cmdCalc[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdCalc_Click(i); });
+    }
+    const char* captions[] = {"&First Point", "", "Measured:", "&Second Point", "Cal Values"};
+    for (int i = 0; i < 5; ++i) {
+        lblCalc[static_cast<std::size_t>(i)] = new QLabel(QString::fromLatin1(captions[i]), this);
+        lblCalc[static_cast<std::size_t>(i)]->setObjectName(name("lblCalc", i));
+    }
+    auto* calcArea = new QGridLayout;
+    framCalc = new QGroupBox(QStringLiteral("Calculator"), this);
+    framCalc->setObjectName(QStringLiteral("framCalc"));
+    {
+        auto* g = new QGridLayout(framCalc);
+        g->addWidget(lblCalc[1], 1, 0);
+        g->addWidget(lblCalc[2], 2, 0);
+        g->addWidget(lblCalc[0], 0, 1);
+        g->addWidget(txtCalc[0], 1, 1);
+        g->addWidget(txtCalc[1], 2, 1);
+        g->addWidget(cmdCalc[0], 3, 1);
+        g->addWidget(lblCalc[3], 0, 2);
+        g->addWidget(txtCalc[2], 1, 2);
+        g->addWidget(txtCalc[3], 2, 2);
+        g->addWidget(cmdCalc[1], 3, 2);
+        g->addWidget(lblCalc[4], 0, 4);
+        txtSlope = new QLineEdit(framCalc);
+        txtSlope->setObjectName(QStringLiteral("txtSlope"));
+        txtOffset = new QLineEdit(framCalc);
+        txtOffset->setObjectName(QStringLiteral("txtOffset"));
+        for (QLineEdit* r : {txtSlope, txtOffset}) {
+            r->setReadOnly(true);
+            Utils::SetLockedColors(r, true);
+            r->installEventFilter(this);
+        }
+        g->addWidget(new QLabel(QStringLiteral("m:"), framCalc), 1, 3);
+        g->addWidget(txtSlope, 1, 4);
+        g->addWidget(new QLabel(QStringLiteral("b:"), framCalc), 2, 3);
+        g->addWidget(txtOffset, 2, 4);
+        cmdApply = new QPushButton(QStringLiteral("&Apply"), framCalc);
+        cmdApply->setObjectName(QStringLiteral("cmdApply"));
+        cmdApply->setEnabled(false);
+        cmdApply->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
+        connect(cmdApply, &QPushButton::clicked, this, &frmFactoryCal::cmdApply_Click);
+        g->addWidget(cmdApply, 3, 4);
+        lblCalcError = new QLabel(framCalc);
+        lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
+        lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
+        lblCalcError->hide();
+        g->addWidget(lblCalcError, 4, 0, 1, 5);
+    }
+    calcArea->addWidget(framCalc, 0, 0);
+    framCalcConductivity = new QGroupBox(QStringLiteral("Calculator"), this);
+    framCalcConductivity->setObjectName(QStringLiteral("framCalcConductivity"));
+    {
+        auto* g = new QGridLayout(framCalcConductivity);
+        g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 0, 0);
+        g->addWidget(txtCalc[5], 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("mS/cm"), framCalcConductivity), 0, 2);
+        g->addWidget(new QLabel(QStringLiteral("Conductance:"), framCalcConductivity), 1, 0);
+        g->addWidget(txtCalc[4], 1, 1);
+        g->addWidget(cmdCalc[2], 1, 2);
+        g->addWidget(new QLabel(QStringLiteral("Cal Value"), framCalcConductivity), 0, 3);
+        g->addWidget(new QLabel(QStringLiteral("CELL 1:"), framCalcConductivity), 1, 3);
+        g->addWidget(txtCalc[6], 1, 4);
+        cmdApplyCond = new QPushButton(QStringLiteral("&Apply"), framCalcConductivity);
+        cmdApplyCond->setObjectName(QStringLiteral("cmdApplyCond"));
+        cmdApplyCond->setEnabled(false);
+        cmdApplyCond->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
+        connect(cmdApplyCond, &QPushButton::clicked, this, &frmFactoryCal::cmdApplyCond_Click);
+        g->addWidget(cmdApplyCond, 2, 4);
+    }
+    framCalcConductivity->hide();
+    calcArea->addWidget(framCalcConductivity, 0, 0);
+    layout->addLayout(calcArea);
+
+    picBottom = new QWidget(this);
+    picBottom->setObjectName(QStringLiteral("picBottom"));
+    picBottom->installEventFilter(this);
+    auto* bottom = new QHBoxLayout(picBottom);
+    lblFocus = new QLabel(picBottom);
+    lblFocus->setObjectName(QStringLiteral("lblFocus"));
+    lblFocus->hide();
+    lblNoSessions = new QLabel(CSensor::NoSessionsText(), picBottom);
+    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
+    lblNoSessions->setStyleSheet(QStringLiteral("color: white; background: red;"));
+    lblNoSessions->hide();
+    lblNoSessions->installEventFilter(this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), picBottom);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdOK->setToolTip(QStringLiteral("Click to Program Calibration Data to Sensor"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), picBottom);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
+    bottom->addWidget(lblFocus);
+    bottom->addWidget(lblNoSessions);
+    bottom->addStretch();
+    bottom->addWidget(cmdOK);
+    bottom->addWidget(cmdCancel);
+    connect(cmdOK, &QPushButton::clicked, this, &frmFactoryCal::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmFactoryCal::cmdCancel_Click);
+    layout->addWidget(picBottom);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &frmFactoryCal::Timer1_Timer);
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void frmFactoryCal::reject() { cmdCancel_Click(); }
+
+void frmFactoryCal::cmdCancel_Click()
+{
+    hooks::mainWindow().SetEnabled(true);
+    if (mSensor)
+        disconnect(mSensor, nullptr, this, nullptr);
+    QDialog::done(QDialog::Rejected);
+}
+
+void frmFactoryCal::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F9) {
+        mbShowDebugMath = true;
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    for (int i = 0; i <= 9; ++i) {
+        QLineEdit* box = txtCalValue[static_cast<std::size_t>(i)];
+        if (watched != box)
+            continue;
+        if (type == QEvent::FocusIn) {
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        } else if (type == QEvent::FocusOut && !checking_) {
+            if (CheckBox(i, true))
+                txtCalValue_LostFocus(i);
+        } else if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Z && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                box->setText(msUndoText[static_cast<std::size_t>(i)]);
+                return true;
+            }
+        } else if (type == QEvent::MouseButtonPress && box->isReadOnly()) {
+            Utils::UnlockOnCtrlAlt(box);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonPress) {
+        for (QLineEdit* box : txtCalc)
+            if (watched == box && box->isReadOnly()
+                && CalOverride::Allowed(QStringLiteral("Advanced Calibration: ") + box->objectName(), mSensor))
+                Utils::UnlockOnCtrlAlt(box);
+        if ((watched == txtSlope || watched == txtOffset) && static_cast<QLineEdit*>(watched)->isReadOnly()
+            && CalOverride::Allowed(QStringLiteral("Advanced Calibration: ") + watched->objectName(), mSensor))
+            Utils::UnlockOnCtrlAlt(static_cast<QLineEdit*>(watched));
+        if (watched == picBottom)
+            picBottom_MouseDown();
+        if (watched == lblNoSessions)
+            lblNoSessions_Click();
+    }
+    if (type == QEvent::FocusIn) {
+        for (QLineEdit* box : txtCalc)
+            if (watched == box)
+                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    if (type == QEvent::FocusOut && !checking_) {
+        // Calculator entries: an empty text passes; other text must be a number.
+        for (QLineEdit* box : txtCalc) {
+            if (watched != box || box->text().trimmed().isEmpty() || IsNumeric(box->text()))
+                continue;
+            checking_ = true;
+            platform::prompts().warning(QStringLiteral("Entry must be numeric!"), platform::appTitle());
+            box->setFocus();
+            checking_ = false;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFactoryCal::lblNoSessions_Click()
+{
+    if (!CalOverride::Allowed(QStringLiteral("Advanced Calibration"), mSensor))
+        return;
+    Utils::RevealOnCtrlAlt(cmdOK);
+    overrideUsed_ = true;
+}
+
+void frmFactoryCal::picBottom_MouseDown()
+{
+    if (!gbTestMode) {
+        lblFocus->hide();
+        return;
+    }
+    if (!CalOverride::CtrlAltHeld())
+        return;
+    lblFocus->setVisible(!lblFocus->isVisible());
+    if (lblFocus->isVisible())
+        Timer1->start();
+    else
+        Timer1->stop();
+    lvChannels->setFocus();
+}
+
+void frmFactoryCal::Timer1_Timer()
+{
+    if (!gbTestMode)
+        return;
+    QWidget* w = QApplication::focusWidget();
+    QString text = QStringLiteral("frmFactoryCal.");
+    if (w) {
+        text += w->objectName();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text += QStringLiteral(" = ") + edit->text();
+    }
+    lblFocus->setText(text);
+}
+
+// ---- Pages ------------------------------------------------------------------------------------
+
+int frmFactoryCal::Code() const { return mSensor ? mSensor->ChannelCode(Channel()) : 0; }
+
+bool frmFactoryCal::ChannelChecked(int channel) const
+{
+    if (!checkBoxes_)
+        return true;
+    QListWidgetItem* item = lvChannels->item(channel);
+    return item && item->checkState() == Qt::Checked;
+}
+
+bool frmFactoryCal::ChannelWritable() const { return ChannelChecked(Channel()); }
+
+void frmFactoryCal::lvChannels_ItemCheck(QListWidgetItem* item)
+{
+    if (settingUp_ || !mSensor || !checkBoxes_)
+        return;
+    if (mSensor->SensorCode() == SensorModel::Pelagix && lvChannels->row(item) == 0
+        && item->checkState() != Qt::Checked) {
+        QSignalBlocker block(lvChannels);
+        item->setCheckState(Qt::Checked);
+        platform::prompts().warning(QStringLiteral("First Temperature channel MUST be enabled!"), platform::appTitle());
+    }
+}
+
+void frmFactoryCal::lvChannels_ItemClick(int row)
+{
+    if (row < 0 || !mSensor)
+        return;
+    if (mlCurrentItem > 0 && !LeavePage())
+        return;
+    SetUpChannelPage(row + 1);
+    mbValuesChanged = false;
+}
+
+bool frmFactoryCal::LeavePage()
+{
+    const int ch = Channel();
+    auto refuse = [this](int box, const QString& message) {
+        QSignalBlocker block(lvChannels);
+        lvChannels->setCurrentRow(mlCurrentItem - 1);
+        checking_ = true;
+        platform::prompts().critical(message, platform::appTitle());
+        txtCalValue[static_cast<std::size_t>(box)]->setFocus();
+        checking_ = false;
+        mbPageRefused = true;
+        return false;
+    };
+    if (ChannelWritable()
+        && RefuseElectrodeP(Code(), cint(mdCal.value(ch, 5)), Val(txtCalValue[7]->text())))
+        return refuse(7, QStringLiteral("P must be > .01!"));
+    mbPageRefused = false;
+
+    if (cboThermistor->isVisible() && cboThermistor->currentIndex() >= 0) {
+        const int record = cboThermistor->currentData().toInt();
+        if (record >= 0 && record < mtElements.size()
+            && Val(txtCalValue[3]->text()) != mtElements[record].ElementCode)
+            cboThermistor_Click();
+    }
+
+    if (mbValuesChanged && cmdOK->isVisible()) {
+        // Every box of the page is checked before its values are taken.
+        for (int i = 1; i <= 9; ++i)
+            if (!CheckBox(i, true)) {
+                QSignalBlocker block(lvChannels);
+                lvChannels->setCurrentRow(mlCurrentItem - 1);
+                mbPageRefused = true;
+                return false;
+            }
+        if (mdCal.has(ch, 0))
+            mdCal.at(ch, 0) = DateTime::Now();
+        const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+                          ? 9
+                          : std::min(mlItemCount - 1, 9);
+        for (int i = 1; i <= n; ++i)
+            if (mdCal.has(ch, i))
+                mdCal.at(ch, i) = Val(txtCalValue[static_cast<std::size_t>(i)]->text());
+        if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
+            mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
+        if (mSensor->SensorCode() == SensorModel::Pelagix && static_cast<qint16>(mSensor->FirmwareVersion()) < 257
+            && mdCal.has(5, 2)) {
+            mdCal.at(5, 1) = mdCal.value(0, 1);
+            mdCal.at(5, 2) = mdCal.value(0, 2);
+        }
+        if (mSensor->SensorCode() == SensorModel::MVQ)
+            CopyMvqLines(mdCal, mlCurrentItem, mSensor->ChannelCount());
+    }
+    return true;
+}
+
+void frmFactoryCal::ApplyBoxOp(int index, BoxOp op)
+{
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    switch (op) {
+    case BoxOp::Keep:
+        break;
+    case BoxOp::Unlock:
+        Utils::LockControl(box, false);
+        break;
+    case BoxOp::Release:
+        box->setReadOnly(false);
+        break;
+    case BoxOp::Relock:
+        box->setReadOnly(true);
+        break;
+    case BoxOp::Lock:
+        Utils::LockControl(box, true);
+        break;
+    case BoxOp::LockRelease:
+        Utils::LockControl(box, true);
+        box->setReadOnly(false);
+        break;
+    }
+}
+
+void frmFactoryCal::SetUpChannelPage(int itemIndex)
+{
+    settingUp_ = true;
+    for (QComboBox* c : {cboPelagixFilling, cboPelagixType, cboPelagixElement, cboThermistor})
+        c->hide();
+    mlCurrentItem = itemIndex;
+    const int ch = Channel();
+    const int code = Code();
+    const int model = mSensor->SensorCode();
+    framCalc->setTitle(QStringLiteral("Calculator"));
+    txtCondInstructions->setVisible(code == ChannelType::Conductivity);
+    txtCalValue[0]->setText(Utils::FormatDateTimeShort(mdCal.value(ch, 0)));
+    txtParamDesc->setText(msChannelDesc.value(ch));
+    for (int i = 0; i < 4; ++i)
+        txtCalc[static_cast<std::size_t>(i)]->clear();
+
+    const int n = (model == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+                      ? 9
+                      : std::min(mlItemCount - 1, 9);
+    AdvancedPageInput in;
+    in.code = code;
+    in.model = model;
+    in.channel = ch;
+    in.elementCode = mSensor->ChannelElementCode(ch);
+    in.channelEnabled = mSensor->ChannelEnabled(ch);
+    const AdvancedPage page = AdvancedPageFor(in);
+    txtCalValue[0]->setVisible(true);
+    lblCal[0]->setVisible(true);
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (page.emptyRows) {
+            lblCal[k]->clear();
+            txtCalValue[k]->hide();
+            continue;
+        }
+        QString label = mSensor->AdvancedCalLabel(ch, i);
+        if (!label.isEmpty())
+            label += QLatin1Char(':');
+        lblCal[k]->setText(label);
+        Utils::LockControl(txtCalValue[k], true);
+        txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i)));
+        txtCalValue[k]->setVisible(!label.isEmpty());
+        txtCalValue[k]->setEnabled(true);
+    }
+    framCalcConductivity->setVisible(code == ChannelType::Conductivity);
+
+    if (page.note)
+        lblDefaultUnits->setText(*page.note);
+    if (page.measureUnits)
+        msMeasureUnits = *page.measureUnits;
+    switch (page.calculator) {
+    case AdvancedPage::Calc::Hidden: framCalc->hide(); break;
+    case AdvancedPage::Calc::Shown: framCalc->show(); break;
+    case AdvancedPage::Calc::WhenEnabled: framCalc->setVisible(mSensor->ChannelEnabled(ch)); break;
+    case AdvancedPage::Calc::Unchanged: break;
+    }
+    for (int i = 1; i <= n; ++i)
+        ApplyBoxOp(i, page.boxes[static_cast<std::size_t>(i)]);
+    if (page.hideDate) {
+        txtCalValue[0]->hide();
+        lblCal[0]->hide();
+    }
+    if (page.hideRow3)
+        txtCalValue[3]->hide();
+
+    if (page.thermistor) {
+        cboThermistor->clear();
+        for (int r = 0; r < mtElements.size(); ++r) {
+            const SensorElement& e = mtElements[r];
+            if (e.ParamName != QLatin1String("Temperature") || e.RangeCode != mSensor->ChannelRangeCode(ch))
+                continue;
+            cboThermistor->addItem(e.Text, r);
+            if (e.ElementCode == mdCal.value(ch, 3))
+                cboThermistor->setCurrentIndex(cboThermistor->count() - 1);
+        }
+        if (cboThermistor->currentIndex() < 0 && cboThermistor->count() > 0)
+            cboThermistor->setCurrentIndex(0);
+        cboThermistor_Click();
+        cboThermistor->show();
+        cboThermistor->raise();
+    }
+
+    if (page.electrode) {
+        if (mdCal.has(ch, 5) && cint(mdCal.value(ch, 5)) == 0)
+            mdCal.at(ch, 5) = ChannelType::PH;
+        const int kind = cint(mdCal.value(ch, 5));
+        const int entry = kind == ChannelType::Nitrate ? 3 : kind - 3;
+        cboPelagixType->setCurrentIndex(entry >= 0 && entry < 4 ? entry : 0);
+        cboPelagixType_Click();
+        txtCalValue[5]->setFocusPolicy(Qt::NoFocus);
+        cboPelagixType->show();
+        cboPelagixType->raise();
+        txtCalValue[4]->hide();
+        const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
+        if (fill >= 0 && fill < cboPelagixFilling->count())
+            cboPelagixFilling->setCurrentIndex(fill);
+        cboPelagixFilling->show();
+        cboPelagixFilling->raise();
+        Utils::LockControl(cboPelagixFilling, mlCurrentItem != 2);
+        txtCalValue[6]->hide();
+    } else {
+        txtCalValue[5]->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        msUndoText[k] = txtCalValue[k]->text();
+    }
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+        for (int i = 1; i < mlItemCount; ++i) {
+            frmDebugMath::DisplayText(-1, i + 11, mSensor->AdvancedCalLabel(ch, i));
+            frmDebugMath::DisplayValue(ch, i + 11, mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i) + 1);
+        }
+    lblCalc[1]->setText(QStringLiteral("Ref ") + msMeasureUnits + QLatin1Char(':'));
+    settingUp_ = false;
+}
+
+// ---- Choices ----------------------------------------------------------------------------------
+
+void frmFactoryCal::cboThermistor_Click()
+{
+    if (cboThermistor->count() == 0)
+        return;
+    if (cboThermistor->currentIndex() < 0)
+        cboThermistor->setCurrentIndex(0);
+    const int record = cboThermistor->currentData().toInt();
+    const bool first = cboThermistor->currentIndex() == 0;
+    if (cboThermistor->isVisible() && record >= 0 && record < mtElements.size()) {
+        const SensorElement& e = mtElements[record];
+        const int ch = Channel();
+        txtCalValue[3]->setText(QString::number(e.ElementCode));
+        mbValuesChanged = true;
+        if (!first) {
+            const double values[] = {e.A, e.B, e.C, e.KOhm, e.MinTemp, e.MaxTemp};
+            for (int i = 4; i <= 9; ++i)
+                txtCalValue[static_cast<std::size_t>(i)]->setText(
+                    Fixed(values[i - 4], mSensor->AdvancedCalDecPlaces(ch, i)));
+        }
+    }
+    for (int i = 4; i <= 9; ++i)
+        Utils::LockControl(txtCalValue[static_cast<std::size_t>(i)], !first);
+}
+
+void frmFactoryCal::cboPelagixType_Click()
+{
+    const int ch = Channel();
+    lblCal[6]->clear();
+    lblCal[7]->setText(QStringLiteral("P:"));
+    txtCalValue[7]->show();
+    const int index = cboPelagixType->currentIndex();
+    const int kind = index == 3 ? ChannelType::Nitrate : index + 3;
+    if (kind == ChannelType::ISE) {
+        const int element = cint(mdCal.value(ch, 6));
+        // An element without an entry selects the first.
+        cboPelagixElement->setCurrentIndex(element >= 0 && element < 3 ? element : 0);
+        lblCal[6]->setText(QStringLiteral("Element:"));
+    } else if (kind == ChannelType::Redox) {
+        lblCal[7]->setText(QStringLiteral("Offset:"));
+    } else if (kind == ChannelType::Nitrate) {
+        lblCal[7]->clear();
+        txtCalValue[7]->hide();
+    }
+    if (kind != cint(mdCal.value(ch, 5)) && mdCal.has(ch, 5)) {
+        txtCalValue[5]->setText(QString::number(kind));
+        mdCal.at(ch, 5) = kind;
+        RebuildChannelDescription();
+        mbValuesChanged = true;
+    }
+    cboPelagixElement->setVisible(kind == ChannelType::ISE);
+    if (kind == ChannelType::ISE)
+        cboPelagixElement->raise();
+}
+
+void frmFactoryCal::cboPelagixElement_Click()
+{
+    if (!cboPelagixElement->isVisible())
+        return;
+    const int ch = Channel();
+    const int index = cboPelagixElement->currentIndex();
+    if (index != mdCal.value(ch, 6) && mdCal.has(ch, 6)) {
+        mdCal.at(ch, 6) = index;
+        txtCalValue[6]->setText(QString::number(index));
+        RebuildChannelDescription();
+        mbValuesChanged = true;
+    }
+}
+
+void frmFactoryCal::cboPelagixFilling_Click()
+{
+    if (!cboPelagixFilling->isVisible())
+        return;
+    const int index = cboPelagixFilling->currentIndex();
+    if (mdCal.has(1, 4))
+        mdCal.at(1, 4) = index;
+    txtCalValue[4]->setText(QString::number(index));
+    mbValuesChanged = true;
+}
+
+void frmFactoryCal::RebuildChannelDescription()
+{
+    const int ch = Channel();
+    const auto text = ElectrodeDescription(cint(mdCal.value(ch, 5)), cboPelagixType->currentText(),
+                                           cboPelagixElement->currentText(), mlCurrentItem);
+    if (!text)
+        return;
+    txtParamDesc->setText(*text);
+    if (ch >= 0 && ch < msChannelDesc.size())
+        msChannelDesc[ch] = *text;
+}
+
+// ---- Item boxes -------------------------------------------------------------------------------
+
+void frmFactoryCal::SetBoxColour(QLineEdit* box, const QColor& colour)
+{
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, colour);
+    box->setPalette(pal);
+}
+
+void frmFactoryCal::txtCalValue_Change(int index)
+{
+    if (index == 0)
+        return;
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if (IsNumeric(box->text())) {
+        SetBoxColour(box, tag_[static_cast<std::size_t>(index)]);
+        mbValuesChanged = true;
+    } else if (box->isReadOnly()) {
+        SetBoxColour(box, tag_[static_cast<std::size_t>(index)]);
+    } else {
+        SetBoxColour(box, kPink);
+    }
+}
+
+bool frmFactoryCal::CheckBox(int index, bool showMessage)
+{
+    if (index == 0)
+        return true;
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if (box->isReadOnly() || !box->isVisibleTo(this) || !ChannelWritable())
+        return true;
+    QString problem;
+    platform::Icon icon = platform::Icon::Warning;
+    if (!IsNumeric(box->text())) {
+        problem = QStringLiteral("Value must be numeric.");
+    } else if (index == 7 && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(box->text()))) {
+        problem = QStringLiteral("P must be > .01!");
+        icon = platform::Icon::Critical;
+    }
+    if (problem.isEmpty())
+        return true;
+    if (showMessage) {
+        checking_ = true;
+        platform::desktop().beep();
+        platform::prompts().message(problem, icon, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        box->setFocus();
+        checking_ = false;
+    }
+    return false;
+}
+
+void frmFactoryCal::txtCalValue_LostFocus(int index)
+{
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
+        return;
+    box->setText(Fixed(AsStored(Val(box->text())), mSensor->AdvancedCalDecPlaces(Channel(), index)));
+    box->selectAll();
+}
+
+// ---- Calculators ------------------------------------------------------------------------------
+
+void frmFactoryCal::RunTwoPoint()
+{
+    if (!mSensor || mlCurrentItem <= 0)
+        return;
+    std::array<std::optional<double>, 4> v;
+    for (int i = 0; i < 4; ++i)
+        v[static_cast<std::size_t>(i)] = Number(txtCalc[static_cast<std::size_t>(i)]->text());
+    auto clear = [this] {
+        txtSlope->clear();
+        txtOffset->clear();
+        cmdApply->setEnabled(false);
+    };
+    if (!v[0] || !v[1] || !v[2] || !v[3]) {
+        clear();
+        return;
+    }
+    const LineFit fit = TwoPointFit(v[0], v[1], v[2], v[3], 0);
+    if (fit.outcome == LineFit::MeasuredSame || fit.outcome == LineFit::ActualSame) {
+        lblCalcError->setText(ErrorText(fit.outcome));
+        lblCalcError->show();
+        clear();
+        return;
+    }
+    if (fit.outcome != LineFit::TwoPoints) {
+        clear();
+        return;
+    }
+    lblCalcError->hide();
+    const int ch = Channel();
+    txtSlope->setText(Fixed(fit.m, mSensor->AdvancedCalDecPlaces(ch, 1) + 1));
+    txtOffset->setText(Fixed(fit.b, mSensor->AdvancedCalDecPlaces(ch, 2) + 1));
+    cmdApply->setEnabled(true);
+}
+
+void frmFactoryCal::RunCellConstant()
+{
+    const auto cell = CellConstant(Val(txtCalc[5]->text()), Val(txtCalc[4]->text()));
+    if (cell) {
+        const QString text = Fixed(*cell, 3);
+        if (txtCalc[6]->text() != text)
+            txtCalc[6]->setText(text);
+    }
+    cmdApplyCond->setEnabled(cell.has_value());
+}
+
+void frmFactoryCal::cmdCalc_Click(int index)
+{
+    if (!mSensor)
+        return;
+    miMeasureIndex = index;
+    measuring_ = true;
+    const bool ok = frmCalMeasure::Display(txtParamDesc->text(), msMeasureUnits, *mSensor);
+    measuring_ = false;
+    if (!ok)
+        return;
+    if (index == 0)
+        txtCalc[2]->setFocus();
+    else if (index == 1)
+        (cmdApply->isEnabled() ? static_cast<QWidget*>(cmdApply) : txtCalc[2])->setFocus();
+    else
+        (cmdApplyCond->isEnabled() ? static_cast<QWidget*>(cmdApplyCond) : txtCalc[5])->setFocus();
+}
+
+void frmFactoryCal::mSensor_RealTimeReading(StatusCode ResultCode)
+{
+    // Only the reading the page's Measure button asked for: a live reading of the Sensor window
+    // must not overwrite what the user typed.
+    if (!measuring_ || ResultCode != stsOK || !mSensor)
+        return;
+    const int ch = Channel();
+    int pos = -1;
+    for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i)
+        if (mSensor->ChannelMap(i) == ch) {
+            pos = i;
+            break;
+        }
+    // A channel that is not enabled has no stages in the reading.
+    if (pos < 0)
+        return;
+    using namespace ChannelType;
+    const int code = Code();
+    QString text;
+    if (code == Conductivity) {
+        text = Fixed(mSensor->Results(pos, 2), 4);
+        txtCalc[4]->setText(text);
+    } else if (code == Thermistor || code == PH || code == ISE || code == Redox || code == MilliVolt
+               || code == CurrentLoop || code == OneWireTemperature || code == Nitrate || code == Thermistor2
+               || code == MicroVolt) {
+        text = Fixed(mSensor->Results(pos, 1), 2);
+        const int box = 2 * miMeasureIndex + 1;
+        if (box >= 0 && box < 4)
+            txtCalc[static_cast<std::size_t>(box)]->setText(text);
+    } else {
+        return;
+    }
+    if (frmCalMeasure::Loaded())
+        frmCalMeasure::DisplayValue(0, text, QString());
+}
+
+void frmFactoryCal::cmdApply_Click()
+{
+    if (!mSensor)
+        return;
+    const int ch = Channel();
+    txtCalValue[1]->setText(Fixed(Val(txtSlope->text()), mSensor->AdvancedCalDecPlaces(ch, 1)));
+    txtCalValue[2]->setText(Fixed(Val(txtOffset->text()), mSensor->AdvancedCalDecPlaces(ch, 2)));
+    txtCalValue_LostFocus(1);
+    txtCalValue_LostFocus(2);
+}
+
+void frmFactoryCal::cmdApplyCond_Click()
+{
+    auto upTo4 = [](double v) {
+        QString s = Fixed(v, 4);
+        if (s.contains(QLocale().decimalPoint())) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLocale().decimalPoint()))
+                s.chop(QLocale().decimalPoint().size());
+        }
+        return s;
+    };
+    txtCalValue[2]->setText(Fixed(Val(txtCalc[6]->text()), 3));
+    txtCalValue[3]->setText(upTo4(Val(txtCalc[5]->text())));
+    txtCalValue[4]->setText(upTo4(Val(txtCalc[4]->text())));
+}
+
+// ---- OK ---------------------------------------------------------------------------------------
+
+void frmFactoryCal::cmdOK_Click()
+{
+    if (!mSensor)
+        return;
+    mbPageRefused = false;
+    const int row = lvChannels->currentRow();
+    if (row >= 0)
+        lvChannels_ItemClick(row);
+    if (mbPageRefused) {
+        mbPageRefused = false;
+        return;
+    }
+    CSensor& s = *mSensor;
+    quint32 mask = static_cast<quint32>(s.ChannelsUsedMask());
+    bool maskChanged = false;
+    if (checkBoxes_) {
+        std::vector<bool> checked;
+        for (int i = 0; i < s.ChannelCount() && i < lvChannels->count(); ++i)
+            checked.push_back(lvChannels->item(i)->checkState() == Qt::Checked);
+        mask = EnableMask(checked);
+        maskChanged = mask != static_cast<quint32>(s.ChannelsUsedMask());
+    }
+    // A changed enable mask erases every session: only after the override, and only when the
+    // user agrees to the count named.
+    if (maskChanged && s.SessionCount() > 0) {
+        if (!overrideUsed_) {
+            platform::prompts().warning(QStringLiteral("The enabled channels can only be changed when there are no "
+                                                       "sessions on the sensor!"),
+                                        platform::appTitle());
+            return;
+        }
+        const QString question = QStringLiteral("Changing the enabled channels erases all %1 sessions on the "
+                                                "sensor. Erase them?")
+                                     .arg(s.SessionCount());
+        if (!platform::prompts().askYesNo(question, platform::appTitle(), platform::Icon::Question,
+                                          platform::Answer::No))
+            return;
+        Utils::LogErrorLine(QStringLiteral("Advanced Calibration: channel mask changed, %1 sessions erased on %2 at "
+                                           "address %3")
+                                .arg(s.SessionCount())
+                                .arg(s.Description())
+                                .arg(s.ModbusAddress()));
+        Utils::CloseErrorLog();
+    }
+
+    platform::desktop().setPointer(platform::Pointer::Hourglass);
+    StatusCode rc = stsOK;
+    {
+        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration"));
+        CSensor::CalArray block = mdCal;
+        rc = s.QueryAdvancedCalWrite(block);
+    }
+    if (rc == stsOK && maskChanged) {
+        rc = s.QueryEnableMaskWrite(static_cast<qint32>(mask));
+        if (rc == stsOK)
+            rc = s.QuerySessionEraseWrite(false);
+    }
+    if (rc == stsOK) {
+        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration Channels"));
+        for (int ch = 0; ch < s.ChannelCount() && rc == stsOK; ++ch) {
+            const int code = s.ChannelCode(ch);
+            using namespace ChannelType;
+            if ((code == Thermistor || code == Thermistor2) && s.NewInterface()) {
+                rc = s.QueryChannelCodeWrite(ch, code, cint(mdCal.value(ch, 3)));
+            } else if (code == PH || code == ISE || code == Redox || code == Nitrate) {
+                const int kind = cint(mdCal.value(ch, 5));
+                const int element = cint(mdCal.value(ch, 6));
+                if (kind != code || (code == ISE && element != s.ChannelElementCode(ch))) {
+                    rc = s.QueryChannelCodeWrite(ch, kind, code == Nitrate ? 0 : element);
+                    if (rc == stsOK)
+                        rc = s.QueryChannelDescriptionWrite(ch, msChannelDesc.value(ch));
+                }
+            }
+        }
+        if (rc == stsOK)
+            rc = s.QuerySensorMap();
+    }
+    if (rc != stsOK)
+        STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
+    const StatusCode reread = s.QueryAdvancedCal();
+    if (reread != stsOK)
+        STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
+    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr)
+        window->Clear();
+    s.Refresh();
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+        frmDebugMath::Display(mSensor);
+    hooks::mainWindow().SetEnabled(true);
+    platform::desktop().setPointer(platform::Pointer::Default);
+    disconnect(&s, nullptr, this, nullptr);
+    QDialog::done(QDialog::Accepted);
+}

@@ -1,0 +1,1429 @@
+#include "calibration/frmFieldCal.h"
+
+#include "calibration/ui/CalOverride.h"
+#include "calibration/frmCalMeasure.h"
+#include "diagnostics/frmDebugMath.h"
+#include "link/Colors.h"
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Modbus.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Places.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/Units.h"
+#include "sensor/ui/StandardDialog.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/Services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Calibration;
+
+namespace {
+
+frmFieldCal* gInstance = nullptr;
+const QColor kPink(255, 196, 196);
+
+QString name(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
+
+bool isTemperatureType(int code)
+{
+    return code == ChannelType::Thermistor || code == ChannelType::Thermistor2
+           || code == ChannelType::OneWireTemperature;
+}
+
+}  // namespace
+
+// ---- Life -------------------------------------------------------------------------------------
+
+frmFieldCal::frmFieldCal()
+{
+    gInstance = this;
+    setObjectName(QStringLiteral("frmFieldCal"));
+    setWindowTitle(QStringLiteral("Field Calibration and Settings"));
+    BuildControls();
+}
+
+frmFieldCal::~frmFieldCal()
+{
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+frmFieldCal* frmFieldCal::Instance() { return gInstance; }
+bool frmFieldCal::Loaded() { return gInstance != nullptr; }
+
+QHash<QString, QString>& frmFieldCal::Measured()
+{
+    // Kept for as long as the program runs, across openings of the dialog.
+    static QHash<QString, QString> measured;
+    return measured;
+}
+
+void frmFieldCal::Display(CSensor& Sensor)
+{
+    frmFieldCal dialog;
+    if (!dialog.Open(Sensor)) {
+        hooks::mainWindow().SetEnabled(true);
+        return;
+    }
+    for (;;) {
+        dialog.exec();
+        if (!dialog.mbShowDebugMath)
+            break;
+        dialog.mbShowDebugMath = false;
+        if (dialog.mSensor)
+            frmDebugMath::Display(dialog.mSensor);
+    }
+    Utils::SaveFormPosition(&dialog, QStringLiteral("FieldCal"));
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == dialog.mSensor)
+        frmDebugMath::Display(dialog.mSensor);
+}
+
+bool frmFieldCal::Open(CSensor& sensor)
+{
+    if (!StandardDialogStart(sensor, lblSensor, cmdOK, lblNoSessions))
+        return false;
+    mSensor = &sensor;
+
+    // Left from the settings; top centred.
+    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                       : QRect(0, 0, 1024, 768);
+    const double dpi = Utils::DotsPerInchX(this);
+    Utils::FormPosition defaults;
+    defaults.Left = Utils::PixelsToTwips(screen.width() - fullWidth_, dpi);
+    const Utils::FormPosition stored = Utils::ReadFormPosition(QStringLiteral("FieldCal"), defaults);
+    move(Utils::TwipsToPixels(static_cast<double>(stored.Left), dpi), screen.top() + (screen.height() - height()) / 2);
+
+    // A failed read has been shown by the read itself; the dialog does not open.
+    if (sensor.QueryAdvancedCal() != stsOK)
+        return false;
+    if (sensor.QueryFieldCal() != stsOK)
+        return false;
+    mbHasComments = sensor.HasChannelComments();
+    if (mbHasComments)
+        sensor.QueryChannelComments();
+
+    mlItemCount = sensor.FieldCalItemCount();
+    mdCal = sensor.FieldCalData();
+    const int channels = sensor.ChannelCount();
+    if (mdCal.channels < channels || mdCal.items < mlItemCount)
+        mdCal.resize(std::max(channels, mdCal.channels), std::max(mlItemCount, mdCal.items));
+    for (int c = 0; c < channels; ++c) {
+        msChannelDesc << sensor.ChannelDescription(c);
+        msChannelComment << sensor.ChannelComment(c);
+        msUserUnits << sensor.ChannelUserUnits(c);
+        for (int i = 0; i < mlItemCount; ++i)
+            mdCal.at(c, i) = sensor.FieldCal(c, i);
+    }
+    FillChannelList();
+    txtChannelComment->setVisible(mbHasComments);
+    lblComment->setVisible(mbHasComments);
+    for (int i = std::max(mlItemCount, 0); i <= 10; ++i) {
+        txtCalValue[static_cast<std::size_t>(i)]->hide();
+        lblCal[static_cast<std::size_t>(i)]->clear();
+        lblCalUnits[static_cast<std::size_t>(i)]->clear();
+    }
+    mlCurrentItem = 0;
+    if (lvChannels->count() > 0) {
+        lvChannels->setCurrentRow(0);
+        lvChannels_ItemClick(0);
+    }
+    connect(&sensor, &CSensor::RealTimeReading, this, &frmFieldCal::mSensor_RealTimeReading);
+    return true;
+}
+
+void frmFieldCal::FillChannelList()
+{
+    lvChannels->clear();
+    const int model = mSensor->SensorCode();
+    for (int pos = 0; pos < mSensor->ChannelsUsedCount(); ++pos) {
+        const int c = mSensor->ChannelMap(pos);
+        const int code = mSensor->ChannelCode(c);
+        lvChannels->addItem(FieldChannelEntry(model, code, c, mSensor->ChannelTypeName(c)));
+        // The input range of a logger input lives in the channel information.
+        if ((model == SensorModel::KXR || model == SensorModel::ZKXR)
+            && (code == ChannelType::MilliVolt || code == ChannelType::MicroVolt) && mdCal.has(c, 3))
+            mdCal.at(c, 3) = mSensor->ChannelRangeCode(c);
+    }
+}
+
+void frmFieldCal::reject() { cmdCancel_Click(); }
+
+void frmFieldCal::cmdCancel_Click()
+{
+    RestorePushedUnits();
+    hooks::mainWindow().SetEnabled(true);
+    if (mSensor)
+        disconnect(mSensor, nullptr, this, nullptr);
+    QDialog::done(QDialog::Rejected);
+}
+
+void frmFieldCal::RestorePushedUnits()
+{
+    if (!mSensor)
+        return;
+    for (auto it = pushedUnits_.cbegin(); it != pushedUnits_.cend(); ++it)
+        mSensor->SetChannelUnitsText(it.key(), it.value());
+    pushedUnits_.clear();
+}
+
+// ---- Controls ---------------------------------------------------------------------------------
+
+void frmFieldCal::BuildControls()
+{
+    auto* outer = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    lblSensor = new QLabel(this);
+    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    left->addWidget(lblSensor);
+
+    auto* middle = new QHBoxLayout;
+    lvChannels = new QListWidget(this);
+    lvChannels->setObjectName(QStringLiteral("lvChannels"));
+    lvChannels->setMaximumWidth(200);
+    connect(lvChannels, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+    middle->addWidget(lvChannels);
+
+    auto* items = new QVBoxLayout;
+    auto* descRow = new QHBoxLayout;
+    descRow->addWidget(new QLabel(QStringLiteral("Description:"), this));
+    txtChannelDesc = new QLineEdit(this);
+    txtChannelDesc->setObjectName(QStringLiteral("txtChannelDesc"));
+    txtChannelDesc->setMaxLength(20);
+    connect(txtChannelDesc, &QLineEdit::textEdited, this, [this] { descChanged_ = true; });
+    txtChannelDesc->installEventFilter(this);
+    descRow->addWidget(txtChannelDesc);
+    items->addLayout(descRow);
+
+    rows_ = new QGridLayout;
+    for (int i = 0; i <= 10; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblCal[k] = new QLabel(this);
+        lblCal[k]->setObjectName(name("lblCal", i));
+        txtCalValue[k] = new QLineEdit(this);
+        txtCalValue[k]->setObjectName(name("txtCalValue", i));
+        txtCalValue[k]->setAlignment(Qt::AlignRight);
+        txtCalValue[k]->setMaxLength(i == 0 ? 20 : 16);
+        txtCalValue[k]->installEventFilter(this);
+        lblCalUnits[k] = new QLabel(this);
+        lblCalUnits[k]->setObjectName(name("lblCalUnits", i));
+        rows_->addWidget(lblCal[k], i, 0);
+        rows_->addWidget(txtCalValue[k], i, 1);
+        rows_->addWidget(lblCalUnits[k], i, 2);
+        connect(txtCalValue[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+    }
+    lblCal[0]->setText(QStringLiteral("Cal Date:"));
+    txtCalValue[0]->setReadOnly(true);
+    Utils::SetLockedColors(txtCalValue[0], true);
+
+    cboCondRefTemp = new QComboBox(this);
+    cboCondRefTemp->setObjectName(QStringLiteral("cboCondRefTemp"));
+    cboCondRefTemp->addItems(ReferenceTemperatures());
+    connect(cboCondRefTemp, &QComboBox::activated, this,
+            [this](int) { txtCalValue[1]->setText(cboCondRefTemp->currentText()); });
+    rows_->addWidget(cboCondRefTemp, 1, 1);
+    picConductivity = new QWidget(this);
+    picConductivity->setObjectName(QStringLiteral("picConductivity"));
+    auto* pic = new QHBoxLayout(picConductivity);
+    pic->setContentsMargins(0, 0, 0, 0);
+    chkCondNonLinear = new QCheckBox(QStringLiteral("Non-Linear"), picConductivity);
+    chkCondNonLinear->setObjectName(QStringLiteral("chkCondNonLinear"));
+    connect(chkCondNonLinear, &QCheckBox::clicked, this, [this] { chkCondNonLinear_Click(); });
+    pic->addWidget(chkCondNonLinear);
+    rows_->addWidget(picConductivity, 2, 0, 1, 3);
+    cboKXRRange = new QComboBox(this);
+    cboKXRRange->setObjectName(QStringLiteral("cboKXRRange"));
+    cboKXRRange->addItems(VoltRanges());
+    cboKXRmVRange = new QComboBox(this);
+    cboKXRmVRange->setObjectName(QStringLiteral("cboKXRmVRange"));
+    cboKXRmVRange->addItems(MillivoltRanges());
+    for (QComboBox* range : {cboKXRRange, cboKXRmVRange}) {
+        connect(range, &QComboBox::currentIndexChanged, this, [this, range](int index) {
+            if (range->isVisibleTo(this) || settingUp_)
+                txtCalValue[3]->setText(QString::number(index));
+        });
+        rows_->addWidget(range, 3, 1);
+    }
+    txtKXRUserUnits = new QLineEdit(this);
+    txtKXRUserUnits->setObjectName(QStringLiteral("txtKXRUserUnits"));
+    txtKXRUserUnits->setMaxLength(8);
+    txtKXRUserUnits->installEventFilter(this);
+    connect(txtKXRUserUnits, &QLineEdit::textChanged, this, [this] { txtKXRUserUnits_Change(); });
+    connect(txtKXRUserUnits, &QLineEdit::textEdited, this, [this] { userUnitsChanged_ = true; });
+    rows_->addWidget(txtKXRUserUnits, 4, 1);
+    lblComment = new QLabel(QStringLiteral("Comment:"), this);
+    lblComment->setObjectName(QStringLiteral("lblComment"));
+    txtChannelComment = new QLineEdit(this);
+    txtChannelComment->setObjectName(QStringLiteral("txtChannelComment"));
+    txtChannelComment->setMaxLength(32);
+    txtChannelComment->installEventFilter(this);
+    PlaceComment(1);
+    items->addLayout(rows_);
+    txtCondWarning = new QPlainTextEdit(this);
+    txtCondWarning->setObjectName(QStringLiteral("txtCondWarning"));
+    txtCondWarning->setReadOnly(true);
+    txtCondWarning->setPlainText(ConductivityWarning());
+    txtCondWarning->setMaximumHeight(60);
+    items->addWidget(txtCondWarning);
+    middle->addLayout(items);
+    left->addLayout(middle);
+
+    // The calculators share one place; the notice lies behind them.
+    auto* calcArea = new QGridLayout;
+    lblCalibrateNotify = new QLabel(DefaultCalibrateNotice(), this);
+    lblCalibrateNotify->setObjectName(QStringLiteral("lblCalibrateNotify"));
+    lblCalibrateNotify->setWordWrap(true);
+    calcArea->addWidget(lblCalibrateNotify, 0, 0);
+
+    for (int i = 0; i < 12; ++i) {
+        txtCalc[static_cast<std::size_t>(i)] = new QLineEdit(this);
+        txtCalc[static_cast<std::size_t>(i)]->setObjectName(name("txtCalc", i));
+        txtCalc[static_cast<std::size_t>(i)]->installEventFilter(this);
+        connect(txtCalc[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this] { RunCalculator(); });
+    }
+    for (int i : {1, 3, 5, 7, 9, 11}) {
+        txtCalc[static_cast<std::size_t>(i)]->setReadOnly(true);
+        Utils::SetLockedColors(txtCalc[static_cast<std::size_t>(i)], true);
+    }
+    for (int i = 0; i < 6; ++i) {
+        cmdCalc[static_cast<std::size_t>(i)] = new QPushButton(i == 0 ? QStringLiteral("&Measure") : QStringLiteral("Measure"), this);
+        cmdCalc[static_cast<std::size_t>(i)]->setObjectName(name("cmdCalc", i));
+        connect(cmdCalc[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdCalc_Click(i); });
+    }
+    for (int i = 0; i < 10; ++i) {
+        lblCalc[static_cast<std::size_t>(i)] = new QLabel(this);
+        lblCalc[static_cast<std::size_t>(i)]->setObjectName(name("lblCalc", i));
+    }
+    framCalc = new QGroupBox(QStringLiteral("Calculator"), this);
+    framCalc->setObjectName(QStringLiteral("framCalc"));
+    {
+        auto* g = new QGridLayout(framCalc);
+        lblCalc[0]->setText(QStringLiteral("First Point"));
+        lblCalc[3]->setText(QStringLiteral("Second Point"));
+        lblCalc[2]->setText(QStringLiteral("Measured:"));
+        g->addWidget(lblCalc[1], 1, 0);
+        g->addWidget(lblCalc[2], 2, 0);
+        g->addWidget(lblCalc[0], 0, 1);
+        g->addWidget(txtCalc[0], 1, 1);
+        g->addWidget(txtCalc[1], 2, 1);
+        g->addWidget(cmdCalc[0], 3, 1);
+        g->addWidget(lblCalc[3], 0, 2);
+        g->addWidget(txtCalc[2], 1, 2);
+        g->addWidget(txtCalc[3], 2, 2);
+        g->addWidget(cmdCalc[1], 3, 2);
+        txtSlope = new QLineEdit(framCalc);
+        txtSlope->setObjectName(QStringLiteral("txtSlope"));
+        txtOffset = new QLineEdit(framCalc);
+        txtOffset->setObjectName(QStringLiteral("txtOffset"));
+        for (QLineEdit* r : {txtSlope, txtOffset}) {
+            r->setReadOnly(true);
+            Utils::SetLockedColors(r, true);
+            r->installEventFilter(this);
+        }
+        lblCalc[8]->setText(QStringLiteral("m:"));
+        lblCalc[9]->setText(QStringLiteral("b:"));
+        g->addWidget(lblCalc[8], 1, 3);
+        g->addWidget(txtSlope, 1, 4);
+        g->addWidget(lblCalc[9], 2, 3);
+        g->addWidget(txtOffset, 2, 4);
+        cmdApply = new QPushButton(QStringLiteral("&Apply"), framCalc);
+        cmdApply->setObjectName(QStringLiteral("cmdApply"));
+        cmdApply->setEnabled(false);
+        cmdApply->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
+        connect(cmdApply, &QPushButton::clicked, this, &frmFieldCal::cmdApply_Click);
+        g->addWidget(cmdApply, 3, 4);
+        lblCalcError = new QLabel(framCalc);
+        lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
+        lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
+        lblCalcError->hide();
+        g->addWidget(lblCalcError, 4, 0, 1, 5);
+    }
+    calcArea->addWidget(framCalc, 0, 0);
+
+    framCalcConductivity = new QGroupBox(QStringLiteral("Conductivity Calculator"), this);
+    framCalcConductivity->setObjectName(QStringLiteral("framCalcConductivity"));
+    {
+        auto* g = new QGridLayout(framCalcConductivity);
+        g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
+        g->addWidget(txtCalc[4], 0, 1);
+        spinCELL = new QSpinBox(framCalcConductivity);
+        spinCELL->setObjectName(QStringLiteral("spinCELL"));
+        spinCELL->setRange(0, 2000);
+        connect(spinCELL, &QSpinBox::valueChanged, this, [this](int value) {
+            if (value / 1000.0 != Val(txtCalc[4]->text()))
+                txtCalc[4]->setText(Fixed(value / 1000.0, 3));
+        });
+        g->addWidget(spinCELL, 0, 2);
+        g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
+        g->addWidget(txtCalc[5], 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
+        g->addWidget(cmdCalc[2], 2, 1);
+        cmdApplyCond = new QPushButton(QStringLiteral("&Apply"), framCalcConductivity);
+        cmdApplyCond->setObjectName(QStringLiteral("cmdApplyCond"));
+        cmdApplyCond->setEnabled(false);
+        connect(cmdApplyCond, &QPushButton::clicked, this, &frmFieldCal::cmdApplyCond_Click);
+        g->addWidget(cmdApplyCond, 2, 2);
+    }
+    calcArea->addWidget(framCalcConductivity, 0, 0);
+
+    framCalcNitrate = new QGroupBox(QStringLiteral("Nitrate Calculator"), this);
+    framCalcNitrate->setObjectName(QStringLiteral("framCalcNitrate"));
+    {
+        auto* g = new QGridLayout(framCalcNitrate);
+        for (int p = 0; p < 3; ++p) {
+            g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
+            g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
+            g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
+        }
+        txtd0 = new QLineEdit(framCalcNitrate);
+        txtd0->setObjectName(QStringLiteral("txtd0"));
+        txtd1 = new QLineEdit(framCalcNitrate);
+        txtd1->setObjectName(QStringLiteral("txtd1"));
+        txtd2 = new QLineEdit(framCalcNitrate);
+        txtd2->setObjectName(QStringLiteral("txtd2"));
+        int col = 0;
+        for (QLineEdit* d : {txtd0, txtd1, txtd2}) {
+            d->setReadOnly(true);
+            Utils::SetLockedColors(d, true);
+            g->addWidget(d, 3, col++);
+        }
+        cmdApplyNitrate = new QPushButton(QStringLiteral("&Apply"), framCalcNitrate);
+        cmdApplyNitrate->setObjectName(QStringLiteral("cmdApplyNitrate"));
+        cmdApplyNitrate->setEnabled(false);
+        connect(cmdApplyNitrate, &QPushButton::clicked, this, &frmFieldCal::cmdApplyNitrate_Click);
+        g->addWidget(cmdApplyNitrate, 4, 2);
+    }
+    calcArea->addWidget(framCalcNitrate, 0, 0);
+    left->addLayout(calcArea);
+
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->installEventFilter(this);
+    auto* bottom = new QHBoxLayout(Picture1);
+    lblFocus = new QLabel(Picture1);
+    lblFocus->setObjectName(QStringLiteral("lblFocus"));
+    lblFocus->hide();
+    lblNoSessions = new QLabel(CSensor::NoSessionsText(), Picture1);
+    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
+    lblNoSessions->setStyleSheet(QStringLiteral("color: white; background: red;"));
+    lblNoSessions->hide();
+    lblNoSessions->installEventFilter(this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), Picture1);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdOK->setToolTip(QStringLiteral("Click to Program Calibration Data to Sensor"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), Picture1);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
+    bottom->addWidget(lblFocus);
+    bottom->addWidget(lblNoSessions);
+    bottom->addStretch();
+    bottom->addWidget(cmdOK);
+    bottom->addWidget(cmdCancel);
+    connect(cmdOK, &QPushButton::clicked, this, &frmFieldCal::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmFieldCal::cmdCancel_Click);
+    left->addWidget(Picture1);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &frmFieldCal::Timer1_Timer);
+
+    outer->addLayout(left, 3);
+    rtfHelp = new QTextBrowser(this);
+    rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
+    rtfHelp->setReadOnly(true);
+    rtfHelp->viewport()->installEventFilter(this);
+    connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
+    outer->addWidget(rtfHelp, 2);
+    setLayout(outer);
+    adjustSize();
+    fullWidth_ = std::max(width(), 760);
+    narrowWidth_ = fullWidth_ * 3 / 5;
+    resize(fullWidth_, height());
+}
+
+void frmFieldCal::PlaceComment(int row)
+{
+    rows_->removeWidget(txtChannelComment);
+    rows_->removeWidget(lblComment);
+    rows_->addWidget(lblComment, row, 0);
+    rows_->addWidget(txtChannelComment, row, 1, 1, 2);
+    txtChannelComment->raise();
+    lblComment->raise();
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void frmFieldCal::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F9) {
+        mbShowDebugMath = true;
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    for (int i = 0; i <= 10; ++i) {
+        QLineEdit* box = txtCalValue[static_cast<std::size_t>(i)];
+        if (watched != box)
+            continue;
+        if (type == QEvent::FocusIn) {
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        } else if (type == QEvent::FocusOut && !checking_) {
+            if (CheckBox(i, true))
+                txtCalValue_LostFocus(i);
+        } else if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Z && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                box->setText(msUndoText[static_cast<std::size_t>(i)]);
+                return true;
+            }
+        } else if (type == QEvent::MouseButtonPress) {
+            // Ctrl+Alt opens a locked item box for typing.
+            if (box->isReadOnly())
+                Utils::UnlockOnCtrlAlt(box);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonPress) {
+        for (QLineEdit* box : txtCalc)
+            if (watched == box)
+                UnlockCalculatorBox(box);
+        if (watched == txtOffset || watched == txtSlope)
+            UnlockCalculatorBox(static_cast<QLineEdit*>(watched));
+        if (watched == Picture1)
+            Picture1_MouseDown();
+        if (watched == lblNoSessions)
+            lblNoSessions_Click();
+    }
+    if (type == QEvent::FocusIn
+        && (watched == txtChannelDesc || watched == txtChannelComment || watched == txtKXRUserUnits)) {
+        auto* box = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    if (type == QEvent::MouseButtonRelease && watched == rtfHelp->viewport()) {
+        const platform::Desktop& d = platform::desktop();
+        if (const_cast<platform::Desktop&>(d).ctrlDown() && const_cast<platform::Desktop&>(d).altDown())
+            rtfHelp->setReadOnly(false);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFieldCal::UnlockCalculatorBox(QLineEdit* box)
+{
+    if (!box->isReadOnly())
+        return;
+    if (!CalOverride::Allowed(QStringLiteral("Field Calibration: ") + box->objectName(), mSensor))
+        return;
+    Utils::UnlockOnCtrlAlt(box);
+}
+
+void frmFieldCal::lblNoSessions_Click()
+{
+    if (CalOverride::Allowed(QStringLiteral("Field Calibration"), mSensor))
+        Utils::RevealOnCtrlAlt(cmdOK);
+}
+
+void frmFieldCal::Picture1_MouseDown()
+{
+    if (!gbTestMode) {
+        lblFocus->hide();
+        return;
+    }
+    platform::Desktop& d = platform::desktop();
+    if (!(d.ctrlDown() && d.altDown()))
+        return;
+    lblFocus->setVisible(!lblFocus->isVisible());
+    if (lblFocus->isVisible())
+        Timer1->start();
+    else
+        Timer1->stop();
+    lvChannels->setFocus();
+}
+
+void frmFieldCal::Timer1_Timer()
+{
+    if (!gbTestMode)
+        return;
+    QWidget* w = QApplication::focusWidget();
+    QString text = QStringLiteral("frmFieldCal.");
+    if (w) {
+        QString n = w->objectName();
+        // Array controls carry their index in the name: "txtCalValue(3)".
+        text += n;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text += QStringLiteral(" = ") + edit->text();
+    }
+    lblFocus->setText(text);
+}
+
+// ---- Page switch ------------------------------------------------------------------------------
+
+int frmFieldCal::Channel() const
+{
+    if (!mSensor || mlCurrentItem <= 0)
+        return 0;
+    return mSensor->ChannelMap(mlCurrentItem - 1);
+}
+
+int frmFieldCal::Code() const { return mSensor ? mSensor->ChannelCode(Channel()) : 0; }
+
+void frmFieldCal::lvChannels_ItemClick(int row)
+{
+    if (row < 0 || !mSensor)
+        return;
+    if (mlCurrentItem > 0) {
+        // Every box of the page is checked before the page is left.
+        if (!CheckAllBoxes()) {
+            QSignalBlocker block(lvChannels);
+            lvChannels->setCurrentRow(mlCurrentItem - 1);
+            return;
+        }
+        SavePage();
+    }
+    SetUpChannelPage(row + 1);
+}
+
+void frmFieldCal::SavePage()
+{
+    const int ch = Channel();
+    const int code = Code();
+    if (userUnitsChanged_ && ch < msUserUnits.size()) {
+        msUserUnits[ch] = txtKXRUserUnits->text();
+        if (!pushedUnits_.contains(ch))
+            pushedUnits_.insert(ch, mSensor->ChannelUnitsText(ch));
+        mSensor->SetChannelUnitsText(ch, txtKXRUserUnits->text());
+    }
+    if (descChanged_ && ch < msChannelDesc.size())
+        msChannelDesc[ch] = txtChannelDesc->text();
+    if (ch < msChannelComment.size())
+        msChannelComment[ch] = txtChannelComment->text();
+    if (!mbValuesChanged)
+        return;
+
+    const double storedOffset = mdCal.value(ch, 2);
+    const double storedConductivityOffset = mdCal.value(ch, 7);
+    if (mdCal.has(ch, 0))
+        mdCal.at(ch, 0) = DateTime::Now();
+    const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+                      ? 10
+                      : std::min(mlItemCount - 1, 10);
+    for (int i = 1; i <= n; ++i)
+        if (mdCal.has(ch, i))
+            mdCal.at(ch, i) = Val(txtCalValue[static_cast<std::size_t>(i)]->text());
+
+    using namespace ChannelType;
+    const double m = mdCal.value(ch, 1);
+    const double shown = Val(txtCalValue[2]->text());
+    std::optional<double> offset;
+    bool convert = false;
+    switch (code) {
+    case Pressure: case Thermistor: case OxygenTemperature: case Pressure2: case OneWireTemperature: case Thermistor2:
+        convert = true;
+        offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
+        break;
+    case MilliVolt: case CurrentLoop: case Digital: case MicroVolt:
+        convert = true;
+        if (IsUserUnitsName(gsUnitsName.value(code)))
+            offset = OffsetFromShown(m, shown, mdCal.value(ch, 6), mdCal.value(ch, 5));
+        else
+            offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
+        break;
+    case Conductivity:
+        if (static_cast<qint16>(mSensor->FirmwareVersion()) >= 4 && mdCal.has(ch, 7)) {
+            const bool mgL = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L");
+            const auto b = ConductivityOffsetFromShown(Val(txtCalValue[7]->text()), mSensor->ChannelUnitsSlope(ch), mgL,
+                                                       Val(txtCalValue[4]->text()));
+            // A divisor of 0 keeps the offset the instrument holds.
+            mdCal.at(ch, 7) = b.value_or(storedConductivityOffset);
+        }
+        break;
+    default:
+        break;
+    }
+    if (convert && mdCal.has(ch, 2))
+        mdCal.at(ch, 2) = offset.value_or(storedOffset);
+
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+        for (int i = 1; i < mlItemCount; ++i)
+            frmDebugMath::DisplayValue(ch, frmDebugMath::FieldOffset() + i, mdCal.value(ch, i),
+                                       mSensor->FieldCalDecPlaces(ch, i) + 2);
+}
+
+void frmFieldCal::SetBoxColour(QLineEdit* box, const QColor& colour)
+{
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, colour);
+    box->setPalette(pal);
+}
+
+QColor frmFieldCal::TagColour(int index) const { return tag_[static_cast<std::size_t>(index)]; }
+
+void frmFieldCal::ApplyBoxOp(int index, BoxOp op)
+{
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    switch (op) {
+    case BoxOp::Keep:
+        break;
+    case BoxOp::Unlock:
+        Utils::LockControl(box, false);
+        break;
+    case BoxOp::Release:
+        box->setReadOnly(false);
+        break;
+    case BoxOp::Relock:
+        box->setReadOnly(true);
+        break;
+    case BoxOp::Lock:
+        Utils::LockControl(box, true);
+        break;
+    case BoxOp::LockRelease:
+        Utils::LockControl(box, true);
+        box->setReadOnly(false);
+        break;
+    }
+}
+
+void frmFieldCal::SetItemBox(int index, const QString& text) { txtCalValue[static_cast<std::size_t>(index)]->setText(text); }
+
+QString frmFieldCal::MeasuredKey() const
+{
+    return QStringLiteral("#") + QString::number(mSensor ? mSensor->SerialNo() : 0) + QLatin1Char('-')
+           + QString::number(mlCurrentItem);
+}
+
+void frmFieldCal::SetUpChannelPage(int itemIndex)
+{
+    settingUp_ = true;
+    mbHelpLoaded = false;
+    for (int i = 0; i < 4; ++i)
+        txtCalc[static_cast<std::size_t>(i)]->clear();
+    lblCalc[8]->setText(QStringLiteral("m:"));
+    lblCalc[9]->setText(QStringLiteral("b:"));
+    lblCalc[2]->setText(QStringLiteral("Measured:"));
+
+    mlCurrentItem = itemIndex;
+    const int ch = Channel();
+    const int code = Code();
+    const int model = mSensor->SensorCode();
+    const int firmware = mSensor->FirmwareVersion();
+
+    txtChannelDesc->setText(msChannelDesc.value(ch));
+    descChanged_ = false;
+    txtChannelComment->setText(msChannelComment.value(ch));
+    msChannelUnits = mSensor->ChannelUnitsText(ch);
+    msMeasureUnits = msChannelUnits;
+
+    FieldPageInput in;
+    in.code = code;
+    in.model = model;
+    in.firmware = firmware;
+    in.newInterface = mSensor->NewInterface();
+    in.thermistorAsOhms = gbThermistorAsOhms;
+    in.userUnits = IsUserUnitsName(gsUnitsName.value(code));
+    const FieldPage page = FieldPageFor(in);
+
+    framCalc->show();
+    cboKXRRange->hide();
+    cboKXRmVRange->hide();
+    txtKXRUserUnits->hide();
+    picConductivity->setVisible(page.conductivityPanel);
+    cboCondRefTemp->setVisible(page.conductivityPanel);
+    txtCondWarning->setVisible(page.conductivityPanel);
+    framCalcConductivity->setVisible(page.conductivityShown);
+    framCalcNitrate->setVisible(page.nitrateShown);
+    lblCalc[1]->setText(QStringLiteral("Ref ") + msChannelUnits + QLatin1Char(':'));
+
+    const int n = FieldRowCount(model, firmware, mlItemCount);
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        QString label = mSensor->FieldCalLabel(ch, i);
+        if (!label.isEmpty())
+            label += QLatin1Char(':');
+        lblCal[k]->setText(label);
+        Utils::LockControl(txtCalValue[k], true);
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i)));
+        txtCalValue[k]->setVisible(!label.isEmpty());
+        lblCalUnits[k]->setText(mSensor->FieldCalUnitsLabel(ch, i));
+        txtCalValue[k]->setFocusPolicy(Qt::StrongFocus);
+    }
+    Utils::LockControl(txtChannelDesc, !mSensor->NewInterface());
+    txtCalValue[0]->setText(Utils::FormatDateTimeShort(mdCal.value(ch, 0)));
+
+    // The page's type.
+    for (int i = 1; i <= std::min(n, 10); ++i)
+        ApplyBoxOp(i, page.boxes[static_cast<std::size_t>(i)]);
+    if (page.refCaption)
+        lblCalc[1]->setText(*page.refCaption);
+    if (page.measuredCaption)
+        lblCalc[2]->setText(*page.measuredCaption);
+    if (page.slopeCaption)
+        lblCalc[8]->setText(*page.slopeCaption);
+    if (page.offsetCaption)
+        lblCalc[9]->setText(*page.offsetCaption);
+    if (page.measureUnits == FieldPage::MeasureUnits::MilliVolt)
+        msMeasureUnits = QStringLiteral("mV");
+    else if (page.measureUnits == FieldPage::MeasureUnits::MicroSiemens)
+        msMeasureUnits = QStringLiteral("µS/cm");
+    if (page.notice)
+        lblCalibrateNotify->setText(*page.notice);
+    framCalc->setVisible(page.twoPointShown);
+
+    if (page.offsetShown == FieldPage::OffsetShown::DisplayUnits)
+        SetItemBox(2, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 1), mdCal.value(ch, 2), ch));
+    else if (page.offsetShown == FieldPage::OffsetShown::UserUnits)
+        SetItemBox(2, Fixed(UserUnitsOffset(mdCal.value(ch, 1), mdCal.value(ch, 2), mdCal.value(ch, 5), mdCal.value(ch, 6)),
+                            UserUnitsDecimals(mdCal.value(ch, 7))));
+    if (page.offsetUnitsLabel)
+        lblCalUnits[2]->setText(msChannelUnits);
+
+    if (page.storedReading) {
+        const QString entry = Measured().value(MeasuredKey());
+        if (!entry.isEmpty())
+            txtCalc[1]->setText(entry.section(QLatin1Char(','), 0, 0));
+    }
+
+    if (page.conductivityPanel) {
+        txtCalValue[1]->hide();
+        txtCalValue[2]->hide();
+        cboCondRefTemp->setCurrentIndex(ReferenceTemperatures().indexOf(QString::number(mdCal.value(ch, 1))));
+        chkCondNonLinear->setChecked(std::trunc(mdCal.value(ch, 2)) != 0);
+        chkCondNonLinear_Click();
+        if (cboCondRefTemp->currentIndex() < 0) {
+            cboCondRefTemp->setCurrentIndex(2);
+            txtCalValue[1]->setText(cboCondRefTemp->currentText());
+        }
+        spinCELL->blockSignals(true);
+        spinCELL->setValue(static_cast<int>(std::nearbyint(mdCal.value(ch, 5) * 1000)));
+        spinCELL->blockSignals(false);
+        cmdApplyCond->setEnabled(false);
+        txtCalc[5]->clear();
+        if (page.conductivityOffset) {
+            const double b = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L")
+                                 ? mdCal.value(ch, 7) * mdCal.value(ch, 4)
+                                 : mdCal.value(ch, 7);
+            SetItemBox(7, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 6), b, ch));
+        }
+    }
+
+    if (page.loggerRows) {
+        for (int i = 4; i <= 9; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            lblCal[k]->setEnabled(page.userUnitsEnabled);
+            lblCalUnits[k]->setEnabled(page.userUnitsEnabled);
+            txtCalValue[k]->setEnabled(page.userUnitsEnabled);
+        }
+        txtKXRUserUnits->setEnabled(page.userUnitsEnabled);
+        Utils::LockControl(txtKXRUserUnits, !page.userUnitsEnabled);
+        txtCalValue[3]->setFocusPolicy(Qt::NoFocus);
+        txtCalValue[4]->setFocusPolicy(Qt::NoFocus);
+        if (page.rangeList != FieldPage::RangeList::None) {
+            QComboBox* list = page.rangeList == FieldPage::RangeList::Volts ? cboKXRRange : cboKXRmVRange;
+            const int k = static_cast<int>(std::floor(Val(txtCalValue[3]->text())));
+            list->setCurrentIndex(-1);
+            list->setCurrentIndex(0);
+            if (k >= 0 && k < list->count())
+                list->setCurrentIndex(k);
+            txtCalValue[3]->setText(QString::number(list->currentIndex()));
+            list->show();
+            list->raise();
+        }
+        txtKXRUserUnits->setText(msUserUnits.value(ch));
+        userUnitsChanged_ = false;
+        txtKXRUserUnits->show();
+        txtKXRUserUnits->raise();
+    }
+
+    cmdCalc[1]->setVisible(page.secondPoint);
+    txtCalc[2]->setVisible(page.secondPoint);
+    txtCalc[3]->setVisible(page.secondPoint);
+    lblCalc[3]->setVisible(page.secondPoint);
+    txtSlope->setVisible(page.secondPoint);
+
+    for (int i = 0; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        msUndoText[k] = txtCalValue[k]->text();
+    }
+
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor) {
+        for (int i = 1; i < mlItemCount; ++i) {
+            const int r = frmDebugMath::FieldOffset() + i;
+            if (i <= 10 && !lblCal[static_cast<std::size_t>(i)]->text().trimmed().isEmpty()) {
+                frmDebugMath::DisplayText(-1, r, mSensor->FieldCalLabel(ch, i));
+                frmDebugMath::DisplayValue(ch, r, mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i) + 2);
+            } else {
+                frmDebugMath::DisplayText(-1, r, QString());
+            }
+        }
+    }
+
+    if (!page.helpFile.isEmpty())
+        LoadHelpFile(page.helpFile);
+    if (!mbHelpLoaded)
+        HideHelp();
+
+    if (mbHasComments) {
+        int last = 10;
+        while (last > 0 && lblCal[static_cast<std::size_t>(last)]->text().isEmpty())
+            --last;
+        PlaceComment(std::min(last + 1, 10));
+    }
+    for (int i = 0; i <= 10; ++i)
+        lblCalUnits[static_cast<std::size_t>(i)]->setToolTip(lblCalUnits[static_cast<std::size_t>(i)]->text());
+    settingUp_ = false;
+    mbValuesChanged = false;
+}
+
+// ---- Help pane --------------------------------------------------------------------------------
+
+void frmFieldCal::HideHelp()
+{
+    rtfHelp->hide();
+    mlHelpLineStart.clear();
+    resize(narrowWidth_, height());
+}
+
+void frmFieldCal::LoadHelpFile(const QString& fileName)
+{
+    QFile file(HelpFilePath(platform::places().programDir(), fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        mbHelpLoaded = false;
+        return;
+    }
+    const QByteArray bytes = file.read(1 << 20);
+    bInSelChange = true;
+    rtfHelp->clear();
+    QFont f = font();
+    f.setPointSize(10);
+    rtfHelp->document()->setDefaultFont(f);
+    rtfHelp->setHtml(QString::fromUtf8(bytes));
+    bInSelChange = false;
+    // The start of each line (paragraph); the last entry is the text's length.
+    std::vector<int> starts;
+    for (QTextBlock b = rtfHelp->document()->begin(); b.isValid(); b = b.next())
+        starts.push_back(b.position());
+    const int length = rtfHelp->document()->characterCount() - 1;
+    if (starts.size() > 100) {
+        mbHelpLoaded = false;
+        mlHelpLineStart.clear();
+        return;
+    }
+    starts.push_back(length);
+    mlHelpLineStart = starts;
+    mlHelpStep = 0;
+    resize(fullWidth_, height());
+    rtfHelp->show();
+    mbHelpLoaded = true;
+}
+
+void frmFieldCal::ClickHelp(int position)
+{
+    QTextCursor c = rtfHelp->textCursor();
+    c.setPosition(position);
+    rtfHelp->setTextCursor(c);
+}
+
+void frmFieldCal::rtfHelp_SelChange()
+{
+    if (bInSelChange || !rtfHelp->isVisibleTo(this) || mlHelpLineStart.size() < 2)
+        return;
+    const QTextCursor caret = rtfHelp->textCursor();
+    if (!caret.block().textList())
+        return;
+    bInSelChange = true;
+    const int s = caret.position();
+    int i = 0;
+    for (int k = 0; k < static_cast<int>(mlHelpLineStart.size()) - 1; ++k)
+        if (mlHelpLineStart[static_cast<std::size_t>(k)] <= s)
+            i = k;
+    auto underline = [this](int line, bool on) {
+        if (line < 0 || line + 1 >= static_cast<int>(mlHelpLineStart.size()))
+            return;
+        QTextCursor c(rtfHelp->document());
+        c.setPosition(mlHelpLineStart[static_cast<std::size_t>(line)]);
+        c.setPosition(std::max(mlHelpLineStart[static_cast<std::size_t>(line)],
+                               mlHelpLineStart[static_cast<std::size_t>(line + 1)] - 1),
+                      QTextCursor::KeepAnchor);
+        QTextCharFormat fmt;
+        fmt.setFontUnderline(on);
+        c.mergeCharFormat(fmt);
+    };
+    underline(mlHelpStep, false);
+    underline(i, true);
+    QTextCursor back = rtfHelp->textCursor();
+    back.setPosition(s);
+    rtfHelp->setTextCursor(back);
+    mlHelpStep = i;
+    bInSelChange = false;
+}
+
+// ---- Item boxes -------------------------------------------------------------------------------
+
+void frmFieldCal::txtCalValue_Change(int index)
+{
+    if (index == 0)
+        return;
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if (IsNumeric(box->text())) {
+        SetBoxColour(box, TagColour(index));
+        mbValuesChanged = true;
+    } else if (box->isReadOnly()) {
+        SetBoxColour(box, TagColour(index));
+    } else {
+        SetBoxColour(box, kPink);
+    }
+}
+
+bool frmFieldCal::CheckBox(int index, bool showMessage)
+{
+    if (index == 0)
+        return true;
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if (box->isReadOnly() || !box->isVisibleTo(this) || !box->isEnabled())
+        return true;
+    QString problem;
+    platform::Icon icon = platform::Icon::Critical;
+    if (!IsNumeric(box->text())) {
+        problem = QStringLiteral("Cal value must be numeric!");
+    } else if (Code() == ChannelType::Conductivity && index == 5) {
+        const double v = Val(box->text());
+        if (v < 0 || v > 2) {
+            problem = QStringLiteral("CELL2 must between 0 and 2!");
+            icon = platform::Icon::Warning;
+        }
+    }
+    if (problem.isEmpty())
+        return true;
+    if (showMessage) {
+        checking_ = true;
+        platform::prompts().message(problem, icon, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        box->setFocus();
+        box->selectAll();
+        checking_ = false;
+    }
+    return false;
+}
+
+bool frmFieldCal::CheckAllBoxes()
+{
+    for (int i = 1; i <= 10; ++i)
+        if (!CheckBox(i, true))
+            return false;
+    return true;
+}
+
+void frmFieldCal::txtCalValue_LostFocus(int index)
+{
+    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
+    if (index == 0 && mSensor && mSensor->NewInterface())
+        return;
+    if (box->isReadOnly() || !mSensor)
+        return;
+    const int ch = Channel();
+    int decimals = mSensor->FieldCalDecPlaces(ch, index);
+    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
+        decimals = UserUnitsDecimals(Val(txtCalValue[7]->text()));
+    box->setText(Fixed(AsStored(Val(box->text())), decimals));
+    box->selectAll();
+}
+
+void frmFieldCal::txtKXRUserUnits_Change()
+{
+    const QString u = txtKXRUserUnits->text();
+    if (txtKXRUserUnits->isEnabled()) {
+        lblCalUnits[2]->setText(u);
+        lblCalc[1]->setText(QStringLiteral("Ref ") + u);
+    }
+    const QString scale = lblCalUnits[5]->text();
+    const int slash = scale.lastIndexOf(QLatin1Char('/'));
+    lblCalUnits[5]->setText(u + (slash >= 0 ? scale.mid(slash) : QString()));
+    for (int i : {6, 8, 9})
+        lblCalUnits[static_cast<std::size_t>(i)]->setText(u);
+    for (QLabel* l : lblCalUnits)
+        l->setToolTip(l->text());
+}
+
+// ---- Calculators ------------------------------------------------------------------------------
+
+void frmFieldCal::ClearCalculator()
+{
+    txtSlope->clear();
+    txtOffset->clear();
+    cmdApply->setEnabled(false);
+}
+
+void frmFieldCal::ShowFit(const LineFit& fit, int slopeItem, int offsetItem)
+{
+    const int ch = Channel();
+    if (fit.outcome == LineFit::MeasuredSame || fit.outcome == LineFit::ActualSame) {
+        lblCalcError->setText(ErrorText(fit.outcome));
+        lblCalcError->show();
+        ClearCalculator();
+        return;
+    }
+    if (!fit.hasResult()) {
+        ClearCalculator();
+        return;
+    }
+    if (fit.outcome == LineFit::TwoPoints) {
+        lblCalcError->hide();
+        txtSlope->setText(Fixed(fit.m, mSensor->FieldCalDecPlaces(ch, slopeItem) + 1));
+    } else {
+        txtSlope->clear();
+    }
+    txtOffset->setText(Fixed(fit.b, mSensor->FieldCalDecPlaces(ch, offsetItem) + 1));
+    cmdApply->setEnabled(true);
+}
+
+void frmFieldCal::RunCalculator()
+{
+    if (!mSensor || mlCurrentItem <= 0)
+        return;
+    const int ch = Channel();
+    const int code = Code();
+    auto num = [this](int i) { return Number(txtCalc[static_cast<std::size_t>(i)]->text()); };
+    using namespace ChannelType;
+    switch (FieldPageFor({code, 0, mSensor->FirmwareVersion(), true, false, false}).calculator) {
+    case FieldPage::Calculator::TwoPoint:
+        ShowFit(TwoPointFit(num(0), num(1), num(2), num(3), mSensor->FieldCal(ch, 1)), 1, 2);
+        break;
+    case FieldPage::Calculator::Electrode:
+        ShowFit(ElectrodeFit(num(0), num(1), num(2), num(3), Val(txtCalValue[1]->text()), code == ISE), 1, 2);
+        break;
+    case FieldPage::Calculator::Redox:
+        ShowFit(RedoxFit(num(0), num(1)), 1, 2);
+        break;
+    case FieldPage::Calculator::Conductivity:
+        if (static_cast<qint16>(mSensor->FirmwareVersion()) < 4) {
+            const double c = Val(txtCalc[4]->text());
+            if (c > 2 || c < 0) {
+                SetBoxColour(txtCalc[4], kPink);
+                cmdApplyCond->setEnabled(false);
+                return;
+            }
+            SetBoxColour(txtCalc[4], palette().color(QPalette::Base));
+            if (txtCalc[5]->text().trimmed().isEmpty()) {
+                cmdApplyCond->setEnabled(false);
+            } else {
+                const QString value = ConductivityCompensated(1);
+                if (value != txtCalc[5]->text())
+                    txtCalc[5]->setText(value);
+            }
+        } else {
+            const QString live = ConductivityCompensated(Val(txtCalValue[6]->text()));
+            ShowFit(ConductivityFit(num(0), num(1), num(2), num(3), Number(live)), 6, 7);
+        }
+        break;
+    case FieldPage::Calculator::Nitrate: {
+        const auto c = NitrateFit({num(6), num(8), num(10)}, {num(7), num(9), num(11)});
+        if (!c) {
+            ClearCalculator();
+            break;
+        }
+        txtd0->setText(Fixed(c->d0, mSensor->FieldCalDecPlaces(ch, 1) + 1));
+        txtd1->setText(Fixed(c->d1, mSensor->FieldCalDecPlaces(ch, 2) + 1));
+        txtd2->setText(Fixed(c->d2, mSensor->FieldCalDecPlaces(ch, 3) + 1));
+        cmdApplyNitrate->setEnabled(true);
+        break;
+    }
+    case FieldPage::Calculator::None:
+        break;
+    }
+}
+
+int frmFieldCal::TemperaturePosition() const
+{
+    if (!mSensor)
+        return 0;
+    for (int pos = 0; pos < mSensor->ChannelsUsedCount(); ++pos)
+        if (isTemperatureType(mSensor->ChannelCode(mSensor->ChannelMap(pos))))
+            return pos;
+    return 0;
+}
+
+QString frmFieldCal::ConductivityCompensated(double factor)
+{
+    if (!mSensor)
+        return {};
+    const int ch = Channel();
+    Compensation in;
+    in.conductance = mSensor->Results(Position(), 2);
+    in.cell2 = Val(txtCalc[4]->text());
+    in.firmware = mSensor->FirmwareVersion();
+    in.cellConstant = mSensor->AdvancedCal(ch, 2);
+    in.temperature = mSensor->Results(TemperaturePosition(), 4);
+    in.reference = Val(txtCalValue[1]->text());
+    in.nonLinear = chkCondNonLinear->isChecked();
+    in.coefficient = Val(txtCalValue[3]->text());
+    in.factor = factor;
+    in.unitsSlope = mSensor->ChannelUnitsSlope(ch);
+    in.unitsOffset = mSensor->ChannelUnitsOffset(ch);
+    in.unitsMgL = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L");
+    in.tdsFactor = Val(txtCalValue[4]->text());
+    const auto c = CompensatedConductivity(in);
+    cmdApplyCond->setEnabled(c.has_value());
+    return c ? Fixed(*c, 4) : QString();
+}
+
+void frmFieldCal::chkCondNonLinear_Click()
+{
+    const bool checked = chkCondNonLinear->isChecked();
+    if (checked && cboCondRefTemp->currentIndex() != 2) {
+        const platform::Answer a = platform::prompts().message(NonLinearQuestion(), platform::Icon::Question,
+                                                               platform::Buttons::OKCancel, platform::appTitle(),
+                                                               platform::Answer::OK);
+        if (a != platform::Answer::OK) {
+            chkCondNonLinear->setChecked(false);
+            chkCondNonLinear_Click();
+            return;
+        }
+        cboCondRefTemp->setCurrentIndex(2);
+        txtCalValue[1]->setText(cboCondRefTemp->currentText());
+    }
+    txtCalValue[2]->setText(checked ? QStringLiteral("1") : QStringLiteral("0"));
+    const int ch = Channel();
+    if (!checked) {
+        txtCalValue[3]->show();
+        lblCal[3]->setText(mSensor ? mSensor->FieldCalLabel(ch, 3) + QLatin1Char(':') : QString());
+        lblCalUnits[3]->setText(mSensor ? mSensor->FieldCalUnitsLabel(ch, 3) : QString());
+    } else {
+        txtCalValue[3]->hide();
+        lblCal[3]->clear();
+        lblCalUnits[3]->clear();
+    }
+    Utils::LockControl(cboCondRefTemp, checked);
+    txtCalc[5]->setText(ConductivityCompensated(1));
+}
+
+void frmFieldCal::cmdCalc_Click(int index)
+{
+    if (!mSensor)
+        return;
+    miMeasurePoint = index + 1;
+    const bool ok = frmCalMeasure::Display(txtChannelDesc->text(), msMeasureUnits, *mSensor);
+    if (ok) {
+        switch (index) {
+        case 0:
+            if (txtCalc[0]->text().trimmed().isEmpty())
+                txtCalc[0]->setFocus();
+            else if (txtCalc[2]->isVisible())
+                txtCalc[2]->setFocus();
+            else if (cmdApply->isEnabled())
+                cmdApply->setFocus();
+            else
+                txtCalc[0]->setFocus();
+            Measured().insert(MeasuredKey(), txtCalc[1]->text() + QLatin1Char(',') + QString::number(mdMeasureTemp[1]));
+            break;
+        case 1:
+            (cmdApply->isEnabled() ? static_cast<QWidget*>(cmdApply) : txtCalc[2])->setFocus();
+            break;
+        case 2:
+            (cmdApplyCond->isEnabled() ? static_cast<QWidget*>(cmdApplyCond) : txtCalc[4])->setFocus();
+            break;
+        default:
+            if (cmdApplyNitrate->isEnabled())
+                cmdApplyNitrate->setFocus();
+            break;
+        }
+    }
+    miMeasurePoint = 0;
+}
+
+void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
+{
+    (void)ResultCode;
+    const int p = miMeasurePoint;
+    if (p <= 0 || !mSensor)
+        return;
+    const int pos = Position();
+    // A reading of a channel that is not among the used channels has no stages.
+    if (!mSensor->HasResults(pos))
+        return;
+    const int ch = Channel();
+    const int code = Code();
+    QLineEdit* box = txtCalc[static_cast<std::size_t>(2 * p - 1)];
+    const double t = mSensor->Results(TemperaturePosition(), 4);
+    auto display = [&](double x) {
+        return Fixed(x * mSensor->ChannelUnitsSlope(ch) + mSensor->ChannelUnitsOffset(ch),
+                     mSensor->ChannelUnitsDecPlaces(ch) + 1);
+    };
+    using namespace ChannelType;
+    switch (code) {
+    case Pressure:
+    case Pressure2: {
+        box->setText(display(mSensor->Results(pos, 3)));
+        frmCalMeasure::DisplayValue(0, box->text(), QString());
+        const int other = code == Pressure ? 1 : 0;
+        frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, 5), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
+        break;
+    }
+    case PH:
+    case ISE:
+    case Nitrate:
+    case Redox:
+        box->setText(Fixed(mSensor->Results(pos, code == Redox ? 3 : 2), 4));
+        frmCalMeasure::DisplayValue(0, box->text(), QString());
+        frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
+        mdMeasureTemp[static_cast<std::size_t>(p)] = t;
+        break;
+    case Conductivity:
+        if (static_cast<qint16>(mSensor->FirmwareVersion()) >= 4) {
+            box->setText(ConductivityCompensated(1));
+            frmCalMeasure::DisplayValue(0, box->text(), mSensor->ChannelUnitsText(ch));
+        } else {
+            txtCalc[5]->setText(ConductivityCompensated(1));
+            frmCalMeasure::DisplayValue(0, txtCalc[5]->text(), QString());
+        }
+        frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
+        mdMeasureTemp[2] = t;
+        break;
+    default:
+        box->setText(display(mSensor->Results(pos, 3)));
+        frmCalMeasure::DisplayValue(0, box->text(), QString());
+        break;
+    }
+}
+
+void frmFieldCal::cmdApply_Click()
+{
+    if (!mSensor)
+        return;
+    const int ch = Channel();
+    auto A = [this, ch](int k) { return mSensor->AdvancedCalDecPlaces(ch, k); };
+    const auto slope = Number(txtSlope->text());
+    const auto offset = Number(txtOffset->text());
+    using namespace ChannelType;
+    switch (Code()) {
+    case PH:
+    case ISE:
+        if (offset)
+            SetItemBox(2, Fixed(*offset, A(7)));
+        SetItemBox(3, txtCalc[0]->text());
+        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+        if (slope) {
+            SetItemBox(1, Fixed(*slope, A(6)));
+            SetItemBox(4, txtCalc[2]->text());
+            SetItemBox(6, Fixed(mdMeasureTemp[2], 2));
+        }
+        break;
+    case Redox:
+        if (offset)
+            SetItemBox(2, Fixed(*offset, A(1)));
+        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+        break;
+    case Conductivity:
+        if (slope)
+            SetItemBox(6, Fixed(*slope, A(1)));
+        if (offset)
+            SetItemBox(7, Fixed(*offset, A(2)));
+        break;
+    case Pulse:
+    case Nitrate:
+    case TippingBucket:
+        break;
+    default:
+        if (Code() < Pressure || Code() > TippingBucket)
+            break;
+        if (slope)
+            SetItemBox(1, Fixed(*slope, A(1)));
+        if (offset)
+            SetItemBox(2, Fixed(*offset, A(2)));
+        break;
+    }
+}
+
+void frmFieldCal::cmdApplyCond_Click() { SetItemBox(5, txtCalc[4]->text()); }
+
+void frmFieldCal::cmdApplyNitrate_Click()
+{
+    if (!mSensor)
+        return;
+    const int d = mSensor->FieldCalDecPlaces(Channel(), 1);
+    SetItemBox(1, Fixed(Val(txtd0->text()), d));
+    SetItemBox(2, Fixed(Val(txtd1->text()), d));
+    SetItemBox(3, Fixed(Val(txtd2->text()), d));
+    SetItemBox(4, Fixed(Val(txtCalc[6]->text()), d));
+    SetItemBox(5, Fixed(Val(txtCalc[8]->text()), d));
+    SetItemBox(6, Fixed(Val(txtCalc[10]->text()), d));
+    SetItemBox(7, Fixed(mdMeasureTemp[4], 2));
+}
+
+// ---- OK ---------------------------------------------------------------------------------------
+
+void frmFieldCal::cmdOK_Click()
+{
+    if (!mSensor)
+        return;
+    // The page shown is checked, saved and set up again.
+    const int row = lvChannels->currentRow();
+    if (mlCurrentItem > 0 && !CheckAllBoxes())
+        return;
+    if (row >= 0)
+        lvChannels_ItemClick(row);
+    CSensor& s = *mSensor;
+    if (s.SensorCode() == SensorModel::KXR && static_cast<qint16>(s.FirmwareVersion()) >= 512)
+        CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
+
+    {
+        Modbus::ModbusOp op(QStringLiteral("Field Calibration"));
+        // The block goes from a copy: a failed write leaves the working copy as it is.
+        CSensor::CalArray block = mdCal;
+        if (s.QueryFieldCalWrite(block) != stsOK)
+            return;
+        for (int c = 0; c < s.ChannelCount() && c < msUserUnits.size(); ++c)
+            if (s.ChannelUserUnits(c) != msUserUnits[c] && s.QueryChannelUserUnitsWrite(c, msUserUnits[c]) != stsOK)
+                return;
+        for (int c = 0; c < s.ChannelCount() && c < msChannelDesc.size(); ++c)
+            if (s.ChannelDescription(c) != msChannelDesc[c]
+                && s.QueryChannelDescriptionWrite(c, msChannelDesc[c]) != stsOK)
+                return;
+        if (mbHasComments)
+            for (int c = 0; c < s.ChannelCount() && c < msChannelComment.size(); ++c)
+                if (s.ChannelComment(c) != msChannelComment[c]
+                    && s.QueryChannelCommentWrite(c, msChannelComment[c]) != stsOK)
+                    return;
+    }
+    pushedUnits_.clear();
+    s.QueryChannelInfoBlock();
+    s.QueryFieldCal();
+    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr) {
+        window->DisplayStatus();
+        window->GridInit();
+    }
+    hooks::mainWindow().SetEnabled(true);
+    disconnect(&s, nullptr, this, nullptr);
+    QDialog::done(QDialog::Accepted);
+}

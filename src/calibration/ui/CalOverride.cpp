@@ -1,0 +1,36 @@
+#include "calibration/ui/CalOverride.h"
+
+#include "link/Globals.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "shell/frmPassword.h"
+
+namespace CalOverride {
+
+bool CtrlAltHeld()
+{
+    platform::Desktop& desktop = platform::desktop();
+    return desktop.ctrlDown() && desktop.altDown();
+}
+
+bool Allowed(const QString& what, const CSensor* sensor)
+{
+    if (!CtrlAltHeld())
+        return false;
+    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+        frmPassword::VerifyPassword(QString());
+        if (!gbAdvancedUnlocked)
+            return false;
+    }
+    QString line = QStringLiteral("Service override in %1").arg(what);
+    if (sensor)
+        line += QStringLiteral(" on %1: %2 at address %3")
+                    .arg(sensor->SensorTypeText(), sensor->Description())
+                    .arg(sensor->ModbusAddress());
+    Utils::LogErrorLine(line);
+    Utils::CloseErrorLog();
+    return true;
+}
+
+}  // namespace CalOverride

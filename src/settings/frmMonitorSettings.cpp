@@ -1,0 +1,451 @@
+#include "settings/frmMonitorSettings.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "link/STS.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensorwindow/frmSensor.h"
+#include "shell/Services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <QAbstractButton>
+
+#include <cmath>
+#include <optional>
+
+namespace RM = RegisterMap;
+
+namespace {
+QString grouped(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+}  // namespace
+
+frmMonitorSettings::frmMonitorSettings(QWidget* parent)
+    : frmSettingsDialog(QStringLiteral("frmMonitorSettings"), QLatin1String(Monitor::kCaption), parent)
+{
+    auto* columns = new QHBoxLayout;
+    auto* form = new QGridLayout;
+    columns->addLayout(form);
+    body()->addLayout(columns);
+    int row = 0;
+
+    cboChannel = new QComboBox(this);
+    cboChannel->setObjectName(QStringLiteral("cboChannel"));
+    cboChannel->setToolTip(QStringLiteral("Select New Sensor Channel"));
+    form->addWidget(new QLabel(QStringLiteral("Channel:"), this), row, 0);
+    form->addWidget(cboChannel, row++, 1, 1, 2);
+
+    chkEnable = new QCheckBox(QStringLiteral("Enable Monitoring"), this);
+    chkEnable->setObjectName(QStringLiteral("chkEnable"));
+    form->addWidget(chkEnable, row++, 0, 1, 3);
+    cboInterval = new QComboBox(this);
+    cboInterval->setObjectName(QStringLiteral("cboInterval"));
+    cboInterval->setEditable(true);
+    cboInterval->setInsertPolicy(QComboBox::NoInsert);
+    cboInterval->addItems({QStringLiteral("00:01"), QStringLiteral("00:05"), QStringLiteral("00:10")});
+    cboInterval->setToolTip(QStringLiteral("Select or enter Monitoring Interval as hh:mm:ss "));
+    form->addWidget(new QLabel(QStringLiteral("Monitoring Interval:"), this), row, 0);
+    form->addWidget(cboInterval, row, 1);
+    form->addWidget(new QLabel(QStringLiteral("hh:mm:ss"), this), row++, 2);
+
+    const QStringList captions{QStringLiteral("Expected Temperature:"), QStringLiteral("High Outside:"),
+                               QStringLiteral("High Inside: "), QStringLiteral("Low Inside:"), QStringLiteral("Low Outside: ")};
+    for (int k = 0; k <= Monitor::kBoxes; ++k) {
+        txtLimits[k] = new QLineEdit(QStringLiteral("Text1"), this);
+        txtLimits[k]->setObjectName(QStringLiteral("txtLimits"));
+        txtLimits[k]->setProperty("index", k);
+        txtLimits[k]->setAlignment(Qt::AlignRight);
+        lblLimits[k] = new QLabel(captions[k], this);
+        lblLimits[k]->setObjectName(QStringLiteral("lblLimits"));
+        lblLimits[k]->setProperty("index", k);
+        lblUnits[k] = new QLabel(this);
+        lblUnits[k]->setObjectName(QStringLiteral("lblUnits"));
+        lblUnits[k]->setProperty("index", k);
+        SelectAllOnFocus(txtLimits[k]);
+        AddCheck(txtLimits[k], [this, k] { return leaveBox(k); });
+        txtLimits[k]->installEventFilter(this);
+    }
+    txtLimits[0]->setToolTip(QStringLiteral("Enter average temperature you expect for your samples."));
+
+    chkHighLimits = new QCheckBox(QStringLiteral("Monitor High Limits"), this);
+    chkHighLimits->setObjectName(QStringLiteral("chkHighLimits"));
+    chkLowLimits = new QCheckBox(QStringLiteral("Monitor Low Limits"), this);
+    chkLowLimits->setObjectName(QStringLiteral("chkLowLimits"));
+    const auto limitRow = [&](int k) {
+        form->addWidget(lblLimits[k], row, 0);
+        form->addWidget(txtLimits[k], row, 1);
+        form->addWidget(lblUnits[k], row++, 2);
+    };
+    form->addWidget(chkHighLimits, row++, 0, 1, 3);
+    limitRow(1);
+    limitRow(2);
+    form->addWidget(chkLowLimits, row++, 0, 1, 3);
+    limitRow(3);
+    limitRow(4);
+    limitRow(0);
+
+    optSense[0] = new QRadioButton(QStringLiteral("Normally Not Asserted"), this);
+    optSense[0]->setToolTip(QStringLiteral("Asserted (pulled to common) when values are above or below the outside limits"));
+    optSense[1] = new QRadioButton(QStringLiteral("Normally Asserted"), this);
+    optSense[1]->setToolTip(QStringLiteral("Asserted (pulled to common) when values are within the inside limits"));
+    for (int i = 0; i < 2; ++i) {
+        optSense[i]->setObjectName(QStringLiteral("optSense"));
+        optSense[i]->setProperty("index", i);
+        form->addWidget(optSense[i], row++, 0, 1, 3);
+    }
+
+    auto* line = new QGroupBox(QStringLiteral("Control Line:"), this);
+    auto* lineLayout = new QHBoxLayout(line);
+    chkSetState[1] = new QCheckBox(QStringLiteral("Assert "), line);
+    chkSetState[1]->setToolTip(QStringLiteral("Assert (pull to common) on click of Apply or Ok"));
+    chkSetState[0] = new QCheckBox(QStringLiteral("De-Assert "), line);
+    chkSetState[0]->setToolTip(QStringLiteral("De-Assert (allow the output to float) on click of Apply or Ok"));
+    for (int i : {1, 0}) {
+        chkSetState[i]->setObjectName(QStringLiteral("chkSetState"));
+        chkSetState[i]->setProperty("index", i);
+        lineLayout->addWidget(chkSetState[i]);
+        connect(chkSetState[i], &QCheckBox::clicked, this, [this, i] { chkSetState_Click(i); });
+    }
+    form->addWidget(line, row++, 0, 1, 3);
+
+    grid = new QTableWidget(6, 5, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("High Outside"), QStringLiteral("High Inside"), QStringLiteral("Low Inside"),
+                                     QStringLiteral("Low Outside"), QStringLiteral("Units")});
+    grid->setVerticalHeaderLabels({QStringLiteral("Counts"), QStringLiteral("Base Units"), QStringLiteral("AdvCal"),
+                                   QStringLiteral("AdvUnits"), QStringLiteral("Field"), QStringLiteral("Units")});
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 5; ++col) {
+            auto* item = new QTableWidgetItem;
+            if (col < 4)
+                item->setTextAlignment(Qt::AlignCenter);
+            grid->setItem(r, col, item);
+        }
+    grid->hide();
+    columns->addWidget(grid);
+
+    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdApply = addButton(QStringLiteral("cmdApply"), QStringLiteral("Apply"));
+    cmdCancel->setText(QStringLiteral("Close"));
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmMonitorSettings::cmdOK_Click);
+    connect(cmdApply, &QPushButton::clicked, this, &frmMonitorSettings::cmdApply_Click);
+    connect(cboChannel, qOverload<int>(&QComboBox::activated), this, [this](int) { cboChannel_Click(); });
+    connect(chkEnable, &QCheckBox::clicked, this, &frmMonitorSettings::chkEnable_Click);
+    connect(chkHighLimits, &QCheckBox::clicked, this, &frmMonitorSettings::chkLimits_Click);
+    connect(chkLowLimits, &QCheckBox::clicked, this, &frmMonitorSettings::chkLimits_Click);
+    cboInterval->lineEdit()->setObjectName(QStringLiteral("cboIntervalText"));
+    AddCheck(cboInterval->lineEdit(), [this] {
+        cboInterval_LostFocus();
+        return true;
+    });
+    cboInterval->lineEdit()->installEventFilter(this);
+    connect(cboInterval, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (!cboInterval->lineEdit()->hasFocus())
+            cboInterval_LostFocus();
+    });
+}
+
+void frmMonitorSettings::Display(CSensor& sensor)
+{
+    // Shown without an owner, as a window of its own.
+    frmMonitorSettings dialog;
+    if (dialog.Load(sensor))
+        dialog.ShowModal();
+}
+
+bool frmMonitorSettings::stageTableShown() const { return gbTestMode && services::diagnostics().DebugMathLoaded(); }
+
+bool frmMonitorSettings::Load(CSensor& sensor)
+{
+    if (!Start(sensor, nullptr, Guard::TitleOnly))
+        return false;
+    Modbus::WaitModbusIdle();
+
+    const double slope = sensor.ChannelUnitsSlope(0);
+    const double offset = sensor.ChannelUnitsOffset(0);
+    txtLimits[0]->setText(sensor.FormatChannelValue(0, slope * sensor.FieldCal(0, 3) + offset));
+    lblUnits[0]->setText(sensor.ChannelUnitsText(0));
+
+    cboChannel->clear();
+    for (int i = 0; i < sensor.ChannelsUsedCount(); ++i)
+        cboChannel->addItem(sensor.ChannelHeader(sensor.ChannelMap(i)));
+
+    RegisterWords words(RM::BackgroundMonitor::Words, 0);
+    // Without the instrument's settings the dialog would offer made-up ones for writing.
+    if (Failed(QLatin1String(Monitor::kReadOperation),
+               Modbus::ReadRegisters(sensor.ModbusAddress(), RM::BackgroundMonitor::Start, RM::BackgroundMonitor::Words, words,
+                                     QLatin1String(Monitor::kReadOperation))))
+        return false;
+    Monitor::Block block;
+    std::copy(words.begin(), words.end(), block.words.begin());
+
+    cboChannel->setCurrentIndex(block.channelPosition() < cboChannel->count() ? block.channelPosition() : 0);
+    for (int k = 0; k < Monitor::kBoxes; ++k)
+        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
+    sense_ = block.normallyAsserted();
+    flags_ = block.flags();
+    interval_ = block.interval();
+    chkEnable->setChecked(interval_ != 0);
+    cboInterval->setEnabled(interval_ != 0);
+    cboInterval->setEditText(interval_ != 0 ? Monitor::FormatInterval(interval_) : QLatin1String(Monitor::kIntervalOff));
+
+    grid->setVisible(stageTableShown());
+    ShowLimits();
+    return true;
+}
+
+int frmMonitorSettings::channel() const
+{
+    const CSensor* sensor = Sensor();
+    return sensor && cboChannel->currentIndex() >= 0 ? sensor->ChannelMap(cboChannel->currentIndex()) : 0;
+}
+
+bool frmMonitorSettings::highFirst() const
+{
+    const CSensor* sensor = Sensor();
+    return sensor && Monitor::HighPairFirst(sensor->ChannelUnitsText(channel()));
+}
+
+double frmMonitorSettings::temperature() const
+{
+    const CSensor* sensor = Sensor();
+    if (!sensor)
+        return 0;
+    const double slope = sensor->ChannelUnitsSlope(0);
+    const double value = Monitor::LeadingNumber(txtLimits[0]->text()) - sensor->ChannelUnitsOffset(0);
+    return slope != 0 ? value / slope : value;
+}
+
+void frmMonitorSettings::ShowLimits()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor)
+        return;
+    const int c = channel();
+    for (int k = 1; k <= Monitor::kBoxes; ++k)
+        lblUnits[k]->setText(sensor->ChannelUnitsText(c));
+    optSense[sense_ ? 1 : 0]->setChecked(true);
+
+    const bool first = highFirst();
+    Monitor::Block block;
+    for (int k = 0; k < Monitor::kBoxes; ++k)
+        block.words[static_cast<std::size_t>(4 + k)] = limits_[static_cast<std::size_t>(k)] & 0xFFFF;
+    const std::array<qint16, Monitor::kBoxes> counts = Monitor::BoxesFromWords(block, first);
+    const Monitor::Pairs pairs = Monitor::PairsFromFlags(flags_, first);
+    chkHighLimits->setChecked(pairs.high);
+    chkLowLimits->setChecked(pairs.low);
+
+    const double t = temperature();
+    for (int k = 1; k <= Monitor::kBoxes; ++k) {
+        const double value = sensor->ConvertCounts(counts[static_cast<std::size_t>(k - 1)], t, c);
+        txtLimits[k]->setText(sensor->FormatChannelValue(c, value));
+        grid->item(0, k - 1)->setText(grouped(sensor->Results(c, 0), 0));
+        for (int stage = 1; stage <= 4; ++stage)
+            grid->item(stage, k - 1)->setText(grouped(sensor->Results(c, stage), 4));
+        grid->item(5, k - 1)->setText(sensor->ResultsFormatted(c, 5));
+    }
+    grid->item(0, 4)->setText(QString());
+    for (int stage = 1; stage <= 5; ++stage)
+        grid->item(stage, 4)->setText(sensor->ResultsUnits(c, stage));
+    chkLimits_Click();
+}
+
+int frmMonitorSettings::CheckLimitOrder()
+{
+    std::array<std::optional<double>, Monitor::kBoxes> values;
+    for (int k = 1; k <= Monitor::kBoxes; ++k)
+        values[static_cast<std::size_t>(k - 1)] = Monitor::Number(txtLimits[k]->text());
+    const Monitor::Order order = Monitor::CheckOrder(values, {chkHighLimits->isChecked(), chkLowLimits->isChecked()});
+    for (int k = 2; k <= Monitor::kBoxes; ++k) {
+        const QString& message = order.messages[static_cast<std::size_t>(k)];
+        QPalette palette = txtLimits[k]->palette();
+        palette.setColor(QPalette::Base, message.isEmpty() ? QApplication::palette().color(QPalette::Base) : QColor(255, 255, 0));
+        txtLimits[k]->setPalette(palette);
+        txtLimits[k]->setToolTip(message);
+    }
+    offending_ = order.offending;
+    return offending_;
+}
+
+bool frmMonitorSettings::leaveBox(int index)
+{
+    // A text that is no number keeps the focus in its box, without a message.
+    if (!Monitor::Number(txtLimits[index]->text()))
+        return false;
+    CheckLimitOrder();
+    return true;
+}
+
+void frmMonitorSettings::chkLimits_Click()
+{
+    const bool high = chkHighLimits->isChecked();
+    const bool low = chkLowLimits->isChecked();
+    for (int k = 1; k <= Monitor::kBoxes; ++k) {
+        const bool on = k <= 2 ? high : low;
+        txtLimits[k]->setEnabled(on);
+        lblLimits[k]->setEnabled(on);
+        lblUnits[k]->setEnabled(on);
+    }
+    CheckLimitOrder();
+}
+
+void frmMonitorSettings::chkEnable_Click()
+{
+    if (chkEnable->isChecked()) {
+        cboInterval->setEnabled(true);
+        interval_ = Monitor::kEnabledInterval;
+        cboInterval->setEditText(Monitor::FormatInterval(interval_));
+    } else {
+        cboInterval->setEnabled(false);
+        interval_ = 0;
+        cboInterval->setEditText(QLatin1String(Monitor::kIntervalOff));
+    }
+}
+
+void frmMonitorSettings::chkSetState_Click(int index)
+{
+    if (chkSetState[index]->isChecked())
+        chkSetState[1 - index]->setChecked(false);
+}
+
+void frmMonitorSettings::cboInterval_LostFocus()
+{
+    interval_ = Monitor::ParseInterval(cboInterval->currentText());
+    // An interval the instrument cannot hold stays as typed; writing refuses it.
+    if (Monitor::IntervalWord(interval_))
+        cboInterval->setEditText(Monitor::FormatInterval(interval_));
+}
+
+void frmMonitorSettings::cboChannel_Click()
+{
+    if (isVisible())
+        ShowLimits();
+}
+
+bool frmMonitorSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == cboInterval->lineEdit())
+            editing_ = cboInterval;
+        else if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->property("index").isValid())
+            editing_ = box;
+    } else if (event->type() == QEvent::FocusOut) {
+        // Left for another input: its own check runs; left for a button: OK takes it, Apply not.
+        QWidget* next = QApplication::focusWidget();
+        if (next && !qobject_cast<QAbstractButton*>(next))
+            editing_ = nullptr;
+    }
+    return frmSettingsDialog::eventFilter(watched, event);
+}
+
+bool frmMonitorSettings::WriteSettings()
+{
+    CSensor* sensor = Sensor();
+    if (!sensor)
+        return false;
+    const auto refuse = [this](const QString& message, QWidget* box) {
+        platform::prompts().message(message, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        box->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(box))
+            edit->selectAll();
+        return false;
+    };
+
+    if (Monitor::Number(txtLimits[1]->text()))
+        CheckLimitOrder();
+    if (offending_ >= 2)
+        return refuse(txtLimits[offending_]->toolTip(), txtLimits[offending_]);
+
+    const int c = channel();
+    const double t = temperature();
+    std::array<qint16, Monitor::kBoxes> counts{};
+    for (int k = 1; k <= Monitor::kBoxes; ++k) {
+        // All four are converted and written, monitored or not; none may be cut to fit a word.
+        const std::optional<qint32> count = sensor->ConvertUnitsToCounts(c, Monitor::LeadingNumber(txtLimits[k]->text()), t);
+        if (!count || *count < -32768 || *count > 32767)
+            return refuse(Monitor::LimitRangeText(k), txtLimits[k]);
+        counts[static_cast<std::size_t>(k - 1)] = static_cast<qint16>(*count);
+    }
+    const std::optional<qint32> interval = Monitor::IntervalWord(interval_);
+    if (!interval)
+        return refuse(Monitor::IntervalRangeText(), cboInterval);
+
+    sensor->SetFieldCal(0, 3, t);
+    const StatusCode cal = sensor->QueryFieldCalWriteItem(t, 0, 3);
+    if (cal != stsOK) {
+        // A link failure has shown its own box; a calibration item the instrument lacks has not.
+        if (cal == stsUnrecognizedParameter)
+            Failed(QStringLiteral("Field Cal"), cal);
+        return false;
+    }
+
+    const bool first = highFirst();
+    Monitor::Block block;
+    block.words[0] = *interval;
+    block.words[1] = Monitor::FlagsFromPairs({chkHighLimits->isChecked(), chkLowLimits->isChecked()}, first);
+    block.words[2] = std::max(cboChannel->currentIndex(), 0);
+    block.words[3] = optSense[1]->isChecked() ? 1 : 0;
+    Monitor::WordsFromBoxes(block, counts, first);
+    std::vector<double> values(block.words.begin(), block.words.end());
+    if (Failed(QLatin1String(Monitor::kWriteOperation),
+               Modbus::WriteRegisters(sensor->ModbusAddress(), RM::BackgroundMonitor::Start, QLatin1String(Monitor::kWriteOperation),
+                                      values)))
+        return false;
+    for (int k = 0; k < Monitor::kBoxes; ++k)
+        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
+
+    std::optional<int> line;
+    if (chkSetState[1]->isChecked())
+        line = 1;
+    else if (chkSetState[0]->isChecked())
+        line = 0;
+    if (line && Failed(QLatin1String(Monitor::kOutputOperation),
+                       Modbus::WriteRegisters(sensor->ModbusAddress(), RM::DigitalOutput::Register,
+                                              QLatin1String(Monitor::kOutputOperation), {double(*line)})))
+        return false;
+
+    sensor->QuerySensorStatus();
+    if (frmSensor* window = frmSensor::Instance(); window && frmSensor::Loaded())
+        window->DisplayStatus();
+    return true;
+}
+
+void frmMonitorSettings::cmdOK_Click()
+{
+    // OK takes what is typed in the box the user was in; a limit that is no number stays there.
+    if (editing_ == cboInterval) {
+        cboInterval_LostFocus();
+    } else if (auto* box = qobject_cast<QLineEdit*>(editing_)) {
+        const int index = box->property("index").toInt();
+        if (!leaveBox(index)) {
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+    }
+    editing_ = nullptr;
+    if (WriteSettings())
+        accept();
+}
+
+void frmMonitorSettings::cmdApply_Click() { WriteSettings(); }

@@ -1,0 +1,93 @@
+#pragma once
+
+// An instrument with the firmware reload register and boot loader, HEX files of known images,
+// and a view that records the progress bar.
+
+#include "SettingsFixture.h"
+
+#include "settings/FirmwareDownload.h"
+
+#include "Firmware.h"
+
+#include <QFile>
+
+namespace firmwaretest {
+
+// An image of Size bytes whose every byte tells its place, and its HEX file (16-byte records,
+// an extended address record first, the end record last).
+inline QByteArray pattern(int size)
+{
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i)
+        image[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return image;
+}
+
+inline QByteArray hexRecord(int type, int offset, const QByteArray& data)
+{
+    QByteArray bytes;
+    bytes.append(static_cast<char>(data.size()));
+    bytes.append(static_cast<char>(offset >> 8));
+    bytes.append(static_cast<char>(offset & 0xFF));
+    bytes.append(static_cast<char>(type));
+    bytes.append(data);
+    int sum = 0;
+    for (const char c : bytes)
+        sum += static_cast<unsigned char>(c);
+    bytes.append(static_cast<char>((-sum) & 0xFF));
+    return ":" + bytes.toHex().toUpper() + "\r\n";
+}
+
+inline QByteArray hexFile(const QByteArray& image)
+{
+    QByteArray text = hexRecord(4, 0, QByteArray(2, '\0'));
+    for (int offset = 0; offset < image.size(); offset += 16)
+        text += hexRecord(0, offset, image.mid(offset, 16));
+    return text + ":00000001FF\r\n";
+}
+
+class RecordingView : public Special::DownloadView {
+public:
+    std::vector<double> progress;  // every value shown
+    std::vector<bool> visible;
+    int stops = 0;
+    void ShowProgress(bool show, double value) override
+    {
+        visible.push_back(show);
+        if (show)
+            progress.push_back(value);
+    }
+    void StopLiveReadings() override { ++stops; }
+};
+
+class FirmwareTest : public settingstest::SettingsTest {
+protected:
+    static constexpr int kAddress = 7;
+    RecordingView view;
+
+    FirmwareTest() { Special::setDownloadView(&view); }
+    ~FirmwareTest() override { Special::setDownloadView(nullptr); }
+
+    // An instrument of Model and Firmware, read as the Sensor window reads it.
+    sim::FirmwareInstrument& instrument(sim::Bus& bus, int model, int firmware, int imageBytes)
+    {
+        sim::ProfileOptions options;
+        options.firmware = firmware;
+        sim::FirmwareInstrument& inst = sim::addFirmwareInstrument(bus, kAddress, model, options);
+        inst.state.firmware = static_cast<std::uint16_t>(firmware);
+        inst.imageBytes = imageBytes;
+        inst.boot.imageBytes = imageBytes;
+        return inst;
+    }
+
+    QString placeFile(const QString& name, const QByteArray& text)
+    {
+        const QString path = env.dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+};
+
+}  // namespace firmwaretest

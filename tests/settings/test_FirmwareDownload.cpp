@@ -1,0 +1,268 @@
+// The firmware download against the simulated instrument on the virtual clock: the whole command
+// with its messages, and the failure paths of both ways into the instrument.
+
+#include "FirmwareFixture.h"
+
+#include "link/Colors.h"
+#include "settings/FirmwareImage.h"
+
+using namespace firmwaretest;
+
+namespace {
+
+constexpr int kModbusFirmware = 0x0105;  // model 5 loads over Modbus from 1.0 on, 8 KB
+constexpr int kBootFirmware = 0x0012;    // and below 1.0 through the boot loader
+
+QString reloadFrame(int address) { return sensortest::frame({address, 0x10, 0xFB, 0x00, 0x00, 0x00, 0x00}); }
+
+// ---- Modbus way -------------------------------------------------------------------------------------------
+
+TEST_F(FirmwareTest, ModbusWayWritesTheWholeImageThenReloads)
+{
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    open(kAddress);
+    const QByteArray image = pattern(8192);
+    env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(image)));
+    env.prompts.answer(platform::Answer::OK);  // the confirmation
+
+    Special::DownloadFirmware(sensor);
+
+    ASSERT_EQ(env.prompts.openDialogs.size(), 1u);
+    EXPECT_EQ(env.prompts.openDialogs[0].title, QStringLiteral("Load Firmware"));
+    EXPECT_EQ(env.prompts.openDialogs[0].directory, platform::places().programDir());
+    const QStringList texts = env.prompts.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("new.hex")) && texts[0].contains(QStringLiteral("KXR")) &&
+                texts[0].contains(QStringLiteral("8192 bytes")))
+        << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Download Firmware"));
+
+    ASSERT_EQ(inst.loadedImages.size(), 1u);
+    EXPECT_EQ(inst.loadedImages[0], image);
+    // The reload is the last request, after every page selection and window write.
+    const QStringList frames = sent();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.last(), reloadFrame(kAddress));
+    EXPECT_EQ(frames.count(reloadFrame(kAddress)), 1);
+    EXPECT_EQ(frames.first(), sensortest::write(kAddress, 0xF800, {1}));
+
+    EXPECT_EQ(env.main.enabledHistory, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.stops, 1);
+    EXPECT_EQ(env.main.statusHistory.front().first, QStringLiteral("Reading Firmware File"));
+    EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{}));
+    EXPECT_FALSE(gbModbusOpActive);
+}
+
+TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
+{
+    struct Case {
+        const char* what;
+        int first, last;  // registers of the failing request
+        sim::Fault::Kind kind;
+        QStringList messages;
+        bool reloadSent;
+    };
+    const std::vector<Case> cases = {
+        {"a window write fails", 0x0000, 0x0FFF, sim::Fault::Exception,
+         {QStringLiteral("Failed Writing Firmware to Sensor")}, false},
+        {"a page selection fails", 0xF800, 0xF800, sim::Fault::NoReply, {QStringLiteral("Failed Writing Firmware to Sensor")}, false},
+        {"the reload goes unanswered", 0xFB00, 0xFB00, sim::Fault::NoReply, {QStringLiteral("Failed Firmware Reload")}, true},
+    };
+    for (const Case& c : cases) {
+        env.bus.remove(kAddress);
+        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+        open(kAddress);
+        env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
+        env.prompts.answer(platform::Answer::OK);
+        failNext(kAddress, c.first, c.last, c.kind);
+        Special::DownloadFirmware(sensor);
+        env.bus.clearFaults();
+        const auto& shown = env.prompts.shown;
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_EQ(shown.back().text, c.messages.last()) << c.what;
+        EXPECT_EQ(shown.back().title, QStringLiteral("Firmware Download Failed")) << c.what;
+        for (const auto& s : shown)
+            EXPECT_NE(s.text, QStringLiteral("Firmware Download Complete")) << c.what;
+        EXPECT_EQ(inst.reloads > 0, c.reloadSent) << c.what;
+        EXPECT_EQ(env.main.enabledHistory.back(), true) << c.what;
+        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        env.prompts.shown.clear();
+    }
+}
+
+TEST_F(FirmwareTest, AFailedImageWriteShowsItsStatusFirst)
+{
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    open(kAddress);
+    env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
+    env.prompts.answer(platform::Answer::OK);
+    failNext(kAddress, 0x0100, 0x0100, sim::Fault::Exception);
+    Special::DownloadFirmware(sensor);
+    const auto& shown = env.prompts.shown;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].title, platform::appTitle() + QStringLiteral(" - Load Firmware"));
+    EXPECT_EQ(shown[2].text, QStringLiteral("Failed Writing Firmware to Sensor"));
+    EXPECT_EQ(inst.reloads, 0);
+}
+
+// ---- Before anything is sent ----------------------------------------------------------------------------
+
+TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
+{
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    open(kAddress);
+    struct Case {
+        const char* what;
+        QByteArray file;  // empty: the dialog is cancelled
+        bool confirm;
+        QString message, title;
+    };
+    QByteArray wrongSum = hexFile(pattern(8192));
+    wrongSum[wrongSum.indexOf('\r', 40) - 1] ^= 1;
+    const std::vector<Case> cases = {
+        {"dialog cancelled", {}, false, QStringLiteral("Cancel was selected."), QStringLiteral("Firmware Download Failed")},
+        {"empty first line", "\r\n" + hexFile(pattern(8192)), true, QLatin1String(FirmwareImage::kBadData),
+         QStringLiteral("Firmware Download")},
+        {"a wrong checksum", wrongSum, true, QLatin1String(FirmwareImage::kBadData), QStringLiteral("Firmware Download")},
+        {"beyond the image", hexFile(pattern(8192 + 16)), true, QLatin1String(FirmwareImage::kOutOfRange),
+         QStringLiteral("Firmware Download")},
+        {"confirmation declined", hexFile(pattern(8192)), false, {}, QStringLiteral("Download Firmware")},
+    };
+    for (const Case& c : cases) {
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(c.file.isEmpty() ? QString() : placeFile(QStringLiteral("f.hex"), c.file));
+        env.prompts.answer(c.confirm ? platform::Answer::OK : platform::Answer::Cancel);
+        Special::DownloadFirmware(sensor);
+        env.prompts.script.clear();
+        ASSERT_FALSE(env.prompts.shown.empty()) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(env.prompts.shown.back().text, c.message) << c.what;
+        }
+        EXPECT_EQ(env.prompts.shown.back().title, c.title) << c.what;
+        EXPECT_TRUE(sent().isEmpty()) << c.what;
+        EXPECT_EQ(view.stops, 0) << c.what;
+        EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{})) << c.what;
+    }
+    EXPECT_EQ(inst.reloads, 0);
+}
+
+// ---- Boot-loader way ----------------------------------------------------------------------------------------
+
+TEST_F(FirmwareTest, BootLoaderWaySendsEveryPageUnderTheHandshake)
+{
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    open(kAddress);
+    const QByteArray image = pattern(8192);
+    env.prompts.answer(platform::Answer::OK);  // the warning about radio and modem
+    env.prompts.answer(platform::Answer::OK);  // the confirmation
+    env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
+
+    Special::DownloadFirmware(sensor);
+
+    const QStringList texts = env.prompts.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("Firmware downloads cannot be done via radio or modem.\n\n"
+                                       "Unit must be directly connected to the computer."));
+    EXPECT_EQ(texts[2], QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.boot.pages(), 128);
+    EXPECT_EQ(inst.boot.image(), image);
+    EXPECT_TRUE(inst.boot.finished());
+    ASSERT_EQ(view.progress.size(), 129u);  // 0 at the start, then before every page
+    EXPECT_EQ(view.progress[0], 0);
+    EXPECT_EQ(view.progress[1], 0);
+    EXPECT_DOUBLE_EQ(view.progress.back(), 99.21875);
+    EXPECT_EQ(view.visible.back(), false);
+    // The request that starts the boot loader, then raw bytes: P, a page, P, a page ...
+    const QByteArray wire = env.line.written();
+    const QByteArray start = testsupport::unhex(reloadFrame(kAddress));
+    const qsizetype at = wire.indexOf(start);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(wire.mid(at + start.size(), 1), QByteArray("P"));
+    EXPECT_EQ(wire.mid(at + start.size() + 1, 64), image.left(64));
+    EXPECT_EQ(wire.mid(at + start.size() + 65, 1), QByteArray("P"));
+    EXPECT_EQ(wire.size() - at - start.size(), 128 * 65);
+}
+
+TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
+{
+    struct Case {
+        const char* what;
+        bool boots;  // the instrument enters its boot loader
+        std::deque<QByteArray> prompts, pages;
+        QString failure;
+        int pages_;
+    };
+    std::deque<QByteArray> silentAtEnd(127, "r");
+    silentAtEnd.push_back("");
+    const std::vector<Case> cases = {
+        {"never enters the boot loader", false, {}, {}, QStringLiteral("Sensor Timeout"), 0},
+        {"no p to the first P", true, {""}, {}, QStringLiteral("Sensor Timeout"), 0},
+        {"a wrong letter to P, then nothing", true, {"x"}, {}, QStringLiteral("Sensor Timeout"), 0},
+        {"x to a page and then nothing", true, {}, {"r", "x"}, QStringLiteral("Sensor Timeout"), 2},
+        {"no answer to a page", true, {}, {"r", "r", ""}, QStringLiteral("Sensor Timeout"), 3},
+        {"asks for more after the last page", true, {}, std::deque<QByteArray>(128, "r"),
+         QStringLiteral("Sensor did not end the transfer after the last page of the image"), 128},
+        {"silent after the last page", true, {}, silentAtEnd, QStringLiteral("Sensor Timeout"), 128},
+    };
+    for (const Case& c : cases) {
+        env.bus.remove(kAddress);
+        env.bus.setRawDevice(nullptr);
+        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+        inst.bootOnReload = c.boots;
+        inst.boot.promptAnswers = c.prompts;
+        inst.boot.pageAnswers = c.pages;
+        open(kAddress);
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192))));
+        Special::DownloadFirmware(sensor);
+        env.prompts.script.clear();
+        ASSERT_FALSE(env.prompts.shown.empty()) << c.what;
+        EXPECT_EQ(env.prompts.shown.back().text, c.failure) << c.what;
+        EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Firmware Download Failed")) << c.what;
+        EXPECT_EQ(inst.boot.pages(), c.pages_) << c.what;
+        EXPECT_EQ(view.visible.back(), false) << c.what;
+        EXPECT_EQ(env.main.enabledHistory.back(), true) << c.what;
+        env.prompts.shown.clear();
+    }
+    env.bus.setRawDevice(nullptr);
+}
+
+TEST_F(FirmwareTest, UpperCaseFGetsTheNextPage)
+{
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    inst.boot.pageAnswers = {"F", "rf"};
+    open(kAddress);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192))));
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.boot.pages(), 128);
+}
+
+TEST_F(FirmwareTest, ReplyWaitScalesWithTheTimeout)
+{
+    instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    for (const int timeout : {125, 2000}) {
+        giTimeout = timeout;
+        QString reply;
+        const qint64 before = env.clock.ms();
+        EXPECT_FALSE(Special::WaitForReply(QStringLiteral("p"), reply, 200));
+        const qint64 waited = env.clock.ms() - before;
+        EXPECT_GE(waited, 50 * timeout) << timeout;
+        EXPECT_LE(waited, 50 * timeout + 100) << timeout;
+    }
+    // Stray input does not end a wait; the expected letter in either case does.
+    giTimeout = 125;
+    QString reply;
+    env.clock.at(env.clock.ms() + 100, [&] { env.line.inject("zz"); });
+    env.clock.at(env.clock.ms() + 300, [&] { env.line.inject("R"); });
+    EXPECT_TRUE(Special::WaitForReply(QStringLiteral("rf"), reply, 200));
+    EXPECT_EQ(reply, QStringLiteral("R"));
+}
+
+}  // namespace

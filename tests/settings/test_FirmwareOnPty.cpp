@@ -1,0 +1,93 @@
+// Both ways of the firmware download over a real pseudo-terminal: the program's serial port, the
+// simulator serving the instrument and its boot loader in real time.
+
+#include "FirmwareFixture.h"
+
+#include "platform/QtSerialLine.h"
+
+#include "PtyServer.h"
+
+using namespace firmwaretest;
+
+namespace {
+
+class FirmwareOnPty : public FirmwareTest {
+protected:
+    sim::Bus bus;
+    sim::PtyServer server{bus};
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.open(&error)) << error.toStdString();
+        server.startThread();
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        // Short waits keep the failure paths quick: 200 ticks of 5 ms are one second.
+        giTimeout = 20;
+        ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+    }
+    void TearDown() override
+    {
+        line.close();
+        server.stopThread();
+        bus.setRawDevice(nullptr);
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+};
+
+TEST_F(FirmwareOnPty, ModbusWayLoadsAThirtyTwoKilobyteImage)
+{
+    sim::FirmwareInstrument& inst = instrument(bus, SensorModel::KXR, 0x0200, 32768);
+    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+    const QByteArray image = pattern(32768);
+    env.prompts.answerOpen(placeFile(QStringLiteral("big.hex"), hexFile(image)));
+    env.prompts.answer(platform::Answer::OK);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    ASSERT_EQ(inst.loadedImages.size(), 1u);
+    EXPECT_EQ(inst.loadedImages[0], image);
+
+    // The reload that goes unanswered is a failure, after the image was written in full.
+    inst.loadedImages.clear();
+    env.prompts.shown.clear();
+    sim::Fault fault;
+    fault.kind = sim::Fault::NoReply;
+    fault.times = giRetries + 1;
+    bus.pushFault(kAddress, fault.onRegisters(0xFB00, 0xFB00));
+    env.prompts.answerOpen(placeFile(QStringLiteral("big.hex"), hexFile(image)));
+    env.prompts.answer(platform::Answer::OK);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Failed Firmware Reload"));
+    EXPECT_EQ(inst.flashImage(), image);
+}
+
+TEST_F(FirmwareOnPty, BootLoaderWayAndItsTimeout)
+{
+    sim::FirmwareInstrument& inst = instrument(bus, SensorModel::KXR, 0x0012, 8192);
+    inst.bootOnReload = true;
+    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+    const QByteArray image = pattern(8192);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.boot.image(), image);
+    EXPECT_EQ(inst.boot.strayBytes(), 0);
+
+    // A boot loader that stops answering in the middle: a timeout, never a success.
+    env.prompts.shown.clear();
+    inst.boot.pageAnswers = {"r", "r", ""};
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Sensor Timeout"));
+    EXPECT_EQ(inst.boot.pages(), 128 + 3);
+}
+
+}  // namespace

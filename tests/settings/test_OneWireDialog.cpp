@@ -1,0 +1,106 @@
+// The 1-Wire window's wiring: the grids it fills, the query mode, Assign after a good read only,
+// and the list file it keeps.
+
+#include "SettingsFixture.h"
+
+#include "settings/frm1WQuery.h"
+
+#include "SettingsRegisters.h"
+
+#include <QFile>
+#include <QTableWidget>
+
+using namespace settingstest;
+
+namespace {
+
+constexpr int kAddress = 12;
+
+class OneWireDialog : public SettingsTest {
+protected:
+    sim::ModelInstrument* inst = nullptr;
+    QString listPath() const { return QDir(env.programDir()).filePath(QStringLiteral("1WSensorList.dat")); }
+    void SetUp() override
+    {
+        inst = &add(kAddress, SensorModel::MVQE);
+        for (int c = 0; c < 32; ++c)
+            sim::setOneWireId(*inst, c, QByteArray(8, '\xFF'));
+        sim::setOneWireId(*inst, 1, QByteArray::fromHex("28FF641E0F0000A3"));
+        open(kAddress);
+    }
+    static QString cell(QTableWidget* grid, int row, int column) { return grid->item(row, column)->text(); }
+};
+
+TEST_F(OneWireDialog, OpensWithTheTableAndANewList)
+{
+    frm1WQuery none;
+    EXPECT_FALSE(none.Form_Load(nullptr, false));
+
+    frm1WQuery d;
+    ASSERT_TRUE(d.Form_Load(&sensor, false));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Configure 1-Wire Sensors"));
+    ASSERT_EQ(d.fgSensorID->rowCount(), 32);
+    EXPECT_EQ(cell(d.fgSensorID, 1, 0), QStringLiteral("2"));
+    EXPECT_EQ(cell(d.fgSensorID, 1, 1), QStringLiteral("28FF641E0F0000A3"));
+    ASSERT_EQ(d.fgSelect->rowCount(), 1);
+    EXPECT_EQ(cell(d.fgSelect, 0, 0), QStringLiteral("FFFFFFFFFFFFFFFF"));
+    QFile list(listPath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("01\r\nFFFFFFFFFFFFFFFF\r\n"));
+    EXPECT_EQ(d.SelectedChannel(), 1);
+    EXPECT_TRUE(d.btAdd->isEnabled());
+    // Query mode off: no Query button, no help.
+    EXPECT_TRUE(d.btQuery->isHidden());
+    EXPECT_TRUE(d.lblQueryHelp[0]->isHidden());
+
+    frm1WQuery q;
+    ASSERT_TRUE(q.Form_Load(&sensor, true));
+    EXPECT_FALSE(q.btQuery->isHidden());
+    EXPECT_TRUE(q.btQuery->isEnabled());
+    EXPECT_FALSE(q.lblQueryHelp[5]->isHidden());
+}
+
+TEST_F(OneWireDialog, SaveAllThenAssignFromTheList)
+{
+    frm1WQuery d;
+    ASSERT_TRUE(d.Form_Load(&sensor, true));
+    d.btSaveAll_Click();
+    ASSERT_EQ(d.fgSelect->rowCount(), 2);
+    EXPECT_EQ(cell(d.fgSelect, 0, 0), QStringLiteral("28FF641E0F0000A3"));
+
+    // The listed ID onto channel 5.
+    d.fgSensorID->setCurrentCell(4, 0);
+    d.fgSelect->setCurrentCell(0, 0);
+    EXPECT_EQ(d.SelectedChannel(), 5);
+    EXPECT_EQ(d.SelectedListRow(), 1);
+    d.btAdd_Click();
+    EXPECT_EQ(sim::oneWireId(*inst, 4), QByteArray::fromHex("28FF641E0F0000A3"));
+    EXPECT_EQ(cell(d.fgSensorID, 4, 1), QStringLiteral("28FF641E0F0000A3"));
+
+    // Query reads the attached probe into the selected channel.
+    inst->attachedProbes = {QByteArray::fromHex("2811223344556677")};
+    d.fgSensorID->setCurrentCell(9, 0);
+    d.btQuery_Click();
+    EXPECT_EQ(cell(d.fgSensorID, 9, 1), QStringLiteral("2811223344556677"));
+    EXPECT_TRUE(d.btExit->isEnabled());
+    EXPECT_FALSE(d.fgSensorID->isHidden());
+    d.btSave_Click();
+    EXPECT_EQ(d.fgSelect->rowCount(), 3);
+}
+
+TEST_F(OneWireDialog, AssignWaitsForAGoodRead)
+{
+    const int start = sim::oneWireTableStart(*inst);
+    failNext(kAddress, start, start + 95);
+    frm1WQuery d;
+    ASSERT_TRUE(d.Form_Load(&sensor, false));
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Read Sensor ID List"));
+    EXPECT_FALSE(d.btAdd->isEnabled());
+    EXPECT_TRUE(cell(d.fgSensorID, 1, 1).isEmpty());
+    // Nothing to list from a table never read.
+    d.btSaveAll_Click();
+    EXPECT_EQ(d.fgSelect->rowCount(), 1);
+}
+
+}  // namespace
