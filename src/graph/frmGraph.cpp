@@ -2,6 +2,7 @@
 
 #include "graph/AxisLimits.h"
 #include "graph/ui/GraphView.h"
+#include "graph/ui/NoteBox.h"
 #include "link/Globals.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
@@ -134,6 +135,7 @@ frmGraph::frmGraph() : QMainWindow(Main::instance(), Qt::Window)
 {
     graphFont_ = look::SansFont(8.25);
     buildControls();
+    buildOutputControls();
 }
 
 frmGraph::~frmGraph()
@@ -374,6 +376,9 @@ void frmGraph::ToggleViewOption(const QString& key)
                       : key == QLatin1String("POINTS")     ? ViewDataPoints()
                                                            : ViewColor());
     setOption(key, on);
+    // Without colour the note turns black too.
+    if (key == QLatin1String("COLORS") && !on)
+        rtfNote->MakeBlack();
     if (key == QLatin1String("NOTE") || key == QLatin1String("STATISTICS")) {
         if (key == QLatin1String("STATISTICS") && on)
             FillStatistics();
@@ -388,6 +393,16 @@ void frmGraph::Toolbar1_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("OPEN")) {
         mnuOpen_Click();
+    } else if (key == QLatin1String("SAVE")) {
+        mnuSaveAs_Click();
+    } else if (key == QLatin1String("PRINT")) {
+        mnuPrint_Click();
+    } else if (key == QLatin1String("COPY")) {
+        mnuCopy_Click();
+    } else if (key == QLatin1String("SCALES")) {
+        mnuEditScales_Click();
+    } else if (key == QLatin1String("FONT")) {
+        ChangeFont();
     } else if (key == QLatin1String("DATA")) {
         mnuViewDataWindow_Click();
     } else if (key == QLatin1String("NOTE") || key == QLatin1String("STATISTICS") || key == QLatin1String("GRID") ||
@@ -435,7 +450,6 @@ graph::PaintOptions frmGraph::paintOptions() const
     return o;
 }
 
-void frmGraph::FillStatistics() {}
 
 // ---- Opening a file ----------------------------------------------------------------------------------
 
@@ -549,7 +563,8 @@ bool frmGraph::LoadFile(const QString& fileName)
         return false;
     }
 
-    // The display starts afresh.
+    // The display starts afresh, the note with its hint.
+    rtfNote->ShowHint();
     state_.recordCount = 0;
     ZoomAllOut();
     markZoomout(0);

@@ -15,6 +15,7 @@
 #include "graph/AxisScale.h"
 #include "graph/GraphSettings.h"
 #include "graph/GraphState.h"
+#include "graph/GraphStatistics.h"
 #include "graph/ui/GraphPainter.h"
 
 #include <QImage>
@@ -33,11 +34,15 @@ class QProgressBar;
 class QScrollBar;
 class QTimer;
 class QToolBar;
+class QTableWidget;
 class QToolButton;
 class QUrl;
 
 namespace graph {
 class GraphView;
+class NoteBox;
+class SplitBar;
+struct GraphOutputs;
 }
 
 class frmGraph : public QMainWindow {
@@ -135,6 +140,20 @@ public:
     bool DropFiles(const QList<QUrl>& urls);
     static bool DropAcceptable(const QList<QUrl>& urls);
 
+    // ---- The note, the statistics panel and the outputs (frmGraphOutputs.cpp) ----
+    graph::NoteBox* Note() const { return rtfNote; }
+    QTableWidget* StatisticsGrid() const { return statisticsGrid_; }
+    const graph::StatisticsTable& Statistics() const { return statistics_; }
+    void mnuPrint_Click();
+    void mnuCopy_Click();
+    void mnuCopyAll_Click();
+    void mnuSaveAs_Click();
+    void mnuEditScales_Click();
+    // The font dialog for the graph text, or for the note while it has the focus.
+    void ChangeFont();
+    // What printing, copying and the report take from the window.
+    graph::GraphOutputs Outputs();
+
     // The scroll bars' states as the scroll model sees them.
     graph::ScrollBarState hScroll() const;
     graph::ScrollBarState vScroll() const;
@@ -160,6 +179,9 @@ private:
     void setScroll(QScrollBar* bar, const graph::ScrollBarState& s);
     void markZoomout(int index);
     void setOption(const QString& key, bool on);
+    void buildOutputControls();
+    // The whole graph drawn afresh into a picture of Size, its texts FontScale times as large.
+    QImage paintPicture(QSize size, double fontScale);
 
     // ---- State ----
     QString mDataFileName;
@@ -209,6 +231,14 @@ private:
     QFrame* shpZoom = nullptr;
     QFrame* lnMarker = nullptr;
     QTimer* tmrRepaint = nullptr;
+    QWidget* picClient = nullptr;  // the graph panel and the areas below it
+    graph::SplitBar* picSplit = nullptr;
+    graph::NoteBox* rtfNote = nullptr;
+    QWidget* picStatistics = nullptr;
+    QTableWidget* statisticsGrid_ = nullptr;
+    graph::StatisticsTable statistics_;
+    int noteHeight_ = 41;
+    QFont noteFont_;
 
     friend class graph::GraphView;
 };

@@ -89,20 +89,6 @@ void frmGraph::resizeEvent(QResizeEvent* event)
     Paint(true, state_.recordCount > 300);
 }
 
-void frmGraph::ArrangeControls(bool redraw)
-{
-    const QRect area = picPanel->rect();
-    const int bars = mbZoomedOut ? 0 : kScrollBarSize;
-    picGraph->setGeometry(0, 0, std::max(1, area.width() - bars), std::max(1, area.height() - bars));
-    if (!mbZoomedOut) {
-        vsb->setGeometry(area.width() - bars, 0, bars, std::max(0, area.height() - bars));
-        lblHScroll->setGeometry(0, area.height() - bars, kRecordLabelWidth, bars);
-        hsb->setGeometry(kRecordLabelWidth, area.height() - bars, std::max(0, area.width() - bars - kRecordLabelWidth),
-                         bars);
-    }
-    if (redraw)
-        Paint(true, false);
-}
 
 // ---- Scaling -----------------------------------------------------------------------------------------
 
