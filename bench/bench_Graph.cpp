@@ -8,8 +8,7 @@
 //   ScrollStep1M         one step of the horizontal scroll bar over the file zoomed 10-fold:
 //                        limits, record range and a full pass, 100 steps (goal: mean under 16 ms)
 
-#include "DataFiles.h"
-#include "Flash.h"
+#include "BenchSupport.h"
 
 #include "graph/AxisScale.h"
 #include "graph/GraphSettings.h"
@@ -54,28 +53,7 @@ QTemporaryDir& folder()
 // A model 5 logger with channels 0 to 7, four records a second.
 const QString& loggerFile()
 {
-    static const QString path = [] {
-        sim::Bus bus;
-        sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
-        inst.setReg(0x8000 + 10, 0xFF);
-        inst.setReg(0x8000 + 18, 250);
-        sim::LoggingInstrument::SessionPlan plan;
-        plan.name = QStringLiteral("Benchmark");
-        plan.intervalSeconds = 1;
-        plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
-        inst.startSession(plan);
-        QByteArray records;
-        records.reserve(qsizetype(kRecords) * (2 + kChannels) * 2);
-        std::vector<std::uint16_t> words(kChannels);
-        for (int k = 0; k < kRecords; ++k) {
-            for (int c = 0; c < kChannels; ++c)
-                words[std::size_t(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
-            records += testsupport::datafiles::record(plan.start.addSecs(k / 4), words);
-        }
-        const QString p = QDir(folder().path()).filePath(QStringLiteral("logger.tvd"));
-        testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
-        return p;
-    }();
+    static const QString path = bench::makeLoggerFile(folder().path(), QStringLiteral("logger.tvd"), kRecords);
     return path;
 }
 
