@@ -69,7 +69,7 @@ QString decimalsFormat(int decimals)
 // 1, as a spreadsheet counts them).
 class SheetLook {
 public:
-    SheetLook(const ExportTable& t) : table_(t)
+    SheetLook(const ExportTable& t)
     {
         const CSensor& s = t.sensor();
         const int n = s.ChannelsUsedCount();
@@ -212,7 +212,6 @@ public:
     }
 
 private:
-    const ExportTable& table_;
     int h_ = 0;
     int e_ = 0;
     int baroDateColumn_ = 0;

@@ -234,8 +234,9 @@ TEST(Compensation, Table)
     for (const auto& c : cases) {
         const opt got = CompensatedConductivity(c.in);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *c.expected, 1e-9) << c.name;
+        }
     }
     // With T 20 against 25 the non-linear divisor is about 0.944.
     EXPECT_NEAR((-5) * *NonLinearCoefficient(20) / 100 + 1, 0.944, 1e-3);

@@ -135,8 +135,9 @@ TEST_F(Grid, CalibrationRowsByModel)
         } else {
             EXPECT_EQ(g.fixedCell(8, 2).text, Utils::FormatDateTimeShort(s->FieldCal(ch, 0)));
         }
-        if (c.model == SensorModel::KC44)
+        if (c.model == SensorModel::KC44) {
             EXPECT_EQ(g.fixedCell(7, 3).text, QStringLiteral("25 °C / TC= 1.91"));
+        }
     }
 }
 

@@ -421,7 +421,7 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
 
     // The write fails: its own warning and "Changing Address"; the instrument keeps its address.
     child<QComboBox>(dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 9"));
-    env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10});
+    env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10, {}});
     env.prompts.shown.clear();
     EXPECT_FALSE(dialog.cmdOK_Click());
     EXPECT_EQ(env.prompts.shown.size(), 2u);

@@ -53,8 +53,9 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
         EXPECT_EQ(Accepted(c.column, QString::fromLatin1(c.text)), c.accepted);
-        if (IsNumberColumn(c.column) && c.accepted)
+        if (IsNumberColumn(c.column) && c.accepted) {
             EXPECT_EQ(AcceptNumber(c.column, QString::fromLatin1(c.text)), QString::fromLatin1(c.cell));
+        }
     }
     // Typing into a number box: digits and Backspace only.
     EXPECT_TRUE(TypingAllowed(QLatin1Char('7')));

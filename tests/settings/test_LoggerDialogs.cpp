@@ -107,8 +107,9 @@ TEST_F(SettingsTest, AccumulatorSettingsReadValidateAndWriteInOrder)
         d.txtDivider->setText(QLatin1String(c.text));
         env.prompts.shown.clear();
         EXPECT_EQ(d.Validate(d.txtDivider), c.message == nullptr) << c.text;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.message)}) << c.text;
+        }
     }
 
     // The flow settings go one register below where they are read; without "Reset Now" no reset.
