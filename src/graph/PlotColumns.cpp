@@ -14,111 +14,228 @@ namespace {
 // painter arithmetic stays exact.
 constexpr double kFar = 1 << 22;
 
+// Rounds to the nearest integer, halves to even, for |v| <= kFar: adding and taking away 1.5 x 2^52
+// leaves no fraction bits, and the addition rounds as the processor rounds (to nearest, ties to
+// even), without a library call per record.
+int roundHeld(double v)
+{
+    constexpr double kShift = 6755399441055744.0;
+    return static_cast<int>((v + kShift) - kShift);
+}
+
 int toPixel(double v)
 {
     if (std::isnan(v))
         return 0;
-    return static_cast<int>(std::nearbyint(std::clamp(v, -kFar, kFar)));
+    return roundHeld(std::clamp(v, -kFar, kFar));
 }
 
 }  // namespace
 
-void TimePositions(const GraphState& state, qint32 from, qint32 to, double lower, double span, int plotLeft,
-                   int plotRight, std::vector<int>& x)
+TimeColumns::TimeColumns(const GraphState& state, double lower, double span, int plotLeft, int plotRight)
+    : time_(state.time.data()),
+      size_(static_cast<qint32>(std::min<std::size_t>(state.time.size(), std::size_t(INT32_MAX)))),
+      lower_(lower),
+      perDay_(span > 0 && std::isfinite(span) ? (plotRight - plotLeft) / span : 0.0),
+      left_(plotLeft),
+      ordered_(state.timeOrdered)
 {
-    x.clear();
-    if (to < from || from < 0 || static_cast<std::size_t>(to) >= state.time.size())
-        return;
-    x.resize(static_cast<std::size_t>(to - from + 1));
-    const double perDay = span > 0 && std::isfinite(span) ? (plotRight - plotLeft) / span : 0.0;
-    const double* t = state.time.data();
-    for (qint32 r = from; r <= to; ++r)
-        x[static_cast<std::size_t>(r - from)] = toPixel((t[r] - lower) * perDay + plotLeft);
 }
 
-void ColumnPolyline(const std::vector<double>& values, const std::vector<int>& x, qint32 start, qint32 first,
-                    qint32 last, qint32 step, const ValueScale& scale, int top, int bottom,
-                    std::vector<QPoint>& out)
+int TimeColumns::X(qint32 record) const
 {
+    const double v = (time_[record] - lower_) * perDay_ + left_;
+    return toPixel(v);
+}
+
+qint32 TimeColumns::ColumnEnd(qint32 record, qint32 last) const
+{
+    const int x = X(record);
+    if (!ordered_) {
+        qint32 end = record + 1;
+        while (end <= last && X(end) == x)
+            ++end;
+        return end;
+    }
+    // In order, the positions never fall: gallop forward, then halve the last stride.
+    qint32 inside = record;  // on the column
+    qint32 stride = 1;
+    qint32 beyond = record;  // past the column or Last + 1
+    for (;;) {
+        const qint64 probe = qint64(inside) + stride;
+        if (probe > last) {
+            beyond = last + 1;
+            break;
+        }
+        if (X(qint32(probe)) != x) {
+            beyond = qint32(probe);
+            break;
+        }
+        inside = qint32(probe);
+        stride = stride < (1 << 29) ? stride * 2 : stride;
+    }
+    while (beyond - inside > 1) {
+        const qint32 mid = inside + (beyond - inside) / 2;
+        if (X(mid) == x)
+            inside = mid;
+        else
+            beyond = mid;
+    }
+    return beyond;
+}
+
+void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32 start, qint32 first, qint32 last,
+                 qint32 step, int penWidth, const ValueScale& scale, int top, int bottom, std::vector<QLine>& out)
+{
+    const bool thin = penWidth <= 2;
     out.clear();
-    if (start > first || last < first || static_cast<std::size_t>(last) >= values.size() ||
-        static_cast<std::size_t>(last - start) >= x.size())
+    if (start < 0 || start > first || last < first || static_cast<std::size_t>(last) >= values.size() ||
+        last >= x.Size())
         return;
     const double* v = values.data();
-    const int* xs = x.data() - start;  // indexed by record
     auto yOf = [&](double value) {
-        return std::clamp(static_cast<int>(std::nearbyint(std::clamp(scale.y(value), -kFar, kFar))), top, bottom);
+        return std::clamp(toPixel(scale.y(value)), top, bottom);
     };
-
-    if (!std::isnan(v[start]))
-        out.emplace_back(xs[start], toPixel(scale.y(v[start])));
+    bool penDown = false;
+    QPoint pen;
+    auto lineTo = [&](QPoint p) {
+        if (penDown)
+            out.emplace_back(pen, p);
+        pen = p;
+        penDown = true;
+    };
+    const bool startIsNumber = !std::isnan(v[start]);
+    const int yStart = startIsNumber ? toPixel(scale.y(v[start])) : 0;
 
     if (step > 1) {
+        if (startIsNumber)
+            lineTo(QPoint(x.X(start), yStart));
         for (qint64 r = first; r <= last; r += step) {
             if (!std::isnan(v[r]))
-                out.emplace_back(xs[r], yOf(v[r]));
+                lineTo(QPoint(x.X(qint32(r)), yOf(v[r])));
         }
         return;
     }
 
-    // One pixel column at a time: its first, lowest, highest and last vertex, in record order.
+    // One pixel column at a time: the segment from the previous column's last point to this
+    // column's first, then the column from its lowest to its highest point. The values are
+    // compared as numbers (the pixel is a monotonic function of the value) and turned into
+    // pixels once per column. The start point counts in its own, unheld pixel.
     bool open = false;
     int cx = 0;
-    int yFirst = 0, yLow = 0, yHigh = 0, yLast = 0;
-    qint32 rLow = 0, rHigh = 0;
-    auto push = [&](int px, int py) {
-        if (out.empty() || out.back() != QPoint(px, py))
-            out.emplace_back(px, py);
-    };
+    int yFirst = 0;
+    int count = 0;
+    bool withStart = false;    // the start point is in this column
+    bool lastIsStart = false;  // and is its last point
+    bool anyValue = false;     // the column has a record other than the start
+    double vLow = 0, vHigh = 0, vLast = 0;
+    // The previous column's span, for the test whether the segment between them shows.
+    bool previous = false;
+    int previousX = 0, previousLow = 0, previousHigh = 0;
     auto flush = [&] {
-        push(cx, yFirst);
-        if (rLow < rHigh) {
-            push(cx, yLow);
-            push(cx, yHigh);
-        } else {
-            push(cx, yHigh);
-            push(cx, yLow);
+        int lo = yFirst, hi = yFirst;
+        if (count >= 2) {
+            if (anyValue) {
+                const int a = yOf(vLow);
+                const int b = yOf(vHigh);
+                lo = std::min(a, b);
+                hi = std::max(a, b);
+                if (withStart) {
+                    lo = std::min(lo, yStart);
+                    hi = std::max(hi, yStart);
+                }
+            } else {
+                lo = hi = yStart;
+            }
         }
-        push(cx, yLast);
+        // A segment to the next pixel column whose ends both lie a pixel inside both columns'
+        // spans covers no pixel the two spans do not: a pen at most 2 pixels wide reaches one
+        // pixel beside and beyond the segment, as far as the spans themselves reach.
+        const QPoint to(cx, yFirst);
+        const bool hidden = thin && penDown && previous && std::abs(cx - previousX) == 1 &&
+                            std::min(pen.y(), to.y()) > std::max(lo, previousLow) &&
+                            std::max(pen.y(), to.y()) < std::min(hi, previousHigh);
+        if (hidden)
+            pen = to;
+        else
+            lineTo(to);
+        previous = true;
+        previousX = cx;
+        previousLow = lo;
+        previousHigh = hi;
+        if (count < 2)
+            return;
+        out.emplace_back(cx, lo, cx, hi);
+        pen = QPoint(cx, lastIsStart ? yStart : yOf(vLast));
     };
-    for (qint32 r = first; r <= last; ++r) {
-        if (std::isnan(v[r]))
-            continue;
-        const int px = xs[r];
-        const int py = yOf(v[r]);
-        if (open && px == cx) {
-            if (py < yLow) {
-                yLow = py;
-                rLow = r;
-            }
-            if (py > yHigh) {
-                yHigh = py;
-                rHigh = r;
-            }
-            yLast = py;
+    if (startIsNumber) {
+        open = true;
+        cx = x.X(start);
+        yFirst = yStart;
+        count = 1;
+        withStart = lastIsStart = true;
+    }
+    qint32 r = first;
+    while (r <= last) {
+        if (std::isnan(v[r])) {
+            ++r;
             continue;
         }
-        if (open)
-            flush();
-        open = true;
-        cx = px;
-        yFirst = yLow = yHigh = yLast = py;
-        rLow = rHigh = r;
+        const int px = x.X(r);
+        if (!(open && px == cx)) {
+            if (open)
+                flush();
+            open = true;
+            cx = px;
+            yFirst = yOf(v[r]);
+            count = 0;
+            withStart = false;
+            anyValue = true;
+            vLow = vHigh = v[r];
+        } else if (!anyValue) {
+            vLow = vHigh = v[r];
+            anyValue = true;
+        }
+        // The rest of this pixel column: lowest, highest and last number.
+        const qint32 end = x.ColumnEnd(r, last);
+        // std::min and std::max keep the held value when the other is not a number. Four lanes
+        // each, so that one comparison need not wait for the one before.
+        double low[4] = {vLow, vLow, vLow, vLow};
+        double high[4] = {vHigh, vHigh, vHigh, vHigh};
+        qint32 k = r;
+        for (; k + 4 <= end; k += 4) {
+            for (int lane = 0; lane < 4; ++lane) {
+                low[lane] = std::min(low[lane], v[k + lane]);
+                high[lane] = std::max(high[lane], v[k + lane]);
+            }
+        }
+        for (; k < end; ++k) {
+            low[0] = std::min(low[0], v[k]);
+            high[0] = std::max(high[0], v[k]);
+        }
+        vLow = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+        vHigh = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+        qint32 lastNumber = end - 1;
+        while (std::isnan(v[lastNumber]))
+            --lastNumber;  // stops at r at the latest, which holds a number
+        vLast = v[lastNumber];
+        count += lastNumber > r ? 2 : 1;
+        lastIsStart = false;
+        r = end;
     }
     if (open)
         flush();
 }
 
-void MarkerPoints(const GraphState& state, int column, const std::vector<int>& x, qint32 start, qint32 first,
-                  qint32 last, double lower, double upper, double timeLower, double timeUpper,
-                  const ValueScale& scale, std::vector<QPoint>& out)
+void MarkerPoints(const GraphState& state, int column, const TimeColumns& x, qint32 first, qint32 last,
+                  double lower, double upper, double timeLower, double timeUpper, const ValueScale& scale,
+                  std::vector<QPoint>& out)
 {
     out.clear();
     if (column < 1 || static_cast<std::size_t>(column) >= state.values.size())
         return;
     const std::vector<double>& values = state.values[static_cast<std::size_t>(column)];
-    if (start > first || last < first || static_cast<std::size_t>(last) >= values.size() ||
-        static_cast<std::size_t>(last) >= state.time.size() || static_cast<std::size_t>(last - start) >= x.size())
+    if (first < 0 || last < first || static_cast<std::size_t>(last) >= values.size() || last >= x.Size())
         return;
     std::unordered_set<qint64> seen;
     for (qint32 r = first; r <= last; ++r) {
@@ -128,7 +245,7 @@ void MarkerPoints(const GraphState& state, int column, const std::vector<int>& x
             continue;
         if (t > timeUpper)
             break;
-        const QPoint p(x[static_cast<std::size_t>(r - start)], toPixel(scale.y(v)));
+        const QPoint p(x.X(r), toPixel(scale.y(v)));
         if (!out.empty() && out.back() == p)
             continue;
         if (seen.insert((qint64(p.x()) << 32) ^ quint32(p.y())).second)

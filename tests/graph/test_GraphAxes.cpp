@@ -8,6 +8,7 @@
 #include "graph/GraphSettings.h"
 #include "graph/PlotColumns.h"
 #include "graph/TimeAxis.h"
+#include "graph/ui/GraphPainter.h"
 #include "platform/AppSettings.h"
 
 #include "TestEnv.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace graph;
 using namespace graphtest;
@@ -276,49 +279,101 @@ TEST(TimeAxis, TicksCarryTimesAndADateWhereTheDayChanges)
 
 // ---- Reduced polylines -------------------------------------------------------------------------------
 
-// The reduced line draws the very pixels of the line through every record.
+// The reduced line draws the very pixels of the segments from record to record, whatever the
+// data: dense noise with spikes beyond the limits, gaps without numbers, a start record whose
+// point lies far outside, times that go back (a pixel column met twice), flat runs.
 TEST(PlotColumns, ReducedLineCoversTheSamePixelsAsEveryRecord)
 {
-    const qint32 n = 20000;
-    GraphState s = makeState(n, 1, {[](qint32 r) {
-        return 50 + 45 * std::sin(r / 40.0) + ((r * 7919) % 13) - 6 + (r % 977 == 0 ? 400 : 0);
-    }});
-    std::vector<int> x;
-    TimePositions(s, 1, n, s.lower(0), s.upper(0) - s.lower(0), 10, 310, x);
-    const ValueScale scale{0, 200 / 100.0, 210};
-    std::vector<QPoint> reduced;
-    ColumnPolyline(s.values[1], x, 1, 1, n, 1, scale, 10, 210, reduced);
-    EXPECT_LT(reduced.size(), 4u * 302);
-
-    std::vector<QPoint> every;
-    for (qint32 r = 1; r <= n; ++r)
-        every.emplace_back(x[std::size_t(r - 1)],
-                           std::clamp(int(std::nearbyint(scale.y(s.values[1][std::size_t(r)]))), 10, 210));
-    auto draw = [](const std::vector<QPoint>& pts) {
-        QImage img(320, 220, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        QPen pen(Qt::black);
-        pen.setWidth(2);
-        p.setPen(pen);
-        p.drawPolyline(pts.data(), int(pts.size()));
-        return img;
+    struct Case {
+        const char* name;
+        std::function<double(qint32)> value;
+        qint32 start, first;
+        bool timeGoesBack;
+        qint32 n = 20000;
     };
-    EXPECT_EQ(draw(reduced), draw(every));
+    // A random walk: neighbouring columns overlap by anything from nothing to all.
+    std::vector<double> walk(20001, 50.0);
+    quint32 seed = 12345;
+    for (std::size_t r = 1; r < walk.size(); ++r) {
+        seed = seed * 1664525u + 1013904223u;
+        walk[r] = std::clamp(walk[r - 1] + (double(seed >> 8) / double(1 << 24) - 0.5) * 6, -10.0, 110.0);
+    }
+    const std::vector<Case> cases{
+        {"noise and spikes",
+         [](qint32 r) { return 50 + 45 * std::sin(r / 40.0) + ((r * 7919) % 13) - 6 + (r % 977 == 0 ? 400 : 0); }, 1,
+         1, false},
+        {"gaps", [](qint32 r) { return r % 50 < 7 ? NAN : 30 + (r * 31) % 40; }, 1, 1, false},
+        {"start far outside", [](qint32 r) { return r == 4999 ? -1e12 : 20 + (r % 7); }, 4999, 5000, false},
+        {"time goes back", [](qint32 r) { return 50 + 40 * std::cos(r / 90.0); }, 1, 2, true},
+        {"flat", [](qint32 r) { return r < 9000 ? 25.0 : 75.0; }, 1, 2, false},
+        {"random walk", [&walk](qint32 r) { return walk[std::size_t(r)]; }, 1, 2, false},
+        {"steep teeth", [](qint32 r) { return (r / 3) % 2 ? 95.0 - r % 5 : 5.0 + r % 7; }, 1, 2, false, 1500},
+        {"fewer records than pixels", [&walk](qint32 r) { return walk[std::size_t(r) * 50]; }, 1, 2, false, 240},
+    };
+    for (const Case& c : cases) {
+        const qint32 n = c.n;
+        GraphState s = makeState(n, 1, {c.value});
+        if (c.timeGoesBack) {
+            for (qint32 r = 12000; r <= 13000; ++r)
+                s.time[std::size_t(r)] -= 6000 * kSecond;
+            s.timeOrdered = false;
+        }
+        const TimeColumns x(s, s.lower(0), s.upper(0) - s.lower(0), 10, 310);
+        const ValueScale scale{0, 200 / 100.0, 210};
+        std::vector<QLine> reduced;
+        ColumnLines(s.values[1], x, c.start, c.first, n, 1, 2, scale, 10, 210, reduced);
+        EXPECT_LT(reduced.size(), 2u * 302 + (c.timeGoesBack ? 600 : 0)) << c.name;
+
+        std::vector<QLine> every;
+        std::optional<QPoint> pen;
+        for (qint32 r = c.start; r <= n; ++r) {
+            if (r > c.start && r < c.first)
+                continue;
+            const double v = s.values[1][std::size_t(r)];
+            if (std::isnan(v))
+                continue;
+            const double y = std::nearbyint(std::clamp(scale.y(v), -double(1 << 22), double(1 << 22)));
+            const QPoint p(x.X(r), r == c.start ? int(y) : std::clamp(int(y), 10, 210));
+            if (pen)
+                every.emplace_back(*pen, p);
+            pen = p;
+        }
+        // The reduced segments as the painter draws them, every segment as the pen draws it.
+        auto draw = [](const std::vector<QLine>& lines, bool painters) {
+            QImage img(320, 220, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setClipRect(QRect(10, 10, 300, 200));
+            QPen pen(Qt::black);
+            pen.setWidth(2);
+            p.setPen(pen);
+            if (painters)
+                GraphPainter::DrawLines(p, lines);
+            else
+                p.drawLines(lines.data(), int(lines.size()));
+            return img;
+        };
+        EXPECT_EQ(draw(reduced, true), draw(every, false)) << c.name;
+    }
 }
 
 TEST(PlotColumns, ThinnedLineStepsThroughTheRecordsAndSkipsGaps)
 {
     GraphState s = makeState(120000, 1, {[](qint32 r) { return r % 2 ? 10.0 : 90.0; }});
     s.values[1][4601] = NAN;
-    std::vector<int> x;
-    TimePositions(s, 1000, 7000, s.time[1000], s.time[7000] - s.time[1000], 0, 600, x);
-    std::vector<QPoint> pts;
-    ColumnPolyline(s.values[1], x, 1000, 1001, 7000, 1200, ValueScale{0, 1, 100}, 0, 100, pts);
-    // The start point and the records 1001, 2201, 3401 and 5801; 4601 holds no number.
-    ASSERT_EQ(pts.size(), 5u);
-    EXPECT_EQ(pts[1], QPoint(x[1], 90));
-    EXPECT_EQ(pts[2].x(), x[1201]);
+    const double span = s.time[7000] - s.time[1000];
+    const TimeColumns x(s, s.time[1000], span, 0, 600);
+    EXPECT_EQ(x.X(1000), 0);
+    EXPECT_EQ(x.X(7000), 600);
+    EXPECT_EQ(x.X(3001), int(std::nearbyint((s.time[3001] - s.time[1000]) * 600 / span)));
+    std::vector<QLine> lines;
+    ColumnLines(s.values[1], x, 1000, 1001, 7000, 1200, 8, ValueScale{0, 1, 100}, 0, 100, lines);
+    // From the start point through the records 1001, 2201, 3401 and 5801; 4601 holds no number.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].p2(), QPoint(x.X(1001), 90));
+    EXPECT_EQ(lines[1].p2().x(), x.X(2201));
+    EXPECT_EQ(lines[2].p2(), lines[3].p1());
+    EXPECT_EQ(lines[3].p2().x(), x.X(5801));
 }
 
 }  // namespace

@@ -151,6 +151,44 @@ QImage GraphPainter::MarkerImage(int column, const QColor& color, qreal devicePi
     return image;
 }
 
+void GraphPainter::DrawLines(QPainter& painter, const std::vector<QLine>& lines)
+{
+    if (lines.empty())
+        return;
+    const QPen& pen = painter.pen();
+    const bool squareTwo = pen.style() == Qt::SolidLine && pen.capStyle() == Qt::SquareCap && pen.width() == 2 &&
+                           !pen.isCosmetic() && !painter.testRenderHint(QPainter::Antialiasing) &&
+                           painter.transform().type() <= QTransform::TxTranslate;
+    if (!squareTwo) {
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        return;
+    }
+    const QColor color = pen.color();
+    std::vector<QLine> slanted;
+    std::vector<QRect> upright;
+    slanted.reserve(lines.size());
+    upright.reserve(lines.size());
+    for (const QLine& l : lines) {
+        if (l.x1() != l.x2()) {
+            slanted.push_back(l);
+            continue;
+        }
+        // The pen covers one pixel left and one pixel above of the segment's points.
+        const int lo = std::min(l.y1(), l.y2());
+        const int hi = std::max(l.y1(), l.y2());
+        upright.emplace_back(l.x1() - 1, lo - 1, 2, hi - lo + 2);
+    }
+    if (!slanted.empty())
+        painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
+    if (!upright.empty()) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(upright.data(), static_cast<int>(upright.size()));
+        painter.restore();
+    }
+}
+
 PaintResult GraphPainter::Paint(QPainter& painter, const QRect& target, const GraphState& state,
                                 const ChannelSettings& channels, const PaintOptions& options)
 {
@@ -351,14 +389,12 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
 
     const qint32 start = std::max(first - 1, 1);
     say(QStringLiteral("Computing Time Points"));
-    if (finite(timeLower, timeUpper))
-        TimePositions(state, start, last, timeLower, scaleSpan(timeLower, timeUpper), left, right, x_);
-    else
-        x_.clear();
+    const bool timed = finite(timeLower, timeUpper);
+    const TimeColumns x(state, timeLower, scaleSpan(timeLower, timeUpper), left, right);
     if (progress)
         progress(last);
 
-    if (!x_.empty() && options.markers && !fast) {
+    if (timed && options.markers && !fast) {
         for (int i = 1; i <= std::min(columns, 8); ++i) {
             if (!plotted(i))
                 continue;
@@ -371,7 +407,7 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
             const double h = marker.height();
             say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Points"));
             const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-            MarkerPoints(state, i, x_, start, first, last, lower, upper, timeLower, timeUpper, scale, points_);
+            MarkerPoints(state, i, x, first, last, lower, upper, timeLower, timeUpper, scale, points_);
             for (const QPoint& pt : points_)
                 p.drawImage(QPointF(pt.x() - half, pt.y() - h / 2), marker);
             if (progress)
@@ -379,7 +415,7 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
         }
     }
 
-    if (!x_.empty()) {
+    if (timed) {
         const qint32 step = fast ? std::max<qint32>(1, static_cast<qint32>(Numeric::RoundEvenInt(n / 100.0))) : 1;
         for (int i = 1; i <= columns; ++i) {
             if (!plotted(i))
@@ -391,13 +427,13 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
             QColor lineColor = color ? Color(channels.plotColor[i]) : plainColor;
             if (fast)
                 lineColor = Color(DefaultGridColor(channels.plotColor[i]));
-            p.setPen(pen(lineColor, fast ? 8 : 2));
+            const int width = fast ? 8 : 2;
+            p.setPen(pen(lineColor, width));
             say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Lines"));
             const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-            ColumnPolyline(state.values[static_cast<std::size_t>(i)], x_, start, first, last, step, scale, top, bottom,
-                           points_);
-            if (points_.size() >= 2)
-                p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+            ColumnLines(state.values[static_cast<std::size_t>(i)], x, start, first, last, step, width, scale, top,
+                        bottom, lines_);
+            DrawLines(p, lines_);
             if (progress)
                 progress(last);
         }

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -74,9 +75,14 @@ public:
 
     static QColor Color(Rgb rgb) { return QColor(Red(rgb), Green(rgb), Blue(rgb)); }
 
+    // Draws Lines with Painter's pen. With a solid pen 2 pixels wide and square caps (the full
+    // pass's lines), a vertical segment is filled as the rectangle the pen would cover: the same
+    // pixels, without stroking it.
+    static void DrawLines(QPainter& painter, const std::vector<QLine>& lines);
+
 private:
-    std::vector<int> x_;
     std::vector<QPoint> points_;
+    std::vector<QLine> lines_;
 };
 
 // A value with Decimals decimals in the locale's number format (the axis labels).
