@@ -538,6 +538,7 @@ bool frmGraph::LoadFile(const QString& fileName)
     picGraph->clearPicture();
     picPlot_ = QImage();
     lastPass_ = graph::PaintResult();
+    progressShown_.invalidate();
     showLoadingPanel(QStringLiteral("Reading Data"));
     lblLoading->hide();
     ProgressBar1->hide();
@@ -619,7 +620,7 @@ bool frmGraph::LoadFile(const QString& fileName)
             ordered = false;
         for (int i = 1; i <= n; ++i)
             values[std::size_t(i)][std::size_t(r)] = sensor->Data(r, i - 1);
-        if (r % 300 == 0) {
+        if (r % 300 == 0 && progressDue()) {
             if (ProgressBar1->isVisible())
                 ProgressBar1->setValue(int(std::min<qint64>(r / mlProgressDivisor, ProgressBar1->maximum())));
             QCoreApplication::processEvents();
@@ -670,13 +671,24 @@ void frmGraph::onProgressBlock(qint32 count, const QString& title, bool& cancel)
     }
 }
 
+bool frmGraph::progressDue()
+{
+    constexpr qint64 kProgressMs = 40;
+    if (progressShown_.isValid() && progressShown_.elapsed() < kProgressMs)
+        return false;
+    progressShown_.start();
+    return true;
+}
+
 void frmGraph::onProgress(qint32 record, bool& cancel)
 {
-    if (ProgressBar1->isVisible()) {
-        ProgressBar1->setValue(int(std::min<qint64>(record / mlProgressDivisor, ProgressBar1->maximum())));
-        ProgressBar1->repaint();
+    if (progressDue()) {
+        if (ProgressBar1->isVisible()) {
+            ProgressBar1->setValue(int(std::min<qint64>(record / mlProgressDivisor, ProgressBar1->maximum())));
+            ProgressBar1->repaint();
+        }
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
     if (mbCloseRequested || !loaded_)
         cancel = true;
 }

@@ -18,6 +18,7 @@
 #include "graph/GraphStatistics.h"
 #include "graph/ui/GraphPainter.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
@@ -195,6 +196,11 @@ private:
     QFont graphFont_;
     QColor graphTextColor_ = Qt::black;
     qint64 mlProgressDivisor = 1;
+    // The progress bar is drawn and events are let through at most every kProgressMs while a
+    // file is read or copied: drawing it for every hundredth of a million records would cost
+    // more than the reading.
+    QElapsedTimer progressShown_;
+    bool progressDue();
     int mlRepaintCountdown = 0;
     int mlZoomStartX = 0;
     int mlZoomStartY = 0;
