@@ -5,6 +5,7 @@
 //   PaintOneChannel1M    a full pass of 1,000,000 visible records of one channel into a
 //                        1920 x 1080 picture (goal: under 16 ms)
 //   PaintEightChannels1M the same with all 8 channels (goal: under 50 ms)
+//   PaintOneChannelPoints1M  one channel with Data Points on: a marker on every distinct pixel
 //   ScrollStep1M         one step of the horizontal scroll bar over the file zoomed 10-fold:
 //                        limits, record range and a full pass, 100 steps (goal: mean under 16 ms)
 
@@ -104,12 +105,13 @@ graph::ChannelSettings plotting(int channels)
     return c;
 }
 
-void paintBenchmark(benchmark::State& st, int channels)
+void paintBenchmark(benchmark::State& st, int channels, bool points = false)
 {
     const graph::GraphState& s = millionRecords();
     const graph::ChannelSettings c = plotting(channels);
     graph::PaintOptions o;
     o.font = look::SansFont(8.25);
+    o.markers = points;
     QImage image(1920, 1080, QImage::Format_RGB32);
     graph::GraphPainter painter;
     for (auto _ : st) {
@@ -125,6 +127,9 @@ BENCHMARK(PaintOneChannel1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PaintEightChannels1M(benchmark::State& st) { paintBenchmark(st, kChannels); }
 BENCHMARK(PaintEightChannels1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PaintOneChannelPoints1M(benchmark::State& st) { paintBenchmark(st, 1, true); }
+BENCHMARK(PaintOneChannelPoints1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ScrollStep1M(benchmark::State& st)
 {

@@ -229,7 +229,7 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
 
 void MarkerPoints(const GraphState& state, int column, const TimeColumns& x, qint32 first, qint32 last,
                   double lower, double upper, double timeLower, double timeUpper, const ValueScale& scale,
-                  std::vector<QPoint>& out)
+                  const QRect& area, std::vector<QPoint>& out)
 {
     out.clear();
     if (column < 1 || static_cast<std::size_t>(column) >= state.values.size())
@@ -237,7 +237,22 @@ void MarkerPoints(const GraphState& state, int column, const TimeColumns& x, qin
     const std::vector<double>& values = state.values[static_cast<std::size_t>(column)];
     if (first < 0 || last < first || static_cast<std::size_t>(last) >= values.size() || last >= x.Size())
         return;
-    std::unordered_set<qint64> seen;
+    // The pixels already marked: a bit per pixel of Area, a set for any outside it.
+    const QRect box = area.normalized();
+    const std::size_t width = static_cast<std::size_t>(std::max(0, box.width()));
+    std::vector<std::uint64_t> marked((width * static_cast<std::size_t>(std::max(0, box.height())) + 63) / 64);
+    std::unordered_set<qint64> outside;
+    auto firstTime = [&](const QPoint& p) {
+        if (box.contains(p)) {
+            const std::size_t bit =
+                static_cast<std::size_t>(p.y() - box.top()) * width + static_cast<std::size_t>(p.x() - box.left());
+            const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+            const bool fresh = !(marked[bit / 64] & mask);
+            marked[bit / 64] |= mask;
+            return fresh;
+        }
+        return outside.insert((qint64(p.x()) << 32) ^ quint32(p.y())).second;
+    };
     for (qint32 r = first; r <= last; ++r) {
         const double v = values[static_cast<std::size_t>(r)];
         const double t = state.time[static_cast<std::size_t>(r)];
@@ -248,7 +263,7 @@ void MarkerPoints(const GraphState& state, int column, const TimeColumns& x, qin
         const QPoint p(x.X(r), toPixel(scale.y(v)));
         if (!out.empty() && out.back() == p)
             continue;
-        if (seen.insert((qint64(p.x()) << 32) ^ quint32(p.y())).second)
+        if (firstTime(p))
             out.push_back(p);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <QLine>
 #include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -64,9 +65,10 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
                  qint32 step, int penWidth, const ValueScale& scale, int top, int bottom, std::vector<QLine>& out);
 
 // The marker centres of a column: records First to Last with a value within Lower to Upper and a
-// time at or after TimeLower, up to the first record after TimeUpper. Each distinct pixel once.
+// time at or after TimeLower, up to the first record after TimeUpper. Each distinct pixel once,
+// in record order; Area (the plot) is where nearly all of them lie.
 void MarkerPoints(const GraphState& state, int column, const TimeColumns& x, qint32 first, qint32 last,
                   double lower, double upper, double timeLower, double timeUpper, const ValueScale& scale,
-                  std::vector<QPoint>& out);
+                  const QRect& area, std::vector<QPoint>& out);
 
 }  // namespace graph

@@ -407,7 +407,8 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
             const double h = marker.height();
             say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Points"));
             const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-            MarkerPoints(state, i, x, first, last, lower, upper, timeLower, timeUpper, scale, points_);
+            MarkerPoints(state, i, x, first, last, lower, upper, timeLower, timeUpper, scale,
+                         QRect(left, top, right - left + 1, bottom - top + 1), points_);
             for (const QPoint& pt : points_)
                 p.drawImage(QPointF(pt.x() - half, pt.y() - h / 2), marker);
             if (progress)
