@@ -1,49 +1,93 @@
 #pragma once
 
-// What the data-file benchmarks share: the large logger file they read and the process's memory
-// figures (Linux).
+// What the benchmark programs share: the program's main, the pseudo-terminal the simulator serves
+// for benchmarks of the real serial-port path, and the process's memory figures (Linux).
 
-#include "DataFiles.h"
-#include "Flash.h"
-
+#include "platform/Platform.h"
+#include "platform/QtSerialLine.h"
 #include "sensor/CSensor.h"
 
-#include <QDateTime>
-#include <QDir>
+#include "PtyServer.h"
+#include "Simulator.h"
 
-#include <cstdint>
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 namespace bench {
 
-// A data file of a model 5 logger with channels 0 to 7 enabled and a 250 ms continuous interval:
-// Records records of 8 mixed channels, four to a second. Written into Folder as FileName.
-inline QString makeLoggerFile(const QString& folder, const QString& fileName, int records)
+// Runs the benchmarks the command line selects (all when it names none) inside a Qt application
+// of type App: QCoreApplication, or QApplication for benchmarks that make windows, which then go
+// to the offscreen platform unless QT_QPA_PLATFORM names another. Prepare runs once the
+// application exists, Finish after the last benchmark. An argument that neither Qt nor the
+// benchmark library takes is reported and ends the program with 1.
+template <typename App = QCoreApplication>
+int runBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {},
+                  const std::function<void()>& finish = {})
 {
-    constexpr int kChannels = 8;
-    sim::Bus bus;
-    sim::LoggingInstrument& inst = sim::addLogger(bus, 7, 5);
-    inst.setReg(0x8000 + 10, 0xFF);
-    inst.setReg(0x8000 + 18, 250);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Benchmark");
-    plan.intervalSeconds = 1;
-    plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
-    inst.startSession(plan);
-    QByteArray bytes;
-    bytes.reserve(qsizetype(records) * (2 + kChannels) * 2);
-    std::vector<std::uint16_t> words(kChannels);
-    for (int k = 0; k < records; ++k) {
-        for (int c = 0; c < kChannels; ++c)
-            words[std::size_t(c)] = static_cast<std::uint16_t>(8000 + 1000 * c + (k * (c + 3)) % 2048);
-        bytes += testsupport::datafiles::record(plan.start.addSecs(k / 4), words);
+    if constexpr (!std::is_same_v<App, QCoreApplication>) {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    const QString path = QDir(folder).filePath(fileName);
-    testsupport::datafiles::writeFile(path, testsupport::datafiles::fromLogger(inst, 1, bytes).bytes());
-    return path;
+    App app(argc, argv);
+    if (prepare)
+        prepare();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    return 0;
 }
+
+// The program's serial line on a pseudo-terminal that the simulator serves for Bus on a thread of
+// its own: the real serial-port path, which carries the bytes at once. While started it is the
+// program's line.
+class PtyLine {
+public:
+    explicit PtyLine(sim::Bus& bus) : server_(bus) {}
+    ~PtyLine() { stop(); }
+
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    // Opens the pseudo-terminal, serves it and opens the program's line on it at Settings; false,
+    // with the benchmark skipped, when the system refuses either.
+    bool start(benchmark::State& state, const platform::SerialSettings& settings = {})
+    {
+        if (!server_.open()) {
+            state.SkipWithError("cannot open a pseudo-terminal");
+            return false;
+        }
+        server_.startThread();
+        if (!line_.open(server_.path(), settings, platform::Handshake::None)) {
+            state.SkipWithError("cannot open the pseudo-terminal");
+            return false;
+        }
+        platform::setSerial(&line_);
+        return true;
+    }
+
+    // Takes the line from the program, closes it and stops serving.
+    void stop()
+    {
+        platform::setSerial(nullptr);
+        line_.close();
+        server_.stopThread();
+    }
+
+private:
+    sim::PtyServer server_;
+    platform::QtSerialLine line_;
+};
 
 // Resets the peak resident memory, so the next reading covers only what follows.
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }

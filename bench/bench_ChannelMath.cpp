@@ -5,6 +5,8 @@
 // The instrument is configured from the simulator (channel tables and calibration blocks read
 // over the in-process line), so the conversion runs on real decoded calibration items.
 
+#include "BenchSupport.h"
+
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
@@ -116,13 +118,4 @@ BENCHMARK(ConvertMillionRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

@@ -4,14 +4,13 @@
 // than a tenth of the time on the CPU (it waits for the timer and for replies, it does not
 // spin).
 
+#include "BenchSupport.h"
+
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "platform/Platform.h"
-#include "platform/QtSerialLine.h"
 #include "sensorwindow/CommTest.h"
 
 #include "Profiles.h"
-#include "PtyServer.h"
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -23,7 +22,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <memory>
 
 namespace {
 
@@ -42,18 +40,9 @@ void CommTestRate1000(benchmark::State& state)
     Modbus::BuildCRCTables();
     sim::Bus bus;
     bus.add(sim::makeInstrument(kAddress, 5));
-    sim::PtyServer server(bus);
-    if (!server.open()) {
-        state.SkipWithError("cannot open a pseudo-terminal");
+    bench::PtyLine pty(bus);
+    if (!pty.start(state))
         return;
-    }
-    server.startThread();
-    platform::QtSerialLine line;
-    if (!line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None)) {
-        state.SkipWithError("cannot open the pseudo-terminal");
-        return;
-    }
-    platform::setSerial(&line);
 
     for (auto _ : state) {
         CommTester tester;
@@ -97,20 +86,10 @@ void CommTestRate1000(benchmark::State& state)
         else if (cpuMs > 0.1 * elapsed)
             state.SkipWithError("the program's thread used more than 10 % of a core");
     }
-    platform::setSerial(nullptr);
-    line.close();
-    server.stopThread();
 }
 
 BENCHMARK(CommTestRate1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

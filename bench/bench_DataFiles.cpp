@@ -9,6 +9,7 @@
 //   Compensate1M         1,000,000 sensor records against 100,000 barometric records in one
 //                        pass (goal: under 1 s)
 
+#include "BenchLoggerFile.h"
 #include "BenchSupport.h"
 #include "DataFiles.h"
 #include "Flash.h"
@@ -31,37 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
 namespace {
 
-constexpr int kRecords = 1000000;
+constexpr int kRecords = bench::kLoggerFileRecords;
 constexpr int kChannels = 8;
-
-void setUnits()
-{
-    for (int code = 0; code <= 18; ++code) {
-        gsUnitsName << QStringLiteral("Units");
-        gsngUnitsSlope << (code == 2 || code == 16 ? 1.8f : 1.0f);
-        gsngUnitsOffset << (code == 2 || code == 16 ? 32.0f : 0.0f);
-        giUnitsDecPlaces << static_cast<qint16>(code % 4);
-    }
-}
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A model 5 logger with channels 0 to 7, four records a second.
-const QString& loggerFile()
-{
-    static const QString path = bench::makeLoggerFile(folder().path(), QStringLiteral("logger.tvd"), kRecords);
-    return path;
-}
 
 // A pressure file (model 1) of Count records, one every Step seconds.
 QString pressureFile(const QString& name, int address, int count, int step)
@@ -78,14 +52,14 @@ QString pressureFile(const QString& name, int address, int count, int step)
     for (int k = 0; k < count; ++k)
         records += testsupport::datafiles::record(plan.start.addSecs(qint64(k) * step),
                                                   {std::uint16_t(1000 + k % 500), std::uint16_t(2000 + k % 300)});
-    const QString p = QDir(folder().path()).filePath(name + QStringLiteral(".tvd"));
+    const QString p = QDir(bench::scratchFolder().path()).filePath(name + QStringLiteral(".tvd"));
     testsupport::datafiles::writeFile(p, testsupport::datafiles::fromLogger(inst, 1, records).bytes());
     return p;
 }
 
 void OpenFileDisplay1M(benchmark::State& state)
 {
-    const QString& path = loggerFile();
+    const QString& path = bench::loggerFile();
     for (auto _ : state) {
         if (!frmData::Display(path)) {
             state.SkipWithError("the file did not open");
@@ -102,7 +76,7 @@ BENCHMARK(OpenFileDisplay1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void PageFlip(benchmark::State& state)
 {
-    if (!frmData::Display(loggerFile())) {
+    if (!frmData::Display(bench::loggerFile())) {
         state.SkipWithError("the file did not open");
         return;
     }
@@ -123,7 +97,7 @@ struct Loaded {
     datafiles::ExportTable table;
     Loaded()
     {
-        sensor.ReadFile(loggerFile(), true);
+        sensor.ReadFile(bench::loggerFile(), true);
         grid.Build(sensor, false, false);
         datafiles::ExportSource src;
         src.sensor = &sensor;
@@ -143,8 +117,8 @@ Loaded& loaded()
 void CsvExport1M(benchmark::State& state)
 {
     Loaded& l = loaded();
-    const QString out = QDir(folder().path()).filePath(QStringLiteral("export.csv"));
-    const QString raw = QDir(folder().path()).filePath(QStringLiteral("raw.bin"));
+    const QString out = QDir(bench::scratchFolder().path()).filePath(QStringLiteral("export.csv"));
+    const QString raw = QDir(bench::scratchFolder().path()).filePath(QStringLiteral("raw.bin"));
     double exportSeconds = 0, rawSeconds = 0, bytes = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -183,7 +157,7 @@ BENCHMARK(CsvExport1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 void Workbook1M(benchmark::State& state)
 {
     Loaded& l = loaded();
-    const QString out = QDir(folder().path()).filePath(QStringLiteral("export.xlsx"));
+    const QString out = QDir(bench::scratchFolder().path()).filePath(QStringLiteral("export.xlsx"));
     // The record table: times and 2 n + 1 values a row, doubles.
     const double tableMB = double(l.sensor.RecordCount()) * (2 * kChannels + 2) * 8 / (1024 * 1024);
     double added = 0;
@@ -217,7 +191,7 @@ void Compensate1M(benchmark::State& state)
     job.baro = &baro;
     job.sourcePath = sensorPath;
     job.baroPath = baroPath;
-    job.outputPath = QDir(folder().path()).filePath(QStringLiteral("Well.tvb"));
+    job.outputPath = QDir(bench::scratchFolder().path()).filePath(QStringLiteral("Well.tvb"));
     for (auto _ : state) {
         if (!datafiles::WriteCompensated(job).ok) {
             state.SkipWithError("the compensated file was not written");
@@ -233,14 +207,7 @@ BENCHMARK(Compensate1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    setUnits();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv, [] {
+        bench::setUnits(/*fahrenheit=*/true, /*userDefined=*/false);
+    });
 }

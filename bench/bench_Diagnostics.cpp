@@ -2,6 +2,8 @@
 // table and the window's grid, offscreen), and one live reading with four forced temperature
 // channels (each a counts search over the channel math).
 
+#include "BenchSupport.h"
+
 #include "diagnostics/DumpViews.h"
 #include "diagnostics/ForcedValues.h"
 #include "diagnostics/frmDump.h"
@@ -20,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 
 namespace {
@@ -133,14 +134,5 @@ BENCHMARK(ForcedTemperatureReading)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete frmDump::Instance();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv, {}, [] { delete frmDump::Instance(); });
 }

@@ -5,15 +5,15 @@
 // so the line time is reckoned from the byte counts. A plain wait for a boot-loader answer must
 // keep the thread under a tenth of a core: it sleeps in the port, it does not spin.
 
+#include "BenchSupport.h"
+
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
-#include "platform/QtSerialLine.h"
 #include "sensor/CSensor.h"
 #include "settings/FirmwareDownload.h"
 
 #include "Firmware.h"
-#include "PtyServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,8 +45,7 @@ QByteArray pattern(int size)
 
 struct Rig {
     sim::Bus bus;
-    sim::PtyServer server{bus};
-    platform::QtSerialLine line;
+    bench::PtyLine pty{bus};
     platform::SystemClock clock;
     CSensor sensor;
     sim::FirmwareInstrument* inst = nullptr;
@@ -60,18 +59,10 @@ struct Rig {
         inst->state.firmware = static_cast<std::uint16_t>(firmware);
         inst->imageBytes = imageBytes;
         inst->boot.imageBytes = imageBytes;
-        if (!server.open()) {
-            state.SkipWithError("cannot open a pseudo-terminal");
-            return false;
-        }
-        server.startThread();
         platform::SerialSettings settings;
         settings.baud = kBaud;
-        if (!line.open(server.path(), settings, platform::Handshake::None)) {
-            state.SkipWithError("cannot open the pseudo-terminal");
+        if (!pty.start(state, settings))
             return false;
-        }
-        platform::setSerial(&line);
         platform::setClock(&clock);
         if (sensor.QueryInitialize(kAddress) != stsOK) {
             state.SkipWithError("the instrument does not answer");
@@ -82,10 +73,8 @@ struct Rig {
     }
     ~Rig()
     {
-        platform::setSerial(nullptr);
+        pty.stop();
         platform::setClock(nullptr);
-        line.close();
-        server.stopThread();
         bus.setRawDevice(nullptr);
     }
 };
@@ -184,11 +173,4 @@ BENCHMARK(SilentWaitForAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

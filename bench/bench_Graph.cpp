@@ -9,6 +9,7 @@
 //   ScrollStep1M         one step of the horizontal scroll bar over the file zoomed 10-fold:
 //                        limits, record range and a full pass, 100 steps (goal: mean under 16 ms)
 
+#include "BenchLoggerFile.h"
 #include "BenchSupport.h"
 
 #include "graph/AxisScale.h"
@@ -23,40 +24,15 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-constexpr int kRecords = 1000000;
+constexpr int kRecords = bench::kLoggerFileRecords;
 constexpr int kChannels = 8;
-
-void setUnits()
-{
-    for (int code = 0; code <= 18; ++code) {
-        gsUnitsName << QStringLiteral("Units");
-        gsngUnitsSlope << 1.0f;
-        gsngUnitsOffset << 0.0f;
-        giUnitsDecPlaces << static_cast<qint16>(code % 4);
-    }
-}
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A model 5 logger with channels 0 to 7, four records a second.
-const QString& loggerFile()
-{
-    static const QString path = bench::makeLoggerFile(folder().path(), QStringLiteral("logger.tvd"), kRecords);
-    return path;
-}
 
 // A million records of eight noisy waves, a record a second, shown in full.
 const graph::GraphState& millionRecords()
@@ -155,7 +131,7 @@ BENCHMARK(ScrollStep1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 void LoadGraph1M(benchmark::State& st)
 {
-    const QString& path = loggerFile();
+    const QString& path = bench::loggerFile();
     double tableBytes = 0;
     double graphBytes = 0;
     for (auto _ : st) {
@@ -184,14 +160,7 @@ BENCHMARK(LoadGraph1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    setUnits();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv, [] {
+        bench::setUnits(/*fahrenheit=*/false, /*userDefined=*/false);
+    });
 }

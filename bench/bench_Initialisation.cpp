@@ -4,15 +4,14 @@
 // bytes down, so the wall time must stay within 1.3 x the line time plus the simulator's reply
 // delays: the program adds no waits of its own between the requests.
 
+#include "BenchSupport.h"
+
 #include "initialisation/InitialisationRun.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "platform/Platform.h"
-#include "platform/QtSerialLine.h"
 #include "sensor/CSensor.h"
 
 #include "Profiles.h"
-#include "PtyServer.h"
 #include "Simulator.h"
 #include "WriteJournal.h"
 
@@ -46,20 +45,11 @@ void InitialiseLargestModel(benchmark::State& state)
     sim::Bus bus;
     bus.setTurnaroundUs(kTurnaroundUs);
     auto& inst = static_cast<sim::ModelInstrument&>(bus.add(sim::makeInstrument(kAddress, SensorModel::MVQE)));
-    sim::PtyServer server(bus);
-    if (!server.open()) {
-        state.SkipWithError("cannot open a pseudo-terminal");
-        return;
-    }
-    server.startThread();
-    platform::QtSerialLine line;
+    bench::PtyLine pty(bus);
     platform::SerialSettings settings;
     settings.baud = kBaud;
-    if (!line.open(server.path(), settings, platform::Handshake::None)) {
-        state.SkipWithError("cannot open the pseudo-terminal");
+    if (!pty.start(state, settings))
         return;
-    }
-    platform::setSerial(&line);
 
     for (auto _ : state) {
         sim::wipeConfiguration(inst);
@@ -94,20 +84,10 @@ void InitialiseLargestModel(benchmark::State& state)
         if (wallMs > 1.3 * lineMs + delaysMs)
             state.SkipWithError("the wall time exceeds 1.3 x the line time plus the reply delays");
     }
-    platform::setSerial(nullptr);
-    line.close();
-    server.stopThread();
 }
 
 BENCHMARK(InitialiseLargestModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

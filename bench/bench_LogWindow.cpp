@@ -7,6 +7,8 @@
 //                     the goal: no slowdown as the log grows)
 //   LogSaveText100k / LogSaveRtf100k   saving 100,000 lines as plain text and as rich text
 
+#include "BenchSupport.h"
+
 #include "link/Colors.h"
 #include "link/frmLog.h"
 
@@ -116,18 +118,11 @@ BENCHMARK(LogSaveRtf100k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Window positions of the benchmark go to a settings file of its own.
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (frmLog::Instance())
-        frmLog::Instance()->close();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv, {}, [] {
+        if (frmLog::Instance())
+            frmLog::Instance()->close();
+    });
 }

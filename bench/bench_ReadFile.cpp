@@ -11,6 +11,7 @@
 //                   is at most 1.3)
 //   file_MB         the file's size
 
+#include "BenchLoggerFile.h"
 #include "BenchSupport.h"
 
 #include "sensor/CSensor.h"
@@ -20,33 +21,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
 namespace {
 
-constexpr int kRecords = 1000000;
-
-void setUnits()
-{
-    for (int code = 0; code <= 18; ++code) {
-        const bool user = code == 8 || code == 14;
-        gsUnitsName << (user ? QStringLiteral("User Defined") : QStringLiteral("Units"));
-        gsngUnitsSlope << (code == 2 || code == 16 ? 1.8f : 1.0f);
-        gsngUnitsOffset << (code == 2 || code == 16 ? 32.0f : 0.0f);
-        giUnitsDecPlaces << static_cast<qint16>(code % 4);
-    }
-}
+constexpr int kRecords = bench::kLoggerFileRecords;
 
 void ReadFile1M(benchmark::State& state)
 {
-    static QTemporaryDir folder;
-    static const QString path = bench::makeLoggerFile(folder.path(), QStringLiteral("bench.tvd"), kRecords);
+    const QString& path = bench::loggerFile();
     double peak = 0;
     double before = 0;
     double table = 0;
@@ -82,12 +66,7 @@ BENCHMARK(ReadFile1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    setUnits();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] {
+        bench::setUnits(/*fahrenheit=*/true, /*userDefined=*/true);
+    });
 }

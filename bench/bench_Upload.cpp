@@ -10,6 +10,8 @@
 //   expected_blocks   what the 120-word blocks need: a page selection per page a block touches
 //                     and the reads of 96 registers at most within a page
 
+#include "BenchSupport.h"
+
 #include "sessions/DataFileWriter.h"
 
 #include "Flash.h"
@@ -153,11 +155,4 @@ BENCHMARK(Upload100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

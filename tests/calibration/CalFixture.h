@@ -11,6 +11,7 @@
 
 #include "ChannelProfiles.h"
 #include "Flash.h"
+#include "ModalDialogs.h"
 #include "ReadingScript.h"
 
 #include <QApplication>
@@ -65,24 +66,11 @@ protected:
         }
     }
 
-    // Runs Display while Act works on the dialog of type D it shows; false when no such dialog
-    // was shown. A dialog still open after Act is cancelled.
+    // Runs Display while Act works on the dialog of type D it shows (see testsupport::whileShown).
     template <typename D>
-    bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
+    static bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
     {
-        bool shown = false;
-        QObject guard;
-        QTimer::singleShot(0, &guard, [&] {
-            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            shown = true;
-            act(*dialog);
-            if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
-                dialog->reject();
-        });
-        display();
-        return shown;
+        return testsupport::whileShown<D>(display, act);
     }
 
     // The function-16 requests since the last clear, as their first registers.

@@ -10,6 +10,7 @@
 #include "settings/ui/SettingsService.h"
 
 #include "Flash.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,24 +50,11 @@ protected:
         return static_cast<sim::LoggingInstrument&>(add(address, model, options));
     }
 
-    // Runs Display while Act works on the dialog of type D it shows; false when no dialog of
-    // that type was shown.
+    // Runs Display while Act works on the dialog of type D it shows (see testsupport::whileShown).
     template <typename D>
-    bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
+    static bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
     {
-        bool shown = false;
-        QObject guard;
-        QTimer::singleShot(0, &guard, [&] {
-            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            shown = true;
-            act(*dialog);
-            if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
-                dialog->reject();
-        });
-        display();
-        return shown;
+        return testsupport::whileShown<D>(display, act);
     }
 
     // A fault on every try of the next request touching the registers.

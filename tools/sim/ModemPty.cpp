@@ -2,12 +2,7 @@
 
 #include <chrono>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -22,47 +17,7 @@ qint64 monotonicUs()
 
 ModemPty::ModemPty(Modem& modem) : modem_(modem) {}
 
-ModemPty::~ModemPty()
-{
-    stopThread();
-    if (master_ >= 0)
-        ::close(master_);
-}
-
-bool ModemPty::open(QString* error)
-{
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    // No end of the slave is kept here: while the program has not opened the port the master
-    // sees a hang-up, which is how the modem learns that the port was closed.
-    ::close(slave);
-    path_ = QString::fromLocal8Bit(name);
-    return true;
-}
-
-void ModemPty::writeAll(const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return;
-        }
-        done += n;
-    }
-}
+ModemPty::~ModemPty() { stopThread(); }
 
 void ModemPty::serve(const std::atomic<bool>& stop)
 {
@@ -70,11 +25,11 @@ void ModemPty::serve(const std::atomic<bool>& stop)
     bool hungUp = true;
     char buffer[4096];
     while (!stop.load()) {
-        pollfd fd{master_, POLLIN, 0};
+        pollfd fd{pty_.master(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, 2);
         const qint64 now = monotonicUs();
         if (ready > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {
                 hungUp = false;
                 modem_.receive(QByteArray(buffer, static_cast<qsizetype>(n)), now);
@@ -91,21 +46,15 @@ void ModemPty::serve(const std::atomic<bool>& stop)
             modem_.flush(now);
         const QByteArray out = modem_.take(monotonicUs());
         if (!out.isEmpty())
-            writeAll(out);
+            pty_.writeAll(out);
     }
 }
 
 void ModemPty::startThread()
 {
-    stop_ = false;
-    thread_ = std::thread([this] { serve(stop_); });
+    pty_.startThread([this](const std::atomic<bool>& stop) { serve(stop); });
 }
 
-void ModemPty::stopThread()
-{
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-}
+void ModemPty::stopThread() { pty_.stopThread(); }
 
 }  // namespace sim

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Modem.h"
+#include "PtyPort.h"
 
 #include <QString>
 
 #include <atomic>
-#include <thread>
 
 namespace sim {
 
@@ -20,8 +20,8 @@ public:
     ModemPty& operator=(const ModemPty&) = delete;
 
     // Opens the pseudo-terminal pair; false (with error set) when the system refuses.
-    bool open(QString* error = nullptr);
-    QString path() const { return path_; }
+    bool open(QString* error = nullptr) { return pty_.open(error); }
+    QString path() const { return pty_.path(); }
 
     // Serves until stop becomes true.
     void serve(const std::atomic<bool>& stop);
@@ -30,13 +30,10 @@ public:
     void stopThread();
 
 private:
-    void writeAll(const QByteArray& bytes);
-
     Modem& modem_;
-    int master_ = -1;
-    QString path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    // No end of the slave is kept here: while the program has not opened the port the master
+    // sees a hang-up, which is how the modem learns that the port was closed.
+    PtyPort pty_{PtyPort::SlaveEnd::Released};
 };
 
 }  // namespace sim

@@ -6,12 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -26,46 +21,7 @@ qint64 monotonicMs()
 
 PtyServer::PtyServer(Bus& bus) : bus_(bus) {}
 
-PtyServer::~PtyServer()
-{
-    stopThread();
-    if (master_ >= 0)
-        ::close(master_);
-    if (slave_ >= 0)
-        ::close(slave_);
-}
-
-bool PtyServer::open(QString* error)
-{
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    termios tio{};
-    if (::tcgetattr(slave_, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave_, TCSANOW, &tio);
-    }
-    // The slave end stays open here too, so the master never reads EIO while no client has it.
-    path_ = QString::fromLocal8Bit(name);
-    return true;
-}
-
-void PtyServer::writeAll(const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return;
-        }
-        done += n;
-    }
-}
+PtyServer::~PtyServer() { stopThread(); }
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
@@ -74,17 +30,17 @@ void PtyServer::serve(const std::atomic<bool>& stop)
     qint64 lastNoiseMs = lastByteMs;
     char buffer[4096];
     while (!stop.load()) {
-        pollfd fd{master_, POLLIN, 0};
+        pollfd fd{pty_.master(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, 5);
         if (ready > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {
                 const QByteArray bytes(buffer, static_cast<qsizetype>(n));
                 const auto received = std::chrono::steady_clock::now();
                 if (auto raw = bus_.handleRaw(bytes, monotonicMs())) {
                     for (const ReplyPart& part : *raw) {
                         std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
-                        writeAll(part.bytes);
+                        pty_.writeAll(part.bytes);
                     }
                 } else {
                     framer.feed(bytes);
@@ -98,15 +54,15 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         if (framer.pending() && monotonicMs() - lastByteMs >= 20)
             frames.push_back(framer.flush());
         if (noiseEveryMs_ > 0 && !framer.pending() && frames.empty() && monotonicMs() - lastNoiseMs >= noiseEveryMs_) {
-            writeAll(noise_);
+            pty_.writeAll(noise_);
             lastNoiseMs = monotonicMs();
         }
         for (const QByteArray& frame : frames) {
             const auto received = std::chrono::steady_clock::now();
-            bus_.setLineBaud(LineBaud(slave_));
+            bus_.setLineBaud(LineBaud(pty_.slave()));
             for (const ReplyPart& part : bus_.handle(frame, monotonicMs())) {
                 std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
-                writeAll(part.bytes);
+                pty_.writeAll(part.bytes);
             }
         }
     }
@@ -114,15 +70,9 @@ void PtyServer::serve(const std::atomic<bool>& stop)
 
 void PtyServer::startThread()
 {
-    stop_ = false;
-    thread_ = std::thread([this] { serve(stop_); });
+    pty_.startThread([this](const std::atomic<bool>& stop) { serve(stop); });
 }
 
-void PtyServer::stopThread()
-{
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-}
+void PtyServer::stopThread() { pty_.stopThread(); }
 
 }  // namespace sim

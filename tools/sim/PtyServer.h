@@ -1,11 +1,11 @@
 #pragma once
 
+#include "PtyPort.h"
 #include "Simulator.h"
 
 #include <QString>
 
 #include <atomic>
-#include <thread>
 
 namespace sim {
 
@@ -21,8 +21,8 @@ public:
     PtyServer& operator=(const PtyServer&) = delete;
 
     // Opens the pseudo-terminal pair; false (with error set) when the system refuses.
-    bool open(QString* error = nullptr);
-    QString path() const { return path_; }
+    bool open(QString* error = nullptr) { return pty_.open(error); }
+    QString path() const { return pty_.path(); }
 
     // Writes Bytes every EveryMs while no request is being received (0: never), as a chatty
     // device on the line would. Set before serving.
@@ -40,16 +40,11 @@ public:
     void stopThread();
 
 private:
-    void writeAll(const QByteArray& bytes);
-
     Bus& bus_;
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
     int noiseEveryMs_ = 0;
     QByteArray noise_;
+    // The slave end stays open here too, so the master never reads EIO while no client has it.
+    PtyPort pty_{PtyPort::SlaveEnd::Kept};
 };
 
 }  // namespace sim

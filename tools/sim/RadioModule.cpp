@@ -2,43 +2,43 @@
 
 namespace sim {
 
-RadioModuleLine::RadioModuleLine(VirtualClock& clock) : clock_(clock) {}
+RadioModuleLine::RadioModuleLine(VirtualClock& clock) : VirtualLine(clock) {}
 
-bool RadioModuleLine::open(const QString& device, const platform::SerialSettings&, platform::Handshake)
+bool RadioModuleLine::open(const QString& device, const platform::SerialSettings& settings,
+                           platform::Handshake handshake)
 {
-    if (!openError.isEmpty()) {
-        error_ = openError;
+    if (!VirtualLine::open(device, settings, handshake))
         return false;
-    }
-    device_ = device;
-    open_ = true;
     commandMode_ = false;
-    error_.clear();
     ++opens;
     return true;
 }
 
 void RadioModuleLine::close()
 {
-    if (open_)
+    if (isOpen())
         ++closes;
-    open_ = false;
-    rx_.clear();
-    due_.clear();
+    VirtualLine::close();
     line_.clear();
 }
 
 void RadioModuleLine::answer(const QByteArray& text)
 {
     if (!silent)
-        due_.push_back({clock_.us() + qint64(answerDelayMs) * 1000, text + "\r\n"});
+        arrive(clock_.us() + qint64(answerDelayMs) * 1000, text + "\r\n");
 }
 
 bool RadioModuleLine::write(const QByteArray& bytes)
 {
-    if (!open_)
+    if (!isOpen())
         return false;
     written_ += bytes;
+    receive(bytes);
+    return true;
+}
+
+void RadioModuleLine::receive(const QByteArray& bytes)
+{
     if (!commandMode_) {
         line_ += bytes;
         if (line_.contains("+++")) {
@@ -46,13 +46,13 @@ bool RadioModuleLine::write(const QByteArray& bytes)
             line_.clear();
             answer("OK");
         }
-        return true;
+        return;
     }
     // The escape works in command mode too: whatever was typed on the line is dropped.
     if ((line_ + bytes).contains("+++")) {
         line_.clear();
         answer("OK");
-        return true;
+        return;
     }
     for (const char c : bytes) {
         if (c == '\n')
@@ -84,44 +84,6 @@ bool RadioModuleLine::write(const QByteArray& bytes)
             answer("ERROR");
         }
     }
-    return true;
-}
-
-void RadioModuleLine::deliver()
-{
-    while (!due_.empty() && due_.front().atUs <= clock_.us()) {
-        rx_ += due_.front().bytes;
-        due_.pop_front();
-    }
-}
-
-qint64 RadioModuleLine::bytesAvailable()
-{
-    deliver();
-    return rx_.size();
-}
-
-QByteArray RadioModuleLine::readAll()
-{
-    deliver();
-    QByteArray out = rx_;
-    rx_.clear();
-    return out;
-}
-
-bool RadioModuleLine::waitForReadyRead(int ms)
-{
-    if (!open_)
-        return false;
-    deliver();
-    const qint64 limit = clock_.us() + qint64(std::max(ms, 0)) * 1000;
-    if (!due_.empty() && due_.front().atUs <= limit) {
-        clock_.advanceUs(due_.front().atUs - clock_.us());
-        deliver();
-        return true;
-    }
-    clock_.advanceUs(limit - clock_.us());
-    return false;
 }
 
 }  // namespace sim

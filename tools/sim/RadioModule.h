@@ -1,13 +1,9 @@
 #pragma once
 
-#include "VirtualClock.h"
-
-#include "platform/SerialLine.h"
+#include "VirtualLine.h"
 
 #include <QByteArray>
 #include <QStringList>
-
-#include <deque>
 
 namespace sim {
 
@@ -16,7 +12,8 @@ namespace sim {
 // "ATHP n" sets the channel ("OK"), "ATHP" answers the channel, "ATWR" stores the setting
 // ("OK"). Outside command mode it stays silent. Faults on demand: a confirmation in other letters,
 // a set command that is ignored, a channel reported as some other number, or no answer at all.
-class RadioModuleLine : public platform::SerialLine {
+// The computer's bytes take no time on the wire here; only the answers keep time.
+class RadioModuleLine : public VirtualLine {
 public:
     explicit RadioModuleLine(VirtualClock& clock);
 
@@ -33,44 +30,23 @@ public:
     bool silent = false;
     // From a command's end to its answer.
     int answerDelayMs = 100;
-    // The open fails with this text when set.
-    QString openError;
 
     bool open(const QString& device, const platform::SerialSettings& settings,
               platform::Handshake handshake) override;
     void close() override;
-    bool isOpen() const override { return open_; }
-    QString device() const override { return device_; }
-    QString errorString() const override { return error_; }
     bool write(const QByteArray& bytes) override;
-    qint64 bytesAvailable() override;
-    QByteArray readAll() override;
-    bool waitForReadyRead(int ms) override;
 
-    // Everything the computer wrote, in order.
-    const QByteArray& written() const { return written_; }
     // The command lines received in command mode (without CR LF).
     QStringList commands;
     int opens = 0;
     int closes = 0;
 
 private:
+    void receive(const QByteArray& bytes) override;
     void answer(const QByteArray& text);
-    void deliver();
 
-    VirtualClock& clock_;
-    bool open_ = false;
     bool commandMode_ = false;
-    QString device_;
-    QString error_;
     QByteArray line_;
-    QByteArray rx_;
-    QByteArray written_;
-    struct Due {
-        qint64 atUs;
-        QByteArray bytes;
-    };
-    std::deque<Due> due_;
 };
 
 }  // namespace sim

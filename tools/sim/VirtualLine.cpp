@@ -1,0 +1,115 @@
+#include "VirtualLine.h"
+
+#include <algorithm>
+
+namespace sim {
+
+VirtualLine::VirtualLine(VirtualClock& clock) : clock_(clock) {}
+
+bool VirtualLine::open(const QString& device, const platform::SerialSettings& settings,
+                       platform::Handshake handshake)
+{
+    error_.clear();
+    if (!openError_.isEmpty()) {
+        error_ = openError_;
+        openError_.clear();
+        return false;
+    }
+    device_ = device;
+    settings_ = settings;
+    handshake_ = handshake;
+    open_ = true;
+    rx_.clear();
+    due_.clear();
+    return true;
+}
+
+void VirtualLine::close()
+{
+    open_ = false;
+    error_.clear();
+    rx_.clear();
+    due_.clear();
+}
+
+qint64 VirtualLine::wireUs(qsizetype bytes) const
+{
+    // Start bit, data bits, parity, stop bits per character.
+    const int bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+    return bytes * bits * 1000000LL / std::max(1, settings_.baud);
+}
+
+bool VirtualLine::write(const QByteArray& bytes)
+{
+    error_.clear();
+    if (!open_) {
+        error_ = QStringLiteral("The serial port is not open");
+        return false;
+    }
+    if (!writeError_.isEmpty()) {
+        error_ = writeError_;
+        return false;
+    }
+    written_.append(bytes);
+    clock_.advanceUs(wireUs(bytes.size()));
+    receive(bytes);
+    return true;
+}
+
+void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
+{
+    const auto pos =
+        std::upper_bound(due_.begin(), due_.end(), atUs, [](qint64 t, const Due& d) { return t < d.atUs; });
+    due_.insert(pos, Due{atUs, bytes});
+}
+
+QByteArray VirtualLine::takeDue(qint64 nowUs)
+{
+    QByteArray out;
+    while (!due_.empty() && due_.front().atUs <= nowUs) {
+        out.append(due_.front().bytes);
+        due_.pop_front();
+    }
+    return out;
+}
+
+qint64 VirtualLine::nextDueUs() const { return due_.empty() ? -1 : due_.front().atUs; }
+
+void VirtualLine::deliver() { rx_.append(takeDue(clock_.us())); }
+
+qint64 VirtualLine::bytesAvailable()
+{
+    deliver();
+    return rx_.size();
+}
+
+QByteArray VirtualLine::readAll()
+{
+    deliver();
+    QByteArray out = rx_;
+    rx_.clear();
+    return out;
+}
+
+bool VirtualLine::waitForReadyRead(int ms)
+{
+    if (!open_)
+        return false;
+    if (!readError_.isEmpty()) {
+        error_ = readError_;
+        clock_.advanceUs(1000);
+        return false;
+    }
+    deliver();
+    const qint64 limit = clock_.us() + qint64(std::max(ms, 0)) * 1000;
+    const qint64 next = nextDueUs();
+    if (next >= 0 && next <= limit) {
+        clock_.advanceUs(next - clock_.us());
+        deliver();
+        return true;
+    }
+    clock_.advanceUs(limit - clock_.us());
+    return false;
+}
+
+}  // namespace sim

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "VirtualClock.h"
+
+#include "platform/SerialLine.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+
+namespace sim {
+
+// A serial line wired in process to a simulated peer, on the virtual clock: the master's bytes
+// take their time on the wire at the line's speed, and the peer's bytes arrive when they are
+// due, so waiting for them costs no real time. A peer takes the master's bytes in receive() and
+// schedules its own with arrive(), or keeps its own queue behind takeDue() and nextDueUs().
+class VirtualLine : public platform::SerialLine {
+public:
+    bool open(const QString& device, const platform::SerialSettings& settings,
+              platform::Handshake handshake) override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    QString device() const override { return device_; }
+    QString errorString() const override { return error_; }
+    bool write(const QByteArray& bytes) override;
+    qint64 bytesAvailable() override;
+    QByteArray readAll() override;
+    bool waitForReadyRead(int ms) override;
+
+    // Failures on demand: the next open (a port in use, a speed the port refuses), or every write
+    // or every wait for bytes until cleared. A failing wait returns at once (after a millisecond)
+    // with the error, as a port whose adapter was pulled out does.
+    void failOpen(const QString& error) { openError_ = error; }
+    void failWrites(const QString& error) { writeError_ = error; }
+    void failReads(const QString& error) { readError_ = error; }
+    // Bytes that appear on the line now, as from a noisy cable.
+    void inject(const QByteArray& bytes) { rx_.append(bytes); }
+
+    const platform::SerialSettings& settings() const { return settings_; }
+    platform::Handshake handshake() const { return handshake_; }
+    // Everything the master wrote, in order.
+    const QByteArray& written() const { return written_; }
+
+protected:
+    explicit VirtualLine(VirtualClock& clock);
+
+    // The master's bytes reach the peer; the clock already stands after their time on the wire.
+    virtual void receive(const QByteArray& bytes) = 0;
+    // The peer's bytes due by nowUs, taken from it: by default those scheduled with arrive().
+    virtual QByteArray takeDue(qint64 nowUs);
+    // When the peer's next bytes are due, -1 when none are waiting.
+    virtual qint64 nextDueUs() const;
+
+    // Schedules bytes of the peer to arrive at atUs, after those due before or at the same time.
+    void arrive(qint64 atUs, const QByteArray& bytes);
+    // The time Bytes characters take on the wire at the line's settings.
+    qint64 wireUs(qsizetype bytes) const;
+
+    VirtualClock& clock_;
+    QByteArray written_;
+
+private:
+    void deliver();
+
+    bool open_ = false;
+    QString device_;
+    QString error_;
+    QString openError_;
+    QString writeError_;
+    QString readError_;
+    platform::SerialSettings settings_;
+    platform::Handshake handshake_ = platform::Handshake::None;
+    QByteArray rx_;
+    struct Due {
+        qint64 atUs;
+        QByteArray bytes;
+    };
+    std::deque<Due> due_;
+};
+
+}  // namespace sim
