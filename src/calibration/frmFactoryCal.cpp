@@ -36,70 +36,36 @@ using namespace Calibration;
 
 namespace {
 
-frmFactoryCal* gInstance = nullptr;
-const QColor kPink(255, 196, 196);
-
-QString name(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
-
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
 frmFactoryCal::frmFactoryCal()
+    : CalDialog(QStringLiteral("frmFactoryCal"), QStringLiteral("Advanced Calibration and Settings"),
+                QStringLiteral("Advanced Calibration"))
 {
-    gInstance = this;
-    setObjectName(QStringLiteral("frmFactoryCal"));
-    setWindowTitle(QStringLiteral("Advanced Calibration and Settings"));
+    refusal_ = Refusal::BeepFirst;
     BuildControls();
 }
 
-frmFactoryCal::~frmFactoryCal()
-{
-    if (gInstance == this)
-        gInstance = nullptr;
-}
-
-frmFactoryCal* frmFactoryCal::Instance() { return gInstance; }
-bool frmFactoryCal::Loaded() { return gInstance != nullptr; }
+frmFactoryCal* frmFactoryCal::Instance() { return Live<frmFactoryCal>(); }
+bool frmFactoryCal::Loaded() { return Instance() != nullptr; }
 
 void frmFactoryCal::Display(CSensor& Sensor)
 {
     frmFactoryCal dialog;
-    if (!dialog.Open(Sensor)) {
-        hooks::mainWindow().SetEnabled(true);
-        return;
-    }
-    for (;;) {
-        dialog.exec();
-        if (!dialog.mbShowDebugMath)
-            break;
-        dialog.mbShowDebugMath = false;
-        if (dialog.mSensor)
-            frmDebugMath::Display(dialog.mSensor);
-    }
-    Utils::SaveFormPosition(&dialog, QStringLiteral("FieldCal"));
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == dialog.mSensor)
-        frmDebugMath::Display(dialog.mSensor);
+    dialog.Run(Sensor);
 }
 
 bool frmFactoryCal::Open(CSensor& sensor)
 {
-    if (!StandardDialogStart(sensor, lblSensor, cmdOK, lblNoSessions))
-        return false;
     const int model = sensor.SensorCode();
     if (!AdvancedHasChannelList(model))
         return false;
     mSensor = &sensor;
-    mlItemCount = sensor.AdvancedCalItemCount();
-    mdCal = sensor.AdvancedCalData();
+    TakeWorkingCopy(sensor, sensor.AdvancedCalItemCount(), sensor.AdvancedCalData(),
+                    [&sensor](int c, int i) { return sensor.AdvancedCal(c, i); });
     const int channels = sensor.ChannelCount();
-    if (mdCal.channels < channels || mdCal.items < mlItemCount)
-        mdCal.resize(std::max(channels, mdCal.channels), std::max(mlItemCount, mdCal.items));
-    for (int c = 0; c < channels; ++c) {
-        msChannelDesc << sensor.ChannelDescription(c);
-        for (int i = 0; i < mlItemCount; ++i)
-            mdCal.at(c, i) = sensor.AdvancedCal(c, i);
-    }
     for (int i = std::max(mlItemCount, 0); i <= 9; ++i) {
         txtCalValue[static_cast<std::size_t>(i)]->hide();
         lblCal[static_cast<std::size_t>(i)]->clear();
@@ -154,12 +120,7 @@ bool frmFactoryCal::Open(CSensor& sensor)
     }
     lvChannels->blockSignals(false);
 
-    mlCurrentItem = 0;
-    if (lvChannels->count() > 0) {
-        lvChannels->setCurrentRow(0);
-        lvChannels_ItemClick(0);
-    }
-    connect(&sensor, &CSensor::RealTimeReading, this, &frmFactoryCal::mSensor_RealTimeReading);
+    ShowFirstPage(sensor);
     return true;
 }
 
@@ -174,11 +135,7 @@ void frmFactoryCal::BuildControls()
     layout->addWidget(Label2);
 
     auto* middle = new QHBoxLayout;
-    lvChannels = new QListWidget(this);
-    lvChannels->setObjectName(QStringLiteral("lvChannels"));
-    lvChannels->setMaximumWidth(200);
-    connect(lvChannels, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+    BuildChannelList();
     connect(lvChannels, &QListWidget::itemChanged, this, &frmFactoryCal::lvChannels_ItemCheck);
     middle->addWidget(lvChannels);
 
@@ -191,23 +148,11 @@ void frmFactoryCal::BuildControls()
     txtParamDesc->setMaxLength(20);
     grid->addWidget(lblParameter, 0, 0);
     grid->addWidget(txtParamDesc, 0, 1);
+    BuildItemBoxes(lblCal, txtCalValue, 18);
     for (int i = 0; i <= 9; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        lblCal[k] = new QLabel(this);
-        lblCal[k]->setObjectName(name("lblCal", i));
-        txtCalValue[k] = new QLineEdit(this);
-        txtCalValue[k]->setObjectName(name("txtCalValue", i));
-        txtCalValue[k]->setAlignment(Qt::AlignRight);
-        txtCalValue[k]->setMaxLength(i == 0 ? 20 : 18);
-        txtCalValue[k]->installEventFilter(this);
-        connect(txtCalValue[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
-        grid->addWidget(lblCal[k], i + 1, 0);
-        grid->addWidget(txtCalValue[k], i + 1, 1);
-        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        grid->addWidget(lblCal[static_cast<std::size_t>(i)], i + 1, 0);
+        grid->addWidget(txtCalValue[static_cast<std::size_t>(i)], i + 1, 1);
     }
-    lblCal[0]->setText(QStringLiteral("Cal Date:"));
-    txtCalValue[0]->setReadOnly(true);
-    Utils::SetLockedColors(txtCalValue[0], true);
     cboThermistor = new QComboBox(this);
     cboThermistor->setObjectName(QStringLiteral("cboThermistor"));
     connect(cboThermistor, &QComboBox::activated, this, [this] { cboThermistor_Click(); });
@@ -234,7 +179,7 @@ void frmFactoryCal::BuildControls()
     for (int i = 0; i < 2; ++i) {
         lblMVQ[static_cast<std::size_t>(i)] =
             new QLabel(i == 0 ? QStringLiteral("Calibrate all A Channels from A1") : QStringLiteral("Calibrate all B Channels from B1"), this);
-        lblMVQ[static_cast<std::size_t>(i)]->setObjectName(name("lblMVQ", i));
+        lblMVQ[static_cast<std::size_t>(i)]->setObjectName(ArrayName("lblMVQ", i));
         lblMVQ[static_cast<std::size_t>(i)]->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
         lblMVQ[static_cast<std::size_t>(i)]->hide();
         layout->addWidget(lblMVQ[static_cast<std::size_t>(i)]);
@@ -253,77 +198,16 @@ void frmFactoryCal::BuildControls()
     txtCondInstructions->hide();
     layout->addWidget(txtCondInstructions);
 
-    for (int i = 0; i < 7; ++i) {
-        txtCalc[static_cast<std::size_t>(i)] = new QLineEdit(this);
-        txtCalc[static_cast<std::size_t>(i)]->setObjectName(name("txtCalc", i));
-        txtCalc[static_cast<std::size_t>(i)]->installEventFilter(this);
-        connect(txtCalc[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this, i] {
-            if (i <= 3)
-                RunTwoPoint();
-            else
-                RunCellConstant();
-        });
-    }
-    for (int i : {1, 3, 4, 6}) {
-        txtCalc[static_cast<std::size_t>(i)]->setReadOnly(true);
-        Utils::SetLockedColors(txtCalc[static_cast<std::size_t>(i)], true);
-    }
-    for (int i = 0; i < 3; ++i) {
-        cmdCalc[static_cast<std::size_t>(i)] = new QPushButton(i == 1 ? QStringLiteral("Measure") : QStringLiteral("&Measure"), this);
-        cmdCalc[static_cast<std::size_t>(i)]->setObjectName(name("cmdCalc", i));
-        connect(cmdCalc[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdCalc_Click(i); });
-    }
+    BuildCalculatorControls(txtCalc, {1, 3, 4, 6}, cmdCalc, {0, 2}, lblCalc);
     const char* captions[] = {"&First Point", "", "Measured:", "&Second Point", "Cal Values"};
-    for (int i = 0; i < 5; ++i) {
-        lblCalc[static_cast<std::size_t>(i)] = new QLabel(QString::fromLatin1(captions[i]), this);
-        lblCalc[static_cast<std::size_t>(i)]->setObjectName(name("lblCalc", i));
-    }
+    for (int i = 0; i < 5; ++i)
+        lblCalc[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(captions[i]));
     auto* calcArea = new QGridLayout;
-    framCalc = new QGroupBox(QStringLiteral("Calculator"), this);
-    framCalc->setObjectName(QStringLiteral("framCalc"));
-    {
-        auto* g = new QGridLayout(framCalc);
-        g->addWidget(lblCalc[1], 1, 0);
-        g->addWidget(lblCalc[2], 2, 0);
-        g->addWidget(lblCalc[0], 0, 1);
-        g->addWidget(txtCalc[0], 1, 1);
-        g->addWidget(txtCalc[1], 2, 1);
-        g->addWidget(cmdCalc[0], 3, 1);
-        g->addWidget(lblCalc[3], 0, 2);
-        g->addWidget(txtCalc[2], 1, 2);
-        g->addWidget(txtCalc[3], 2, 2);
-        g->addWidget(cmdCalc[1], 3, 2);
-        g->addWidget(lblCalc[4], 0, 4);
-        txtSlope = new QLineEdit(framCalc);
-        txtSlope->setObjectName(QStringLiteral("txtSlope"));
-        txtOffset = new QLineEdit(framCalc);
-        txtOffset->setObjectName(QStringLiteral("txtOffset"));
-        for (QLineEdit* r : {txtSlope, txtOffset}) {
-            r->setReadOnly(true);
-            Utils::SetLockedColors(r, true);
-            r->installEventFilter(this);
-        }
-        g->addWidget(new QLabel(QStringLiteral("m:"), framCalc), 1, 3);
-        g->addWidget(txtSlope, 1, 4);
-        g->addWidget(new QLabel(QStringLiteral("b:"), framCalc), 2, 3);
-        g->addWidget(txtOffset, 2, 4);
-        cmdApply = new QPushButton(QStringLiteral("&Apply"), framCalc);
-        cmdApply->setObjectName(QStringLiteral("cmdApply"));
-        cmdApply->setEnabled(false);
-        cmdApply->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
-        connect(cmdApply, &QPushButton::clicked, this, &frmFactoryCal::cmdApply_Click);
-        g->addWidget(cmdApply, 3, 4);
-        lblCalcError = new QLabel(framCalc);
-        lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
-        lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
-        lblCalcError->hide();
-        g->addWidget(lblCalcError, 4, 0, 1, 5);
-    }
+    BuildTwoPointCalculator()->addWidget(lblCalc[4], 0, 4);
     calcArea->addWidget(framCalc, 0, 0);
-    framCalcConductivity = new QGroupBox(QStringLiteral("Calculator"), this);
-    framCalcConductivity->setObjectName(QStringLiteral("framCalcConductivity"));
     {
-        auto* g = new QGridLayout(framCalcConductivity);
+        auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Calculator"),
+                                       QStringLiteral("framCalcConductivity"));
         g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 0, 0);
         g->addWidget(txtCalc[5], 0, 1);
         g->addWidget(new QLabel(QStringLiteral("mS/cm"), framCalcConductivity), 0, 2);
@@ -333,108 +217,23 @@ void frmFactoryCal::BuildControls()
         g->addWidget(new QLabel(QStringLiteral("Cal Value"), framCalcConductivity), 0, 3);
         g->addWidget(new QLabel(QStringLiteral("CELL 1:"), framCalcConductivity), 1, 3);
         g->addWidget(txtCalc[6], 1, 4);
-        cmdApplyCond = new QPushButton(QStringLiteral("&Apply"), framCalcConductivity);
-        cmdApplyCond->setObjectName(QStringLiteral("cmdApplyCond"));
-        cmdApplyCond->setEnabled(false);
-        cmdApplyCond->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
-        connect(cmdApplyCond, &QPushButton::clicked, this, &frmFactoryCal::cmdApplyCond_Click);
+        cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), true,
+                                        [this] { cmdApplyCond_Click(); });
         g->addWidget(cmdApplyCond, 2, 4);
     }
     framCalcConductivity->hide();
     calcArea->addWidget(framCalcConductivity, 0, 0);
     layout->addLayout(calcArea);
 
-    picBottom = new QWidget(this);
-    picBottom->setObjectName(QStringLiteral("picBottom"));
-    picBottom->installEventFilter(this);
-    auto* bottom = new QHBoxLayout(picBottom);
-    lblFocus = new QLabel(picBottom);
-    lblFocus->setObjectName(QStringLiteral("lblFocus"));
-    lblFocus->hide();
-    lblNoSessions = new QLabel(CSensor::NoSessionsText(), picBottom);
-    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
-    lblNoSessions->setStyleSheet(QStringLiteral("color: white; background: red;"));
-    lblNoSessions->hide();
-    lblNoSessions->installEventFilter(this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), picBottom);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdOK->setToolTip(QStringLiteral("Click to Program Calibration Data to Sensor"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), picBottom);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
-    bottom->addWidget(lblFocus);
-    bottom->addWidget(lblNoSessions);
-    bottom->addStretch();
-    bottom->addWidget(cmdOK);
-    bottom->addWidget(cmdCancel);
-    connect(cmdOK, &QPushButton::clicked, this, &frmFactoryCal::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmFactoryCal::cmdCancel_Click);
+    picBottom = BuildBottomStrip(QStringLiteral("picBottom"));
     layout->addWidget(picBottom);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &frmFactoryCal::Timer1_Timer);
 }
 
 // ---- Events -----------------------------------------------------------------------------------
 
-void frmFactoryCal::reject() { cmdCancel_Click(); }
-
-void frmFactoryCal::cmdCancel_Click()
-{
-    hooks::mainWindow().SetEnabled(true);
-    if (mSensor)
-        disconnect(mSensor, nullptr, this, nullptr);
-    QDialog::done(QDialog::Rejected);
-}
-
-void frmFactoryCal::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F9) {
-        mbShowDebugMath = true;
-        hide();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    for (int i = 0; i <= 9; ++i) {
-        QLineEdit* box = txtCalValue[static_cast<std::size_t>(i)];
-        if (watched != box)
-            continue;
-        if (type == QEvent::FocusIn) {
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        } else if (type == QEvent::FocusOut && !checking_) {
-            if (CheckBox(i, true))
-                txtCalValue_LostFocus(i);
-        } else if (type == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Z && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-                box->setText(msUndoText[static_cast<std::size_t>(i)]);
-                return true;
-            }
-        } else if (type == QEvent::MouseButtonPress && box->isReadOnly()) {
-            Utils::UnlockOnCtrlAlt(box);
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-    if (type == QEvent::MouseButtonPress) {
-        for (QLineEdit* box : txtCalc)
-            if (watched == box && box->isReadOnly()
-                && CalOverride::Allowed(QStringLiteral("Advanced Calibration: ") + box->objectName(), mSensor))
-                Utils::UnlockOnCtrlAlt(box);
-        if ((watched == txtSlope || watched == txtOffset) && static_cast<QLineEdit*>(watched)->isReadOnly()
-            && CalOverride::Allowed(QStringLiteral("Advanced Calibration: ") + watched->objectName(), mSensor))
-            Utils::UnlockOnCtrlAlt(static_cast<QLineEdit*>(watched));
-        if (watched == picBottom)
-            picBottom_MouseDown();
-        if (watched == lblNoSessions)
-            lblNoSessions_Click();
-    }
     if (type == QEvent::FocusIn) {
         for (QLineEdit* box : txtCalc)
             if (watched == box)
@@ -451,45 +250,7 @@ bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
             checking_ = false;
         }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmFactoryCal::lblNoSessions_Click()
-{
-    if (!CalOverride::Allowed(QStringLiteral("Advanced Calibration"), mSensor))
-        return;
-    Utils::RevealOnCtrlAlt(cmdOK);
-    overrideUsed_ = true;
-}
-
-void frmFactoryCal::picBottom_MouseDown()
-{
-    if (!gbTestMode) {
-        lblFocus->hide();
-        return;
-    }
-    if (!CalOverride::CtrlAltHeld())
-        return;
-    lblFocus->setVisible(!lblFocus->isVisible());
-    if (lblFocus->isVisible())
-        Timer1->start();
-    else
-        Timer1->stop();
-    lvChannels->setFocus();
-}
-
-void frmFactoryCal::Timer1_Timer()
-{
-    if (!gbTestMode)
-        return;
-    QWidget* w = QApplication::focusWidget();
-    QString text = QStringLiteral("frmFactoryCal.");
-    if (w) {
-        text += w->objectName();
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text += QStringLiteral(" = ") + edit->text();
-    }
-    lblFocus->setText(text);
+    return CalDialog::eventFilter(watched, event);
 }
 
 // ---- Pages ------------------------------------------------------------------------------------
@@ -562,14 +323,7 @@ bool frmFactoryCal::LeavePage()
                 mbPageRefused = true;
                 return false;
             }
-        if (mdCal.has(ch, 0))
-            mdCal.at(ch, 0) = DateTime::Now();
-        const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
-                          ? 9
-                          : std::min(mlItemCount - 1, 9);
-        for (int i = 1; i <= n; ++i)
-            if (mdCal.has(ch, i))
-                mdCal.at(ch, i) = Val(txtCalValue[static_cast<std::size_t>(i)]->text());
+        TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
         if (mSensor->SensorCode() == SensorModel::Pelagix && static_cast<qint16>(mSensor->FirmwareVersion()) < 257
@@ -581,31 +335,6 @@ bool frmFactoryCal::LeavePage()
             CopyMvqLines(mdCal, mlCurrentItem, mSensor->ChannelCount());
     }
     return true;
-}
-
-void frmFactoryCal::ApplyBoxOp(int index, BoxOp op)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    switch (op) {
-    case BoxOp::Keep:
-        break;
-    case BoxOp::Unlock:
-        Utils::LockControl(box, false);
-        break;
-    case BoxOp::Release:
-        box->setReadOnly(false);
-        break;
-    case BoxOp::Relock:
-        box->setReadOnly(true);
-        break;
-    case BoxOp::Lock:
-        Utils::LockControl(box, true);
-        break;
-    case BoxOp::LockRelease:
-        Utils::LockControl(box, true);
-        box->setReadOnly(false);
-        break;
-    }
 }
 
 void frmFactoryCal::SetUpChannelPage(int itemIndex)
@@ -821,53 +550,19 @@ void frmFactoryCal::RebuildChannelDescription()
 
 // ---- Item boxes -------------------------------------------------------------------------------
 
-void frmFactoryCal::SetBoxColour(QLineEdit* box, const QColor& colour)
+bool frmFactoryCal::BoxChecked(int index) const
 {
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, colour);
-    box->setPalette(pal);
+    (void)index;
+    return ChannelWritable();
 }
 
-void frmFactoryCal::txtCalValue_Change(int index)
+CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) const
 {
-    if (index == 0)
-        return;
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (IsNumeric(box->text())) {
-        SetBoxColour(box, tag_[static_cast<std::size_t>(index)]);
-        mbValuesChanged = true;
-    } else if (box->isReadOnly()) {
-        SetBoxColour(box, tag_[static_cast<std::size_t>(index)]);
-    } else {
-        SetBoxColour(box, kPink);
-    }
-}
-
-bool frmFactoryCal::CheckBox(int index, bool showMessage)
-{
-    if (index == 0)
-        return true;
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (box->isReadOnly() || !box->isVisibleTo(this) || !ChannelWritable())
-        return true;
-    QString problem;
-    platform::Icon icon = platform::Icon::Warning;
-    if (!IsNumeric(box->text())) {
-        problem = QStringLiteral("Value must be numeric.");
-    } else if (index == 7 && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(box->text()))) {
-        problem = QStringLiteral("P must be > .01!");
-        icon = platform::Icon::Critical;
-    }
-    if (problem.isEmpty())
-        return true;
-    if (showMessage) {
-        checking_ = true;
-        platform::desktop().beep();
-        platform::prompts().message(problem, icon, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-        box->setFocus();
-        checking_ = false;
-    }
-    return false;
+    if (!IsNumeric(text))
+        return {QStringLiteral("Value must be numeric."), platform::Icon::Warning};
+    if (index == 7 && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(text)))
+        return {QStringLiteral("P must be > .01!"), platform::Icon::Critical};
+    return {};
 }
 
 void frmFactoryCal::txtCalValue_LostFocus(int index)
@@ -880,6 +575,14 @@ void frmFactoryCal::txtCalValue_LostFocus(int index)
 }
 
 // ---- Calculators ------------------------------------------------------------------------------
+
+void frmFactoryCal::CalculatorChanged(int index)
+{
+    if (index <= 3)
+        RunTwoPoint();
+    else
+        RunCellConstant();
+}
 
 void frmFactoryCal::RunTwoPoint()
 {

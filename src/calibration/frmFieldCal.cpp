@@ -45,11 +45,6 @@ using namespace Calibration;
 
 namespace {
 
-frmFieldCal* gInstance = nullptr;
-const QColor kPink(255, 196, 196);
-
-QString name(const char* base, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index); }
-
 bool isTemperatureType(int code)
 {
     return code == ChannelType::Thermistor || code == ChannelType::Thermistor2
@@ -61,21 +56,14 @@ bool isTemperatureType(int code)
 // ---- Life -------------------------------------------------------------------------------------
 
 frmFieldCal::frmFieldCal()
+    : CalDialog(QStringLiteral("frmFieldCal"), QStringLiteral("Field Calibration and Settings"),
+                QStringLiteral("Field Calibration"))
 {
-    gInstance = this;
-    setObjectName(QStringLiteral("frmFieldCal"));
-    setWindowTitle(QStringLiteral("Field Calibration and Settings"));
     BuildControls();
 }
 
-frmFieldCal::~frmFieldCal()
-{
-    if (gInstance == this)
-        gInstance = nullptr;
-}
-
-frmFieldCal* frmFieldCal::Instance() { return gInstance; }
-bool frmFieldCal::Loaded() { return gInstance != nullptr; }
+frmFieldCal* frmFieldCal::Instance() { return Live<frmFieldCal>(); }
+bool frmFieldCal::Loaded() { return Instance() != nullptr; }
 
 QHash<QString, QString>& frmFieldCal::Measured()
 {
@@ -87,27 +75,11 @@ QHash<QString, QString>& frmFieldCal::Measured()
 void frmFieldCal::Display(CSensor& Sensor)
 {
     frmFieldCal dialog;
-    if (!dialog.Open(Sensor)) {
-        hooks::mainWindow().SetEnabled(true);
-        return;
-    }
-    for (;;) {
-        dialog.exec();
-        if (!dialog.mbShowDebugMath)
-            break;
-        dialog.mbShowDebugMath = false;
-        if (dialog.mSensor)
-            frmDebugMath::Display(dialog.mSensor);
-    }
-    Utils::SaveFormPosition(&dialog, QStringLiteral("FieldCal"));
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == dialog.mSensor)
-        frmDebugMath::Display(dialog.mSensor);
+    dialog.Run(Sensor);
 }
 
 bool frmFieldCal::Open(CSensor& sensor)
 {
-    if (!StandardDialogStart(sensor, lblSensor, cmdOK, lblNoSessions))
-        return false;
     mSensor = &sensor;
 
     // Left from the settings; top centred.
@@ -128,17 +100,11 @@ bool frmFieldCal::Open(CSensor& sensor)
     if (mbHasComments)
         sensor.QueryChannelComments();
 
-    mlItemCount = sensor.FieldCalItemCount();
-    mdCal = sensor.FieldCalData();
-    const int channels = sensor.ChannelCount();
-    if (mdCal.channels < channels || mdCal.items < mlItemCount)
-        mdCal.resize(std::max(channels, mdCal.channels), std::max(mlItemCount, mdCal.items));
-    for (int c = 0; c < channels; ++c) {
-        msChannelDesc << sensor.ChannelDescription(c);
+    TakeWorkingCopy(sensor, sensor.FieldCalItemCount(), sensor.FieldCalData(),
+                    [&sensor](int c, int i) { return sensor.FieldCal(c, i); });
+    for (int c = 0; c < sensor.ChannelCount(); ++c) {
         msChannelComment << sensor.ChannelComment(c);
         msUserUnits << sensor.ChannelUserUnits(c);
-        for (int i = 0; i < mlItemCount; ++i)
-            mdCal.at(c, i) = sensor.FieldCal(c, i);
     }
     FillChannelList();
     txtChannelComment->setVisible(mbHasComments);
@@ -148,12 +114,7 @@ bool frmFieldCal::Open(CSensor& sensor)
         lblCal[static_cast<std::size_t>(i)]->clear();
         lblCalUnits[static_cast<std::size_t>(i)]->clear();
     }
-    mlCurrentItem = 0;
-    if (lvChannels->count() > 0) {
-        lvChannels->setCurrentRow(0);
-        lvChannels_ItemClick(0);
-    }
-    connect(&sensor, &CSensor::RealTimeReading, this, &frmFieldCal::mSensor_RealTimeReading);
+    ShowFirstPage(sensor);
     return true;
 }
 
@@ -172,15 +133,10 @@ void frmFieldCal::FillChannelList()
     }
 }
 
-void frmFieldCal::reject() { cmdCancel_Click(); }
-
 void frmFieldCal::cmdCancel_Click()
 {
     RestorePushedUnits();
-    hooks::mainWindow().SetEnabled(true);
-    if (mSensor)
-        disconnect(mSensor, nullptr, this, nullptr);
-    QDialog::done(QDialog::Rejected);
+    CalDialog::cmdCancel_Click();
 }
 
 void frmFieldCal::RestorePushedUnits()
@@ -203,11 +159,7 @@ void frmFieldCal::BuildControls()
     left->addWidget(lblSensor);
 
     auto* middle = new QHBoxLayout;
-    lvChannels = new QListWidget(this);
-    lvChannels->setObjectName(QStringLiteral("lvChannels"));
-    lvChannels->setMaximumWidth(200);
-    connect(lvChannels, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+    BuildChannelList();
     middle->addWidget(lvChannels);
 
     auto* items = new QVBoxLayout;
@@ -222,26 +174,15 @@ void frmFieldCal::BuildControls()
     items->addLayout(descRow);
 
     rows_ = new QGridLayout;
+    BuildItemBoxes(lblCal, txtCalValue, 16);
     for (int i = 0; i <= 10; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        lblCal[k] = new QLabel(this);
-        lblCal[k]->setObjectName(name("lblCal", i));
-        txtCalValue[k] = new QLineEdit(this);
-        txtCalValue[k]->setObjectName(name("txtCalValue", i));
-        txtCalValue[k]->setAlignment(Qt::AlignRight);
-        txtCalValue[k]->setMaxLength(i == 0 ? 20 : 16);
-        txtCalValue[k]->installEventFilter(this);
         lblCalUnits[k] = new QLabel(this);
-        lblCalUnits[k]->setObjectName(name("lblCalUnits", i));
+        lblCalUnits[k]->setObjectName(ArrayName("lblCalUnits", i));
         rows_->addWidget(lblCal[k], i, 0);
         rows_->addWidget(txtCalValue[k], i, 1);
         rows_->addWidget(lblCalUnits[k], i, 2);
-        connect(txtCalValue[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
-        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
     }
-    lblCal[0]->setText(QStringLiteral("Cal Date:"));
-    txtCalValue[0]->setReadOnly(true);
-    Utils::SetLockedColors(txtCalValue[0], true);
 
     cboCondRefTemp = new QComboBox(this);
     cboCondRefTemp->setObjectName(QStringLiteral("cboCondRefTemp"));
@@ -302,75 +243,18 @@ void frmFieldCal::BuildControls()
     lblCalibrateNotify->setWordWrap(true);
     calcArea->addWidget(lblCalibrateNotify, 0, 0);
 
-    for (int i = 0; i < 12; ++i) {
-        txtCalc[static_cast<std::size_t>(i)] = new QLineEdit(this);
-        txtCalc[static_cast<std::size_t>(i)]->setObjectName(name("txtCalc", i));
-        txtCalc[static_cast<std::size_t>(i)]->installEventFilter(this);
-        connect(txtCalc[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this] { RunCalculator(); });
-    }
-    for (int i : {1, 3, 5, 7, 9, 11}) {
-        txtCalc[static_cast<std::size_t>(i)]->setReadOnly(true);
-        Utils::SetLockedColors(txtCalc[static_cast<std::size_t>(i)], true);
-    }
-    for (int i = 0; i < 6; ++i) {
-        cmdCalc[static_cast<std::size_t>(i)] = new QPushButton(i == 0 ? QStringLiteral("&Measure") : QStringLiteral("Measure"), this);
-        cmdCalc[static_cast<std::size_t>(i)]->setObjectName(name("cmdCalc", i));
-        connect(cmdCalc[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdCalc_Click(i); });
-    }
-    for (int i = 0; i < 10; ++i) {
-        lblCalc[static_cast<std::size_t>(i)] = new QLabel(this);
-        lblCalc[static_cast<std::size_t>(i)]->setObjectName(name("lblCalc", i));
-    }
-    framCalc = new QGroupBox(QStringLiteral("Calculator"), this);
-    framCalc->setObjectName(QStringLiteral("framCalc"));
-    {
-        auto* g = new QGridLayout(framCalc);
-        lblCalc[0]->setText(QStringLiteral("First Point"));
-        lblCalc[3]->setText(QStringLiteral("Second Point"));
-        lblCalc[2]->setText(QStringLiteral("Measured:"));
-        g->addWidget(lblCalc[1], 1, 0);
-        g->addWidget(lblCalc[2], 2, 0);
-        g->addWidget(lblCalc[0], 0, 1);
-        g->addWidget(txtCalc[0], 1, 1);
-        g->addWidget(txtCalc[1], 2, 1);
-        g->addWidget(cmdCalc[0], 3, 1);
-        g->addWidget(lblCalc[3], 0, 2);
-        g->addWidget(txtCalc[2], 1, 2);
-        g->addWidget(txtCalc[3], 2, 2);
-        g->addWidget(cmdCalc[1], 3, 2);
-        txtSlope = new QLineEdit(framCalc);
-        txtSlope->setObjectName(QStringLiteral("txtSlope"));
-        txtOffset = new QLineEdit(framCalc);
-        txtOffset->setObjectName(QStringLiteral("txtOffset"));
-        for (QLineEdit* r : {txtSlope, txtOffset}) {
-            r->setReadOnly(true);
-            Utils::SetLockedColors(r, true);
-            r->installEventFilter(this);
-        }
-        lblCalc[8]->setText(QStringLiteral("m:"));
-        lblCalc[9]->setText(QStringLiteral("b:"));
-        g->addWidget(lblCalc[8], 1, 3);
-        g->addWidget(txtSlope, 1, 4);
-        g->addWidget(lblCalc[9], 2, 3);
-        g->addWidget(txtOffset, 2, 4);
-        cmdApply = new QPushButton(QStringLiteral("&Apply"), framCalc);
-        cmdApply->setObjectName(QStringLiteral("cmdApply"));
-        cmdApply->setEnabled(false);
-        cmdApply->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
-        connect(cmdApply, &QPushButton::clicked, this, &frmFieldCal::cmdApply_Click);
-        g->addWidget(cmdApply, 3, 4);
-        lblCalcError = new QLabel(framCalc);
-        lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
-        lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
-        lblCalcError->hide();
-        g->addWidget(lblCalcError, 4, 0, 1, 5);
-    }
+    BuildCalculatorControls(txtCalc, {1, 3, 5, 7, 9, 11}, cmdCalc, {0}, lblCalc);
+    lblCalc[0]->setText(QStringLiteral("First Point"));
+    lblCalc[3]->setText(QStringLiteral("Second Point"));
+    lblCalc[2]->setText(QStringLiteral("Measured:"));
+    lblCalc[8]->setText(QStringLiteral("m:"));
+    lblCalc[9]->setText(QStringLiteral("b:"));
+    BuildTwoPointCalculator(lblCalc[8], lblCalc[9]);
     calcArea->addWidget(framCalc, 0, 0);
 
-    framCalcConductivity = new QGroupBox(QStringLiteral("Conductivity Calculator"), this);
-    framCalcConductivity->setObjectName(QStringLiteral("framCalcConductivity"));
     {
-        auto* g = new QGridLayout(framCalcConductivity);
+        auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Conductivity Calculator"),
+                                       QStringLiteral("framCalcConductivity"));
         g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
         g->addWidget(txtCalc[4], 0, 1);
         spinCELL = new QSpinBox(framCalcConductivity);
@@ -385,18 +269,15 @@ void frmFieldCal::BuildControls()
         g->addWidget(txtCalc[5], 1, 1);
         g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
         g->addWidget(cmdCalc[2], 2, 1);
-        cmdApplyCond = new QPushButton(QStringLiteral("&Apply"), framCalcConductivity);
-        cmdApplyCond->setObjectName(QStringLiteral("cmdApplyCond"));
-        cmdApplyCond->setEnabled(false);
-        connect(cmdApplyCond, &QPushButton::clicked, this, &frmFieldCal::cmdApplyCond_Click);
+        cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
+                                        [this] { cmdApplyCond_Click(); });
         g->addWidget(cmdApplyCond, 2, 2);
     }
     calcArea->addWidget(framCalcConductivity, 0, 0);
 
-    framCalcNitrate = new QGroupBox(QStringLiteral("Nitrate Calculator"), this);
-    framCalcNitrate->setObjectName(QStringLiteral("framCalcNitrate"));
     {
-        auto* g = new QGridLayout(framCalcNitrate);
+        auto* g = BuildCalculatorFrame(framCalcNitrate, QStringLiteral("Nitrate Calculator"),
+                                       QStringLiteral("framCalcNitrate"));
         for (int p = 0; p < 3; ++p) {
             g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
             g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
@@ -414,46 +295,15 @@ void frmFieldCal::BuildControls()
             Utils::SetLockedColors(d, true);
             g->addWidget(d, 3, col++);
         }
-        cmdApplyNitrate = new QPushButton(QStringLiteral("&Apply"), framCalcNitrate);
-        cmdApplyNitrate->setObjectName(QStringLiteral("cmdApplyNitrate"));
-        cmdApplyNitrate->setEnabled(false);
-        connect(cmdApplyNitrate, &QPushButton::clicked, this, &frmFieldCal::cmdApplyNitrate_Click);
+        cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
+                                           [this] { cmdApplyNitrate_Click(); });
         g->addWidget(cmdApplyNitrate, 4, 2);
     }
     calcArea->addWidget(framCalcNitrate, 0, 0);
     left->addLayout(calcArea);
 
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->installEventFilter(this);
-    auto* bottom = new QHBoxLayout(Picture1);
-    lblFocus = new QLabel(Picture1);
-    lblFocus->setObjectName(QStringLiteral("lblFocus"));
-    lblFocus->hide();
-    lblNoSessions = new QLabel(CSensor::NoSessionsText(), Picture1);
-    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
-    lblNoSessions->setStyleSheet(QStringLiteral("color: white; background: red;"));
-    lblNoSessions->hide();
-    lblNoSessions->installEventFilter(this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), Picture1);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdOK->setToolTip(QStringLiteral("Click to Program Calibration Data to Sensor"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), Picture1);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
-    bottom->addWidget(lblFocus);
-    bottom->addWidget(lblNoSessions);
-    bottom->addStretch();
-    bottom->addWidget(cmdOK);
-    bottom->addWidget(cmdCancel);
-    connect(cmdOK, &QPushButton::clicked, this, &frmFieldCal::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmFieldCal::cmdCancel_Click);
+    Picture1 = BuildBottomStrip(QStringLiteral("Picture1"));
     left->addWidget(Picture1);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &frmFieldCal::Timer1_Timer);
 
     outer->addLayout(left, 3);
     rtfHelp = new QTextBrowser(this);
@@ -481,52 +331,9 @@ void frmFieldCal::PlaceComment(int row)
 
 // ---- Events -----------------------------------------------------------------------------------
 
-void frmFieldCal::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F9) {
-        mbShowDebugMath = true;
-        hide();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    for (int i = 0; i <= 10; ++i) {
-        QLineEdit* box = txtCalValue[static_cast<std::size_t>(i)];
-        if (watched != box)
-            continue;
-        if (type == QEvent::FocusIn) {
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        } else if (type == QEvent::FocusOut && !checking_) {
-            if (CheckBox(i, true))
-                txtCalValue_LostFocus(i);
-        } else if (type == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Z && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-                box->setText(msUndoText[static_cast<std::size_t>(i)]);
-                return true;
-            }
-        } else if (type == QEvent::MouseButtonPress) {
-            // Ctrl+Alt opens a locked item box for typing.
-            if (box->isReadOnly())
-                Utils::UnlockOnCtrlAlt(box);
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-    if (type == QEvent::MouseButtonPress) {
-        for (QLineEdit* box : txtCalc)
-            if (watched == box)
-                UnlockCalculatorBox(box);
-        if (watched == txtOffset || watched == txtSlope)
-            UnlockCalculatorBox(static_cast<QLineEdit*>(watched));
-        if (watched == Picture1)
-            Picture1_MouseDown();
-        if (watched == lblNoSessions)
-            lblNoSessions_Click();
-    }
     if (type == QEvent::FocusIn
         && (watched == txtChannelDesc || watched == txtChannelComment || watched == txtKXRUserUnits)) {
         auto* box = static_cast<QLineEdit*>(watched);
@@ -537,55 +344,7 @@ bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
         if (const_cast<platform::Desktop&>(d).ctrlDown() && const_cast<platform::Desktop&>(d).altDown())
             rtfHelp->setReadOnly(false);
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmFieldCal::UnlockCalculatorBox(QLineEdit* box)
-{
-    if (!box->isReadOnly())
-        return;
-    if (!CalOverride::Allowed(QStringLiteral("Field Calibration: ") + box->objectName(), mSensor))
-        return;
-    Utils::UnlockOnCtrlAlt(box);
-}
-
-void frmFieldCal::lblNoSessions_Click()
-{
-    if (CalOverride::Allowed(QStringLiteral("Field Calibration"), mSensor))
-        Utils::RevealOnCtrlAlt(cmdOK);
-}
-
-void frmFieldCal::Picture1_MouseDown()
-{
-    if (!gbTestMode) {
-        lblFocus->hide();
-        return;
-    }
-    platform::Desktop& d = platform::desktop();
-    if (!(d.ctrlDown() && d.altDown()))
-        return;
-    lblFocus->setVisible(!lblFocus->isVisible());
-    if (lblFocus->isVisible())
-        Timer1->start();
-    else
-        Timer1->stop();
-    lvChannels->setFocus();
-}
-
-void frmFieldCal::Timer1_Timer()
-{
-    if (!gbTestMode)
-        return;
-    QWidget* w = QApplication::focusWidget();
-    QString text = QStringLiteral("frmFieldCal.");
-    if (w) {
-        QString n = w->objectName();
-        // Array controls carry their index in the name: "txtCalValue(3)".
-        text += n;
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text += QStringLiteral(" = ") + edit->text();
-    }
-    lblFocus->setText(text);
+    return CalDialog::eventFilter(watched, event);
 }
 
 // ---- Page switch ------------------------------------------------------------------------------
@@ -634,14 +393,7 @@ void frmFieldCal::SavePage()
 
     const double storedOffset = mdCal.value(ch, 2);
     const double storedConductivityOffset = mdCal.value(ch, 7);
-    if (mdCal.has(ch, 0))
-        mdCal.at(ch, 0) = DateTime::Now();
-    const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
-                      ? 10
-                      : std::min(mlItemCount - 1, 10);
-    for (int i = 1; i <= n; ++i)
-        if (mdCal.has(ch, i))
-            mdCal.at(ch, i) = Val(txtCalValue[static_cast<std::size_t>(i)]->text());
+    TakeItemBoxes(ch);
 
     using namespace ChannelType;
     const double m = mdCal.value(ch, 1);
@@ -679,40 +431,6 @@ void frmFieldCal::SavePage()
         for (int i = 1; i < mlItemCount; ++i)
             frmDebugMath::DisplayValue(ch, frmDebugMath::FieldOffset() + i, mdCal.value(ch, i),
                                        mSensor->FieldCalDecPlaces(ch, i) + 2);
-}
-
-void frmFieldCal::SetBoxColour(QLineEdit* box, const QColor& colour)
-{
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, colour);
-    box->setPalette(pal);
-}
-
-QColor frmFieldCal::TagColour(int index) const { return tag_[static_cast<std::size_t>(index)]; }
-
-void frmFieldCal::ApplyBoxOp(int index, BoxOp op)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    switch (op) {
-    case BoxOp::Keep:
-        break;
-    case BoxOp::Unlock:
-        Utils::LockControl(box, false);
-        break;
-    case BoxOp::Release:
-        box->setReadOnly(false);
-        break;
-    case BoxOp::Relock:
-        box->setReadOnly(true);
-        break;
-    case BoxOp::Lock:
-        Utils::LockControl(box, true);
-        break;
-    case BoxOp::LockRelease:
-        Utils::LockControl(box, true);
-        box->setReadOnly(false);
-        break;
-    }
 }
 
 void frmFieldCal::SetItemBox(int index, const QString& text) { txtCalValue[static_cast<std::size_t>(index)]->setText(text); }
@@ -992,49 +710,18 @@ void frmFieldCal::rtfHelp_SelChange()
 
 // ---- Item boxes -------------------------------------------------------------------------------
 
-void frmFieldCal::txtCalValue_Change(int index)
-{
-    if (index == 0)
-        return;
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (IsNumeric(box->text())) {
-        SetBoxColour(box, TagColour(index));
-        mbValuesChanged = true;
-    } else if (box->isReadOnly()) {
-        SetBoxColour(box, TagColour(index));
-    } else {
-        SetBoxColour(box, kPink);
-    }
-}
+bool frmFieldCal::BoxChecked(int index) const { return txtCalValue[static_cast<std::size_t>(index)]->isEnabled(); }
 
-bool frmFieldCal::CheckBox(int index, bool showMessage)
+CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) const
 {
-    if (index == 0)
-        return true;
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (box->isReadOnly() || !box->isVisibleTo(this) || !box->isEnabled())
-        return true;
-    QString problem;
-    platform::Icon icon = platform::Icon::Critical;
-    if (!IsNumeric(box->text())) {
-        problem = QStringLiteral("Cal value must be numeric!");
-    } else if (Code() == ChannelType::Conductivity && index == 5) {
-        const double v = Val(box->text());
-        if (v < 0 || v > 2) {
-            problem = QStringLiteral("CELL2 must between 0 and 2!");
-            icon = platform::Icon::Warning;
-        }
+    if (!IsNumeric(text))
+        return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
+    if (Code() == ChannelType::Conductivity && index == 5) {
+        const double v = Val(text);
+        if (v < 0 || v > 2)
+            return {QStringLiteral("CELL2 must between 0 and 2!"), platform::Icon::Warning};
     }
-    if (problem.isEmpty())
-        return true;
-    if (showMessage) {
-        checking_ = true;
-        platform::prompts().message(problem, icon, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-        box->setFocus();
-        box->selectAll();
-        checking_ = false;
-    }
-    return false;
+    return {};
 }
 
 bool frmFieldCal::CheckAllBoxes()
@@ -1106,6 +793,12 @@ void frmFieldCal::ShowFit(const LineFit& fit, int slopeItem, int offsetItem)
     }
     txtOffset->setText(Fixed(fit.b, mSensor->FieldCalDecPlaces(ch, offsetItem) + 1));
     cmdApply->setEnabled(true);
+}
+
+void frmFieldCal::CalculatorChanged(int index)
+{
+    (void)index;
+    RunCalculator();
 }
 
 void frmFieldCal::RunCalculator()

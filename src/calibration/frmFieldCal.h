@@ -7,11 +7,10 @@
 
 #include "calibration/CalMath.h"
 #include "calibration/CalPages.h"
+#include "calibration/ui/CalDialog.h"
 #include "link/STS.h"
 
-#include <QDialog>
 #include <QHash>
-#include <QPointer>
 
 #include <array>
 #include <vector>
@@ -22,29 +21,23 @@ class QGroupBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTextBrowser;
-class QTimer;
 class QWidget;
 
-class frmFieldCal : public QDialog {
+class frmFieldCal : public CalDialog {
     Q_OBJECT
 public:
     static void Display(CSensor& Sensor);
     static bool Loaded();
-    // Esc: Cancel.
-    void reject() override;
     // The dialog while it is loaded.
     static frmFieldCal* Instance();
     // The remembered first-point readings: "#" serial "-" list position -> "measured,temperature".
     static QHash<QString, QString>& Measured();
 
     // ---- Controls (object names as the control names) ----
-    QLabel* lblSensor = nullptr;
-    QListWidget* lvChannels = nullptr;
     std::array<QLineEdit*, 11> txtCalValue{};
     std::array<QLabel*, 11> lblCal{};
     std::array<QLabel*, 11> lblCalUnits{};
@@ -58,16 +51,11 @@ public:
     QLineEdit* txtChannelDesc = nullptr;
     QLineEdit* txtChannelComment = nullptr;
     QLabel* lblComment = nullptr;
-    QGroupBox* framCalc = nullptr;
     QGroupBox* framCalcConductivity = nullptr;
     QGroupBox* framCalcNitrate = nullptr;
     std::array<QLineEdit*, 12> txtCalc{};
     std::array<QPushButton*, 6> cmdCalc{};
     std::array<QLabel*, 10> lblCalc{};
-    QLineEdit* txtSlope = nullptr;
-    QLineEdit* txtOffset = nullptr;
-    QLabel* lblCalcError = nullptr;
-    QPushButton* cmdApply = nullptr;
     QSpinBox* spinCELL = nullptr;
     QPushButton* cmdApplyCond = nullptr;
     QLineEdit* txtd0 = nullptr;
@@ -77,27 +65,18 @@ public:
     QLabel* lblCalibrateNotify = nullptr;
     QTextBrowser* rtfHelp = nullptr;
     QWidget* Picture1 = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QLabel* lblNoSessions = nullptr;
-    QLabel* lblFocus = nullptr;
-    QTimer* Timer1 = nullptr;
 
     // ---- Handlers ----
-    void lvChannels_ItemClick(int row);
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void cmdCalc_Click(int index);
-    void cmdApply_Click();
+    void lvChannels_ItemClick(int row) override;
+    void cmdOK_Click() override;
+    // Also puts back the display-unit texts set while pages were left.
+    void cmdCancel_Click() override;
+    void cmdCalc_Click(int index) override;
+    void cmdApply_Click() override;
     void cmdApplyCond_Click();
     void cmdApplyNitrate_Click();
     void chkCondNonLinear_Click();
-    void lblNoSessions_Click();
-    void Picture1_MouseDown();
-    void Timer1_Timer();
-    void mSensor_RealTimeReading(StatusCode ResultCode);
-    // Ctrl+Alt on a read-only calculator result or measured box.
-    void UnlockCalculatorBox(QLineEdit* box);
+    void mSensor_RealTimeReading(StatusCode ResultCode) override;
 
     // ---- State the tests look at ----
     const CSensor::CalArray& WorkingCopy() const { return mdCal; }
@@ -110,14 +89,12 @@ public:
     void ClickHelp(int position);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     frmFieldCal();
-    ~frmFieldCal() override;
 
-    bool Open(CSensor& sensor);
+    bool Open(CSensor& sensor) override;
     void BuildControls();
     void FillChannelList();
     // Saves the page shown into the working copies.
@@ -126,12 +103,15 @@ private:
     void LoadHelpFile(const QString& fileName);
     void HideHelp();
     void rtfHelp_SelChange();
+    // An item box is checked while it is enabled: a number, CELL 2 of a conductivity page from 0
+    // to 2.
+    bool BoxChecked(int index) const override;
+    BoxProblem ProblemOf(int index, const QString& text) const override;
     // The checks of the item boxes; false (after the message, with the focus on the box) when
     // one refuses its text.
-    bool CheckBox(int index, bool showMessage);
     bool CheckAllBoxes();
-    void txtCalValue_Change(int index);
-    void txtCalValue_LostFocus(int index);
+    void txtCalValue_LostFocus(int index) override;
+    void CalculatorChanged(int index) override;
     void txtKXRUserUnits_Change();
     void RunCalculator();
     void ClearCalculator();
@@ -143,29 +123,18 @@ private:
     int Channel() const;
     int Code() const;
     int Position() const { return mlCurrentItem - 1; }
-    void SetBoxColour(QLineEdit* box, const QColor& colour);
-    QColor TagColour(int index) const;
-    void ApplyBoxOp(int index, Calibration::BoxOp op);
     void SetItemBox(int index, const QString& text);
     void PlaceComment(int row);
     void RestorePushedUnits();
     QString MeasuredKey() const;
 
-    QPointer<CSensor> mSensor;
-    CSensor::CalArray mdCal;
-    QStringList msChannelDesc;
     QStringList msChannelComment;
     QStringList msUserUnits;
-    int mlItemCount = 0;
-    int mlCurrentItem = 0;
-    bool mbValuesChanged = false;
-    std::array<QString, 11> msUndoText;
     QString msChannelUnits;
     QString msMeasureUnits;
     int miMeasurePoint = 0;
     std::array<double, 7> mdMeasureTemp{};
     bool mbHasComments = false;
-    bool mbShowDebugMath = false;
     bool mbHelpLoaded = false;
     std::vector<int> mlHelpLineStart;
     int mlHelpStep = 0;
@@ -173,8 +142,6 @@ private:
     bool descChanged_ = false;
     bool userUnitsChanged_ = false;
     bool settingUp_ = false;
-    bool checking_ = false;
-    std::array<QColor, 11> tag_;
     // Display-unit texts set into the instrument's model while pages were left, with the text
     // each had before, so Cancel can put them back.
     QHash<int, QString> pushedUnits_;

@@ -476,3 +476,59 @@ TEST_F(FieldCal, LoggerOffsetInUserUnitsGoesBackThroughScaleAndOffset)
     }));
     EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 2, 2), 2.5);
 }
+
+// ---- Both dialogs: the bottom strip ---------------------------------------------------------------
+
+class CalStrip : public CalTest {
+protected:
+    // Clicks on the strip named StripName: outside test mode and without both Ctrl and Alt
+    // nothing shows; in test mode with Ctrl+Alt the focus label shows and its 100 ms timer runs,
+    // the focus goes to the channel list, and each tick names the dialog (Prefix), the focused
+    // control and a text box's text (Box: item box 1); a second such click hides the label and
+    // stops the timer.
+    void checkStrip(CalDialog& d, const QString& stripName, const QString& prefix, QLineEdit* box)
+    {
+        auto* strip = d.findChild<QWidget*>(stripName);
+        ASSERT_NE(strip, nullptr);
+        ASSERT_EQ(d.lblFocus->parentWidget(), strip);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(d.Timer1->interval(), 100);
+        env.desktop.ctrl = env.desktop.alt = true;
+        QTest::mouseClick(strip, Qt::LeftButton);
+        EXPECT_FALSE(d.lblFocus->isVisible());
+        gbTestMode = true;
+        env.desktop.alt = false;
+        QTest::mouseClick(strip, Qt::LeftButton);
+        EXPECT_FALSE(d.lblFocus->isVisible());
+
+        env.desktop.alt = true;
+        box->setFocus();
+        QTest::mouseClick(strip, Qt::LeftButton);
+        EXPECT_TRUE(d.lblFocus->isVisible());
+        EXPECT_TRUE(d.Timer1->isActive());
+        d.Timer1_Timer();
+        EXPECT_EQ(d.lblFocus->text(), prefix + QStringLiteral("lvChannels"));
+        box->setFocus();
+        d.Timer1_Timer();
+        EXPECT_EQ(d.lblFocus->text(), prefix + QStringLiteral("txtCalValue(1) = ") + box->text());
+
+        QTest::mouseClick(strip, Qt::LeftButton);
+        EXPECT_FALSE(d.lblFocus->isVisible());
+        EXPECT_FALSE(d.Timer1->isActive());
+        env.desktop.ctrl = env.desktop.alt = false;
+        gbTestMode = false;
+    }
+};
+
+TEST_F(CalStrip, CtrlAltInTestModeTogglesTheFocusLabel)
+{
+    instrument(kAddress, SensorModel::KXR);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        checkStrip(d, QStringLiteral("Picture1"), QStringLiteral("frmFieldCal."), d.txtCalValue[1]);
+    }));
+    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        checkStrip(d, QStringLiteral("picBottom"), QStringLiteral("frmFactoryCal."), d.txtCalValue[1]);
+    }));
+}

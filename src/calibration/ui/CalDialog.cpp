@@ -1,0 +1,437 @@
+#include "calibration/ui/CalDialog.h"
+
+#include "calibration/CalMath.h"
+#include "calibration/ui/CalOverride.h"
+#include "diagnostics/frmDebugMath.h"
+#include "link/DateTime.h"
+#include "link/Globals.h"
+#include "link/Hooks.h"
+#include "link/Utils.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/ui/StandardDialog.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+const QColor CalDialog::kPink(255, 196, 196);
+QList<CalDialog*> CalDialog::live_;
+
+CalDialog::CalDialog(const QString& Name, const QString& Title, const QString& OverrideWhat)
+    : overrideWhat_(OverrideWhat)
+{
+    live_.append(this);
+    setObjectName(Name);
+    setWindowTitle(Title);
+}
+
+CalDialog::~CalDialog() { live_.removeAll(this); }
+
+QString CalDialog::ArrayName(const char* base, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(index);
+}
+
+void CalDialog::Run(CSensor& Sensor)
+{
+    if (!StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions) || !Open(Sensor)) {
+        hooks::mainWindow().SetEnabled(true);
+        return;
+    }
+    for (;;) {
+        exec();
+        if (!mbShowDebugMath)
+            break;
+        mbShowDebugMath = false;
+        if (mSensor)
+            frmDebugMath::Display(mSensor);
+    }
+    Utils::SaveFormPosition(this, QStringLiteral("FieldCal"));
+    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+        frmDebugMath::Display(mSensor);
+}
+
+void CalDialog::TakeWorkingCopy(const CSensor& sensor, int Items, const CSensor::CalArray& Block,
+                                const std::function<double(int, int)>& Item)
+{
+    mlItemCount = Items;
+    mdCal = Block;
+    const int channels = sensor.ChannelCount();
+    if (mdCal.channels < channels || mdCal.items < mlItemCount)
+        mdCal.resize(std::max(channels, mdCal.channels), std::max(mlItemCount, mdCal.items));
+    for (int c = 0; c < channels; ++c) {
+        msChannelDesc << sensor.ChannelDescription(c);
+        for (int i = 0; i < mlItemCount; ++i)
+            mdCal.at(c, i) = Item(c, i);
+    }
+}
+
+void CalDialog::ShowFirstPage(CSensor& sensor)
+{
+    mlCurrentItem = 0;
+    if (lvChannels->count() > 0) {
+        lvChannels->setCurrentRow(0);
+        lvChannels_ItemClick(0);
+    }
+    connect(&sensor, &CSensor::RealTimeReading, this, &CalDialog::mSensor_RealTimeReading);
+}
+
+// ---- Building ---------------------------------------------------------------------------------
+
+void CalDialog::BuildChannelList()
+{
+    lvChannels = new QListWidget(this);
+    lvChannels->setObjectName(QStringLiteral("lvChannels"));
+    lvChannels->setMaximumWidth(200);
+    connect(lvChannels, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+}
+
+void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*> boxes, int MaxLength)
+{
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const int i = static_cast<int>(k);
+        captions[k] = new QLabel(this);
+        captions[k]->setObjectName(ArrayName("lblCal", i));
+        boxes[k] = new QLineEdit(this);
+        boxes[k]->setObjectName(ArrayName("txtCalValue", i));
+        boxes[k]->setAlignment(Qt::AlignRight);
+        boxes[k]->setMaxLength(i == 0 ? 20 : MaxLength);
+        boxes[k]->installEventFilter(this);
+        connect(boxes[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
+    }
+    itemBoxes_ = boxes;
+    msUndoText.assign(boxes.size(), QString());
+    tag_.clear();
+    for (QLineEdit* box : boxes)
+        tag_.push_back(box->palette().color(QPalette::Base));
+    captions[0]->setText(QStringLiteral("Cal Date:"));
+    boxes[0]->setReadOnly(true);
+    Utils::SetLockedColors(boxes[0], true);
+}
+
+void CalDialog::BuildCalculatorControls(std::span<QLineEdit*> entries, std::initializer_list<int> Results,
+                                        std::span<QPushButton*> measure, std::initializer_list<int> Mnemonic,
+                                        std::span<QLabel*> captions)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = new QLineEdit(this);
+        entries[i]->setObjectName(ArrayName("txtCalc", static_cast<int>(i)));
+        entries[i]->installEventFilter(this);
+        connect(entries[i], &QLineEdit::textChanged, this, [this, i] { CalculatorChanged(static_cast<int>(i)); });
+    }
+    for (int i : Results) {
+        entries[static_cast<std::size_t>(i)]->setReadOnly(true);
+        Utils::SetLockedColors(entries[static_cast<std::size_t>(i)], true);
+    }
+    for (std::size_t i = 0; i < measure.size(); ++i) {
+        const bool underlined = std::find(Mnemonic.begin(), Mnemonic.end(), static_cast<int>(i)) != Mnemonic.end();
+        measure[i] = new QPushButton(underlined ? QStringLiteral("&Measure") : QStringLiteral("Measure"), this);
+        measure[i]->setObjectName(ArrayName("cmdCalc", static_cast<int>(i)));
+        connect(measure[i], &QPushButton::clicked, this, [this, i] { cmdCalc_Click(static_cast<int>(i)); });
+    }
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        captions[i] = new QLabel(this);
+        captions[i]->setObjectName(ArrayName("lblCalc", static_cast<int>(i)));
+    }
+    calcBoxes_ = entries;
+    measureButtons_ = measure;
+    calcCaptions_ = captions;
+}
+
+QGridLayout* CalDialog::BuildCalculatorFrame(QGroupBox*& frame, const QString& Title, const QString& Name)
+{
+    frame = new QGroupBox(Title, this);
+    frame->setObjectName(Name);
+    return new QGridLayout(frame);
+}
+
+QPushButton* CalDialog::BuildApplyButton(QGroupBox* Frame, const QString& Name, bool Hint,
+                                         const std::function<void()>& OnClick)
+{
+    auto* button = new QPushButton(QStringLiteral("&Apply"), Frame);
+    button->setObjectName(Name);
+    button->setEnabled(false);
+    if (Hint)
+        button->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
+    connect(button, &QPushButton::clicked, this, [OnClick] { OnClick(); });
+    return button;
+}
+
+QGridLayout* CalDialog::BuildTwoPointCalculator(QLabel* SlopeLabel, QLabel* OffsetLabel)
+{
+    auto* g = BuildCalculatorFrame(framCalc, QStringLiteral("Calculator"), QStringLiteral("framCalc"));
+    g->addWidget(calcCaptions_[1], 1, 0);
+    g->addWidget(calcCaptions_[2], 2, 0);
+    g->addWidget(calcCaptions_[0], 0, 1);
+    g->addWidget(calcBoxes_[0], 1, 1);
+    g->addWidget(calcBoxes_[1], 2, 1);
+    g->addWidget(measureButtons_[0], 3, 1);
+    g->addWidget(calcCaptions_[3], 0, 2);
+    g->addWidget(calcBoxes_[2], 1, 2);
+    g->addWidget(calcBoxes_[3], 2, 2);
+    g->addWidget(measureButtons_[1], 3, 2);
+    txtSlope = new QLineEdit(framCalc);
+    txtSlope->setObjectName(QStringLiteral("txtSlope"));
+    txtOffset = new QLineEdit(framCalc);
+    txtOffset->setObjectName(QStringLiteral("txtOffset"));
+    for (QLineEdit* r : {txtSlope, txtOffset}) {
+        r->setReadOnly(true);
+        Utils::SetLockedColors(r, true);
+        r->installEventFilter(this);
+    }
+    g->addWidget(SlopeLabel ? SlopeLabel : new QLabel(QStringLiteral("m:"), framCalc), 1, 3);
+    g->addWidget(txtSlope, 1, 4);
+    g->addWidget(OffsetLabel ? OffsetLabel : new QLabel(QStringLiteral("b:"), framCalc), 2, 3);
+    g->addWidget(txtOffset, 2, 4);
+    cmdApply = BuildApplyButton(framCalc, QStringLiteral("cmdApply"), true, [this] { cmdApply_Click(); });
+    g->addWidget(cmdApply, 3, 4);
+    lblCalcError = new QLabel(framCalc);
+    lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
+    lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
+    lblCalcError->hide();
+    g->addWidget(lblCalcError, 4, 0, 1, 5);
+    return g;
+}
+
+QWidget* CalDialog::BuildBottomStrip(const QString& Name)
+{
+    strip_ = new QWidget(this);
+    strip_->setObjectName(Name);
+    strip_->installEventFilter(this);
+    auto* bottom = new QHBoxLayout(strip_);
+    lblFocus = new QLabel(strip_);
+    lblFocus->setObjectName(QStringLiteral("lblFocus"));
+    lblFocus->hide();
+    lblNoSessions = new QLabel(CSensor::NoSessionsText(), strip_);
+    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
+    lblNoSessions->setStyleSheet(QStringLiteral("color: white; background: red;"));
+    lblNoSessions->hide();
+    lblNoSessions->installEventFilter(this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), strip_);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdOK->setToolTip(QStringLiteral("Click to Program Calibration Data to Sensor"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), strip_);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
+    bottom->addWidget(lblFocus);
+    bottom->addWidget(lblNoSessions);
+    bottom->addStretch();
+    bottom->addWidget(cmdOK);
+    bottom->addWidget(cmdCancel);
+    connect(cmdOK, &QPushButton::clicked, this, &CalDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &CalDialog::cmdCancel_Click);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &CalDialog::Timer1_Timer);
+    return strip_;
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void CalDialog::reject() { cmdCancel_Click(); }
+
+void CalDialog::cmdCancel_Click()
+{
+    hooks::mainWindow().SetEnabled(true);
+    if (mSensor)
+        disconnect(mSensor, nullptr, this, nullptr);
+    QDialog::done(QDialog::Rejected);
+}
+
+void CalDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F9) {
+        mbShowDebugMath = true;
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CalDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    for (std::size_t i = 0; i < itemBoxes_.size(); ++i) {
+        QLineEdit* box = itemBoxes_[i];
+        if (watched != box)
+            continue;
+        if (type == QEvent::FocusIn) {
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        } else if (type == QEvent::FocusOut && !checking_) {
+            if (CheckBox(static_cast<int>(i), true))
+                txtCalValue_LostFocus(static_cast<int>(i));
+        } else if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Z && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                box->setText(msUndoText[i]);
+                return true;
+            }
+        } else if (type == QEvent::MouseButtonPress && box->isReadOnly()) {
+            // Ctrl+Alt opens a locked item box for typing.
+            Utils::UnlockOnCtrlAlt(box);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonPress) {
+        for (QLineEdit* box : calcBoxes_)
+            if (watched == box)
+                UnlockCalculatorBox(box);
+        if (watched == txtSlope || watched == txtOffset)
+            UnlockCalculatorBox(static_cast<QLineEdit*>(watched));
+        if (watched == strip_)
+            BottomStrip_MouseDown();
+        if (watched == lblNoSessions)
+            lblNoSessions_Click();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CalDialog::UnlockCalculatorBox(QLineEdit* box)
+{
+    if (!box->isReadOnly())
+        return;
+    if (!CalOverride::Allowed(overrideWhat_ + QStringLiteral(": ") + box->objectName(), mSensor))
+        return;
+    Utils::UnlockOnCtrlAlt(box);
+}
+
+void CalDialog::lblNoSessions_Click()
+{
+    if (!CalOverride::Allowed(overrideWhat_, mSensor))
+        return;
+    Utils::RevealOnCtrlAlt(cmdOK);
+    overrideUsed_ = true;
+}
+
+void CalDialog::BottomStrip_MouseDown()
+{
+    if (!gbTestMode) {
+        lblFocus->hide();
+        return;
+    }
+    if (!CalOverride::CtrlAltHeld())
+        return;
+    lblFocus->setVisible(!lblFocus->isVisible());
+    if (lblFocus->isVisible())
+        Timer1->start();
+    else
+        Timer1->stop();
+    lvChannels->setFocus();
+}
+
+void CalDialog::Timer1_Timer()
+{
+    if (!gbTestMode)
+        return;
+    QWidget* w = QApplication::focusWidget();
+    // Array controls carry their index in the name: "frmFieldCal.txtCalValue(3) = 1.5".
+    QString text = objectName() + QLatin1Char('.');
+    if (w) {
+        text += w->objectName();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text += QStringLiteral(" = ") + edit->text();
+    }
+    lblFocus->setText(text);
+}
+
+// ---- Item boxes -------------------------------------------------------------------------------
+
+void CalDialog::SetBoxColour(QLineEdit* box, const QColor& colour)
+{
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, colour);
+    box->setPalette(pal);
+}
+
+void CalDialog::txtCalValue_Change(int index)
+{
+    if (index == 0)
+        return;
+    const auto k = static_cast<std::size_t>(index);
+    QLineEdit* box = itemBoxes_[k];
+    if (Calibration::IsNumeric(box->text())) {
+        SetBoxColour(box, tag_[k]);
+        mbValuesChanged = true;
+    } else if (box->isReadOnly()) {
+        SetBoxColour(box, tag_[k]);
+    } else {
+        SetBoxColour(box, kPink);
+    }
+}
+
+bool CalDialog::CheckBox(int index, bool showMessage)
+{
+    if (index == 0)
+        return true;
+    QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
+    if (box->isReadOnly() || !box->isVisibleTo(this) || !BoxChecked(index))
+        return true;
+    const BoxProblem problem = ProblemOf(index, box->text());
+    if (problem.text.isEmpty())
+        return true;
+    if (showMessage) {
+        checking_ = true;
+        if (refusal_ == Refusal::BeepFirst)
+            platform::desktop().beep();
+        platform::prompts().message(problem.text, problem.icon, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        box->setFocus();
+        if (refusal_ == Refusal::SelectText)
+            box->selectAll();
+        checking_ = false;
+    }
+    return false;
+}
+
+void CalDialog::TakeItemBoxes(int ch)
+{
+    if (mdCal.has(ch, 0))
+        mdCal.at(ch, 0) = DateTime::Now();
+    const int last = static_cast<int>(itemBoxes_.size()) - 1;
+    const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+                      ? last
+                      : std::min(mlItemCount - 1, last);
+    for (int i = 1; i <= n; ++i)
+        if (mdCal.has(ch, i))
+            mdCal.at(ch, i) = Calibration::Val(itemBoxes_[static_cast<std::size_t>(i)]->text());
+}
+
+void CalDialog::ApplyBoxOp(int index, Calibration::BoxOp op)
+{
+    using Calibration::BoxOp;
+    QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
+    switch (op) {
+    case BoxOp::Keep:
+        break;
+    case BoxOp::Unlock:
+        Utils::LockControl(box, false);
+        break;
+    case BoxOp::Release:
+        box->setReadOnly(false);
+        break;
+    case BoxOp::Relock:
+        box->setReadOnly(true);
+        break;
+    case BoxOp::Lock:
+        Utils::LockControl(box, true);
+        break;
+    case BoxOp::LockRelease:
+        Utils::LockControl(box, true);
+        box->setReadOnly(false);
+        break;
+    }
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// What the two calibration dialogs (field and advanced) have in common: the channel list on the
+// left, the item boxes of a channel page, the two-point calculator, the bottom strip with OK,
+// Cancel, the sessions banner and the test-mode focus label, the Ctrl+Alt service overrides, F9
+// to the channel-math window and the modal run. Each dialog builds its own page around these
+// pieces and keeps its own checks, calculators and commit.
+
+#include "calibration/CalPages.h"
+#include "link/STS.h"
+#include "platform/Prompts.h"
+#include "sensor/CSensor.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+class CalDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Esc: Cancel.
+    void reject() override;
+
+    // ---- Controls (object names as the control names) ----
+    QLabel* lblSensor = nullptr;
+    QListWidget* lvChannels = nullptr;
+    QGroupBox* framCalc = nullptr;
+    QLineEdit* txtSlope = nullptr;
+    QLineEdit* txtOffset = nullptr;
+    QLabel* lblCalcError = nullptr;
+    QPushButton* cmdApply = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QLabel* lblNoSessions = nullptr;
+    QLabel* lblFocus = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // ---- Handlers ----
+    virtual void lvChannels_ItemClick(int row) = 0;
+    virtual void cmdOK_Click() = 0;
+    // Drops the working copies: the main window is enabled again and the dialog closes.
+    virtual void cmdCancel_Click();
+    virtual void cmdApply_Click() = 0;
+    virtual void mSensor_RealTimeReading(StatusCode ResultCode) = 0;
+    // Ctrl+Alt (with the password) on the sessions banner reveals OK.
+    void lblNoSessions_Click();
+    // Test mode: the focused control's name (and text) in the focus label.
+    void Timer1_Timer();
+    virtual void cmdCalc_Click(int index) = 0;
+    // Ctrl+Alt (with the password) on a read-only calculator entry or result opens it for typing.
+    void UnlockCalculatorBox(QLineEdit* box);
+
+protected:
+    // Name: the dialog's object name; Title: its caption; OverrideWhat: how a service override
+    // in it is named in the error log ("Field Calibration").
+    CalDialog(const QString& Name, const QString& Title, const QString& OverrideWhat);
+
+    ~CalDialog() override;
+
+    // The dialog of type D while it is loaded.
+    template <typename D>
+    static D* Live()
+    {
+        for (auto it = live_.crbegin(); it != live_.crend(); ++it)
+            if (D* dialog = qobject_cast<D*>(*it))
+                return dialog;
+        return nullptr;
+    }
+
+    // Reads the instrument into the working copies and sets up the first page; false when the
+    // dialog is not to be shown.
+    virtual bool Open(CSensor& sensor) = 0;
+    // Puts the instrument on lblSensor and the sessions banner (StandardDialogStart), opens the
+    // dialog on Sensor and runs it modally (F9 hides it for the channel-math window and shows it
+    // again); the main window is enabled again when it does not open.
+    void Run(CSensor& Sensor);
+
+    // ---- Building ----
+    static QString ArrayName(const char* base, int index);
+    // The channel list, a click on an entry going to lvChannels_ItemClick.
+    void BuildChannelList();
+    // The item boxes of the page by item index with their captions, not yet placed, and the
+    // item-box handling: the text selected on focus, the check and formatting on leaving, Ctrl+Z
+    // back to the text of the page's set-up, Ctrl+Alt on a locked box opening it. Box 0, the
+    // calibration date (up to 20 characters), is read-only; the others take up to MaxLength.
+    void BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*> boxes, int MaxLength);
+    // The calculators' controls, not yet placed: the entries (those named in Results read-only,
+    // a change going to CalculatorChanged; Ctrl+Alt opens a read-only one), the Measure buttons
+    // (a click going to cmdCalc_Click; those named in Mnemonic with the M underlined) and the
+    // caption labels.
+    void BuildCalculatorControls(std::span<QLineEdit*> entries, std::initializer_list<int> Results,
+                                 std::span<QPushButton*> measure, std::initializer_list<int> Mnemonic,
+                                 std::span<QLabel*> captions);
+    virtual void CalculatorChanged(int index) = 0;
+    // A calculator's frame, a group box named Name with the caption Title, and its grid.
+    QGridLayout* BuildCalculatorFrame(QGroupBox*& frame, const QString& Title, const QString& Name);
+    // A calculator's Apply button named Name in Frame, disabled until there is a result to copy,
+    // a click going to OnClick; with Hint, the tool tip that says so.
+    QPushButton* BuildApplyButton(QGroupBox* Frame, const QString& Name, bool Hint,
+                                  const std::function<void()>& OnClick);
+    // The two-point calculator framCalc: the first and second point columns (entries 0 to 3,
+    // Measure buttons 0 and 1, captions 0 to 3 of those built above), the slope and offset
+    // results beside SlopeLabel and OffsetLabel (plain "m:" and "b:" labels when none are
+    // given), Apply and the error line. Returns its grid.
+    QGridLayout* BuildTwoPointCalculator(QLabel* SlopeLabel = nullptr, QLabel* OffsetLabel = nullptr);
+    // The bottom strip, named Name: the focus label, the sessions banner, OK and Cancel, and the
+    // focus label's timer. The caller places the strip.
+    QWidget* BuildBottomStrip(const QString& Name);
+    // The working copies: Block with room for every channel and Items items, filled from Item
+    // (channel, item), and the channel descriptions.
+    void TakeWorkingCopy(const CSensor& sensor, int Items, const CSensor::CalArray& Block,
+                         const std::function<double(int, int)>& Item);
+    // Selects the first channel's page and listens to the instrument's readings.
+    void ShowFirstPage(CSensor& sensor);
+
+    // ---- Item boxes ----
+    // The check of an item box that is editable, shown and checked (BoxChecked): false, after
+    // (when showMessage) its problem in a message box and the focus on the box, when ProblemOf
+    // finds one.
+    bool CheckBox(int index, bool showMessage);
+    struct BoxProblem {
+        QString text;  // empty: none
+        platform::Icon icon = platform::Icon::Warning;
+    };
+    virtual bool BoxChecked(int index) const = 0;
+    virtual BoxProblem ProblemOf(int index, const QString& text) const = 0;
+    virtual void txtCalValue_LostFocus(int index) = 0;
+    // A changed item box: a number marks the page changed; text that is not a number tints an
+    // editable box pink.
+    void txtCalValue_Change(int index);
+    void ApplyBoxOp(int index, Calibration::BoxOp op);
+    // How a refused box is shown: a beep before the message, or its text selected after it.
+    enum class Refusal { BeepFirst, SelectText };
+    Refusal refusal_ = Refusal::SelectText;
+    // The page's item boxes into the working copy of channel ch, with today's calibration date.
+    void TakeItemBoxes(int ch);
+    static void SetBoxColour(QLineEdit* box, const QColor& colour);
+    static const QColor kPink;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<CSensor> mSensor;
+    CSensor::CalArray mdCal;
+    QStringList msChannelDesc;
+    int mlItemCount = 0;
+    int mlCurrentItem = 0;
+    bool mbValuesChanged = false;
+    // The text each item box had when the page was set up, and its background colour then.
+    std::vector<QString> msUndoText;
+    std::vector<QColor> tag_;
+    bool checking_ = false;
+    bool overrideUsed_ = false;
+
+private:
+    void BottomStrip_MouseDown();
+
+    static QList<CalDialog*> live_;
+    QString overrideWhat_;
+    std::span<QLineEdit* const> itemBoxes_;
+    std::span<QLineEdit* const> calcBoxes_;
+    std::span<QPushButton* const> measureButtons_;
+    std::span<QLabel* const> calcCaptions_;
+    QWidget* strip_ = nullptr;
+    bool mbShowDebugMath = false;
+};
