@@ -117,6 +117,25 @@ void PhasesFromSessionTable(const PhaseTable& table, SessionProfileData& data)
     }
 }
 
+void SetHeader(SessionProfileData& data, const QString& name, int phaseCount, bool delayed, const QDateTime& start)
+{
+    data.name = name;
+    data.phaseCount = phaseCount;
+    data.eventFlag = 0;
+    data.delayedFlag = delayed ? 1 : 0;
+    data.second = start.time().second();
+    data.minute = start.time().minute();
+    data.hour = start.time().hour();
+    data.day = start.date().day();
+    data.month = start.date().month();
+    data.year = start.date().year();
+}
+
+QDateTime StartTime(const SessionProfileData& data)
+{
+    return QDateTime(QDate(data.year, data.month, data.day), QTime(data.hour, data.minute, data.second));
+}
+
 void PhasesFromBatchTable(const PhaseTable& table, SessionProfileData& data)
 {
     for (int i = 0; i < PhaseTable::MaxPhases; ++i) {

@@ -13,6 +13,7 @@
 // or between double quotes.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,12 @@ struct ReadResult {
     Stage stage = Stage::Nothing;  // the last part read whole
     int phasesRead = 0;            // phase lines read whole
 };
+
+// The header as a window holds it: the name, the phase count, no event processing, the
+// delayed-start flag and the start-time picker's fields.
+void SetHeader(SessionProfileData& data, const QString& name, int phaseCount, bool delayed, const QDateTime& start);
+// The start-time picker's date and time of the header.
+QDateTime StartTime(const SessionProfileData& data);
 
 // The phase lines of the Session window: a period not beginning with "C" and its records, or
 // "Continuous," and the records; rows after the phases as their boxes hold them.

@@ -2,24 +2,20 @@
 
 // The batch session window: one session profile (a name, one to ten phases, an optional delayed
 // start) to be started on many instruments at once. It edits the same phase table as the Session
-// window (PhaseTable, batch rules) and reads and writes the same profile files; in a continuous
-// phase the user gives the phase's duration instead of its records, because every instrument
-// samples at its own continuous rate. Select Sensors hands the profile to the Batch Operations
-// window.
+// window (PhaseTable, batch rules) with the same controls (SessionProfileForm) and reads and
+// writes the same profile files; in a continuous phase the user gives the phase's duration
+// instead of its records, because every instrument samples at its own continuous rate. Select
+// Sensors hands the profile to the Batch Operations window.
 
 #include "sessions/BatchStart.h"
 #include "sessions/PhaseTable.h"
+#include "sessions/ui/SessionProfileForm.h"
 
 #include <QDialog>
 
-#include <array>
 #include <functional>
 
 class QCheckBox;
-class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 class frmBatchStart : public QDialog {
 public:
@@ -40,8 +36,7 @@ public:
     void SelectPhase(int index);
     void UpdateDurations();
     void DeletePhase();
-    bool CheckSessionName();
-    void chkDelayed_Click();
+    bool CheckSessionName() { return form_.CheckSessionName(); }
     void cmdStart_Click();
     void cmdClear_Click();
     void cmdOpen_Click();
@@ -57,7 +52,7 @@ public:
 
     // State for the tests.
     const PhaseTable& table() const { return table_; }
-    QString profileFile() const { return hasProfile_ ? profilePath_ : QString(); }
+    QString profileFile() const { return form_.profileFile(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,37 +61,14 @@ protected:
 
 private:
     void buildControls();
-    void readTable();
-    void showTable();
     void setContinuousEditing(int row, bool continuous);
     bool continuousEditing(int row) const;
-    void focusPeriod(int row);
-    void picAdd_GotFocus(int index);
     void setStartEnabled();
     void Form_Unload();
 
     PhaseTable table_{PhaseTable::Kind::Batch};
-    QString profilePath_, profileTitle_;
-    bool hasProfile_ = false;
-    bool layingOut_ = false;
+    SessionProfileForm form_;
     bool unloaded_ = false;
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtSessionID = nullptr;
-    QCheckBox* chkDelayed = nullptr;
-    QDateTimeEdit* DTPicker1 = nullptr;
-    std::array<QLabel*, 4> headings{};
-    std::array<QPushButton*, 10> optPhase{};
-    std::array<QLineEdit*, 10> txtPeriod{};
-    std::array<QLineEdit*, 10> txtSamples{};
-    std::array<QLineEdit*, 10> txtPhaseDuration{};
-    QLabel* lblTotalDuration = nullptr;
-    QLineEdit* txtTotal = nullptr;
-    QPushButton* cmdStart = nullptr;
-    QPushButton* cmdOpen = nullptr;
-    QPushButton* cmdSaveAs = nullptr;
-    QPushButton* cmdClear = nullptr;
-    QPushButton* cmdDelete = nullptr;
     QCheckBox* chkSetClocks = nullptr;
-    std::array<QWidget*, 2> picAdd{};
 };

@@ -5,26 +5,24 @@
 // the instrument, saved to or read from a profile file, or a stored session is shown read-only.
 //
 // The phase table, the start, the examination and the profile file are core classes
-// (PhaseTable, SessionStart, SessionExamine, SessionProfileFile); the window shows them and
-// forwards the user's edits.
+// (PhaseTable, SessionStart, SessionExamine, SessionProfileFile); the window shows them with the
+// controls it shares with the batch session window (SessionProfileForm) and forwards the user's
+// edits.
 
 #include "sessions/PhaseTable.h"
+#include "sessions/ui/SessionProfileForm.h"
 
 #include "shell/ChildWindow.h"
 
 #include <QWidget>
 
-#include <array>
-
 class CSensor;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
-class QPushButton;
 
 class frmSession : public QWidget, public ChildWindow {
     Q_OBJECT
@@ -52,7 +50,7 @@ public:
     void mnuSessionProfile(int sessionIndex);
 
     // The session-name check: letters, digits, blank, "-" and "_"; trailing blanks removed.
-    bool CheckSessionName();
+    bool CheckSessionName() { return form_.CheckSessionName(); }
     void ShowPhaseRows(bool readOnly);
     void NewSession();
     void SelectPhase(int index);
@@ -60,7 +58,6 @@ public:
     void DeletePhase();
     void cmdStart_Click();
     void cmdClear_Click();
-    void chkDelayed_Click();
     void chkEventEnable_Click();
     void Form_Activate();
     void Form_Deactivate();
@@ -72,7 +69,7 @@ public:
     bool examineMode() const { return table_.examine; }
     CSensor* sensor() const { return mSensor; }
     int modelCode() const { return model_; }
-    QString profileFile() const { return hasProfile_ ? profilePath_ : QString(); }
+    QString profileFile() const { return form_.profileFile(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,15 +84,9 @@ private:
     void Form_Resize();
     QMdiSubWindow* subWindow() const;
     void bringToFront();
-    void showTable();
-    void readTable();
     void setCaption(const QString& text);
-    void setProfile(const QString& path);
-    void clearProfile();
-    void focusPeriod(int row);
     void txtPeriod_LostFocus(int row);
     bool txtSamples_Validate(int row);
-    void picAdd_GotFocus(int index);
     void setStartEnabled();
     bool startAllowed() const;
     void eventDelta_LostFocus();
@@ -106,32 +97,13 @@ private:
     CSensor* mSensor = nullptr;
     int model_ = 0;
     PhaseTable table_;
-    QString profilePath_, profileTitle_;
-    bool hasProfile_ = false;
+    SessionProfileForm form_;
     int fontPoints_ = 10;
     bool busy_ = false;
-    bool layingOut_ = false;
     bool nameClickedIn_ = false;  // a mouse press brought the focus into the name box
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtSessionID = nullptr;
     QLabel* lblSensor = nullptr;
-    QCheckBox* chkDelayed = nullptr;
-    QDateTimeEdit* DTPicker1 = nullptr;
-    std::array<QLabel*, 4> headings{};
-    std::array<QPushButton*, 10> optPhase{};
-    std::array<QLineEdit*, 10> txtPeriod{};
-    std::array<QLineEdit*, 10> txtSamples{};
-    std::array<QLineEdit*, 10> txtIntervalDuration{};
-    QLabel* lblTotalDuration = nullptr;
-    QLineEdit* txtTotal = nullptr;
     QLabel* lblEvents = nullptr;
-    QPushButton* cmdStart = nullptr;
-    QPushButton* cmdOpen = nullptr;
-    QPushButton* cmdSaveAs = nullptr;
-    QPushButton* cmdClear = nullptr;
-    QPushButton* cmdDelete = nullptr;
-    std::array<QWidget*, 2> picAdd{};
     QCheckBox* chkEventEnable = nullptr;
     QFrame* EventFrame = nullptr;
     QComboBox* cboEventParams = nullptr;

@@ -1,0 +1,482 @@
+#include "sessions/ui/SessionProfileForm.h"
+
+#include "link/Globals.h"
+#include "link/ui/UtilsWidgets.h"
+#include "platform/Platform.h"
+#include "shell/Main.h"
+#include "shell/ui/Look.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+#include <utility>
+
+namespace {
+
+const QString kStartTitle = QStringLiteral("Start New Session");
+const QString kFilter = QStringLiteral("Quorvex Session Profiles (*.tvp)");
+const QString kLegalNameCharacters =
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_");
+const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+
+QWidget* place(QWidget* w, const char* name, int x, int y, int width, int height)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+}  // namespace
+
+SessionProfileForm::SessionProfileForm(QWidget* window, PhaseTable& table, Options options, Calls calls)
+    : window_(window), table_(table), options_(std::move(options)), calls_(std::move(calls))
+{
+}
+
+// ---- Building ----------------------------------------------------------------------------------------
+
+void SessionProfileForm::buildHeader()
+{
+    window_->setFont(look::SansFont(9.75));
+    Label1 = new QLabel(QStringLiteral("Session &ID:"), window_);
+    place(Label1, "Label1", 8, 10, 80, 22);
+    txtSessionID = new QLineEdit(QStringLiteral("New Session"), window_);
+    place(txtSessionID, "txtSessionID", 90, 8, 200, 24);
+    txtSessionID->setMaxLength(20);
+    txtSessionID->setToolTip(QStringLiteral("Session ID, up to 20 characters, will be recorded with the session data in the sensor"));
+    txtSessionID->installEventFilter(window_);
+    Label1->setBuddy(txtSessionID);
+    chkDelayed = new QCheckBox(QStringLiteral("De&layed Start"), window_);
+    place(chkDelayed, "chkDelayed", 8, 62, 120, 22);
+    QObject::connect(chkDelayed, &QCheckBox::toggled, window_, [this] { chkDelayed_Click(); });
+    DTPicker1 = new QDateTimeEdit(window_);
+    place(DTPicker1, "DTPicker1", 130, 62, 200, 24);
+    DTPicker1->setDisplayFormat(QStringLiteral("dd-MMM-yyyy  HH:mm:ss"));
+    DTPicker1->setToolTip(QStringLiteral("Select Start Time for Delayed Start Session"));
+    DTPicker1->setEnabled(false);
+
+    const char* headingNames[] = {"Label5", "Label2", "Label4", "Label6"};
+    const char* headingTexts[] = {"Phase", "Polling Interval dd/hh:mm:ss", "# Records", "Phase Duration dd/hh:mm:ss"};
+    const int headingLeft[] = {ButtonLeft, PeriodLeft, SamplesLeft, DurationLeft};
+    const int headingWidth[] = {ButtonWidth, PeriodWidth, SamplesWidth, DurationWidth};
+    for (int i = 0; i < 4; ++i) {
+        QLabel*& h = headings[static_cast<std::size_t>(i)];
+        h = new QLabel(QString::fromLatin1(headingTexts[i]), window_);
+        h->setWordWrap(true);
+        h->setAlignment(Qt::AlignCenter);
+        place(h, headingNames[i], headingLeft[i], 86, headingWidth[i], 18);
+    }
+}
+
+void SessionProfileForm::buildRows()
+{
+    auto* group = new QButtonGroup(window_);
+    group->setExclusive(true);
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        QPushButton*& button = optPhase[k];
+        button = new QPushButton(QString::number(i + 1), window_);
+        button->setObjectName(QStringLiteral("optPhase"));
+        look::SetIndex(button, i);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        if (options_.boldPhaseButtons) {
+            QFont f = button->font();
+            f.setBold(true);
+            button->setFont(f);
+        }
+        group->addButton(button, i);
+        QObject::connect(button, &QPushButton::pressed, window_, [this, i] {
+            calls_.selectPhase(i);
+            calls_.updateDurations();
+            focusPeriod(i);
+        });
+
+        const auto box = [&](QLineEdit*& e, const QString& text, const QString& name, const QString& tip) {
+            e = new QLineEdit(text, window_);
+            e->setObjectName(name);
+            look::SetIndex(e, i);
+            e->setAlignment(Qt::AlignCenter);
+            e->setToolTip(tip);
+            e->installEventFilter(window_);
+        };
+        box(txtPeriod[k], options_.periodText, QStringLiteral("txtPeriod"),
+            QStringLiteral("Polling interval for Phase %1, enter 'C' for continuous").arg(i + 1));
+        box(txtSamples[k], QStringLiteral("100"), QStringLiteral("txtSamples"),
+            QStringLiteral("Number of records to be recorded in Phase %1").arg(i + 1));
+        txtSamples[k]->setMaxLength(6);
+        box(durations[k], QString(), typedDurations() ? QStringLiteral("txtPhaseDuration") : QStringLiteral("txtIntervalDuration"),
+            QStringLiteral("Time duration for this phase"));
+        if (!typedDurations()) {
+            durations[k]->setReadOnly(true);
+            SetYellow(durations[k], true);
+        }
+    }
+    lblTotalDuration = new QLabel(QStringLiteral("Session Duration:"), window_);
+    lblTotalDuration->setObjectName(QStringLiteral("lblTotalDuration"));
+    txtTotal = new QLineEdit(window_);
+    txtTotal->setObjectName(QStringLiteral("txtTotal"));
+    txtTotal->setReadOnly(true);
+    txtTotal->setAlignment(Qt::AlignCenter);
+    SetYellow(txtTotal, true);
+}
+
+void SessionProfileForm::buildCommands()
+{
+    const auto command = [&](QPushButton*& b, const char* name, const QString& caption, const QString& tip, int row) {
+        b = new QPushButton(caption, window_);
+        place(b, name, CommandLeft, Top + row * 34, options_.commandWidth, 28);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+    };
+    command(cmdStart, "cmdStart", options_.startCaption, options_.startTip, 0);
+    cmdStart->setDefault(true);
+    command(cmdClear, "cmdClear", QStringLiteral("&Clear"), QStringLiteral("Clear this session in the window"), 1);
+    command(cmdDelete, "cmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete the selected Phase"), 2);
+    command(cmdOpen, "cmdOpen", QStringLiteral("&Open"), QStringLiteral("Open a session profile from disk"), 4);
+    command(cmdSaveAs, "cmdSaveAs", QStringLiteral("Save &As"), QStringLiteral("Save this session profile to disk"), 5);
+}
+
+void SessionProfileForm::buildCatchers()
+{
+    // Out of sight, reached only by Tab: the first after the last row's boxes, the second after
+    // the phase buttons.
+    for (int i = 0; i < 2; ++i) {
+        QWidget*& p = picAdd[static_cast<std::size_t>(i)];
+        p = new QWidget(window_);
+        p->setObjectName(QStringLiteral("picAdd"));
+        look::SetIndex(p, i);
+        p->setFocusPolicy(Qt::TabFocus);
+        p->setAutoFillBackground(true);
+        p->setGeometry(0, 0, 4, 4);
+        p->installEventFilter(window_);
+    }
+}
+
+QList<QWidget*> SessionProfileForm::tabOrder() const
+{
+    QList<QWidget*> order{txtSessionID, chkDelayed, DTPicker1};
+    for (std::size_t k = 0; k < 10; ++k) {
+        order << txtPeriod[k] << txtSamples[k];
+        if (typedDurations())
+            order << durations[k];
+    }
+    order << picAdd[0];
+    for (QPushButton* b : optPhase)
+        order << b;
+    order << picAdd[1] << txtTotal;
+    if (!typedDurations())
+        for (QLineEdit* d : durations)
+            order << d;
+    return order;
+}
+
+void SessionProfileForm::SetTabOrder(const QList<QWidget*>& order)
+{
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void SessionProfileForm::placeRows(int top, int pitch, int height)
+{
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const int y = top + i * pitch;
+        optPhase[k]->setGeometry(ButtonLeft, y, ButtonWidth, height);
+        txtPeriod[k]->setGeometry(PeriodLeft, y, PeriodWidth, height);
+        txtSamples[k]->setGeometry(SamplesLeft, y, SamplesWidth, height);
+        durations[k]->setGeometry(DurationLeft, y, DurationWidth, height);
+    }
+}
+
+void SessionProfileForm::SetYellow(QLineEdit* box, bool yellow)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, yellow ? kLightYellow : QApplication::palette().color(QPalette::Base));
+    box->setPalette(p);
+}
+
+void SessionProfileForm::Warn(const QString& text, const QString& title)
+{
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
+}
+
+// ---- The table on screen ------------------------------------------------------------------------------
+
+void SessionProfileForm::readTable()
+{
+    for (std::size_t k = 0; k < 10; ++k) {
+        PhaseTable::Row& row = table_.rows[k];
+        row.period = txtPeriod[k]->text();
+        row.records = txtSamples[k]->text();
+        if (typedDurations())
+            row.duration = durations[k]->text();
+    }
+}
+
+void SessionProfileForm::showTable()
+{
+    // Hiding a row moves the keyboard focus on by itself; that is not the user tabbing.
+    const QScopedValueRollback<bool> quiet(layingOut_, true);
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const PhaseTable::Row& row = table_.rows[k];
+        if (txtPeriod[k]->text() != row.period)
+            txtPeriod[k]->setText(row.period);
+        if (txtSamples[k]->text() != row.records)
+            txtSamples[k]->setText(row.records);
+        // A typed duration keeps the cursor where the user left it.
+        if (!typedDurations() || durations[k]->text() != row.duration)
+            durations[k]->setText(row.duration);
+        txtPeriod[k]->setVisible(table_.rowVisible(i));
+        txtSamples[k]->setVisible(table_.rowVisible(i));
+        durations[k]->setVisible(table_.rowVisible(i));
+        optPhase[k]->setVisible(table_.buttonVisible(i));
+    }
+    txtTotal->setText(table_.total);
+    cmdDelete->setEnabled(table_.deleteEnabled);
+    if (!table_.examine && table_.selected >= 0 && table_.selected < 10)
+        optPhase[static_cast<std::size_t>(table_.selected)]->setChecked(true);
+}
+
+void SessionProfileForm::enableRows(bool enabled)
+{
+    for (std::size_t k = 0; k < 10; ++k) {
+        txtPeriod[k]->setEnabled(enabled);
+        txtSamples[k]->setEnabled(enabled);
+        optPhase[k]->setEnabled(enabled);
+    }
+}
+
+void SessionProfileForm::focusPeriod(int row)
+{
+    if (row < 0 || row >= 10)
+        return;
+    QLineEdit* box = txtPeriod[static_cast<std::size_t>(row)];
+    if (box->isVisible() && box->isEnabled())
+        Utils::SelectAllText(box);
+}
+
+void SessionProfileForm::picAdd_GotFocus(int index)
+{
+    if (table_.examine)
+        return;
+    if (index == 0) {
+        if (table_.phaseCount >= 10) {
+            if (cmdStart->isEnabled() && cmdStart->isVisible())
+                cmdStart->setFocus();
+            else
+                cmdClear->setFocus();
+        } else {
+            calls_.selectPhase(table_.phaseCount);
+            calls_.updateDurations();
+            focusPeriod(table_.phaseCount - 1);
+        }
+    } else {
+        txtSamples[static_cast<std::size_t>(table_.phaseCount - 1)]->setFocus();
+    }
+    platform::clock().processEvents();
+}
+
+// ---- Name and delayed start -------------------------------------------------------------------------
+
+bool SessionProfileForm::CheckSessionName()
+{
+    const QString name = txtSessionID->text();
+    for (const QChar c : name) {
+        if (!kLegalNameCharacters.contains(c)) {
+            Warn(QStringLiteral("Illegal Character in Session Name: ") + c, kStartTitle);
+            txtSessionID->setFocus();
+            return false;
+        }
+    }
+    QString trimmed = name;
+    while (trimmed.endsWith(QLatin1Char(' ')))
+        trimmed.chop(1);
+    txtSessionID->setText(trimmed);
+    return true;
+}
+
+bool SessionProfileForm::nameReady()
+{
+    if (!CheckSessionName())
+        return false;
+    if (txtSessionID->text().isEmpty()) {
+        Warn(QStringLiteral("Session ID is Blank. Please Enter a Session ID in the Space Provided"), kStartTitle);
+        txtSessionID->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void SessionProfileForm::chkDelayed_Click()
+{
+    if (!chkDelayed->isChecked()) {
+        DTPicker1->setEnabled(false);
+        return;
+    }
+    DTPicker1->setEnabled(true);
+    const QDateTime now = platform::clock().now();
+    int year = now.date().year();
+    // The instrument keeps the year as year - 2000 in one byte of its clock.
+    if (year < 2000 || year > 2099) {
+        Warn(QStringLiteral("*** WARNING - Your system clock appears to be inoperable or set improperly.\n"
+                            "Quorvex will be unable to use the system clock to assist you in configuring "
+                            "delayed-Start sessions."),
+             kStartTitle);
+        year = 2000;
+    }
+    QDate date(year, now.date().month(), now.date().day());
+    if (!date.isValid())
+        date = QDate(year, now.date().month(), 28);
+    DTPicker1->setDateTime(QDateTime(date, QTime(now.time().hour(), now.time().minute(), now.time().second())));
+}
+
+void SessionProfileForm::newProfile()
+{
+    chkDelayed->setChecked(false);
+    txtSessionID->setReadOnly(false);
+    txtSessionID->setText(QStringLiteral("New Session"));
+    txtSessionID->selectAll();
+    if (Main* main = Main::instance())
+        if (QAction* a = main->item(QStringLiteral("mnuFileSaveAs")))
+            a->setEnabled(true);
+    clearProfile();
+    DTPicker1->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)));
+}
+
+// ---- The profile file -----------------------------------------------------------------------------------
+
+void SessionProfileForm::setProfile(const QString& path)
+{
+    profilePath_ = path;
+    profileTitle_ = QFileInfo(path).fileName();
+    hasProfile_ = true;
+}
+
+void SessionProfileForm::clearProfile()
+{
+    profilePath_.clear();
+    profileTitle_.clear();
+    hasProfile_ = false;
+}
+
+bool SessionProfileForm::saveAs(const std::function<bool()>& save)
+{
+    if (!CheckSessionName())
+        return false;
+    const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gsDefaultPath,
+                                                               txtSessionID->text(), kFilter);
+    if (chosen.isEmpty())
+        return false;
+    const QString oldPath = profilePath_, oldTitle = profileTitle_;
+    const bool hadProfile = hasProfile_;
+    setProfile(chosen);
+    if (!save()) {
+        // The window keeps the profile file it had.
+        profilePath_ = oldPath;
+        profileTitle_ = oldTitle;
+        hasProfile_ = hadProfile;
+        return false;
+    }
+    return true;
+}
+
+QString SessionProfileForm::ChooseProfileToOpen()
+{
+    return platform::prompts().getOpenFileName(QStringLiteral("Open a Saved Session Profile"), gsDefaultPath,
+                                               QStringLiteral("*.tvp"), kFilter);
+}
+
+SessionProfileData SessionProfileForm::profileData()
+{
+    readTable();
+    table_.UpdateDurations();
+    SessionProfileData data;
+    SessionProfileFile::SetHeader(data, txtSessionID->text(), table_.phaseCount, chkDelayed->isChecked(), DTPicker1->dateTime());
+    return data;
+}
+
+bool SessionProfileForm::writeProfile(const SessionProfileData& data) const
+{
+    QString error;
+    if (SessionProfileFile::Write(profilePath_, data, &error))
+        return true;
+    Warn(QStringLiteral("The session profile could not be saved:\n") + profilePath_ + QStringLiteral("\n") + error,
+         QStringLiteral("Save Session Profile"));
+    return false;
+}
+
+void SessionProfileForm::showProfileHeader(const SessionProfileData& data, const SessionProfileFile::ReadResult& read)
+{
+    using SessionProfileFile::Stage;
+    if (read.stage >= Stage::Name)
+        txtSessionID->setText(data.name);
+    if (read.stage >= Stage::Flags) {
+        readTable();
+        table_.phaseCount = data.phaseCount;
+        chkDelayed->setChecked(data.delayedFlag != 0);
+    }
+    if (read.stage >= Stage::StartTime)
+        DTPicker1->setDateTime(SessionProfileFile::StartTime(data));
+}
+
+void SessionProfileForm::profileUnreadable()
+{
+    clearProfile();
+    readTable();
+    showTable();
+    Warn(QStringLiteral("Error Reading Profile"), QStringLiteral("Open Saved Session Profile"));
+}
+
+// ---- The main window's File menu ------------------------------------------------------------------------
+
+void SessionProfileForm::ShowFileCommands()
+{
+    Main* main = Main::instance();
+    if (!main)
+        return;
+    if (QAction* open = main->button(QStringLiteral("Open"))) {
+        open->setEnabled(true);
+        open->setToolTip(QStringLiteral("Open a Saved Session Profile"));
+    }
+    for (const char* name : {"mnuFileSaveAs", "mnuFileSave", "mnuFileClose", "mnuFilePrint"})
+        if (QAction* a = main->item(QString::fromLatin1(name)))
+            a->setEnabled(true);
+    if (QAction* a = main->item(QStringLiteral("mnuFileExport")))
+        a->setEnabled(false);
+    if (QAction* b = main->button(QStringLiteral("Save"))) {
+        b->setEnabled(true);
+        b->setToolTip(QStringLiteral("Save this Session Profile"));
+    }
+    if (QAction* b = main->button(QStringLiteral("Print"))) {
+        b->setEnabled(true);
+        b->setToolTip(QStringLiteral("Print Session Profile"));
+    }
+    if (QAction* b = main->button(QStringLiteral("Export")))
+        b->setEnabled(false);
+}
+
+void SessionProfileForm::ReleaseFileCommands()
+{
+    Main* main = Main::instance();
+    if (!main)
+        return;
+    if (QAction* open = main->button(QStringLiteral("Open")))
+        open->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
+    for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFilePrint"})
+        if (QAction* a = main->item(QString::fromLatin1(name)))
+            a->setEnabled(false);
+    for (const char* key : {"Save", "Print"})
+        if (QAction* b = main->button(QString::fromLatin1(key)))
+            b->setEnabled(false);
+    main->HideFontSize();
+}

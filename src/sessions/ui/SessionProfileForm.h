@@ -1,0 +1,163 @@
+#pragma once
+
+// The part of a session-profile window that the Session window and the batch session window have
+// in common: the name box, the delayed start, the phase grid (phase buttons, interval, records and
+// duration boxes, the session total), the command buttons and the two focus catchers that add a
+// phase when the user tabs past the last row. It builds these controls on the window (each under
+// its control name as objectName), moves the phase table to and from the boxes, and carries the
+// name check, the delayed-start picker, the profile file the window edits and the File menu states
+// both windows set. The window keeps its own controls, its event filter and every rule that is its
+// own, and calls back for selecting a phase and recomputing the durations.
+
+#include "sessions/PhaseTable.h"
+#include "sessions/SessionProfileFile.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPushButton;
+class QWidget;
+
+class SessionProfileForm {
+public:
+    // Design measures in pixels: the columns of the grid and the commands' left edge.
+    static constexpr int Top = 104;
+    static constexpr int ButtonLeft = 8;
+    static constexpr int ButtonWidth = 40;
+    static constexpr int PeriodLeft = 56;
+    static constexpr int PeriodWidth = 130;
+    static constexpr int SamplesLeft = 194;
+    static constexpr int SamplesWidth = 70;
+    static constexpr int DurationLeft = 272;
+    static constexpr int DurationWidth = 110;
+    static constexpr int CommandLeft = 392;
+
+    // How the duration column works: it shows what the table computes (read-only, light yellow,
+    // "txtIntervalDuration", tabbed to after the total), or it is an input the table reads back
+    // ("txtPhaseDuration", tabbed to within its row).
+    enum class Durations { Shown, Typed };
+
+    struct Options {
+        Durations durations = Durations::Shown;
+        QString periodText{};  // the interval boxes' text until a profile is shown
+        bool boldPhaseButtons = false;
+        QString startCaption{}, startTip{};
+        int commandWidth = 70;
+    };
+
+    // The window's own handling of a phase selection and of the durations' update.
+    struct Calls {
+        std::function<void(int)> selectPhase;
+        std::function<void()> updateDurations;
+    };
+
+    // window: the parent of the controls and the receiver of their signals; its event filter is
+    // installed on the boxes and catchers.
+    SessionProfileForm(QWidget* window, PhaseTable& table, Options options, Calls calls);
+
+    // Built in this order by the window, its own controls in between.
+    void buildHeader();    // Label1, txtSessionID, chkDelayed, DTPicker1, the headings
+    void buildRows();      // optPhase, txtPeriod, txtSamples, the durations; lblTotalDuration, txtTotal
+    void buildCommands();  // cmdStart, cmdClear, cmdDelete, cmdOpen, cmdSaveAs
+    void buildCatchers();  // picAdd(0) and picAdd(1)
+
+    // The tab order of the form's controls up to the total (the durations after it where they are
+    // only shown); the window appends its commands and its own controls.
+    QList<QWidget*> tabOrder() const;
+    static void SetTabOrder(const QList<QWidget*>& order);
+    // Row i at top + i * pitch, every box height high.
+    void placeRows(int top, int pitch, int height);
+    // Light yellow behind a box (a value the user does not type), or the usual base colour.
+    static void SetYellow(QLineEdit* box, bool yellow);
+    static void Warn(const QString& text, const QString& title);
+
+    // ---- The table on screen --------------------------------------------------------------------
+    // The boxes' texts into the table (the durations only where they are typed).
+    void readTable();
+    // The table into the boxes: texts, visible rows and buttons, the total, Delete's state, the
+    // selected phase's button. The window's event filter ignores what this does (layingOut()).
+    void showTable();
+    bool layingOut() const { return layingOut_; }
+    bool& layingOutFlag() { return layingOut_; }
+    // The phase buttons and the interval and records boxes enabled, or disabled (read-only view).
+    void enableRows(bool enabled);
+    // The interval box of a row gets the focus with its text selected, where it is shown.
+    void focusPeriod(int row);
+    // A focus catcher got the focus: the first adds a phase (or, with ten, moves on to Start or
+    // Clear); the second goes back to the last phase's records.
+    void picAdd_GotFocus(int index);
+
+    // ---- Name and delayed start -----------------------------------------------------------------
+    // Letters, digits, blank, "-" and "_"; trailing blanks removed.
+    bool CheckSessionName();
+    // The name check, then a name at all: false (with the message) when the session cannot start.
+    bool nameReady();
+    void chkDelayed_Click();
+    // A new profile's name ("New Session", selected), no delayed start, the picker's 1-Jan-2000
+    // and no profile file; Save As in the File menu.
+    void newProfile();
+
+    // ---- The profile file -----------------------------------------------------------------------
+    bool hasProfile() const { return hasProfile_; }
+    QString profileFile() const { return hasProfile_ ? profilePath_ : QString(); }
+    QString profileTitle() const { return profileTitle_; }
+    void setProfile(const QString& path);
+    void clearProfile();
+    // Save As: the name check, the file dialog, then save() with the chosen file as the profile;
+    // a failed save keeps the profile file the window had. True when saved.
+    bool saveAs(const std::function<bool()>& save);
+    // The profile to open, chosen in the file dialog (empty: none).
+    static QString ChooseProfileToOpen();
+    // The boxes read into the table and its durations brought up to date; then the header of the
+    // profile: name, phase count, delayed start and its time.
+    SessionProfileData profileData();
+    // Written to the profile file; false with the message when it cannot be.
+    bool writeProfile(const SessionProfileData& data) const;
+    // What a read profile gives the form, as far as it was read: the name, the phase count and the
+    // delayed start, its time.
+    void showProfileHeader(const SessionProfileData& data, const SessionProfileFile::ReadResult& read);
+    // A profile that could not be read: no profile file, the boxes as the table holds them, the message.
+    void profileUnreadable();
+
+    // ---- The main window's File menu and tools while the form is active, and after ----------------
+    static void ShowFileCommands();
+    static void ReleaseFileCommands();
+
+    // ---- The controls ---------------------------------------------------------------------------
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtSessionID = nullptr;
+    QCheckBox* chkDelayed = nullptr;
+    QDateTimeEdit* DTPicker1 = nullptr;
+    std::array<QLabel*, 4> headings{};
+    std::array<QPushButton*, 10> optPhase{};
+    std::array<QLineEdit*, 10> txtPeriod{};
+    std::array<QLineEdit*, 10> txtSamples{};
+    std::array<QLineEdit*, 10> durations{};
+    QLabel* lblTotalDuration = nullptr;
+    QLineEdit* txtTotal = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdOpen = nullptr;
+    QPushButton* cmdSaveAs = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    std::array<QWidget*, 2> picAdd{};
+
+private:
+    bool typedDurations() const { return options_.durations == Durations::Typed; }
+
+    QWidget* window_;
+    PhaseTable& table_;
+    Options options_;
+    Calls calls_;
+    QString profilePath_, profileTitle_;
+    bool hasProfile_ = false;
+    bool layingOut_ = false;
+};
