@@ -55,6 +55,16 @@ constexpr int kGridTop = 900;
 constexpr int kValueWidth = 1400;
 constexpr int kSeparatorHeight = 30;
 
+// The height of a forcing or field box: the design height, or a line of its font with room.
+int boxHeight(const QWidget* box) { return std::max(look::Px(kBoxHeight), box->fontMetrics().height() + 6); }
+
+// The room above the grid, in pixels below the menu bar: the design room, or more where a
+// larger font makes the forcing boxes taller.
+int headerHeight(const QWidget* forceBox)
+{
+    return std::max(look::Px(kGridTop), look::Px(kForceTop) + boxHeight(forceBox) + look::Px(60));
+}
+
 // The separators' colour: red 1, green 0, blue 0.
 const QColor kSeparatorColour(1, 0, 0);
 const QColor kWarningColour(255, 255, 0);
@@ -313,7 +323,7 @@ void frmDebugMath::Build()
         int rowsHeight = 0;
         for (int r = 0; r < grid_->rowCount(); ++r)
             rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
-        const int h = menuBar_->sizeHint().height() + look::Px(kGridTop) + rowsHeight + look::Px(100);
+        const int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
         resize(std::max(w, 100), std::max(h, 100));
     }
     Form_Resize();
@@ -394,12 +404,15 @@ void frmDebugMath::Form_Resize()
 {
     const int menu = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), menu);
-    const int top = menu + look::Px(kGridTop);
+    // The boxes and the label grow with a larger font; the grid moves down below the boxes.
+    const int boxHeight = ::boxHeight(txtForce_[0]);
+    const int labelHeight = std::max(look::Px(kBoxHeight), label1_->fontMetrics().height());
+    const int header = headerHeight(txtForce_[0]);
+    const int top = menu + header;
     grid_->setGeometry(0, top, width(), std::max(0, height() - top));
     const int col0 = grid_->columnWidth(0);
-    frame1_->setGeometry(0, menu, col0, look::Px(kGridTop));
-    label1_->setGeometry(0, look::Px(kFieldTop), std::max(0, col0 - look::Px(30)), look::Px(kBoxHeight));
-    const int boxHeight = std::max(look::Px(kBoxHeight), QFontMetrics(txtForce_[0]->font()).height() + 6);
+    frame1_->setGeometry(0, menu, col0, header);
+    label1_->setGeometry(0, look::Px(kFieldTop), std::max(0, col0 - look::Px(30)), labelHeight);
     for (int i = 0; i < int(txtForce_.size()); ++i) {
         const int v = diagnostics::ValueColumn(model_.wide, i);
         const int left = grid_->x() + grid_->columnViewportPosition(v) + look::Px(150);

@@ -2,6 +2,7 @@
 // the export through the save dialog, and the printout into a PDF file.
 
 #include "DataFilesFixture.h"
+#include "LayoutChecks.h"
 
 #include "datafiles/frmData.h"
 #include "datafiles/frmBaroUtility.h"
@@ -250,3 +251,31 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 }
 
 }  // namespace
+
+TEST_F(DataWindow, TheWindowsShowTheirTextsInFull)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("Well 3.tvd"), ramp(50, {2000, 3000}));
+    frmBaroUtility baro;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"file display", [&]() -> QWidget* {
+             EXPECT_TRUE(frmData::Display(file));
+             window().resize(800, 600);
+             return &window();
+         }},
+        {"file display at its largest font", [&]() -> QWidget* {
+             window().SetFontSize(14);
+             return &window();
+         }},
+        {"barometric compensation", [&]() -> QWidget* { return &baro; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        settle();
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(w), QStringList());
+    }
+}

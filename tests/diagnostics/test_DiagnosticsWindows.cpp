@@ -12,6 +12,7 @@
 #include "shell/Services.h"
 
 #include "DataFiles.h"
+#include "LayoutChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -325,4 +326,39 @@ TEST_F(Windows, StagePickerStaysOnTheScreenAndShowsLongFormulas)
     for (int r = 1; r <= 6; ++r)
         EXPECT_GE(picker->Grid()->columnWidth(4), m.horizontalAdvance(sensor.ResultsInverseFormula(0, r - 1)));
     EXPECT_GE(picker->width(), columns);
+}
+
+TEST_F(Windows, EveryWindowShowsItsTextsInFull)
+{
+    gbTestMode = true;  // the stage buttons and forcing boxes shown too
+    chooseUnit(1, "psi", 1, 0, 3);
+    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {1, 200, 0, 0, {1, 0}, {1, 0}}}, -1, 0b11);
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"debug math", [&]() -> QWidget* {
+             frmDebugMath::Display(&sensor);
+             return &math();
+         }},
+        {"debug math at its largest font", [&]() -> QWidget* {
+             math().mnuFontSize_Click(5);
+             return &math();
+         }},
+        {"stage picker", [&]() -> QWidget* {
+             frmDebugMathPopup::Display(sensor, 0, QStringList(6, QStringLiteral("1")), 100, 100);
+             return frmDebugMathPopup::Instance();
+         }},
+        {"dump", [&]() -> QWidget* {
+             frmDump::Display(sensor, QString());
+             return frmDump::Instance();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(w), QStringList());
+    }
 }

@@ -2,6 +2,7 @@
 // its areas, the statistics filled on a load, Export Graph, Copy and Display Setup.
 
 #include "../datafiles/DataFilesFixture.h"
+#include "LayoutChecks.h"
 #include "RtfRead.h"
 
 #include "graph/GraphExport.h"
@@ -157,4 +158,40 @@ TEST_F(GraphOutputsWindow, DisplaySetupAppliesToTheWindow)
     action(w, "mnuEditScales")->trigger();
     EXPECT_FALSE(w.Plot(1));
     EXPECT_EQ(AppSettings::GetText("Graph", "Plot1"), QStringLiteral("False"));
+}
+
+TEST_F(GraphOutputsWindow, TheWindowAndItsDialogShowTheirTextsInFull)
+{
+    frmGraph& w = open(plotted());
+    // The Display Setup dialog's clipped texts, taken while its command shows it.
+    const auto displaySetup = [&] {
+        QStringList clipped{QStringLiteral("<not shown>")};
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<frmGraphScales*>(top); dialog && dialog->isVisible()) {
+                    clipped = testsupport::clippedTexts(dialog);
+                    dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                }
+        });
+        action(w, "mnuEditScales")->trigger();
+        return clipped;
+    };
+    struct Case {
+        const char* name;
+        std::function<QStringList()> clipped;
+    };
+    const std::vector<Case> cases = {
+        {"graph as opened", [&] { return testsupport::clippedTextsWhenShown(&w); }},
+        {"graph with note and statistics", [&] {
+             action(w, "mnuViewNotes")->trigger();
+             action(w, "mnuViewStatistics")->trigger();
+             settle();
+             return testsupport::clippedTexts(&w);
+         }},
+        {"display setup", displaySetup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.clipped(), QStringList());
+    }
 }

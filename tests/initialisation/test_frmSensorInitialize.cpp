@@ -7,6 +7,7 @@
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 
+#include "LayoutChecks.h"
 #include "Profiles.h"
 #include "../sensor/TablesEnv.h"
 #include "WriteJournal.h"
@@ -183,4 +184,26 @@ TEST_F(InitDialog, ClearErasesAndCloses)
     });
     EXPECT_EQ(sim::writeJournal(env.bus, kAddress).size(), 20u);
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Remove power to the sensor before re-initializing."));
+}
+
+TEST_F(InitDialog, ShowsItsTextsInFullForEveryKindOfInstrument)
+{
+    struct Case {
+        int model;
+        bool factory;  // the logger's digital type and the calibration box shown too
+    };
+    int address = 1;
+    for (const Case c : {Case{SensorModel::KC44, false}, Case{SensorModel::Pelagix, false},
+                         Case{SensorModel::ZKXR, true}, Case{SensorModel::KXR, true}}) {
+        SCOPED_TRACE(c.model);
+        gbFactoryMode = c.factory;
+        sim::ProfileOptions options;
+        options.serial = 1234;
+        env.bus.add(sim::makeInstrument(address, c.model, options));
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        ++address;
+        EXPECT_TRUE(withDialog([](frmSensorInitialize& d) {
+            EXPECT_EQ(testsupport::clippedTexts(&d), QStringList());
+        }));
+    }
 }

@@ -7,10 +7,13 @@
 #include "radio/frmChannel.h"
 #include "radio/frmKOROTimeouts.h"
 #include "radio/frmKOROWakeup.h"
+#include "radio/frmPowerSched.h"
+#include "radio/frmRadioMap.h"
 #include "radio/frmRFConfig.h"
 #include "radio/ui/RadioService.h"
 #include "shell/ui/Look.h"
 
+#include "LayoutChecks.h"
 #include "RadioModule.h"
 
 #include <QCheckBox>
@@ -283,4 +286,42 @@ TEST_F(RadioChannelDialog, AnEmptyOrUnlistedReplyIsReported)
         EXPECT_EQ(d.cboAddress->currentIndex(), -1);
         EXPECT_FALSE(d.cmdOK->isEnabled());
     }));
+}
+
+TEST_F(RadioDialogs, EveryRadioWindowShowsItsTextsInFull)
+{
+    using testsupport::clippedTexts;
+    using testsupport::clippedTextsWhenShown;
+    // The texts cut off in a dialog of type D while its command shows it modally.
+    const auto modal = [&]<typename D>(D*, const std::function<void()>& display) {
+        QStringList clipped{QStringLiteral("<not shown>")};
+        whileShown<D>(display, [&](D& d) { clipped = clippedTexts(&d); });
+        return clipped;
+    };
+    struct Case {
+        const char* name;
+        int model;  // 0: opens without an instrument
+        std::function<QStringList()> clipped;
+    };
+    const std::vector<Case> cases = {
+        {"timeouts", SensorModel::KORO,
+         [&] { return modal(static_cast<frmKOROTimeouts*>(nullptr), [&] { frmKOROTimeouts::Display(sensor); }); }},
+        {"power saver", SensorModel::KORO,
+         [&] { return modal(static_cast<frmKOROWakeup*>(nullptr), [&] { frmKOROWakeup::Display(sensor); }); }},
+        {"RF configuration", SensorModel::Orvalle,
+         [&] { return modal(static_cast<frmRFConfig*>(nullptr), [&] { frmRFConfig::Display(sensor); }); }},
+        {"radio channel", 0, [] { frmChannel d; return clippedTextsWhenShown(&d); }},
+        {"switch scheduler", 0, [] { frmPowerSched w; return clippedTextsWhenShown(&w); }},
+        {"radio sensor mapper", 0, [] { frmRadioMap w; return clippedTextsWhenShown(&w); }},
+    };
+    int address = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.model != 0) {
+            add(address, c.model);
+            open(address);
+            ++address;
+        }
+        EXPECT_EQ(c.clipped(), QStringList());
+    }
 }

@@ -3,12 +3,19 @@
 
 #include "WindowFixture.h"
 
+#include "LayoutChecks.h"
+
 #include "link/Globals.h"
 #include "sensor/CSensor.h"
 #include "sensorwindow/CommTest.h"
+#include "sensorwindow/frmAddress.h"
 #include "sensorwindow/frmAddressRecovery.h"
+#include "sensorwindow/frmBaudRate.h"
+#include "sensorwindow/frmConnection.h"
 #include "sensorwindow/frmFindSensors.h"
+#include "sensorwindow/frmModbusConfig.h"
 #include "sensorwindow/frmMonitor.h"
+#include "sensorwindow/frmScanSelect.h"
 #include "sensorwindow/frmTestComm.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 
@@ -253,6 +260,84 @@ TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
     logger.reset();
     EXPECT_EQ(w->sensor(), nullptr);
     EXPECT_EQ(grid->item(0, 1)->text(), last);
+}
+
+TEST_F(LinkWindowTest, TheSensorWindowsDialogsShowTheirTextsInFull)
+{
+    using testsupport::clippedTexts;
+    using testsupport::clippedTextsWhenShown;
+    add(3, 5);
+    const QStringList notShown{QStringLiteral("<not shown>")};
+    struct Case {
+        const char* name;
+        std::function<QStringList()> clipped;
+    };
+    const std::vector<Case> cases = {
+        {"find sensors, after its search", [&] {
+             QStringList clipped = notShown;
+             std::function<void()> look = [&] {
+                 frmFindSensors* w = frmFindSensors::Instance();
+                 auto* stop = w ? child<QPushButton>(w, QStringLiteral("cmdStop")) : nullptr;
+                 if (!w || !w->isVisible() || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
+                     QTimer::singleShot(0, look);
+                     return;
+                 }
+                 clipped = clippedTexts(w);
+                 QTest::keyClick(w, Qt::Key_Escape);
+             };
+             QTimer::singleShot(0, look);
+             main->RunCommand(QStringLiteral("mnuDebugFind"));
+             return clipped;
+         }},
+        {"connections", [&] {
+             frmConnection d(main.get());
+             d.Timer1_Timer();
+             return clippedTextsWhenShown(&d);
+         }},
+        {"communication options", [&] { frmModbusConfig d(main.get()); return clippedTextsWhenShown(&d); }},
+        {"port speed", [&] { frmBaudRate d(main.get()); return clippedTextsWhenShown(&d); }},
+        {"scan range", [&] { frmScanSelect d(20, main.get()); return clippedTextsWhenShown(&d); }},
+        {"communication test", [&] {
+             QStringList clipped = notShown;
+             QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+                 clipped = clippedTexts(w);
+                 QTest::keyClick(w, Qt::Key_Escape);
+             }); });
+             frmTestComm::Display(3);
+             return clipped;
+         }},
+        {"address recovery", [&] {
+             gbAdvancedUnlocked = true;
+             main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
+             frmAddressRecovery* w = frmAddressRecovery::Instance();
+             return w ? clippedTextsWhenShown(w) : notShown;
+         }},
+        {"monitor", [&] {
+             add(1, 1);  // pressure and temperature
+             env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+             CSensor sensor;
+             if (sensor.QueryInitialize(1) != stsOK)
+                 return notShown;
+             frmMonitor::Display(&sensor);
+             const QStringList clipped = clippedTextsWhenShown(frmMonitor::Instance());
+             frmMonitor::Unload();
+             env.line.close();
+             return clipped;
+         }},
+        {"sensor address", [&] {
+             frmSensor::Display(0, 999);
+             window().Timer1_Timer();
+             CSensor* sensor = frmSensor::CurrentSensor();
+             if (!sensor)
+                 return notShown;
+             frmAddress d(*sensor, main.get());
+             return clippedTextsWhenShown(&d);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.clipped(), QStringList());
+    }
 }
 
 }  // namespace

@@ -2,17 +2,18 @@
 
 #include "WindowFixture.h"
 
+#include "LayoutChecks.h"
+
 #include "link/Globals.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "sensor/DomainCodes.h"
 
-#include <QCheckBox>
 #include <QMdiSubWindow>
-#include <QStyle>
 
 using namespace wintest;
+using testsupport::clippedTexts;
 
 TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKeepsItsNormalPlace)
 {
@@ -46,43 +47,6 @@ TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKe
     EXPECT_EQ(stored("Left"), Utils::PixelsToTwips(normal.x(), dpiX));
     EXPECT_EQ(stored("Top"), Utils::PixelsToTwips(normal.y(), dpiY));
 }
-
-namespace {
-
-// The texts of the visible labels, buttons and check boxes under root that do not fit their
-// widget, as "name 'text' needs N px, has M".
-QStringList clippedTexts(QWidget* root)
-{
-    QStringList clipped;
-    const auto check = [&](QWidget* w, const QString& shown, int need, int have) {
-        if (!shown.isEmpty() && need > have)
-            clipped << QStringLiteral("%1 '%2' needs %3 px, has %4").arg(w->objectName(), shown).arg(need).arg(have);
-    };
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(root) || w->width() <= 0)
-            continue;
-        const QFontMetrics fm = w->fontMetrics();
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->wordWrap() || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
-                continue;
-            const QRect r = label->contentsRect();
-            check(w, label->text(), fm.horizontalAdvance(label->text()), r.width());
-            check(w, label->text(), fm.height(), r.height());
-        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            QString text = button->text();
-            text.remove(QLatin1Char('&'));
-            const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
-                + 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-            check(w, text, fm.horizontalAdvance(text) + margins, button->width());
-            check(w, text, fm.height(), button->height());
-        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
-            check(w, box->text(), box->sizeHint().width(), box->width());
-        }
-    }
-    return clipped;
-}
-
-}  // namespace
 
 TEST_F(WindowTest, EveryTextFitsItsControlAtEveryFontSize)
 {

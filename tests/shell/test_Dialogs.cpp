@@ -2,15 +2,19 @@
 
 #include "ShellEnv.h"
 
+#include "LayoutChecks.h"
 #include "Version.h"
 #include "link/Globals.h"
 #include "shell/frmAbout.h"
 #include "shell/frmCompanyName.h"
 #include "shell/frmDefaultFolder.h"
+#include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
 #include "shell/ui/Look.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,4 +197,45 @@ TEST(SensorFolder, ResetOffersTheProgramFolderAndCancelKeepsTheSetting)
     EXPECT_EQ(name->text(), env.places->programDir());
     dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
     EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("SIDPath")), folder);
+}
+
+TEST(ShellDialogs, ShowTheirTextsInFull)
+{
+    using testsupport::clippedTextsWhenShown;
+    ShellEnv env;
+    // The texts cut off in the modal dialog that Display shows.
+    const auto modal = [](const std::function<void()>& display) {
+        QStringList clipped{QStringLiteral("<not shown>")};
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                clipped = testsupport::clippedTexts(d);
+                d->reject();
+            }
+        });
+        display();
+        return clipped;
+    };
+    struct Case {
+        const char* name;
+        std::function<QStringList()> clipped;
+    };
+    const std::vector<Case> cases = {
+        {"splash", [] {
+             frmSplash::Display();
+             const QStringList clipped = clippedTextsWhenShown(frmSplash::instance());
+             frmSplash::Unload();
+             return clipped;
+         }},
+        {"about", [] { frmAbout d; return clippedTextsWhenShown(&d); }},
+        {"company name", [] { frmCompanyName d; return clippedTextsWhenShown(&d); }},
+        {"default folder", [] { frmDefaultFolder d; return clippedTextsWhenShown(&d); }},
+        {"sensor folder", [] { frmSensorFolder d; return clippedTextsWhenShown(&d); }},
+        {"password", [&] { return modal([] { frmPassword::VerifyPassword(QStringLiteral("Enter current Password.")); }); }},
+        {"new password", [&] { return modal([] { frmPassword::NewPassword(); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.clipped(), QStringList());
+    }
 }

@@ -1,0 +1,96 @@
+#include "LayoutChecks.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+
+namespace testsupport {
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The right edge of a group box's title (after its check box, when it has one).
+int groupBoxTitleEnd(const QGroupBox& box)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&box);
+    opt.text = box.title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = box.alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box.isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (box.isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = box.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &box);
+    return label.x() + box.fontMetrics().horizontalAdvance(withoutMnemonic(box.title()));
+}
+
+}  // namespace
+
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList clipped;
+    const auto check = [&](QWidget* w, const QString& shown, int need, int have) {
+        if (!shown.isEmpty() && need > have)
+            clipped << QStringLiteral("%1 '%2' needs %3 px, has %4").arg(w->objectName(), shown).arg(need).arg(have);
+    };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0)
+            continue;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+                continue;
+            // A label with a buddy shows its '&' as an underline.
+            const QString text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
+            const QRect r = label->contentsRect();
+            check(w, text, fm.horizontalAdvance(text) + 2 * label->margin(), r.width());
+            check(w, text, fm.height(), r.height());
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            const QString text = withoutMnemonic(button->text());
+            const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                + 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            check(w, text, fm.horizontalAdvance(text) + margins, button->width());
+            check(w, text, fm.height(), button->height());
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            check(w, box->text(), box->sizeHint().width(), box->width());
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            check(w, radio->text(), radio->sizeHint().width(), radio->width());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            check(w, group->title(), groupBoxTitleEnd(*group), group->width());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            // A tab narrower than its text's room shows the text cut short or elided.
+            const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QString text = withoutMnemonic(tabs->tabText(i));
+                if (tabs->isTabVisible(i))
+                    check(w, text, fm.horizontalAdvance(text) + padding, tabs->tabRect(i).width());
+            }
+        }
+    }
+    return clipped;
+}
+
+QStringList clippedTextsWhenShown(QWidget* window)
+{
+    window->show();
+    QCoreApplication::processEvents();
+    return clippedTexts(window);
+}
+
+}  // namespace testsupport
