@@ -8,6 +8,15 @@
 
 namespace {
 
+// The conversion stages of a reading, from the raw counts to the displayed value.
+namespace Stage {
+constexpr int Counts = 0;
+constexpr int BaseUnits = 1;
+constexpr int AdvancedCal = 2;
+constexpr int AdvancedUnits = 3;
+constexpr int FieldCal = 4;
+constexpr int Display = 5;
+}  // namespace Stage
 constexpr int kStages = 6;
 using StageRow = std::array<const char16_t*, kStages>;
 
@@ -108,55 +117,55 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     // The text of the stage, the same for every type.
     QString text;
     switch (Index) {
-    case 0:
+    case Stage::Counts:
         text = QStringLiteral("Sensor");
         break;
-    case 1:
+    case Stage::BaseUnits:
         text = QStringLiteral("(Counts + POffset) / PScale");
         break;
-    case 2:
+    case Stage::AdvancedCal:
         text = QStringLiteral("(BaseUnits * m) + b");
         break;
-    case 3:
+    case Stage::AdvancedUnits:
         text = QStringLiteral(" ' '");
         break;
-    case 4:
+    case Stage::FieldCal:
         text = QStringLiteral("(AdvUnits * m) + b");
         break;
-    case ChannelType::Redox:
+    case Stage::Display:
         text = QStringLiteral("(FieldCal * ") + twoDecimals(ChannelUnitsSlope(Channel)) + QStringLiteral(") + ") +
                twoDecimals(ChannelUnitsOffset(Channel));
         break;
     }
 
     // The types that word a stage their own way.
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == 2)
+    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
     if (isThermistor(code) && newInterface_) {
-        if (Index == 1)
+        if (Index == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == 3)
+        if (Index == Stage::AdvancedUnits)
             return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
     }
     if (code == ChannelType::Redox) {
-        if (Index == 1)
+        if (Index == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == 3)
+        if (Index == Stage::AdvancedUnits)
             return QStringLiteral("Eh=AdvancedCal + HT + Offset");
-        if (Index == 4)
+        if (Index == Stage::FieldCal)
             return QStringLiteral("Eh=AdvancedUnits + Offset");
     }
     if (code == ChannelType::Conductivity) {
         switch (Index) {
-        case ChannelType::Pressure:
+        case Stage::BaseUnits:
             return QStringLiteral("(Counts + POffset) / PScale");
-        case ChannelType::Thermistor:
+        case Stage::AdvancedCal:
             return QStringLiteral("(1/BaseUnits) * 1000");
-        case ChannelType::PH:
+        case Stage::AdvancedUnits:
             return QStringLiteral("AdvCal * CELL2");
-        case ChannelType::ISE:
+        case Stage::FieldCal:
             return QStringLiteral("TCC = AdvUnits / (1 + (TC/100) * (temp - ref))");
-        case ChannelType::Redox: {
+        case Stage::Display: {
             const QString unit = ChannelUnitsText(Channel);
             if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
                 return QStringLiteral("FieldCal * 1000");
@@ -179,16 +188,16 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
 
     QString text;
     switch (Index) {
-    case ChannelType::Pressure:
+    case Stage::BaseUnits:
         text = QStringLiteral("BaseUnits * Pscale - POffset");
         break;
-    case ChannelType::Thermistor:
+    case Stage::AdvancedCal:
         text = QStringLiteral("(AdvCal - b) / m");
         break;
-    case ChannelType::ISE:
+    case Stage::FieldCal:
         text = QStringLiteral("(FieldCal - b) / m");
         break;
-    case ChannelType::Redox:
+    case Stage::Display:
         text = QStringLiteral("(Units - ") + twoDecimals(ChannelUnitsOffset(Channel)) + QStringLiteral(") / ") +
                twoDecimals(ChannelUnitsSlope(Channel));
         break;
@@ -196,37 +205,37 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         break;
     }
 
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == 2)
+    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
     if (isThermistor(code)) {
-        if (newInterface_ && Index == 1)
+        if (newInterface_ && Index == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (newInterface_ && Index == 3)
+        if (newInterface_ && Index == Stage::AdvancedUnits)
             return QString::fromUtf16(u"¿¿¿¿");
-        if (!newInterface_ && Index == 2)
+        if (!newInterface_ && Index == Stage::AdvancedCal)
             return {};
     }
-    if ((code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) && Index == 1)
+    if ((code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) && Index == Stage::BaseUnits)
         return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
     if (code == ChannelType::Redox) {
-        if (Index == 1)
+        if (Index == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (Index == 3)
+        if (Index == Stage::AdvancedUnits)
             return QStringLiteral("AdvancedUnits - HT - Offset");
-        if (Index == 4)
+        if (Index == Stage::FieldCal)
             return QStringLiteral("FieldCal - Offset");
     }
     if (code == ChannelType::Conductivity) {
         switch (Index) {
-        case ChannelType::Pressure:
+        case Stage::BaseUnits:
             return QStringLiteral("BaseUnits * Pscale - POffset");
-        case ChannelType::Thermistor:
+        case Stage::AdvancedCal:
             return QStringLiteral("(1/AdvCal) * 1000");
-        case ChannelType::PH:
+        case Stage::AdvancedUnits:
             return QStringLiteral("AdvUnits / CELL2");
-        case ChannelType::ISE:
+        case Stage::FieldCal:
             return QStringLiteral("FieldCal * (1 + (TC/100) * (temp - ref))");
-        case ChannelType::Redox: {
+        case Stage::Display: {
             const QString unit = ChannelUnitsText(Channel);
             if (sameInCapitals(unit, u"US/CM") || sameInCapitals(unit, u"µS/CM"))
                 return QStringLiteral("Units / 1000");
@@ -246,7 +255,7 @@ QString CSensor::ResultsUnits(int Channel, int Index) const
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
     const int code = ChannelCode(Channel);
-    if (Index == 5 && unitsRowShowsDisplayUnit(code, newInterface_))
+    if (Index == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
         return ChannelUnitsText(Channel);
     return QString::fromUtf16(unitsRow(code, newInterface_)[static_cast<std::size_t>(Index)]);
 }
