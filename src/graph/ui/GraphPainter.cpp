@@ -8,7 +8,9 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QPainterPath>
 #include <QPolygon>
 
@@ -82,6 +84,49 @@ QFont sized(const QFont& font, double factor)
     else if (font.pixelSize() > 0)
         f.setPixelSize(std::max(1, round(font.pixelSize() * factor)));
     return f;
+}
+
+// Fills Rects (each a few pixels wide) with the opaque Color straight into the image the painter
+// draws on, row by row, when that gives exactly the pixels the painter would fill: an image of 32
+// bits a pixel, no transformation but a shift, drawing over, and a clip of one rectangle. The
+// raster painter draws into the image's memory as it goes, so both writes land in one picture.
+bool fillDirectly(QPainter& painter, const std::vector<QRect>& rects, const QColor& color)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || color.alpha() != 255 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.transform().type() > QTransform::TxTranslate || painter.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_ARGB32)
+        return false;
+    const QPoint shift(qRound(painter.transform().dx()), qRound(painter.transform().dy()));
+    if (QPointF(shift) != QPointF(painter.transform().dx(), painter.transform().dy()))
+        return false;
+    QRect allowed = image->rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1)
+            return false;
+        allowed &= clip.boundingRect().translated(shift);
+    }
+    if (allowed.isEmpty())
+        return true;
+    const QRgb pixel = color.rgb() | 0xff000000u;
+    // The image's memory as the painter holds it: constBits never makes a copy of it.
+    uchar* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& r : rects) {
+        const QRect area = r.translated(shift) & allowed;
+        if (area.isEmpty())
+            continue;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(row + area.left(), row + area.right() + 1, pixel);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -180,6 +225,8 @@ void GraphPainter::DrawLines(QPainter& painter, const std::vector<QLine>& lines)
     }
     if (!slanted.empty())
         painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
+    if (!upright.empty() && fillDirectly(painter, upright, color))
+        return;
     if (!upright.empty()) {
         painter.save();
         painter.setPen(Qt::NoPen);
