@@ -56,6 +56,15 @@ inline std::vector<WireRead> flashReadsOnTheWire(const std::vector<sim::LoggedRe
     return out;
 }
 
+// Starts session Name on the instrument as the program does and logs Records records into it; the
+// session runs on. The records logged, -1 when the start was refused.
+inline int startLogging(sim::LoggingInstrument& i, const QString& name, int records)
+{
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = name;
+    return i.startSession(plan) ? i.logRecords(records) : -1;
+}
+
 class UploadTest : public sensortest::SensorTest {
 protected:
     sim::LoggingInstrument* inst = nullptr;

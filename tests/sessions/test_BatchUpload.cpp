@@ -68,10 +68,7 @@ TEST_F(Batch, TwoInstrumentsIntoTwoFilesThenASecondRunAppends)
 {
     // A's last session is still logging.
     sim::LoggingInstrument& a = add(3, 1, 25, QStringLiteral("Well A"));
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Session 2");
-    ASSERT_NE(a.startSession(plan), 0u);
-    a.logRecords(25);
+    ASSERT_EQ(startLogging(a, QStringLiteral("Session 2"), 25), 25);
     sim::LoggingInstrument& b = add(4, 1, 10, QStringLiteral("Well B"));
     std::vector<BatchRow> rows{row(3, 12, 2, QStringLiteral("Well A")), row(4, 12, 1, QStringLiteral("Well B"))};
     run(rows);
@@ -104,10 +101,7 @@ TEST_F(Batch, TheNewestSessionsEndAtTheirFreePointersOnBothLayouts)
     std::vector<BatchRow> rows{row(3, 1, 2, QStringLiteral("Old")), row(4, 12, 3, QStringLiteral("New"))};
     rows[0].text = QStringLiteral("KP40: Old");
     for (sim::LoggingInstrument* i : {&old, &kp}) {
-        sim::LoggingInstrument::SessionPlan plan;
-        plan.name = QStringLiteral("Now");
-        ASSERT_NE(i->startSession(plan), 0u);
-        ASSERT_EQ(i->logRecords(17), 17);
+        ASSERT_EQ(startLogging(*i, QStringLiteral("Now"), 17), 17);
         ASSERT_EQ(i->flash(i->freePointer(), 4), std::vector<std::uint16_t>(4, 0xFFFF));
         i->flashReads.clear();
     }
@@ -151,10 +145,7 @@ TEST_F(Batch, TheFileIsNamedAfterTheInstrumentsOwnDescriptionAndOpensAgain)
 TEST_F(Batch, ASessionNamedWithALeadingBlankAppendsToItsEarlierUpload)
 {
     sim::LoggingInstrument& i = add(3, 0, 0, QStringLiteral("Well"));
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral(" Lake");
-    ASSERT_NE(i.startSession(plan), 0u);
-    i.logRecords(8);
+    ASSERT_EQ(startLogging(i, QStringLiteral(" Lake"), 8), 8);
     std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well"))};
     run(rows);
     ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));

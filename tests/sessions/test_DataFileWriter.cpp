@@ -176,10 +176,7 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
 TEST_F(Writer, AppendAddsOnlyTheRecordsLoggedSince)
 {
     sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Running");
-    ASSERT_NE(i.startSession(plan), 0u);
-    i.logRecords(10);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Running"), 10), 10);
     reread(kAddress);
     const QString file = path(QStringLiteral("run.tvd"));
     ASSERT_TRUE(write(file, 1, true).ok());
@@ -201,8 +198,7 @@ TEST_F(Writer, AppendAddsOnlyTheRecordsLoggedSince)
 
     // A session with no record yet gets its headers only.
     i.terminateSession();
-    plan.name = QStringLiteral("Empty");
-    ASSERT_NE(i.startSession(plan), 0u);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Empty"), 0), 0);
     reread(kAddress);
     const QString empty = path(QStringLiteral("empty.tvd"));
     ASSERT_TRUE(write(empty, 2, false).ok());
@@ -238,10 +234,7 @@ TEST_F(Writer, TheNewestSessionEndsAtTheFreePointerWithErasedFlashBehindIt)
             env.bus.remove(kAddress);
             sim::LoggingInstrument& i =
                 logger(kAddress, model, 1, 20, {.firmware = model == 1 ? 20 : -1, .description = {}, .serial = 0});
-            sim::LoggingInstrument::SessionPlan plan;
-            plan.name = QStringLiteral("Running");
-            ASSERT_NE(i.startSession(plan), 0u);
-            ASSERT_EQ(i.logRecords(30), 30);
+            ASSERT_EQ(startLogging(i, QStringLiteral("Running"), 30), 30);
             const qint64 fp = i.freePointer();
             ASSERT_EQ(fp, i.sessionAddress(2) + 60 + 30 * i.recordWords());
             ASSERT_EQ(i.flash(fp, 8), std::vector<std::uint16_t>(8, 0xFFFF));
@@ -274,9 +267,7 @@ TEST_F(Writer, ASessionThatFillsTheFlashIsReadToItsLastRecordAndNoFurther)
     // last block would run past the end of the flash.
     sim::LoggingInstrument& i = sim::addLogger(env.bus, kAddress, 12);
     i.setFlashWords(i.dataStart() + 1024);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Full");
-    ASSERT_NE(i.startSession(plan), 0u);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Full"), 0), 0);
     ASSERT_EQ(i.fillLastSession(), (1024 - 60) / 4);
     ASSERT_EQ(i.freePointer(), i.flashWords());
     reread(kAddress);
@@ -300,10 +291,7 @@ TEST_F(Writer, AnEndRecordBeforeTheFreePointerEndsTheRecords)
     // pointer ten words behind the mark (four-word records).
     sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0);
     i.writeEndRecords = true;
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Marked");
-    ASSERT_NE(i.startSession(plan), 0u);
-    i.logRecords(10);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Marked"), 10), 10);
     const qint64 mark = i.freePointer();
     ASSERT_EQ(i.flash(mark, 2), (std::vector<std::uint16_t>{0, 0}));
     i.setFreePointer(static_cast<std::uint32_t>(mark + 10));
@@ -329,10 +317,7 @@ TEST_F(Writer, AnEndRecordBeforeTheFreePointerEndsTheRecords)
 TEST_F(Writer, ControlCharactersOfTheInstrumentsTextsBecomeBlanksAndTheFileReads)
 {
     sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0, {.firmware = -1, .description = QStringLiteral("Well\r\n7"), .serial = 0});
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Pier\n2");
-    ASSERT_NE(i.startSession(plan), 0u);
-    i.logRecords(5);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Pier\n2"), 5), 5);
     reread(kAddress);
     ASSERT_EQ(sensor.Description(), QStringLiteral("Well\r\n7"));
 
