@@ -8,7 +8,8 @@
 //   requests          requests of one upload (the headers' reads included)
 //   block_requests    page selections and register reads of the records
 //   expected_blocks   what the 120-word blocks need: a page selection per page a block touches
-//                     and the reads of 96 registers at most within a page
+//                     and the reads of 96 registers at most within a page; the last block is the
+//                     one that holds the last record
 
 #include "BenchSupport.h"
 
@@ -56,8 +57,9 @@ int word(const QByteArray& frame, int at)
 qint64 expectedBlockRequests(qint64 first)
 {
     qint64 requests = 0;
-    const qint64 end = first + qint64(kRecords) * kRecordWords;  // the end record's address
-    for (qint64 block = first; block <= end; block += kBlock) {
+    // The free pointer: erased flash follows the last record, and no block starts at or beyond it.
+    const qint64 end = first + qint64(kRecords) * kRecordWords;
+    for (qint64 block = first; block < end; block += kBlock) {
         qint64 at = block;
         qint64 left = kBlock;
         while (left > 0) {

@@ -246,7 +246,8 @@ public:
     // The batch operations' set-up reads of an instrument they do not identify: the object is
     // cleared and takes the address, model code and name it is given. The upload's read leaves
     // only the last session's name in Sessions; the start's read the session map. Both return
-    // the status of the last exchange made.
+    // the status of the last exchange made. The name area is known afterwards (model 1: its fixed
+    // place), so QueryDescription reads the instrument's own name.
     StatusCode QueryBatchSessionUploadInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
     StatusCode QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
 

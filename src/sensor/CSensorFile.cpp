@@ -374,7 +374,9 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     if (nameInBlock)
         nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
     bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
-    agrees = agrees && nameInBlock && SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(nameArea);
+    // The head holds the name with its control characters as blanks.
+    agrees = agrees && nameInBlock &&
+             SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(SensorTexts::BlankControls(nameArea));
     agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
     agrees = agrees &&
              SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();

@@ -191,6 +191,9 @@ void CSensor::BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString
         SetAllChannelsUsed(L::Model1Channels);
         totalConfigSize_ = L::Model1ConfigSize;
         sessionMapAddr_ = L::SessionMap;
+        // The name area is at its fixed place, so the name can be read (QueryDescription).
+        descriptionAddr_ = L::Name;
+        descriptionSize_ = L::NameWords;
     }
 }
 

@@ -27,6 +27,17 @@ inline QString TrimTrailingBlanks(const QString& text)
     return text.left(last);
 }
 
+// A text as one line of a data file's text head: every control character (a CR or LF that would
+// end the line early among them) becomes a blank.
+inline QString BlankControls(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            c = QLatin1Char(' ');
+    return out;
+}
+
 // The refusal of a file that is not one of the program's data files (both data-file readers).
 inline constexpr char kNotDataFile[] = "Selected File is not an Quorvex Data File";
 

@@ -421,6 +421,9 @@ bool BatchStart::StartSessions()
             giTimeout = static_cast<int>(Numeric::RoundEvenInt(giTimeout * 1.5 + 150));
             rc = Modbus::WriteWords(s.ModbusAddress(), RM::Command::Register, LegacyStartWords, block,
                                     QString::fromLatin1(RM::Command::OpStart), true);
+            // A lost reply to a start the instrument took.
+            if (rc != stsOK && SessionStart::StartTookEffect(s))
+                rc = stsOK;
             giTimeout = savedTimeout;
         } else {
             rc = SessionStart::SendStartCommand(s, startValue);

@@ -36,7 +36,11 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
     if (row.sessions == 0)
         return fail(QStringLiteral("No sessions on sensor"));
 
-    const StatusCode rc = sensor.QueryBatchSessionUploadInfo(row.address, row.model, RowDescription(row.text));
+    StatusCode rc = sensor.QueryBatchSessionUploadInfo(row.address, row.model, RowDescription(row.text));
+    // The description the file is named after and whose head holds it is the instrument's own:
+    // the list's text may carry what the tree adds to it (a repeated scan's hit count).
+    if (rc == stsOK)
+        rc = sensor.QueryDescription();
     if (rc != stsOK)
         return fail(QStringLiteral("Error reading sensor---") + STS::StatusText(rc));
     // The session is the last one of the map just read, whatever the list showed before.

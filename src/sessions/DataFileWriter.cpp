@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
 #include "sensor/SensorUtils.h"
 
 #include <QFile>
@@ -73,7 +74,9 @@ public:
             device_ = std::move(file);
         } else {
             auto file = std::make_unique<QSaveFile>(path_);
-            if (!file->open(QIODevice::WriteOnly))
+            // Unbuffered as well: commit does not report a flush that failed, and would keep a
+            // file cut short as if it were whole.
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 return fail(file->errorString());
             device_ = std::move(file);
         }
@@ -155,16 +158,16 @@ QByteArray NumberText(qint64 value)
 std::optional<QByteArray> ComposeHead(const HeadFields& f)
 {
     const auto line = [](const QByteArray& text) { return text + kLineEnd; };
-    const QByteArray before = line(kMagic) + line(f.model.toLatin1()) + line(f.description.toLatin1()) +
-                              line(NumberText(f.serial));
+    const auto text = [](const QString& t) { return SensorTexts::BlankControls(t).toLatin1(); };
+    const QByteArray before = line(kMagic) + line(text(f.model)) + line(text(f.description)) + line(NumberText(f.serial));
     const QByteArray after = line(NumberText(f.records)) + line({}) +
                              line(QByteArray::number(f.mask, 16).toUpper()) + line({}) + line(NumberText(f.address)) +
-                             line(f.firmware.toLatin1()) + line(f.version.toLatin1());
+                             line(text(f.firmware)) + line(text(f.version));
     // Lines 1 to 12 must leave room for the dash line's CR LF before byte 128.
     const qsizetype room = HeadBytes - kLineEnd.size() - before.size() - after.size() - kLineEnd.size();
     if (room < 0)
         return std::nullopt;
-    QByteArray session = f.session.toLatin1();
+    QByteArray session = text(f.session);
     if (session.size() > room)
         session.truncate(room);
     QByteArray head = before + line(session) + after;
@@ -203,6 +206,33 @@ QString HeadTooLongText()
                           "No file was written.");
 }
 
+// ---- Where a session's records end ----------------------------------------------------------------
+
+qint64 FlashEnd(const CSensor& sensor)
+{
+    // Model 1 reports its free space; with the free pointer taken from it they add up to its memory.
+    const qint64 words = sensor.NewInterface() ? qint64(sensor.Flashsize()) * 1024 : sensor.FreePointer() + sensor.FreeSpace();
+    return std::max<qint64>(words, 0);
+}
+
+qint64 SessionRecordsEnd(const CSensor& sensor, int SessionIndex)
+{
+    const qint64 next = SessionIndex >= 1 ? sensor.SessionAddress(SessionIndex + 1) : 0;
+    const qint64 end = next > 0 ? next : sensor.FreePointer();
+    const qint64 flash = FlashEnd(sensor);
+    return flash > 0 ? std::min(end, flash) : end;
+}
+
+qint64 SessionRecordsBefore(const CSensor& sensor, int SessionIndex)
+{
+    const int size = sensor.RecordSize();
+    const qint64 address = sensor.SessionAddress(SessionIndex);
+    if (size <= 0 || address <= 0)
+        return 0;
+    const qint64 words = SessionRecordsEnd(sensor, SessionIndex) - (address + RM::Session::RecordsOffset);
+    return words > 0 ? words / size : 0;
+}
+
 // ---- The record cache -------------------------------------------------------------------------------
 
 RecordCache::RecordCache(CSensor& sensor, int blockWords) : sensor_(sensor), blockWords_(std::max(blockWords, 1))
@@ -223,8 +253,11 @@ StatusCode RecordCache::ReadRecordWords(qint64 RegAddr, int Count, RegisterWords
         return stsUnrecognizedParameter;
     const qint64 cached = static_cast<qint64>(block_.size());
     if (RegAddr < first_ || RegAddr + Count > first_ + cached) {
-        // A record longer than a block still comes whole from one read.
-        const int size = std::max(blockWords_, Count);
+        // A record longer than a block still comes whole from one read; a block that would run
+        // past the end of the flash stops there (the instrument refuses a read beyond it).
+        int size = std::max(blockWords_, Count);
+        if (flashEnd_ > 0 && RegAddr + size > flashEnd_)
+            size = static_cast<int>(std::max<qint64>(flashEnd_ - RegAddr, Count));
         RegisterWords fresh(static_cast<std::size_t>(size), 0);
         const StatusCode rc = sensor_.ReadFlash(RegAddr, size, fresh, kDataComment);
         if (rc != stsOK)
@@ -267,7 +300,10 @@ Result SessionFileWriter::Write(const Request& request, Progress* progress)
 
     const qint64 address = sensor_.SessionAddress(request.sessionIndex);
     const int recordSize = sensor_.RecordSize();
-    qint64 total = sensor_.RecordsInSession(request.sessionIndex);
+    // The records end at the next session's start, the last session's at the free pointer, and
+    // none beyond the end of the flash: the count, the bar and the reads all stop there.
+    const qint64 end = SessionRecordsEnd(sensor_, request.sessionIndex);
+    qint64 total = SessionRecordsBefore(sensor_, request.sessionIndex);
     if (loud)
         total = std::max<qint64>(total, request.earlierCount);
 
@@ -301,6 +337,7 @@ Result SessionFileWriter::Write(const Request& request, Progress* progress)
         return fileFailed();
 
     cache_.Reset();
+    cache_.SetFlashEnd(FlashEnd(sensor_));
     statusBar(true, QStringLiteral("Uploading Session Data"), QString());
 
     // One step per 50 records and ten more.
@@ -369,7 +406,9 @@ Result SessionFileWriter::Write(const Request& request, Progress* progress)
     RegisterWords record(static_cast<std::size_t>(std::max(recordSize, 2)), 0);
     const auto countText = [&] { return SessionStart::Grouped(done) + QStringLiteral(" / ") + SessionStart::Grouped(total); };
 
-    while (recordSize > 0) {
+    // No read starts at or beyond the session's end: erased flash behind the last record is
+    // never taken for records.
+    while (recordSize > 0 && at + recordSize <= end) {
         const StatusCode rc = cache_.ReadRecordWords(at, recordSize, record);
         if (rc != stsOK) {
             if (loud) {
@@ -412,9 +451,12 @@ Result SessionFileWriter::Write(const Request& request, Progress* progress)
         }
     }
 
-    total = std::max(total, done);
-    if (loud)
+    // The session's end is reached: the count says what the session holds and the bar is full.
+    total = done;
+    if (loud) {
         view.Count(countText());
+        view.Value(barMax);
+    }
     if (!file.keep())
         return fileFailed();
     return finish(result);

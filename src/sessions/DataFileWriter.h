@@ -8,11 +8,15 @@
 //   new layout:  128-byte text head | configuration block (TotalConfigSize registers from
 //                0x8000) | 64 flash words from the session's address + 2 | records
 //   old layout:  the 128 registers from 0xF000 | 64 flash words | records
-// A record is RecordSize flash words from the session's address + 60 on; the first record whose
-// second word is 0 ends the session and is not written. An append writes records only.
+// A record is RecordSize flash words from the session's address + 60 on. The session's records end
+// at the first of: a record whose second word is 0 (the next session's mark, or an end record;
+// it is not written), the next session's start, the free pointer (the last session: the flash
+// behind it is erased, nothing else ends it) and the end of the flash. An append writes records
+// only, and only records of the session.
 //
 // Flash is read through a one-block cache (120 words, 1024 with radio wake-up or the cellular
-// network) and each record goes to the file with one write.
+// network) and each record goes to the file with one write. No block starts at or beyond the
+// session's end, and none runs past the end of the flash.
 //
 // Two callers share the writer: the upload window, which shows progress, can cancel and keeps
 // a partial file after a failed read; and the batch upload, which shows nothing and removes a
@@ -57,7 +61,8 @@ struct HeadFields {
 
 // A number line's text: a blank (or "-") before the digits and one blank after.
 QByteArray NumberText(qint64 value);
-// The 128 bytes of the head, lines 1 to 12 and the dashes that end it at byte 128. When lines 1
+// The 128 bytes of the head, lines 1 to 12 and the dashes that end it at byte 128; control
+// characters of the texts are written as blanks, so every line stays one line. When lines 1
 // to 12 are too long the session name (line 5) is shortened first; nothing when even an empty
 // session name leaves them too long.
 std::optional<QByteArray> ComposeHead(const HeadFields& fields);
@@ -66,6 +71,17 @@ HeadFields HeadOf(const CSensor& sensor, const QString& sessionName, qint64 reco
 // The program's version as line 12 writes it ("2.5.11").
 QString ProgramVersion();
 
+// ---- Where a session's records end ----------------------------------------------------------
+
+// The instrument's flash size in words (new layout: Flashsize x 1024; model 1: the memory its
+// status block reports), 0 when it is not known.
+qint64 FlashEnd(const CSensor& sensor);
+// The flash address at which the records of session SessionIndex end at the latest: the next
+// session's start, for the last session the free pointer; never beyond the end of the flash.
+qint64 SessionRecordsEnd(const CSensor& sensor, int SessionIndex);
+// The whole records between the session's address + 60 and SessionRecordsEnd (0 when none).
+qint64 SessionRecordsBefore(const CSensor& sensor, int SessionIndex);
+
 // ---- The record cache ------------------------------------------------------------------------
 
 class RecordCache {
@@ -73,6 +89,8 @@ public:
     RecordCache(CSensor& sensor, int blockWords);
     // Forgets the cached block: the next read refills it.
     void Reset();
+    // The end of the flash (0: not known): a block that would run past it is read shorter.
+    void SetFlashEnd(qint64 words) { flashEnd_ = words; }
     // Count words (a record) from flash address RegAddr into Words[0] ..; served from the block
     // when the whole run lies inside it, otherwise the block is read again from RegAddr. On a
     // failed block read the status is returned and Words and the cache are left as they were.
@@ -82,6 +100,7 @@ public:
 private:
     CSensor& sensor_;
     int blockWords_;
+    qint64 flashEnd_ = 0;
     qint64 first_ = 0;
     RegisterWords block_;
 };

@@ -166,7 +166,10 @@ QByteArray Compose(const SessionProfileData& d)
 bool Write(const QString& path, const SessionProfileData& data, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails (a full disk) fails here. A buffered one would fail only in
+    // commit's flush, which commit does not report, and the old file would be replaced by an
+    // empty one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -37,6 +37,19 @@ quint32 records(const QString& text)
 
 }  // namespace
 
+bool StartTookEffect(const CSensor& sensor)
+{
+    RegisterWords status(RM::Status::Words, 0);
+    if (Modbus::ReadRegisters(sensor.ModbusAddress(), RM::Status::Start, RM::Status::Words, status,
+                              QString::fromLatin1(RM::Status::OpRead)) != stsOK)
+        return false;
+    const qint64 reported = qint64(status[RM::Status::FreePointer] & 0xFFFF) << 16 | (status[RM::Status::FreePointer + 1] & 0xFFFF);
+    // Model 1 reports its free words plus one: a session it took has used some of them.
+    if (sensor.SensorCode() == SensorModel::KP40)
+        return reported - 1 < sensor.FreeSpace();
+    return reported > sensor.FreePointer();
+}
+
 StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
 {
     const int savedTimeout = giTimeout;
@@ -53,19 +66,18 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
             rc = write();
             if (rc == stsOK)
                 break;
-            RegisterWords status(RM::Status::Words, 0);
-            if (Modbus::ReadRegisters(sensor.ModbusAddress(), RM::Status::Start, RM::Status::Words, status,
-                                      QString::fromLatin1(RM::Status::OpRead)) == stsOK) {
-                const qint64 free = qint64(status[RM::Status::FreePointer] & 0xFFFF) << 16 | (status[RM::Status::FreePointer + 1] & 0xFFFF);
-                if (free > sensor.FreePointer()) {
-                    rc = stsOK;
-                    break;
-                }
+            if (StartTookEffect(sensor)) {
+                rc = stsOK;
+                break;
             }
         }
         giRetries = savedRetries;
     } else {
+        // Model 1: one write with the link's own retries. When its reply was lost, a retry finds
+        // the session running and is refused: the status block tells whether it started.
         rc = write();
+        if (rc != stsOK && StartTookEffect(sensor))
+            rc = stsOK;
     }
     giTimeout = savedTimeout;
     return rc;

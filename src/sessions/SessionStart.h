@@ -46,10 +46,14 @@ bool Run(CSensor& sensor, SessionStartInput& input);
 
 // The start command (0 at once, 1 delayed) to the command register, with the time-out raised to
 // 1.5 x giTimeout + 150 ms. Model 1 gets one write with the link's retries; the new layout gets
-// single-try writes, and after each failed one the status block tells whether the instrument took
-// the start anyway (its free pointer moved beyond the sensor's FreePointer), up to giRetries + 1
-// tries. Shows nothing.
+// single-try writes, up to giRetries + 1 tries. After a failed write the status block tells
+// whether the instrument took the start anyway (StartTookEffect), which counts as started.
+// Shows nothing.
 StatusCode SendStartCommand(CSensor& sensor, quint16 startValue);
+// Reads the status block now: true when it shows a session started since the sensor's status was
+// read (the free pointer beyond the sensor's FreePointer; model 1: fewer free words than its
+// FreeSpace). False when the read fails.
+bool StartTookEffect(const CSensor& sensor);
 
 // "###,###": digits in groups of three.
 QString Grouped(qint64 value);

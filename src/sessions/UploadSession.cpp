@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
 
 #include <QFileInfo>
 
@@ -61,9 +62,13 @@ EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::o
     CSensor earlier;
     if (!earlier.ReadFile(file, true))
         return out;
-    if (earlier.SerialNo() != serial || earlier.SessionName() != sessionName || earlier.RecordCount() < 1)
+    // Names compared as the instrument's session list trims them (blanks at both ends), and the
+    // description as the file's head line holds it.
+    using SensorTexts::TrimBlanks;
+    if (earlier.SerialNo() != serial || TrimBlanks(earlier.SessionName()) != TrimBlanks(sessionName) ||
+        earlier.RecordCount() < 1)
         return out;
-    if (description && earlier.Description() != *description)
+    if (description && earlier.Description() != TrimBlanks(SensorTexts::BlankControls(*description)))
         return out;
     if (std::abs(earlier.TimeStamp(1) - startDate) > kOneSecond + kMargin)
         return out;

@@ -26,9 +26,10 @@ QString Filter();
 double ReadSessionStartDate(CSensor& sensor, int sessionIndex);
 
 // Whether File holds an earlier upload of a session: it reads completely as a data file, has the
-// serial number (and, when given, the description: exact), the session name and at least one
-// record, and its first record's time stamp lies within a second of StartDate (never for a
-// StartDate of 0). Records: the file's record count when it does.
+// serial number (and, when given, the description: exact, as the file's head holds it), the
+// session name (blanks at either end not counted) and at least one record, and its first
+// record's time stamp lies within a second of StartDate (never for a StartDate of 0). Records:
+// the file's record count when it does.
 struct EarlierUpload {
     bool found = false;
     qint32 records = 0;

@@ -77,7 +77,7 @@ TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheSta
     EXPECT_EQ(sensor.CurrentSessiontRecord(), 3);
     EXPECT_EQ(sensor.RecordsInSession(1), 3);
 
-    // The records: time stamp first, ten seconds apart; then the end record.
+    // The records: time stamp first, ten seconds apart; then erased flash, nothing else ends them.
     RegisterWords data;
     ASSERT_EQ(sensor.ReadFlash(a + 60, 17, data, QStringLiteral("ReadUploadData")), stsOK);
     const double first = Modbus::RegistersToDate(data, 0);
@@ -87,7 +87,8 @@ TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheSta
         for (int w = 0; w < 3; ++w)
             EXPECT_EQ(data[static_cast<std::size_t>(5 * k + 2 + w)], 1000 * (w + 1) + k);
     }
-    EXPECT_EQ(data[16], 0);
+    EXPECT_EQ(data[15], 0xFFFF);
+    EXPECT_EQ(data[16], 0xFFFF);
 
     // Pause: nothing is logged; resume; terminate.
     ASSERT_EQ(sensor.SessionPause(), stsOK);
@@ -99,7 +100,8 @@ TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheSta
     EXPECT_EQ(sensor.status(), 0);
     EXPECT_EQ(inst.sessionRecords(1), 3);
 
-    // The next session begins at the free pointer, where the end record lay.
+    // The next session begins at the free pointer, right behind the last record: its mark ends
+    // the records before it.
     EXPECT_EQ(inst.startSession({QStringLiteral("Next"), 60, 0, true, {}}), std::uint32_t(a + 75));
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
     EXPECT_EQ(sensor.status(), 1);  // pending
@@ -185,6 +187,33 @@ TEST_F(SessionSimulator, TheWindowEndsAtThePageEnd)
         EXPECT_EQ(inst.flash(3 * pageWords - 2, 2), (std::vector<std::uint16_t>{1, 2})) << model;
         env.bus.remove(kAddress);
     }
+}
+
+TEST_F(SessionSimulator, TheFlashEndsAtTheInstrumentsOwnSize)
+{
+    // 65 x 1024 words: page 16 holds the last 1024.
+    sim::LoggingInstrument& inst = logger(12);
+    inst.setFlashWords(65 * 1024);
+    // The header's flash size and firmware words are the instrument's: a write there (the
+    // initialisation writes 0) leaves them reading its own values.
+    ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0x8007, QStringLiteral("MemoryMap"), {0, 0}), stsOK);
+    RegisterWords words(8, 0);
+    ASSERT_EQ(Modbus::ReadRegisters(kAddress, 0x8007, 2, words, QStringLiteral("MemoryMap")), stsOK);
+    EXPECT_EQ(words[0], 65);
+    EXPECT_EQ(words[1], inst.state.firmware);
+
+    // Reads up to the flash's last word pass; one that runs a word beyond it is refused, and the
+    // instrument's log of window reads says so.
+    ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0xF800, QStringLiteral("Flash Map"), {16}), stsOK);
+    inst.flashReads.clear();
+    EXPECT_EQ(Modbus::ReadRegisters(kAddress, 1016, 8, words, QStringLiteral("Session")), stsOK);
+    EXPECT_NE(Modbus::ReadRegisters(kAddress, 1017, 8, words, QStringLiteral("Session")), stsOK);
+    ASSERT_FALSE(inst.flashReads.empty());
+    EXPECT_EQ(inst.flashReads.front().address, 16 * 4096 + 1016);
+    EXPECT_EQ(inst.flashReads.front().words, 8);
+    EXPECT_FALSE(inst.flashReads.front().refused);
+    EXPECT_EQ(inst.flashReads.back().address, 16 * 4096 + 1017);
+    EXPECT_TRUE(inst.flashReads.back().refused);
 }
 
 TEST_F(SessionSimulator, LogsOnTheInstrumentsClock)

@@ -23,6 +23,48 @@ inline QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A read of an instrument's flash as the request log shows it: the flash address of its first
+// word (from the page last selected) and its word count. A read that follows a page selection
+// begins a block (the program selects the page of every block it reads); the reads after it
+// without one are the rest of that block.
+struct WireRead {
+    qint64 address = 0;
+    int words = 0;
+    bool startsBlock = false;
+};
+
+inline std::vector<WireRead> flashReadsOnTheWire(const std::vector<sim::LoggedRequest>& log, int address, qint64 pageWords)
+{
+    const auto word = [](const QByteArray& f, int at) {
+        return static_cast<std::uint8_t>(f.at(at)) << 8 | static_cast<std::uint8_t>(f.at(at + 1));
+    };
+    std::vector<WireRead> out;
+    qint64 page = 0;
+    bool selected = false;
+    for (const sim::LoggedRequest& r : log) {
+        if (r.address() != address || r.frame.size() < 8)
+            continue;
+        const int start = word(r.frame, 2);
+        if (r.function() == 16 && start == 0xF800 && r.frame.size() >= 11) {
+            page = word(r.frame, 7);
+            selected = true;
+        } else if (r.function() == 3 && start < 0x8000) {
+            out.push_back({page * pageWords + start, word(r.frame, 4), selected});
+            selected = false;
+        }
+    }
+    return out;
+}
+
+// Starts session Name on the instrument as the program does and logs Records records into it; the
+// session runs on. The records logged, -1 when the start was refused.
+inline int startLogging(sim::LoggingInstrument& i, const QString& name, int records)
+{
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = name;
+    return i.startSession(plan) ? i.logRecords(records) : -1;
+}
+
 class UploadTest : public sensortest::SensorTest {
 protected:
     sim::LoggingInstrument* inst = nullptr;

@@ -293,7 +293,7 @@ TEST_F(BatchStartTest, OldModel1TakesTheStartBlockInsteadOfAFlashHeader)
     EXPECT_EQ(rows[0].status, T::Started);
 }
 
-TEST_F(BatchStartTest, AStartThatGetsNoReplyMarksOnlyItsInstrument)
+TEST_F(BatchStartTest, AStartIsJudgedByWhatTheInstrumentDidNotByItsReply)
 {
     makeLine();
     row(7).checked = false;
@@ -302,15 +302,22 @@ TEST_F(BatchStartTest, AStartThatGetsNoReplyMarksOnlyItsInstrument)
     ASSERT_TRUE(batch.StopSessions());
     ASSERT_TRUE(batch.CheckCapacity());
     ASSERT_TRUE(batch.LoadProfiles());
+    // Model 1 takes its start, but no reply to it comes back (its retry is refused, a session
+    // running by then, and gets no reply either). The Pelagix refuses every start.
     sim::Fault lost;
     lost.kind = sim::Fault::NoReply;
     lost.times = 10;
     env.bus.pushFault(3, lost.onRegisters(0xFA00, 0xFA00));
+    at(5).refuseStarts = true;
     EXPECT_FALSE(batch.StartSessions());
-    EXPECT_EQ(statuses(), (QStringList{QStringLiteral("red: ") + T::NotStarted, T::Started, QString(), QString()}));
-    EXPECT_EQ(int(childKeys(3).size()), 1);
-    EXPECT_EQ(row(3).sessions, 1);
-    EXPECT_EQ(int(childKeys(5).size()), 3);
+    EXPECT_EQ(at(3).sessionAddresses().size(), 2u);
+    EXPECT_EQ(at(3).state.session, SessionState::Active);
+    EXPECT_EQ(statuses(), (QStringList{T::Started, QStringLiteral("red: ") + T::NotStarted, QString(), QString()}));
+    EXPECT_EQ(int(childKeys(3).size()), 2);
+    EXPECT_EQ(row(3).sessions, 2);
+    EXPECT_EQ(int(childKeys(5).size()), 2);
+    EXPECT_EQ(row(5).sessions, 2);
+    EXPECT_EQ(at(5).sessionAddresses().size(), 2u);
 }
 
 }  // namespace

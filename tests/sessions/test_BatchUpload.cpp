@@ -7,6 +7,7 @@
 #include "UploadFixture.h"
 
 #include "link/STS.h"
+#include "sensor/CSensor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,10 +68,7 @@ TEST_F(Batch, TwoInstrumentsIntoTwoFilesThenASecondRunAppends)
 {
     // A's last session is still logging.
     sim::LoggingInstrument& a = add(3, 1, 25, QStringLiteral("Well A"));
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Session 2");
-    ASSERT_NE(a.startSession(plan), 0u);
-    a.logRecords(25);
+    ASSERT_EQ(startLogging(a, QStringLiteral("Session 2"), 25), 25);
     sim::LoggingInstrument& b = add(4, 1, 10, QStringLiteral("Well B"));
     std::vector<BatchRow> rows{row(3, 12, 2, QStringLiteral("Well A")), row(4, 12, 1, QStringLiteral("Well B"))};
     run(rows);
@@ -93,6 +91,73 @@ TEST_F(Batch, TwoInstrumentsIntoTwoFilesThenASecondRunAppends)
     EXPECT_EQ(rows[1].status, QStringLiteral("Session Uploaded"));
     EXPECT_EQ(readAll(fa), before + expected(a, 2).records.mid(25 * 2 * a.recordWords()));
     EXPECT_EQ(readAll(fb), expected(b, 1).bytes());
+}
+
+TEST_F(Batch, TheNewestSessionsEndAtTheirFreePointersOnBothLayouts)
+{
+    // A model 1 and a KP44, each with its newest session still logging and erased flash behind it.
+    sim::LoggingInstrument& old = sim::addLogger(env.bus, 3, 1, 1, 12, {.firmware = 20, .description = QStringLiteral("Old"), .serial = 0});
+    sim::LoggingInstrument& kp = add(4, 2, 9, QStringLiteral("New"));
+    std::vector<BatchRow> rows{row(3, 1, 2, QStringLiteral("Old")), row(4, 12, 3, QStringLiteral("New"))};
+    rows[0].text = QStringLiteral("KP40: Old");
+    for (sim::LoggingInstrument* i : {&old, &kp}) {
+        ASSERT_EQ(startLogging(*i, QStringLiteral("Now"), 17), 17);
+        ASSERT_EQ(i->flash(i->freePointer(), 4), std::vector<std::uint16_t>(4, 0xFFFF));
+        i->flashReads.clear();
+    }
+    env.bus.clearRequests();
+    run(rows);
+    const std::vector<sim::LoggedRequest> log = env.bus.requests();
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(rows[1].status, QStringLiteral("Session Uploaded"));
+    // Exactly the newest session's 17 records, and no read from the free pointer on.
+    const std::pair<sim::LoggingInstrument*, QString> files[] = {{&old, file(QStringLiteral("Old"), QStringLiteral("Now"), 10003)},
+                                                                 {&kp, file(QStringLiteral("New"), QStringLiteral("Now"), 10004)}};
+    for (const auto& [i, name] : files) {
+        const df::TvdParts want = expected(*i, i->model() == 1 ? 2 : 3);
+        EXPECT_EQ(want.records.size(), 17 * 2 * i->recordWords());
+        EXPECT_EQ(readAll(name), want.bytes()) << name.toStdString();
+        for (const WireRead& r : flashReadsOnTheWire(log, i->address(), i->pageWords()))
+            if (r.startsBlock)
+                EXPECT_LT(r.address, i->freePointer()) << name.toStdString();
+        for (const auto& r : i->flashReads)
+            EXPECT_FALSE(r.refused) << name.toStdString();
+    }
+}
+
+TEST_F(Batch, TheFileIsNamedAfterTheInstrumentsOwnDescriptionAndOpensAgain)
+{
+    // After a repeated scan the list shows the tree's text with its hit count.
+    add(3, 1, 6, QStringLiteral("Well A"));
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well A (1/2)"))};
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const QString made = file(QStringLiteral("Well A"), QStringLiteral("Session 1"), 10003);
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(made).fileName()});
+    EXPECT_EQ(readAll(made).split('\n').value(2), "Well A\r");
+    // The File Display window's read, with its messages on.
+    CSensor back;
+    ASSERT_TRUE(back.ReadFile(made, false));
+    EXPECT_EQ(back.RecordCount(), 6);
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(Batch, ASessionNamedWithALeadingBlankAppendsToItsEarlierUpload)
+{
+    sim::LoggingInstrument& i = add(3, 0, 0, QStringLiteral("Well"));
+    ASSERT_EQ(startLogging(i, QStringLiteral(" Lake"), 8), 8);
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well"))};
+    run(rows);
+    ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const QString made = file(QStringLiteral("Well"), QStringLiteral("Lake"), 10003);
+    const QByteArray first = readAll(made);
+    ASSERT_EQ(first, expected(i, 1).bytes());
+
+    i.logRecords(5);
+    run(rows);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    EXPECT_FALSE(rows[0].red);
+    EXPECT_EQ(readAll(made), first + expected(i, 1).records.mid(8 * 2 * i.recordWords()));
 }
 
 TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)

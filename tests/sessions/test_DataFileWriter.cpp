@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include "FileSizeLimit.h"
+
 using namespace uploadtest;
 using namespace DataFileWriter;
 
@@ -151,7 +153,8 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
     QStringList expectedFrames = sensortest::readBytes(kAddress, 0x8000, 2 * sensor.TotalConfigSize());
     expectedFrames << sensortest::write(kAddress, 0xF800, {int((a + 2) / 4096)});
     expectedFrames << sensortest::readBytes(kAddress, int((a + 2) % 4096), 128);
-    // Records 0-19, 20-39, then 40-44 and the end record: three blocks.
+    // Records 0-19, 20-39, then 40-44: three blocks, the last one read whole although the free
+    // pointer lies inside it.
     for (int block = 0; block < 3; ++block) {
         const qint64 first = a + 60 + 120 * block;
         expectedFrames << sensortest::write(kAddress, 0xF800, {int(first / 4096)});
@@ -173,10 +176,7 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
 TEST_F(Writer, AppendAddsOnlyTheRecordsLoggedSince)
 {
     sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Running");
-    ASSERT_NE(i.startSession(plan), 0u);
-    i.logRecords(10);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Running"), 10), 10);
     reread(kAddress);
     const QString file = path(QStringLiteral("run.tvd"));
     ASSERT_TRUE(write(file, 1, true).ok());
@@ -198,12 +198,143 @@ TEST_F(Writer, AppendAddsOnlyTheRecordsLoggedSince)
 
     // A session with no record yet gets its headers only.
     i.terminateSession();
-    plan.name = QStringLiteral("Empty");
-    ASSERT_NE(i.startSession(plan), 0u);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Empty"), 0), 0);
     reread(kAddress);
     const QString empty = path(QStringLiteral("empty.tvd"));
     ASSERT_TRUE(write(empty, 2, false).ok());
     EXPECT_EQ(readAll(empty), expected(i, 2).bytes());
+}
+
+// What went wrong with the flash reads since the last call: a block on the wire that starts at or
+// beyond End, a read that runs past the end of the flash, a read the instrument refused.
+QStringList badReads(testsupport::SimEnv& env, sim::LoggingInstrument& i, qint64 end)
+{
+    QStringList out;
+    for (const WireRead& r : flashReadsOnTheWire(env.bus.requests(), i.address(), i.pageWords())) {
+        if (r.startsBlock && r.address >= end)
+            out << QStringLiteral("block at %1").arg(r.address);
+        if (r.address + r.words > i.flashWords())
+            out << QStringLiteral("past the end: %1+%2").arg(r.address).arg(r.words);
+    }
+    for (const auto& r : i.flashReads)
+        if (r.refused)
+            out << QStringLiteral("refused: %1+%2").arg(r.address).arg(r.words);
+    env.bus.clearRequests();
+    i.flashReads.clear();
+    return out;
+}
+
+TEST_F(Writer, TheNewestSessionEndsAtTheFreePointerWithErasedFlashBehindIt)
+{
+    // A closed session, then the newest one, still logging: nothing but the free pointer ends its
+    // records.
+    for (const int model : {12, 1}) {
+        for (const bool interactive : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "model " << model << (interactive ? " interactive" : " batch"));
+            env.bus.remove(kAddress);
+            sim::LoggingInstrument& i =
+                logger(kAddress, model, 1, 20, {.firmware = model == 1 ? 20 : -1, .description = {}, .serial = 0});
+            ASSERT_EQ(startLogging(i, QStringLiteral("Running"), 30), 30);
+            const qint64 fp = i.freePointer();
+            ASSERT_EQ(fp, i.sessionAddress(2) + 60 + 30 * i.recordWords());
+            ASSERT_EQ(i.flash(fp, 8), std::vector<std::uint16_t>(8, 0xFFFF));
+            reread(kAddress);
+            i.flashReads.clear();
+            env.bus.clearRequests();
+
+            RecordingProgress progress;
+            const QString file = path(QStringLiteral("newest-%1-%2.tvd").arg(model).arg(interactive));
+            const Result r = write(file, 2, interactive, false, 0, &progress);
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.records, 30);
+            // Header, configuration and session header as the instrument holds them, then its 30
+            // records and nothing after them.
+            const df::TvdParts want = expected(i, 2);
+            EXPECT_EQ(want.records.size(), 30 * 2 * i.recordWords());
+            EXPECT_EQ(readAll(file), want.bytes());
+            EXPECT_EQ(badReads(env, i, fp), QStringList());
+            if (interactive) {
+                EXPECT_EQ(progress.counts.constLast(), QStringLiteral("30 / 30"));
+                EXPECT_EQ(progress.values.back(), progress.maximum);
+            }
+        }
+    }
+}
+
+TEST_F(Writer, ASessionThatFillsTheFlashIsReadToItsLastRecordAndNoFurther)
+{
+    // A small flash, 1024 words of data area, filled by one session of four-word records: the
+    // last block would run past the end of the flash.
+    sim::LoggingInstrument& i = sim::addLogger(env.bus, kAddress, 12);
+    i.setFlashWords(i.dataStart() + 1024);
+    ASSERT_EQ(startLogging(i, QStringLiteral("Full"), 0), 0);
+    ASSERT_EQ(i.fillLastSession(), (1024 - 60) / 4);
+    ASSERT_EQ(i.freePointer(), i.flashWords());
+    reread(kAddress);
+    ASSERT_EQ(sensor.RecordSize(), 4);
+    i.flashReads.clear();
+    env.bus.clearRequests();
+
+    for (const int block : {SmallBlockWords, LargeBlockWords}) {
+        const QString file = path(QStringLiteral("full-%1.tvd").arg(block));
+        const Result r = write(file, 1, false, false, 0, nullptr, block);
+        ASSERT_TRUE(r.ok()) << block;
+        EXPECT_EQ(r.records, 241) << block;
+        EXPECT_EQ(readAll(file), expected(i, 1).bytes()) << block;
+        EXPECT_EQ(badReads(env, i, i.freePointer()), QStringList()) << block;
+    }
+}
+
+TEST_F(Writer, AnEndRecordBeforeTheFreePointerEndsTheRecords)
+{
+    // An instrument that marks the end of its records with an end record and keeps its free
+    // pointer ten words behind the mark (four-word records).
+    sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0);
+    i.writeEndRecords = true;
+    ASSERT_EQ(startLogging(i, QStringLiteral("Marked"), 10), 10);
+    const qint64 mark = i.freePointer();
+    ASSERT_EQ(i.flash(mark, 2), (std::vector<std::uint16_t>{0, 0}));
+    i.setFreePointer(static_cast<std::uint32_t>(mark + 10));
+    reread(kAddress);
+    ASSERT_EQ(sensor.RecordSize(), 4);
+
+    RecordingProgress progress;
+    const QString file = path(QStringLiteral("marked.tvd"));
+    const Result r = write(file, 1, true, false, 0, &progress);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.records, 10);
+    // The head counted the 12 whole records before the free pointer ((60 + 40 + 10 - 60) / 4);
+    // the records stop at the mark.
+    const QByteArray bytes = readAll(file);
+    const df::TvdParts want = expected(i, 1);
+    EXPECT_EQ(bytes.left(128).split('\n').value(5), " 12 \r");
+    EXPECT_EQ(bytes.mid(128), want.config + want.session + want.records);
+    EXPECT_EQ(want.records.size(), 10 * 8);
+    EXPECT_EQ(progress.counts.constLast(), QStringLiteral("10 / 10"));
+    EXPECT_EQ(progress.values.back(), progress.maximum);
+}
+
+TEST_F(Writer, ControlCharactersOfTheInstrumentsTextsBecomeBlanksAndTheFileReads)
+{
+    sim::LoggingInstrument& i = logger(kAddress, 12, 0, 0, {.firmware = -1, .description = QStringLiteral("Well\r\n7"), .serial = 0});
+    ASSERT_EQ(startLogging(i, QStringLiteral("Pier\n2"), 5), 5);
+    reread(kAddress);
+    ASSERT_EQ(sensor.Description(), QStringLiteral("Well\r\n7"));
+
+    const QString file = path(QStringLiteral("texts.tvd"));
+    ASSERT_TRUE(write(file, 1, true).ok());
+    const QByteArray bytes = readAll(file);
+    const QList<QByteArray> lines = bytes.left(128).split('\n');
+    ASSERT_EQ(lines.size(), 14);  // thirteen lines
+    EXPECT_EQ(lines[2], "Well  7\r");
+    EXPECT_EQ(lines[4], "Pier 2\r");
+    EXPECT_EQ(bytes, expected(i, 1).bytes());
+    // As the File Display window reads it, with its messages on.
+    CSensor back;
+    ASSERT_TRUE(back.ReadFile(file, false));
+    EXPECT_EQ(back.Description(), QStringLiteral("Well  7"));
+    EXPECT_EQ(back.RecordCount(), 5);
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST_F(Writer, AFailedReadPartWayKeepsOrRemovesThePartialFile)
@@ -297,6 +428,25 @@ TEST_F(Writer, AFileThatCannotBeWrittenIsNamedAndLeavesNothingTorn)
     if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
         const Result full = write(QStringLiteral("/dev/full"), 1, false, true, 0);
         EXPECT_EQ(full.end, End::FileFailed);
+    }
+}
+
+TEST_F(Writer, ANewFileOnAFullDiskLeavesTheFileItWouldReplaceWhole)
+{
+    logger(kAddress, 12, 1, 30);
+    const QString file = path(QStringLiteral("full.tvd"));
+    df::writeFile(file, "the earlier file");
+    for (const bool interactive : {true, false}) {
+        Result r;
+        {
+            testsupport::FileSizeLimit full(0);
+            ASSERT_TRUE(full.active());
+            r = write(file, 1, interactive);
+        }
+        EXPECT_EQ(r.end, End::FileFailed) << interactive;
+        EXPECT_EQ(readAll(file), "the earlier file") << interactive;
+        EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("full")),
+                  QStringList{QStringLiteral("full.tvd")});
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+
 using namespace SessionProfileFile;
 
 namespace {
@@ -145,17 +147,28 @@ TEST(SessionProfileFile, AFailedWriteLeavesTheOldFile)
     EXPECT_FALSE(Write(QDir(dir.path()).filePath(QStringLiteral("missing/p.tvp")), d, &error));
     EXPECT_FALSE(error.isEmpty());
 
+    // A folder in the path that is a file.
     const QString path = QDir(dir.path()).filePath(QStringLiteral("p.tvp"));
     ASSERT_TRUE(Write(path, d));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    error.clear();
+    EXPECT_FALSE(Write(QDir(dir.path()).filePath(QStringLiteral("p.tvp/q.tvp")), d, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A full disk while the old file is replaced: it stays as it was, and nothing else is left.
     d.name = QStringLiteral("Changed");
-    const bool written = Write(path, d);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!written) {
-        SessionProfileData back;
-        ASSERT_TRUE(Read(path, back).ok);
-        EXPECT_EQ(back.name, QString());
+    error.clear();
+    bool written = true;
+    {
+        testsupport::FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        written = Write(path, d, &error);
     }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    SessionProfileData back;
+    ASSERT_TRUE(Read(path, back).ok);
+    EXPECT_EQ(back.name, QString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p.tvp")});
 }
 
 }  // namespace

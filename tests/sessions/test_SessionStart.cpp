@@ -180,6 +180,23 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     EXPECT_EQ(i.sessionAddresses().size(), 1u);
     ASSERT_FALSE(env.prompts.shown.empty());
     EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Start New Session")));
+
+    // Model 1: one write with the link's retries. The first takes effect without a reply, the
+    // retry finds the session running and is refused without one: the status block shows the
+    // free space taken, and the start counts.
+    env.bus.remove(kAddress);
+    env.prompts.shown.clear();
+    sim::LoggingInstrument& one = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
+    sim::Fault gone;
+    gone.kind = sim::Fault::NoReply;
+    gone.times = 2;
+    env.bus.pushFault(kAddress, pass.onRegisters(0xFA00, 0xFA00));
+    env.bus.pushFault(kAddress, gone.onRegisters(0xFA00, 0xFA00));
+    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(one.sessionAddresses().size(), 1u);
+    EXPECT_EQ(std::count(one.commands.begin(), one.commands.end(), std::vector<std::uint16_t>{0}), 2);
+    EXPECT_EQ(one.refusedCommands, 1);
+    EXPECT_TRUE(texts().isEmpty());
 }
 
 TEST_F(Start, TheClockQuestion)

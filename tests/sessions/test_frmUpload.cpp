@@ -104,7 +104,8 @@ TEST_F(UploadWindow, ACopyGoesThroughTheFileDisplayWindowsExport)
 
 TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
 {
-    const qint64 bad = sensor.SessionAddress(1) + 60 + 125;
+    // A word of the session's last records that cannot be read.
+    const qint64 bad = sensor.SessionAddress(1) + 60 + 100;
     inst->failPageRead(bad / 4096, bad % 4096);
     env.prompts.answerFiles({path(QStringLiteral("Part.csv"))}, UploadSession::CsvCopy);
     display(1, [](frmUpload& w) {

@@ -27,6 +27,22 @@ quint32 registerLong(const sim::Instrument& inst, int reg)
     return static_cast<quint32>(inst.reg(reg)) | static_cast<quint32>(inst.reg(reg + 1)) << 16;
 }
 
+// A text of the instrument as a head line holds it: blanks at both ends off, then each control
+// character (a CR or LF among them) as a blank.
+QString headLine(QByteArray bytes)
+{
+    while (bytes.startsWith(' '))
+        bytes.remove(0, 1);
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    for (char& c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = ' ';
+    }
+    return QString::fromLatin1(bytes);
+}
+
 QByteArray rightAligned(const QString& text, int width)
 {
     QByteArray bytes = text.toLatin1();
@@ -117,10 +133,10 @@ TextHead headOf(const sim::LoggingInstrument& inst, int session)
     h.model = QLatin1String(model >= 0 && model <= 12 ? kModelNames[model] : "Unknown");
     const int nameWords = inst.reg(kBase + 20);
     const int nameAddr = kBase + inst.reg(kBase + 21);
-    h.description = QString::fromLatin1(wordBytes(inst.regs(nameAddr, nameWords))).trimmed();
+    h.description = headLine(wordBytes(inst.regs(nameAddr, nameWords)));
     h.serial = static_cast<qint32>(registerLong(inst, kBase + 4));
     const std::uint32_t at = inst.sessionAddress(session);
-    h.session = QString::fromLatin1(wordBytes(inst.flash(at + 2, 10))).trimmed();
+    h.session = headLine(wordBytes(inst.flash(at + 2, 10)));
     h.records = inst.sessionRecords(session);
     h.mask = model == 6 ? 3u : registerLong(inst, kBase + 10);
     h.address = inst.address();
@@ -130,15 +146,9 @@ TextHead headOf(const sim::LoggingInstrument& inst, int session)
 
 TvdParts fromLogger(const sim::LoggingInstrument& inst, int session)
 {
-    QByteArray records;
-    const std::uint32_t at = inst.sessionAddress(session);
-    const int size = inst.recordWords();
-    for (std::int64_t r = at + kRecordsOffset;; r += size) {
-        const std::vector<std::uint16_t> words = inst.flash(r, size);
-        if (words[1] == 0 || words[1] == sim::LoggingInstrument::ErasedWord)
-            break;
-        records += wordBytes(words);
-    }
+    // The records the instrument logged into the session, as its flash holds them.
+    const std::int64_t first = std::int64_t(inst.sessionAddress(session)) + kRecordsOffset;
+    const QByteArray records = wordBytes(inst.flash(first, inst.sessionRecords(session) * inst.recordWords()));
     return fromLogger(inst, session, records);
 }
 

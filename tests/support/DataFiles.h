@@ -57,7 +57,7 @@ struct TvdParts {
 TextHead headOf(const sim::LoggingInstrument& inst, int session);
 // Session n of a simulated instrument as an upload writes it: the head (new layout), the
 // configuration block as its registers hold it, the 64 flash words from the session's address
-// + 2, and its records up to the end record.
+// + 2, and the records the instrument logged into it (LoggingInstrument::sessionRecords).
 TvdParts fromLogger(const sim::LoggingInstrument& inst, int session);
 // The same with other records (for example stamps made to test the time repair).
 TvdParts fromLogger(const sim::LoggingInstrument& inst, int session, const QByteArray& records);

@@ -7,6 +7,11 @@ namespace RM = RegisterMap;
 
 namespace sim {
 
+namespace {
+// The data area of the batch line's full logger.
+constexpr std::int64_t kSmallDataWords = 2048;
+}  // namespace
+
 LoggingInstrument& addUnreachableLogger(Bus& bus, int address, int model, int sessions, int records)
 {
     auto made = std::make_unique<UnreachableLogger>(address, model);
@@ -18,8 +23,7 @@ LoggingInstrument& addUnreachableLogger(Bus& bus, int address, int model, int se
 
 void fillFlash(LoggingInstrument& instrument, std::uint32_t spareWords)
 {
-    const std::int64_t end = instrument.flashWords() - spareWords;
-    instrument.setFreePointer(static_cast<std::uint32_t>(std::max<std::int64_t>(end, 0)));
+    instrument.fillLastSession(spareWords);
 }
 
 void setClockOffset(ModelInstrument& instrument, const QDateTime& pcNow, qint64 offsetSeconds)
@@ -53,6 +57,8 @@ std::vector<LoggingInstrument*> addBatchLine(Bus& bus, const QDateTime& pcNow)
     line.push_back(&b);
 
     LoggingInstrument& c = addLogger(bus, 7, SensorModel::KC40, 1, 10, {.firmware = -1, .description = QStringLiteral("Outfall"), .serial = 0});
+    // A small flash, which its one session has filled.
+    c.setFlashWords(c.dataStart() + kSmallDataWords);
     fillFlash(c);
     setClockOffset(c, pcNow, batchLineClockOffset(c.address()));
     line.push_back(&c);

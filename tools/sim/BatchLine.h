@@ -27,8 +27,8 @@ public:
 // Adds an unreachable logger with its model's profile and sessions closed sessions.
 LoggingInstrument& addUnreachableLogger(Bus& bus, int address, int model, int sessions = 0, int records = 0);
 
-// Leaves room for only spareWords more words of records: the free pointer moves near the end of
-// the flash.
+// Leaves room for only spareWords more words of records: the last session logs on until the
+// flash is that full (see LoggingInstrument::fillLastSession).
 void fillFlash(LoggingInstrument& instrument, std::uint32_t spareWords = 0);
 
 // The instrument's clock reads pcNow + offsetSeconds at the bus's present time.
@@ -38,7 +38,7 @@ void setClockOffset(ModelInstrument& instrument, const QDateTime& pcNow, qint64 
 // interval, clocks minutes to hours off pcNow):
 //   3  model 1, firmware 20, one closed session, continuous interval 500 ms
 //   5  model 3, two closed sessions, continuous interval 1000 ms
-//   7  model 6, full (no room for a record), one closed session
+//   7  model 6, a small flash full (no room for a record): its one closed session filled it
 //   9  model 12, unreachable
 // Returned in address order.
 std::vector<LoggingInstrument*> addBatchLine(Bus& bus, const QDateTime& pcNow);

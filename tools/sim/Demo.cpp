@@ -3,6 +3,9 @@
 #include "ChannelProfiles.h"
 #include "Flash.h"
 #include "ModelInstrument.h"
+#include "Profiles.h"
+
+#include "sensor/DomainCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,24 @@ void makeLively(ModelInstrument& instrument, qint64 nowMs, const QDateTime& wall
         }
         instrument.scriptedReadings.push_back(std::move(words));
     }
+}
+
+void addDemoInstruments(Bus& bus, qint64 nowMs, const QDateTime& wallNow)
+{
+    bus.add(makeInstrument(1, SensorModel::Pelagix));
+    bus.add(makeInstrument(3, SensorModel::KC40));
+    bus.add(makeInstrument(5, SensorModel::KP44));
+    // A few sessions logged over the last day, so the session nodes and commands show.
+    if (auto* logger = dynamic_cast<LoggingInstrument*>(bus.find(1)))
+        logPastSessions(*logger, 3, 480, nowMs, wallNow);
+    logOnClocks(bus);
+}
+
+void logOnClocks(Bus& bus)
+{
+    for (Instrument* instrument : bus.instruments())
+        if (auto* logger = dynamic_cast<LoggingInstrument*>(instrument))
+            logger->logOnClock = true;
 }
 
 void logPastSessions(LoggingInstrument& instrument, int sessions, int records, qint64 nowMs,

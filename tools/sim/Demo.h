@@ -10,8 +10,18 @@
 
 namespace sim {
 
+class Bus;
 class ModelInstrument;
 class LoggingInstrument;
+
+// The line quorvex-sim offers when it is given no instruments: a Pelagix at address 1 with three
+// sessions logged over the last day, a KC40 at 3 and a KP44 at 5 (every instrument of it logs:
+// see logOnClocks). NowMs and WallNow as for logPastSessions.
+void addDemoInstruments(Bus& bus, qint64 nowMs, const QDateTime& wallNow);
+
+// Every logging instrument on the bus logs the sessions the program starts as its clock runs on
+// (LoggingInstrument::logOnClock), remotes behind a radio host included.
+void logOnClocks(Bus& bus);
 
 // The instrument's clock reads WallNow at the server's time NowMs and runs on from there; its
 // readings wander around their typical values (a slow swing of a few tenths of a percent and a

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint8_t kIllegalAddress = Modbus::Exception::IllegalDataAddress;
 constexpr std::uint8_t kIllegalValue = Modbus::Exception::IllegalDataValue;
 constexpr std::uint8_t kDeviceFailure = Modbus::Exception::SlaveDeviceFailure;
+constexpr std::size_t kKeptFlashReads = std::size_t(1) << 20;
 
 // PackedDateTime: seconds, minutes and hour bits 0-3 first; then hour bit 4, day, month,
 // year - 2000.
@@ -43,7 +44,7 @@ std::int64_t LoggingInstrument::pageWords() const
 std::int64_t LoggingInstrument::flashWords() const
 {
     if (newLayout())
-        return std::int64_t(reg(RM::MemoryMap::Base + RM::MemoryMap::Flashsize)) * 1024;
+        return flashWords_ > 0 ? flashWords_ : std::int64_t(reg(RM::MemoryMap::Base + RM::MemoryMap::Flashsize)) * 1024;
     namespace S = RM::Status;
     if (state.firmware == S::Model1BigMemoryFirmware)
         return S::Model1Firmware23Memory;
@@ -278,10 +279,11 @@ int LoggingInstrument::logRecords(int count)
     if (state.session != SessionState::Active)
         return 0;
     const int size = recordWords();
+    const int endWords = writeEndRecords ? 2 : 0;
     int logged = 0;
     for (; logged < count; ++logged) {
         const std::uint32_t at = freePointer();
-        if (std::int64_t(at) + size + 2 > flashWords())
+        if (std::int64_t(at) + size + endWords > flashWords())
             break;  // full: the session stays as it is
         const int k = static_cast<int>(state.records);
         const auto [w0, w1] = packedTime(sessionStart_.addSecs(qint64(k) * sessionIntervalSeconds_));
@@ -289,7 +291,8 @@ int LoggingInstrument::logRecords(int count)
         for (int w = 0; w < size - 2; ++w)
             record.push_back(recordValue(k, w));
         setFlash(at, record);
-        setFlash(at + static_cast<std::uint32_t>(size), {0, 0});  // the end record
+        if (writeEndRecords)
+            setFlash(at + static_cast<std::uint32_t>(size), {0, 0});
         setFreePointer(at + static_cast<std::uint32_t>(size));
         ++state.records;
     }
@@ -424,18 +427,39 @@ std::uint8_t LoggingInstrument::read(int start, int count, std::vector<std::uint
         logDueRecords();
     if (std::uint8_t code = ModelInstrument::read(start, count, out))
         return code;
+    if (start >= WindowRegisters)
+        return 0;
     const std::int64_t base = std::int64_t(page()) * pageWords();
     const std::int64_t size = flashWords();
-    for (int r = start; r < start + count && r < WindowRegisters; ++r) {
+    const int inWindow = std::min(start + count, WindowRegisters) - start;
+    std::uint8_t code = 0;
+    for (int r = start; r < start + inWindow && !code; ++r) {
         const std::int64_t a = base + r;
-        if (a >= size || r >= pageWords())
-            return kIllegalAddress;
+        if (a >= size || r >= pageWords()) {
+            code = kIllegalAddress;
+            break;
+        }
         for (const auto& [first, n] : unreadable_)
             if (a >= first && a < first + n)
-                return kDeviceFailure;
-        out[static_cast<std::size_t>(r - start)] = flash(a);
+                code = kDeviceFailure;
+        if (!code)
+            out[static_cast<std::size_t>(r - start)] = flash(a);
     }
-    return 0;
+    // A long-running simulator keeps the recent reads only.
+    if (flashReads.size() >= kKeptFlashReads)
+        flashReads.erase(flashReads.begin(), flashReads.begin() + static_cast<long>(kKeptFlashReads / 2));
+    flashReads.push_back({base + start, inWindow, code != 0});
+    return code;
+}
+
+void LoggingInstrument::keepOwnHeaderWords()
+{
+    namespace M = RM::MemoryMap;
+    if (!newLayout())
+        return;
+    if (flashWords_ > 0)
+        setReg(M::Base + M::Flashsize, static_cast<std::uint16_t>(std::min<std::int64_t>(flashWords_ / 1024, 32767)));
+    setReg(M::Base + M::FirmwareRev, state.firmware);
 }
 
 std::uint8_t LoggingInstrument::write(int start, const std::vector<std::uint16_t>& values)
@@ -456,8 +480,16 @@ std::uint8_t LoggingInstrument::write(int start, const std::vector<std::uint16_t
     }
     if (start == RM::Command::Register)
         return command(values);
+    // The header's flash size and firmware words read the instrument's own values whatever is
+    // written there.
+    namespace M = RM::MemoryMap;
+    const auto ownWords = [&](std::uint8_t code) {
+        if (start <= M::Base + M::FirmwareRev && start + count > M::Base + M::Flashsize)
+            keepOwnHeaderWords();
+        return code;
+    };
     if (start >= WindowRegisters || start + count > 65536)
-        return ModelInstrument::write(start, values);
+        return ownWords(ModelInstrument::write(start, values));
 
     // The window: the selected page and the flash after it.
     const int inWindow = std::min(start + count, WindowRegisters) - start;
@@ -466,7 +498,8 @@ std::uint8_t LoggingInstrument::write(int start, const std::vector<std::uint16_t
         return kIllegalAddress;
     setFlash(base, std::vector<std::uint16_t>(values.begin(), values.begin() + inWindow));
     if (inWindow < count)
-        return ModelInstrument::write(WindowRegisters, std::vector<std::uint16_t>(values.begin() + inWindow, values.end()));
+        return ownWords(
+            ModelInstrument::write(WindowRegisters, std::vector<std::uint16_t>(values.begin() + inWindow, values.end())));
     return 0;
 }
 

@@ -2,17 +2,22 @@
 
 // An instrument that logs sessions into its flash memory (model codes 1, 3 to 7 and 10 to 12).
 //
-// - Flash: Flashsize x 1024 words on the new layout, the memory size its status word reports on
-//   model 1; erased words read 0xFFFF. The program reaches it through the page register: the
-//   page number written there selects which flash words the window registers show, page x page
-//   size + r at window register r (4096-word pages on the new layout, 128-word pages on the old).
-//   The window shows that one page only: a read or write that runs past the page's end is
+// - Flash: the instrument's own size (new layout: reported in the header's Flashsize word, in
+//   units of 1024 words; model 1: the memory size its status word reports); erased words read
+//   0xFFFF. The program reaches it through the page register: the page number written there
+//   selects which flash words the window registers show, page x page size + r at window register
+//   r (4096-word pages on the new layout, 128-word pages on the old). The window shows that one
+//   page only: a read or write that runs past the page's end, or past the end of the flash, is
 //   refused with exception 2, as a program must select every page it touches.
+// - The header's Flashsize and FirmwareRev words (new layout) are the instrument's own: a write
+//   there (the initialisation writes 0) is taken, and the words go on reading the instrument's
+//   flash size and firmware.
 // - Sessions, one after another from the start of the data area: at a session's address A the
 //   mark (words 1, 0), the 60-word session header from A + 2 (its first 20 bytes the name), the
-//   records from A + 60 (recordWords() each, the PackedDateTime time stamp first). The words
-//   after the last record read 0, 0 (the end record). The instrument keeps the session map
-//   (up to 60 addresses, low word first) and the free pointer (the word after the last record).
+//   records from A + 60 (recordWords() each, the PackedDateTime time stamp first). Nothing ends
+//   the last session's records but the free pointer (the word after the last record): the flash
+//   behind it is erased. An earlier session's records end at the next session's mark, whose
+//   second word is 0. The instrument keeps the session map (up to 60 addresses, low word first).
 // - The command register: 0 starts the session whose header the program wrote at the free
 //   pointer now, 1 at its delayed start (pending); model 1 takes the header from flash address
 //   1024 (firmware 20 on) or the 59-word start block in the command register itself (below 20).
@@ -69,9 +74,17 @@ public:
     // A read of flash page page fails from word offset of the page on: a read that ends before
     // it still succeeds (FlashSessions.cpp).
     void failPageRead(std::int64_t page, std::int64_t offset);
-    // Sets the flash's size (new layout: the header's Flashsize, rounded up to 1024 words), so a
-    // session of any size fits (FlashSessions.cpp).
+    // Sets the flash's size (new layout: rounded up to 1024 words, also into the header's
+    // Flashsize), so a session of any size fits (FlashSessions.cpp).
     void setFlashWords(std::int64_t words);
+    // Every read through the window, accepted or refused, in order: the flash address of its
+    // first word and its word count (FlashSessions.cpp).
+    struct FlashRead {
+        std::int64_t address = 0;
+        int words = 0;
+        bool refused = false;
+    };
+    std::vector<FlashRead> flashReads;
 
     // ---- Sessions ---------------------------------------------------------------------------
     // The flash address of the next free word (new layout: the status block's free pointer;
@@ -84,7 +97,8 @@ public:
     std::vector<std::uint32_t> sessionAddresses() const;
     // The flash address of session n (1-based), 0 when there is none.
     std::uint32_t sessionAddress(int n) const;
-    // Records logged in session n, counted from its records up to its end record.
+    // Records logged in session n: the whole records from A + 60 up to the next session's start
+    // (the last session: the free pointer), ending early at a record whose second word is 0.
     int sessionRecords(int n) const;
     // Words of one record: two time words, one per enabled channel, two for a conductivity
     // channel, as the profile's mask and channels give them; recordWordsOverride when above 0.
@@ -111,6 +125,13 @@ public:
     // The running session logs count records (a pending one becomes active first; a paused one
     // or none logs nothing). Returns the records logged (fewer when the flash is full).
     int logRecords(int count);
+    // Scripted: an end record (0, 0) after every record logged, as an instrument that marks the
+    // end of its records would leave it. Off: erased flash follows the last record.
+    bool writeEndRecords = false;
+    // Logs on in the last session (its time stamps run on) until no further record fits in front
+    // of the last spareWords words of the flash, as an instrument that ran full; the session's
+    // state is kept. Returns the records logged (FlashSessions.cpp).
+    int fillLastSession(std::int64_t spareWords = 0);
     // Stops the running session, as the terminate command does.
     void terminateSession();
     // Logs on the instrument's clock: before each request is served, the running session logs
@@ -146,6 +167,10 @@ private:
     void writeSessionMap(const std::vector<std::uint32_t>& addresses);
     bool oldStartBlock() const;
 
+    // The header words the instrument keeps as its own (new layout): Flashsize and FirmwareRev.
+    void keepOwnHeaderWords();
+
+    std::int64_t flashWords_ = 0;  // the flash's size; 0: as the header's Flashsize says
     std::map<std::int64_t, std::vector<std::uint16_t>> blocks_;  // sparse flash, erased when absent
     std::vector<std::pair<std::int64_t, std::int64_t>> unreadable_;  // first, count
     QDateTime sessionStart_;

@@ -152,6 +152,8 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
             putText(inst, b + unitsAddr + c * kChannelUnitsWords, kChannelUnitsWords, QString());
     }
     inst.state.freePointer = kStartOfData;
+    if (auto* logger = dynamic_cast<LoggingInstrument*>(&inst))
+        logger->setFlashWords(std::int64_t(kFlashsize) * 1024);
 }
 
 void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial)

@@ -148,9 +148,6 @@ int main(int argc, char* argv[])
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
             bus.add(sim::makeInstrument(address, model));
-        // A logger on the line logs the sessions the program starts as time goes by.
-        if (auto* logging = dynamic_cast<sim::LoggingInstrument*>(bus.find(address)))
-            logging->logOnClock = true;
         if (sessions > 0) {
             auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
             if (!logger) {
@@ -191,20 +188,14 @@ int main(int argc, char* argv[])
         line = sim::addBatchLine(bus, QDateTime::currentDateTime());
         any = true;
     }
-    if (!any) {
-        bus.add(sim::makeInstrument(1, SensorModel::Pelagix));
-        bus.add(sim::makeInstrument(3, SensorModel::KC40));
-        bus.add(sim::makeInstrument(5, SensorModel::KP44));
-        // A few sessions logged over the last day, so the session nodes and commands show.
-        if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(1)))
-            sim::logPastSessions(*logger, 3, 480, steadyNowMs(), QDateTime::currentDateTime());
-    }
+    if (!any)
+        sim::addDemoInstruments(bus, steadyNowMs(), QDateTime::currentDateTime());
     liven(bus);
-    for (sim::LoggingInstrument* logger : line) {
+    for (sim::LoggingInstrument* logger : line)
         sim::makeLively(*logger, steadyNowMs(), QDateTime::currentDateTime().addSecs(sim::batchLineClockOffset(logger->address())),
                         static_cast<std::uint32_t>(logger->address()));
-        logger->logOnClock = true;
-    }
+    // Every logger on the line logs the sessions the program starts as time goes by.
+    sim::logOnClocks(bus);
 
     std::unique_ptr<sim::Modem> modem;
     if (!modemArg.isEmpty()) {

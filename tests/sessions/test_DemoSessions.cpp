@@ -1,0 +1,96 @@
+// The simulated instruments of the demo as a new user meets them: every instrument that can log
+// logs a session the program starts, and an instrument the program has initialised has its
+// whole data area free and logs too.
+
+#include "sessions/SessionStart.h"
+
+#include "initialisation/InitialisationRun.h"
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+
+#include "../sensor/TablesEnv.h"
+#include "Demo.h"
+#include "Flash.h"
+
+namespace {
+
+class DemoSessions : public ::testing::Test {
+protected:
+    testsupport::TablesEnv env;
+    CSensor sensor;
+
+    DemoSessions() { env.useShippedTables(); }
+
+    // The demo's line as quorvex-sim serves it without arguments, its clocks on the PC's time.
+    std::vector<sim::LoggingInstrument*> demo()
+    {
+        sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+        std::vector<sim::LoggingInstrument*> loggers;
+        for (sim::Instrument* i : env.bus.instruments())
+            if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(i)) {
+                sim::makeLively(*logger, env.clock.ms(), env.clock.now(), 1);
+                loggers.push_back(logger);
+            }
+        return loggers;
+    }
+
+    // Session > New with one phase of 100 records five seconds apart, then Start; and a minute
+    // later the status block and the session's records as the Sensor window reads them.
+    void startAndWait(int address)
+    {
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        PhaseTable table;
+        table.rows[0].period = QStringLiteral("00/00:00:05");
+        table.UpdateDurations();
+        SessionStartInput input;
+        input.name = QStringLiteral("Five seconds");
+        input.table = &table;
+        ASSERT_TRUE(SessionStart::Run(sensor, input));
+        env.clock.advanceMs(60'000);
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+    }
+};
+
+TEST_F(DemoSessions, EveryInstrumentThatCanLogLogsANewSession)
+{
+    const std::vector<sim::LoggingInstrument*> loggers = demo();
+    ASSERT_EQ(loggers.size(), 3u);  // addresses 1, 3 and 5
+    for (sim::LoggingInstrument* i : loggers) {
+        SCOPED_TRACE(i->address());
+        startAndWait(i->address());
+        // A record at the start and one every five seconds: 13 in the first minute.
+        EXPECT_EQ(sensor.CurrentSessiontRecord(), 13);
+        const int last = sensor.Sessions().size();
+        EXPECT_EQ(sensor.Sessions().constLast(), QStringLiteral("Five seconds"));
+        EXPECT_EQ(sensor.RecordsInSession(last), 13);
+        EXPECT_EQ(i->sessionRecords(last), 13);
+    }
+}
+
+TEST_F(DemoSessions, AnInitialisedInstrumentHasItsWholeDataAreaFreeAndLogs)
+{
+    demo();
+    // The demo's KP44 at address 5, initialised as the Initialize Sensor dialog does it.
+    ASSERT_EQ(sensor.QueryInitialize(5), stsOK);
+    SensorInit::Input in;
+    in.name = QStringLiteral("Fresh");
+    in.serial = 815;
+    ASSERT_EQ(SensorInit::Initialise(sensor, in, [] {}), stsOK);
+    ASSERT_EQ(sensor.Refresh(), stsOK);
+    ASSERT_TRUE(sensor.Initialized());
+    ASSERT_TRUE(sensor.Sessions().isEmpty());
+
+    // The flash of 512 x 1024 words, free from the start of the data area the initialisation
+    // laid out: configuration 256 words, the session map 32 words behind it, 120 words long.
+    EXPECT_EQ(sensor.Flashsize(), 512);
+    EXPECT_EQ(sensor.FreePointer(), 256 + 32 + 120);
+    EXPECT_EQ(sensor.FreeSpace(), 512 * 1024 - 408);
+    ASSERT_EQ(sensor.RecordSize(), 4);
+    EXPECT_EQ(sensor.FreeRecords(), (512 * 1024 - 408 - 128) / 4);
+
+    startAndWait(5);
+    EXPECT_EQ(sensor.CurrentSessiontRecord(), 13);
+    EXPECT_EQ(sensor.RecordsInSession(1), 13);
+}
+
+}  // namespace
