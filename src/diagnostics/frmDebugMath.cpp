@@ -530,14 +530,11 @@ void frmDebugMath::ResetForceColours()
 
 void frmDebugMath::SetForceWarning(int position)
 {
-    QLineEdit* box = ForceBox(position);
-    if (!box)
-        return;
-    QPalette p = palette();
-    if (mSensor && position < mSensor->ChannelsUsedCount() &&
-        diagnostics::ForceWarning(*mSensor, position, StageOf(position)))
-        p.setColor(QPalette::Base, kWarningColour);
-    box->setPalette(p);
+    // A new stage is forced exactly from the next reading on; until then the box looks as usual.
+    if (QLineEdit* box = ForceBox(position)) {
+        box->setPalette(palette());
+        box->setToolTip(QString());
+    }
 }
 
 void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data)
@@ -549,9 +546,17 @@ void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, Regis
     for (int k = 0; k < int(txtForce_.size()); ++k)
         forces.push_back({txtForce_[std::size_t(k)]->text(), StageOf(k)});
     const auto outcomes = diagnostics::ApplyForcedValues(*mSensor, ResultCode, Data, forces);
-    for (int k = 0; k < int(outcomes.size()) && k < int(txtForce_.size()); ++k)
-        if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue)
-            txtForce_[std::size_t(k)]->setToolTip(QStringLiteral("No counts give this value: not forced"));
+    for (int k = 0; k < int(outcomes.size()) && k < int(txtForce_.size()); ++k) {
+        QLineEdit* box = txtForce_[std::size_t(k)];
+        if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue) {
+            box->setToolTip(QStringLiteral("No counts give this value: not forced"));
+        } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::Nearest) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, kWarningColour);
+            box->setPalette(p);
+            box->setToolTip(QStringLiteral("No counts give this value: forced to the nearest the channel reaches"));
+        }
+    }
 }
 
 void frmDebugMath::mSensor_RealTimeReading(StatusCode ResultCode)

@@ -178,12 +178,21 @@ TEST_F(Windows, StagePickerChoosesTheStageOfTheForcedValue)
     sensor.QueryReadings();
     EXPECT_EQ(cell(1, 2), QStringLiteral("500"));
 
-    // The advanced stage on a pressure channel is undone only by slope and offset: warning.
+    // Any stage is forced exactly: the advanced stage's value comes back in its row, no warning.
     button->click();
     frmDebugMathPopup::Instance()->gridFields_Click(3);
-    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), QColor(255, 255, 0));
-    sensor.QueryReadings();
     EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+    math().ForceBox(1)->setText(QStringLiteral("1.25"));
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(3, 2), QStringLiteral("1.2500"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("250"));
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+    // A value no count gives (beyond 32767 / 200 psi) is forced to the nearest and marked.
+    math().ForceBox(1)->setText(QStringLiteral("500"));
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(1, 2), QStringLiteral("32,767"));
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_FALSE(math().ForceBox(1)->toolTip().isEmpty());
 
     // The heading row chooses nothing.
     button->click();

@@ -235,7 +235,11 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
     env.prompts.answer(platform::Answer::OK);
     failNext(kAddress, 0, 0);
     d.cmdOK_Click();
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Baud rate change failed!"));
+    // The register write went through: the instrument may be at 19200 now, and the user is told.
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("Baud rate change failed!\r\nThe sensor took the change but did not answer at 19200 baud: it "
+                             "may now be at 19200 baud. Quorvex still talks at 38400 baud; if the sensor no longer "
+                             "answers, set the port to 19200 baud and rescan."));
     EXPECT_EQ(env.line.settings().baud, 38400);
     EXPECT_TRUE(portSettings().isEmpty());
 

@@ -26,6 +26,7 @@
 
 #include "BatchLine.h"
 #include "Demo.h"
+#include "Firmware.h"
 #include "Flash.h"
 #include "LineFaults.h"
 #include "Modem.h"
@@ -147,7 +148,7 @@ int main(int argc, char* argv[])
         if (model == SensorModel::Halcyne)
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
-            bus.add(sim::makeInstrument(address, model));
+            bus.add(sim::makeServedInstrument(bus, address, model));
         // A logger on the line logs the sessions the program starts as time goes by.
         if (auto* logging = dynamic_cast<sim::LoggingInstrument*>(bus.find(address)))
             logging->logOnClock = true;
@@ -192,9 +193,9 @@ int main(int argc, char* argv[])
         any = true;
     }
     if (!any) {
-        bus.add(sim::makeInstrument(1, SensorModel::Pelagix));
-        bus.add(sim::makeInstrument(3, SensorModel::KC40));
-        bus.add(sim::makeInstrument(5, SensorModel::KP44));
+        bus.add(sim::makeServedInstrument(bus, 1, SensorModel::Pelagix));
+        bus.add(sim::makeServedInstrument(bus, 3, SensorModel::KC40));
+        bus.add(sim::makeServedInstrument(bus, 5, SensorModel::KP44));
         // A few sessions logged over the last day, so the session nodes and commands show.
         if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(1)))
             sim::logPastSessions(*logger, 3, 480, steadyNowMs(), QDateTime::currentDateTime());
