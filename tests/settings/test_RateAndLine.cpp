@@ -68,6 +68,8 @@ TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalB
     frmContinuous d;
     ASSERT_TRUE(d.Load(sensor));
     EXPECT_EQ(d.cboRate->currentIndex(), -1);
+    // No entry holds the rate, but the list shows it instead of opening blank.
+    EXPECT_EQ(d.cboRate->placeholderText(), QStringLiteral("1"));
     d.cmdOK_Click();
     EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {1000}), write(kAddress, 0x8012, {1000})}));
 
@@ -167,6 +169,14 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
+
+    // A level no entry holds is shown all the same; nothing is selected, so OK stays off.
+    inst.setReg(0xFC10, 0);
+    frmFilteringLevel zero;
+    ASSERT_TRUE(zero.Load(sensor));
+    EXPECT_EQ(zero.cboLevel->currentIndex(), -1);
+    EXPECT_EQ(zero.cboLevel->placeholderText(), QStringLiteral("0"));
+    EXPECT_FALSE(zero.cmdOK->isEnabled());
 
     failNext(kAddress, 0xFC10, 0xFC10);
     frmFilteringLevel unread;
