@@ -95,13 +95,17 @@ qint32 CSensor::RecordWord(int Position) const
 {
     if (Position < 0 || Position >= channelsUsedCount_)
         return -1;
-    const int code = channelCode_[static_cast<std::size_t>(channelMap_[static_cast<std::size_t>(Position)])];
+    const auto codeAt = [this](int k) {
+        const int ch = channelMap_[static_cast<std::size_t>(k)];
+        return ValidChannel(ch) ? channelCode_[static_cast<std::size_t>(ch)] : 0;
+    };
+    const int code = codeAt(Position);
     // The dissolved-oxygen types read their word at the position alone.
     if (code == ChannelType::DissolvedOxygen || code == ChannelType::OxygenTemperature)
         return 2 + Position;
     qint32 word = 2 + Position;
     for (int k = 0; k < Position; ++k)
-        if (channelCode_[static_cast<std::size_t>(channelMap_[static_cast<std::size_t>(k)])] == ChannelType::Conductivity)
+        if (codeAt(k) == ChannelType::Conductivity)
             ++word;
     return word;
 }
