@@ -119,6 +119,8 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
         QString message, title;
     };
     QByteArray wrongSum = hexFile(pattern(8192));
+    const QByteArray whole = hexFile(pattern(8192));
+    const QByteArray cut = whole.left(whole.indexOf("\r\n", 1024) + 2);  // whole records, about 1 KB of them
     wrongSum[wrongSum.indexOf('\r', 40) - 1] ^= 1;
     const std::vector<Case> cases = {
         {"dialog cancelled", {}, false, QStringLiteral("Cancel was selected."), QStringLiteral("Firmware Download Failed")},
@@ -126,6 +128,9 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
          QStringLiteral("Firmware Download")},
         {"a wrong checksum", wrongSum, true, QLatin1String(FirmwareImage::kBadData), QStringLiteral("Firmware Download")},
         {"beyond the image", hexFile(pattern(8192 + 16)), true, QLatin1String(FirmwareImage::kOutOfRange),
+         QStringLiteral("Firmware Download")},
+        // A file cut short after whole records would leave the rest of the image made up.
+        {"cut before its end record", cut, true, QLatin1String(FirmwareImage::kNoEndRecord),
          QStringLiteral("Firmware Download")},
         {"confirmation declined", hexFile(pattern(8192)), false, {}, QStringLiteral("Download Firmware")},
     };
@@ -334,6 +339,28 @@ TEST_F(FirmwareTest, ARetryWithoutPowerCycleEndsEarlyAndFails)
         QStringLiteral("The sensor ended the transfer after page 125 of 128")))
         << env.prompts.shown.back().text.toStdString();
     EXPECT_NE(Special::WaitingAt(kAddress), nullptr);
+}
+
+TEST_F(FirmwareTest, ARetryFindsAnInstrumentThatNeverLeftItsProgram)
+{
+    // The first attempt's reload went unheard: no boot loader answered. The retry's "P" finds
+    // the program still running, so it asks once more for the boot loader, and the image goes in.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    open(kAddress);
+    const QByteArray image = pattern(8192);
+    const QString file = placeFile(QStringLiteral("old.hex"), hexFile(image));
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
+    inst.bootOnReload = true;
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.reloads, 2);
+    EXPECT_EQ(inst.boot.image(), image);
 }
 
 TEST_F(FirmwareTest, TheReloadRequestIsSentOnce)
