@@ -130,7 +130,7 @@ void BootLoaderWay8KB(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadCpuMs();
-        const QString failure = Special::LoadByBootLoader(rig.sensor, image);
+        const QString failure = Special::LoadByBootLoader(rig.sensor.ModbusAddress(), image);
         const double cpuMs = threadCpuMs() - cpu;
         const double wallMs = double(wall.elapsed());
         if (!failure.isEmpty() || !rig.inst->boot.finished()) {

@@ -8,12 +8,14 @@
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 class Input {
 public:
@@ -121,6 +123,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<qint32> count = sensor.ConvertUnitsToCounts(channel, in.number(), in.number());
     if (count && (sensor.ChannelCode(channel) == 2 || sensor.ChannelCode(channel) == 16) && (*count < 0 || *count > 32000))
         __builtin_trap();  // the thermistor search stays within its counts
+    // The search of a forced value's count: any record, position, stage and value; it finds a
+    // count only for a used channel and leaves the stages as they were.
+    RegisterWords raw(in.byte() % 72);
+    for (qint32& w : raw)
+        w = in.word();
+    const int position = in.byte() % 35 - 1;
+    const int stage = in.byte() % 8 - 1;
+    const double value = in.number();
+    std::vector<std::array<double, 6>> before;
+    for (int i = 0; i < sensor.ChannelsUsedCount(); ++i)
+        before.push_back({sensor.Results(i, 0), sensor.Results(i, 1), sensor.Results(i, 2), sensor.Results(i, 3),
+                          sensor.Results(i, 4), sensor.Results(i, 5)});
+    const auto found = sensor.CountsForStage(raw, position, stage, value);
+    if (found && (position < 0 || position >= sensor.ChannelsUsedCount() || stage < 1 || stage > 5))
+        __builtin_trap();
+    for (int i = 0; i < sensor.ChannelsUsedCount(); ++i)
+        for (int k = 0; k < 6; ++k)
+            if (const double was = before[std::size_t(i)][std::size_t(k)], now = sensor.Results(i, k);
+                !(was == now || (std::isnan(was) && std::isnan(now))))
+                __builtin_trap();
+
     for (int k = 0; k < 6; ++k) {
         (void)sensor.ResultsDescription(channel, k);
         (void)sensor.ResultsFormula(channel, k);

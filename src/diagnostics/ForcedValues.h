@@ -29,21 +29,13 @@ constexpr int Field = 4;
 constexpr int Units = 5;
 }  // namespace Stage
 
-// A force box's number: commas count as blanks, blanks anywhere are skipped, then an optional
-// sign, digits, one decimal point ".", an optional exponent; reading stops at the first
-// character that cannot continue the number, and a text without a leading number reads as 0.
+// A force box's number, read as every typed number is (the user's locale, else the C notation):
+// its leading number ("1,234.5" under C, "1.234,5" under de_DE), 0 for a text without one.
 double ParseForceText(const QString& text);
 
 // To the nearest whole count, halves to the even neighbour; nothing for a value that is not a
 // finite number within the signed 32-bit range.
 std::optional<qint32> RoundToCounts(double value);
-
-// The raw counts whose forward conversion gives Value at stage Indx on channel Channel (a
-// channel number). Temperature is the compensation temperature of the pH chain (channel 0's
-// display units). Nothing when a divisor is zero or the result leaves the 32-bit range.
-// Thermistor-type channels search the counts 0 to 32000 with CSensor::ConvertCounts, which
-// leaves its last trial's stages in the channel's entry.
-std::optional<qint32> ResultsInverse(CSensor& sensor, int Channel, double Value, double Temperature, int Indx);
 
 // One used channel's force box: its text (empty: not forced) and the stage it is meant at.
 struct ForceRequest {
@@ -53,22 +45,18 @@ struct ForceRequest {
 
 enum class ForceOutcome {
     NotForced,  // empty box
-    Forced,     // the record carries the forced counts
-    NoValue,    // a zero divisor or a result beyond 32 bits: the record keeps the instrument's word
+    Forced,     // the record carries the counts whose decoding shows the value at its stage
+    Nearest,    // no count shows the value: the record carries the count that comes nearest
+    NoValue,    // no count at all (a value beyond 32 bits, a record too short): the instrument's word stays
 };
 
 // Applies the force boxes (one per used channel, in column-position order) to a reading's record
 // (Data: the two time words, then the used channels' words, two for a conductivity channel).
-// Nothing happens when ResultCode is not 0. Returns one outcome per used channel.
+// A value at stage 0 is the raw count itself; at any other stage it becomes the count whose
+// decoding, with the rest of the record as it will be decoded, shows that value at that stage
+// (CSensor::CountsForStage): forcing the value a stage row shows gives that row back. Nothing
+// happens when ResultCode is not 0. Returns one outcome per used channel.
 std::vector<ForceOutcome> ApplyForcedValues(CSensor& sensor, StatusCode ResultCode, RegisterWords& Data,
                                             const std::vector<ForceRequest>& forces);
-
-// The record position of column position Position: 2, plus the position, plus one for every
-// conductivity channel before it.
-int RecordPosition(const CSensor& sensor, int Position);
-
-// True when a value forced at Stage on the used channel at Position takes the warning colour:
-// the stage lies past what the inverse undoes for that channel type.
-bool ForceWarning(const CSensor& sensor, int Position, int Stage);
 
 }  // namespace diagnostics

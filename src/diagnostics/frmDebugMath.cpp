@@ -530,14 +530,11 @@ void frmDebugMath::ResetForceColours()
 
 void frmDebugMath::SetForceWarning(int position)
 {
-    QLineEdit* box = ForceBox(position);
-    if (!box)
-        return;
-    QPalette p = palette();
-    if (mSensor && position < mSensor->ChannelsUsedCount() &&
-        diagnostics::ForceWarning(*mSensor, position, StageOf(position)))
-        p.setColor(QPalette::Base, kWarningColour);
-    box->setPalette(p);
+    // A new stage is forced exactly from the next reading on; until then the box looks as usual.
+    if (QLineEdit* box = ForceBox(position)) {
+        box->setPalette(palette());
+        box->setToolTip(QString());
+    }
 }
 
 void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data)
@@ -549,9 +546,17 @@ void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, Regis
     for (int k = 0; k < int(txtForce_.size()); ++k)
         forces.push_back({txtForce_[std::size_t(k)]->text(), StageOf(k)});
     const auto outcomes = diagnostics::ApplyForcedValues(*mSensor, ResultCode, Data, forces);
-    for (int k = 0; k < int(outcomes.size()) && k < int(txtForce_.size()); ++k)
-        if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue)
-            txtForce_[std::size_t(k)]->setToolTip(QStringLiteral("No counts give this value: not forced"));
+    for (int k = 0; k < int(outcomes.size()) && k < int(txtForce_.size()); ++k) {
+        QLineEdit* box = txtForce_[std::size_t(k)];
+        if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue) {
+            box->setToolTip(QStringLiteral("No counts give this value: not forced"));
+        } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::Nearest) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, kWarningColour);
+            box->setPalette(p);
+            box->setToolTip(QStringLiteral("No counts give this value: forced to the nearest the channel reaches"));
+        }
+    }
 }
 
 void frmDebugMath::mSensor_RealTimeReading(StatusCode ResultCode)
@@ -675,18 +680,37 @@ void frmDebugMath::mnuPrint_Click()
     const double columns = std::max(1, model_.columns);
     const double w = (printable - 144) / columns;
     const double bottom = tw(page.height()) - h - 72;
-    const std::vector<diagnostics::PrintPage> pages = diagnostics::PaginateRows(model_.rows, 1440, h, bottom);
+    // A cell of two lines (the field offset in units and in its own) takes two print lines.
+    const auto lines = [this](int r, int c) { return model_.text(r, c).split(QStringLiteral("\r\n")); };
+    struct PrintLine {
+        int row;
+        int part;
+    };
+    std::vector<PrintLine> printLines;
+    for (int r = 0; r < model_.rows; ++r) {
+        qsizetype parts = 1;
+        for (int c = 1; c < model_.columns; ++c)
+            parts = std::max(parts, lines(r, c).size());
+        for (int part = 0; part < parts; ++part)
+            printLines.push_back({r, part});
+    }
+    const std::vector<diagnostics::PrintPage> pages =
+        diagnostics::PaginateRows(static_cast<int>(printLines.size()), 1440, h, bottom);
     bool first = true;
     for (const diagnostics::PrintPage& p : pages) {
         if (!first)
             printer.newPage();
         first = false;
         double y = 1440;
-        for (const int r : p.rows) {
-            painter.drawLine(QPointF(0, px(y - 72)), QPointF(px(printable - 144), px(y - 72)));
-            painter.drawText(QPointF(px(72), px(y) + metrics.ascent()), model_.text(r, 0).split(QLatin1Char('\r')).first());
+        for (const int index : p.rows) {
+            const PrintLine& line = printLines[static_cast<std::size_t>(index)];
+            const int r = line.row;
+            if (line.part == 0) {
+                painter.drawLine(QPointF(0, px(y - 72)), QPointF(px(printable - 144), px(y - 72)));
+                painter.drawText(QPointF(px(72), px(y) + metrics.ascent()), lines(r, 0).first());
+            }
             for (int c = 1; c < model_.columns; ++c) {
-                const QString text = model_.text(r, c).split(QLatin1Char('\r')).first();
+                const QString text = lines(r, c).value(line.part);
                 const double centre = (c + 0.5) * w;
                 painter.drawText(QPointF(px(centre) - metrics.horizontalAdvance(text) / 2, px(y) + metrics.ascent()), text);
             }

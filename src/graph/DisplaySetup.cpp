@@ -1,6 +1,7 @@
 #include "graph/DisplaySetup.h"
 
 #include "graph/GraphViewOptions.h"
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "sensor/CSensor.h"
@@ -25,17 +26,7 @@ const QString& limitName(int choice)
 
 }  // namespace
 
-std::optional<double> ParseLimit(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+std::optional<double> ParseLimit(const QString& text) { return TypedNumber::Parse(text); }
 
 QStringList DisplaySetup::Headings()
 {

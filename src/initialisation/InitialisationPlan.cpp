@@ -1,11 +1,10 @@
 #include "initialisation/InitialisationPlan.h"
 
 #include "link/Modbus.h"
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
-
-#include <QLocale>
 
 #include <cmath>
 
@@ -707,10 +706,7 @@ SerialCheck CheckSerial(const QString& text)
         c.message = QStringLiteral("Must be numeric!");
         return c;
     }
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
+    const double value = TypedNumber::Parse(trimmed).value_or(0);
     if (value != std::floor(value)) {
         c.message = QStringLiteral("Serial number must be an integer.");
         return c;

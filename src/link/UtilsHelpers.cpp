@@ -1,10 +1,10 @@
 #include "link/Utils.h"
 
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 
 #include <QIODevice>
-#include <QLocale>
 
 #include <cmath>
 
@@ -69,17 +69,7 @@ int LeadingNumber(const QString& text)
     return negative ? -value : value;
 }
 
-bool IsNumericText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
-    return ok && std::isfinite(value);
-}
+bool IsNumericText(const QString& text) { return TypedNumber::Parse(text).has_value(); }
 
 bool ValidateNumeric(const QString& text, bool& cancel)
 {

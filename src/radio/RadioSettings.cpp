@@ -1,6 +1,7 @@
 #include "radio/RadioSettings.h"
 
 #include "link/Globals.h"
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
@@ -11,17 +12,7 @@
 
 namespace {
 
-std::optional<double> number(const QString& text)
-{
-    if (!Utils::IsNumericText(text))
-        return std::nullopt;
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
+std::optional<double> number(const QString& text) { return TypedNumber::Parse(text); }
 
 }  // namespace
 
@@ -32,7 +23,7 @@ QString ValidateSeconds(const QString& text)
     const std::optional<double> v = number(text);
     if (!v)
         return QStringLiteral("Value must be numeric");
-    if (text.contains(QLatin1Char('.')))
+    if (TypedNumber::HasFraction(text))
         return QStringLiteral("Value must be non fractional");
     if (*v < 0)
         return QStringLiteral("Value must be >= 0");
@@ -105,7 +96,13 @@ QString SecondsOfMode(Mode mode)
     return {};
 }
 
-QString SecondsText(int registerValue) { return QString::number(registerValue / 4.0, 'g', 12); }
+QString SecondsText(int registerValue)
+{
+    // The user's decimal mark, no grouping: a box of seconds reads "29,75" under de_DE.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(registerValue / 4.0, 'g', 12);
+}
 
 Checked ValidateSeconds(const QString& text)
 {
@@ -117,8 +114,8 @@ Checked ValidateSeconds(const QString& text)
     const double quarters = std::nearbyint(*v * 4.0);
     if (quarters > kLargestRegister)
         return {QStringLiteral("Value must be <= %1").arg(QString::number(kLargestRegister / 4.0, 'g', 12)), text};
-    if (text.contains(QLatin1Char('.')))
-        return {{}, QString::number(quarters / 4.0, 'g', 12)};
+    if (TypedNumber::HasFraction(text))
+        return {{}, SecondsText(static_cast<int>(quarters))};
     return {{}, text};
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
@@ -116,12 +117,12 @@ bool frmKOROTimeouts::Load(CSensor& sensor)
         STS::ShowStatusError(QLatin1String(KoroTimeouts::kReadOperation), rc);
         return false;
     }
-    txtRadio->setText(number(radio[0]));
+    SetBoxValue(txtRadio, number(radio[0]), radio[0]);
     chkRadio->setChecked(radio[0] != 0);
     chkRadio_Click();
     const qint32 relays[] = {0, relay1[0], relay2[0]};
     for (int i = 1; i <= 2; ++i) {
-        txtRelay[std::size_t(i)]->setText(number(relays[i]));
+        SetBoxValue(txtRelay[std::size_t(i)], number(relays[i]), relays[i]);
         chkRelay[std::size_t(i)]->setChecked(relays[i] != 0);
         chkRelay_Click(i);
     }
@@ -170,13 +171,21 @@ void frmKOROTimeouts::cmdOK_Click()
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     const int address = sensor->ModbusAddress();
     const QString what = QStringLiteral("KoroTimeouts");
-    const qint64 radio = txtRadio->text().trimmed().toLongLong();
+    // What each box holds, as checked: the word it was read as while nobody edited it.
+    const auto seconds = [this](QLineEdit* box) {
+        if (const std::optional<double> kept = KeptValue(box))
+            return *kept;
+        return double(TypedNumber::Whole(box->text(), 0, 65535).value_or(0));
+    };
+    const double radio = seconds(txtRadio);
+    const double relay1 = seconds(txtRelay[1]);
+    const double relay2 = seconds(txtRelay[2]);
     Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kWriteOperation));
-    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {double(radio)});
+    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {radio});
     if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {txtRelay[1]->text().trimmed().toDouble()});
+        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {relay1});
     if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {txtRelay[2]->text().trimmed().toDouble()});
+        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {relay2});
     Modbus::EndModbusOp();
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK) {
@@ -184,7 +193,7 @@ void frmKOROTimeouts::cmdOK_Click()
         return;
     }
     // The program keeps its radio awake no longer than the radio now stays on.
-    KoroTimeouts::ApplyRadioAwake(radio);
+    KoroTimeouts::ApplyRadioAwake(static_cast<qint64>(radio));
     sensor->Refresh();
     accept();
 }

@@ -18,6 +18,7 @@
 //   CSensorCalTexts.cpp   labels, unit labels and decimals of the calibration items
 //   CSensorReadings.cpp   result stages and their readers, the live reading
 //   CSensorMath.cpp       the channel math of a record (DecodeData)
+//   CSensorInverse.cpp    from a stage's value back to the raw count (CountsForStage)
 //   CSensorConvert.cpp    single-value conversion and its inverse
 //   CSensorStageTexts.cpp names, formulas and units of the stages
 //   CSensorCalibration.cpp, CSensorSessions.cpp, ... one file per further concern.
@@ -486,6 +487,22 @@ public:
     // factor, F1 or A1 of 0; A7 of 0 for a pH shown in pH), a Value or result that is not a
     // finite number, or a result beyond 32 bits.
     std::optional<qint32> ConvertUnitsToCounts(int Channel, double Value, double Temperature = 0);
+
+    // The raw count of the used channel at Position whose record math gives Value at stage Stage
+    // (1 to 5), the other words of the record as Raw holds them: the count whose decoded stage
+    // lies nearest Value (within the step of one count), found over every count the channel's
+    // word can carry (a conductivity channel's two words: 32 bits). A Value beyond what any count
+    // gives yields the count that comes nearest (Reached false). Nothing for a Position, Stage or
+    // Value out of range. Leaves the result stages and the live reading's row as they were.
+    struct CountsSearch {
+        qint32 counts = 0;
+        bool reached = false;
+    };
+    std::optional<CountsSearch> CountsForStage(const RegisterWords& Raw, int Position, int Stage, double Value);
+    // The record word where the used channel at Position begins, as DecodeData reads it: 2 plus
+    // the position plus one for every conductivity channel before it (the dissolved-oxygen types:
+    // 2 plus the position); -1 outside the used channels.
+    qint32 RecordWord(int Position) const;
 
     // What stage Index (0 to 5) of channel Channel (a channel number) is, by channel type: its
     // name, the formula that produced it, the formula that undoes it, its unit. Empty outside

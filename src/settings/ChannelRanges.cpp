@@ -5,7 +5,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 namespace ChannelRanges {
 
@@ -108,7 +108,7 @@ int RangeCodeToWrite(const Row& row, const QVector<SensorRange>& table, int curr
 
 std::optional<qint32> Scale(const QString& text)
 {
-    const std::optional<qint64> value = SettingsValues::Whole(text, kScaleMin, kScaleMax);
+    const std::optional<qint64> value = TypedNumber::Whole(text, kScaleMin, kScaleMax);
     if (!value)
         return std::nullopt;
     return static_cast<qint32>(*value);
@@ -116,7 +116,7 @@ std::optional<qint32> Scale(const QString& text)
 
 std::optional<qint16> Offset(const QString& text)
 {
-    const std::optional<qint64> value = SettingsValues::Whole(text, kOffsetMin, kOffsetMax);
+    const std::optional<qint64> value = TypedNumber::Whole(text, kOffsetMin, kOffsetMax);
     if (!value)
         return std::nullopt;
     return static_cast<qint16>(*value);

@@ -28,12 +28,17 @@ QStringList Rates(int model, int firmware)
 
 int IntervalOf(double rate) { return rate > 0 ? static_cast<int>(std::floor(1000.0 / rate)) : 0; }
 
+QString RateText(double interval)
+{
+    if (!(interval > 0) || !std::isfinite(interval))
+        return {};
+    return QString::number(Numeric::RoundEven(2000.0 / interval) / 2.0);
+}
+
 int Preselect(const QStringList& rates, double interval)
 {
-    if (!(interval > 0))
-        return -1;
-    const double rate = Numeric::RoundEven(2000.0 / interval) / 2.0;
-    return int(rates.indexOf(QString::number(rate)));
+    const QString rate = RateText(interval);
+    return rate.isEmpty() ? -1 : int(rates.indexOf(rate));
 }
 
 qint64 ShownInterval(double interval) { return std::isfinite(interval) ? Numeric::RoundEvenInt(interval) : 0; }

@@ -8,6 +8,14 @@
 // ones go into their serial boot loader on that write and take the image in 64-byte pages under
 // a one-letter handshake on the same line. Whatever goes wrong is shown as a failure: the
 // download reports success only when the instrument confirmed the whole image.
+//
+// A boot loader numbers no page on the line: it writes each page it takes at the next place,
+// counting from its start, and only starting it again (power-cycling the instrument) brings it
+// back to the first page. An instrument whose download did not finish stays in its boot loader,
+// where it answers no Modbus request and no scan: the download keeps its model, firmware version
+// and image size, and the next download at its address goes straight to the boot loader with
+// them, from the first page. A boot loader that was not started again and takes the pages from
+// the middle runs out of room before the image ends: its early "f" is a failure too.
 
 #include "link/STS.h"
 
@@ -35,6 +43,18 @@ inline constexpr auto kWriteFailed = "Failed Writing Firmware to Sensor";
 inline constexpr auto kReloadFailed = "Failed Firmware Reload";
 inline constexpr auto kTimeout = "Sensor Timeout";
 inline constexpr auto kNoEnd = "Sensor did not end the transfer after the last page of the image";
+// "f" before the last page: %1 the pages taken, %2 the image's pages.
+inline constexpr auto kEndedEarly = "The sensor ended the transfer after page %1 of %2: the firmware was not loaded in full.";
+inline constexpr auto kNotFinished =
+    "The firmware download did not finish. The sensor may be waiting in its boot loader, where it answers no "
+    "rescan: switch it off and on again, then choose Download Firmware again without a rescan. The download then "
+    "starts again from the first page.";
+inline constexpr auto kKeptPresent =
+    "The sensor keeps its present firmware: once the port works again, Rescan Sensors (F5) and download again.";
+inline constexpr auto kPortFailed = "The communications port failed and has been closed: %1";
+inline constexpr auto kResume =
+    "The sensor is waiting in its boot loader after a download that did not finish; the download starts again "
+    "from the first page.";
 inline constexpr auto kCancelled = "Cancel was selected.";
 inline constexpr int kPageBytes = 64;
 inline constexpr int kReplyTicks = 200;      // ticks of Modbus::ModbusTick (a quarter of the time-out)
@@ -50,6 +70,8 @@ public:
     virtual void ShowProgress(bool visible, double value) { (void)visible, (void)value; }
     // Stops the Sensor window's live readings (they are not started again by the download).
     virtual void StopLiveReadings() {}
+    // True when the port goes straight to the instruments: no modem and no radio network between.
+    virtual bool DirectLine() const { return true; }
 };
 DownloadView& downloadView();
 // nullptr puts the default back. The caller keeps ownership.
@@ -67,9 +89,32 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait);
 // empty on success. Neither shows a message of its own; WriteStatus receives the status of a
 // failed image write on the Modbus way (stsOK otherwise).
 QString LoadByModbus(CSensor& sensor, const QByteArray& image, StatusCode* writeStatus = nullptr);
-QString LoadByBootLoader(CSensor& sensor, const QByteArray& image);
+// The boot-loader way at Address. Resume: the instrument already waits in its boot loader, so no
+// reload request goes first (it would land in the boot loader as bytes of a page); when its
+// boot loader does not answer the first "P" after all, the instrument may be running its program
+// and is asked once to start it.
+QString LoadByBootLoader(int address, const QByteArray& image, bool resume = false);
+// The request that makes the instrument load its new image (Modbus way) or start its boot loader:
+// a write of no registers to the reload register, sent once, without the link's retries (a
+// repeated frame would reach a boot loader that started meanwhile as the bytes of a page).
+StatusCode SendReload(int address);
 
-// The confirmation asked before anything is sent.
-QString ConfirmText(const QString& fileName, const CSensor& sensor, int imageBytes, int dataBytes);
+// An instrument a download left waiting in its boot loader, as the Sensor window had read it.
+struct WaitingInstrument {
+    int address = 0;
+    qint32 code = 0;
+    qint32 version = 0;
+    QString description;
+    int imageBytes = 0;
+};
+// The instrument waiting at Address, or nullptr.
+const WaitingInstrument* WaitingAt(int address);
+// Forgets every waiting instrument (a new run of the program knows none).
+void ForgetWaiting();
+
+// The confirmation asked before anything is sent: the file, the model (Model's name), the
+// description and address, the sizes.
+QString ConfirmText(const QString& fileName, qint32 model, const QString& description, int address, int imageBytes,
+                    int dataBytes);
 
 }  // namespace Special

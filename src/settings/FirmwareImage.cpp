@@ -61,6 +61,7 @@ Result Read(const QByteArray& text, int imageSize)
     int dataBytes = 0;
     int lineNo = 0;
     QByteArray bytes;
+    bool ended = false;
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = text.indexOf('\n', pos);
@@ -100,6 +101,7 @@ Result Read(const QByteArray& text, int imageSize)
         case EndOfFile:
             if (count != 0)
                 return refuse(kBadData, lineNo);
+            ended = true;
             pos = text.size();
             break;
         case ExtendedSegment:
@@ -124,6 +126,8 @@ Result Read(const QByteArray& text, int imageSize)
     }
     if (dataBytes == 0)
         return refuse(kBadData, lineNo);
+    if (!ended)
+        return refuse(kNoEndRecord, lineNo);
     Result r;
     r.ok = true;
     r.image = image;

@@ -14,10 +14,12 @@ namespace FirmwareImage {
 
 inline constexpr auto kBadData = "** Bad data in Input File **";
 inline constexpr auto kOutOfRange = "** Data out of Range in Input File **";
+// A file cut short: its end-of-file record never came.
+inline constexpr auto kNoEndRecord = "** The file ends before its end record **";
 
 struct Result {
     bool ok = false;
-    QString error;      // kBadData or kOutOfRange when not ok
+    QString error;      // kBadData, kOutOfRange or kNoEndRecord when not ok
     int line = 0;       // the line (from 1) that was refused; 0 when ok
     QByteArray image;   // imageSize bytes, 0x00 where no record placed data; empty when not ok
     int dataBytes = 0;  // data bytes the file placed (a byte written twice counts twice)
@@ -26,8 +28,9 @@ struct Result {
 // Reads Text, the whole file, into an image of ImageSize bytes. The byte at image index i is the
 // data byte a record placed at address i (its load offset plus the extended address in force); a
 // later record overwrites an earlier one. Lines end in LF or CR LF; blanks at a line's end are
-// ignored. Reading stops at the end-of-file record; a file without one is read to its end. A
-// file that places no data at all is refused as bad data.
+// ignored. Reading stops at the end-of-file record; a file without one was cut short (a copy or
+// a download that stopped) and is refused, since the rest of its image would be made up. A file
+// that places no data at all is refused as bad data.
 Result Read(const QByteArray& text, int imageSize);
 
 }  // namespace FirmwareImage

@@ -1,7 +1,7 @@
 #include "settings/LineSettings.h"
 
 #include "link/Numeric.h"
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +11,7 @@ Verdict Check(const QString& text)
 {
     Verdict v;
     v.text = text;
-    const std::optional<double> value = SettingsValues::Number(text);
+    const std::optional<double> value = TypedNumber::Parse(text);
     if (!value) {
         v.message = QStringLiteral("Delay must be numeric");
         return v;
@@ -91,6 +91,17 @@ QString WithBaud(const QString& portSettings, int entry)
 QString SuccessText(int entry)
 {
     return QString::fromLatin1(kSucceeded) + QStringLiteral("\r\nQuorvex now talks to the sensor at %1 baud.").arg(BaudOf(entry));
+}
+
+QString UnprovedText(int entry, const QString& portSettings)
+{
+    const int baud = leadingNumber(portSettings);
+    return QString::fromLatin1(kFailed) +
+           QStringLiteral("\r\nThe sensor took the change but did not answer at %1 baud: it may now be at %1 baud. "
+                          "Quorvex still talks at %2 baud; if the sensor no longer answers, set the port to %1 baud "
+                          "and rescan.")
+               .arg(BaudOf(entry))
+               .arg(baud);
 }
 
 }  // namespace SensorBaud

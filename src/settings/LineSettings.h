@@ -59,5 +59,9 @@ int PresentEntry(const QString& portSettings);
 QString WithBaud(const QString& portSettings, int entry);
 // The success message, naming the speed the port now uses.
 QString SuccessText(int entry);
+// The message when the instrument took the new speed's index but did not answer at that speed:
+// it may now be at that speed (Entry's), while the program's port stays at the speed of its
+// settings.
+QString UnprovedText(int entry, const QString& portSettings);
 
 }  // namespace SensorBaud

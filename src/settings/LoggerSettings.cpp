@@ -1,6 +1,6 @@
 #include "settings/LoggerSettings.h"
 
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 #include <algorithm>
 
@@ -60,12 +60,12 @@ namespace Accumulator {
 
 std::optional<int> Value(const QString& text, QString* message)
 {
-    const std::optional<double> number = SettingsValues::Number(text);
+    const std::optional<double> number = TypedNumber::Parse(text);
     if (!number) {
         *message = QLatin1String(kNotNumeric);
         return std::nullopt;
     }
-    const std::optional<qint64> value = SettingsValues::Whole(text, 1, 65535);
+    const std::optional<qint64> value = TypedNumber::Whole(text, 1, 65535);
     if (*number < 1 || *number > 65535 || !value) {
         *message = QLatin1String(kOutOfRange);
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "settings/MonitorSettings.h"
 
-#include <QLocale>
+#include "link/TypedNumber.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -88,9 +89,10 @@ QString FormatInterval(qint64 seconds)
 qint64 ParseInterval(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    double seconds = LeadingNumber(parts.value(0));
+    const auto part = [](const QString& text) { return TypedNumber::Leading(text).value_or(0); };
+    double seconds = part(parts.value(0));
     for (int i = 1; i < parts.size() && i <= 2; ++i)
-        seconds = seconds * 60 + LeadingNumber(parts.at(i));
+        seconds = seconds * 60 + part(parts.at(i));
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
         return seconds < 0 ? -1 : kMaxInterval + 1;
     return static_cast<qint64>(std::llround(seconds));
@@ -111,54 +113,6 @@ QString IntervalRangeText()
 QString LimitRangeText(int box)
 {
     return BoxName(box) + QStringLiteral(" is beyond the range the sensor can monitor!");
-}
-
-double LeadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ++i;
-    const auto digits = [&] {
-        const qsizetype from = i;
-        while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128)
-            ++i;
-        return i - from;
-    };
-    qsizetype count = digits();
-    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
-        ++i;
-        count += digits();
-    }
-    if (count == 0)
-        return 0;
-    qsizetype end = i;
-    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        ++i;
-        if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-            ++i;
-        if (digits() > 0)
-            end = i;
-    }
-    bool ok = false;
-    const double v = text.mid(start, end - start).toDouble(&ok);
-    return ok ? v : 0;
-}
-
-std::optional<double> Number(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok)
-        v = QLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 }  // namespace Monitor

@@ -78,9 +78,4 @@ QString IntervalRangeText();
 // The message for a limit whose count does not fit a signed 16-bit word.
 QString LimitRangeText(int box);
 
-// The leading number of a box's text ("12.5 psi" is 12.5), 0 without one; nullopt when the text
-// is no number at all (for the checks that leave the focus in a box).
-double LeadingNumber(const QString& text);
-std::optional<double> Number(const QString& text);
-
 }  // namespace Monitor

@@ -4,7 +4,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "settings/ContinuousRate.h"
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,12 +62,15 @@ bool frmContinuous::Load(CSensor& sensor)
     cboRate->addItems(rates);
     // The rate the instrument's interval stands for; the box keeps the instrument's interval.
     cboRate->setCurrentIndex(CR::Preselect(rates, sensor.ContinousInterval()));
+    // A rate no entry offers is still shown, in the place of a choice, so the list never opens
+    // blank on the instrument's own setting.
+    cboRate->setPlaceholderText(CR::RateText(sensor.ContinousInterval()));
     return true;
 }
 
 void frmContinuous::cboRate_Click()
 {
-    const std::optional<double> rate = SettingsValues::Number(cboRate->currentText());
+    const std::optional<double> rate = TypedNumber::Parse(cboRate->currentText());
     if (rate)
         txtInterval->setText(QString::number(CR::IntervalOf(*rate)));
 }
@@ -79,7 +82,7 @@ void frmContinuous::cmdOK_Click()
         return;
     // Without a chosen rate OK writes the interval the instrument has, unless it has none that
     // could be written back (an interval that was never read).
-    const std::optional<qint64> interval = SettingsValues::Whole(txtInterval->text(), 1, CR::kLongestInterval);
+    const std::optional<qint64> interval = TypedNumber::Whole(txtInterval->text(), 1, CR::kLongestInterval);
     if (!interval) {
         platform::prompts().message(QLatin1String(CR::kNotNumeric), platform::Icon::None, platform::Buttons::OK,
                                     platform::appTitle(), platform::Answer::OK);

@@ -64,6 +64,8 @@ bool frmFilteringLevel::Load(CSensor& sensor)
     }
     read_ = FL::EntryOf(words[0]);
     cboLevel->setCurrentIndex(read_);
+    // A level outside 1 to 8 has no entry; the list still shows what the instrument holds.
+    cboLevel->setPlaceholderText(QString::number(words[0]));
     cmdOK->setEnabled(false);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -182,7 +183,7 @@ bool frmMonitorSettings::Load(CSensor& sensor)
 
     const double slope = sensor.ChannelUnitsSlope(0);
     const double offset = sensor.ChannelUnitsOffset(0);
-    txtLimits[0]->setText(sensor.FormatChannelValue(0, slope * sensor.FieldCal(0, 3) + offset));
+    SetBoxValue(txtLimits[0], sensor.FormatChannelValue(0, slope * sensor.FieldCal(0, 3) + offset), sensor.FieldCal(0, 3));
     lblUnits[0]->setText(sensor.ChannelUnitsText(0));
 
     cboChannel->clear();
@@ -230,8 +231,11 @@ double frmMonitorSettings::temperature() const
     const CSensor* sensor = Sensor();
     if (!sensor)
         return 0;
+    // The stored temperature itself while its box is as it was filled.
+    if (const std::optional<double> kept = KeptValue(txtLimits[0]))
+        return *kept;
     const double slope = sensor->ChannelUnitsSlope(0);
-    const double value = Monitor::LeadingNumber(txtLimits[0]->text()) - sensor->ChannelUnitsOffset(0);
+    const double value = TypedNumber::Leading(txtLimits[0]->text()).value_or(0) - sensor->ChannelUnitsOffset(0);
     return slope != 0 ? value / slope : value;
 }
 
@@ -257,7 +261,7 @@ void frmMonitorSettings::ShowLimits()
     const double t = temperature();
     for (int k = 1; k <= Monitor::kBoxes; ++k) {
         const double value = sensor->ConvertCounts(counts[static_cast<std::size_t>(k - 1)], t, c);
-        txtLimits[k]->setText(sensor->FormatChannelValue(c, value));
+        SetBoxValue(txtLimits[k], sensor->FormatChannelValue(c, value), counts[static_cast<std::size_t>(k - 1)]);
         grid->item(0, k - 1)->setText(grouped(sensor->Results(c, 0), 0));
         for (int stage = 1; stage <= 4; ++stage)
             grid->item(stage, k - 1)->setText(grouped(sensor->Results(c, stage), 4));
@@ -273,7 +277,7 @@ int frmMonitorSettings::CheckLimitOrder()
 {
     std::array<std::optional<double>, Monitor::kBoxes> values;
     for (int k = 1; k <= Monitor::kBoxes; ++k)
-        values[static_cast<std::size_t>(k - 1)] = Monitor::Number(txtLimits[k]->text());
+        values[static_cast<std::size_t>(k - 1)] = TypedNumber::Parse(txtLimits[k]->text());
     const Monitor::Order order = Monitor::CheckOrder(values, {chkHighLimits->isChecked(), chkLowLimits->isChecked()});
     for (int k = 2; k <= Monitor::kBoxes; ++k) {
         const QString& message = order.messages[static_cast<std::size_t>(k)];
@@ -289,7 +293,7 @@ int frmMonitorSettings::CheckLimitOrder()
 bool frmMonitorSettings::leaveBox(int index)
 {
     // A text that is no number keeps the focus in its box, without a message.
-    if (!Monitor::Number(txtLimits[index]->text()))
+    if (!TypedNumber::Parse(txtLimits[index]->text()))
         return false;
     CheckLimitOrder();
     return true;
@@ -371,17 +375,25 @@ bool frmMonitorSettings::WriteSettings()
         return false;
     };
 
-    if (Monitor::Number(txtLimits[1]->text()))
+    if (TypedNumber::Parse(txtLimits[1]->text()))
         CheckLimitOrder();
     if (offending_ >= 2)
         return refuse(txtLimits[offending_]->toolTip(), txtLimits[offending_]);
 
     const int c = channel();
     const double t = temperature();
+    // A limit nobody edited, at the temperature it was shown for, keeps its count exactly: its
+    // text went through the display's rounding and would come back a count or two away.
+    const bool sameTemperature = KeptValue(txtLimits[0]).has_value();
     std::array<qint16, Monitor::kBoxes> counts{};
     for (int k = 1; k <= Monitor::kBoxes; ++k) {
+        if (const std::optional<double> kept = KeptValue(txtLimits[k]); kept && sameTemperature) {
+            counts[static_cast<std::size_t>(k - 1)] = static_cast<qint16>(*kept);
+            continue;
+        }
         // All four are converted and written, monitored or not; none may be cut to fit a word.
-        const std::optional<qint32> count = sensor->ConvertUnitsToCounts(c, Monitor::LeadingNumber(txtLimits[k]->text()), t);
+        const std::optional<qint32> count =
+            sensor->ConvertUnitsToCounts(c, TypedNumber::Leading(txtLimits[k]->text()).value_or(0), t);
         if (!count || *count < -32768 || *count > 32767)
             return refuse(Monitor::LimitRangeText(k), txtLimits[k]);
         counts[static_cast<std::size_t>(k - 1)] = static_cast<qint16>(*count);

@@ -4,7 +4,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -130,7 +130,7 @@ bool frmRange::txtScale_Validate(int index)
 {
     if (CR::Scale(txtScale[index]->text()))
         return true;
-    const bool numeric = SettingsValues::Number(txtScale[index]->text()).has_value();
+    const bool numeric = TypedNumber::Parse(txtScale[index]->text()).has_value();
     platform::prompts().message(numeric ? CR::ScaleRangeMessage() : QLatin1String(CR::kScaleNotNumeric),
                                 platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
@@ -141,7 +141,7 @@ bool frmRange::txtOffset_Validate(int index)
 {
     if (CR::Offset(txtOffset[index]->text()))
         return true;
-    const bool numeric = SettingsValues::Number(txtOffset[index]->text()).has_value();
+    const bool numeric = TypedNumber::Parse(txtOffset[index]->text()).has_value();
     platform::prompts().message(numeric ? CR::OffsetRangeMessage() : QLatin1String(CR::kOffsetNotNumeric),
                                 platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);

@@ -111,7 +111,7 @@ void frmSensorBaud::cmdOK_Click()
         showResult(SB::SuccessText(entry));
     } else {
         reopen(before);
-        showResult(QLatin1String(SB::kFailed));
+        showResult(SB::UnprovedText(entry, before));
     }
     accept();
 }

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -35,6 +36,29 @@ frmSensorClock::frmSensorClock(QWidget* parent)
     cmdSet->setDefault(true);
     connect(cmdSet, &QPushButton::clicked, this, &frmSensorClock::cmdSet_Click);
     connect(cmdSysTime, &QPushButton::clicked, this, &frmSensorClock::cmdSysTime_Click);
+    const auto edited = [this] {
+        if (!ticking_)
+            edited_ = true;
+    };
+    connect(DTPicker1, &QDateEdit::dateChanged, this, edited);
+    connect(DTPicker2, &QTimeEdit::timeChanged, this, edited);
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("tmrTick"));
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, &frmSensorClock::Tick);
+    timer->start();
+}
+
+void frmSensorClock::Tick()
+{
+    if (edited_ || !read_.isValid())
+        return;
+    const QDateTime shown =
+        SensorClock::ClampToPickers(read_.addMSecs(platform::clock().ms() - readMs_));
+    ticking_ = true;
+    DTPicker1->setDate(shown.date());
+    DTPicker2->setTime(shown.time());
+    ticking_ = false;
 }
 
 void frmSensorClock::Display(CSensor& sensor)
@@ -62,9 +86,10 @@ bool frmSensorClock::Load(CSensor& sensor)
     // Without the instrument's clock the pickers would only show a made-up time.
     if (Failed(QLatin1String(SensorClock::kReadOperation), rc))
         return false;
-    const QDateTime shown = SensorClock::ClampToPickers(DateTime::ToQDateTime(stamp));
-    DTPicker1->setDate(shown.date());
-    DTPicker2->setTime(shown.time());
+    read_ = DateTime::ToQDateTime(stamp);
+    readMs_ = platform::clock().ms();
+    edited_ = false;
+    Tick();
     // Setting from the PC's clock is offered only where setting the clock is.
     cmdSysTime->setVisible(cmdSet->isEnabled());
     return true;

@@ -2,6 +2,8 @@
 
 #include "settings/frmSettingsDialog.h"
 
+#include <QDateTime>
+
 class QDateEdit;
 class QTimeEdit;
 
@@ -19,6 +21,9 @@ public:
 
     void cmdSet_Click();
     void cmdSysTime_Click();
+    // The pickers follow the instrument's clock, as read and run on since by the program's clock,
+    // until the user changes one of them (the time to set is then the user's).
+    void Tick();
 
     QDateEdit* DTPicker1 = nullptr;
     QTimeEdit* DTPicker2 = nullptr;
@@ -27,4 +32,9 @@ public:
 
 private:
     void write(double date, double time);
+
+    QDateTime read_;       // the instrument's clock as read
+    qint64 readMs_ = 0;    // the program's clock at that moment
+    bool edited_ = false;  // the user changed a picker
+    bool ticking_ = false;
 };

@@ -158,6 +158,26 @@ bool frmSettingsDialog::CheckAll()
     return true;
 }
 
+void frmSettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
+{
+    box->setText(text);  // not a user's edit: clears the box's modified flag
+    for (Kept& k : kept_)
+        if (k.box == box) {
+            k.text = text;
+            k.value = value;
+            return;
+        }
+    kept_.push_back({box, text, value});
+}
+
+std::optional<double> frmSettingsDialog::KeptValue(const QLineEdit* box) const
+{
+    for (const Kept& k : kept_)
+        if (k.box == box && !box->isModified() && box->text() == k.text)
+            return k.value;
+    return std::nullopt;
+}
+
 bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
 {
     if (code == stsOK)

@@ -22,6 +22,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSensor;
@@ -88,6 +89,13 @@ protected:
     // text selected) and returns false.
     bool CheckAll();
 
+    // Fills Box with Text, shown for Value, the word (or number) read from the instrument. Until
+    // the user edits the box (or the dialog puts another text in it), KeptValue gives Value back,
+    // so that a box nobody touched writes back exactly what it was filled from, whatever rounding
+    // or locale its text went through.
+    void SetBoxValue(QLineEdit* box, const QString& text, double value);
+    std::optional<double> KeptValue(const QLineEdit* box) const;
+
     // Shows the status error of a failed exchange under Operation; true when Code is a failure.
     static bool Failed(const QString& operation, StatusCode code);
 
@@ -107,5 +115,11 @@ private:
     QHBoxLayout* panel_ = nullptr;
     std::vector<Check> checks_;
     std::vector<QLineEdit*> selectAll_;
+    struct Kept {
+        const QLineEdit* box;
+        QString text;
+        double value;
+    };
+    std::vector<Kept> kept_;
     bool checking_ = false;
 };

@@ -4,7 +4,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "settings/LineSettings.h"
-#include "settings/SettingsValues.h"
+#include "link/TypedNumber.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +49,7 @@ frmWarmUp::frmWarmUp(QWidget* parent)
         txtWarmUp->selectAll();
     });
     connect(txtWarmUp, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const std::optional<qint64> v = SettingsValues::Whole(text, WarmUp::kMin, WarmUp::kMax)) {
+        if (const std::optional<qint64> v = TypedNumber::Whole(text, WarmUp::kMin, WarmUp::kMax)) {
             const QSignalBlocker block(UpDown1);
             UpDown1->setValue(int(*v));
         }
@@ -93,7 +93,7 @@ void frmWarmUp::cmdOK_Click()
     CSensor* sensor = Sensor();
     if (!sensor || !CheckAll())
         return;
-    const qint64 delay = *SettingsValues::Whole(txtWarmUp->text(), WarmUp::kMin, WarmUp::kMax);
+    const qint64 delay = *TypedNumber::Whole(txtWarmUp->text(), WarmUp::kMin, WarmUp::kMax);
     if (sensor->QueryWarmUptimeWrite(qint32(delay)) != stsOK) {
         platform::prompts().message(QLatin1String(WarmUp::kFailed), platform::Icon::Warning, platform::Buttons::OK,
                                     QLatin1String(WarmUp::kFailedTitle), platform::Answer::OK);

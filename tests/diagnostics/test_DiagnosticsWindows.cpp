@@ -13,6 +13,7 @@
 
 #include "DataFiles.h"
 #include "LayoutChecks.h"
+#include "Locales.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QMenuBar>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolButton>
@@ -178,12 +181,21 @@ TEST_F(Windows, StagePickerChoosesTheStageOfTheForcedValue)
     sensor.QueryReadings();
     EXPECT_EQ(cell(1, 2), QStringLiteral("500"));
 
-    // The advanced stage on a pressure channel is undone only by slope and offset: warning.
+    // Any stage is forced exactly: the advanced stage's value comes back in its row, no warning.
     button->click();
     frmDebugMathPopup::Instance()->gridFields_Click(3);
-    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), QColor(255, 255, 0));
-    sensor.QueryReadings();
     EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+    math().ForceBox(1)->setText(QStringLiteral("1.25"));
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(3, 2), QStringLiteral("1.2500"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("250"));
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), math().palette().color(QPalette::Base));
+    // A value no count gives (beyond 32767 / 200 psi) is forced to the nearest and marked.
+    math().ForceBox(1)->setText(QStringLiteral("500"));
+    sensor.QueryReadings();
+    EXPECT_EQ(cell(1, 2), QStringLiteral("32,767"));
+    EXPECT_EQ(math().ForceBox(1)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_FALSE(math().ForceBox(1)->toolTip().isEmpty());
 
     // The heading row chooses nothing.
     button->click();
@@ -192,13 +204,59 @@ TEST_F(Windows, StagePickerChoosesTheStageOfTheForcedValue)
     EXPECT_FALSE(button->isChecked());
 }
 
-TEST_F(Windows, CopyFontSizeAndPrint)
+TEST_F(Windows, CopyGivesEveryRowAsTheGridShowsIt)
+{
+    // One pressure channel, 100 counts a psi, its counts forced to 12345 so that a number with
+    // digit grouping stands in the grid.
+    chooseUnit(1, "psi", 1, 0, 3);
+    configure(5, {{1, 100, 0, 0, {1, 0}, {2, 1}}});
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        testsupport::PinnedLocale pinned(locale);
+        SCOPED_TRACE(testsupport::LocaleName(locale));
+        frmDebugMath::Display(&sensor);
+        math().ForceBox(0)->setText(QStringLiteral("12345"));
+        sensor.QueryReadings();
+        math().mnuCopy_Click();
+        const QString text = QGuiApplication::clipboard()->text();
+        // A line break before every row, none at the end.
+        ASSERT_TRUE(text.startsWith(QStringLiteral("\r\n")));
+        EXPECT_FALSE(text.endsWith(QStringLiteral("\r\n")));
+        // Rows begin with a line break and the label's quote; the offset row of the field
+        // calibration holds a line break of its own inside its quotes.
+        const int rows = math().Grid()->rowCount();
+        EXPECT_EQ(text.count(QStringLiteral("\r\n\"")), rows);
+        QStringList lines;
+        for (const QString& piece : text.mid(2).split(QStringLiteral("\r\n\"")))
+            lines << (lines.isEmpty() ? piece : QLatin1Char('"') + piece);
+        ASSERT_EQ(lines.size(), rows);
+        const int f = sensor.AdvancedCalItemCount() + 12;
+        const QString grouped = QLocale().toString(12345);
+        // The label quoted, a tab, the cell: bare when it is a number in the user's notation, a
+        // text or a date quoted, an empty cell two double quotes.
+        EXPECT_EQ(lines[0], QStringLiteral("\"\"\t\"") + sensor.ChannelHeader(0) + QLatin1Char('"'));
+        EXPECT_EQ(lines[1], QStringLiteral("\"Counts\"\t") + grouped);
+        EXPECT_EQ(lines[2], QStringLiteral("\"Base Units\"\t") + QLocale().toString(123.45, 'f', 4));
+        EXPECT_EQ(lines[7], QStringLiteral("\"\"\t\"\""));
+        EXPECT_EQ(lines[8], QStringLiteral("\"POffset\"\t0"));
+        EXPECT_EQ(lines[9], QStringLiteral("\"PScale\"\t100"));
+        EXPECT_EQ(lines[11], QStringLiteral("\"Cal Date\"\t\"") + cell(11, 1) + QLatin1Char('"'));
+        EXPECT_TRUE(cell(11, 1).contains(QLatin1Char('-'))) << cell(11, 1).toStdString();
+        EXPECT_EQ(lines[f + 1], QLatin1Char('"') + cell(f + 1, 0) + QStringLiteral("\"\t") + cell(f + 1, 1));
+        EXPECT_TRUE(cell(f + 1, 1).startsWith(QLocale().toString(2.0, 'f', 1))) << cell(f + 1, 1).toStdString();
+        // Field item 2 of this model shows two lines: the offset in the channel's units, then b in
+        // its own; the cell is quoted with its line break inside.
+        EXPECT_EQ(lines[f + 2], QLatin1Char('"') + cell(f + 2, 0) + QStringLiteral("\"\t\"") + cell(f + 2, 1) + QLatin1Char('"'));
+        EXPECT_TRUE(cell(f + 2, 1).contains(QStringLiteral("\r\n")));
+        EXPECT_EQ(lines[rows - 2], QStringLiteral("\"Units Slope\"\t") + QLocale().toString(1.0, 'f', 1));
+        EXPECT_EQ(lines[rows - 1], QStringLiteral("\"Units Offset\"\t") + QLocale().toString(0.0, 'f', 1));
+        math().ForceBox(0)->clear();
+    }
+}
+
+TEST_F(Windows, FontSizeAndPrintEveryRow)
 {
     configure(5, {{1, 100}, {1, 200}});
     frmDebugMath::Display(&sensor);
-    math().mnuCopy_Click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), diagnostics::MathCopyText(math().Model()));
-
     const int height = math().ForceBox(0)->height();
     math().mnuFontSize_Click(5);
     QList<QAction*> sizes;
@@ -218,13 +276,34 @@ TEST_F(Windows, CopyFontSizeAndPrint)
     dialog.accept = true;
     math().mnuPrint_Click();
     EXPECT_EQ(dialog.titles, (QStringList{"Print Channel Math", "Print Channel Math"}));
-    QFile pdf(dialog.file);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray content = pdf.readAll();
-    // A small page at 14 points holds only part of the rows: several pages.
-    const qsizetype pages = content.count("/Type /Page\n") + content.count("/Type /Page\r") +
-                            content.count("/Type /Page ") + content.count("/Type /Page/");
-    EXPECT_GT(pages, 1);
+    ASSERT_TRUE(QFile::exists(dialog.file));
+
+    // Every row of the grid is on the paper, in order: its label and every cell it has.
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dialog.file, QStringLiteral("-")});
+    ASSERT_TRUE(pdf.waitForFinished(30000));
+    // The printer's font joins "ff" into one glyph: compared in compatibility form.
+    const QString printed = QString::fromUtf8(pdf.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {dialog.file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    // A small page at 14 points holds only part of the rows.
+    EXPECT_FALSE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    qsizetype at = 0;
+    QTableWidget* grid = math().Grid();
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        const QString label = grid->item(r, 0) ? grid->item(r, 0)->text() : QString();
+        if (!label.isEmpty()) {
+            const qsizetype found = printed.indexOf(label, at);
+            EXPECT_GE(found, 0) << "row " << r << " \"" << label.toStdString() << "\" missing or out of order";
+            if (found >= 0)
+                at = found;
+        }
+        for (int c = 1; c < grid->columnCount(); ++c)
+            if (grid->item(r, c))
+                for (const QString& line : grid->item(r, c)->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(printed.contains(line)) << "row " << r << " column " << c << " " << line.toStdString();
+    }
 }
 
 TEST_F(Windows, ClosingAndReopening)

@@ -14,6 +14,7 @@
 #include "shell/ui/Look.h"
 
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "RadioModule.h"
 
 #include <QCheckBox>
@@ -80,6 +81,46 @@ TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
     EXPECT_EQ(box.reg(0xF502), 0);
     EXPECT_EQ(glRadioTimeout, 260);
     EXPECT_EQ(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout")), "260");
+}
+
+TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
+{
+    // What a user types is checked and written as the same number: "1,000" is a thousand where a
+    // comma groups and one where it is the decimal mark; a fraction in any notation is refused
+    // and nothing is written.
+    auto& box = add(5, SensorModel::KORO);
+    box.setRegs(0xF501, {7, 8});
+    open(5);
+    struct Case {
+        QLocale locale;
+        const char* text;
+        int written;  // -1: refused
+        const char* refusal = "Value must be non fractional";
+    };
+    const QLocale c = QLocale::c();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale fr(QLocale::French, QLocale::France);
+    const Case cases[] = {
+        {c, "1,000", 1000},  {c, "12.5", -1}, {c, "12,5", -1, "Value must be numeric"},  {de, "1.000", 1000}, {de, "1,000", 1},
+        {de, "12,5", -1},    {fr, "1 000", 1000}, {fr, "12,5", -1}, {fr, "300", 300},
+    };
+    for (const Case& k : cases) {
+        testsupport::PinnedLocale pinned(k.locale);
+        SCOPED_TRACE(testsupport::LocaleName(k.locale) + " " + k.text);
+        box.setReg(0xF501, 7);
+        env.prompts.shown.clear();
+        ASSERT_TRUE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [&](frmKOROTimeouts& d) {
+            d.txtRelay[1]->setText(QString::fromUtf8(k.text));
+            sent();
+            d.cmdOK->click();
+            if (k.written < 0) {
+                EXPECT_EQ(env.prompts.texts().last(), QLatin1String(k.refusal));
+                EXPECT_TRUE(sent().isEmpty());
+            }
+        }));
+        EXPECT_EQ(box.reg(0xF501), k.written < 0 ? 7 : k.written);
+        EXPECT_EQ(box.reg(0xF502), 8);
+    }
 }
 
 TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)

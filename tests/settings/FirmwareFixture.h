@@ -51,6 +51,7 @@ public:
     std::vector<double> progress;  // every value shown
     std::vector<bool> visible;
     int stops = 0;
+    bool direct = true;
     void ShowProgress(bool show, double value) override
     {
         visible.push_back(show);
@@ -58,6 +59,7 @@ public:
             progress.push_back(value);
     }
     void StopLiveReadings() override { ++stops; }
+    bool DirectLine() const override { return direct; }
 };
 
 class FirmwareTest : public settingstest::SettingsTest {
@@ -65,8 +67,16 @@ protected:
     static constexpr int kAddress = 7;
     RecordingView view;
 
-    FirmwareTest() { Special::setDownloadView(&view); }
-    ~FirmwareTest() override { Special::setDownloadView(nullptr); }
+    FirmwareTest()
+    {
+        Special::setDownloadView(&view);
+        Special::ForgetWaiting();
+    }
+    ~FirmwareTest() override
+    {
+        Special::setDownloadView(nullptr);
+        Special::ForgetWaiting();
+    }
 
     // An instrument of Model and Firmware, read as the Sensor window reads it.
     sim::FirmwareInstrument& instrument(sim::Bus& bus, int model, int firmware, int imageBytes)

@@ -119,6 +119,8 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
         QString message, title;
     };
     QByteArray wrongSum = hexFile(pattern(8192));
+    const QByteArray whole = hexFile(pattern(8192));
+    const QByteArray cut = whole.left(whole.indexOf("\r\n", 1024) + 2);  // whole records, about 1 KB of them
     wrongSum[wrongSum.indexOf('\r', 40) - 1] ^= 1;
     const std::vector<Case> cases = {
         {"dialog cancelled", {}, false, QStringLiteral("Cancel was selected."), QStringLiteral("Firmware Download Failed")},
@@ -126,6 +128,9 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
          QStringLiteral("Firmware Download")},
         {"a wrong checksum", wrongSum, true, QLatin1String(FirmwareImage::kBadData), QStringLiteral("Firmware Download")},
         {"beyond the image", hexFile(pattern(8192 + 16)), true, QLatin1String(FirmwareImage::kOutOfRange),
+         QStringLiteral("Firmware Download")},
+        // A file cut short after whole records would leave the rest of the image made up.
+        {"cut before its end record", cut, true, QLatin1String(FirmwareImage::kNoEndRecord),
          QStringLiteral("Firmware Download")},
         {"confirmation declined", hexFile(pattern(8192)), false, {}, QStringLiteral("Download Firmware")},
     };
@@ -155,17 +160,15 @@ TEST_F(FirmwareTest, BootLoaderWaySendsEveryPageUnderTheHandshake)
     inst.bootOnReload = true;
     open(kAddress);
     const QByteArray image = pattern(8192);
-    env.prompts.answer(platform::Answer::OK);  // the warning about radio and modem
-    env.prompts.answer(platform::Answer::OK);  // the confirmation
+    env.prompts.answer(platform::Answer::OK);  // the confirmation: no warning on a direct line
     env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
 
     Special::DownloadFirmware(sensor);
 
     const QStringList texts = env.prompts.texts();
-    ASSERT_EQ(texts.size(), 3) << texts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("Firmware downloads cannot be done via radio or modem.\n\n"
-                                       "Unit must be directly connected to the computer."));
-    EXPECT_EQ(texts[2], QStringLiteral("Firmware Download Complete"));
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("old.hex"))) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("Firmware Download Complete"));
     EXPECT_EQ(inst.boot.pages(), 128);
     EXPECT_EQ(inst.boot.image(), image);
     EXPECT_TRUE(inst.boot.finished());
@@ -183,6 +186,31 @@ TEST_F(FirmwareTest, BootLoaderWaySendsEveryPageUnderTheHandshake)
     EXPECT_EQ(wire.mid(at + start.size() + 1, 64), image.left(64));
     EXPECT_EQ(wire.mid(at + start.size() + 65, 1), QByteArray("P"));
     EXPECT_EQ(wire.size() - at - start.size(), 128 * 65);
+}
+
+TEST_F(FirmwareTest, RadioOrModemLinesAskFirst)
+{
+    // Through a modem or a radio network the boot loader cannot be reached: the warning comes
+    // first and its Cancel ends the command; the Modbus way asks nothing.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    open(kAddress);
+    view.direct = false;
+    env.prompts.answer(platform::Answer::Cancel);
+    Special::DownloadFirmware(sensor);
+    ASSERT_EQ(env.prompts.texts(), (QStringList{QStringLiteral("Firmware downloads cannot be done via radio or modem.\n\n"
+                                                               "Unit must be directly connected to the computer.")}));
+    EXPECT_TRUE(env.prompts.openDialogs.empty());
+    EXPECT_TRUE(sent().isEmpty());
+
+    env.bus.remove(kAddress);
+    instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    open(kAddress);
+    env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
+    env.prompts.answer(platform::Answer::OK);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().size(), 2);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
 }
 
 TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
@@ -204,6 +232,9 @@ TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
         {"no answer to a page", true, {}, {"r", "r", ""}, QStringLiteral("Sensor Timeout"), 3},
         {"asks for more after the last page", true, {}, std::deque<QByteArray>(128, "r"),
          QStringLiteral("Sensor did not end the transfer after the last page of the image"), 128},
+        // A boot loader that ends early took the pages somewhere else than the image says.
+        {"f after page 3", true, {}, {"r", "r", "f"},
+         QStringLiteral("The sensor ended the transfer after page 3 of 128: the firmware was not loaded in full."), 3},
         {"silent after the last page", true, {}, silentAtEnd, QStringLiteral("Sensor Timeout"), 128},
     };
     for (const Case& c : cases) {
@@ -213,14 +244,15 @@ TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
         inst.bootOnReload = c.boots;
         inst.boot.promptAnswers = c.prompts;
         inst.boot.pageAnswers = c.pages;
+        Special::ForgetWaiting();
         open(kAddress);
-        env.prompts.answer(platform::Answer::OK);
         env.prompts.answer(platform::Answer::OK);
         env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192))));
         Special::DownloadFirmware(sensor);
         env.prompts.script.clear();
-        ASSERT_FALSE(env.prompts.shown.empty()) << c.what;
-        EXPECT_EQ(env.prompts.shown.back().text, c.failure) << c.what;
+        ASSERT_EQ(env.prompts.shown.size(), 2u) << c.what;  // the confirmation, then one box
+        EXPECT_EQ(env.prompts.shown.back().text, c.failure + QStringLiteral("\n\n") + QLatin1String(Special::kNotFinished))
+            << c.what;
         EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Firmware Download Failed")) << c.what;
         EXPECT_EQ(inst.boot.pages(), c.pages_) << c.what;
         EXPECT_EQ(view.visible.back(), false) << c.what;
@@ -237,11 +269,159 @@ TEST_F(FirmwareTest, UpperCaseFGetsTheNextPage)
     inst.boot.pageAnswers = {"F", "rf"};
     open(kAddress);
     env.prompts.answer(platform::Answer::OK);
-    env.prompts.answer(platform::Answer::OK);
     env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192))));
     Special::DownloadFirmware(sensor);
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
     EXPECT_EQ(inst.boot.pages(), 128);
+}
+
+TEST_F(FirmwareTest, AnUnfinishedDownloadIsRetriedWithTheKeptIdentity)
+{
+    // The boot loader stops answering after page 3. The instrument then answers no Modbus
+    // request (a re-read leaves the sensor object without its model); switched off and on, its
+    // boot loader waits from the first page again, and the retry sends it the whole image.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    inst.boot.pageAnswers = {"r", "r", ""};
+    open(kAddress);
+    const QByteArray image = pattern(8192);
+    const QString file = placeFile(QStringLiteral("old.hex"), hexFile(image));
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    ASSERT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_EQ(env.prompts.shown[1].text,
+              QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
+    EXPECT_TRUE(inst.boot.active());
+    EXPECT_NE(sensor.QueryInitialize(kAddress), stsOK);
+    EXPECT_EQ(sensor.SensorCode(), 0);
+
+    inst.boot.powerCycle();
+    env.prompts.shown.clear();
+    sent();
+    const qsizetype before = env.line.written().size();
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    const QStringList texts = env.prompts.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    // The confirmation names the model and size kept from before the failure.
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("KXR")) && texts[0].contains(QStringLiteral("8192 bytes")) &&
+                texts[0].contains(QLatin1String(Special::kResume)))
+        << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.boot.image(), image);
+    EXPECT_EQ(inst.reloads, 1);  // the retry went straight to the boot loader
+    const QByteArray retry = env.line.written().mid(before);
+    EXPECT_EQ(retry.left(1), QByteArray("P"));
+    EXPECT_EQ(retry.size(), 128 * 65);
+    EXPECT_EQ(Special::WaitingAt(kAddress), nullptr);
+}
+
+TEST_F(FirmwareTest, ARetryWithoutPowerCycleEndsEarlyAndFails)
+{
+    // Not switched off and on, the boot loader takes the retry's pages after the three it has:
+    // it runs out of room three pages early, and that is no success.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    inst.boot.pageAnswers = {"r", "r", ""};
+    open(kAddress);
+    const QString file = placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192)));
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_TRUE(env.prompts.shown.back().text.startsWith(
+        QStringLiteral("The sensor ended the transfer after page 125 of 128")))
+        << env.prompts.shown.back().text.toStdString();
+    EXPECT_NE(Special::WaitingAt(kAddress), nullptr);
+}
+
+TEST_F(FirmwareTest, ARetryFindsAnInstrumentThatNeverLeftItsProgram)
+{
+    // The first attempt's reload went unheard: no boot loader answered. The retry's "P" finds
+    // the program still running, so it asks once more for the boot loader, and the image goes in.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    open(kAddress);
+    const QByteArray image = pattern(8192);
+    const QString file = placeFile(QStringLiteral("old.hex"), hexFile(image));
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
+    inst.bootOnReload = true;
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(file);
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(inst.reloads, 2);
+    EXPECT_EQ(inst.boot.image(), image);
+}
+
+TEST_F(FirmwareTest, TheReloadRequestIsSentOnce)
+{
+    // Unanswered, a repeated reload frame would reach the boot loader as the bytes of a page.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    inst.bootOnReload = true;
+    open(kAddress);
+    giRetries = 3;
+    sim::Fault fault;
+    fault.kind = sim::Fault::NoReply;
+    fault.times = 1;
+    env.bus.pushFault(kAddress, fault.onRegisters(0xFB00, 0xFB00));
+    env.prompts.answer(platform::Answer::OK);
+    env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192))));
+    Special::DownloadFirmware(sensor);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
+    EXPECT_EQ(sent().count(reloadFrame(kAddress)), 1);
+    EXPECT_EQ(inst.boot.strayBytes(), 0);
+}
+
+TEST_F(FirmwareTest, ALostLineGivesOneBox)
+{
+    struct Case {
+        const char* what;
+        int firmware;
+        QString failure, todo;
+    };
+    const std::vector<Case> cases = {
+        {"Modbus way", kModbusFirmware, QStringLiteral("Failed Writing Firmware to Sensor"), QLatin1String(Special::kKeptPresent)},
+        {"boot loader", kBootFirmware, QStringLiteral("Failed Writing Firmware to Sensor"), QLatin1String(Special::kNotFinished)},
+    };
+    for (const Case& c : cases) {
+        env.bus.remove(kAddress);
+        env.bus.setRawDevice(nullptr);
+        Special::ForgetWaiting();
+        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, c.firmware, 8192);
+        inst.bootOnReload = c.firmware == kBootFirmware;
+        if (!env.line.isOpen())
+            env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+        gbConnected = true;
+        open(kAddress);
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answerOpen(placeFile(QStringLiteral("f.hex"), hexFile(pattern(8192))));
+        // The port fails a little way into the transfer.
+        env.clock.at(env.clock.ms() + 50, [&] { env.line.failWrites(QStringLiteral("Input/output error")); });
+        Special::DownloadFirmware(sensor);
+        env.prompts.script.clear();
+        ASSERT_EQ(env.prompts.shown.size(), 2u) << c.what << ": " << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Firmware Download Failed")) << c.what;
+        EXPECT_EQ(env.prompts.shown[1].text,
+                  c.failure + QStringLiteral("\n\nThe communications port failed and has been closed: Input/output error\n\n") +
+                      c.todo)
+            << c.what;
+        EXPECT_FALSE(gbConnected) << c.what;
+        EXPECT_EQ(env.main.enabledHistory.back(), true) << c.what;
+        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        env.prompts.shown.clear();
+        env.line.failWrites(QString());
+    }
+    env.bus.setRawDevice(nullptr);
 }
 
 TEST_F(FirmwareTest, ReplyWaitScalesWithTheTimeout)

@@ -29,6 +29,7 @@ QByteArray rec(int type, int offset, const std::vector<int>& data)
 const QByteArray kEnd = ":00000001FF\r\n";
 
 using FirmwareImage::kBadData;
+using FirmwareImage::kNoEndRecord;
 using FirmwareImage::kOutOfRange;
 
 TEST(FirmwareImage, GoodFilesPlaceTheirBytes)
@@ -45,7 +46,6 @@ TEST(FirmwareImage, GoodFilesPlaceTheirBytes)
         {"lower-case digits and LF only", QByteArray(":02001000dead63\n:00000001ff\n"), 8192, {{0x10, 0xDE}, {0x11, 0xAD}}, 2},
         {"later record wins", rec(0, 0, {1, 2, 3}) + rec(0, 1, {9}) + kEnd, 8192, {{0, 1}, {1, 9}, {2, 3}}, 4},
         {"ends exactly at the image end", rec(0, 8190, {0x55, 0xAA}) + kEnd, 8192, {{8190, 0x55}, {8191, 0xAA}}, 2},
-        {"no end record: read to the end", rec(0, 4, {7}), 8192, {{4, 7}}, 1},
         {"lines after the end are never read", rec(0, 0, {5}) + kEnd + "garbage\r\n", 8192, {{0, 5}}, 1},
         {"extended linear address 0 and start address", rec(4, 0, {0, 0}) + rec(5, 0, {0, 0, 1, 0}) + rec(0, 2, {8}) + kEnd,
          8192, {{2, 8}}, 1},
@@ -90,6 +90,9 @@ TEST(FirmwareImage, BadFilesAreRefusedWhole)
         {"extended linear address beyond the image", rec(4, 0, {0, 1}) + rec(0, 0, {1}) + kEnd, 32768, kOutOfRange, 1},
         {"extended segment base plus offset beyond", rec(2, 0, {0x01, 0xFF}) + rec(0, 0x10, {1}) + kEnd, 8192, kOutOfRange, 2},
         {"bad line after good data", rec(0, 0, {1}) + "x\r\n" + kEnd, 8192, kBadData, 2},
+        // A file cut short: what it would leave of the image is made up.
+        {"no end record", rec(0, 4, {7}), 8192, kNoEndRecord, 1},
+        {"cut after its data", rec(0, 0, {1, 2}) + rec(0, 2, {3}), 8192, kNoEndRecord, 2},
     };
     for (const Case& c : cases) {
         const FirmwareImage::Result r = FirmwareImage::Read(c.file, c.size);

@@ -25,8 +25,9 @@ protected:
         server.startThread();
         platform::setSerial(&line);
         platform::setClock(&clock);
-        // Short waits keep the failure paths quick: 200 ticks of 5 ms are one second.
-        giTimeout = 20;
+        // Replies come within milliseconds; the time-out holds under ten times a loaded machine's
+        // delays. The failure path lowers it where a wait must run out.
+        giTimeout = 500;
         ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
     }
     void TearDown() override
@@ -52,6 +53,7 @@ TEST_F(FirmwareOnPty, ModbusWayLoadsAThirtyTwoKilobyteImage)
     EXPECT_EQ(inst.loadedImages[0], image);
 
     // The reload that goes unanswered is a failure, after the image was written in full.
+    giTimeout = 250;
     inst.loadedImages.clear();
     env.prompts.shown.clear();
     sim::Fault fault;
@@ -72,21 +74,22 @@ TEST_F(FirmwareOnPty, BootLoaderWayAndItsTimeout)
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
     const QByteArray image = pattern(8192);
     env.prompts.answer(platform::Answer::OK);
-    env.prompts.answer(platform::Answer::OK);
     env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
     Special::DownloadFirmware(sensor);
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
     EXPECT_EQ(inst.boot.image(), image);
     EXPECT_EQ(inst.boot.strayBytes(), 0);
 
-    // A boot loader that stops answering in the middle: a timeout, never a success.
+    // A boot loader that stops answering in the middle: a timeout, never a success. The wait that
+    // must run out is 200 ticks of a quarter time-out: 5 seconds at 100 ms, while every answer
+    // that does come takes a few milliseconds.
     env.prompts.shown.clear();
     inst.boot.pageAnswers = {"r", "r", ""};
-    env.prompts.answer(platform::Answer::OK);
+    giTimeout = 100;
     env.prompts.answer(platform::Answer::OK);
     env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
     Special::DownloadFirmware(sensor);
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Sensor Timeout"));
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
     EXPECT_EQ(inst.boot.pages(), 128 + 3);
 }
 

@@ -99,6 +99,29 @@ TEST_F(SettingsTest, ClockPickersSpanTheInstrumentsYearsAndThePcClockIsCheckedAg
     EXPECT_EQ(SensorClock::ClampToPickers(QDateTime(QDate(1999, 12, 31), QTime(5, 0))), SensorClock::FirstPickable());
 }
 
+TEST_F(SettingsTest, ClockPickersTickUntilTheUserPicks)
+{
+    add(kAddress, 10).setClock(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)));
+    open(kAddress);
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    EXPECT_EQ(d.DTPicker2->time(), QTime(23, 59, 58));
+    // The instrument's clock runs on in the pickers, over midnight and the year's end.
+    env.clock.advanceMs(3000);
+    d.Tick();
+    EXPECT_EQ(d.DTPicker1->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(d.DTPicker2->time(), QTime(0, 0, 1));
+    // Once the user picks a time it stays, and it is what Set Clock writes.
+    d.DTPicker2->setTime(QTime(8, 30, 0));
+    env.clock.advanceMs(5000);
+    d.Tick();
+    EXPECT_EQ(d.DTPicker2->time(), QTime(8, 30, 0));
+    EXPECT_EQ(d.DTPicker1->date(), QDate(2026, 1, 1));
+    sent();
+    d.cmdSet_Click();
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
+}
+
 TEST_F(SettingsTest, ClockSetFromThePcWritesThePcsDateAndTime)
 {
     add(kAddress, 12);

@@ -68,6 +68,8 @@ TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalB
     frmContinuous d;
     ASSERT_TRUE(d.Load(sensor));
     EXPECT_EQ(d.cboRate->currentIndex(), -1);
+    // No entry holds the rate, but the list shows it instead of opening blank.
+    EXPECT_EQ(d.cboRate->placeholderText(), QStringLiteral("1"));
     d.cmdOK_Click();
     EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {1000}), write(kAddress, 0x8012, {1000})}));
 
@@ -168,6 +170,14 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
 
+    // A level no entry holds is shown all the same; nothing is selected, so OK stays off.
+    inst.setReg(0xFC10, 0);
+    frmFilteringLevel zero;
+    ASSERT_TRUE(zero.Load(sensor));
+    EXPECT_EQ(zero.cboLevel->currentIndex(), -1);
+    EXPECT_EQ(zero.cboLevel->placeholderText(), QStringLiteral("0"));
+    EXPECT_FALSE(zero.cmdOK->isEnabled());
+
     failNext(kAddress, 0xFC10, 0xFC10);
     frmFilteringLevel unread;
     EXPECT_FALSE(unread.Load(sensor));
@@ -235,7 +245,11 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
     env.prompts.answer(platform::Answer::OK);
     failNext(kAddress, 0, 0);
     d.cmdOK_Click();
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Baud rate change failed!"));
+    // The register write went through: the instrument may be at 19200 now, and the user is told.
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("Baud rate change failed!\r\nThe sensor took the change but did not answer at 19200 baud: it "
+                             "may now be at 19200 baud. Quorvex still talks at 38400 baud; if the sensor no longer "
+                             "answers, set the port to 19200 baud and rescan."));
     EXPECT_EQ(env.line.settings().baud, 38400);
     EXPECT_TRUE(portSettings().isEmpty());
 

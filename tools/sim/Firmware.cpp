@@ -2,19 +2,56 @@
 
 #include "Profiles.h"
 
+#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
+
+#include <algorithm>
 
 namespace sim {
 
 namespace RM = RegisterMap;
+
+namespace {
+
+// How an instrument takes new firmware, by model and firmware version (the high byte the major
+// revision): the older ones through the boot loader, the newer over Modbus; 8, 16 or 32 KB.
+struct FirmwareWay {
+    bool bootLoader;
+    int imageBytes;
+};
+FirmwareWay firmwareWay(int model, int version)
+{
+    using namespace SensorModel;
+    const int kb = 1024;
+    const bool modbusFamily = model == KP40 || model == Pelagix || model == KC44 || model == KXR || model == ZKXR ||
+                              model == Halcyne || model == Orvalle || model == MVQE || model == KP44;
+    if (version >= 512)
+        return {!modbusFamily, 32 * kb};
+    if (model == KP40 || model == Pelagix || model == KC44)
+        return version < 256 ? FirmwareWay{true, 8 * kb} : FirmwareWay{false, 16 * kb};
+    if (model == KXR || model == ZKXR)
+        return {version < 256, 8 * kb};
+    if (modbusFamily)
+        return {false, 16 * kb};
+    return {true, 8 * kb};
+}
+
+}  // namespace
 
 void BootLoader::start()
 {
     active_ = true;
     inPage_ = false;
     finished_ = false;
+    next_ = 0;
     page_.clear();
     bus_.setRawDevice(this);
+}
+
+void BootLoader::powerCycle()
+{
+    if (active_)
+        start();
 }
 
 std::vector<ReplyPart> BootLoader::receive(const QByteArray& bytes, qint64)
@@ -42,10 +79,15 @@ std::vector<ReplyPart> BootLoader::receive(const QByteArray& bytes, qint64)
         page_.append(c);
         if (page_.size() < PageBytes)
             continue;
-        image_.append(page_);
+        if (image_.size() != imageBytes)
+            image_ = QByteArray(imageBytes, '\xFF');
+        const qsizetype at = qsizetype(next_) * PageBytes;
+        if (at < image_.size())
+            image_.replace(at, std::min<qsizetype>(PageBytes, image_.size() - at), page_.left(image_.size() - at));
+        ++next_;
         ++pages_;
         inPage_ = false;
-        QByteArray answer = pages_ * PageBytes >= imageBytes ? QByteArray("f") : QByteArray("r");
+        QByteArray answer = qsizetype(next_) * PageBytes >= imageBytes ? QByteArray("f") : QByteArray("r");
         if (!pageAnswers.empty()) {
             answer = pageAnswers.front();
             pageAnswers.pop_front();
@@ -90,6 +132,19 @@ std::uint8_t FirmwareInstrument::write(int start, const std::vector<std::uint16_
     else
         loadedImages.push_back(flashImage());
     return 0;
+}
+
+std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model)
+{
+    if (!RM::Model(model).sessions)
+        return makeInstrument(address, model);
+    auto made = std::make_unique<FirmwareInstrument>(bus, address, model);
+    applyProfile(*made, {});
+    const FirmwareWay way = firmwareWay(model, static_cast<qint16>(made->state.firmware));
+    made->bootOnReload = way.bootLoader;
+    made->imageBytes = way.imageBytes;
+    made->boot.imageBytes = made->imageBytes;
+    return made;
 }
 
 FirmwareInstrument& addFirmwareInstrument(Bus& bus, int address, int model, const ProfileOptions& options)

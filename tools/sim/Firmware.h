@@ -7,6 +7,12 @@
 // The boot loader talks in single letters outside Modbus framing: "P" from the computer asks
 // for a page, "p" says ready; 64 image bytes follow, and "r" takes the page (send the next) or
 // "f" ends the transfer. Its answers can be scripted: silence, wrong letters, an early end.
+//
+// As a real one, it numbers nothing on the line: it writes each page it takes at the next place
+// of the program memory, counting from the first page after it started (the reload request, or
+// a power-up that finds it waiting because the last download did not finish). The only way to
+// bring it back to the first page is to start it again: power-cycling the instrument. Bytes that
+// come while it waits for "P" are dropped.
 
 #include "Flash.h"
 #include "Simulator.h"
@@ -32,12 +38,18 @@ public:
     qint64 promptDelayUs = 300;
     qint64 pageDelayUs = 4000;
 
-    // Takes the line (the instrument has left its application).
+    // Takes the line (the instrument has left its application), counting pages from the first.
     void start();
+    // The instrument is switched off and on: a boot loader that was waiting (the transfer did
+    // not finish) starts again from the first page; an instrument running its program goes on
+    // running it.
+    void powerCycle();
     bool active() const { return active_; }
-    // The pages taken, in order, as one image.
+    // The program memory: imageBytes bytes, 0xFF where no page was written.
     const QByteArray& image() const { return image_; }
+    // Pages taken since the instrument was made (all attempts), and the place the next one goes.
     int pages() const { return pages_; }
+    int nextPage() const { return next_; }
     int prompts() const { return prompts_; }
     // Bytes that came while no page was expected and were not "P".
     int strayBytes() const { return stray_; }
@@ -53,6 +65,7 @@ private:
     QByteArray page_;
     QByteArray image_;
     int pages_ = 0;
+    int next_ = 0;
     int prompts_ = 0;
     int stray_ = 0;
 };
@@ -83,5 +96,10 @@ private:
 
 // Adds a FirmwareInstrument with the model's profile to the bus.
 FirmwareInstrument& addFirmwareInstrument(Bus& bus, int address, int model, const ProfileOptions& options = {});
+
+// The instrument quorvex-sim serves at Address: one that logs takes a firmware download the
+// way its model and firmware version do (through the boot loader, or over Modbus into flash,
+// with the image size of that model), the others as makeInstrument makes them.
+std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model);
 
 }  // namespace sim

@@ -26,6 +26,7 @@
 
 #include "BatchLine.h"
 #include "Demo.h"
+#include "Firmware.h"
 #include "Flash.h"
 #include "LineFaults.h"
 #include "Modem.h"
@@ -147,7 +148,7 @@ int main(int argc, char* argv[])
         if (model == SensorModel::Halcyne)
             bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
         else
-            bus.add(sim::makeInstrument(address, model));
+            bus.add(sim::makeServedInstrument(bus, address, model));
         if (sessions > 0) {
             auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
             if (!logger) {

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsService.h"
 
+#include "link/Globals.h"
 #include "settings/frmAccumulatorSettings.h"
 #include "settings/frmContinuous.h"
 #include "settings/frmDescription.h"
@@ -17,6 +18,7 @@
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
+#include <QComboBox>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -43,6 +45,14 @@ public:
         if (frmSensor* window = frmSensor::Instance())
             if (auto* timer = window->findChild<QTimer*>(QStringLiteral("timerRealTime")))
                 timer->stop();
+    }
+    bool DirectLine() const override
+    {
+        // A dial-out connection is chosen (the chooser's entry names a connection, not a port), or
+        // the instruments are reached through a radio network.
+        Main* main = Main::instance();
+        const bool dialOut = gbConnected && main && main->cboCommSelect() && main->cboCommSelect()->currentData().toInt() > 0;
+        return !dialOut && !gbRFWakeEnable && !gbCellNet && !gbRepeater;
     }
 };
 
