@@ -7,6 +7,7 @@
 #include "calibration/CalMath.h"
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
+#include "diagnostics/frmDebugMath.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -596,4 +597,78 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
         ASSERT_EQ(d.lvChannels->selectedItems().size(), 1);
         EXPECT_EQ(d.lvChannels->selectedItems().front(), d.lvChannels->item(1));
     }));
+}
+
+// Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the
+// parabola d0 = 100, d1 = -55, d2 = 5 (shown with one decimal more than the items' 6); Apply puts
+// the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
+TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
+{
+    sim::ProfileOptions options;
+    options.firmware = 0x0105;
+    auto& inst = instrument(kAddress, SensorModel::Pelagix, options);
+    sim::SimChannel nitrate = sim::typicalChannel(SensorModel::Pelagix, ChannelType::Nitrate, 1);
+    nitrate.slope = 1000;
+    sim::putChannel(inst, 1, nitrate);
+    sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
+    sim::setAdvancedItem(inst, 0, 5, 0);
+    sim::setAdvancedItem(inst, 0, 6, 0);
+    for (const std::uint16_t mv : {100, 50, 10})
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_TRUE(d.framCalcNitrate->isVisible());
+        EXPECT_FALSE(d.cmdApplyNitrate->isEnabled());
+        const char* ppm[] = {"1", "10", "100"};
+        for (int p = 0; p < 3; ++p) {
+            QTest::keyClicks(d.txtCalc[static_cast<std::size_t>(6 + 2 * p)], QString::fromLatin1(ppm[p]));
+            measure(d, 3 + p);
+        }
+        EXPECT_EQ((QStringList{d.txtd0->text(), d.txtd1->text(), d.txtd2->text()}),
+                  (QStringList{local("100.0000000"), local("-55.0000000"), local("5.0000000")}));
+        ASSERT_TRUE(d.cmdApplyNitrate->isEnabled());
+        d.cmdApplyNitrate->click();
+        QStringList boxes;
+        for (int i = 1; i <= 7; ++i)
+            boxes << d.txtCalValue[static_cast<std::size_t>(i)]->text();
+        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.000000"),
+                                      local("10.000000"), local("100.000000"), local("-17.15")}));
+        d.cmdOK->click();
+    }));
+    const double expected[] = {100, -55, 5, 1, 10, 100};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, i), expected[i - 1]) << i;
+}
+
+// F9 hides the dialog, opens the channel-math window on the same instrument and shows the dialog
+// again on the same page with its working copy.
+TEST_F(FieldCalPages, F9OpensChannelMathAndComesBackWithThePage)
+{
+    instrument(kAddress, SensorModel::KP44);
+    open(kAddress);
+    bool cameBack = false;
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        d.txtCalValue[1]->setText(QStringLiteral("1.5"));
+        QTest::keyClick(&d, Qt::Key_F9);
+        EXPECT_FALSE(d.isVisible());
+        // Once the dialog is shown again (or after many turns of the event loop, so a dialog
+        // that never comes back does not hang the test).
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, &cameBack, this, poll, turns = 0]() mutable {
+            if (!d.isVisible() && ++turns < 500)
+                return;
+            poll->stop();
+            cameBack = d.isVisible();
+            EXPECT_EQ(frmDebugMath::CurrentSensor(), &sensor);
+            EXPECT_EQ(d.CurrentItem(), 2);
+            EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("1.5"));
+            d.cmdCancel->click();
+        });
+        poll->start(0);
+    }));
+    EXPECT_TRUE(cameBack);
+    if (frmDebugMath* window = frmDebugMath::Instance())
+        window->close();
 }
