@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -73,6 +74,18 @@ protected:
     static bool whileShown(const std::function<void()>& display, const std::function<void(D&)>& act)
     {
         return testsupport::whileShown<D>(display, act);
+    }
+
+    // The same with the dialog made the active window first, so the focus moves as the user's
+    // clicks move it.
+    template <typename D>
+    static bool whileActive(const std::function<void()>& display, const std::function<void(D&)>& act)
+    {
+        return testsupport::whileShown<D>(display, [&act](D& d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            act(d);
+        });
     }
 
     // The function-16 requests since the last clear, as their first registers.

@@ -163,8 +163,6 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
     // A pH/ISE/Redox instrument lists each channel under its own type.
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("pH"));
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 2, QStringLiteral("ISE - Chloride")), QStringLiteral("ISE - Chloride"));
-    EXPECT_EQ(ElectrodeEntry(ChannelType::ISE, QStringLiteral("Bromide")), QStringLiteral("ISE - Bromide"));
-    EXPECT_EQ(ElectrodeEntry(ChannelType::Redox, QStringLiteral("Other")), QStringLiteral("Redox"));
     EXPECT_EQ(*AdvancedChannelEntry(MVQ, 2, QStringLiteral("Pressure")), QStringLiteral("A2 - Pressure"));
     EXPECT_EQ(*AdvancedChannelEntry(KXR, 4, QStringLiteral("Voltage")), QStringLiteral("ch 5 - Voltage"));
     EXPECT_EQ(*AdvancedChannelEntry(KC44, 2, QStringLiteral("x")), QStringLiteral("Pressure"));

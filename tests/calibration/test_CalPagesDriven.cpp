@@ -20,14 +20,6 @@ namespace {
 
 constexpr int kAddress = 7;
 
-bool anyText(const testsupport::ScriptedPrompts& prompts, const QString& part)
-{
-    for (const QString& t : prompts.texts())
-        if (t.contains(part))
-            return true;
-    return false;
-}
-
 // The display unit of conductivity: microsiemens, 1000 to the base unit, one decimal.
 void microSiemens()
 {
@@ -39,7 +31,31 @@ void microSiemens()
 
 }  // namespace
 
-class FieldCalPages : public CalTest {};
+class FieldCalPages : public CalTest {
+protected:
+    // Channel 0, the temperature, reads -17.15 degrees whatever its resistance: Steinhart-Hart
+    // A = 2^-8, B = C = 0 give 1 / 2^-8 - 273.15.
+    static void fixTemperature(sim::ModelInstrument& inst)
+    {
+        sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
+        sim::setAdvancedItem(inst, 0, 5, 0);
+        sim::setAdvancedItem(inst, 0, 6, 0);
+    }
+
+    // A pH/ISE/Redox instrument on firmware 0x0105 whose channel 1 is an electrode of type Code
+    // reading its count in mV (slope 1000), its temperature fixed.
+    sim::ModelInstrument& electrode(int address, int code)
+    {
+        sim::ProfileOptions options;
+        options.firmware = 0x0105;
+        auto& inst = instrument(address, SensorModel::Pelagix, options);
+        sim::SimChannel channel = sim::typicalChannel(SensorModel::Pelagix, code, 1);
+        channel.slope = 1000;
+        sim::putChannel(inst, 1, channel);
+        fixTemperature(inst);
+        return inst;
+    }
+};
 
 // The conductivity page on firmware 0x0105 (the two-point calculator on m and b, the CELL 2 row
 // hidden) and 3 (the CELL 2 calculator), in every locale. The instrument's temperature channel
@@ -58,9 +74,7 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
             sim::ProfileOptions options;
             options.firmware = firmware;
             auto& inst = instrument(++address, SensorModel::KC40, options);
-            sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
-            sim::setAdvancedItem(inst, 0, 5, 0);
-            sim::setAdvancedItem(inst, 0, 6, 0);
+            fixTemperature(inst);
             sim::setAdvancedItem(inst, 1, 2, 1.5);
             const double items[] = {25, 0, 2, 0.65, 0.5, 1.25, 0};
             for (int i = 1; i <= 7; ++i)
@@ -171,8 +185,9 @@ TEST_F(FieldCalPages, CalculatorAndNoticeByPageAndFirmware)
             EXPECT_EQ(d.framCalc->isVisible(), c.frame == TwoPoint);
             EXPECT_EQ(d.framCalcConductivity->isVisible(), c.frame == Cell2);
             EXPECT_EQ(d.lblCalibrateNotify->isVisible(), c.frame == NoCalculator);
-            if (c.frame == NoCalculator)
+            if (c.frame == NoCalculator) {
                 EXPECT_TRUE(d.lblCalibrateNotify->text().contains(QStringLiteral("Show thermistor values as resistance")));
+            }
             EXPECT_EQ(d.lblCal[5]->text(), QString::fromLatin1(c.label5));
             EXPECT_EQ(d.txtCalValue[5]->isVisible(), *c.label5 != 0);
         }));
@@ -216,15 +231,7 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
     for (const QLocale& locale : userLocales()) {
         const LocaleScope scope(locale);
         SCOPED_TRACE(locale.name().toStdString());
-        sim::ProfileOptions options;
-        options.firmware = 0x0105;
-        auto& inst = instrument(++address, SensorModel::Pelagix, options);
-        sim::SimChannel ph = sim::typicalChannel(SensorModel::Pelagix, ChannelType::PH, 1);
-        ph.slope = 1000;
-        sim::putChannel(inst, 1, ph);
-        sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
-        sim::setAdvancedItem(inst, 0, 5, 0);
-        sim::setAdvancedItem(inst, 0, 6, 0);
+        auto& inst = electrode(++address, ChannelType::PH);
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {0}));
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {177}));
         open(address);
@@ -256,15 +263,14 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
     }
 }
 
-// Leaving a page by the keyboard checks its boxes; Cancel and the calculator's Apply do not:
-// they drop or copy values and take none.
+// An item box left for another box is checked; left for Cancel or the calculator's Apply it is
+// not (they drop or copy values and take none), nor for the channel list, whose page change
+// checks the page once.
 TEST_F(FieldCalPages, CancelAndApplyDoNotCheckTheBoxLeft)
 {
     instrument(kAddress, SensorModel::KP44);
     open(kAddress);
-    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.txtCalc[0]->setText(QStringLiteral("10"));
         d.txtCalc[1]->setText(QStringLiteral("5"));
         ASSERT_TRUE(d.cmdApply->isEnabled());
@@ -558,9 +564,7 @@ TEST_F(FactoryCalPages, CancelDoesNotCheckTheEntryLeft)
 {
     instrument(kAddress, SensorModel::KXR);
     open(kAddress);
-    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         ASSERT_TRUE(d.framCalc->isVisible());
         d.txtCalc[0]->setFocus();
         QTest::keyClicks(d.txtCalc[0], QStringLiteral("x"));
@@ -604,15 +608,7 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
 // the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
 TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
 {
-    sim::ProfileOptions options;
-    options.firmware = 0x0105;
-    auto& inst = instrument(kAddress, SensorModel::Pelagix, options);
-    sim::SimChannel nitrate = sim::typicalChannel(SensorModel::Pelagix, ChannelType::Nitrate, 1);
-    nitrate.slope = 1000;
-    sim::putChannel(inst, 1, nitrate);
-    sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
-    sim::setAdvancedItem(inst, 0, 5, 0);
-    sim::setAdvancedItem(inst, 0, 6, 0);
+    auto& inst = electrode(kAddress, ChannelType::Nitrate);
     for (const std::uint16_t mv : {100, 50, 10})
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
     open(kAddress);
