@@ -3,6 +3,7 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
+#include "sensor/SensorUtils.h"
 
 #include <QLocale>
 
@@ -236,7 +237,7 @@ std::optional<double> CompensatedConductivity(const Compensation& in)
 {
     if (in.conductance == 0 || in.cell2 == 0)
         return std::nullopt;
-    const bool oldFirmware = static_cast<qint16>(in.firmware) < 4;
+    const bool oldFirmware = Utils::FirmwareBelow(in.firmware, 4);
     const double k = oldFirmware ? in.cell2 : in.cellConstant;
     const double g = k * in.conductance;
     double alpha = in.coefficient;

@@ -1,6 +1,7 @@
 #include "calibration/CalPages.h"
 
 #include "sensor/DomainCodes.h"
+#include "sensor/SensorUtils.h"
 
 #include <QDir>
 
@@ -58,7 +59,7 @@ FieldPage FieldPageFor(const FieldPageInput& in)
     FieldPage page;
     page.calculator = calculatorOf(in.code);
     page.boxes.fill(BoxOp::Keep);
-    const bool oldConductivity = static_cast<qint16>(in.firmware) < 4;
+    const bool oldConductivity = Utils::FirmwareBelow(in.firmware, 4);
     page.conductivityPanel = in.code == Conductivity;
     page.conductivityShown = in.code == Conductivity && oldConductivity;
     page.nitrateShown = in.code == Nitrate;
@@ -173,7 +174,7 @@ FieldPage FieldPageFor(const FieldPageInput& in)
 
 int FieldRowCount(int model, int firmware, int itemCount)
 {
-    int n = (model == SensorModel::KXR && static_cast<qint16>(firmware) >= 512) ? 10 : itemCount - 1;
+    int n = (model == SensorModel::KXR && Utils::FirmwareAtLeast(firmware, 512)) ? 10 : itemCount - 1;
     if (n > 10)
         n = 10;
     return n < 0 ? 0 : n;
@@ -360,15 +361,15 @@ QString FieldChannelEntry(int model, int code, int channel, const QString& typeN
     return n + QStringLiteral(": ") + typeName;
 }
 
-std::optional<QString> AdvancedChannelEntry(int model, int code, int channel, const QString& typeName)
+std::optional<QString> AdvancedChannelEntry(int model, int channel, const QString& typeName)
 {
     using namespace SensorModel;
     switch (model) {
     case KP40:
     case MVQE:
-        return typeName;
     case Pelagix:
-        return code == ChannelType::Thermistor ? typeName : QStringLiteral("pH - ISE - Redox");
+        // Each channel under its own type: a pH/ISE/Redox electrode as the kind it holds now.
+        return typeName;
     case MVQ:
         return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(channel / 2 + 1)
                + QStringLiteral(" - ") + typeName;
@@ -393,6 +394,14 @@ std::optional<QString> AdvancedChannelEntry(int model, int code, int channel, co
     default:
         return std::nullopt;
     }
+}
+
+QString ElectrodeEntry(int kind, const QString& elementText)
+{
+    QString name = Utils::ParamName(kind);
+    if (kind == ChannelType::ISE)
+        name += QStringLiteral(" - ") + elementText;
+    return name;
 }
 
 bool AdvancedHasChannelList(int model)

@@ -15,6 +15,7 @@
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/ShellGlobals.h"
+#include "sensor/SensorUtils.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,7 +77,7 @@ bool frmFactoryCal::Open(CSensor& sensor)
 
     lvChannels->clear();
     for (int c = 0; c < channels; ++c)
-        if (auto entry = AdvancedChannelEntry(model, sensor.ChannelCode(c), c, sensor.ChannelTypeName(c)))
+        if (auto entry = AdvancedChannelEntry(model, c, sensor.ChannelTypeName(c)))
             lvChannels->addItem(*entry);
     if (model != SensorModel::KP40) {
         if (auto table = Elements::ReadSensorElementsTable())
@@ -100,7 +101,7 @@ bool frmFactoryCal::Open(CSensor& sensor)
         const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
         cboPelagixFilling->setCurrentIndex(fill >= 0 && fill < cboPelagixFilling->count() ? fill : 0);
         cboPelagixFilling->blockSignals(false);
-        const int last = static_cast<qint16>(sensor.FirmwareVersion()) < 257 ? 4 : 3;
+        const int last = Utils::FirmwareBelow(sensor.FirmwareVersion(), 257) ? 4 : 3;
         for (int c = 1; c <= last; ++c) {
             if (!mdCal.has(c, 6))
                 continue;
@@ -202,6 +203,9 @@ void frmFactoryCal::BuildControls()
     const char* captions[] = {"&First Point", "", "Measured:", "&Second Point", "Cal Values"};
     for (int i = 0; i < 5; ++i)
         lblCalc[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(captions[i]));
+    // The point headings' access keys lead to the point's actual value.
+    lblCalc[0]->setBuddy(txtCalc[0]);
+    lblCalc[3]->setBuddy(txtCalc[2]);
     auto* calcArea = new QGridLayout;
     BuildTwoPointCalculator()->addWidget(lblCalc[4], 0, 4);
     calcArea->addWidget(framCalc, 0, 0);
@@ -239,7 +243,7 @@ bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
             if (watched == box)
                 QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }
-    if (type == QEvent::FocusOut && !checking_) {
+    if (type == QEvent::FocusOut && !checking_ && FocusGoesToCheckingControl()) {
         // Calculator entries: an empty text passes; other text must be a number.
         for (QLineEdit* box : txtCalc) {
             if (watched != box || box->text().trimmed().isEmpty() || IsNumeric(box->text()))
@@ -293,8 +297,7 @@ bool frmFactoryCal::LeavePage()
 {
     const int ch = Channel();
     auto refuse = [this](int box, const QString& message) {
-        QSignalBlocker block(lvChannels);
-        lvChannels->setCurrentRow(mlCurrentItem - 1);
+        KeepPageSelected();
         checking_ = true;
         platform::prompts().critical(message, platform::appTitle());
         txtCalValue[static_cast<std::size_t>(box)]->setFocus();
@@ -315,18 +318,18 @@ bool frmFactoryCal::LeavePage()
     }
 
     if (mbValuesChanged && cmdOK->isVisible()) {
-        // Every box of the page is checked before its values are taken.
+        // Every box whose value is taken is checked first, on a channel that is switched off
+        // too: its items are written all the same.
         for (int i = 1; i <= 9; ++i)
-            if (!CheckBox(i, true)) {
-                QSignalBlocker block(lvChannels);
-                lvChannels->setCurrentRow(mlCurrentItem - 1);
+            if (!CheckBox(i, true, CheckFor::Writing)) {
+                KeepPageSelected();
                 mbPageRefused = true;
                 return false;
             }
         TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
-        if (mSensor->SensorCode() == SensorModel::Pelagix && static_cast<qint16>(mSensor->FirmwareVersion()) < 257
+        if (mSensor->SensorCode() == SensorModel::Pelagix && Utils::FirmwareBelow(mSensor->FirmwareVersion(), 257)
             && mdCal.has(5, 2)) {
             mdCal.at(5, 1) = mdCal.value(0, 1);
             mdCal.at(5, 2) = mdCal.value(0, 2);
@@ -353,7 +356,7 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
     for (int i = 0; i < 4; ++i)
         txtCalc[static_cast<std::size_t>(i)]->clear();
 
-    const int n = (model == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+    const int n = (model == SensorModel::KXR && Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 512))
                       ? 9
                       : std::min(mlItemCount - 1, 9);
     AdvancedPageInput in;
@@ -546,6 +549,9 @@ void frmFactoryCal::RebuildChannelDescription()
     txtParamDesc->setText(*text);
     if (ch >= 0 && ch < msChannelDesc.size())
         msChannelDesc[ch] = *text;
+    // The channel list names the electrode by the kind it now has.
+    if (QListWidgetItem* item = lvChannels->item(ch))
+        item->setText(ElectrodeEntry(cint(mdCal.value(ch, 5)), cboPelagixElement->currentText()));
 }
 
 // ---- Item boxes -------------------------------------------------------------------------------
@@ -560,7 +566,8 @@ CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) c
 {
     if (!IsNumeric(text))
         return {QStringLiteral("Value must be numeric."), platform::Icon::Warning};
-    if (index == 7 && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(text)))
+    // P is held to its limit only on a channel that is switched on.
+    if (index == 7 && ChannelWritable() && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(text)))
         return {QStringLiteral("P must be > .01!"), platform::Icon::Critical};
     return {};
 }

@@ -18,6 +18,7 @@
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
+#include "sensor/SensorUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -260,10 +261,7 @@ void frmFieldCal::BuildControls()
         spinCELL = new QSpinBox(framCalcConductivity);
         spinCELL->setObjectName(QStringLiteral("spinCELL"));
         spinCELL->setRange(0, 2000);
-        connect(spinCELL, &QSpinBox::valueChanged, this, [this](int value) {
-            if (value / 1000.0 != Val(txtCalc[4]->text()))
-                txtCalc[4]->setText(Fixed(value / 1000.0, 3));
-        });
+        connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
         g->addWidget(spinCELL, 0, 2);
         g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
         g->addWidget(txtCalc[5], 1, 1);
@@ -365,8 +363,7 @@ void frmFieldCal::lvChannels_ItemClick(int row)
     if (mlCurrentItem > 0) {
         // Every box of the page is checked before the page is left.
         if (!CheckAllBoxes()) {
-            QSignalBlocker block(lvChannels);
-            lvChannels->setCurrentRow(mlCurrentItem - 1);
+            KeepPageSelected();
             return;
         }
         SavePage();
@@ -413,7 +410,7 @@ void frmFieldCal::SavePage()
             offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
         break;
     case Conductivity:
-        if (static_cast<qint16>(mSensor->FirmwareVersion()) >= 4 && mdCal.has(ch, 7)) {
+        if (Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 4) && mdCal.has(ch, 7)) {
             const bool mgL = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L");
             const auto b = ConductivityOffsetFromShown(Val(txtCalValue[7]->text()), mSensor->ChannelUnitsSlope(ch), mgL,
                                                        Val(txtCalValue[4]->text()));
@@ -543,9 +540,15 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
             cboCondRefTemp->setCurrentIndex(2);
             txtCalValue[1]->setText(cboCondRefTemp->currentText());
         }
-        spinCELL->blockSignals(true);
-        spinCELL->setValue(static_cast<int>(std::nearbyint(mdCal.value(ch, 5) * 1000)));
-        spinCELL->blockSignals(false);
+        // The up-down takes CELL 2 in thousandths and puts it into the calculator's CELL 2 box,
+        // which the compensation reads on every firmware. The box gets the stored value even when
+        // the up-down's range cannot show it (the calculator then tints it).
+        const int thousandths = static_cast<int>(std::clamp(std::nearbyint(mdCal.value(ch, 5) * 1000), -1e9, 1e9));
+        {
+            const QSignalBlocker block(spinCELL);
+            spinCELL->setValue(thousandths);
+        }
+        spinCELL_Change(thousandths);
         cmdApplyCond->setEnabled(false);
         txtCalc[5]->clear();
         if (page.conductivityOffset) {
@@ -583,6 +586,10 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
         txtKXRUserUnits->show();
         txtKXRUserUnits->raise();
     }
+
+    // The notice lies behind the calculators: it is seen only while none of them is shown.
+    lblCalibrateNotify->setVisible(!framCalc->isVisibleTo(this) && !framCalcConductivity->isVisibleTo(this)
+                                   && !framCalcNitrate->isVisibleTo(this));
 
     cmdCalc[1]->setVisible(page.secondPoint);
     txtCalc[2]->setVisible(page.secondPoint);
@@ -727,7 +734,7 @@ CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) con
 bool frmFieldCal::CheckAllBoxes()
 {
     for (int i = 1; i <= 10; ++i)
-        if (!CheckBox(i, true))
+        if (!CheckBox(i, true, CheckFor::Writing))
             return false;
     return true;
 }
@@ -820,7 +827,7 @@ void frmFieldCal::RunCalculator()
         ShowFit(RedoxFit(num(0), num(1)), 1, 2);
         break;
     case FieldPage::Calculator::Conductivity:
-        if (static_cast<qint16>(mSensor->FirmwareVersion()) < 4) {
+        if (Utils::FirmwareBelow(mSensor->FirmwareVersion(), 4)) {
             const double c = Val(txtCalc[4]->text());
             if (c > 2 || c < 0) {
                 SetBoxColour(txtCalc[4], kPink);
@@ -993,7 +1000,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
         break;
     case Conductivity:
-        if (static_cast<qint16>(mSensor->FirmwareVersion()) >= 4) {
+        if (Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 4)) {
             box->setText(ConductivityCompensated(1));
             frmCalMeasure::DisplayValue(0, box->text(), mSensor->ChannelUnitsText(ch));
         } else {
@@ -1058,6 +1065,12 @@ void frmFieldCal::cmdApply_Click()
     }
 }
 
+void frmFieldCal::spinCELL_Change(int value)
+{
+    if (value / 1000.0 != Val(txtCalc[4]->text()))
+        txtCalc[4]->setText(Fixed(value / 1000.0, 3));
+}
+
 void frmFieldCal::cmdApplyCond_Click() { SetItemBox(5, txtCalc[4]->text()); }
 
 void frmFieldCal::cmdApplyNitrate_Click()
@@ -1087,7 +1100,7 @@ void frmFieldCal::cmdOK_Click()
     if (row >= 0)
         lvChannels_ItemClick(row);
     CSensor& s = *mSensor;
-    if (s.SensorCode() == SensorModel::KXR && static_cast<qint16>(s.FirmwareVersion()) >= 512)
+    if (s.SensorCode() == SensorModel::KXR && Utils::FirmwareAtLeast(s.FirmwareVersion(), 512))
         CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
 
     {

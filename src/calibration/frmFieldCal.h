@@ -74,6 +74,8 @@ public:
     void cmdCalc_Click(int index) override;
     void cmdApply_Click() override;
     void cmdApplyCond_Click();
+    // The CELL 2 up-down (thousandths): CELL 2 := Value / 1000 with 3 decimals when it differs.
+    void spinCELL_Change(int value);
     void cmdApplyNitrate_Click();
     void chkCondNonLinear_Click();
     void mSensor_RealTimeReading(StatusCode ResultCode) override;

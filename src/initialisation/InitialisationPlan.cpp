@@ -5,6 +5,7 @@
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorUtils.h"
 
 #include <cmath>
 
@@ -13,6 +14,7 @@ namespace SensorInit {
 namespace RM = RegisterMap;
 namespace M = RegisterMap::MemoryMap;
 namespace CT = ChannelType;
+using Utils::FirmwareBelow;
 
 namespace {
 
@@ -214,11 +216,6 @@ QString DigitalTypeText(int type)
 {
     static const char* texts[] = {"No Digital", "Heart Rate", "DO", "Generic Digital", "Tipping Bucket"};
     return type >= 0 && type < DigitalType::Count ? QString::fromLatin1(texts[type]) : QString();
-}
-
-bool FirmwareBelow(int firmwareWord, int threshold)
-{
-    return static_cast<qint16>(static_cast<std::uint16_t>(firmwareWord & 0xFFFF)) < threshold;
 }
 
 std::vector<std::uint16_t> Write::wireWords() const
@@ -689,11 +686,18 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
     return s;
 }
 
-QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork)
+bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost)
+{
+    if (address == RM::RouteTable::HostAddress)
+        return false;
+    return hostCode == RM::RouteTable::HostModel || wakesThroughHost;
+}
+
+QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, bool throughRadioHost)
 {
     if (repeater)
         return QStringLiteral("Cannot Initialize while in repeater mode!");
-    if (dialOut || radioWake || cellNetwork)
+    if (dialOut || radioWake || cellNetwork || throughRadioHost)
         return QStringLiteral("Do not Initialize the sensor using Radio or Modem!");
     return {};
 }

@@ -39,11 +39,10 @@ constexpr int Count = 5;
 QString DigitalTypeText(int type);
 
 // Firmware thresholds: the pH/ISE/Redox model's short layout below 1.1, the loggers' wide
-// calibration rows from 2.0. The firmware word is compared as a signed 16-bit number, so a
-// word of 0x8000 or more counts as below both.
+// calibration rows from 2.0 (the word compared by Utils::FirmwareBelow, so a word of 0x8000 or
+// more counts as below both).
 constexpr int PelagixShortLayoutFirmware = 257;
 constexpr int LoggerWideRowsFirmware = 512;
-bool FirmwareBelow(int firmwareWord, int threshold);
 
 // The serial numbers the dialog accepts.
 constexpr qint64 MaxSerialNumber = 1999999999;
@@ -164,8 +163,14 @@ struct DialogSetup {
 DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, int channel7Code, qint32 serial,
                         bool initialized, bool factoryMode);
 
-// Why the dialog refuses to open or to write over this connection; empty when it may.
-QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork);
+// The instrument at Address is reached through a radio host: a radio host answered at the
+// host's address in the last scans (HostCode, the model found there) or the link wakes the
+// instruments it misses through the host (WakesThroughHost), and Address is not the host's own.
+bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost);
+
+// Why the dialog refuses to open or to write over this connection; empty when it may. An
+// instrument behind a radio host is refused like a radio link, whatever the wake-up settings.
+QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, bool throughRadioHost);
 
 // The serial number box: the text read as a whole number from 0 to MaxSerialNumber.
 struct SerialCheck {

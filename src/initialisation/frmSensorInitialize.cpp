@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 #include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
 
@@ -39,9 +40,14 @@ bool dialOutConnected()
     return gbConnected && main && main->cboCommSelect() && main->cboCommSelect()->currentData().toInt() > 0;
 }
 
-QString connectionRefusal()
+// Asked when the dialog opens and again at OK and at Clear: a scan in between may have found
+// the radio host, or the connection may have changed.
+QString connectionRefusal(const CSensor& sensor)
 {
-    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet);
+    const int address = sensor.ModbusAddress();
+    const bool throughHost = SensorInit::ReachedThroughRadioHost(
+        address, glSensorCodes[static_cast<std::size_t>(RegisterMap::RouteTable::HostAddress)], gbRadioWakeOnFailure);
+    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet, throughHost);
 }
 
 void refuse(const QString& text)
@@ -58,7 +64,7 @@ frmSensorInitialize* frmSensorInitialize::Instance() { return gDialog; }
 
 void frmSensorInitialize::Display(CSensor& sensor)
 {
-    const QString refusal = connectionRefusal();
+    const QString refusal = connectionRefusal(sensor);
     if (!refusal.isEmpty()) {
         refuse(refusal);
         return;
@@ -212,7 +218,7 @@ void frmSensorInitialize::cmdOK_Click()
         txtSerialNo->selectAll();
         return;
     }
-    const QString refusal = connectionRefusal();
+    const QString refusal = connectionRefusal(sensor_);
     if (!refusal.isEmpty()) {
         refuse(refusal);
         return;
@@ -227,7 +233,7 @@ void frmSensorInitialize::cmdOK_Click()
 
 void frmSensorInitialize::cmdClear_Click()
 {
-    const QString refusal = connectionRefusal();
+    const QString refusal = connectionRefusal(sensor_);
     if (!refusal.isEmpty()) {
         refuse(refusal);
         return;

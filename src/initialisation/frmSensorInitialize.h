@@ -18,8 +18,9 @@ class frmSensorInitialize : public QDialog {
 public:
     // Installs the dialog as the shell's and the Sensor window's initialisation; once at start-up.
     static void Install();
-    // Refuses (with a box) over a repeater, a dial-out connection or a radio or cellular link;
-    // otherwise shows the dialog modally for the instrument.
+    // Refuses (with a box) over a repeater, a dial-out connection or a radio or cellular link,
+    // and for an instrument reached through a radio host; otherwise shows the dialog modally for
+    // the instrument. OK and Clear ask the same again before they write.
     static void Display(CSensor& sensor);
     // The dialog that is open, nullptr when none (for tests).
     static frmSensorInitialize* Instance();

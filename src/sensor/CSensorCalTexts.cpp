@@ -8,6 +8,7 @@
 // empty text and 2 decimals.
 
 #include "sensor/CSensor.h"
+#include "sensor/SensorUtils.h"
 
 #include <initializer_list>
 #include <vector>
@@ -148,9 +149,9 @@ bool applies(When when, const RowContext& c)
     case When::KP44:
         return c.model == SensorModel::KP44;
     case When::Firmware4:
-        return c.firmware >= 4;
+        return Utils::FirmwareAtLeast(c.firmware, 4);
     case When::FirmwareBefore4:
-        return c.firmware < 4;
+        return Utils::FirmwareBelow(c.firmware, 4);
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/SensorUtils.h"
 #include "sensor/UnitsTables.h"
 
 #include <QLocale>
@@ -247,7 +248,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 if (CalData.has(to, k) && CalData.has(from, k))
                     CalData.at(to, k) = CalData.at(from, k);
         };
-        if (sensorCode_ == SensorModel::Pelagix && firmwareVersion_ <= 0x0100)
+        if (sensorCode_ == SensorModel::Pelagix && Utils::FirmwareBelow(firmwareVersion_, 257))
             follow(5, 0);
         if (sensorCode_ == SensorModel::MVQ)
             for (int c = 2; c < channelCount_; ++c)

@@ -27,6 +27,11 @@ bool IsRadioHostOrRemote(qint32 code) { return RM::IsRadioHostOrRemote(code); }
 
 bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHasSwitches; }
 
+bool FirmwareBelow(qint32 firmwareVersion, int version)
+{
+    return static_cast<qint16>(static_cast<quint16>(firmwareVersion & 0xFFFF)) < version;
+}
+
 int InterfaceClass(qint32 code)
 {
     if (!RM::IsKnownModel(code))

@@ -5,6 +5,7 @@
 
 #include "../sensor/SensorFixture.h"
 
+#include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalibrationService.h"
 #include "link/Globals.h"
 #include "sensor/Units.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -73,6 +76,18 @@ protected:
         return testsupport::whileShown<D>(display, act);
     }
 
+    // The same with the dialog made the active window first, so the focus moves as the user's
+    // clicks move it.
+    template <typename D>
+    static bool whileActive(const std::function<void()>& display, const std::function<void(D&)>& act)
+    {
+        return testsupport::whileShown<D>(display, [&act](D& d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            act(d);
+        });
+    }
+
     // The function-16 requests since the last clear, as their first registers.
     std::vector<int> writeStarts(int address) const
     {
@@ -80,6 +95,48 @@ protected:
         for (const auto& w : sim::registerWrites(env.bus, address))
             out.push_back(w.start);
         return out;
+    }
+
+    // The words the last function-16 request reaching Register gave it and the Count - 1
+    // registers after it, from the request log; empty when none did.
+    std::vector<int> wordsWritten(int address, int reg, int count = 2) const
+    {
+        std::vector<int> out;
+        for (const auto& w : sim::registerWrites(env.bus, address))
+            if (w.start <= reg && reg + count <= w.start + static_cast<int>(w.words.size()))
+                out.assign(w.words.begin() + (reg - w.start), w.words.begin() + (reg - w.start + count));
+        return out;
+    }
+
+    // The register of item Item of channel Channel in the field or advanced block, laid out as
+    // the instrument's memory map says: channel after channel, two words an item.
+    static int fieldItemRegister(const sim::Instrument& inst, int channel, int item)
+    {
+        return itemRegister(inst.reg(0x8000 + 27), inst.reg(0x8000 + 26), inst.reg(0x8000 + 9), channel, item);
+    }
+    static int advancedItemRegister(const sim::Instrument& inst, int channel, int item)
+    {
+        return itemRegister(inst.reg(0x8000 + 23), inst.reg(0x8000 + 22), inst.reg(0x8000 + 9), channel, item);
+    }
+
+    // Presses Measure button Index of the dialog as the user does: the reading window takes one
+    // reading (its timer ticks once) and its OK keeps it. Shown: the texts of its measured line
+    // and of its second line with that line's units ("value|units"; empty while hidden).
+    template <typename D>
+    static void measure(D& d, int index, QStringList* shown = nullptr)
+    {
+        QTimer::singleShot(0, &d, [shown] {
+            frmCalMeasure* m = frmCalMeasure::Instance();
+            ASSERT_NE(m, nullptr);
+            m->Timer1_Timer();
+            if (shown) {
+                *shown = QStringList{m->txtCalc[0]->text()};
+                if (m->txtCalc[1]->isVisibleTo(m))
+                    *shown << m->txtCalc[1]->text() + QLatin1Char('|') + m->lblCalcUnits[1]->text();
+            }
+            m->cmdOK->click();
+        });
+        d.cmdCalc[static_cast<std::size_t>(index)]->click();
     }
 
     // A fault on every try of the next request touching the registers.
@@ -91,6 +148,43 @@ protected:
         fault.times = giRetries + 1;
         env.bus.pushFault(address, fault.onRegisters(first, last));
     }
+
+private:
+    static int itemRegister(int address, int size, int channels, int channel, int item)
+    {
+        const int items = channels > 0 ? size / channels / 2 : 0;
+        return 0x8000 + address + (channel * items + item) * 2;
+    }
 };
+
+// The default locale for one scope; the one before comes back at its end.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(saved_); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+private:
+    QLocale saved_;
+};
+
+// The locales every number a user sees or types is checked in.
+inline const QList<QLocale>& userLocales()
+{
+    static const QList<QLocale> locales = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                           QLocale(QLocale::French, QLocale::France)};
+    return locales;
+}
+
+// A number written with a point, as the default locale shows it: its decimal separator and its
+// minus sign.
+inline QString local(const char* text)
+{
+    QString out = QString::fromLatin1(text);
+    out.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    out.replace(QLatin1Char('-'), QLocale().negativeSign());
+    return out;
+}
 
 }  // namespace caltest

@@ -55,7 +55,6 @@ TEST_F(FieldCal, OkWritesTheEditedPageAndKeepsTheOthers)
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { services::calibration().FieldCal(sensor); }, [&](frmFieldCal& d) {
         EXPECT_EQ(d.lvChannels->count(), 2);
         d.lvChannels->setCurrentRow(1);
-        d.lvChannels_ItemClick(1);
         EXPECT_FALSE(d.ValuesChanged());
         d.txtCalValue[1]->setText(QStringLiteral("1.5"));
         EXPECT_TRUE(d.ValuesChanged());
@@ -189,7 +188,6 @@ TEST_F(FieldCal, MeasureFillsTheMeasuredBoxAndRemembersTheFirstPoint)
     QString shownInReading;
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(1);
-        d.lvChannels_ItemClick(1);
         d.txtCalc[0]->setText(QStringLiteral("10"));
         QTimer::singleShot(0, &d, [&] {
             frmCalMeasure* m = frmCalMeasure::Instance();
@@ -294,17 +292,17 @@ TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
         d.cmdOK->click();
         EXPECT_FALSE(d.isVisible());
     }));
-    const std::vector<int> starts = writeStarts(kAddress);
+    // Every write of OK, in order: the block in requests of at most 96 registers, the advanced
+    // calibration date, the enable mask, the erase of every session, then the element code of
+    // the thermistor channel 0 (written on every OK); nothing else.
+    std::vector<int> expected;
     const int block = advancedBlock(inst);
-    std::size_t i = 0;
-    while (i < starts.size() && starts[i] >= block && starts[i] < block + 12 * 16 * 2)
-        ++i;
-    ASSERT_GT(i, 0u);
-    ASSERT_GE(starts.size(), i + 4);
-    EXPECT_EQ(starts[i], 0x8018);      // the advanced calibration date
-    EXPECT_EQ(starts[i + 1], 0x800A);  // the enable mask
-    EXPECT_EQ(starts[i + 2], 0xFA00);  // erase every session
-    EXPECT_EQ(starts[i + 3], channelTable(inst));  // thermistor element of channel 0
+    const int blockWords = inst.reg(0x8000 + 22);
+    for (int at = 0; at < blockWords; at += 96)
+        expected.push_back(block + at);
+    for (const int start : {0x8018, 0x800A, 0xFA00, channelTable(inst)})
+        expected.push_back(start);
+    EXPECT_EQ(writeStarts(kAddress), expected);
     EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 0, 1), 1.25);
     EXPECT_EQ(inst.reg(0x800A), 3);
 }
@@ -351,7 +349,6 @@ TEST_F(FactoryCal, ConductivityPageKeepsTheStoredCellValues)
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         EXPECT_FALSE(d.HasCheckBoxes());
         d.lvChannels->setCurrentRow(1);
-        d.lvChannels_ItemClick(1);
         EXPECT_TRUE(d.framCalcConductivity->isVisible());
         EXPECT_NEAR(Calibration::Val(d.txtCalValue[3]->text()), 12.88, 1e-3);
         EXPECT_NEAR(Calibration::Val(d.txtCalValue[4]->text()), 12.5, 1e-3);
@@ -375,7 +372,6 @@ TEST_F(FactoryCal, LiveReadingsReachTheCalculatorOnlyWhileMeasuring)
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         d.lvChannels->setCurrentRow(2);
-        d.lvChannels_ItemClick(2);  // channel 2, a voltage input
         d.txtCalc[1]->setText(QStringLiteral("5"));
         sensor.QueryReadings();  // the Sensor window's own reading
         EXPECT_EQ(d.txtCalc[1]->text(), QStringLiteral("5"));
@@ -415,10 +411,11 @@ TEST_F(FieldCal, NonLinearNeedsTheReferenceOf25)
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(1);
-        d.lvChannels_ItemClick(1);
         EXPECT_TRUE(d.framCalcConductivity->isVisible());
         EXPECT_FALSE(d.framCalc->isVisible());
         EXPECT_EQ(d.MeasureUnits(), QStringLiteral("µS/cm"));
+        // The page put the stored CELL 2 (1) into the calculator.
+        EXPECT_EQ(d.txtCalc[4]->text(), Calibration::Fixed(1, 3));
         EXPECT_TRUE(d.cboCondRefTemp->isVisible());
         d.cboCondRefTemp->setCurrentIndex(1);
         d.txtCalValue[1]->setText(QStringLiteral("20"));
@@ -465,7 +462,6 @@ TEST_F(FieldCal, LoggerOffsetInUserUnitsGoesBackThroughScaleAndOffset)
     gsUnitsName[ChannelType::MilliVolt] = QStringLiteral("User");
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(2);
-        d.lvChannels_ItemClick(2);
         // b x scale + (1 - m) x offset with user decimals + 1.
         EXPECT_EQ(d.txtCalValue[2]->text(), Calibration::Fixed(0, 2));
         EXPECT_TRUE(d.txtKXRUserUnits->isEnabled());

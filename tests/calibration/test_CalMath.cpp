@@ -301,7 +301,12 @@ TEST(Copies, LoggerDigitalItemsByItem10)
     CSensor::CalArray small;
     small.resize(12, 10);
     small.at(0, 5) = 1;
+    const CSensor::CalArray before = small;
     CopyLoggerDigitalItems(small, [](int) { return 0; });
+    EXPECT_EQ(small.items, 10);
+    for (int ch = 0; ch < 12; ++ch)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(small.at(ch, i), before.at(ch, i)) << ch << " " << i;
 }
 
 TEST(Copies, MvqLinesFromA1AndB1)

@@ -160,11 +160,13 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
     EXPECT_EQ(FieldChannelEntry(KXR, ChannelType::MilliVolt, 4, QStringLiteral("Voltage")), QStringLiteral("5: Voltage"));
     EXPECT_EQ(FieldChannelEntry(KC40, ChannelType::Thermistor, 0, t), QStringLiteral("1: Temperature"));
 
-    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, ChannelType::PH, 1, QStringLiteral("pH")), QStringLiteral("pH - ISE - Redox"));
-    EXPECT_EQ(*AdvancedChannelEntry(MVQ, 1, 2, QStringLiteral("Pressure")), QStringLiteral("A2 - Pressure"));
-    EXPECT_EQ(*AdvancedChannelEntry(KXR, 7, 4, QStringLiteral("Voltage")), QStringLiteral("ch 5 - Voltage"));
-    EXPECT_EQ(*AdvancedChannelEntry(KC44, 1, 2, QStringLiteral("x")), QStringLiteral("Pressure"));
-    EXPECT_FALSE(AdvancedChannelEntry(KC40, 1, 2, QStringLiteral("x")));
+    // A pH/ISE/Redox instrument lists each channel under its own type.
+    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("pH"));
+    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 2, QStringLiteral("ISE - Chloride")), QStringLiteral("ISE - Chloride"));
+    EXPECT_EQ(*AdvancedChannelEntry(MVQ, 2, QStringLiteral("Pressure")), QStringLiteral("A2 - Pressure"));
+    EXPECT_EQ(*AdvancedChannelEntry(KXR, 4, QStringLiteral("Voltage")), QStringLiteral("ch 5 - Voltage"));
+    EXPECT_EQ(*AdvancedChannelEntry(KC44, 2, QStringLiteral("x")), QStringLiteral("Pressure"));
+    EXPECT_FALSE(AdvancedChannelEntry(KC40, 2, QStringLiteral("x")));
     EXPECT_FALSE(AdvancedHasChannelList(KORO));
     EXPECT_FALSE(AdvancedHasChannelList(Halcyne));
     EXPECT_TRUE(AdvancedHasChannelList(MVQE));

@@ -583,9 +583,10 @@ TEST(InitialisationPlan, SerialNumberCheck)
 
 TEST(InitialisationPlan, ConnectionRefusal)
 {
-    EXPECT_EQ(ConnectionRefusal(false, false, false, false), QString());
-    EXPECT_EQ(ConnectionRefusal(true, false, false, false), QStringLiteral("Cannot Initialize while in repeater mode!"));
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(ConnectionRefusal(false, k == 0, k == 1, k == 2),
+    EXPECT_EQ(ConnectionRefusal(false, false, false, false, false), QString());
+    EXPECT_EQ(ConnectionRefusal(true, false, false, false, true), QStringLiteral("Cannot Initialize while in repeater mode!"));
+    // A dial-out connection, radio wake-up, a cellular link, an instrument behind the radio host.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(ConnectionRefusal(false, k == 0, k == 1, k == 2, k == 3),
                   QStringLiteral("Do not Initialize the sensor using Radio or Modem!"));
 }

@@ -3,12 +3,15 @@
 
 #include "initialisation/frmSensorInitialize.h"
 
+#include "initialisation/InitialisationPlan.h"
 #include "link/Globals.h"
+#include "sensor/RegisterMap.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 
 #include "LayoutChecks.h"
 #include "Profiles.h"
+#include "RadioHost.h"
 #include "../sensor/TablesEnv.h"
 #include "WriteJournal.h"
 
@@ -40,7 +43,8 @@ protected:
     ~InitDialog() override
     {
         services::setInitialisation(nullptr);
-        gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = false;
+        gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = gbRadioWakeOnFailure = false;
+        glSensorCodes.fill(SensorModel::None);
     }
 
     sim::ModelInstrument& add(int model, int firmware, bool wiped)
@@ -116,6 +120,60 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
         EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
     }
     EXPECT_TRUE(env.bus.requests().empty());
+}
+
+// What a scan leaves when it found the radio host at address 1: the host in the table of
+// instruments found, and the link waking the others through it. Neither needs the radio
+// wake-up setting.
+void hostFoundByScan()
+{
+    glSensorCodes[RegisterMap::RouteTable::HostAddress] = RegisterMap::RouteTable::HostModel;
+    gbRadioWakeOnFailure = true;
+}
+
+TEST_F(InitDialog, RefusesAnInstrumentBehindTheRadioHost)
+{
+    auto& host = static_cast<sim::RadioHost&>(env.bus.add(std::make_unique<sim::RadioHost>(env.bus)));
+    host.addRemote(sim::makeInstrument(kAddress, SensorModel::KC40));
+    hostFoundByScan();
+    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
+    env.bus.clearRequests();
+    ASSERT_FALSE(gbRFWakeEnable);
+    EXPECT_FALSE(withDialog([](frmSensorInitialize&) {}));
+    EXPECT_EQ(env.prompts.texts(), QStringList{"Do not Initialize the sensor using Radio or Modem!"});
+    EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
+    EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+
+    // The host itself is reached directly.
+    EXPECT_FALSE(SensorInit::ReachedThroughRadioHost(1, RegisterMap::RouteTable::HostModel, true));
+    // Either sign of the host is enough.
+    EXPECT_TRUE(SensorInit::ReachedThroughRadioHost(kAddress, SensorModel::None, true));
+    EXPECT_TRUE(SensorInit::ReachedThroughRadioHost(kAddress, RegisterMap::RouteTable::HostModel, false));
+    EXPECT_FALSE(SensorInit::ReachedThroughRadioHost(kAddress, SensorModel::KC40, false));
+}
+
+// The dialog opened over a direct line; before OK or Clear a scan finds the radio host, or
+// the line becomes a radio or cellular one. Each refuses, writes nothing and stays open.
+TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
+{
+    add(SensorModel::KC40, 0x0105, true);
+    const std::function<void()> changes[] = {hostFoundByScan, [] { gbRFWakeEnable = true; },
+                                             [] { gbCellNet = true; }};
+    for (const auto& change : changes) {
+        for (const bool clear : {false, true}) {
+            env.prompts.shown.clear();
+            env.prompts.answer(platform::Answer::Yes);
+            EXPECT_TRUE(withDialog([&](frmSensorInitialize& d) {
+                change();
+                (clear ? d.cmdClear : d.cmdOK)->click();
+                EXPECT_TRUE(d.isVisible());
+            }));
+            glSensorCodes.fill(SensorModel::None);
+            gbRadioWakeOnFailure = gbRFWakeEnable = gbCellNet = false;
+            EXPECT_EQ(env.prompts.texts(), QStringList{"Do not Initialize the sensor using Radio or Modem!"});
+            EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+        }
+    }
 }
 
 TEST_F(InitDialog, SerialNumberBoxAndOK)

@@ -38,6 +38,8 @@ constexpr Config ISE{5, -1, 4, 1};
 constexpr Config ORP{5, -1, 5, 1};
 constexpr Config C3{6, 3, 6, 1};  // conductivity, firmware 0.3
 constexpr Config C4{6, 4, 6, 1};  // conductivity, firmware 0.4
+// A firmware word of 0x8000 or more counts as a negative number: below 4.
+constexpr Config CNeg{6, 0x8001, 6, 1};
 constexpr Config V{5, -1, 7, 0};
 constexpr Config MA{5, -1, 8, 0};
 constexpr Config PULSE{5, -1, 9, 0};
@@ -130,6 +132,8 @@ const TextCase kCases[] = {
     {C4, What::FieldLabel, 7, "b"},
     {C4, What::FieldUnits, 7, "µS/cm"},
     {C4, What::FieldDec, 7, "4"},
+    {CNeg, What::FieldLabel, 5, "CELL2"},
+    {CNeg, What::FieldLabel, 7, ""},
     // The user-scale items follow the display unit text at the time of the call.
     {V, What::FieldLabel, 3, "Range"},
     {V, What::FieldUnits, 5, "mV/mV"},

@@ -4,6 +4,8 @@
 
 #include "ChannelFixture.h"
 
+#include "sensor/SensorUtils.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -279,9 +281,27 @@ TEST_F(CalibrationTest, MVQEvenChannelsFollowChannel0AndOddOnesChannel1)
     EXPECT_EQ(writesAt(sent(), 0x8018).size(), 1);
 }
 
+// The one firmware comparison: the word as a signed 16-bit number.
+TEST(FirmwareWord, ComparedAsASigned16BitNumber)
+{
+    struct Case {
+        int word;
+        int version;
+        bool below;
+    };
+    const Case cases[] = {{3, 4, true}, {4, 4, false}, {0x0105, 4, false}, {0x0100, 257, true},
+                          {0x0101, 257, false}, {0x01FF, 512, true}, {0x0200, 512, false},
+                          {0x7FFF, 512, false}, {0x8000, 4, true}, {0xFFFF, 4, true}, {0xFFFF, 0, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utils::FirmwareBelow(c.word, c.version), c.below) << c.word << " " << c.version;
+        EXPECT_EQ(Utils::FirmwareAtLeast(c.word, c.version), !c.below) << c.word << " " << c.version;
+    }
+}
+
 TEST_F(CalibrationTest, PelagixChannel5FollowsChannel0UpToFirmware256)
 {
-    for (const int firmware : {0x0100, 0x0101}) {
+    // 0x8000 and up count as below 1.1 too.
+    for (const int firmware : {0x0100, 0x0101, 0x8000}) {
         env.bus.remove(kAddress);
         // Six channels; the status block's firmware word decides.
         sim::ModelInstrument& inst = add(kAddress, 3, {.firmware = 0x0100, .description = {}, .serial = 0});
@@ -293,8 +313,8 @@ TEST_F(CalibrationTest, PelagixChannel5FollowsChannel0UpToFirmware256)
         advanced.at(0, 2) = 0.25;
         ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
         sent();
-        EXPECT_EQ(advanced.at(5, 1) == 0.75 && advanced.at(5, 2) == 0.25, firmware <= 0x0100) << firmware;
-        EXPECT_EQ(sim::advancedItem(inst, 5, 1) == 0.75, firmware <= 0x0100) << firmware;
+        EXPECT_EQ(advanced.at(5, 1) == 0.75 && advanced.at(5, 2) == 0.25, firmware != 0x0101) << firmware;
+        EXPECT_EQ(sim::advancedItem(inst, 5, 1) == 0.75, firmware != 0x0101) << firmware;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/ui/StandardDialog.h"
+#include "sensor/SensorUtils.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -81,9 +82,13 @@ void CalDialog::ShowFirstPage(CSensor& sensor)
 {
     mlCurrentItem = 0;
     if (lvChannels->count() > 0) {
-        lvChannels->setCurrentRow(0);
+        {
+            const QSignalBlocker block(lvChannels);
+            lvChannels->setCurrentRow(0);
+        }
         lvChannels_ItemClick(0);
     }
+    pagesShown_ = true;
     connect(&sensor, &CSensor::RealTimeReading, this, &CalDialog::mSensor_RealTimeReading);
 }
 
@@ -94,8 +99,32 @@ void CalDialog::BuildChannelList()
     lvChannels = new QListWidget(this);
     lvChannels->setObjectName(QStringLiteral("lvChannels"));
     lvChannels->setMaximumWidth(200);
-    connect(lvChannels, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { lvChannels_ItemClick(lvChannels->row(item)); });
+    lvChannels->viewport()->installEventFilter(this);
+    // Leaving the page checks its boxes itself.
+    noChecks_.append(lvChannels);
+    // The page follows the current entry, moved by the mouse or the arrow keys; a click on the
+    // entry that was already current sets its page up again.
+    connect(lvChannels, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (pagesShown_)
+            lvChannels_ItemClick(row);
+    });
+    connect(lvChannels, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = lvChannels->row(item);
+        if (pagesShown_ && row == rowAtPress_)
+            lvChannels_ItemClick(row);
+    });
+}
+
+void CalDialog::KeepPageSelected()
+{
+    const int row = mlCurrentItem - 1;
+    auto select = [this, row] {
+        const QSignalBlocker block(lvChannels);
+        lvChannels->setCurrentRow(row);
+    };
+    select();
+    // A mouse press goes on selecting the entry it hit after the page refused it.
+    QTimer::singleShot(0, this, select);
 }
 
 void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*> boxes, int MaxLength)
@@ -154,6 +183,8 @@ QGridLayout* CalDialog::BuildCalculatorFrame(QGroupBox*& frame, const QString& T
 {
     frame = new QGroupBox(Title, this);
     frame->setObjectName(Name);
+    // The calculators share one place: the one in front hides those behind it.
+    frame->setAutoFillBackground(true);
     return new QGridLayout(frame);
 }
 
@@ -162,6 +193,7 @@ QPushButton* CalDialog::BuildApplyButton(QGroupBox* Frame, const QString& Name, 
 {
     auto* button = new QPushButton(QStringLiteral("&Apply"), Frame);
     button->setObjectName(Name);
+    noChecks_.append(button);
     button->setEnabled(false);
     if (Hint)
         button->setToolTip(QStringLiteral("Click to copy results to calibration fields above"));
@@ -226,6 +258,7 @@ QWidget* CalDialog::BuildBottomStrip(const QString& Name)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), strip_);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setToolTip(QStringLiteral("Click to Cancel Calibration Data Programming"));
+    noChecks_.append(cmdCancel);
     bottom->addWidget(lblFocus);
     bottom->addWidget(lblNoSessions);
     bottom->addStretch();
@@ -271,7 +304,7 @@ bool CalDialog::eventFilter(QObject* watched, QEvent* event)
             continue;
         if (type == QEvent::FocusIn) {
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        } else if (type == QEvent::FocusOut && !checking_) {
+        } else if (type == QEvent::FocusOut && !checking_ && FocusGoesToCheckingControl()) {
             if (CheckBox(static_cast<int>(i), true))
                 txtCalValue_LostFocus(static_cast<int>(i));
         } else if (type == QEvent::KeyPress) {
@@ -286,6 +319,8 @@ bool CalDialog::eventFilter(QObject* watched, QEvent* event)
         }
         return QDialog::eventFilter(watched, event);
     }
+    if (type == QEvent::MouseButtonPress && watched == lvChannels->viewport())
+        rowAtPress_ = lvChannels->currentRow();
     if (type == QEvent::MouseButtonPress) {
         for (QLineEdit* box : calcBoxes_)
             if (watched == box)
@@ -298,6 +333,18 @@ bool CalDialog::eventFilter(QObject* watched, QEvent* event)
             lblNoSessions_Click();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool CalDialog::FocusGoesToCheckingControl() const
+{
+    // While a box loses the focus the application already names the control that gets it.
+    QWidget* next = QApplication::focusWidget();
+    if (!next || next == this || !isAncestorOf(next))
+        return false;
+    for (QWidget* exempt : noChecks_)
+        if (next == exempt)
+            return false;
+    return true;
 }
 
 void CalDialog::UnlockCalculatorBox(QLineEdit* box)
@@ -373,12 +420,12 @@ void CalDialog::txtCalValue_Change(int index)
     }
 }
 
-bool CalDialog::CheckBox(int index, bool showMessage)
+bool CalDialog::CheckBox(int index, bool showMessage, CheckFor why)
 {
     if (index == 0)
         return true;
     QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
-    if (box->isReadOnly() || !box->isVisibleTo(this) || !BoxChecked(index))
+    if (box->isReadOnly() || !box->isVisibleTo(this) || (why == CheckFor::Leaving && !BoxChecked(index)))
         return true;
     const BoxProblem problem = ProblemOf(index, box->text());
     if (problem.text.isEmpty())
@@ -402,7 +449,7 @@ void CalDialog::TakeItemBoxes(int ch)
     if (mdCal.has(ch, 0))
         mdCal.at(ch, 0) = DateTime::Now();
     const int last = static_cast<int>(itemBoxes_.size()) - 1;
-    const int n = (mSensor->SensorCode() == SensorModel::KXR && static_cast<qint16>(mSensor->FirmwareVersion()) >= 512)
+    const int n = (mSensor->SensorCode() == SensorModel::KXR && Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 512))
                       ? last
                       : std::min(mlItemCount - 1, last);
     for (int i = 1; i <= n; ++i)

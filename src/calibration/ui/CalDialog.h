@@ -126,14 +126,23 @@ protected:
     // (channel, item), and the channel descriptions.
     void TakeWorkingCopy(const CSensor& sensor, int Items, const CSensor::CalArray& Block,
                          const std::function<double(int, int)>& Item);
-    // Selects the first channel's page and listens to the instrument's readings.
+    // Selects the first channel's page and listens to the instrument's readings; from then on
+    // the page follows the list's current entry.
     void ShowFirstPage(CSensor& sensor);
+    // A page that refused to be left: its entry is the current one again.
+    void KeepPageSelected();
+    // Leaving a box checks it only when the focus goes to another control of the dialog that
+    // takes values: not to Cancel or an Apply button (they drop or copy values), not to the
+    // channel list (leaving the page checks the page), not out of the window (a message box, F9).
+    bool FocusGoesToCheckingControl() const;
 
     // ---- Item boxes ----
-    // The check of an item box that is editable, shown and checked (BoxChecked): false, after
-    // (when showMessage) its problem in a message box and the focus on the box, when ProblemOf
-    // finds one.
-    bool CheckBox(int index, bool showMessage);
+    // Why a box is checked: the user leaves it (the dialog's BoxChecked says which boxes count),
+    // or its value is about to be taken into the working copy (every editable box shown counts).
+    enum class CheckFor { Leaving, Writing };
+    // The check of an item box that is editable and shown: false, after (when showMessage) its
+    // problem in a message box and the focus on the box, when ProblemOf finds one.
+    bool CheckBox(int index, bool showMessage, CheckFor why = CheckFor::Leaving);
     struct BoxProblem {
         QString text;  // empty: none
         platform::Icon icon = platform::Icon::Warning;
@@ -167,6 +176,8 @@ protected:
     std::vector<QColor> tag_;
     bool checking_ = false;
     bool overrideUsed_ = false;
+    // Controls whose focus does not check the box left: Cancel, the Apply buttons, the list.
+    QList<QWidget*> noChecks_;
 
 private:
     void BottomStrip_MouseDown();
@@ -179,4 +190,7 @@ private:
     std::span<QLabel* const> calcCaptions_;
     QWidget* strip_ = nullptr;
     bool mbShowDebugMath = false;
+    bool pagesShown_ = false;
+    // The current entry when the mouse was pressed on the list.
+    int rowAtPress_ = -1;
 };

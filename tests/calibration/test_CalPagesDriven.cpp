@@ -1,0 +1,670 @@
+// Calibration pages driven through the dialogs as a user drives them (the list moved with the
+// keyboard, readings taken with Measure, results copied with Apply, OK), checked on what the
+// instrument receives: the register words in the request log and the register image.
+
+#include "CalFixture.h"
+
+#include "calibration/CalMath.h"
+#include "calibration/frmFactoryCal.h"
+#include "calibration/frmFieldCal.h"
+#include "diagnostics/frmDebugMath.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace caltest;
+
+namespace {
+
+constexpr int kAddress = 7;
+
+// The display unit of conductivity: microsiemens, 1000 to the base unit, one decimal.
+void microSiemens()
+{
+    gsUnitsName[ChannelType::Conductivity] = QStringLiteral("µS/cm");
+    gsngUnitsSlope[ChannelType::Conductivity] = 1000;
+    gsngUnitsOffset[ChannelType::Conductivity] = 0;
+    giUnitsDecPlaces[ChannelType::Conductivity] = 1;
+}
+
+}  // namespace
+
+class FieldCalPages : public CalTest {
+protected:
+    // Channel 0, the temperature, reads -17.15 degrees whatever its resistance: Steinhart-Hart
+    // A = 2^-8, B = C = 0 give 1 / 2^-8 - 273.15.
+    static void fixTemperature(sim::ModelInstrument& inst)
+    {
+        sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
+        sim::setAdvancedItem(inst, 0, 5, 0);
+        sim::setAdvancedItem(inst, 0, 6, 0);
+    }
+
+    // A pH/ISE/Redox instrument on firmware 0x0105 whose channel 1 is an electrode of type Code
+    // reading its count in mV (slope 1000), its temperature fixed.
+    sim::ModelInstrument& electrode(int address, int code)
+    {
+        sim::ProfileOptions options;
+        options.firmware = 0x0105;
+        auto& inst = instrument(address, SensorModel::Pelagix, options);
+        sim::SimChannel channel = sim::typicalChannel(SensorModel::Pelagix, code, 1);
+        channel.slope = 1000;
+        sim::putChannel(inst, 1, channel);
+        fixTemperature(inst);
+        return inst;
+    }
+};
+
+// The conductivity page on firmware 0x0105 (the two-point calculator on m and b, the CELL 2 row
+// hidden) and 3 (the CELL 2 calculator), in every locale. The instrument's temperature channel
+// has Steinhart-Hart terms A = 2^-8, B = C = 0, so T = 1 / 2^-8 - 273.15 = -17.15 degrees at any
+// resistance; its conductivity channel reads 500000 counts at slope 1000: 500 ohms, G = 1000 / 500
+// = 2. The page's items: reference 25 degrees, linear, 2 %/degree, TDS 0.65, CELL 2 0.5, m 1.25,
+// b 0; the advanced cell constant is 1.5. The divisor of the compensation is
+// (T - 25) x 2 / 100 + 1 = (-42.15) x 0.02 + 1 = 0.157.
+TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
+{
+    int address = 10;
+    for (const QLocale& locale : userLocales()) {
+        for (const int firmware : {0x0105, 3}) {
+            const LocaleScope scope(locale);
+            SCOPED_TRACE(QStringLiteral("%1 firmware %2").arg(locale.name()).arg(firmware).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = firmware;
+            auto& inst = instrument(++address, SensorModel::KC40, options);
+            fixTemperature(inst);
+            sim::setAdvancedItem(inst, 1, 2, 1.5);
+            const double items[] = {25, 0, 2, 0.65, 0.5, 1.25, 0};
+            for (int i = 1; i <= 7; ++i)
+                sim::setFieldItem(inst, 1, i, items[i - 1]);
+            inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {0xA120, 0x0007}));
+            microSiemens();
+            open(address);
+            const bool old = firmware < 4;
+
+            QStringList shown;
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                // The arrow key moves the list and the page with it.
+                QTest::keyClick(d.lvChannels, Qt::Key_Down);
+                ASSERT_EQ(d.CurrentItem(), 2);
+                // CELL 2 stands in the calculator as the up-down holds it, on both firmwares.
+                EXPECT_EQ(d.spinCELL->value(), 500);
+                EXPECT_EQ(d.txtCalc[4]->text(), local("0.500"));
+                if (old) {
+                    EXPECT_TRUE(d.framCalcConductivity->isVisible());
+                    EXPECT_FALSE(d.framCalc->isVisible());
+                    EXPECT_EQ(d.lblCal[5]->text(), QStringLiteral("CELL2:"));
+                    measure(d, 2, &shown);
+                    // C = CELL 2 x G / 0.157 x 1000 = 0.5 x 2 / 0.157 x 1000 = 6369.42675...
+                    EXPECT_EQ(d.txtCalc[5]->text(), local("6369.4268"));
+                    EXPECT_EQ(shown, (QStringList{local("6369.4268"), local("-17.15") + QStringLiteral("|°C")}));
+                    EXPECT_TRUE(d.cmdApplyCond->isEnabled());
+                    // A new CELL 2 from the up-down recomputes the value shown:
+                    // 0.75 x 2 / 0.157 x 1000 = 9554.14012...
+                    d.spinCELL->setValue(750);
+                    EXPECT_EQ(d.txtCalc[4]->text(), local("0.750"));
+                    EXPECT_EQ(d.txtCalc[5]->text(), local("9554.1401"));
+                    d.cmdApplyCond->click();
+                    EXPECT_EQ(d.txtCalValue[5]->text(), local("0.750"));
+                } else {
+                    EXPECT_TRUE(d.framCalc->isVisible());
+                    EXPECT_FALSE(d.framCalcConductivity->isVisible());
+                    EXPECT_FALSE(d.txtCalValue[5]->isVisible());
+                    EXPECT_EQ(d.lblCal[7]->text(), QStringLiteral("b:"));
+                    QTest::keyClicks(d.txtCalc[0], local("1413.5"));
+                    measure(d, 0, &shown);
+                    // The measured box: cell constant x G / 0.157 in µS/cm
+                    // = 1.5 x 2 / 0.157 x 1000 = 19108.28025...
+                    EXPECT_EQ(d.txtCalc[1]->text(), local("19108.2803"));
+                    EXPECT_EQ(shown, (QStringList{local("19108.2803"), local("-17.15") + QStringLiteral("|°C")}));
+                    // One point: b = actual - the live value scaled by the slope item, as the
+                    // compensation gives it (4 decimals): 19108.28025... x 1.25 = 23885.3503, and
+                    // 1413.5 - 23885.3503 = -22471.8503, shown with one decimal more than b's 4.
+                    EXPECT_TRUE(d.txtSlope->text().isEmpty());
+                    EXPECT_EQ(d.txtOffset->text(), local("-22471.85030"));
+                    d.cmdApply->click();
+                    // Apply: box 7 with the decimals of the advanced item 2 (3).
+                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.850"));
+                }
+                d.cmdOK->click();
+                EXPECT_FALSE(d.isVisible());
+            }));
+            if (old) {
+                // CELL 2 = 0.75: mantissa 0.75 x 2^23 = 0x600000, exponent 0.
+                EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xC000, 0x0000}));
+            } else {
+                // b back in the instrument's unit: -22471.850 / 1000 = -22.47185; exponent 5,
+                // mantissa -22.47185 / 32 x 2^23 = 5890860.65 -> 5890861 = 0x59E32D: words 0xB3C6
+                // and 0x2D << 9 | sign 0x100 | 5 = 0x5B05.
+                EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 7)), (std::vector<int>{0xB3C6, 0x5B05}));
+                // The slope item went back as it was: 1.25 = 0xA00000 / 2^23 x 2^1.
+                EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 6)), (std::vector<int>{0xA000, 0x0001}));
+            }
+        }
+    }
+}
+
+// Which calculator a page shows and whether the notice that lies behind the calculators shows
+// through, by page and firmware; the rows' labels agree with the calculator on every firmware
+// word.
+TEST_F(FieldCalPages, CalculatorAndNoticeByPageAndFirmware)
+{
+    enum Frame { TwoPoint, Cell2, NoCalculator };
+    struct Case {
+        int model;
+        int firmware;  // -1: the model's usual one
+        int row;
+        bool ohms;
+        Frame frame;
+        const char* label5;
+    };
+    const Case cases[] = {
+        // A temperature and pressure instrument: the calculator stands alone, no note under it.
+        {SensorModel::KP44, -1, 0, false, TwoPoint, ""},
+        {SensorModel::KP44, -1, 1, false, TwoPoint, ""},
+        // Temperature shown as resistance: no calculator, and the notice says why.
+        {SensorModel::KP44, -1, 0, true, NoCalculator, ""},
+        {SensorModel::KC40, 3, 1, false, Cell2, "CELL2:"},
+        {SensorModel::KC40, 0x0105, 1, false, TwoPoint, ""},
+        // A word of 0x8000 or more counts as below 4: the CELL 2 calculator and the CELL 2 row.
+        {SensorModel::KC40, 0x8001, 1, false, Cell2, "CELL2:"},
+    };
+    int address = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("model %1 firmware %2 row %3").arg(c.model).arg(c.firmware).arg(c.row).toStdString());
+        sim::ProfileOptions options;
+        options.firmware = c.firmware;
+        instrument(++address, c.model, options);
+        open(address);
+        gbThermistorAsOhms = c.ohms;
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(c.row);
+            ASSERT_EQ(d.CurrentItem(), c.row + 1);
+            EXPECT_EQ(d.framCalc->isVisible(), c.frame == TwoPoint);
+            EXPECT_EQ(d.framCalcConductivity->isVisible(), c.frame == Cell2);
+            EXPECT_EQ(d.lblCalibrateNotify->isVisible(), c.frame == NoCalculator);
+            if (c.frame == NoCalculator) {
+                EXPECT_TRUE(d.lblCalibrateNotify->text().contains(QStringLiteral("Show thermistor values as resistance")));
+            }
+            EXPECT_EQ(d.lblCal[5]->text(), QString::fromLatin1(c.label5));
+            EXPECT_EQ(d.txtCalValue[5]->isVisible(), *c.label5 != 0);
+        }));
+        gbThermistorAsOhms = false;
+    }
+}
+
+// A KXR logger from firmware 512 copies items 5 and 6 into 11 and 12 on OK for the channels its
+// item 10 chooses: channel 0's item 10 of 3 takes channels 0 and 1; 9 takes none.
+TEST_F(FieldCalPages, LoggerCopiesItems5And6On512)
+{
+    int address = 30;
+    for (const double item10 : {3.0, 9.0}) {
+        sim::ProfileOptions options;
+        options.firmware = 512;
+        auto& inst = instrument(++address, SensorModel::KXR, options);
+        for (int ch = 0; ch < 2; ++ch) {
+            sim::setFieldItem(inst, ch, 5, 7.5 + ch);
+            sim::setFieldItem(inst, ch, 6, -2.25 - ch);
+        }
+        sim::setFieldItem(inst, 0, 10, item10);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(sim::fieldItem(inst, ch, 11), item10 == 3 ? 7.5 + ch : 0) << ch;
+            EXPECT_EQ(sim::fieldItem(inst, ch, 12), item10 == 3 ? -2.25 - ch : 0) << ch;
+        }
+    }
+}
+
+// pH two points: pH 7 at 0 mV and pH 4 at 177 mV give M = 177 / (4 - 7) = -59 and
+// I = 0 - 7 x (-59) = 413; Apply writes I (advanced item 7's 3 decimals), M (item 6's 0), the
+// two references and the temperatures of the two readings. The pH channel reads its count in
+// mV (slope 1000), the temperature channel -17.15 degrees (A = 2^-8).
+TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
+{
+    int address = 40;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        auto& inst = electrode(++address, ChannelType::PH);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {0}));
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {177}));
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+            measure(d, 0);
+            QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+            measure(d, 1);
+            EXPECT_EQ(d.txtCalc[1]->text(), local("0.0000"));
+            EXPECT_EQ(d.txtCalc[3]->text(), local("177.0000"));
+            // One decimal more than the items' 3.
+            EXPECT_EQ(d.txtSlope->text(), local("-59.0000"));
+            EXPECT_EQ(d.txtOffset->text(), local("413.0000"));
+            d.cmdApply->click();
+            const QStringList boxes = {d.txtCalValue[1]->text(), d.txtCalValue[2]->text(), d.txtCalValue[3]->text(),
+                                       d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text()};
+            EXPECT_EQ(boxes, (QStringList{local("-59"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
+                                          local("-17.15"), local("-17.15")}));
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 1), -59);
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 2), 413);
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 3), 7);
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 4), 4);
+        EXPECT_NEAR(sim::fieldItem(inst, 1, 5), -17.15, 1e-5);
+    }
+}
+
+// An item box left for another box is checked; left for Cancel or the calculator's Apply it is
+// not (they drop or copy values and take none), nor for the channel list, whose page change
+// checks the page once.
+TEST_F(FieldCalPages, CancelAndApplyDoNotCheckTheBoxLeft)
+{
+    instrument(kAddress, SensorModel::KP44);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.txtCalc[0]->setText(QStringLiteral("10"));
+        d.txtCalc[1]->setText(QStringLiteral("5"));
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QLineEdit* slope = d.txtCalValue[1];
+        slope->setFocus();
+        slope->setText(QStringLiteral("abc"));
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_TRUE(env.prompts.shown.empty());
+        // Another box takes values: the box left is checked, once.
+        slope->setFocus();
+        d.txtCalValue[2]->setFocus();
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Cal value must be numeric!"});
+        // A click on another entry: the page's own check, once, and the page stays.
+        slope->setText(QStringLiteral("xyz"));
+        slope->setFocus();
+        QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                          d.lvChannels->visualItemRect(d.lvChannels->item(1)).center());
+        EXPECT_EQ(env.prompts.shown.size(), 2u);
+        EXPECT_EQ(d.CurrentItem(), 1);
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.shown.size(), 2u);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+}
+
+// A failed read of the field calibration shows its box and the dialog does not open.
+TEST_F(FieldCalPages, FailedReadDoesNotOpen)
+{
+    auto& inst = instrument(kAddress, SensorModel::KP44);
+    open(kAddress);
+    const int block = 0x8000 + inst.reg(0x8000 + 27);
+    failNext(kAddress, block, block + 1);
+    EXPECT_FALSE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [](frmFieldCal&) {}));
+    bool titled = false;
+    for (const auto& box : env.prompts.shown)
+        titled = titled || box.title.contains(QStringLiteral("Reading Calibration Data from Sensor"));
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(env.main.enabled);
+}
+
+// User units typed on a logger page go into the instrument model when the page is left (the
+// Sensor window shows them); Cancel puts the units it had back.
+TEST_F(FieldCalPages, CancelPutsBackTheUserUnits)
+{
+    instrument(kAddress, SensorModel::KXR);
+    open(kAddress);
+    gsUnitsName[ChannelType::MilliVolt] = QStringLiteral("User");
+    const QString before = sensor.ChannelUnitsText(2);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(2);
+        ASSERT_TRUE(d.txtKXRUserUnits->isEnabled());
+        d.txtKXRUserUnits->selectAll();
+        QTest::keyClicks(d.txtKXRUserUnits, QStringLiteral("gal"));
+        d.lvChannels->setCurrentRow(1);
+        EXPECT_EQ(sensor.ChannelUnitsText(2), QStringLiteral("gal"));
+        d.cmdCancel->click();
+    }));
+    EXPECT_EQ(sensor.ChannelUnitsText(2), before);
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+}
+
+// ---- Advanced calibration ---------------------------------------------------------------------
+
+class FactoryCalPages : public CalTest {
+protected:
+    // A pH/ISE/Redox instrument below firmware 1.1 with the six parameters an initialisation
+    // gives it: temperature, pH, chloride ISE, Redox, bromide ISE, temperature; all enabled.
+    sim::ModelInstrument& pelagix(int address)
+    {
+        sim::ProfileOptions options;
+        options.firmware = 0x0100;
+        auto& inst = instrument(address, SensorModel::Pelagix, options);
+        sim::setChannelType(inst, 1, ChannelType::PH);
+        sim::setChannelType(inst, 2, ChannelType::ISE);
+        sim::setChannelType(inst, 3, ChannelType::Redox);
+        sim::SimChannel bromide = sim::typicalChannel(SensorModel::Pelagix, ChannelType::ISE, 4);
+        bromide.element = 2;
+        bromide.advanced[5] = 2;  // item 6, the element
+        sim::putChannel(inst, 4, bromide);
+        inst.setReg(0x800A, 0x3F);
+        inst.setReg(0x800B, 0);
+        return inst;
+    }
+
+    static QStringList entries(const frmFactoryCal& d)
+    {
+        QStringList out;
+        for (int i = 0; i < d.lvChannels->count(); ++i)
+            out << d.lvChannels->item(i)->text();
+        return out;
+    }
+
+    int descriptionRegister(const sim::Instrument& inst, int channel) const
+    {
+        return 0x8000 + inst.reg(0x8000 + 31) + channel * 10;
+    }
+    static int tableRegister(const sim::Instrument& inst, int channel)
+    {
+        return 0x8000 + inst.reg(0x8000 + 16) + channel * 4;
+    }
+};
+
+// The electrodes listed by the kind they hold; the point headings' access keys; a P too small
+// keeps its page; a Redox electrode made a bromide ISE is renamed in the list and, on OK,
+// written as its channel code and then its description; below firmware 1.1 channel 5 follows
+// channel 0's m and b.
+TEST_F(FactoryCalPages, PelagixElectrodesByKind)
+{
+    int address = 50;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        auto& inst = pelagix(++address);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            EXPECT_EQ(entries(d), (QStringList{"Temperature", "pH", "ISE - Chloride", "Redox", "ISE - Bromide",
+                                               "Temperature"}));
+            EXPECT_EQ(d.lblCalc[0]->buddy(), d.txtCalc[0]);
+            EXPECT_EQ(d.lblCalc[3]->buddy(), d.txtCalc[2]);
+
+            d.txtCalValue[1]->setText(local("1.25"));
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            EXPECT_EQ(d.cboPelagixType->currentText(), QStringLiteral("pH"));
+            d.txtCalValue[7]->setText(local("0.005"));
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            EXPECT_EQ(d.CurrentItem(), 2);
+            EXPECT_EQ(d.lvChannels->currentRow(), 1);
+            ASSERT_EQ(env.prompts.texts(), QStringList{"P must be > .01!"});
+            EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
+            d.txtCalValue[7]->setText(local("-2.5"));
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), 4);
+            EXPECT_EQ(d.lblCal[7]->text(), QStringLiteral("Offset:"));
+
+            d.cboPelagixType->setCurrentIndex(1);
+            d.cboPelagixType_Click();
+            d.cboPelagixElement->setCurrentIndex(2);
+            d.cboPelagixElement_Click();
+            EXPECT_EQ(d.txtParamDesc->text(), QStringLiteral("ISE-Bromide-4"));
+            EXPECT_EQ(d.lvChannels->item(3)->text(), QStringLiteral("ISE - Bromide"));
+            // An ISE needs its P (the Redox offset was 0).
+            d.txtCalValue[7]->setText(local("3.25"));
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 0, 1), 1.25);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 5, 1), 1.25);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 1, 7), -2.5);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 3, 7), 3.25);
+        // Kind 4, element 2.
+        EXPECT_EQ(inst.reg(tableRegister(inst, 3)), 0x0204);
+        EXPECT_EQ(sim::channelText(inst, 3, sim::ChannelText::Description), QStringLiteral("ISE-Bromide-4"));
+        const std::vector<int> starts = writeStarts(address);
+        const auto at = [&starts](int reg) { return std::find(starts.begin(), starts.end(), reg) - starts.begin(); };
+        EXPECT_LT(at(tableRegister(inst, 3)), at(descriptionRegister(inst, 3)));
+        EXPECT_LT(at(descriptionRegister(inst, 3)), static_cast<long>(starts.size()));
+        // Electrodes whose kind and element stay are not written.
+        for (const int ch : {1, 2, 4})
+            EXPECT_EQ(at(tableRegister(inst, ch)), static_cast<long>(starts.size())) << ch;
+    }
+}
+
+// A description that cannot be written is reported, and the dialog reads the instrument again
+// and closes all the same.
+TEST_F(FactoryCalPages, FailedDescriptionWriteIsShownAndTheDialogCloses)
+{
+    auto& inst = pelagix(kAddress);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        d.lvChannels->setCurrentRow(3);
+        d.cboPelagixType->setCurrentIndex(0);
+        d.cboPelagixType_Click();
+        d.txtCalValue[7]->setText(QStringLiteral("2"));
+        const int desc = descriptionRegister(inst, 3);
+        failNext(kAddress, desc, desc + 9);
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    bool reported = false;
+    for (const auto& box : env.prompts.shown)
+        reported = reported || box.title.contains(QStringLiteral("Writing Calibration Data to Sensor"));
+    EXPECT_TRUE(reported);
+    // The code went in before the description's write failed.
+    EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ChannelType::PH);
+    EXPECT_FALSE(frmFactoryCal::Loaded());
+}
+
+// MVQ: m and b edited on A1 reach every A channel, those of B1 every B channel; A2 shows them
+// read-only with its note.
+TEST_F(FactoryCalPages, MvqCalibratesAllChannelsFromA1AndB1)
+{
+    auto& inst = instrument(kAddress, SensorModel::MVQ);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        EXPECT_TRUE(d.lblMVQ[0]->isVisible());
+        d.txtCalValue[1]->setText(QStringLiteral("1.5"));
+        QTest::keyClick(d.lvChannels, Qt::Key_Down);
+        d.txtCalValue[1]->setText(QStringLiteral("0.75"));
+        QTest::keyClick(d.lvChannels, Qt::Key_Down);
+        ASSERT_EQ(d.CurrentItem(), 3);
+        EXPECT_EQ(d.lblDefaultUnits->text(), QStringLiteral(" *** Calibrate m & b on channel 1 *** "));
+        EXPECT_TRUE(d.txtCalValue[1]->isReadOnly());
+        EXPECT_DOUBLE_EQ(Calibration::Val(d.txtCalValue[1]->text()), 1.5);
+        d.cmdOK->click();
+    }));
+    for (int ch = 0; ch < 16; ++ch)
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, ch, 1), ch % 2 ? 0.75 : 1.5) << ch;
+}
+
+// The thermistor of a temperature channel: its range's records; the one whose element code the
+// channel holds is chosen, none here, so the first is (the boxes keep their values); choosing
+// another fills A, B, C, KOhm and the span and locks them; OK writes them and puts the element
+// into the channel information.
+TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
+{
+    env.write(QStringLiteral("sensorelements.inf"),
+              "\"ParamName\",\"RangeCode\",\"Text\",\"KOhm\",\"MinTemp\",\"MaxTemp\",\"A\",\"B\",\"C\",\"ElementCode\"\r\n"
+              "\"Temperature\",2,\"User defined thermistor\",10,0,50,0.001,0.0002,1e-07,1\r\n"
+              "\"Temperature\",2,\"Test 20K\",20,-20,80,0.0015,0.00025,2e-07,7\r\n"
+              "\"Temperature\",1,\"Other range\",5,0,40,0.002,0.0003,3e-07,9\r\n");
+    auto& inst = instrument(kAddress, SensorModel::KC40);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_TRUE(d.cboThermistor->isVisible());
+        EXPECT_EQ(d.cboThermistor->count(), 2);
+        EXPECT_EQ(d.cboThermistor->currentText(), QStringLiteral("User defined thermistor"));
+        EXPECT_EQ(d.txtCalValue[3]->text(), QStringLiteral("2"));
+        EXPECT_FALSE(d.txtCalValue[4]->isReadOnly());
+        d.cboThermistor->setCurrentIndex(1);
+        d.cboThermistor_Click();
+        const QStringList boxes = {d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text(),
+                                   d.txtCalValue[7]->text(), d.txtCalValue[8]->text(), d.txtCalValue[9]->text()};
+        // The table's numbers are single precision: 0.0015 is 0.00150000001304 and 0.00025 is
+        // 0.000250000011874 as the table holds them.
+        EXPECT_EQ(boxes, (QStringList{local("0.001500000013"), local("0.000250000012"), local("0.000000200000"),
+                                      local("20.0000"), local("-20"), QStringLiteral("80")}));
+        EXPECT_TRUE(d.txtCalValue[4]->isReadOnly());
+        d.cmdOK->click();
+    }));
+    EXPECT_EQ(sim::advancedItem(inst, 0, 3), 7);
+    EXPECT_NEAR(sim::advancedItem(inst, 0, 4), 0.0015, 1e-9);
+    EXPECT_NEAR(sim::advancedItem(inst, 0, 6), 2e-7, 1e-13);
+    EXPECT_EQ(sim::advancedItem(inst, 0, 7), 20);
+    EXPECT_EQ(sim::advancedItem(inst, 0, 8), -20);
+    // Thermistor2 (16) with element 7.
+    EXPECT_EQ(inst.reg(tableRegister(inst, 0)), 16 + 256 * 7);
+}
+
+// A channel switched off in the list is not checked while its boxes are typed in, but what OK
+// writes of it is: text that is not a number, or a number with digit grouping (which would be
+// read as its part before the separator), keeps the page; a plain number is written.
+TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
+{
+    const char* grouped[] = {"1,234.5", "1.234,5", "1\u202F234,5"};
+    int address = 60;
+    int k = 0;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        auto& inst = instrument(++address, SensorModel::KXR);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            d.lvChannels->item(2)->setCheckState(Qt::Unchecked);
+            d.lvChannels->setCurrentRow(2);
+            for (const QString& text : {QStringLiteral("abc"), QString::fromUtf8(grouped[k])}) {
+                env.prompts.shown.clear();
+                d.txtCalValue[1]->setText(text);
+                d.txtCalValue[2]->setText(QStringLiteral("5"));
+                d.cmdOK->click();
+                EXPECT_TRUE(d.isVisible()) << qPrintable(text);
+                EXPECT_EQ(env.prompts.texts(), QStringList{"Value must be numeric."}) << qPrintable(text);
+                EXPECT_TRUE(sim::registerWrites(env.bus, address).empty()) << qPrintable(text);
+            }
+            d.txtCalValue[1]->setText(local("1234.5"));
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 2, 1), 1234.5);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 2, 2), 5);
+        EXPECT_EQ(inst.reg(0x800A), 0x3);
+        ++k;
+    }
+}
+
+// Cancel does not check the calculator entry the user leaves.
+TEST_F(FactoryCalPages, CancelDoesNotCheckTheEntryLeft)
+{
+    instrument(kAddress, SensorModel::KXR);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_TRUE(d.framCalc->isVisible());
+        d.txtCalc[0]->setFocus();
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("x"));
+        d.txtCalc[2]->setFocus();
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Entry must be numeric!"});
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+    }));
+}
+
+// A mouse click on another entry while the page refuses to be left: one message, and the entry
+// of the page stays the current and selected one. A click on the current entry sets its page up
+// again (the typed text goes back to the working copy's).
+TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
+{
+    pelagix(kAddress);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        auto click = [&d](int row) {
+            QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                              d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+            QApplication::processEvents();
+        };
+        d.txtCalValue[8]->setText(QStringLiteral("abc"));
+        click(1);
+        EXPECT_EQ(d.txtCalValue[8]->text(), Calibration::Fixed(sensor.AdvancedCal(1, 8), 3));
+        d.txtCalValue[7]->setText(QStringLiteral("0.005"));
+        click(2);
+        EXPECT_EQ(env.prompts.texts(), QStringList{"P must be > .01!"});
+        EXPECT_EQ(d.CurrentItem(), 2);
+        EXPECT_EQ(d.lvChannels->currentRow(), 1);
+        ASSERT_EQ(d.lvChannels->selectedItems().size(), 1);
+        EXPECT_EQ(d.lvChannels->selectedItems().front(), d.lvChannels->item(1));
+    }));
+}
+
+// Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the
+// parabola d0 = 100, d1 = -55, d2 = 5 (shown with one decimal more than the items' 6); Apply puts
+// the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
+TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
+{
+    auto& inst = electrode(kAddress, ChannelType::Nitrate);
+    for (const std::uint16_t mv : {100, 50, 10})
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_TRUE(d.framCalcNitrate->isVisible());
+        EXPECT_FALSE(d.cmdApplyNitrate->isEnabled());
+        const char* ppm[] = {"1", "10", "100"};
+        for (int p = 0; p < 3; ++p) {
+            QTest::keyClicks(d.txtCalc[static_cast<std::size_t>(6 + 2 * p)], QString::fromLatin1(ppm[p]));
+            measure(d, 3 + p);
+        }
+        EXPECT_EQ((QStringList{d.txtd0->text(), d.txtd1->text(), d.txtd2->text()}),
+                  (QStringList{local("100.0000000"), local("-55.0000000"), local("5.0000000")}));
+        ASSERT_TRUE(d.cmdApplyNitrate->isEnabled());
+        d.cmdApplyNitrate->click();
+        QStringList boxes;
+        for (int i = 1; i <= 7; ++i)
+            boxes << d.txtCalValue[static_cast<std::size_t>(i)]->text();
+        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.000000"),
+                                      local("10.000000"), local("100.000000"), local("-17.15")}));
+        d.cmdOK->click();
+    }));
+    const double expected[] = {100, -55, 5, 1, 10, 100};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, i), expected[i - 1]) << i;
+}
+
+// F9 hides the dialog, opens the channel-math window on the same instrument and shows the dialog
+// again on the same page with its working copy.
+TEST_F(FieldCalPages, F9OpensChannelMathAndComesBackWithThePage)
+{
+    instrument(kAddress, SensorModel::KP44);
+    open(kAddress);
+    bool cameBack = false;
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        d.txtCalValue[1]->setText(QStringLiteral("1.5"));
+        QTest::keyClick(&d, Qt::Key_F9);
+        EXPECT_FALSE(d.isVisible());
+        // Once the dialog is shown again (or after many turns of the event loop, so a dialog
+        // that never comes back does not hang the test).
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, &cameBack, this, poll, turns = 0]() mutable {
+            if (!d.isVisible() && ++turns < 500)
+                return;
+            poll->stop();
+            cameBack = d.isVisible();
+            EXPECT_EQ(frmDebugMath::CurrentSensor(), &sensor);
+            EXPECT_EQ(d.CurrentItem(), 2);
+            EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("1.5"));
+            d.cmdCancel->click();
+        });
+        poll->start(0);
+    }));
+    EXPECT_TRUE(cameBack);
+    if (frmDebugMath* window = frmDebugMath::Instance())
+        window->close();
+}
