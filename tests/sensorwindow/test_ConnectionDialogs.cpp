@@ -223,12 +223,12 @@ TEST_F(DialogTest, TheEditorChecksABoxWhenTheUserLeavesIt)
         QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, QStringLiteral("Well 9"));
 
-        // A letter typed into Max is dropped with a beep; 0 is refused (light red) and leaving the
-        // box names its range and brings the focus back.
+        // Entering Max selects its text; a letter typed there is dropped with a beep; 0 is refused
+        // (light red) and leaving the box names its range and brings the focus back.
         maxSensor->setFocus(Qt::MouseFocusReason);
         turns();
+        EXPECT_EQ(maxSensor->selectedText(), QStringLiteral("8"));
         const int beeps = env.desktop.beeps;
-        QTest::keyClick(maxSensor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(maxSensor, QStringLiteral("x0"));
         EXPECT_EQ(maxSensor->text(), QStringLiteral("0"));
         EXPECT_EQ(env.desktop.beeps, beeps + 2);
@@ -241,8 +241,12 @@ TEST_F(DialogTest, TheEditorChecksABoxWhenTheUserLeavesIt)
         EXPECT_EQ(QApplication::focusWidget(), maxSensor);
 
         // Cancel with the refused box still in front: no check, the dialog closes, nothing stored.
+        // (The button goes down, the events of the focus change run, the button comes up.)
         env.prompts.shown.clear();
-        QTest::mouseClick(child<QPushButton>(*dialog, QStringLiteral("cmdCancel")), Qt::LeftButton);
+        auto* cancel = child<QPushButton>(*dialog, QStringLiteral("cmdCancel"));
+        QTest::mousePress(cancel, Qt::LeftButton);
+        turns();
+        QTest::mouseRelease(cancel, Qt::LeftButton);
         turns();
         EXPECT_TRUE(env.prompts.shown.empty());
         checked = true;
@@ -422,6 +426,8 @@ TEST_F(DialogTest, TheOptionsSlidersShowTheirValuesInEveryNumberFormat)
         giRetries = 3;
         giTimeout = 1250;
         frmModbusConfig dialog(main.get());
+        dialog.show();
+        turns();
         auto* retryValue = child<QLabel>(dialog, QStringLiteral("lblRetryValue"));
         auto* timeoutValue = child<QLabel>(dialog, QStringLiteral("lblTimeoutValue"));
         EXPECT_EQ(retryValue->text(), QStringLiteral("3"));
