@@ -3,6 +3,7 @@
 // the line settings the utilities open their own port with. The in-process line keeps stray input
 // for the next read; a real port drops it as it comes, which only a real port can show.
 
+#include "QuietModemView.h"
 #include "WindowFixture.h"
 
 #include "link/Connections.h"
@@ -101,20 +102,6 @@ TEST(CommTestOnPty, CountsTheStrayBytesOfAChattyLine)
     EXPECT_TRUE(simulator.waitForFinished(kStartMs));
 }
 
-// A quiet view of the dial-out: the modem's port cannot be opened here, which is all this needs.
-struct QuietModemView : ModemView {
-    bool WindowLoaded() override { return true; }
-    void AppendModemLog(std::uint32_t, const QString&) override {}
-    bool StopEnabled() override { return true; }
-    void StopForDial() override {}
-    void ShowModemLog() override {}
-    void Progress(int, int) override {}
-    void ProgressVisible(bool, const QString&) override {}
-    void ShowDialoutBanner() override {}
-    void StopReadingsTimer() override {}
-    void StopForReadings() override {}
-};
-
 class OwnPortOnPty : public wintest::WindowTest {
 protected:
     int master_ = -1;
@@ -177,7 +164,7 @@ TEST_F(OwnPortOnPty, TheTestOpensTheInstrumentLineWithItsSettingsAndNoHandshakin
     env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemSettings"), QStringLiteral("9600,n,8,1"));
     gtConnections.Clear();
     gtConnections.Append({QStringLiteral("Site"), QStringLiteral("5551234"), 150, 0, 4, QString()});
-    QuietModemView view;
+    QuietModemView view;  // the modem's port cannot be opened here, which is all this needs
     ModemDialer dialer(view, main->MSComm1);
     EXPECT_EQ(dialer.DialConnection(1), ModemDialer::Outcome::PortFailed);
     gtConnections.Clear();

@@ -47,6 +47,19 @@ void whenShown(std::function<void(T*)> fn)
     fn(w);
 }
 
+// Runs Fn once the sensor search's window shows a finished search (its stop button reads
+// "Rescan" again), looking again on later turns of the event loop until then.
+void whenSearchEnded(std::function<void(frmFindSensors*)> fn)
+{
+    frmFindSensors* w = frmFindSensors::Instance();
+    auto* stop = w ? w->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+    if (!w || !w->isVisible() || !stop || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
+        QTimer::singleShot(0, [fn] { whenSearchEnded(fn); });
+        return;
+    }
+    fn(w);
+}
+
 class LinkWindowTest : public wintest::WindowTest {
 protected:
     LinkWindowTest() { LinkUtilities::Install(); }
@@ -239,13 +252,7 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
     // the way the case needs.
     const auto reinitialise = [&](const std::function<void()>& prepare) {
         bool clicked = false;
-        std::function<void()> look = [&] {
-            frmFindSensors* w = frmFindSensors::Instance();
-            auto* stop = w ? child<QPushButton>(w, QStringLiteral("cmdStop")) : nullptr;
-            if (!w || !w->isVisible() || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
-                QTimer::singleShot(0, look);
-                return;
-            }
+        QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
             auto* button = child<QPushButton>(w, QStringLiteral("cmdInitialize"));
             EXPECT_TRUE(button->isVisible());
             EXPECT_TRUE(button->isEnabled());
@@ -254,8 +261,7 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
             clicked = true;
             if (frmFindSensors::Instance() && frmFindSensors::Instance()->isVisible())
                 frmFindSensors::Instance()->close();
-        };
-        QTimer::singleShot(0, look);
+        }); });
         main->RunCommand(QStringLiteral("mnuDebugFind"));
         EXPECT_TRUE(clicked);
     };
@@ -460,17 +466,10 @@ TEST_F(LinkWindowTest, TheSensorWindowsDialogsShowTheirTextsInFull)
     const std::vector<Case> cases = {
         {"find sensors, after its search", [&] {
              QStringList clipped = notShown;
-             std::function<void()> look = [&] {
-                 frmFindSensors* w = frmFindSensors::Instance();
-                 auto* stop = w ? child<QPushButton>(w, QStringLiteral("cmdStop")) : nullptr;
-                 if (!w || !w->isVisible() || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
-                     QTimer::singleShot(0, look);
-                     return;
-                 }
+             QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
                  clipped = clippedTexts(w);
                  QTest::keyClick(w, Qt::Key_Escape);
-             };
-             QTimer::singleShot(0, look);
+             }); });
              main->RunCommand(QStringLiteral("mnuDebugFind"));
              return clipped;
          }},
