@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -90,6 +89,25 @@ qint16 LeadingNumber16(const QString& column)
     return static_cast<qint16>(rounded);
 }
 
+bool DialAccepted(const QString& dial)
+{
+    static const QString alphabet = QStringLiteral("0123456789 *#,WPTwpt!@-()");
+    for (const QChar c : dial)
+        if (!alphabet.contains(c))
+            return false;
+    return true;
+}
+
+QByteArray FileEncoding(const QString& text) { return text.toLatin1(); }
+
+bool FitsFileEncoding(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
 bool HasControlCharacter(const QString& text)
 {
     for (const QChar c : text)
@@ -101,11 +119,8 @@ bool HasControlCharacter(const QString& text)
 ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines)
 {
     ConnectionTable table;
-    // Written by this program in UTF-8; a table made by hand in an 8-bit code page reads as Latin-1.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(content);
-    if (utf8.hasError())
-        text = QString::fromLatin1(content);
+    // 8-bit text, read as it is written: every byte one character.
+    const QString text = QString::fromLatin1(content);
     // Lines end with carriage return and line feed, or with either alone (a table edited
     // elsewhere); no line end stays inside a field.
     qsizetype pos = 0;
@@ -122,8 +137,9 @@ ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedL
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 4)
             continue;
-        // A control character in a field would reach the chooser and the modem's commands.
-        if (std::any_of(fields.begin(), fields.end(), HasControlCharacter)) {
+        // A control character in a field would reach the chooser and the modem's commands; a
+        // dial string is sent after the modem's dial command, where only the dial alphabet is safe.
+        if (std::any_of(fields.begin(), fields.end(), HasControlCharacter) || !DialAccepted(fields[1])) {
             if (skippedLines)
                 skippedLines->append(lineNumber);
             continue;
@@ -158,8 +174,9 @@ void ReadConnections()
         numbers << QString::number(n);
     const bool one = skipped.size() == 1;
     platform::prompts().warning(
-        QStringLiteral("The connection table \"%1\" holds control characters "
-                       "inside a field on %2 %3. %4 not offered.")
+        QStringLiteral("The connection table \"%1\" holds control characters inside a field, or a dial "
+                       "string with characters other than digits, blanks and * # , W P T ! @ - ( ), "
+                       "on %2 %3. %4 not offered.")
             .arg(QDir::toNativeSeparators(file.fileName()), one ? QStringLiteral("line") : QStringLiteral("lines"),
                  numbers.join(QStringLiteral(", ")),
                  one ? QStringLiteral("That connection is") : QStringLiteral("Those connections are")),

@@ -45,15 +45,25 @@ namespace Connections {
 
 // Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
 // tab-separated fields, in file order. A missing or unreadable file gives an empty table. A line
-// with a control character inside a field is skipped, and a warning names the lines skipped.
+// with a control character inside a field, or with a dial string outside the dial alphabet, is
+// skipped, and a warning names the lines skipped.
 void ReadConnections();
 
-// The table of one file's text, by the rules of ReadConnections. The numbers (from 1) of the
-// lines skipped for a control character go to skippedLines when it is given.
+// The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
+// (Latin-1), as FileEncoding() writes it. The numbers (from 1) of the lines skipped go to
+// skippedLines when it is given.
 ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines = nullptr);
+// The table file's bytes for a text, and whether a text can be written there unchanged: the
+// 8-bit code page of the file (Latin-1) holds no character above U+00FF.
+QByteArray FileEncoding(const QString& text);
+bool FitsFileEncoding(const QString& text);
 // True when the text holds a control character (tab, carriage return, line feed, any other
 // character below a blank, or delete): such a text cannot stand in a field of the table.
 bool HasControlCharacter(const QString& text);
+// The dial alphabet: digits, blanks, the dial modifiers * # , W P T ! @ (the letters in either
+// case) and the formatting characters - ( ), which modems pass over. Anything else (a ";" that
+// would return the modem to its commands, a letter that is a command) is refused.
+bool DialAccepted(const QString& dial);
 // A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
 // nearest integer with halves to even; 0 outside the 16-bit range.
 qint16 LeadingNumber16(const QString& column);

@@ -18,16 +18,15 @@ void appendWord(QByteArray& bytes, int word)
     bytes.append(static_cast<char>(word & 0xFF));
 }
 
-// Until the wall clock's second changes, for at most a second, with events running.
+// Until the wall clock's second changes, for at most a second. No window events run: a timer's
+// request (a live reading, a tree update) would land between the frames.
 void waitForNextSecond()
 {
     platform::Clock& clock = platform::clock();
     const qint64 second = clock.now().toSecsSinceEpoch();
     const qint64 endMs = clock.ms() + 1000;
-    while (clock.now().toSecsSinceEpoch() == second && clock.ms() < endMs) {
-        clock.processEvents();
+    while (clock.now().toSecsSinceEpoch() == second && clock.ms() < endMs)
         clock.sleep(10);
-    }
 }
 }  // namespace
 
@@ -62,6 +61,9 @@ int Send(int address)
 {
     hooks::MainWindow& main = hooks::mainWindow();
     const QByteArray data = RequestData();
+    // The link is this command's from the first frame to the last: a live reading asked for
+    // meanwhile waits for the end.
+    Modbus::ModbusOp op(QLatin1String(OpName));
     int sent = 0;
     for (int n = Sends; n >= 1; --n) {
         main.StatusBar(QStringLiteral("Re-addressing"), QString::number(n));

@@ -11,6 +11,8 @@ namespace AddressRecovery {
 
 inline constexpr char Title[] = "Address Recovery Utility";
 inline constexpr char HelpFile[] = "AddressRecovery.html";
+// The operation that holds the link while the frames go out.
+inline constexpr char OpName[] = "Address Recovery";
 constexpr int Sends = 3;
 
 // The function-16 request after the function code: register, count 1, byte count 2, the word.
@@ -20,9 +22,10 @@ QByteArray RequestData();
 QString ConfirmText(int address);
 QString RunningText(int address, const QString& listText);
 
-// Sends the command three times: before each send the status bar shows "Re-addressing" and the
-// count (3, 2, 1) and the command waits, letting events run, until the wall clock's second has
-// changed (at most a second); after each, "DONE". Nothing is retried and no reply is checked.
+// Sends the command three times inside the operation "Address Recovery": before each send the
+// status bar shows "Re-addressing" and the count (3, 2, 1) and the command waits, without letting
+// window events run, until the wall clock's second has changed (at most a second); after each,
+// "DONE". Nothing is retried and no reply is checked. The caller stops live readings first.
 // Returns how many of the three frames reached the line (0 when the port is closed).
 int Send(int address);
 

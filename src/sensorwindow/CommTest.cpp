@@ -219,6 +219,7 @@ CommTester::Start CommTester::StartRun()
     beginRow();
     giRetries = std::max(0, WholeValue(retriesText));
     counters_.clear();
+    takeDroppedSinceSeen();  // what the line dropped before the run is nobody's idle count
     running_ = true;
     periodMs_ = *period;
     timerEnabled_ = true;
@@ -260,13 +261,25 @@ void CommTester::showTotals()
     row[7] = DelayText(counters_);
 }
 
+qint64 CommTester::takeDroppedSinceSeen()
+{
+    const qint64 dropped = platform::serial().droppedBytes();
+    // The count was cleared meanwhile (the statistics window's Clear): all of it is new.
+    const qint64 fresh = dropped >= droppedSeen_ ? dropped - droppedSeen_ : dropped;
+    droppedSeen_ = dropped;
+    return fresh;
+}
+
 void CommTester::Tick()
 {
     const Kind kind = KindOf(testText);
     if (!running_) {
+        // A real port drops input that comes while no reply is awaited, as it comes; what is left
+        // waiting arrived since the port last looked.
         platform::SerialLine& line = platform::serial();
         if (line.isOpen())
             idleBytes_ += line.readAll().size();
+        idleBytes_ += takeDroppedSinceSeen();
     } else if (kind != Kind::None) {
         giRetries = std::max(0, WholeValue(retriesText));
         const int registers = RegistersForSize(WholeValue(sizeText));
@@ -278,6 +291,8 @@ void CommTester::Tick()
         platform::Clock& clock = platform::clock();
         const qint64 before = clock.ms();
         const StatusCode status = Send(kind, address, registers);
+        // Input the request's flush dropped came while the run was on: no idle bytes.
+        takeDroppedSinceSeen();
         counters_.tests += 1;
         counters_.totalMs += clock.ms() - before;
         if (status != stsOK) {

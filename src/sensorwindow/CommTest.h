@@ -119,8 +119,10 @@ public:
     bool timerEnabled() const { return timerEnabled_; }
     int timerPeriodMs() const { return periodMs_; }
 
-    // One tick of the window's timer: one test while Run is on, otherwise the bytes waiting on
-    // the line are read and counted as idle bytes. Then a Write run stops after its 100th test.
+    // One tick of the window's timer: one test while Run is on, otherwise the bytes that arrived
+    // since the last tick are counted as idle bytes: those waiting on the line, which are read,
+    // and those the line itself dropped because no reply was awaited. Then a Write run stops
+    // after its 100th test.
     void Tick();
 
     // ---- Results ----
@@ -146,6 +148,8 @@ public:
 private:
     void beginRow();
     void showTotals();
+    // The line's count of dropped input as last seen; what it has dropped since is new.
+    qint64 takeDroppedSinceSeen();
 
     bool running_ = false;
     bool timerEnabled_ = false;
@@ -158,6 +162,7 @@ private:
     QString resultLine0_, resultLine1_;
     QString errorText_;
     qint64 idleBytes_ = 0;
+    qint64 droppedSeen_ = 0;
     std::vector<QStringList> rows_;
     int rowsAdded_ = 0;
 };

@@ -3,8 +3,6 @@
 namespace ConnectionEditor {
 
 namespace {
-const QString kDialAlphabet = QStringLiteral("0123456789*#,WPT!@ wpt");
-
 int limitOf(int column)
 {
     switch (column) {
@@ -47,7 +45,7 @@ QByteArray FileText(const std::vector<Row>& rows)
         }
         text += QStringLiteral("\r\n");
     }
-    return text.toUtf8();
+    return Connections::FileEncoding(text);
 }
 
 bool IsNumberColumn(int column) { return column == MaxSensor || column == Timeout || column == Retries; }
@@ -67,35 +65,30 @@ std::optional<QString> AcceptNumber(int column, const QString& text)
     return QString::number(value);
 }
 
-bool DialAccepted(const QString& text)
-{
-    for (const QChar c : text)
-        if (!kDialAlphabet.contains(c))
-            return false;
-    return true;
-}
-
 bool Accepted(int column, const QString& text)
 {
     if (IsNumberColumn(column))
         return AcceptNumber(column, text).has_value();
     if (column == Dial)
-        return DialAccepted(text);
-    return !Connections::HasControlCharacter(text);
+        return Connections::DialAccepted(text);
+    return !Connections::HasControlCharacter(text) && Connections::FitsFileEncoding(text);
 }
 
 QString RefusalText(int column)
 {
     switch (column) {
-    case Name: return QStringLiteral("The name may not hold control characters such as tabs or line breaks.");
+    case Name:
+        return QStringLiteral("The name may not hold control characters such as tabs or line breaks, nor "
+                              "characters outside Western European (Latin-1) text.");
     case Dial:
         return QStringLiteral("The dial string may hold only digits, blanks and the dialling characters "
-                              "* # , W P T ! @.");
+                              "* # , W P T ! @ - ( ).");
     case MaxSensor: return QStringLiteral("Max Sensor must be a whole number from 1 to 255.");
     case Timeout: return QStringLiteral("Timeout must be a whole number of milliseconds from 0 to 15000.");
     case Retries: return QStringLiteral("Retries must be a whole number from 0 to 16.");
     case ModemInit:
-        return QStringLiteral("The modem initialisation may not hold control characters such as tabs or line breaks.");
+        return QStringLiteral("The modem initialisation may not hold control characters such as tabs or line "
+                              "breaks, nor characters outside Western European (Latin-1) text.");
     default: return {};
     }
 }

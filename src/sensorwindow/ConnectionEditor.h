@@ -30,7 +30,9 @@ struct Row {
 std::vector<Row> RowsOf(const ConnectionTable& table);
 // A new connection: no name, no number, 8, 1200, 5 and no initialisation.
 Row NewRow();
-// The file: one line a row, its six cells joined by TAB, each line ended by CR LF (UTF-8).
+// The file: one line a row, its six cells joined by TAB, each line ended by CR LF, in the
+// table's 8-bit code page (Connections::FileEncoding), so a table read and written again comes
+// back byte for byte.
 QByteArray FileText(const std::vector<Row>& rows);
 
 // The number columns: typing admits only the digits 0 to 9 (and Backspace).
@@ -39,11 +41,9 @@ bool TypingAllowed(QChar key);
 // The text of a number box as the cell takes it ("008" gives "8"); nullopt when the box's text is
 // refused: not only digits, above the column's limit (255, 15000, 16), or 0 for MaxSensor.
 std::optional<QString> AcceptNumber(int column, const QString& text);
-// The dial string: only the dial alphabet (digits, "*", "#", ",", "W", "P", "T", "!", "@",
-// blank; the letters in either case).
-bool DialAccepted(const QString& text);
-// Whether a box's text is accepted: a number box by AcceptNumber, the dial box by DialAccepted,
-// the name and initialisation boxes when they hold no control character.
+// Whether a box's text is accepted: a number box by AcceptNumber, the dial box by the dial
+// alphabet (Connections::DialAccepted), the name and initialisation boxes when they hold no
+// control character and only characters the table's code page holds.
 bool Accepted(int column, const QString& text);
 // The warning shown when a refused box is left: the field and what it accepts.
 QString RefusalText(int column);

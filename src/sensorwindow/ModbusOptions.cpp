@@ -113,6 +113,8 @@ int ScaleTimeout(int value, bool x10)
 
 QString SliderTip(int value) { return QStringLiteral("  ") + QString::number(value) + QStringLiteral("  "); }
 
+QString TimeoutText(int milliseconds) { return QString::number(milliseconds) + QStringLiteral(" ms"); }
+
 bool PacketSizeValid(const QString& text, int* value)
 {
     double number = 0;

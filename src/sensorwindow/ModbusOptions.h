@@ -52,6 +52,9 @@ Presets ReadPresets();
 int ScaleTimeout(int value, bool x10);
 // A slider's tool tip: its value with two blanks on either side.
 QString SliderTip(int value);
+// The time-out slider's value as its label shows it: "1250 ms" (digits without grouping, as the
+// time-out is typed everywhere else).
+QString TimeoutText(int milliseconds);
 // The packet-size box: a number from 10 to 201 (its value, rounded, in *value).
 bool PacketSizeValid(const QString& text, int* value = nullptr);
 

@@ -79,6 +79,8 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
         port_.setCommPort(Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1"))));
         port_.Handshaking = platform::Handshake::Rts;
         if (!port_.Open()) {
+            // The control goes back to the instruments' handshaking, as a close would leave it.
+            port_.Handshaking = platform::Handshake::None;
             portError_ = port_.errorString();
             outcome = Outcome::PortFailed;
         } else {

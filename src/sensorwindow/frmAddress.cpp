@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -126,6 +127,19 @@ bool frmAddress::eventFilter(QObject* watched, QEvent* event)
     if (watched == lblNoSessions && event->type() == QEvent::MouseButtonRelease)
         lblNoSessions_Click();
     return QDialog::eventFilter(watched, event);
+}
+
+void frmAddress::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 bool frmAddress::cmdOK_Click()

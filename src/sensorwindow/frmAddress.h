@@ -28,6 +28,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Neither button answers Esc (nor Enter): the dialog closes only by its buttons.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int selectedAddress() const;

@@ -3,6 +3,7 @@
 #include "link/Hooks.h"
 #include "platform/Platform.h"
 #include "sensorwindow/AddressRecovery.h"
+#include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 #include "shell/ui/Look.h"
 
@@ -123,7 +124,10 @@ void frmAddressRecovery::cmdOK_Click()
     lblRunning->setText(AddressRecovery::RunningText(address, listText));
     lblRunning->show();
     repaint();
-    // Events run during the waits; nothing may be started meanwhile.
+    // Live readings stop (the instruments are about to change their addresses); nothing else may
+    // be started until the last frame is out.
+    if (frmSensor* sensorWindow = frmSensor::Instance(); sensorWindow && sensorWindow->ReadingsRunning())
+        sensorWindow->cmdStop_Click();
     setEnabled(false);
     hooks::mainWindow().SetEnabled(false);
     const int sent = AddressRecovery::Send(address);

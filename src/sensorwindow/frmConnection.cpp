@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,16 +22,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 using namespace ConnectionEditor;
 
 namespace {
 const QString kCom = QStringLiteral("COM");
 const QColor kRefused(255, 192, 192);
-// The maker's page on modem initialisation strings.
-const QString kModemInitPage = QStringLiteral("https://www.vqk.example/modem_init.htm");
+// The page on modem initialisation strings, beside the program.
+const QString kModemInitPage = QStringLiteral("modem_init.htm");
+constexpr qint64 kMaxHelpBytes = 1 << 20;
+
+// The page in a window of its own, over the editor.
+void showModemInitPage(QWidget* parent)
+{
+    const QString path = QDir(platform::places().programDir()).filePath(kModemInitPage);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxHelpBytes) {
+        platform::prompts().warning(QStringLiteral("The help page \"%1\" could not be read.")
+                                        .arg(QDir::toNativeSeparators(path)),
+                                    platform::appTitle());
+        return;
+    }
+    QDialog page(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    page.setObjectName(QStringLiteral("frmModemInitHelp"));
+    page.setWindowTitle(QStringLiteral("Modem Initialization"));
+    auto* text = new QTextBrowser(&page);
+    text->setObjectName(QStringLiteral("rtfHelp"));
+    text->setOpenLinks(false);
+    text->setHtml(QString::fromUtf8(file.readAll()));
+    auto* close = new QPushButton(QStringLiteral("Close"), &page);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    QObject::connect(close, &QPushButton::clicked, &page, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&page);
+    layout->addWidget(text, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    page.resize(look::Px(8400), look::Px(7200));
+    page.exec();
+}
 }  // namespace
 
 void frmConnection::Display()
@@ -169,18 +201,20 @@ void frmConnection::Timer1_Timer()
     drawList();
     showRow();
 
+    // The stored modem port is chosen when it can be opened; otherwise nothing is (a combo box
+    // would choose its first entry by itself, and OK would move the modem there).
     const int wanted = Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")));
     const int limit = CommPorts::ProbeLimit();
+    int chosen = -1;
     for (int n = 1; n <= limit; ++n) {
         const QString device = CommPorts::DeviceForPort(n);
         if (device.isEmpty() || !platform::serialPorts().canOpen(device))
             continue;
         cboCOM->addItem(CommPorts::EntryText(n));
         if (n == wanted)
-            cboCOM->setCurrentIndex(cboCOM->count() - 1);
+            chosen = cboCOM->count() - 1;
     }
-    if (cboCOM->count() > 0 && wanted < 1)
-        cboCOM->setCurrentIndex(-1);
+    cboCOM->setCurrentIndex(chosen);
     platform::desktop().setPointer(platform::Pointer::Default);
 }
 
@@ -335,7 +369,7 @@ void frmConnection::cmdInit_Click()
     if (platform::prompts().message(QStringLiteral("Go to VQK's web site for more information and samples?"),
                                     platform::Icon::Question, platform::Buttons::YesNo, platform::appTitle(),
                                     platform::Answer::Yes) == platform::Answer::Yes)
-        platform::desktop().openDocument(kModemInitPage);
+        showModemInitPage(this);
 }
 
 bool frmConnection::cmdOK_Click()
@@ -356,7 +390,19 @@ bool frmConnection::cmdOK_Click()
         return leaveCheck(Name);
     }
 
+    // The modem cannot share the port of the instrument line chosen in the port chooser: the
+    // dial's AT commands would go out onto the instruments' bus.
     const QString port = cboCOM->currentIndex() >= 0 ? cboCOM->currentText().right(2) : QString();
+    const Main* main = Main::instance();
+    if (!port.isEmpty() && main && main->ComPort() > 0 && Utils::LeadingNumber(port) == main->ComPort()) {
+        platform::prompts().warning(CommPorts::EntryText(main->ComPort()) +
+                                        QStringLiteral(" is the port of the instrument line chosen in the port "
+                                                       "chooser; the modem's commands would go to the instruments. "
+                                                       "Choose another port for the modem."),
+                                    platform::appTitle());
+        cboCOM->setFocus();
+        return false;
+    }
     AppSettings::SaveText(kCom, QStringLiteral("ModemPort"), port);
     AppSettings::SaveText(kCom, QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1"));
     AppSettings::SaveText(kCom, QStringLiteral("ModemVolume"), QString::number(Slider1->value()));

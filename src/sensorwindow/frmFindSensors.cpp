@@ -1,6 +1,7 @@
 #include "sensorwindow/frmFindSensors.h"
 
 #include "link/Globals.h"
+#include "link/STS.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
@@ -224,10 +225,25 @@ void frmFindSensors::cmdInitialize_Click()
     const SearchRow* row = currentRow();
     if (!row || !row->known() || row->address < 1)
         return;
-    // The whole read: the initialisation takes the firmware word from the instrument's map.
+    // Identification only: an instrument that needs initialising may fail every later read,
+    // and the initialisation dialog reads what it needs itself.
     CSensor sensor;
-    if (sensor.QueryInitialize(row->address) != stsOK)
+    const StatusCode rc = sensor.QuerySensorID(row->address);
+    if (rc != stsOK) {
+        if (rc != stsUserAbort)
+            STS::ShowStatusError(QStringLiteral("Identifying Sensor at Address ") + QString::number(row->address), rc);
         return;
+    }
+    // The answer may differ from the row's (another device now answers there, or one without the
+    // identity words): only a model of the new register layout is initialised.
+    if (Utils::InterfaceClass(sensor.SensorCode()) != 1) {
+        platform::prompts().warning(QStringLiteral("The device at address %1 identified itself as model code %2, "
+                                                   "which cannot be initialised.")
+                                        .arg(row->address)
+                                        .arg(sensor.SensorCode()),
+                                    platform::appTitle());
+        return;
+    }
     services::initialisation().Display(sensor);
     unloadAndRescan();
 }

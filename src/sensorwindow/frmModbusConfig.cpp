@@ -98,8 +98,22 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(framed(QStringLiteral("&Factory Suggested Settings"), this, cboFactoryOptions), 0, 0, 1, 2);
-    layout->addWidget(framed(QStringLiteral("&Retry Level"), this, sldRetry), 1, 0, 1, 2);
-    layout->addWidget(framed(QStringLiteral("&TimeOut Level"), this, sldTimeout, chkTimeoutX10), 2, 0, 1, 2);
+    // Each slider shows its value beside it (its tool tip holds it too).
+    lblRetryValue = new QLabel(this);
+    lblRetryValue->setObjectName(QStringLiteral("lblRetryValue"));
+    lblTimeoutValue = new QLabel(this);
+    lblTimeoutValue->setObjectName(QStringLiteral("lblTimeoutValue"));
+    for (QLabel* value : {lblRetryValue, lblTimeoutValue}) {
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(TimeoutText(MaxTimeoutX10)) + 4);
+    }
+    auto* timeoutValues = new QWidget(this);
+    auto* timeoutRow = new QHBoxLayout(timeoutValues);
+    timeoutRow->setContentsMargins(0, 0, 0, 0);
+    timeoutRow->addWidget(lblTimeoutValue);
+    timeoutRow->addWidget(chkTimeoutX10);
+    layout->addWidget(framed(QStringLiteral("&Retry Level"), this, sldRetry, lblRetryValue), 1, 0, 1, 2);
+    layout->addWidget(framed(QStringLiteral("&TimeOut Level"), this, sldTimeout, timeoutValues), 2, 0, 1, 2);
     layout->addWidget(framed(QStringLiteral("&Lowest Sensor Address"), this, cboMinSensor), 3, 0);
     layout->addWidget(framed(QStringLiteral("&Highest Sensor Address"), this, cboMaxSensor), 3, 1);
     layout->addWidget(framed(QStringLiteral("Highest &COM port"), this, udMaxCOM), 4, 0);
@@ -151,8 +165,15 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
                                     platform::appTitle());
     txtPacketsize->setText(QString::number(giMaxPacket));
 
-    connect(sldRetry, &QSlider::valueChanged, this, [this](int v) { sldRetry->setToolTip(SliderTip(v)); });
-    connect(sldTimeout, &QSlider::valueChanged, this, [this](int v) { sldTimeout->setToolTip(SliderTip(v)); });
+    showSliderValues();
+    connect(sldRetry, &QSlider::valueChanged, this, [this](int v) {
+        sldRetry->setToolTip(SliderTip(v));
+        showSliderValues();
+    });
+    connect(sldTimeout, &QSlider::valueChanged, this, [this](int v) {
+        sldTimeout->setToolTip(SliderTip(v));
+        showSliderValues();
+    });
     connect(chkTimeoutX10, &QCheckBox::clicked, this, &frmModbusConfig::chkTimeoutX10_Click);
     connect(cboMaxSensor, &QComboBox::currentIndexChanged, this, &frmModbusConfig::cboMaxSensor_Click);
     connect(cboMinSensor, &QComboBox::currentIndexChanged, this, &frmModbusConfig::cboMinSensor_Click);
@@ -160,6 +181,12 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     loaded_ = true;
+}
+
+void frmModbusConfig::showSliderValues()
+{
+    lblRetryValue->setText(QString::number(sldRetry->value()));
+    lblTimeoutValue->setText(TimeoutText(sldTimeout->value()));
 }
 
 void frmModbusConfig::fillList(QComboBox* list, int first, int last, const QString& select)

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -43,6 +44,8 @@ protected:
 
 private:
     void fillList(QComboBox* list, int first, int last, const QString& select);
+    // The sliders' values in the labels beside them.
+    void showSliderValues();
 
     bool loaded_ = false;
     bool refilling_ = false;
@@ -52,6 +55,8 @@ private:
     QComboBox* cboFactoryOptions = nullptr;
     QSlider* sldRetry = nullptr;
     QSlider* sldTimeout = nullptr;
+    QLabel* lblRetryValue = nullptr;
+    QLabel* lblTimeoutValue = nullptr;
     QCheckBox* chkTimeoutX10 = nullptr;
     QComboBox* cboMinSensor = nullptr;
     QComboBox* cboMaxSensor = nullptr;

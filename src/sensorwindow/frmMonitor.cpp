@@ -5,6 +5,7 @@
 #include "shell/ui/Look.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,18 +43,24 @@ void frmMonitor::Display(CSensor* Sensor)
         width += kColumnTwips[c];
     }
     w->resize(look::Px(width + kBorderTwips), look::Px(kHeightTwips));
+    // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
+    // beside the value, and its unit after it (a pressure and temperature instrument reads
+    // "Pressure" and "Temperature"; others show what they measure).
     const QFont font = look::SansFont(10);
-    const QString texts[kRows][2] = {{QStringLiteral("Pressure"), Sensor->ChannelUnitsText(0)},
-                                     {QStringLiteral("Temperature"), Sensor->ChannelUnitsText(1)}};
+    const int used = Sensor->ChannelsUsedCount();
     for (int r = 0; r < kRows; ++r) {
+        const int channel = r < used ? Sensor->ChannelMap(r) : -1;
+        const QString texts[2] = {channel >= 0 ? Sensor->ChannelTypeName(channel) : QString(),
+                                  channel >= 0 ? Sensor->ChannelUnitsText(channel) : QString()};
         for (int k = 0; k < 2; ++k) {
             QTableWidgetItem* item = cell(w->grid, r, k == 0 ? 0 : 2);
-            item->setText(texts[r][k]);
+            item->setText(texts[k]);
             item->setFont(font);
         }
     }
     w->move(look::Px(kStartTwips), look::Px(kStartTwips));
     w->show();
+    w->raise();
 }
 
 frmMonitor* frmMonitor::Instance() { return gWindow; }
@@ -65,9 +72,11 @@ void frmMonitor::Unload()
 }
 
 frmMonitor::frmMonitor()
-    : QWidget(Main::instance(), Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(Main::instance(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                    Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmMonitor"));
+    setWindowTitle(QStringLiteral("Monitor"));
     setAttribute(Qt::WA_DeleteOnClose);
     grid = new QTableWidget(kRows, 3, this);
     grid->setObjectName(QStringLiteral("grid"));
@@ -87,6 +96,15 @@ frmMonitor::~frmMonitor()
         gWindow = nullptr;
 }
 
+void frmMonitor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 CSensor* frmMonitor::sensor() const { return mSensor.data(); }
 
 void frmMonitor::follow(CSensor* sensor)
@@ -103,7 +121,7 @@ void frmMonitor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
     if (ResultCode != stsOK || !mSensor)
         return;
-    const int channels = std::min<int>(mSensor->ChannelCount(), kRows);
-    for (int ch = 0; ch < channels; ++ch)
-        cell(grid, ch, 1)->setText(mSensor->ResultsFormatted(ch, 5));
+    const int channels = std::min<int>(mSensor->ChannelsUsedCount(), kRows);
+    for (int r = 0; r < channels; ++r)
+        cell(grid, r, 1)->setText(mSensor->ResultsFormatted(r, 5));
 }

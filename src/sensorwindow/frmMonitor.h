@@ -1,9 +1,10 @@
 #pragma once
 
-// The pressure and temperature monitor: a small modeless window without a title bar that shows
-// the latest values of channels 0 and 1 of the instrument it is given, with their units, as that
-// instrument's readings arrive. It takes no readings itself and owns nothing: when the object it
-// follows goes away (the Sensor window replaces its instrument object) it keeps its last values.
+// The monitor: a small modeless tool window over the main window that shows the latest values
+// of the first two channels of the instrument it is given, each with its channel's type and
+// unit, as that instrument's readings arrive. It takes no readings itself and owns nothing: when
+// the object it follows goes away (the Sensor window replaces its instrument object) it keeps
+// its last values. Its close button and Esc close it.
 
 #include "link/STS.h"
 
@@ -16,8 +17,8 @@ class QTableWidget;
 class frmMonitor : public QWidget {
     Q_OBJECT
 public:
-    // Follows Sensor (nothing happens for none): labels and units written, the window at 1500,
-    // 1500 twips and shown. A second call reuses the window.
+    // Follows Sensor (nothing happens for none): the rows' types and units written, the window at
+    // 1500, 1500 twips and shown. A second call reuses the window.
     static void Display(CSensor* Sensor);
     static frmMonitor* Instance();
     // Closes the window, if any (the main window unloading).
@@ -26,6 +27,9 @@ public:
     // A reading of the followed instrument arrived.
     void mSensor_RealTimeReading(StatusCode ResultCode);
     CSensor* sensor() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmMonitor();

@@ -310,6 +310,16 @@ void frmTestComm::setRun(bool on)
         cboSize->setEditText(tester_.sizeText);
         Utils::LockControl(cboTest, true);
         txtAddr->setReadOnly(true);
+        // A box about to be disabled hands its focus to Run (F5 pressed in it): left to Qt, the
+        // focus would move on to the next box, whose entering switches the run off again. The
+        // box is not checked on the way out: the run has taken its text as it stands.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && (focused == cboRate || focused == cboSize || cboRate->isAncestorOf(focused) ||
+                        cboSize->isAncestorOf(focused))) {
+            startingRun_ = true;
+            chkRun->setFocus(Qt::OtherFocusReason);
+            startingRun_ = false;
+        }
         cboRate->setEnabled(false);
         cboSize->setEnabled(false);
         showGrid();
@@ -326,6 +336,7 @@ void frmTestComm::setRun(bool on)
             Timer1->setInterval(tester_.timerPeriodMs());
     }
     chkRun->setChecked(tester_.running());
+    chkRun->setText(tester_.running() ? QStringLiteral("Stop") : QStringLiteral("Run"));
 }
 
 void frmTestComm::Timer1_Timer()
@@ -487,7 +498,7 @@ bool frmTestComm::eventFilter(QObject* watched, QEvent* event)
         if (w && w->parentWidget() && (w->parentWidget() == cboSize || w->parentWidget() == cboRate))
             w = w->parentWidget();
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (closing_ || startingRun_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
         if ((w == txtAddr || w == txtTries || w == cboSize || w == cboRate) && !boxLeft(w)) {
             if (w != cboSize)

@@ -63,6 +63,7 @@ private:
     CommTester tester_;
     bool ticking_ = false;
     bool closing_ = false;
+    bool startingRun_ = false;  // a run hands the focus of a box it disables to Run
     bool destroying_ = false;  // the controls go: the event filter stands aside
 
     QComboBox* cboTest = nullptr;

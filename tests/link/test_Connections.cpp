@@ -45,14 +45,14 @@ TEST(Connections, ParseLines)
         "\r\n"
         " Site B \tW,,9\t5\t3000abc\t3\tATX3\textra\tmore\r\n"
         "big\t1\t70000\tletters\t-2\r\n"
-        "last line without end\tx\t1\t2");
+        "last line without end\t(555) 01\t1\t2");
     ASSERT_EQ(table.Count(), 4);
     EXPECT_FALSE(table.Has(0));
     EXPECT_FALSE(table.Has(5));
     EXPECT_EQ(table[1], (ConnectionEntry{"Site A", "555-1234", 1200, 0, 32, QString()}));
     EXPECT_EQ(table[2], (ConnectionEntry{" Site B ", "W,,9", 3000, 3, 5, "ATX3"}));
     EXPECT_EQ(table[3], (ConnectionEntry{"big", "1", 0, -2, 0, QString()}));
-    EXPECT_EQ(table[4], (ConnectionEntry{"last line without end", "x", 2, 0, 1, QString()}));
+    EXPECT_EQ(table[4], (ConnectionEntry{"last line without end", "(555) 01", 2, 0, 1, QString()}));
 
     EXPECT_TRUE(Connections::ParseConnections("").IsEmpty());
     EXPECT_TRUE(Connections::ParseConnections("a\tb\tc\r\n\r\nonly one\r\n").IsEmpty());
@@ -62,8 +62,12 @@ TEST(Connections, ParseLines)
     EXPECT_EQ(bare[1], (ConnectionEntry{"A", "1", 1200, 0, 32, QString()}));
     EXPECT_EQ(bare[2], (ConnectionEntry{"B", "2", 900, 3, 16, QString()}));
     EXPECT_EQ(bare[3], (ConnectionEntry{"C", "3", 500, 0, 8, QString()}));
-    // A table written by hand in an 8-bit code page keeps its accented names.
+    // The table is 8-bit text: every byte is one character, the way the editor writes it back.
     EXPECT_EQ(Connections::ParseConnections("Z\xfcrich\t1\t2\t3\r\n")[1].Name, QStringLiteral(u"Zürich"));
+    EXPECT_EQ(Connections::ParseConnections("Z\xc3\xbcrich\t1\t2\t3\r\n")[1].Name, QStringLiteral(u"ZÃ¼rich"));
+    EXPECT_EQ(Connections::FileEncoding(QStringLiteral(u"ZÃ¼rich")), QByteArray("Z\xc3\xbcrich"));
+    EXPECT_TRUE(Connections::FitsFileEncoding(QStringLiteral(u"Zürich ÿ")));
+    EXPECT_FALSE(Connections::FitsFileEncoding(QStringLiteral(u"Zürich €")));
 }
 
 TEST(Connections, ReadFromTheProgramFolder)
@@ -107,6 +111,38 @@ TEST(Connections, ALineWithAControlCharacterIsSkippedWithAWarning)
               "Good\t1\t8\t1200\r\nBad\t\x01\t8\t1200\r\n");
     Connections::ReadConnections();
     EXPECT_EQ(gtConnections.Count(), 1);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("on line 2. That connection is not offered.")));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+}
+
+TEST(Connections, ALineWhoseDialStringLeavesTheDialAlphabetIsSkipped)
+{
+    // After the dial command only the number and its modifiers may follow: a ";" would hand the
+    // rest of the line to the modem as commands.
+    struct Case {
+        const char* dial;
+        bool kept;
+    };
+    const Case cases[] = {{"9,5551234", true},  {"*70,W 555#1234!", true}, {"t555p1@", true},
+                          {"(555) 123-4567", true}, {"", true},           {"555;ATS0=1", false},
+                          {"555 ATZ", false},    {"555.1234", false},     {"555+1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dial);
+        EXPECT_EQ(Connections::DialAccepted(QString::fromLatin1(c.dial)), c.kept);
+        QList<int> skipped;
+        const ConnectionTable table =
+            Connections::ParseConnections(QByteArray("Site\t") + c.dial + "\t8\t1200\t5\t\r\n", &skipped);
+        EXPECT_EQ(table.Count(), c.kept ? 1 : 0);
+        EXPECT_EQ(skipped, c.kept ? QList<int>{} : QList<int>{1});
+    }
+
+    testsupport::SimEnv env;
+    writeFile(QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf")),
+              "Good\t5551234\t8\t1200\r\nHand made\t555;ATS0=1\t8\t1200\t5\t\r\n");
+    Connections::ReadConnections();
+    ASSERT_EQ(gtConnections.Count(), 1);
+    EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Good"));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("on line 2. That connection is not offered.")));
     EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);

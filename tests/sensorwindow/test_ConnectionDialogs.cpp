@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 
+#include "LayoutChecks.h"
+
 #include "link/Globals.h"
 #include "sensorwindow/frmAddress.h"
 #include "sensorwindow/frmBaudRate.h"
@@ -18,6 +20,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <QTextBrowser>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -47,6 +52,24 @@ QStringList numbers(int first, int last)
     for (int i = first; i <= last; ++i)
         out << QString::number(i);
     return out;
+}
+
+// The user's number format for one block; the previous one comes back at its end.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    ~LocaleScope() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+constexpr const char* kLocales[] = {"C", "de_DE", "fr_FR"};
+
+// Lets the event loop turn a few times (focus changes and the checks queued behind them).
+void turns(int n = 5)
+{
+    for (int i = 0; i < n; ++i)
+        QCoreApplication::processEvents();
 }
 
 class DialogTest : public WindowTest {
@@ -95,6 +118,177 @@ TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
     // The chooser offers the connections.
     EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(" Pump house ")), -1);
+}
+
+TEST_F(DialogTest, TheEditorWritesALatinOneTableBackByteForByteInEveryNumberFormat)
+{
+    // The 8-bit table of an older installation: a name with "ü", an init string with "é".
+    const QByteArray table = "Z\xfcrich Nord\t555-0100\t32\t1200\t3\tAT&F\r\n"
+                             "Lyc\xe9" "e\t(555) 0199\t8\t0\t0\tATM0 \xe9t\xe9\r\n";
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device7"), QStringLiteral("/dev/simport7"));
+    env.ports.openable << QStringLiteral("/dev/simport7");
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 7"));
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        env.writeProgramFile(QStringLiteral("connections.inf"), table);
+        frmConnection dialog(main.get());
+        dialog.Timer1_Timer();
+        auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral(u"Zürich Nord"));
+        EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("0"));
+        EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("txtSetting"), 2)->text(), QStringLiteral("1200"));
+        EXPECT_TRUE(dialog.cmdOK_Click());
+        EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+    }
+    // The chooser names the connection as the file does.
+    EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(u"Zürich Nord")), -1);
+}
+
+TEST_F(DialogTest, TheModemPortIsOneThatCanBeOpenedAndNotTheInstrumentLines)
+{
+    const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device7"), QStringLiteral("/dev/simport7"));
+    env.ports.openable << QStringLiteral("/dev/simport7");
+    ASSERT_EQ(main->ComPort(), 3);  // the chooser's direct port: the instrument line
+
+    // The stored modem port cannot be opened now: nothing is chosen, and OK stores nothing.
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 5"));
+    {
+        frmConnection dialog(main.get());
+        dialog.Timer1_Timer();
+        auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
+        EXPECT_EQ(items(com), (QStringList{"COM 3", "COM 7"}));
+        EXPECT_EQ(com->currentIndex(), -1);
+        EXPECT_EQ(com->currentText(), QString());
+        EXPECT_TRUE(dialog.cmdOK_Click());
+        EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
+    }
+
+    // The instrument line's port is refused for the modem; nothing is stored or written.
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 7"));
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    QFile::remove(program(QStringLiteral("connections.bak")));
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
+    EXPECT_EQ(com->currentText(), QStringLiteral("COM 7"));
+    com->setCurrentIndex(0);
+    dialog.box(ConnectionEditor::Name)->setText(QStringLiteral("Well 8"));
+    EXPECT_FALSE(dialog.cmdOK_Click());
+    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("COM 3 is the port of the instrument line")));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+    EXPECT_FALSE(QFile::exists(program(QStringLiteral("connections.bak"))));
+    com->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), QByteArray("Well 8\t9,5551234\t8\t1200\t5\t\r\n"));
+}
+
+TEST_F(DialogTest, TheEditorChecksABoxWhenTheUserLeavesIt)
+{
+    const QByteArray table = "A\t1\t8\t1200\t5\t\r\nB\t2\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<frmConnection*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Timer1_Timer();
+        dialog->activateWindow();
+        QLineEdit* name = dialog->box(ConnectionEditor::Name);
+        QLineEdit* maxSensor = dialog->box(ConnectionEditor::MaxSensor);
+        QLineEdit* dial = dialog->box(ConnectionEditor::Dial);
+
+        // The name emptied, then Tab: "Must enter a name." and the focus back in the name box.
+        name->setFocus(Qt::MouseFocusReason);
+        turns();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        EXPECT_EQ(name->text(), QString());
+        env.prompts.shown.clear();
+        QTest::keyClick(name, Qt::Key_Tab);
+        turns();
+        ASSERT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Must enter a name.")});
+        EXPECT_EQ(QApplication::focusWidget(), name);
+
+        // The other row's name, regardless of case: "Duplicate name" when the box is left.
+        QTest::keyClicks(name, QStringLiteral("b "));
+        env.prompts.shown.clear();
+        dial->setFocus(Qt::MouseFocusReason);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Duplicate name")});
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Well 9"));
+
+        // Entering Max selects its text; a letter typed there is dropped with a beep; 0 is refused
+        // (light red) and leaving the box names its range and brings the focus back.
+        maxSensor->setFocus(Qt::MouseFocusReason);
+        turns();
+        EXPECT_EQ(maxSensor->selectedText(), QStringLiteral("8"));
+        const int beeps = env.desktop.beeps;
+        QTest::keyClicks(maxSensor, QStringLiteral("x0"));
+        EXPECT_EQ(maxSensor->text(), QStringLiteral("0"));
+        EXPECT_EQ(env.desktop.beeps, beeps + 2);
+        EXPECT_EQ(maxSensor->palette().color(QPalette::Base), QColor(255, 192, 192));
+        env.prompts.shown.clear();
+        QTest::keyClick(maxSensor, Qt::Key_Tab);
+        turns();
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("1 to 255")));
+        EXPECT_EQ(QApplication::focusWidget(), maxSensor);
+
+        // Cancel with the refused box still in front: no check, the dialog closes, nothing stored.
+        // (The button goes down, the events of the focus change run, the button comes up.)
+        env.prompts.shown.clear();
+        auto* cancel = child<QPushButton>(*dialog, QStringLiteral("cmdCancel"));
+        QTest::mousePress(cancel, Qt::LeftButton);
+        turns();
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+        turns();
+        EXPECT_TRUE(env.prompts.shown.empty());
+        checked = true;
+    });
+    frmConnection::Display();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+    EXPECT_FALSE(QFile::exists(program(QStringLiteral("connections.bak"))));
+}
+
+TEST_F(DialogTest, TheModemInitButtonShowsTheShippedPage)
+{
+    QFile shipped(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QStringLiteral("modem_init.htm")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    env.writeProgramFile(QStringLiteral("modem_init.htm"), shipped.readAll());
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+
+    env.prompts.answer(platform::Answer::No);
+    dialog.cmdInit_Click();
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Go to VQK's web site for more information and samples?"));
+
+    QString shown;
+    env.prompts.answer(platform::Answer::Yes);
+    QTimer::singleShot(0, [&] {
+        if (QWidget* page = QApplication::activeModalWidget()) {
+            if (auto* text = page->findChild<QTextBrowser*>(QStringLiteral("rtfHelp")))
+                shown = text->toPlainText();
+            page->close();
+        }
+    });
+    dialog.cmdInit_Click();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Modem initialisation strings")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("AT&F")));
+    EXPECT_TRUE(env.desktop.opened.isEmpty());  // no web address
+
+    // Without the page: a message that says which file is missing.
+    QFile::remove(program(QStringLiteral("modem_init.htm")));
+    env.prompts.answer(platform::Answer::Yes);
+    dialog.cmdInit_Click();
+    EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("modem_init.htm")));
 }
 
 TEST_F(DialogTest, TheEditorsEditsAddAndDelete)
@@ -222,6 +416,33 @@ TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MinAddress")), QStringLiteral("40"));
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), QStringLiteral("126"));
     EXPECT_EQ(giMaxPacket, 57);
+}
+
+TEST_F(DialogTest, TheOptionsSlidersShowTheirValuesInEveryNumberFormat)
+{
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        giRetries = 3;
+        giTimeout = 1250;
+        frmModbusConfig dialog(main.get());
+        dialog.show();
+        turns();
+        auto* retryValue = child<QLabel>(dialog, QStringLiteral("lblRetryValue"));
+        auto* timeoutValue = child<QLabel>(dialog, QStringLiteral("lblTimeoutValue"));
+        EXPECT_EQ(retryValue->text(), QStringLiteral("3"));
+        EXPECT_EQ(timeoutValue->text(), QStringLiteral("1250 ms"));
+        auto* retry = child<QSlider>(dialog, QStringLiteral("sldRetry"));
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Right);
+        EXPECT_EQ(retryValue->text(), QStringLiteral("4"));
+        // "X 10" scales the value, and the label follows.
+        auto* x10 = child<QCheckBox>(dialog, QStringLiteral("chkTimeoutX10"));
+        QTest::mouseClick(x10, Qt::LeftButton);
+        EXPECT_EQ(timeoutValue->text(), QStringLiteral("12500 ms"));
+        EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldTimeout"))->toolTip(), QStringLiteral("  12500  "));
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(&dialog), QStringList());
+    }
 }
 
 TEST_F(DialogTest, ThePresetsOfTheFile)
@@ -430,6 +651,44 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
     EXPECT_EQ(sensor->ModbusAddress(), 2);
     EXPECT_NE(window().tree().find(QStringLiteral("P002")), nullptr);
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+}
+
+TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndTheKeysThatDoNothing)
+{
+    add(3, 1);  // the old register layout: the address goes in the high byte
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    CSensor* sensor = frmSensor::CurrentSensor();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_EQ(sensor->ModbusAddress(), 3);
+
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<frmAddress*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = child<QComboBox>(*dialog, QStringLiteral("cboAddress"));
+        list->setCurrentText(QStringLiteral(" 7"));
+        dialog->activateWindow();
+        list->setFocus();
+        turns();
+        requests();
+        // Neither Esc nor Enter does anything: the dialog stays, nothing is written.
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(list), key);
+            turns();
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        EXPECT_TRUE(requests().isEmpty());
+        QTest::mouseClick(child<QPushButton>(*dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+        checked = true;
+    });
+    frmAddress::Display(*sensor);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(requests().first(), writeFrame(3, 0xF600, 7 * 256));
+    EXPECT_NE(env.bus.find(7), nullptr);
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P007"));
+    EXPECT_EQ(glSensorCodes[7], 1);
 }
 
 // ---- The main window's commands reach the dialogs -----------------------------------------------------

@@ -18,8 +18,9 @@ TEST(ConnectionEditor, AFileItWroteComesBackByteForByte)
     // A name with blanks around it keeps them; an empty dial and initialisation leave their tabs.
     const QByteArray file = "Well 7\t9,5551234\t8\t1200\t5\t\r\n"
                             " Pump house \t\t255\t0\t16\tAT&F&C1\r\n"
-                            "Z\xc3\xbcrich\t5550000 W 12\t1\t15000\t0\t\r\n";
+                            "Z\xfcrich\t5550000 W 12\t1\t15000\t0\t\r\n";
     EXPECT_EQ(FileText(rowsOf(file)), file);
+    EXPECT_EQ(rowsOf(file)[2].cells[Name], QStringLiteral(u"Zürich"));
     EXPECT_EQ(FileText({}), QByteArray());
 
     // Numbers come back as plain decimals; a line of four fields gets all six.
@@ -45,11 +46,15 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
         {Timeout, "15000", true, "15000"}, {Timeout, "15001", false, ""},   {Retries, "0", true, "0"},
         {Retries, "16", true, "16"},      {Retries, "17", false, ""},       {Retries, " 5", false, ""},
         {Dial, "9,5551234", true, ""},    {Dial, "*70,W 555#1234!", true, ""}, {Dial, "t555p1@", true, ""},
-        {Dial, "", true, ""},             {Dial, "555-1234", false, ""},   {Dial, "555;ATZ", false, ""},
+        {Dial, "", true, ""},             {Dial, "555-1234", true, ""},    {Dial, "555;ATZ", false, ""},
         {Dial, "555\r", false, ""},       {Name, "Well 7", true, ""},       {Name, "Well\t7", false, ""},
         {Name, "Well\n7", false, ""},     {ModemInit, "AT&F&C1", true, ""}, {ModemInit, "ATZ\rATDT911", false, ""},
         {ModemInit, "AT\x01", false, ""},
     };
+    // A name or initialisation must fit the table's 8-bit code page (Latin-1).
+    EXPECT_TRUE(Accepted(Name, QStringLiteral(u"Zürich")));
+    EXPECT_FALSE(Accepted(Name, QStringLiteral(u"Zürich €")));
+    EXPECT_FALSE(Accepted(ModemInit, QStringLiteral(u"AT\u2013F")));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
         EXPECT_EQ(Accepted(c.column, QString::fromLatin1(c.text)), c.accepted);

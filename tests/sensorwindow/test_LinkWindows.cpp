@@ -6,6 +6,7 @@
 #include "LayoutChecks.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "sensor/CSensor.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/frmAddress.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -40,6 +42,19 @@ void whenShown(std::function<void(T*)> fn)
     T* w = T::Instance();
     if (!w || !w->isVisible()) {
         QTimer::singleShot(0, [fn] { whenShown<T>(fn); });
+        return;
+    }
+    fn(w);
+}
+
+// Runs Fn once the sensor search's window shows a finished search (its stop button reads
+// "Rescan" again), looking again on later turns of the event loop until then.
+void whenSearchEnded(std::function<void(frmFindSensors*)> fn)
+{
+    frmFindSensors* w = frmFindSensors::Instance();
+    auto* stop = w ? w->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
+    if (!w || !w->isVisible() || !stop || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
+        QTimer::singleShot(0, [fn] { whenSearchEnded(fn); });
         return;
     }
     fn(w);
@@ -111,6 +126,54 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
     EXPECT_FALSE(env.line.isOpen());  // opened by the window, closed by it
 }
 
+TEST_F(LinkWindowTest, CommTestRunsOnF5FromEveryBoxAndRunTurnsIntoStop)
+{
+    add(7, 5);
+    struct Box {
+        const char* name;
+    };
+    const Box boxes[] = {{"cboTest"}, {"txtAddr"}, {"txtTries"}, {"cboRate"}, {"cboSize"}};
+    bool checked = false;
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+        auto* run = child<QPushButton>(w, QStringLiteral("chkRun"));
+        auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+        EXPECT_EQ(run->text(), QStringLiteral("Run"));
+        w->activateWindow();
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(b.name);
+            QWidget* box = child<QWidget>(w, QString::fromLatin1(b.name));
+            // The user clicks into the box (entering some boxes switches Run off) and presses F5
+            // there; the key goes to whatever holds the focus.
+            box->setFocus(Qt::MouseFocusReason);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || (focus != box && !box->isAncestorOf(focus)) || w->tester().running()) {
+                ADD_FAILURE() << "the box does not hold the focus, or a run is on: "
+                              << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                              : std::string("none"))
+                              << " running " << w->tester().running();
+                break;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(w->tester().running());
+            EXPECT_TRUE(run->isChecked());
+            EXPECT_EQ(run->text(), QStringLiteral("Stop"));
+            EXPECT_EQ(timer->interval(), 60);
+            // F5 again, wherever the focus went, stops the run.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            EXPECT_FALSE(w->tester().running());
+            EXPECT_EQ(run->text(), QStringLiteral("Run"));
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+        checked = true;
+    }); });
+    frmTestComm::Display(7);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
 {
     add(7, 5);
@@ -176,6 +239,50 @@ TEST_F(LinkWindowTest, FindSensorsListsAndEscResetsTheSelectedInstrument)
     EXPECT_FALSE(env.line.isOpen());
 }
 
+TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisation)
+{
+    struct RecordingInitialisation : services::Initialisation {
+        std::vector<std::pair<int, qint32>> shown;  // address and model code of each opening
+        void Display(CSensor& sensor) override { shown.emplace_back(sensor.ModbusAddress(), sensor.SensorCode()); }
+    } initialisation;
+    services::setInitialisation(&initialisation);
+    gbFactoryMode = true;
+    add(3, 5);
+    // Reinitialise the row of address 3 once the search is over; Prepare breaks the instrument
+    // the way the case needs.
+    const auto reinitialise = [&](const std::function<void()>& prepare) {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+            auto* button = child<QPushButton>(w, QStringLiteral("cmdInitialize"));
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(button->isEnabled());
+            prepare();
+            QTest::mouseClick(button, Qt::LeftButton);
+            clicked = true;
+            if (frmFindSensors::Instance() && frmFindSensors::Instance()->isVisible())
+                frmFindSensors::Instance()->close();
+        }); });
+        main->RunCommand(QStringLiteral("mnuDebugFind"));
+        EXPECT_TRUE(clicked);
+    };
+
+    // An instrument that answers its identification but fails every later read: the dialog opens.
+    reinitialise([&] { env.bus.pushFault(3, sim::Fault{sim::Fault::Exception, 2, 50, {}}.onRegisters(0x0000, 0xFFFF)); });
+    ASSERT_EQ(initialisation.shown.size(), 1u);
+    EXPECT_EQ(initialisation.shown[0], (std::pair<int, qint32>{3, 5}));
+    env.bus.clearFaults();
+
+    // An identification that fails says so and opens nothing.
+    env.prompts.shown.clear();
+    reinitialise([&] { env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, 50, {}}); });
+    EXPECT_EQ(initialisation.shown.size(), 1u);
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_TRUE(env.prompts.shown.back().title.contains(QStringLiteral("Identifying Sensor at Address 3")));
+    env.bus.clearFaults();
+    gbFactoryMode = false;
+    services::setInitialisation(nullptr);
+}
+
 TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
 {
     env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
@@ -214,6 +321,90 @@ TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
     EXPECT_EQ(frmAddressRecovery::Instance(), nullptr);
     EXPECT_EQ(ext->text(), QString());
     EXPECT_EQ(main->statusBar()->findChild<QLabel*>(QStringLiteral("STATUS"))->text(), QString());
+}
+
+TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
+{
+    add(17, 5);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    window().cmdStart_Click();
+    ASSERT_TRUE(window().ReadingsRunning());
+    gbAdvancedUnlocked = true;
+    main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
+    frmAddressRecovery* w = frmAddressRecovery::Instance();
+    ASSERT_NE(w, nullptr);
+    child<QComboBox>(w, QStringLiteral("cboAddress"))->setCurrentIndex(17);
+
+    // Whatever runs from the window events meanwhile (a live reading asked for, the selected
+    // instrument's status refresh) must not reach the line between the frames.
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        Modbus::RequestReadings();
+        if (frmSensor* s = frmSensor::Instance())
+            s->RefreshSensorStatus();
+    });
+    requests();
+    other.start();
+    env.prompts.answer(platform::Answer::OK);
+    w->cmdOK_Click();
+    other.stop();
+    const QString recovery = frame({17, 16, 0xF6, 0x01, 0, 1, 2, 0x5A, 0xA5});
+    const QStringList sent = requests();
+    const qsizetype first = sent.indexOf(recovery);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sent.mid(first, 3), QStringList(3, recovery)) << sent.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(sent.count(recovery), 3);
+    EXPECT_FALSE(window().ReadingsRunning());
+    EXPECT_FALSE(gbModbusOpActive);
+    w->cmdCancel_Click();
+    settle();
+}
+
+TEST_F(LinkWindowTest, MonitorNamesEachValueByItsChannelAndClosesLikeAWindow)
+{
+    env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+    add(4, 6);  // temperature, then conductivity
+    auto sensor = std::make_unique<CSensor>();
+    ASSERT_EQ(sensor->QueryInitialize(4), stsOK);
+    const QLocale saved;
+    for (const char* name : {"C", "de_DE", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        frmMonitor::Display(sensor.get());
+        frmMonitor* w = frmMonitor::Instance();
+        ASSERT_NE(w, nullptr);
+        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+        EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Temperature"));
+        EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral(u"°C"));
+        EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Conductivity"));
+        EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral(u"µS/cm"));
+        ASSERT_EQ(sensor->QueryReadings(), stsOK);
+        // The temperature with its two decimals, the conductivity with one, in the user's format.
+        const QString point = QLocale().decimalPoint();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+") + QRegularExpression::escape(point) +
+                                       QStringLiteral("\\d\\d$"))
+                        .match(grid->item(0, 1)->text())
+                        .hasMatch())
+            << grid->item(0, 1)->text().toStdString();
+        EXPECT_EQ(grid->item(0, 1)->text(), sensor->ResultsFormatted(0, 5));
+        EXPECT_EQ(grid->item(1, 1)->text(), sensor->ResultsFormatted(1, 5));
+
+        // A window of its own: a title and a close button; Esc where the focus is closes it.
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Monitor"));
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowTitleHint));
+        w->activateWindow();
+        grid->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(grid),
+                        Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(frmMonitor::Instance(), nullptr);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
@@ -275,17 +466,10 @@ TEST_F(LinkWindowTest, TheSensorWindowsDialogsShowTheirTextsInFull)
     const std::vector<Case> cases = {
         {"find sensors, after its search", [&] {
              QStringList clipped = notShown;
-             std::function<void()> look = [&] {
-                 frmFindSensors* w = frmFindSensors::Instance();
-                 auto* stop = w ? child<QPushButton>(w, QStringLiteral("cmdStop")) : nullptr;
-                 if (!w || !w->isVisible() || stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
-                     QTimer::singleShot(0, look);
-                     return;
-                 }
+             QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
                  clipped = clippedTexts(w);
                  QTest::keyClick(w, Qt::Key_Escape);
-             };
-             QTimer::singleShot(0, look);
+             }); });
              main->RunCommand(QStringLiteral("mnuDebugFind"));
              return clipped;
          }},

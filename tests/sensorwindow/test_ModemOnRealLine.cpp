@@ -1,6 +1,7 @@
 // A dial-out through the quorvex-sim program's modem on a pseudo-terminal, then a scan through
 // the connected modem: the real QSerialPort path with RTS handshaking and the modem's speed.
 
+#include "QuietModemView.h"
 #include "ScanFixture.h"
 
 #include "link/Connections.h"
@@ -34,20 +35,6 @@ private:
     QDateTime start_ = QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0));
 };
 
-struct QuietView : ModemView {
-    QString log;
-    bool WindowLoaded() override { return true; }
-    void AppendModemLog(std::uint32_t, const QString& text) override { log += text; }
-    bool StopEnabled() override { return true; }
-    void StopForDial() override {}
-    void ShowModemLog() override {}
-    void Progress(int, int) override {}
-    void ProgressVisible(bool, const QString&) override {}
-    void ShowDialoutBanner() override {}
-    void StopReadingsTimer() override {}
-    void StopForReadings() override {}
-};
-
 TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
 {
     QProcess simulator;
@@ -77,7 +64,7 @@ TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
     gtConnections.Clear();
     gtConnections.Append({QStringLiteral("Site"), QStringLiteral("5551234"), 150, 0, 4, QString()});
 
-    QuietView view;
+    QuietModemView view;
     CommControl port;
     ModemDialer dialer(view, port);
     EXPECT_EQ(dialer.DialConnection(1), ModemDialer::Outcome::Connected) << dialer.PortError().toStdString();

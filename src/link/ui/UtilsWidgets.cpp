@@ -33,7 +33,8 @@ namespace Utils {
 namespace {
 
 // Keeps a locked combo box from changing its choice: swallows the mouse, the wheel and the keys
-// (except those that move the focus on) while the box's Locked property is set.
+// (except those that move the focus on, and the function keys, which are the window's commands;
+// F4 opens the list) while the box's Locked property is set.
 class ComboLock : public QObject {
 public:
     static constexpr char kName[] = "quorvex_ComboLock";
@@ -52,6 +53,8 @@ protected:
             return true;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key >= Qt::Key_F1 && key <= Qt::Key_F35 && key != Qt::Key_F4)
+                return false;
             return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape;
         }
         default:

@@ -24,9 +24,12 @@ Result OpenIfClosed(QString& error)
         error = QStringLiteral("No direct serial port is chosen.");
         return Result::Failed;
     }
+    // Every setting of the instrument line, each time: a modem's RTS/CTS handshaking left on the
+    // control would stall every request on an adapter whose CTS nobody drives.
     port.setCommPort(number);
     port.setSettings(AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"),
                                           QStringLiteral("38400,n,8,1")));
+    port.Handshaking = platform::Handshake::None;
     if (!port.Open()) {
         error = port.errorString();
         return Result::Failed;
