@@ -162,6 +162,41 @@ TEST(GraphImages, EachFormatIsWrittenAndReadsBackWithItsSize)
     EXPECT_FALSE(SaveGraphImage(image, dir.filePath("none/g.png"), ExportKind::Png).isEmpty());
 }
 
+TEST(GraphImages, GifKeepsEveryColourTheGraphDrawsWith)
+{
+    // Twenty colours drawn in bands (a graph's background, text, lines and grids) and seven
+    // hundred faint ones scattered over them (smoothed line edges): more than a GIF holds.
+    QImage image(400, 200, QImage::Format_RGB32);
+    std::vector<QRgb> drawn;
+    for (int k = 0; k < 20; ++k)
+        drawn.push_back(qRgb((k * 53) % 256, (k * 97 + 40) % 256, (k * 31 + 200) % 256));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, drawn[std::size_t(x / 20)]);
+    for (int k = 0; k < 700; ++k)
+        image.setPixel((k * 7) % 400, 1 + (k * 13) % 198, qRgb(k % 256, (k / 3) % 256, 128 + k % 100));
+    const QByteArray bytes = EncodeGif(image);
+    ASSERT_FALSE(bytes.isEmpty());
+    int error = 0;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    GifFileType* gif = DGifOpen(&buffer, [](GifFileType* g, GifByteType* out, int n) {
+        return static_cast<int>(static_cast<QBuffer*>(g->UserData)->read(reinterpret_cast<char*>(out), n));
+    }, &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    const ColorMapObject* map = gif->SColorMap;
+    EXPECT_EQ(map->ColorCount, 256);
+    // Each band's pixels (row 0 holds no scattered one) come back in their own colour.
+    for (int band = 0; band < 20; ++band) {
+        const GifByteType index = gif->SavedImages[0].RasterBits[band * 20 + 10];
+        const GifColorType c = map->Colors[index];
+        EXPECT_EQ(qRgb(c.Red, c.Green, c.Blue), drawn[std::size_t(band)]) << band;
+    }
+    DGifCloseFile(gif, &error);
+}
+
 TEST_F(Outputs, ReportHoldsPictureNoteAndTableWithTabStops)
 {
     setNote(QStringLiteral("Pump test\nsecond line"), true);

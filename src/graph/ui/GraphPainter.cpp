@@ -356,7 +356,11 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
         const double span = timeUpper - timeLower;
         const qint64 room = timeaxis::LabelRoom(right - left, textWidth(p, timeaxis::kSampleLabel));
         const double step = timeaxis::ChooseStep(span, room);
-        const auto ticks = timeaxis::Ticks(timeLower, timeUpper, left, right, step);
+        // Ticks closer than a pixel show nothing more: a window of far-apart times (a damaged time
+        // stamp far in the future) draws at most one per pixel column, so a pass stays quick.
+        const auto ticks = timeaxis::Ticks(timeLower, timeUpper, left, right, step, QLocale::system(),
+                                           std::max(1, right - left + 1));
+        res.timeTicks = static_cast<int>(ticks.size());
         for (const auto& tick : ticks) {
             const int x = round(tick.x);
             p.setPen(pen(axisColor, 1));
