@@ -114,8 +114,8 @@ void PaintFarFutureTime1M(benchmark::State& st)
 {
     static const graph::GraphState state = [] {
         graph::GraphState s = millionRecords();
-        // The last record some ten million days on.
-        s.time[std::size_t(kRecords)] = s.time[1] + 1e7;
+        // The last record some thousand million days on: 100000 ticks of the 10000-day step.
+        s.time[std::size_t(kRecords)] = s.time[1] + 1e9;
         for (int set = 0; set < graph::kLimitSets; ++set)
             s.upper(0, set) = s.time[std::size_t(kRecords)];
         graph::ZoomAllOutLimits(s);

@@ -626,9 +626,23 @@ bool frmData::gridScrollsSideways() const
 void frmData::Form_Resize()
 {
     statusBar(QStringLiteral("-"), QString());
-    if (QMdiSubWindow* frame = subWindow())
-        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
+    if (QMdiSubWindow* frame = subWindow()) {
+        const bool sized = Utils::EnforceMinSize(frame, kMinWidth, kMinHeight);
+        // A window made larger than the place it was given (a tile of many windows) moves back
+        // within the main window's area rather than running past its edge.
+        if (QMdiArea* area = frame->mdiArea(); area && !frame->isMaximized() && !frame->isMinimized()) {
+            const QRect inside = area->viewport()->rect();
+            QRect g = frame->geometry();
+            if (g.right() > inside.right())
+                g.moveRight(std::max(inside.right(), g.width() - 1));
+            if (g.bottom() > inside.bottom())
+                g.moveBottom(std::max(inside.bottom(), g.height() - 1));
+            if (g.topLeft() != frame->pos())
+                frame->move(g.topLeft());
+        }
+        if (!sized)
             return;
+    }
     const qint64 previous = mPageLines;
     const int a = fontPoints();
     // A pair of header labels is shown only when it ends left of the statistics box where this

@@ -10,6 +10,7 @@
 #include "platform/AppSettings.h"
 #include "platform/widgets/WidgetSeams.h"
 #include "platform/widgets/PrintDialog.h"
+#include "shell/Main.h"
 #include "shell/ShellGlobals.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QFileInfo>
@@ -576,6 +579,32 @@ TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(shownIn, QFileInfo(folder).absoluteFilePath());
     EXPECT_NE(typedName, QStringLiteral("Quorvex"));
+}
+
+TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)
+{
+    Main main;
+    main.resize(1280, 800);
+    main.show();
+    settle();
+    // Three windows before it: tiled side by side or one above the other, each slot is smaller
+    // than the File Display window's smallest size, which it keeps.
+    for (int k = 0; k < 3; ++k) {
+        QMdiSubWindow* sub = main.mdiArea()->addSubWindow(new QWidget);
+        sub->setWindowTitle(QStringLiteral("Other %1").arg(k));
+        sub->show();
+    }
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("tile.tvd"), ramp(50, {2000, 3000}))));
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(o == Qt::Vertical ? "side by side" : "one above the other");
+        main.TileChildren(o);
+        settle();
+        const QRect area = main.mdiArea()->viewport()->rect();
+        const QRect frame = window().parentWidget()->geometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Its scroll bar stands inside it.
+        EXPECT_LE(vsb()->geometry().right(), window().width() - 1);
+    }
 }
 
 }  // namespace
