@@ -33,19 +33,21 @@ Cell CalItemCell(double value, int decimals)
     return Cell::makeNumber(text.toDouble(), shown, text);
 }
 
-QString ShownText(const Cell& cell)
+QString ShownText(const Cell& cell, const QString& decimalPoint)
 {
-    if (cell.kind != Cell::Kind::Number || !std::isfinite(cell.value))
-        return cell.text;
-    QLocale locale;
-    if (locale.decimalPoint() == QLatin1String("."))
+    if (cell.kind != Cell::Kind::Number || decimalPoint == QLatin1String(".") || !std::isfinite(cell.value))
         return cell.text;
     // The same digits with the regional decimal mark; blanks and signs of the text kept.
     QString text = cell.text;
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     if (point >= 0)
-        text.replace(point, 1, locale.decimalPoint());
+        text.replace(point, 1, decimalPoint);
     return text;
+}
+
+QString ShownText(const Cell& cell)
+{
+    return cell.kind == Cell::Kind::Number ? ShownText(cell, QLocale().decimalPoint()) : cell.text;
 }
 
 Cell WholeCell(qint64 value) { return Cell::makeNumber(double(value), 0, QString::number(value)); }

@@ -80,5 +80,7 @@ Cell WholeCell(qint64 value);
 // The text a window shows for a cell: a number with the regional decimal mark (the files keep
 // "."), everything else as it is.
 QString ShownText(const Cell& cell);
+// The same with the regional decimal mark given (for many cells at once).
+QString ShownText(const Cell& cell, const QString& decimalPoint);
 
 }  // namespace datafiles

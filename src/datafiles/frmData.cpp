@@ -521,6 +521,7 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
     if (topRecord < 0)
         topRecord = mTopRecord;
     const qint64 count = std::min(lines, mRecordCount);
+    const QString point = QLocale().decimalPoint();
     const bool drawing = gridData->updatesEnabled();
     gridData->setUpdatesEnabled(false);
     qint64 shown = 0;
@@ -539,7 +540,7 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
                 item = new QTableWidgetItem;
                 gridData->setItem(gridRow, c, item);
             }
-            item->setText(datafiles::ShownText(cell));
+            item->setText(datafiles::ShownText(cell, point));
             item->setToolTip(row.tip);
             item->setForeground(cell.warning ? QBrush(kWarningColour) : palette().brush(QPalette::WindowText));
             if (c == 0)

@@ -52,37 +52,30 @@ std::vector<double> StatisticsColumnRights(double pageWidth, const std::vector<d
     if (needed > room)
         return {};
     // The columns whose texts fit their share keep it equal; the others are as wide as their
-    // text, and what they leave is shared by the rest.
+    // text, and what they leave is shared by the rest (which may push more out of the share).
     std::vector<bool> own(count, false);
-    if (!allFit) {
-        for (bool changed = true; changed;) {
-            changed = false;
-            double left = room;
-            std::size_t sharing = 0;
-            for (std::size_t c = 2; c < count; ++c) {
-                if (own[c])
-                    left -= widest[c] + gap;
-                else
-                    ++sharing;
-            }
-            const double each = sharing > 0 ? left / double(sharing) : 0;
-            for (std::size_t c = 2; c < count; ++c) {
-                if (!own[c] && widest[c] + gap > each) {
-                    own[c] = true;
-                    changed = true;
-                }
+    const auto share = [&] {
+        double left = room;
+        std::size_t sharing = 0;
+        for (std::size_t c = 2; c < count; ++c) {
+            if (own[c])
+                left -= widest[c] + gap;
+            else
+                ++sharing;
+        }
+        return sharing > 0 ? left / double(sharing) : 0.0;
+    };
+    for (bool changed = !allFit; changed;) {
+        changed = false;
+        const double each = share();
+        for (std::size_t c = 2; c < count; ++c) {
+            if (!own[c] && widest[c] + gap > each) {
+                own[c] = true;
+                changed = true;
             }
         }
     }
-    double left = room;
-    std::size_t sharing = 0;
-    for (std::size_t c = 2; c < count; ++c) {
-        if (own[c])
-            left -= widest[c] + gap;
-        else
-            ++sharing;
-    }
-    const double each = sharing > 0 ? left / double(sharing) : 0;
+    const double each = share();
     for (std::size_t c = 2; c < count; ++c) {
         x += own[c] ? widest[c] + gap : each;
         rights.push_back(x);

@@ -706,6 +706,15 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
                 cells.emplace_back(c, r);
         return cells;
     };
+    // The two conductivity models share their look.
+    const auto conductivityWidths = [](int) {
+        std::map<int, double> w{{6, 17}};
+        for (int c = 7; c <= 12; ++c)
+            w[c] = 13;
+        return w;
+    };
+    const auto conductivityHashes = [](int) { return std::vector<std::pair<int, int>>{{8, 5}, {9, 5}, {10, 5}}; };
+    const auto conductivityLefts = [](int, int) { return std::vector<std::pair<int, int>>{{10, 12}, {10, 10}}; };
     const Expect expects[] = {
         {SensorModel::Pelagix, [](int) { return std::map<int, double>{{3, 18}, {11, 17}, {12, 17}}; },
          [&](int n) { return hij(5, n + 4); }, noneLeft, [](int n) { return 2 * n + 12; }},
@@ -727,24 +736,8 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
              return w;
          },
          none, noneLeft, [](int n) { return 2 * n + 10; }},
-        {SensorModel::KC40,
-         [](int) {
-             std::map<int, double> w{{6, 17}};
-             for (int c = 7; c <= 12; ++c)
-                 w[c] = 13;
-             return w;
-         },
-         [](int) { return std::vector<std::pair<int, int>>{{8, 5}, {9, 5}, {10, 5}}; },
-         [](int, int) { return std::vector<std::pair<int, int>>{{10, 12}, {10, 10}}; }, [](int n) { return 2 * n + 11; }},
-        {SensorModel::KC44,
-         [](int) {
-             std::map<int, double> w{{6, 17}};
-             for (int c = 7; c <= 12; ++c)
-                 w[c] = 13;
-             return w;
-         },
-         [](int) { return std::vector<std::pair<int, int>>{{8, 5}, {9, 5}, {10, 5}}; },
-         [](int, int) { return std::vector<std::pair<int, int>>{{10, 12}, {10, 10}}; }, [](int n) { return 2 * n + 11; }},
+        {SensorModel::KC40, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
+        {SensorModel::KC44, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
         {SensorModel::MVQE,
          [](int n) {
              std::map<int, double> w;

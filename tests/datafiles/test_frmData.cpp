@@ -4,6 +4,7 @@
 #include "DataFilesFixture.h"
 #include "FileSizeLimit.h"
 #include "LayoutChecks.h"
+#include "PdfPrintDialog.h"
 
 #include "datafiles/frmData.h"
 #include "datafiles/frmBaroUtility.h"
@@ -211,29 +212,8 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
 }
 
-class PdfDialog : public platform::PrintDialog {
-public:
-    QString file;
-    int shows = 0;
-    bool accept = true;
-    QPageSize page{QPageSize::Letter};
-    bool choose(QPrinter& printer, const QString&) override
-    {
-        ++shows;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setPageSize(page);
-        return accept;
-    }
-};
-
-QString pdfText(const QString& file)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    text.waitForFinished(30000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+using PdfDialog = testsupport::PdfPrintDialog;
+using testsupport::PdfText;
 
 TEST(PrintLayout, RecordsPerPage)
 {
@@ -263,7 +243,7 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
     info.waitForFinished(30000);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
-    const QString printed = pdfText(dialog.file);
+    const QString printed = PdfText(dialog.file);
     EXPECT_TRUE(printed.contains(QStringLiteral("Hydro Field Services")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Page 1")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Page %1").arg(pages)));
@@ -278,41 +258,18 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 
 TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("refusals.tvd"), ramp(20, {2000, 3000}));
-    ASSERT_TRUE(frmData::Display(file));
-    PdfDialog dialog;
-    platform::setPrintDialog(&dialog);
-    struct Case {
-        const char* name;
-        std::function<void()> setUp;
-        QStringList messages;
-    };
-    const Case cases[] = {
-        {"cancelled dialog", [&] { dialog.accept = false; }, {}},
-        // A page of 2.5 inches: 3600 twips less the 2440 of the head and foot leave room for no row
-        // below the ten fixed ones.
-        {"no row fits",
-         [&] { dialog.page = QPageSize(QSizeF(8.5, 2.5), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
-         {QStringLiteral("The page is too short to hold the grid's fixed rows and one record row. Choose a "
-                         "larger paper size or a smaller font.")}},
-        {"printer failure",
-         [&] { dialog.file = path(QStringLiteral("no such folder/print.pdf")); },
-         {QStringLiteral("The printer could not be started: nothing was printed.")}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialog = PdfDialog();
-        dialog.file = path(QStringLiteral("refused.pdf"));
-        c.setUp();
-        env.prompts.shown.clear();
-        AppSettings::SaveText(QStringLiteral("Data"), QStringLiteral("Printer"), QStringLiteral("before"));
-        window().PrintSessionData();
-        EXPECT_EQ(shown(), c.messages);
-        EXPECT_FALSE(QFileInfo::exists(dialog.file));
-        if (!dialog.accept)
-            EXPECT_EQ(AppSettings::GetText(QStringLiteral("Data"), QStringLiteral("Printer")), QStringLiteral("before"));
-    }
-    platform::setPrintDialog(nullptr);
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("refusals.tvd"), ramp(20, {2000, 3000}))));
+    testsupport::CheckPrintRefusals(
+        {{"cancelled dialog", [](PdfDialog& d) { d.accept = false; }, {}},
+         // A page of 2.5 inches: 3600 twips less the 2440 of the head and foot leave room for no
+         // row below the ten fixed ones.
+         {"no row fits",
+          [](PdfDialog& d) { d.page = QPageSize(QSizeF(8.5, 2.5), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
+          {QStringLiteral("The page is too short to hold the grid's fixed rows and one record row. Choose a "
+                          "larger paper size or a smaller font.")}},
+         {"printer failure", [this](PdfDialog& d) { d.file = path(QStringLiteral("no such folder/print.pdf")); },
+          {QStringLiteral("The printer could not be started: nothing was printed.")}}},
+        path(QStringLiteral("refused.pdf")), QStringLiteral("Data"), env.prompts, [this] { window().PrintSessionData(); });
 }
 
 TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
@@ -329,7 +286,7 @@ TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
     window().PrintSessionData();
     platform::setPrintDialog(nullptr);
     gsCompanyName.clear();
-    const QStringList lines = pdfText(dialog.file).split(QLatin1Char('\n'));
+    const QStringList lines = PdfText(dialog.file).split(QLatin1Char('\n'));
     // The captions on one line and the values, whole, on the next.
     const auto captions = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
         return l.contains(QStringLiteral("Sensor SN")) && l.contains(QStringLiteral("Records"));

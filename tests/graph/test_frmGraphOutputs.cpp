@@ -3,6 +3,7 @@
 
 #include "../datafiles/DataFilesFixture.h"
 #include "LayoutChecks.h"
+#include "PdfPrintDialog.h"
 #include "RtfRead.h"
 
 #include "graph/GraphExport.h"
@@ -145,51 +146,18 @@ TEST_F(GraphOutputsWindow, ExportWritesPicturesAndTheReportAndRefusesOtherNames)
 TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
 {
     frmGraph& w = open(plotted());
-    class Dialog : public platform::PrintDialog {
-    public:
-        QString file;
-        bool accept = true;
-        QPageSize page{QPageSize::Letter};
-        bool choose(QPrinter& printer, const QString&) override
-        {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            printer.setPageSize(page);
-            return accept;
-        }
-    } dialog;
-    platform::setPrintDialog(&dialog);
-    struct Case {
-        const char* name;
-        std::function<void()> setUp;
-        QStringList messages;
-    };
-    const Case cases[] = {
-        {"cancelled dialog", [&] { dialog.accept = false; }, {}},
-        // A page 2 inches high: the graph has no room between the margins and the blocks below.
-        {"no room for the graph",
-         [&] { dialog.page = QPageSize(QSizeF(11, 2), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
-         {QStringLiteral("The page is too small to hold the graph. Choose a larger paper size, or hide the note "
-                         "or the statistics.")}},
-        {"printer failure", [&] { dialog.file = path(QStringLiteral("no such folder/graph.pdf")); },
-         {QStringLiteral("The graph could not be printed: the printer reported a failure.")}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialog.file = path(QStringLiteral("graph.pdf"));
-        dialog.accept = true;
-        dialog.page = QPageSize(QPageSize::Letter);
-        c.setUp();
-        env.prompts.shown.clear();
-        AppSettings::SaveText(QStringLiteral("Graph"), QStringLiteral("Printer"), QStringLiteral("before"));
-        action(w, "mnuPrint")->trigger();
-        EXPECT_EQ(env.prompts.texts(), c.messages);
-        EXPECT_FALSE(QFileInfo::exists(dialog.file));
-        if (!dialog.accept)
-            EXPECT_EQ(AppSettings::GetText(QStringLiteral("Graph"), QStringLiteral("Printer")), QStringLiteral("before"));
-        EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
-    }
-    platform::setPrintDialog(nullptr);
+    using testsupport::PdfPrintDialog;
+    testsupport::CheckPrintRefusals(
+        {{"cancelled dialog", [](PdfPrintDialog& d) { d.accept = false; }, {}},
+         // A page 2 inches high: the graph has no room between the margins and the blocks below.
+         {"no room for the graph",
+          [](PdfPrintDialog& d) { d.page = QPageSize(QSizeF(11, 2), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
+          {QStringLiteral("The page is too small to hold the graph. Choose a larger paper size, or hide the note "
+                          "or the statistics.")}},
+         {"printer failure", [this](PdfPrintDialog& d) { d.file = path(QStringLiteral("no such folder/graph.pdf")); },
+          {QStringLiteral("The graph could not be printed: the printer reported a failure.")}}},
+        path(QStringLiteral("graph.pdf")), QStringLiteral("Graph"), env.prompts, [&w] { action(w, "mnuPrint")->trigger(); });
+    EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
 }
 
 TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)
@@ -197,17 +165,7 @@ TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)
     // A Pelagix: five channels whose element names are long texts.
     frmGraph& w = open(dataFile(SensorModel::Pelagix, QStringLiteral("wide.tvd"), ramp(20, {2000, 3000})));
     action(w, "mnuViewStatistics")->trigger();
-    class Dialog : public platform::PrintDialog {
-    public:
-        QString file;
-        bool choose(QPrinter& printer, const QString&) override
-        {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            printer.setPageSize(QPageSize(QPageSize::Letter));
-            return true;
-        }
-    } dialog;
+    testsupport::PdfPrintDialog dialog;
     dialog.file = path(QStringLiteral("stats.pdf"));
     platform::setPrintDialog(&dialog);
     action(w, "mnuPrint")->trigger();
@@ -215,10 +173,7 @@ TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)
     ASSERT_TRUE(QFileInfo::exists(dialog.file));
     // Every cell of the table comes out of the page's text whole, each channel's cells on its line
     // in their order (overlapping texts would run into one another).
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dialog.file, QStringLiteral("-")});
-    text.waitForFinished(30000);
-    const QStringList printed = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList printed = testsupport::PdfText(dialog.file).split(QLatin1Char('\n'));
     const graph::StatisticsTable& t = w.Statistics();
     for (int r = 1; r < t.rowCount(); ++r) {
         const auto line = std::find_if(printed.begin(), printed.end(),
