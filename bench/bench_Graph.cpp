@@ -6,6 +6,9 @@
 //                        1920 x 1080 picture (goal: under 16 ms)
 //   PaintEightChannels1M the same with all 8 channels (goal: under 50 ms)
 //   PaintOneChannelPoints1M  one channel with Data Points on: a marker on every distinct pixel
+//   PaintFarFutureTime1M the one-channel pass when the last record's time stamp lies far in the
+//                        future (a damaged ".tvb"): the time axis may not cost more than the
+//                        records (goal: under 16 ms, as PaintOneChannel1M)
 //   ScrollStep1M         one step of the horizontal scroll bar over the file zoomed 10-fold:
 //                        limits, record range and a full pass, 100 steps (goal: mean under 16 ms)
 
@@ -106,6 +109,29 @@ BENCHMARK(PaintEightChannels1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PaintOneChannelPoints1M(benchmark::State& st) { paintBenchmark(st, 1, true); }
 BENCHMARK(PaintOneChannelPoints1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PaintFarFutureTime1M(benchmark::State& st)
+{
+    static const graph::GraphState state = [] {
+        graph::GraphState s = millionRecords();
+        // The last record some thousand million days on: 100000 ticks of the 10000-day step.
+        s.time[std::size_t(kRecords)] = s.time[1] + 1e9;
+        for (int set = 0; set < graph::kLimitSets; ++set)
+            s.upper(0, set) = s.time[std::size_t(kRecords)];
+        graph::ZoomAllOutLimits(s);
+        return s;
+    }();
+    const graph::ChannelSettings c = plotting(1);
+    graph::PaintOptions o;
+    o.font = look::SansFont(8.25);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    graph::GraphPainter painter;
+    for (auto _ : st) {
+        QPainter p(&image);
+        benchmark::DoNotOptimize(painter.Paint(p, image.size(), state, c, o));
+    }
+}
+BENCHMARK(PaintFarFutureTime1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ScrollStep1M(benchmark::State& st)
 {

@@ -63,13 +63,24 @@ struct Cell {
 
 using CellRow = std::vector<Cell>;
 
+// A value that is not a number or is infinite: the text the grid shows for it ("nan", "inf",
+// "-inf"), as text, so that no spreadsheet is handed it as a number.
+Cell NotANumberCell(double value);
+
 // Value rounded to Decimals (halves away from zero, as the windows show values) and written with
-// exactly that many decimals and "." as the decimal point; a negative Decimals gives 2.
+// exactly that many decimals and "." as the decimal point; a negative Decimals gives 2. A value
+// that is not finite gives NotANumberCell.
 Cell FixedCell(double value, int decimals);
 // The same rounding as the locale-aware fixed-point texts of the calibration items (no digit
 // grouping), with "." as the decimal point.
 Cell CalItemCell(double value, int decimals);
 // A whole number ("-" in front of a negative one).
 Cell WholeCell(qint64 value);
+
+// The text a window shows for a cell: a number with the regional decimal mark (the files keep
+// "."), everything else as it is.
+QString ShownText(const Cell& cell);
+// The same with the regional decimal mark given (for many cells at once).
+QString ShownText(const Cell& cell, const QString& decimalPoint);
 
 }  // namespace datafiles

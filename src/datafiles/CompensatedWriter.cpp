@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "link/Numeric.h"
 #include "link/Utils.h"
+#include "platform/FileWrite.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 
@@ -159,7 +160,8 @@ CompensationResult WriteCompensated(const CompensationJob& job)
                        file.errorString();
         return result;
     }
-    bool ok = file.write(head) == head.size();
+    QString writeError;
+    bool ok = platform::WriteAll(file, head, writeError);
 
     double k0 = 0;
     const QString range = src.ChannelRangeText(s.pressure);
@@ -209,17 +211,17 @@ CompensationResult WriteCompensated(const CompensationJob& job)
         putCount(rec + 32, baro.Data(k, b.pressure + 2));
         putCount(rec + 34, baro.Data(k, b.temperature + 2));
         if (++inBlock == kBlockRecords) {
-            ok = file.write(block.constData(), block.size()) == block.size();
+            ok = platform::WriteAll(file, block, writeError);
             inBlock = 0;
         }
         if (r % kProgressEvery == 0 && job.progress)
             job.progress(r);
     }
     if (ok && inBlock > 0)
-        ok = file.write(block.constData(), qint64(inBlock) * kTvbRecordBytes) == qint64(inBlock) * kTvbRecordBytes;
-    if (!ok || !file.commit()) {
+        ok = platform::WriteAll(file, block.left(qsizetype(inBlock) * kTvbRecordBytes), writeError);
+    if (!ok || !platform::CommitFile(file, writeError)) {
         result.error = QStringLiteral("Error writing ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
-                       file.errorString();
+                       writeError;
         file.cancelWriting();
         result.gapFound = false;
         return result;

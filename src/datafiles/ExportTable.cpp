@@ -4,6 +4,7 @@
 #include "datafiles/RecordGrid.h"
 #include "link/DateTime.h"
 #include "link/Utils.h"
+#include "platform/FileWrite.h"
 #include "sensor/CSensor.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
@@ -105,7 +106,10 @@ private:
     CellRow cells_;
 };
 
-Cell plainCell(double value) { return Cell::makeNumber(value, -1, PlainNumberText(value)); }
+Cell plainCell(double value)
+{
+    return std::isfinite(value) ? Cell::makeNumber(value, -1, PlainNumberText(value)) : NotANumberCell(value);
+}
 
 // A whole number as its own item: a blank (or "-") in front and one blank after.
 Cell numberItem(qint64 value)
@@ -595,7 +599,7 @@ QString CsvLine(const CellRow& cells)
         if (c.external && !text.isEmpty()) {
             const QChar first = text.at(0);
             if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
-                first == QLatin1Char('@'))
+                first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
                 text.prepend(QLatin1Char('\''));
         }
         const bool needs = c.quoted || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
@@ -669,7 +673,7 @@ private:
     static void number(double value, const DisplayNumber::Rounder& round, QByteArray& out)
     {
         if (!std::isfinite(value)) {
-            out += FixedCell(value, round.decimals()).text.toLatin1();
+            out += FixedCell(value, round.decimals()).text.toUtf8();
             return;
         }
         const double rounded = round(value);
@@ -731,7 +735,7 @@ private:
     {
         constexpr double kFirstDate2000 = 36526;
         if (!(value >= kFirstDate2000) || !std::isfinite(value) || value >= DateTime::EndValue) {
-            out += Utils::FormatDateTimeFraction(value, f.format).toLatin1();
+            out += Utils::FormatDateTimeFraction(value, f.format).toUtf8();
             return;
         }
         qint64 unitsPerSecond = 1;
@@ -748,7 +752,7 @@ private:
         const qint64 minute = static_cast<qint64>(whole) * 1440 + units / unitsPerMinute;
         if (minute != f.minute) {
             const QString text = Utils::FormatDateTimeFraction(value, f.format);
-            f.prefix = text.left(text.lastIndexOf(QLatin1Char(':')) + 1).toLatin1();
+            f.prefix = text.left(text.lastIndexOf(QLatin1Char(':')) + 1).toUtf8();
             f.minute = minute;
         }
         out += f.prefix;
@@ -784,8 +788,7 @@ private:
 
 }  // namespace
 
-bool WriteCsv(const ExportTable& table, const QString& path, QString& error,
-              const std::function<void(qint32)>& progress)
+bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -797,38 +800,44 @@ bool WriteCsv(const ExportTable& table, const QString& path, QString& error,
     buffer.reserve(kFlushAt + 4096);
     bool ok = true;
     auto flush = [&] {
-        if (!buffer.isEmpty() && file.write(buffer) != buffer.size())
-            ok = false;
+        if (ok && !buffer.isEmpty())
+            ok = platform::WriteAll(file, buffer, error);
         buffer.clear();
     };
+    buffer += "\xEF\xBB\xBF";
     for (const CellRow& row : table.head()) {
-        buffer += CsvLine(row).toLatin1();
+        buffer += CsvLine(row).toUtf8();
         buffer += "\r\n";
     }
     CellRow cells;
     std::optional<FastRecordLines> fast;
     if (QLocale().decimalPoint() == QLatin1String("."))
         fast.emplace(table.sensor(), table.showRaw(), table.compensated(), table.secondsFormat());
+    bool stopped = false;
     for (qint32 rec = 1; rec <= table.recordCount() && ok; ++rec) {
         if (fast) {
             fast->append(rec, buffer);
         } else {
             table.RecordLine(rec, cells);
-            buffer += CsvLine(cells).toLatin1();
+            buffer += CsvLine(cells).toUtf8();
         }
         buffer += "\r\n";
         if (buffer.size() >= kFlushAt)
             flush();
-        if (progress && rec % 10000 == 0)
-            progress(rec);
+        if (progress && rec % 10000 == 0 && !progress(rec)) {
+            stopped = true;
+            break;
+        }
     }
-    flush();
-    if (!ok || !file.commit()) {
-        error = file.errorString();
+    if (!stopped)
+        flush();
+    if (stopped || !ok) {
+        if (stopped)
+            error.clear();
         file.cancelWriting();
         return false;
     }
-    return true;
+    return platform::CommitFile(file, error);
 }
 
 }  // namespace datafiles

@@ -93,14 +93,17 @@ QString ProposedExportName(const QString& dataFile);
 
 // One CSV line (without its line end): cells joined by ",", a cell holding a comma, a double
 // quote, CR or LF (or marked quoted) written between double quotes with inner quotes doubled,
-// and text from an instrument or a file that starts with "=", "+", "-" or "@" given a leading
-// apostrophe.
+// and text from an instrument or a file that starts with "=", "+", "-", "@", a tab or a CR given
+// a leading apostrophe, so that a spreadsheet never takes it for a formula.
 QString CsvLine(const CellRow& cells);
 
-// Writes the table as CSV (8-bit, CR LF line ends) into Path, whole or not at all. Progress, when
-// given, is called every 10000 records with the records written. False with Error set when the
-// file cannot be written; the previous file of that name is then left as it was.
-bool WriteCsv(const ExportTable& table, const QString& path, QString& error,
-              const std::function<void(qint32)>& progress = {});
+// Called every 10000 records with the records written; false stops the writer.
+using ExportProgress = std::function<bool(qint32)>;
+
+// Writes the table as CSV (UTF-8 with a byte-order mark, so that spreadsheets read "°C" right;
+// CR LF line ends) into Path, whole or not at all. False when the file cannot be written, with
+// Error the system's reason; false with Error empty when Progress stopped it. Either way the
+// previous file of that name is left as it was and nothing else is left behind.
+bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress = {});
 
 }  // namespace datafiles

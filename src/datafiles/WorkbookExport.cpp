@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
+#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace datafiles {
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int kRightAlignedColumns = 34;  // A to AH
 constexpr double kFirstDate = 36526;      // 1 January 2000: earlier dates are shown as text
+constexpr double kPastLastDate = 2958466; // 1 January 10000: a spreadsheet's calendar ends before
 
 enum class Border { None, Hair, Thin, Medium };
 
@@ -123,7 +127,9 @@ public:
                     widths_[c] = 13;
                 numberRows(5, 5);
                 leftCells_ = {{12, 10}, {10, 10}};
-                band = info + 1;
+                // The "SensorSN," line of a KC40; the line before the sensor block's title of a
+                // KC44, whose field calibration has one heading line more.
+                band = code == SensorModel::KC40 ? info + 1 : info - 1;
                 break;
             case SensorModel::MVQE:
                 for (int c = 3; c <= n + 3; ++c)
@@ -157,6 +163,9 @@ public:
                 }
             }
         }
+        // Cells aligned left by the model stand in the sheet even when the line leaves them empty.
+        for (const auto& [r, c] : leftCells_)
+            rowStyles_[r][c].left = true;
         if (band > 0) {
             for (int r = band; r <= band + 5; ++r)
                 for (int c = 1; c <= 5; ++c)
@@ -254,11 +263,15 @@ public:
 
     lxw_error cell(lxw_row_t row, lxw_col_t col, const Cell& c, lxw_format* f)
     {
+        // A value that is not finite is never written as a number: a workbook holding one is
+        // damaged for the spreadsheet; it is written as the text the grid shows.
         switch (c.kind) {
         case Cell::Kind::Number:
-            return worksheet_write_number(sheet_, row, col, c.value, f);
+            if (std::isfinite(c.value))
+                return worksheet_write_number(sheet_, row, col, c.value, f);
+            return worksheet_write_string(sheet_, row, col, NotANumberCell(c.value).text.toUtf8().constData(), f);
         case Cell::Kind::Date:
-            if (c.value >= kFirstDate)
+            if (c.value >= kFirstDate && c.value < kPastLastDate)
                 return worksheet_write_number(sheet_, row, col, c.value, f);
             [[fallthrough]];
         case Cell::Kind::Text:
@@ -276,6 +289,8 @@ private:
     lxw_worksheet* sheet_;
     QHash<QString, lxw_format*> formats_;
 };
+
+QString systemReason(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 }  // namespace
 
@@ -295,8 +310,7 @@ bool FitsSheet(const ExportTable& table)
     return qint64(table.firstRecordRow()) - 1 + table.recordCount() <= kSheetRows;
 }
 
-bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error,
-                   const std::function<void(qint32)>& progress)
+bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
 {
     if (!FitsSheet(table)) {
         error = QStringLiteral("The file holds %L1 records; a worksheet holds at most %L2 rows.")
@@ -305,13 +319,25 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
         return false;
     }
     const QFileInfo target(path);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
-    if (!temp.open()) {
-        error = temp.errorString();
+    // The workbook is made beside its target under a name of its own, created as any new file is
+    // (the user's file-creation mask applies, unlike to a temporary file, which only its owner may
+    // read), and renamed into place when complete.
+    QString tempPath;
+    for (int attempt = 0; attempt < 100 && tempPath.isEmpty(); ++attempt) {
+        const QString candidate = target.absoluteDir().filePath(
+            QStringLiteral(".export-%1.xlsx").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile probe(candidate);
+        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            tempPath = candidate;
+        } else if (!QFileInfo::exists(candidate)) {
+            error = probe.errorString();
+            return false;
+        }
+    }
+    if (tempPath.isEmpty()) {
+        error = QStringLiteral("No working file could be made beside ") + target.fileName();
         return false;
     }
-    const QString tempPath = temp.fileName();
-    temp.close();
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -319,10 +345,12 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
     lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
     if (!book) {
         error = QStringLiteral("The workbook could not be created.");
+        QFile::remove(tempPath);
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_error result = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    bool stopped = false;
     const SheetLook look(table);
     Writer writer(book, sheet);
     for (const auto& [column, width] : look.widths()) {
@@ -356,19 +384,29 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
                 it = recordFormats.insert(key, writer.format(look.style(row, int(c) + 1, cell)));
             result = writer.cell(lxw_row_t(row - 1), lxw_col_t(c), cell, it.value());
         }
-        if (progress && rec % 10000 == 0)
-            progress(rec);
+        if (progress && rec % 10000 == 0 && !progress(rec)) {
+            stopped = true;
+            break;
+        }
     }
     const lxw_error closed = workbook_close(book);
     if (result == LXW_NO_ERROR)
         result = closed;
-    if (result != LXW_NO_ERROR) {
-        error = QString::fromUtf8(lxw_strerror(result));
+    if (stopped || result != LXW_NO_ERROR) {
+        if (stopped)
+            error.clear();
+        else
+            error = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
+                        ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)), systemReason(errno))
+                        : QString::fromUtf8(lxw_strerror(result));
         QFile::remove(tempPath);
         return false;
     }
+    // A new workbook gets the permissions any new file gets; one that is replaced keeps its own.
+    if (target.exists())
+        QFile::setPermissions(tempPath, QFile::permissions(target.absoluteFilePath()));
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        error = QStringLiteral("The workbook could not be put in place of ") + target.fileName();
+        error = QStringLiteral("The workbook could not be put in place of %1: %2").arg(target.fileName(), systemReason(errno));
         QFile::remove(tempPath);
         return false;
     }

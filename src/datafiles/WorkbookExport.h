@@ -5,13 +5,11 @@
 // in a date format, text always as text (never a formula), and the look of the CSV head: column
 // widths, bold headings with their borders, the bold band of the sensor block.
 
+#include "datafiles/ExportTable.h"
+
 #include <QString>
 
-#include <functional>
-
 namespace datafiles {
-
-class ExportTable;
 
 // Rows of one sheet.
 inline constexpr qint64 kSheetRows = 1048576;
@@ -23,10 +21,11 @@ QString DateNumberFormat(const QString& secondsFormat);
 // True when the table fits one sheet.
 bool FitsSheet(const ExportTable& table);
 
-// Writes the workbook into Path, whole or not at all (a temporary file in the same folder takes
-// its place when complete). Progress, when given, is called every 10000 records. False with Error
-// set on any failure of the writer; nothing is left behind then.
-bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error,
-                   const std::function<void(qint32)>& progress = {});
+// Writes the workbook into Path, whole or not at all (a working file in the same folder takes its
+// place when complete; a new workbook gets the permissions of any new file, a replaced one keeps
+// its own). Progress, when given, is called every 10000 records and stops the writer by answering
+// false. False with Error set on any failure of the writer, with Error empty when Progress stopped
+// it; nothing is left behind then.
+bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress = {});
 
 }  // namespace datafiles

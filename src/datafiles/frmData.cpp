@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,8 @@ DataWindowService gService;
 
 const char* const kCaptions[] = {"Sensor SN", "Sensor Type", "Sensor Name", "Session", "Records"};
 const QString kReading = QStringLiteral("Reading Data File");
+// Panel 1 once the file is shown, beside the time the reading took.
+const QString kRead = QStringLiteral("Data File Read");
 constexpr int kMinWidth = 5500;
 constexpr int kMinHeight = 5255;
 const QColor kWarningColour(196, 0, 0);
@@ -213,6 +217,7 @@ void frmData::buildControls()
     picFocus->setObjectName(QStringLiteral("picFocus"));
     picFocus->setFocusPolicy(Qt::StrongFocus);
     picFocus->resize(1, 1);
+    picFocus->installEventFilter(this);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -313,7 +318,7 @@ void frmData::Form_Unload()
     loaded_ = false;
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::SaveFormPosition(frame, QStringLiteral("Data"));
-    if (lastPanel1 == kReading)
+    if (lastPanel1 == kReading || lastPanel1 == kRead)
         setStatus(QString(), QString());
     if (Main* main = Main::instance())
         main->HideFontSize();
@@ -361,7 +366,7 @@ bool frmData::LoadFile(const QString& fileName)
     // Nothing is drawn from here until the new file's grid is built.
     mBusy = true;
 
-    mSensor = std::make_unique<CSensor>();
+    mSensor = std::make_shared<CSensor>();
     connect(mSensor.get(), &CSensor::Progress, this, &frmData::onProgress, Qt::DirectConnection);
     mFileName = fileName;
     grid_ = datafiles::RecordGrid();
@@ -382,7 +387,7 @@ bool frmData::LoadFile(const QString& fileName)
         return false;
     }
     if (mIsCompensated) {
-        auto baro = std::make_unique<CSensor>();
+        auto baro = std::make_shared<CSensor>();
         if (!baro->ExtractBaroData(fileName)) {
             platform::desktop().setPointer(platform::Pointer::Default);
             mFileName.clear();
@@ -430,7 +435,7 @@ bool frmData::LoadFile(const QString& fileName)
     } else {
         DisplayScreen(mTopRecord, mPageLines);
     }
-    setStatus(kReading, QStringLiteral("took %1 ms.").arg(platform::clock().ms() - start));
+    setStatus(kRead, QStringLiteral("took %1 ms.").arg(platform::clock().ms() - start));
     configureFileMenus(true);
     platform::desktop().setPointer(platform::Pointer::Default);
     return true;
@@ -475,7 +480,7 @@ void frmData::GridInit()
     gridData->setRowCount(mFixedRows);
     for (int r = 0; r < mFixedRows; ++r) {
         for (int c = 0; c < grid_.columnCount(); ++c) {
-            auto* item = new QTableWidgetItem(grid_.fixedCell(r, c).text);
+            auto* item = new QTableWidgetItem(datafiles::ShownText(grid_.fixedCell(r, c)));
             const bool fixedLook = r == 0 || r == datafiles::RecordGrid::TitleRow || c <= 1;
             if (fixedLook)
                 item->setBackground(palette().color(QPalette::Button));
@@ -497,7 +502,7 @@ void frmData::applyGridColumns()
         int width = col.sample.isEmpty() ? col.width : look::Tw(metrics.horizontalAdvance(col.sample)) + col.width;
         // Widened to the widest text of the statistics block.
         for (int r = 0; r < mFixedRows - 1; ++r) {
-            const int text = look::Tw(metrics.horizontalAdvance(grid_.fixedCell(r, c).text));
+            const int text = look::Tw(metrics.horizontalAdvance(datafiles::ShownText(grid_.fixedCell(r, c))));
             if (text + 150 > width)
                 width = text + 150;
         }
@@ -516,6 +521,7 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
     if (topRecord < 0)
         topRecord = mTopRecord;
     const qint64 count = std::min(lines, mRecordCount);
+    const QString point = QLocale().decimalPoint();
     const bool drawing = gridData->updatesEnabled();
     gridData->setUpdatesEnabled(false);
     qint64 shown = 0;
@@ -534,7 +540,7 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
                 item = new QTableWidgetItem;
                 gridData->setItem(gridRow, c, item);
             }
-            item->setText(cell.text);
+            item->setText(datafiles::ShownText(cell, point));
             item->setToolTip(row.tip);
             item->setForeground(cell.warning ? QBrush(kWarningColour) : palette().brush(QPalette::WindowText));
             if (c == 0)
@@ -621,12 +627,30 @@ bool frmData::gridScrollsSideways() const
 void frmData::Form_Resize()
 {
     statusBar(QStringLiteral("-"), QString());
-    if (QMdiSubWindow* frame = subWindow())
-        if (!Utils::EnforceMinSize(frame, kMinWidth, kMinHeight))
+    if (QMdiSubWindow* frame = subWindow()) {
+        const bool sized = Utils::EnforceMinSize(frame, kMinWidth, kMinHeight);
+        // A window made larger than the place it was given (a tile of many windows) moves back
+        // within the main window's area rather than running past its edge.
+        if (QMdiArea* area = frame->mdiArea(); area && !frame->isMaximized() && !frame->isMinimized()) {
+            const QRect inside = area->viewport()->rect();
+            QRect g = frame->geometry();
+            if (g.right() > inside.right())
+                g.moveRight(std::max(inside.right(), g.width() - 1));
+            if (g.bottom() > inside.bottom())
+                g.moveBottom(std::max(inside.bottom(), g.height() - 1));
+            if (g.topLeft() != frame->pos())
+                frame->move(g.topLeft());
+        }
+        if (!sized)
             return;
+    }
     const qint64 previous = mPageLines;
     const int a = fontPoints();
-    const int boxLeft = look::Tw(chkStatistics->x());
+    // A pair of header labels is shown only when it ends left of the statistics box where this
+    // layout puts it (at the right edge), so that none is hidden after the window grows and none
+    // runs under the box when it shrinks.
+    const QSize box = chkStatistics->sizeHint();
+    const int boxLeft = look::Tw(width() - box.width() - 4);
     int x = 120;
     for (int i = 0; i < 5; ++i) {
         const int w = std::max(look::Tw(lblData[i]->fontMetrics().horizontalAdvance(lblData[i]->text())),
@@ -634,7 +658,7 @@ void frmData::Form_Resize()
         lblInfo[i]->setGeometry(look::Px(x), look::Px(60), look::Px(w + 90), look::Px(a * 24 + 60));
         lblData[i]->setGeometry(look::Px(x), look::Px(a * 24 + 75), look::Px(w + 90), look::Px(a * 24 + 60));
         x += w + 150;
-        const bool visible = boxLeft > x || boxLeft == 0;
+        const bool visible = boxLeft > x;
         lblInfo[i]->setVisible(visible);
         lblData[i]->setVisible(visible);
     }
@@ -651,7 +675,6 @@ void frmData::Form_Resize()
     vsb->setVisible(mPageLines < mRecordCount);
     if (gridScrollsSideways())
         vsb->resize(vsb->width(), std::max(0, gridData->height() - scrollWidth - look::Px(90)));
-    const QSize box = chkStatistics->sizeHint();
     chkStatistics->setGeometry(width() - box.width() - 4, look::Px(headerHeight) - box.height(), box.width(),
                                box.height());
     if (grid_.columnCount() > 0) {
@@ -716,8 +739,55 @@ bool frmData::dropAccepted(const QMimeData* data) const
     return ext == QLatin1String(".TVD") || ext == QLatin1String(".TVB");
 }
 
+bool frmData::PageByKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!vsb->isEnabled() || mRecordCount <= 0)
+        return false;
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (key) {
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_End: action = ctrl ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderNoAction; break;
+    case Qt::Key_Home: action = ctrl ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderNoAction; break;
+    default: break;
+    }
+    if (action == QAbstractSlider::SliderNoAction)
+        return false;
+    vsb->triggerAction(action);
+    return true;
+}
+
+void frmData::PageByWheel(int angleDelta)
+{
+    if (!vsb->isEnabled() || mRecordCount <= 0)
+        return;
+    // Notches of 120; a finer wheel adds up until a notch is full. Each notch moves the lines
+    // the system sets for a wheel step.
+    wheelRest_ += angleDelta;
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    if (notches != 0)
+        vsb->setValue(vsb->value() - notches * std::max(1, QApplication::wheelScrollLines()));
+}
+
 bool frmData::eventFilter(QObject* watched, QEvent* event)
 {
+    // The wheel and the paging keys page through the file as the scroll bar does.
+    if (event->type() == QEvent::Wheel && (watched == gridData->viewport() || watched == gridData)) {
+        auto* e = static_cast<QWheelEvent*>(event);
+        if (e->angleDelta().y() != 0) {
+            PageByWheel(e->angleDelta().y());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && (watched == gridData || watched == picFocus)) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (PageByKey(e->key(), e->modifiers()))
+            return true;
+    }
     if (watched == gridData->viewport() || watched == gridData) {
         switch (event->type()) {
         case QEvent::DragEnter:

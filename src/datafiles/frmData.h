@@ -58,9 +58,13 @@ public:
     void BringToFront();
     void SetMaximized() { maximized_ = true; }
 
-    // The export of the loaded file: FilterIndex 1 a CSV file, 2 a workbook (".xlsx").
+    // The export of the loaded file: FilterIndex 1 a CSV file, 2 a workbook (".xlsx"). It stops,
+    // leaving nothing behind, when the window closes or shows another file while it writes.
     void Export(const QString& fileName, int filterIndex);
-    // The session data printed page by page.
+    // The file an export to FileName writes (its extension given by FilterIndex).
+    static QString ExportTarget(const QString& fileName, int filterIndex);
+    // The session data printed page by page; stopped, with nothing kept, when the window closes
+    // or shows another file between the pages.
     void PrintSessionData();
 
     // Fills the grid with Lines records from TopRecord (a negative argument takes the window's
@@ -93,6 +97,11 @@ public:
     // Scroll-bar handling as the user's moves do it.
     void vsb_Change();
     void vsb_Scroll();
+    // Paging by the keyboard (Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End) and by the mouse
+    // wheel (AngleDelta in eighths of a degree, 120 a notch), as through the scroll bar. False for a
+    // key that does not page.
+    bool PageByKey(int key, Qt::KeyboardModifiers modifiers);
+    void PageByWheel(int angleDelta);
 
     // Twips of one printed record row and the page's paper height decide the records a printed
     // page holds; below one record the printout is refused.
@@ -125,10 +134,11 @@ private:
     int fontPoints() const;
     void configureFileMenus(bool fileOpen);
     bool dropAccepted(const QMimeData* data) const;
-    void paintPage(QPainter& painter, int page, qint64 firstRecord, qint64 lines, double rightTwips) const;
 
-    std::unique_ptr<CSensor> mSensor;
-    std::unique_ptr<CSensor> mSensorBaro;
+    // Shared with an export or a printout that runs while events let the window close or load
+    // another file.
+    std::shared_ptr<CSensor> mSensor;
+    std::shared_ptr<CSensor> mSensorBaro;
     QString mFileName;
     qint64 mTopRecord = -1;
     qint64 mRecordCount = 0;
@@ -144,6 +154,7 @@ private:
     bool loaded_ = false;
     bool maximized_ = false;
     bool unloading_ = false;
+    int wheelRest_ = 0;
     datafiles::RecordGrid grid_;
 
     QFrame* framInfo = nullptr;

@@ -15,6 +15,8 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -22,12 +24,14 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
 const QString kExportTitle = QStringLiteral("Quorvex - File Export");
 const QString kPrintTitle = QStringLiteral("Quorvex - Print Session Data");
+const QString kExportFilter = QStringLiteral("Text (*.csv);;Excel (*.xlsx)");
 
 }  // namespace
 
@@ -37,13 +41,34 @@ bool frmData::mnuFileExport()
 {
     if (!mSensor)
         return true;
-    const auto choice = platform::prompts().getSaveFileNameIndexed(
-        QStringLiteral("Export Session Data"), gsDefaultPath, datafiles::ProposedExportName(mSensor->Filename()),
-        QStringLiteral("Text (*.csv);;Excel (*.xlsx)"), 1);
-    if (choice.files.isEmpty() || choice.files.constFirst().isEmpty())
+    QString proposed = datafiles::ProposedExportName(mSensor->Filename());
+    int filterIndex = 1;
+    for (;;) {
+        const auto choice = platform::prompts().getSaveFileNameIndexed(QStringLiteral("Export Session Data"),
+                                                                       gsDefaultPath, proposed, kExportFilter, filterIndex);
+        if (choice.files.isEmpty() || choice.files.constFirst().isEmpty())
+            return true;
+        const QString chosen = choice.files.constFirst();
+        filterIndex = choice.filterIndex;
+        // The dialog asked about the name it returned; a name that gets its extension here is asked
+        // about now. No shows the dialog again.
+        const QString target = ExportTarget(chosen, filterIndex);
+        if (target != chosen && QFileInfo::exists(target) &&
+            !platform::prompts().askYesNo(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                                              .arg(Utils::FileNameOf(target)),
+                                          QStringLiteral("File Export"), platform::Icon::Warning,
+                                          platform::Answer::No)) {
+            proposed = Utils::FileNameOf(chosen);
+            continue;
+        }
+        Export(chosen, filterIndex);
         return true;
-    Export(choice.files.constFirst(), choice.filterIndex);
-    return true;
+    }
+}
+
+QString frmData::ExportTarget(const QString& fileName, int filterIndex)
+{
+    return filterIndex == 2 ? datafiles::WorkbookPath(fileName) : datafiles::CsvPath(fileName, filterIndex);
 }
 
 void frmData::Export(const QString& fileName, int filterIndex)
@@ -51,21 +76,39 @@ void frmData::Export(const QString& fileName, int filterIndex)
     if (fileName.isEmpty() || !mSensor)
         return;
     const bool workbook = filterIndex == 2;
-    const QString target = workbook ? datafiles::WorkbookPath(fileName) : datafiles::CsvPath(fileName, filterIndex);
+    const QString target = ExportTarget(fileName, filterIndex);
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    platform::clock().processEvents();
-    if (!mSensor) {  // the window closed while events ran
+
+    // What the export reads is its own: events run while it writes, and the window may close or
+    // show another file meanwhile. Then the export stops, leaving nothing behind.
+    const std::shared_ptr<const CSensor> sensor = mSensor;
+    const std::shared_ptr<const CSensor> baro = mIsCompensated ? mSensorBaro : nullptr;
+    const datafiles::RecordGrid grid = grid_;
+    const qint64 records = mRecordCount;
+    const bool compensated = mIsCompensated;
+    const bool showRaw = mShowRaw;
+    const QPointer<frmData> guard(this);
+    const auto stillShown = [guard, sensor] { return guard && guard->loaded_ && guard->mSensor == sensor; };
+    const auto stopped = [] {
         platform::desktop().setPointer(platform::Pointer::Default);
+        platform::prompts().message(QStringLiteral("The export was stopped: the File Display window was closed or "
+                                                   "shows another file. Nothing was exported."),
+                                    platform::Icon::Warning, platform::Buttons::OK, kExportTitle, platform::Answer::OK);
+    };
+    // From here on the window is reached only through the guard.
+    platform::clock().processEvents();
+    if (!stillShown()) {
+        stopped();
         return;
     }
 
     datafiles::ExportSource source;
-    source.sensor = mSensor.get();
-    source.baro = mIsCompensated ? mSensorBaro.get() : nullptr;
-    source.grid = &grid_;
-    source.recordCount = static_cast<qint32>(mRecordCount);
-    source.compensated = mIsCompensated;
-    source.showRaw = mShowRaw;
+    source.sensor = sensor.get();
+    source.baro = baro.get();
+    source.grid = &grid;
+    source.recordCount = static_cast<qint32>(records);
+    source.compensated = compensated;
+    source.showRaw = showRaw;
     datafiles::ExportTable table;
     QString error;
     bool ok = table.Build(source, error);
@@ -74,15 +117,22 @@ void frmData::Export(const QString& fileName, int filterIndex)
         platform::prompts().message(
             QStringLiteral("The file holds %L1 records, more than a worksheet's %L2 rows. Export it as a CSV "
                            "file instead.")
-                .arg(mRecordCount)
+                .arg(records)
                 .arg(datafiles::kSheetRows - (table.firstRecordRow() - 1)),
             platform::Icon::Warning, platform::Buttons::OK, kExportTitle, platform::Answer::OK);
         return;
     }
     if (ok) {
-        const auto progress = [](qint32) { platform::clock().processEvents(); };
+        const datafiles::ExportProgress progress = [&stillShown](qint32) {
+            platform::clock().processEvents();
+            return stillShown();
+        };
         ok = workbook ? datafiles::WriteWorkbook(table, target, error, progress)
                       : datafiles::WriteCsv(table, target, error, progress);
+        if (!ok && error.isEmpty()) {
+            stopped();
+            return;
+        }
     }
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!ok) {
@@ -112,6 +162,101 @@ bool frmData::mnuFilePrint()
     PrintSessionData();
     return true;
 }
+
+namespace {
+
+// What a printout takes from the window when it starts: it prints that, whatever the window does
+// while events run between the pages.
+struct PrintSnapshot {
+    std::shared_ptr<const CSensor> sensor;  // keeps the grid's file alive
+    datafiles::RecordGrid grid;
+    std::array<QString, 5> captions;
+    std::array<QString, 5> values;
+    std::vector<double> widths;  // twips, per grid column
+    double rowHeight = 240;
+    int fixedRows = datafiles::RecordGrid::FixedRows;
+};
+
+// One page in twips: the framed head with the company name, the page number and the five header
+// captions and values, then the grid's fixed block and the page's records.
+void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 firstRecord, qint64 lines, double right)
+{
+    constexpr double left = 750;
+    const double fifth = std::nearbyint((right - 750) / 5);
+    // 8 points in twips; smaller when the face the system gives for it is so tall that the title,
+    // caption and value lines would not stand inside the frame (they would run under the grid).
+    QFont font(QStringLiteral("Arial"));
+    for (int size = 160; size >= 80; size -= 10) {
+        font.setPixelSize(size);
+        QFont boldFont = font;
+        boldFont.setBold(true);
+        if (2 * QFontMetricsF(boldFont).height() + QFontMetricsF(font).height() + 100 <= 1430 - 750 - 10)
+            break;
+    }
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    const QFontMetricsF metrics(font);
+
+    painter.drawRect(QRectF(730, 740, right + 10 - 730, 1430 - 740));
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(bold);
+    const QFontMetricsF boldMetrics(bold);
+    double y = 750;
+    const QString pageText = QStringLiteral("Page %1").arg(page);
+    painter.drawText(QPointF(left + 100, y + boldMetrics.ascent()), gsCompanyName);
+    painter.drawText(QPointF(right - (boldMetrics.horizontalAdvance(pageText) + 100), y + boldMetrics.ascent()),
+                     pageText);
+    y += boldMetrics.height();
+    painter.drawLine(QPointF(left, y), QPointF(right, y));
+    y += 100;
+    // A caption or value wider than its fifth is shortened with an ellipsis, so that it never runs
+    // into its neighbours.
+    const auto centred = [&](const QString& text, const QFontMetricsF& m, int i, double top) {
+        const QString shown = m.elidedText(text, Qt::ElideRight, fifth - 40);
+        painter.drawText(QPointF((fifth - m.horizontalAdvance(shown)) / 2 + fifth * i + left, top + m.ascent()), shown);
+    };
+    for (int i = 0; i < 5; ++i)
+        centred(job.captions[std::size_t(i)], boldMetrics, i, y);
+    y += boldMetrics.height();
+    painter.setFont(font);
+    for (int i = 0; i < 5; ++i)
+        centred(job.values[std::size_t(i)], metrics, i, y);
+
+    // The grid: the fixed block, then the page's records, rows of the grid's height.
+    const double rowHeight = job.rowHeight;
+    const auto drawRow = [&](double top, const datafiles::CellRow& cells, bool fixedLook, const QColor& ink) {
+        double x = left;
+        for (std::size_t c = 0; c < job.widths.size(); ++c) {
+            const QRectF cell(x, top, job.widths[c], rowHeight);
+            if (fixedLook || c == 0)
+                painter.fillRect(cell, QColor(224, 224, 224));
+            painter.drawRect(cell);
+            if (c < cells.size()) {
+                painter.setPen(cells[c].warning ? ink : QColor(Qt::black));
+                const bool centredCell = job.grid.columns()[c].centred;
+                painter.drawText(cell.adjusted(40, 0, -40, 0),
+                                 int(Qt::AlignVCenter | (centredCell ? Qt::AlignHCenter : Qt::AlignLeft)),
+                                 datafiles::ShownText(cells[c]));
+                painter.setPen(Qt::black);
+            }
+            x += job.widths[c];
+        }
+    };
+    double top = 1440;
+    for (int r = 0; r < job.fixedRows; ++r) {
+        drawRow(top, job.grid.fixedRows()[std::size_t(r)], r == 0 || r == datafiles::RecordGrid::TitleRow, Qt::black);
+        top += rowHeight;
+    }
+    for (qint64 k = 0; k < lines; ++k) {
+        const datafiles::RecordGrid::Row row = job.grid.RecordRow(static_cast<qint32>(firstRecord + k));
+        drawRow(top, row.cells, false, QColor(196, 0, 0));
+        top += rowHeight;
+    }
+}
+
+}  // namespace
 
 void frmData::PrintSessionData()
 {
@@ -144,6 +289,20 @@ void frmData::PrintSessionData()
                                     platform::Answer::OK);
         return;
     }
+    // Events run between the pages: the printout keeps its own copy of what it prints.
+    PrintSnapshot job;
+    job.sensor = mSensor;
+    job.grid = grid_;
+    for (int i = 0; i < 5; ++i) {
+        job.captions[std::size_t(i)] = lblInfo[std::size_t(i)]->text();
+        job.values[std::size_t(i)] = lblData[std::size_t(i)]->text();
+    }
+    for (int c = 0; c < grid_.columnCount(); ++c)
+        job.widths.push_back(look::Tw(gridData->columnWidth(c)));
+    job.rowHeight = mRowHeight;
+    job.fixedRows = mFixedRows;
+    const qint64 records = mRecordCount;
+
     QPainter painter;
     if (!painter.begin(&printer)) {
         platform::prompts().message(QStringLiteral("The printer could not be started: nothing was printed."),
@@ -158,110 +317,50 @@ void frmData::PrintSessionData()
     const double right = std::nearbyint(printableWidth - 750);
 
     hooks::mainWindow().StatusBar(QStringLiteral("Printing Session Data"), QString());
-    QPointer<frmData> guard(this);
+    const QPointer<frmData> guard(this);
+    const auto stillShown = [guard, &job] { return guard && guard->loaded_ && guard->mSensor == job.sensor; };
     int page = 1;
     qint64 next = 1;
-    qint64 remaining = mRecordCount;
-    bool failed = false;
+    qint64 remaining = records;
+    enum class Stop { None, Printer, Window } stop = Stop::None;
     while (remaining > 0) {
         const qint64 lines = std::min(remaining, perPage);
         hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
-        paintPage(painter, page, next, lines, right);
+        paintPage(painter, job, page, next, lines, right);
         remaining -= perPage;
         next += perPage;
         ++page;
         if (remaining > 0 && !printer.newPage()) {
-            failed = true;
+            stop = Stop::Printer;
             break;
         }
         platform::clock().processEvents();
-        if (!guard || !mSensor) {
-            failed = true;
+        // The window is reached only through the guard from here.
+        if (!stillShown()) {
+            stop = Stop::Window;
             break;
         }
     }
-    if (!painter.end())
-        failed = true;
-    if (guard)
+    if (stop == Stop::Window) {
+        // Nothing of a printout stopped part-way is kept: the job is dropped, a file it went to
+        // removed.
+        printer.abort();
+        painter.end();
+        if (!printer.outputFileName().isEmpty())
+            QFile::remove(printer.outputFileName());
+    } else if (!painter.end()) {
+        stop = Stop::Printer;
+    }
+    if (stop != Stop::Window)
         DisplayScreen(mTopRecord, mPageLines);
     hooks::mainWindow().StatusBar(QString(), QString());
-    if (failed)
-        platform::prompts().message(QStringLiteral("Printing stopped: the printer reported a failure or the window "
-                                                   "was closed."),
+    if (stop == Stop::Printer)
+        platform::prompts().message(QStringLiteral("Printing stopped: the printer reported a failure."),
                                     platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
                                     platform::Answer::OK);
-}
-
-void frmData::paintPage(QPainter& painter, int page, qint64 firstRecord, qint64 lines, double right) const
-{
-    constexpr double left = 750;
-    const double fifth = std::nearbyint((right - 750) / 5);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(160);  // 8 points in twips
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    const QFontMetricsF metrics(font);
-    const double lineHeight = metrics.height();
-
-    painter.drawRect(QRectF(730, 740, right + 10 - 730, 1430 - 740));
-    QFont bold = font;
-    bold.setBold(true);
-    painter.setFont(bold);
-    const QFontMetricsF boldMetrics(bold);
-    double y = 750;
-    const QString pageText = QStringLiteral("Page %1").arg(page);
-    painter.drawText(QPointF(left + 100, y + boldMetrics.ascent()), gsCompanyName);
-    painter.drawText(QPointF(right - (boldMetrics.horizontalAdvance(pageText) + 100), y + boldMetrics.ascent()),
-                     pageText);
-    y += lineHeight;
-    painter.drawLine(QPointF(left, y), QPointF(right, y));
-    y += 100;
-    for (int i = 0; i < 5; ++i) {
-        const QString text = lblInfo[std::size_t(i)]->text();
-        painter.drawText(QPointF((fifth - boldMetrics.horizontalAdvance(text)) / 2 + fifth * i + left,
-                                 y + boldMetrics.ascent()),
-                         text);
-    }
-    y += lineHeight;
-    painter.setFont(font);
-    for (int i = 0; i < 5; ++i) {
-        const QString text = lblData[std::size_t(i)]->text();
-        painter.drawText(QPointF((fifth - metrics.horizontalAdvance(text)) / 2 + fifth * i + left,
-                                 y + metrics.ascent()),
-                         text);
-    }
-
-    // The grid: the fixed block, then the page's records, rows of the grid's height.
-    const double rowHeight = mRowHeight;
-    std::vector<double> widths;
-    for (int c = 0; c < grid_.columnCount(); ++c)
-        widths.push_back(look::Tw(gridData->columnWidth(c)));
-    const auto drawRow = [&](double top, const datafiles::CellRow& cells, bool fixedLook, const QColor& ink) {
-        double x = left;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            const QRectF cell(x, top, widths[c], rowHeight);
-            if (fixedLook || c == 0)
-                painter.fillRect(cell, QColor(224, 224, 224));
-            painter.drawRect(cell);
-            if (c < cells.size()) {
-                painter.setPen(cells[c].warning ? ink : QColor(Qt::black));
-                const bool centred = grid_.columns()[c].centred;
-                painter.drawText(cell.adjusted(40, 0, -40, 0),
-                                 int(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft)), cells[c].text);
-                painter.setPen(Qt::black);
-            }
-            x += widths[c];
-        }
-    };
-    double top = 1440;
-    for (int r = 0; r < mFixedRows; ++r) {
-        drawRow(top, grid_.fixedRows()[std::size_t(r)], r == 0 || r == datafiles::RecordGrid::TitleRow, Qt::black);
-        top += rowHeight;
-    }
-    for (qint64 k = 0; k < lines; ++k) {
-        const datafiles::RecordGrid::Row row = grid_.RecordRow(static_cast<qint32>(firstRecord + k));
-        drawRow(top, row.cells, false, QColor(196, 0, 0));
-        top += rowHeight;
-    }
+    else if (stop == Stop::Window)
+        platform::prompts().message(QStringLiteral("Printing stopped: the File Display window was closed or shows "
+                                                   "another file. Nothing was printed."),
+                                    platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
+                                    platform::Answer::OK);
 }

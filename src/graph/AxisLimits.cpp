@@ -216,6 +216,12 @@ void ComputeChannelLimits(GraphState& state, const CSensor& sensor, int i)
         upper = lower;
         lower = static_cast<float>(old);
     }
+    // A full scale that cannot be known (a range without a number, a zero span, a value that is
+    // not finite) would draw the channel nowhere: its axis takes the data's limits instead.
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower)) {
+        lower = dataLower;
+        upper = dataUpper;
+    }
     state.lower(i, FullScaleLimits) = lower;
     state.upper(i, FullScaleLimits) = upper;
     state.limits[CurrentLimits][i] = state.limits[FullScaleLimits][i];

@@ -30,7 +30,8 @@ std::pair<double, double> DataLimitsOf(double minimum, double maximum);
 std::pair<double, double> TimeSpanOf(double firstStamp, double lastStamp);
 
 // Data, Full Scale (a bound the table gives none takes the Data bound), User and current limits
-// of plotted channel I (1 to channelCount), with Full Scale selected.
+// of plotted channel I (1 to channelCount), with Full Scale selected. A Full Scale of no span or
+// not finite is the Data limits.
 void ComputeChannelLimits(GraphState& state, const CSensor& sensor, int i);
 // The time span of the records into every set of axis 0, Full Scale selected.
 void ComputeTimeLimits(GraphState& state);

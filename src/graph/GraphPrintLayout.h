@@ -46,9 +46,12 @@ struct PrintPage {
 // two channels), so that a file with many channels keeps its rows on the page.
 PrintPage LayoutPrintPage(const PrintPageInput& in);
 
-// The right edges (twips) of the statistics columns: the first two as wide as their widest text
-// plus 144, starting 72 twips left of the margin; the others share the rest so that the last
-// ends 72 twips inside the right margin.
-std::vector<double> StatisticsColumnRights(double pageWidth, double width0, double width1, int columnCount);
+// The right edges (twips) of the statistics columns, Widest holding each column's widest text:
+// the first two as wide as their widest text plus 144, starting 72 twips left of the margin; the
+// others share the rest equally so that the last ends 72 twips inside the right margin. A column
+// whose text would not fit its share (a long element name) gets its text's width plus 144 and
+// the others share what is left, so that no two columns' texts overlap. Empty when the texts do
+// not fit the page side by side at all.
+std::vector<double> StatisticsColumnRights(double pageWidth, const std::vector<double>& widest);
 
 }  // namespace graph

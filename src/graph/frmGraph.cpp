@@ -7,6 +7,7 @@
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
+#include "platform/Memory.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -109,10 +112,12 @@ void frmGraph::Display(const QString& name, const QString& title)
     if (view.inColor)
         w->setOption(QStringLiteral("COLORS"), true);
 
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
-    const double dpi = Utils::DotsPerInchX(w);
-    Utils::RestoreFormPosition(w, graph::kSection, 0, 0, Utils::PixelsToTwips(screen.width(), dpi),
-                               qint64(0.66 * double(Utils::PixelsToTwips(screen.height(), Utils::DotsPerInchY(w)))));
+    const QRect first = w->firstPlace();
+    const double dpiX = Utils::DotsPerInchX(w);
+    const double dpiY = Utils::DotsPerInchY(w);
+    Utils::RestoreFormPosition(w, graph::kSection, Utils::PixelsToTwips(first.left(), dpiX),
+                               Utils::PixelsToTwips(first.top(), dpiY), Utils::PixelsToTwips(first.width(), dpiX),
+                               Utils::PixelsToTwips(first.height(), dpiY));
     w->show();
     QPointer<frmGraph> guard(w);
     QCoreApplication::processEvents();
@@ -127,6 +132,21 @@ void frmGraph::Display(const QString& name, const QString& title)
     w->mbLoading = false;
     if (w->mbCloseRequested)
         w->Unload();
+}
+
+QRect frmGraph::firstPlace() const
+{
+    // The screen's width and two thirds of its height; over the main window's area of child
+    // windows when there is one, so that its menus and toolbar stay in view.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect place(whole.left(), whole.top(), whole.width(), int(0.66 * whole.height()));
+    if (const Main* main = Main::instance(); main && main->isVisible() && main->mdiArea()) {
+        const QWidget* area = main->mdiArea();
+        const QPoint corner = area->mapToGlobal(QPoint(0, 0));
+        place = QRect(corner, QSize(std::max(area->width(), 400), std::min(place.height(), std::max(area->height(), 300))));
+    }
+    return place;
 }
 
 // ---- Construction ----------------------------------------------------------------------------------
@@ -417,10 +437,14 @@ void frmGraph::Toolbar1_ButtonClick(const QString& key)
         ToggleViewOption(key);
     } else if (key == QLatin1String("ZOOM")) {
         SetZoomMode(buttons_.value(key)->isChecked());
-    } else if (key == QLatin1String("ZOOMOUT") || key == QLatin1String("ZOOMDATA")) {
+    } else if (key == QLatin1String("ZOOMOUT")) {
         buttons_.value(QStringLiteral("ZOOMDATA"))->setChecked(false);
         ZoomAllOut();
         picGraph->unsetCursor();
+    } else if (key == QLatin1String("ZOOMDATA")) {
+        // "Zoom to show the data full height": pressed, every axis shows its data; released, its
+        // full scale again (the zoom-out menu marks the choice).
+        mnuZoomout_Click(buttons_.value(key)->isChecked() ? graph::DataLimits - 1 : graph::FullScaleLimits - 1);
     }
 }
 
@@ -478,6 +502,14 @@ void frmGraph::mnuViewDataWindow_Click()
         data.Display(mDataFileName);
     else
         data.SetFocus();
+    // The File Display window lives in the main window, which this window may cover: the main
+    // window comes to the front with it.
+    if (data.Loaded()) {
+        if (Main* main = Main::instance()) {
+            main->raise();
+            main->activateWindow();
+        }
+    }
 }
 
 void frmGraph::setCaption(const QString& title) { setWindowTitle(QStringLiteral("Plot - ") + title); }
@@ -609,10 +641,28 @@ bool frmGraph::LoadFile(const QString& fileName)
 
     // The copy of the records: time stamps and values, one column per plotted channel.
     lblLoading->setText(QStringLiteral("Copying Data"));
-    std::vector<double> time(std::size_t(count) + 1, 0.0);
-    std::vector<std::vector<double>> values(std::size_t(n) + 1);
-    for (int i = 1; i <= n; ++i)
-        values[std::size_t(i)].assign(std::size_t(count) + 1, 0.0);
+    std::vector<double> time;
+    std::vector<std::vector<double>> values;
+    try {
+        // The copy is as large as the file's values: asked for first, as the reader asks for its
+        // table, so that the system is not pushed to end the program while it is filled.
+        const double bytes = sizeof(double) * (double(count) + 1) * (double(n) + 1);
+        if (bytes > double(platform::memory().availableBytes()))
+            throw std::bad_alloc();
+        time.assign(std::size_t(count) + 1, 0.0);
+        values.resize(std::size_t(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            values[std::size_t(i)].assign(std::size_t(count) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        time = {};
+        values = {};
+        hideLoadingPanel();
+        platform::desktop().setPointer(platform::Pointer::Default);
+        platform::prompts().critical(QStringLiteral("Not enough memory to plot the file ") +
+                                         Utils::FileNameOf(mDataFileName),
+                                     platform::appTitle());
+        return false;
+    }
     bool ordered = true;
     for (qint32 r = 1; r <= count; ++r) {
         time[std::size_t(r)] = sensor->TimeStamp(r);

@@ -175,6 +175,8 @@ private:
     void onProgressBlock(qint32 count, const QString& title, bool& cancel);
     bool aborted() const;
     void setCaption(const QString& title);
+    // Where the window opens when no place of its own is stored (pixels).
+    QRect firstPlace() const;
     void showLoadingPanel(const QString& text);
     void hideLoadingPanel();
     void setScroll(QScrollBar* bar, const graph::ScrollBarState& s);

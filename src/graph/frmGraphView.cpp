@@ -7,6 +7,7 @@
 #include "link/Globals.h"
 #include "link/Utils.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -134,6 +135,9 @@ void frmGraph::markZoomout(int index)
 {
     for (int k = 0; k < 3; ++k)
         mnuZoomout[std::size_t(k)]->setChecked(k == index);
+    // The ZOOMDATA button stands pressed while the axes show their data.
+    if (QAction* data = buttons_.value(QStringLiteral("ZOOMDATA")))
+        data->setChecked(index == graph::DataLimits - 1);
 }
 
 void frmGraph::mnuZoomout_Click(int index)

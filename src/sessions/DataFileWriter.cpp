@@ -7,6 +7,7 @@
 #include "link/Hooks.h"
 #include "link/Numeric.h"
 #include "platform/AppSettings.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -86,7 +87,7 @@ public:
     bool write(const QByteArray& bytes)
     {
         if (device_->write(bytes) != bytes.size())
-            return fail(device_->errorString());
+            return fail(platform::WriteFailureText(*static_cast<QFileDevice*>(device_.get())));
         whole_ += bytes.size();
         return true;
     }
@@ -96,8 +97,8 @@ public:
     {
         if (!append_) {
             auto* file = static_cast<QSaveFile*>(device_.get());
-            if (!file->commit())
-                return fail(file->errorString());
+            if (!file->flush() || !file->commit())  // a failed flush must not pass as a commit
+                return fail(platform::WriteFailureText(*file));
         } else {
             device_->close();
         }

@@ -4,14 +4,32 @@
 
 #include "DataFilesFixture.h"
 
+#include "Version.h"
 #include "datafiles/ExportTable.h"
 #include "datafiles/RecordGrid.h"
 #include "datafiles/WorkbookExport.h"
+#include "platform/FileWrite.h"
+#include "link/Utils.h"
 #include "shell/ShellGlobals.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <QLocale>
 #include <QProcess>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <map>
+#include <set>
 
 using namespace datafilestest;
 using datafiles::Cell;
@@ -43,7 +61,10 @@ protected:
         const QString out = path(QStringLiteral("export.csv"));
         QString error;
         EXPECT_TRUE(datafiles::WriteCsv(table, out, error)) << error.toStdString();
-        return QString::fromLatin1(contents(out));
+        // UTF-8 behind its byte-order mark.
+        const QByteArray bytes = contents(out);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        return QString::fromUtf8(bytes.mid(3));
     }
     void build(const CSensor& s, bool showRaw = false, const CSensor* baro = nullptr, qint32 records = -1)
     {
@@ -59,12 +80,101 @@ protected:
         ASSERT_TRUE(table.Build(src, error)) << error.toStdString();
     }
 
+    static QString sharedStrings(const QString& file) { return unzip(file, QStringLiteral("xl/sharedStrings.xml")); }
     static QString unzip(const QString& file, const QString& member)
     {
         QProcess p;
         p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+// The look of a workbook's first sheet as a spreadsheet reads it: column widths and, per cell,
+// whether it is a number, bold, its number format and its horizontal alignment.
+struct SheetLook {
+    struct Format {
+        bool bold = false;
+        QString numberFormat;
+        QString align;
+    };
+    std::map<int, double> widths;
+    std::map<QString, int> styles;    // "A1" -> format index
+    std::set<QString> numbers;        // cells holding a number
+    std::vector<Format> formats;
+
+    static QString ref(int column, int row)
+    {
+        QString letters;
+        for (int c = column; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        return letters + QString::number(row);
+    }
+    Format at(int column, int row) const
+    {
+        const auto it = styles.find(ref(column, row));
+        return it == styles.end() || it->second >= int(formats.size()) ? Format{} : formats[std::size_t(it->second)];
+    }
+    bool number(int column, int row) const { return numbers.count(ref(column, row)) > 0; }
+
+    static SheetLook Read(const QString& sheetXml, const QString& stylesXml)
+    {
+        SheetLook look;
+        QString cell;
+        bool typed = false;
+        QXmlStreamReader sheet(sheetXml);
+        while (!sheet.atEnd()) {
+            if (sheet.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto a = sheet.attributes();
+            if (sheet.name() == u"col") {
+                for (int c = a.value(QLatin1String("min")).toInt(); c <= a.value(QLatin1String("max")).toInt(); ++c)
+                    look.widths[c] = a.value(QLatin1String("width")).toDouble();
+            } else if (sheet.name() == u"c") {
+                cell = a.value(QLatin1String("r")).toString();
+                typed = a.hasAttribute(QLatin1String("t"));
+                look.styles[cell] = a.value(QLatin1String("s")).toInt();
+            } else if (sheet.name() == u"v" && !typed) {
+                look.numbers.insert(cell);
+            }
+        }
+        std::map<int, QString> codes = {{0, QStringLiteral("General")}};
+        std::vector<bool> boldFonts;
+        QXmlStreamReader styles(stylesXml);
+        bool inFonts = false, inXfs = false;
+        while (!styles.atEnd()) {
+            const auto token = styles.readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                if (styles.name() == u"fonts")
+                    inFonts = false;
+                if (styles.name() == u"cellXfs")
+                    inXfs = false;
+                continue;
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const auto a = styles.attributes();
+            if (styles.name() == u"numFmt")
+                codes[a.value(QLatin1String("numFmtId")).toInt()] = a.value(QLatin1String("formatCode")).toString();
+            else if (styles.name() == u"fonts")
+                inFonts = true;
+            else if (styles.name() == u"cellXfs")
+                inXfs = true;
+            else if (inFonts && styles.name() == u"font")
+                boldFonts.push_back(false);
+            else if (inFonts && styles.name() == u"b" && !boldFonts.empty())
+                boldFonts.back() = true;
+            else if (inXfs && styles.name() == u"xf") {
+                Format f;
+                const int font = a.value(QLatin1String("fontId")).toInt();
+                f.bold = font < int(boldFonts.size()) && boldFonts[std::size_t(font)];
+                f.numberFormat = codes.count(a.value(QLatin1String("numFmtId")).toInt()) ? codes[a.value(QLatin1String("numFmtId")).toInt()] : QString();
+                look.formats.push_back(f);
+            } else if (inXfs && styles.name() == u"alignment" && !look.formats.empty()) {
+                look.formats.back().align = a.value(QLatin1String("horizontal")).toString();
+            }
+        }
+        return look;
     }
 };
 
@@ -95,6 +205,8 @@ TEST(CsvText, QuotingAndFormulaGuards)
                           {Cell::makeText(QStringLiteral("-x"), true), "'-x"},
                           {Cell::makeText(QStringLiteral("@SUM(A1)"), true), "'@SUM(A1)"},
                           {Cell::makeText(QStringLiteral("=a,b"), true), "\"'=a,b\""},
+                          {Cell::makeText(QStringLiteral("\t=1+2"), true), "'\t=1+2"},
+                          {Cell::makeText(QStringLiteral("\r=1+2"), true), "\"'\r=1+2\""},
                           {Cell::makeText(QStringLiteral("=mine")), "=mine"},
                           {datafiles::FixedCell(-1.25, 1), "-1.3"}}) {
         EXPECT_EQ(datafiles::CsvLine({Cell::makeText(QStringLiteral("x")), c.cell}),
@@ -113,6 +225,39 @@ TEST(CsvText, NumbersKeepAPointWhateverTheRegion)
     QLocale::setDefault(QLocale::system());
 }
 
+TEST(FileWrites, ARefusedWriteIsToldInTheSystemsWords)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes(20000, 'x');
+    QString error;
+    // A full disk.
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(platform::WriteAll(full, bytes, error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+
+    // A disk that takes part of a write, then no more: the short write is not taken for the
+    // whole, whether it comes from one large write or from what a small one left buffered.
+    const QString reason = testsupport::FileSizeLimit::reason();
+    {
+        testsupport::FileSizeLimit limit(4096);
+        QSaveFile large(dir.filePath(QStringLiteral("large.bin")));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        error.clear();
+        EXPECT_FALSE(platform::WriteAll(large, bytes, error));
+        EXPECT_EQ(error, reason);
+        large.cancelWriting();
+
+        QSaveFile buffered(dir.filePath(QStringLiteral("buffered.bin")));
+        ASSERT_TRUE(buffered.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(platform::WriteAll(buffered, QByteArray(6000, 'y'), error));
+        error.clear();
+        EXPECT_FALSE(platform::CommitFile(buffered, error));
+        EXPECT_EQ(error, reason);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST(ExportPaths, TargetsAndProposedNames)
 {
     using namespace datafiles;
@@ -126,39 +271,42 @@ TEST(ExportPaths, TargetsAndProposedNames)
     EXPECT_EQ(ProposedExportName(QStringLiteral("/d/noextension")), QStringLiteral("noextension"));
 }
 
-struct Golden {
-    const char* name;
-    int model;
-    bool raw;
-    const char* text;
-};
+// ---- Whole files, written from the export's layout ----------------------------------------------------
+//
+// Every line below is the layout's recipe with the file's inputs: the names, dates, serial numbers,
+// addresses and stored values the fixtures give (tests/support, tools/sim), literal where they
+// are fixed, and the sensor model's own values (calibration items, channel values and their
+// statistics) where the layout takes them from it, each written in the form the layout names
+// (decimals, blanks, quotes) by the helpers here.
 
-#include "ExportGoldens.inc"
-
-TEST_F(Export, WholeFilesByModelAndView)
+// The layout's plain number text: up to 15 significant digits, no digit before the point below
+// 1, a blank in front of a value that is not negative.
+QString plain(double v)
 {
-    for (const Golden& g : kGoldens) {
-        SCOPED_TRACE(g.name);
-        const QString file = dataFile(g.model, QString::fromLatin1(g.name) + QStringLiteral(".tvd"), ramp(2, {2000, 3000}),
-                                      [&g](sim::LoggingInstrument& inst) {
-                                          if (g.model == SensorModel::KXR) {
-                                              inst.setReg(0x8000 + RM::MemoryMap::ChannelsUsedMask, 0x25);
-                                          }
-                                          if (g.model == SensorModel::Pelagix) {
-                                              // A pH channel with fill solution 2 of the table.
-                                              sim::setChannelType(inst, 1, ChannelType::PH);
-                                              sim::setAdvancedItem(inst, 1, 4, 2);
-                                          }
-                                      });
-        auto s = read(file);
-        const QString text = csv(*s, g.raw);
-        if (qEnvironmentVariableIsSet("QUORVEX_PRINT_GOLDEN"))
-            std::printf("==== %s\n%s\n", g.name, qPrintable(text));
-        expectText(text, QString::fromUtf8(g.text));
-    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    QString t = QString::fromLatin1(buf);
+    if (t.startsWith(QLatin1String("0.")))
+        t.remove(0, 1);
+    if (t.startsWith(QLatin1String("-0.")))
+        t.remove(1, 1);
+    return v < 0 ? t : QLatin1Char(' ') + t;
 }
 
-TEST_F(Export, CompensatedFile)
+// A value with D decimals, "." as the point, a decimal half rounded away from zero (the mean of
+// two values a unit apart lies on one).
+QString fixed(double v, int d)
+{
+    const double scale = std::pow(10.0, d);
+    const double units = std::round(v * scale * (1 + 1e-12));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d, units / scale);
+    return QString::fromLatin1(buf);
+}
+
+QString lines(const QStringList& l) { return l.join(QLatin1Char('\n')); }
+
+TEST_F(Export, CompensatedFileOldLayoutWithItsBarometricBlocks)
 {
     std::vector<df::TvbRecord> records{tvbRecord(0, 10, 12, 24.7f, {100, 200, -300, 400}),
                                        tvbRecord(1, 11, 12.5f, 25.7f, {101, 201, 301, 401})};
@@ -166,10 +314,187 @@ TEST_F(Export, CompensatedFile)
     auto s = read(file);
     CSensor heads;
     ASSERT_TRUE(heads.ExtractBaroData(file));
-    const QString text = csv(*s, true, &heads);
-    if (qEnvironmentVariableIsSet("QUORVEX_PRINT_GOLDEN"))
-        std::printf("==== tvb\n%s\n", qPrintable(text));
-    expectText(text, QString::fromUtf8(kCompensatedGolden));
+    ASSERT_EQ(s->ChannelsUsedCount(), 2);
+    const auto advanced = [](const CSensor& c, int i, int from) {
+        QString t;
+        for (int j = from; j <= 7; ++j)
+            t += QLatin1Char(',') + plain(c.AdvancedCal(i, j));
+        return t;
+    };
+    const auto field = [](const CSensor& c, int i) {
+        // m, then the offset in the display unit (psi and degrees C: slope 1, offset 0).
+        return QLatin1Char(',') + plain(c.FieldCal(i, 1)) + QLatin1Char(',') + plain(c.FieldCal(i, 2));
+    };
+    const QString expected = lines({
+        QString(),
+        QStringLiteral("Advanced Calibration Data,,Cal Date,m2,m1,m0,b3,b2,b1,b0"),
+        QStringLiteral(",Block 0,") + Utils::FormatDateTimeShort(s->AdvancedCal(0, 0)) + advanced(*s, 0, 1),
+        QStringLiteral(",Block 1,") + Utils::FormatDateTimeShort(s->AdvancedCal(1, 0)) + advanced(*s, 1, 1),
+        QString(),
+        QString(),
+        QStringLiteral("Field Calibration Data,,m,b, Cal Date"),
+        QStringLiteral(",Pressure") + field(*s, 0) + QLatin1Char(',') + Utils::FormatDateTimeShort(s->FieldCal(0, 0)),
+        QStringLiteral(",Temperature") + field(*s, 1) + QLatin1Char(',') + Utils::FormatDateTimeShort(s->FieldCal(1, 0)),
+        QStringLiteral("SensorSN,70003"),
+        QStringLiteral("Sensor Type,KP40"),
+        QStringLiteral("Sensor Name,Well 3"),
+        QStringLiteral("Session Name,Session 1"),
+        QStringLiteral("# Records, 2"),
+        // The head's dates as the system's short date and time (en_US), the paths' file names.
+        QStringLiteral("Sensor File,8/5/25 5:04:09 PM,Well 3.tvd"),
+        QString(),
+        QStringLiteral("Barometric File,8/5/25 4:59:01 PM,Baro.tvd"),
+        QStringLiteral("Barometric Factory Calibration Data,,m3,m2,m1,m0,b3,b2,b1,b0"),
+        QStringLiteral(",Block 0") + advanced(heads, 0, 0),
+        QStringLiteral(",Block 1") + advanced(heads, 1, 0),
+        QString(),
+        QStringLiteral("Barometric Field Calibration Data,,m,b"),
+        QStringLiteral(",Pressure") + field(heads, 0),
+        QStringLiteral(",Temperature") + field(heads, 1),
+        QString(),
+        QStringLiteral("SensorSN,74565"),
+        QStringLiteral("Sensor Type,KP40"),
+        QStringLiteral("Sensor Name,Baro"),
+        QStringLiteral("Session Name,Session 1"),
+        QStringLiteral("# Records, n/a"),
+        QString(),
+        // Grid rows 0 to 6 of the old layout, with the sensor column of the raw view: psi with 3
+        // decimals, degrees C with 2, variance and deviation one more.
+        QStringLiteral("Statistical Data,,Pressure(psi),Temperature(\u00B0C),SensorPressure(psi),"),
+        QStringLiteral(",Sensor Range,15 PSI,,15 PSI,"),
+        QStringLiteral(",Minimum,10.000,12.00,24.700,"),
+        QStringLiteral(",Maximum,11.000,12.50,25.700,"),
+        QStringLiteral(",Mean,10.500,12.25,25.200,"),
+        QStringLiteral(",Variance,0.2500,0.063,0.2500,"),
+        QStringLiteral(",Std Deviation,0.5000,0.250,0.5000,"),
+        QStringLiteral("Rec #,Date/Time,Pressure(psi),Temperature(\u00B0C),SensorPressure(psi),Barometric Date/Time"),
+        // Spread time stamps of a 100 ms interval ("00.#"): whole seconds show no point.
+        QStringLiteral("1,4-Aug-25 06:30:00,10.000,12.00,24.700,4-Aug-25 06:29:40"),
+        QStringLiteral("2,4-Aug-25 06:31:00,11.000,12.50,25.700,4-Aug-25 06:30:40"),
+        QString(),
+    });
+    expectText(csv(*s, true, &heads), expected);
+}
+
+TEST_F(Export, NewLayoutFileOfTheKP44)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("kp44.tvd"), ramp(2, {2000, 3000}));
+    auto s = read(file);
+    ASSERT_EQ(s->ChannelsUsedCount(), 2);
+    ASSERT_EQ(s->ChannelCode(s->ChannelMap(0)), ChannelType::Thermistor2);
+    ASSERT_EQ(s->ChannelCode(s->ChannelMap(1)), ChannelType::Pressure2);
+    const int t = s->ChannelMap(0);
+    const int p = s->ChannelMap(1);
+    // The thermistor's coefficients A, B, C as stored (12 decimals); its other items are whole.
+    const QString coefficients = fixed(s->AdvancedCal(t, 4), 12) + QLatin1Char(',') + fixed(s->AdvancedCal(t, 5), 12) +
+                                 QLatin1Char(',') + fixed(s->AdvancedCal(t, 6), 12);
+    const auto value = [&](int rec, int i) { return fixed(s->Data(rec, i), i == 0 ? 2 : 3); };
+    const auto statistic = [&](double v, int i, int more) { return fixed(v, (i == 0 ? 2 : 3) + more); };
+    QStringList statistics;
+    const char* const labels[] = {"Minimum", "Maximum", "Mean", "Variance", "Std Deviation"};
+    for (int row = 0; row < 5; ++row) {
+        QString line = QStringLiteral(",") + QLatin1String(labels[row]);
+        for (int i = 0; i < 2; ++i) {
+            const double v = row == 0 ? s->DataMin(i) : row == 1 ? s->DataMax(i) : row == 2 ? s->DataMean(i)
+                           : row == 3 ? s->DataVariance(i) : s->DataStdDev(i);
+            line += QLatin1Char(',') + statistic(v, i, row >= 3 ? 1 : 0);
+        }
+        statistics << line + QLatin1Char(',');
+    }
+    const QString serial = QString::number(s->SerialNo());
+    const QString address = QString::number(s->ModbusAddress());
+    QStringList expected{
+        QString(),
+        QStringLiteral("Advanced Calibration Data"),
+        QStringLiteral(",Temperature,N/A"),
+        QStringLiteral(",Pressure,Cal Date,m2,m1,m0,b2,b1,b0,Linear(a),Linear(b)"),
+        // The second thermistor type: the prefix names it Temperature; items 1, 2, the element,
+        // 7, 4, 5, 6, 8, 9 (m 1, b 0, rating 10 kOhm, span -10 to 50).
+        QStringLiteral(",Temperature,2-Jun-25 14:30:00,1.00000000,0.00,\"10K ohm thermistor, -10 to 50 \u00B0C\",10.0000,") +
+            coefficients + QStringLiteral(",-10,50"),
+        // Pressure of the KP44: m2, m1, m0 = 0, 0, 1; b2, b1, b0 = 0; linear a, b = 0, 1.
+        QStringLiteral(",Pressure,2-Jun-25 14:30:00,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000"),
+        QString(),
+        QStringLiteral("Field Calibration Data"),
+        QStringLiteral(",Temperature,Cal Date,m,b"),
+        QStringLiteral(",Pressure,Cal Date,m,b"),
+        // m 1 and the offset 0 in the display unit, each with the item's decimals.
+        QStringLiteral(",Temperature(\u00B0C),15-Jul-25 09:05,1.000000,0.00"),
+        QStringLiteral(",Pressure(psi),15-Jul-25 09:05,1.000000,0.00"),
+        QString(),
+        QStringLiteral("Sensor/Session information"),
+        QStringLiteral("SensorSN, ") + serial + QStringLiteral(" ,,Modbus Addr., ") + address + QLatin1Char(' '),
+        QStringLiteral("Sensor Type,KP40,,Initialized w/fw Rev,\"1. 5\""),
+        QStringLiteral("Sensor Name,Sensor ") + address + QStringLiteral(",,Uploaded,\"Quorvex ") + s->SoftwareUploadVersion() +
+            QLatin1Char('"'),
+        QStringLiteral("Session Name,Field run,,Exported,\"Quorvex %1.%2.%3\"").arg(version::Major).arg(version::Minor).arg(version::Revision),
+        QStringLiteral("# Records,  2 "),
+        QStringLiteral("Statistical Data,,Temperature(\u00B0C),Pressure(psi),"),
+        // A range text that starts with "-" is never taken for a formula.
+        QStringLiteral(",Sensor Range,'-5 to 60 \u00B0C,15 PSI,"),
+    };
+    expected << statistics;
+    expected << QStringLiteral(",,,,") << QStringLiteral(",Field Cal Date,15-Jul-25 09:05,15-Jul-25 09:05,")
+             << QStringLiteral("Rec #,Date/Time,Temperature(\u00B0C),Pressure(psi)")
+             << QStringLiteral("1,4-Aug-25 06:30:00,") + value(1, 0) + QLatin1Char(',') + value(1, 1)
+             << QStringLiteral("2,4-Aug-25 06:31:00,") + value(2, 0) + QLatin1Char(',') + value(2, 1) << QString();
+    expectText(csv(*s), lines(expected));
+}
+
+TEST_F(Export, ModelLinesOfTheDataLoggersAndTheConductivityAndPHModels)
+{
+    struct Case {
+        const char* name;
+        int model;
+        bool raw;
+        std::function<void(sim::LoggingInstrument&)> tweak;
+        QStringList has;  // lines the file holds
+    };
+    const Case cases[] = {
+        // A KXR with its thermistor, a voltage channel (range 1 of the list: "±2.5") and a current
+        // loop, with the raw counts: their headings and user units.
+        {"kxr", SensorModel::KXR, true,
+         [](sim::LoggingInstrument& inst) { inst.setReg(0x8000 + RM::MemoryMap::ChannelsUsedMask, 0x25); },
+         {QStringLiteral(",Temperature,Cal Date,m,b,Thermistor,KOhm,A,B,C,min,max"),
+          QStringLiteral(",mV, Cal Date,m,b,Range(mV),User Units,Scale,Offset,Dec Places,Min,Max"),
+          QStringLiteral(",Voltage(mV),15-Jul-25 09:05,1.000000,0.000,\"\u00B12.5\",\"ft\",1.00000000,0.0000,3,-2500.000,2500.000"),
+          QStringLiteral(",Current(\u00B5A),15-Jul-25 09:05,1.000000,0.000,,\"gpm\",1.00000000,0.0000,3,4.000,20.000"),
+          QStringLiteral("Rec #,Date/Time,Temperature(\u00B0C),Voltage(mV),Current(\u00B5A),Temperature(raw),Voltage(raw),4-20 mA(raw)")}},
+        // A KC44: the second channel's heading lines of both parts, and a non-linear compensation.
+        {"kc44", SensorModel::KC44, false,
+         [](sim::LoggingInstrument& inst) { sim::setFieldItem(inst, 1, 2, 1); },
+         {QStringLiteral(",Conductivity,Cal Date,,CELL1,Conductivity,Conductance"),
+          QStringLiteral(",,Cal Date,m2,m1,m0,b2,b1,b0"),
+          QStringLiteral(",Conductivity,2-Jun-25 14:30:00,,1.000,1.000,1.000"),
+          QStringLiteral(",Conductivity,Cal Date,Ref. Temp.,Temp Coef,TDS FCTR,CELL2,m,b,Comment"),
+          QStringLiteral(",,Cal Date,m,b"),
+          QStringLiteral(",Conductivity(\u00B5S/cm),15-Jul-25 09:05,25,nLNn,0.65,1.000,1.000000,0.0000,\"Checked on site, ch 2\""),
+          QStringLiteral(",Element/Ref Temp,\"10K ohm thermistor, -10 to 50 \u00B0C\",25 \u00B0C / nLFn,")}},
+        // A Pelagix with a pH channel of fill solution 2 ("KCl sat" in the solutions table).
+        {"pelagix", SensorModel::Pelagix, false,
+         [](sim::LoggingInstrument& inst) {
+             sim::setChannelType(inst, 1, ChannelType::PH);
+             sim::setAdvancedItem(inst, 1, 4, 2);
+         },
+         {QStringLiteral(",pH/ISE/Redox,Cal Date,m,b,Type,Fill.Sol.,P/P/Offset,H"),
+          QStringLiteral(",pH,2-Jun-25 14:30:00,1.000,0.00,pH,KCl sat,-59.160,-0.198"),
+          QStringLiteral(",pH(pH),15-Jul-25 09:05,1.000,0.000,7.0000,4.0000,25.00,0.00")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = read(dataFile(c.model, QString::fromLatin1(c.name) + QStringLiteral(".tvd"), ramp(2, {2000, 3000}), c.tweak));
+        const QStringList got = csv(*s, c.raw).split(QStringLiteral("\r\n"));
+        for (const QString& line : c.has)
+            EXPECT_TRUE(got.contains(line)) << line.toStdString() << "\n" << got.join(QLatin1Char('\n')).toStdString();
+        // Records of the raw view hold the counts as logged (the fixture's words count up from
+        // 2000 and 3000; the third channel's word is its own).
+        if (c.raw) {
+            const QStringList first = got.value(table.firstRecordRow() - 1).split(QLatin1Char(','));
+            ASSERT_EQ(first.size(), 2 + 6);
+            EXPECT_EQ(first[5], QStringLiteral("2000"));
+            EXPECT_EQ(first[6], QStringLiteral("3000"));
+        }
+    }
 }
 
 TEST_F(Export, RecordLinesOfSpreadTimeStampsAsTheCellsGiveThem)
@@ -195,6 +520,96 @@ TEST_F(Export, RecordLinesOfSpreadTimeStampsAsTheCellsGiveThem)
         }
         EXPECT_FALSE(lines.filter(QRegularExpression(QStringLiteral(":\\d\\d[.,]125\"?,"))).isEmpty());
     }
+}
+
+TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
+{
+    // A compensated file holds singles as they were computed: a division by zero leaves a value
+    // that is no number, or an infinite one.
+    std::vector<df::TvbRecord> records{tvbRecord(0, NAN, 12, INFINITY), tvbRecord(1, 11, -INFINITY, 25.5f)};
+    const QString file = df::writeFile(path(QStringLiteral("Odd.tvb")), compensated(records));
+    auto s = read(file);
+    CSensor heads;
+    ASSERT_TRUE(heads.ExtractBaroData(file));
+    const QStringList lines = csv(*s, false, &heads).split(QStringLiteral("\r\n"));
+    const int h = table.firstRecordRow();
+    // psi with 3 decimals, degrees C with 2 (units.inf); the barometric time 20 s earlier.
+    EXPECT_EQ(lines.value(h - 1), QStringLiteral("1,4-Aug-25 06:30:00,nan,12.00,inf,4-Aug-25 06:29:40"));
+    EXPECT_EQ(lines.value(h), QStringLiteral("2,4-Aug-25 06:31:00,11.000,-inf,25.500,4-Aug-25 06:30:40"));
+
+    const QString out = path(QStringLiteral("odd.xlsx"));
+    QString error;
+    ASSERT_TRUE(datafiles::WriteWorkbook(table, out, error)) << error.toStdString();
+    const QString sheet = unzip(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("<v>[^<]*(nan|NAN|inf|INF)"))));
+    for (const auto& [cell, text] : {std::pair{QStringLiteral("C%1").arg(h), "nan"}, {QStringLiteral("E%1").arg(h), "inf"},
+                                     {QStringLiteral("D%1").arg(h + 1), "-inf"}}) {
+        const QRegularExpression written(QStringLiteral("<c r=\"%1\"[^>]*t=\"(inlineStr|s|str)\"").arg(cell));
+        EXPECT_TRUE(sheet.contains(written)) << cell.toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QLatin1String(text))) || sharedStrings(out).contains(QLatin1String(text)))
+            << text;
+    }
+}
+
+TEST_F(Export, WrittenFilesGetTheModeOfANewFileAndAReplacedOneKeepsItsOwn)
+{
+    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("mode.tvd"), ramp(3, {2000, 3000})));
+    build(*s);
+    const auto mode = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t previous = ::umask(027);
+    QString error;
+    const QString csvFile = path(QStringLiteral("mode.csv"));
+    const QString bookFile = path(QStringLiteral("mode.xlsx"));
+    EXPECT_TRUE(datafiles::WriteCsv(table, csvFile, error));
+    EXPECT_TRUE(datafiles::WriteWorkbook(table, bookFile, error));
+    EXPECT_EQ(mode(csvFile), 0640);
+    EXPECT_EQ(mode(bookFile), 0640);
+    ::chmod(QFile::encodeName(csvFile).constData(), 0604);
+    ::chmod(QFile::encodeName(bookFile).constData(), 0604);
+    EXPECT_TRUE(datafiles::WriteCsv(table, csvFile, error));
+    EXPECT_TRUE(datafiles::WriteWorkbook(table, bookFile, error));
+    ::umask(previous);
+    EXPECT_EQ(mode(csvFile), 0604);
+    EXPECT_EQ(mode(bookFile), 0604);
+}
+
+TEST_F(Export, ValueCellsKeepAPointAndDatesFollowTheRegion)
+{
+    std::vector<df::TvbRecord> records{tvbRecord(0, 10.5f, 12.25f, 24.75f), tvbRecord(1, 11, 12.5f, 25.5f)};
+    const QString file = df::writeFile(path(QStringLiteral("Region.tvb")), compensated(records));
+    auto s = read(file);
+    CSensor heads;
+    ASSERT_TRUE(heads.ExtractBaroData(file));
+    struct Case {
+        const char* locale;
+        const char* first;   // the first record line
+        const char* mean;    // the statistics block's mean line
+    };
+    const Case cases[] = {
+        {"C", "1,4-Aug-25 06:30:00,10.500,12.25,24.750,4-Aug-25 06:29:40", ",Mean,10.750,12.38,"},
+        {"de_DE", "1,4-Aug.-25 06:30:00,10.500,12.25,24.750,4-Aug.-25 06:29:40", ",Mean,10.750,12.38,"},
+        {"fr_FR", "1,4-ao\u00FBt-25 06:30:00,10.500,12.25,24.750,4-ao\u00FBt-25 06:29:40", ",Mean,10.750,12.38,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString out = path(QStringLiteral("region.csv"));
+        build(*s, false, &heads);
+        QString error;
+        ASSERT_TRUE(datafiles::WriteCsv(table, out, error));
+        const QByteArray bytes = contents(out);
+        // UTF-8 with its byte-order mark, so that a spreadsheet reads the degree sign and the month.
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\r\n"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.value(table.firstRecordRow() - 1), QString::fromUtf8(c.first));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.mean))) << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Statistical Data,,Pressure(psi),Temperature(\u00B0C),")));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(Export, InstrumentTextCannotBecomeAFormula)
@@ -269,6 +684,121 @@ TEST_F(Export, WorkbookHoldsNumbersDatesAndTextWithTheirLook)
     EXPECT_TRUE(styles.contains(QStringLiteral("<bottom style=\"thin\">")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<top style=\"medium\">")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<top style=\"hair\">")));
+}
+
+TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
+{
+    // Widths, number formats, left-aligned cells and the bold band of each model, from the table of
+    // the workbook's formatting, for a file of n used channels (H the first record row).
+    struct Expect {
+        int model;
+        std::function<std::map<int, double>(int n)> widths;  // beyond A 15, B 20 and C to n + 3 19
+        std::function<std::vector<std::pair<int, int>>(int n)> hashes;  // (column, row) "#.############"
+        std::function<std::vector<std::pair<int, int>>(int n, int h)> lefts;
+        std::function<int(int n)> band;
+    };
+    const auto none = [](int) { return std::vector<std::pair<int, int>>{}; };
+    const auto noneLeft = [](int, int) { return std::vector<std::pair<int, int>>{}; };
+    const auto hij = [](int first, int last) {
+        std::vector<std::pair<int, int>> cells;
+        for (int r = first; r <= last; ++r)
+            for (int c : {8, 9, 10})
+                cells.emplace_back(c, r);
+        return cells;
+    };
+    // The two conductivity models share their look.
+    const auto conductivityWidths = [](int) {
+        std::map<int, double> w{{6, 17}};
+        for (int c = 7; c <= 12; ++c)
+            w[c] = 13;
+        return w;
+    };
+    const auto conductivityHashes = [](int) { return std::vector<std::pair<int, int>>{{8, 5}, {9, 5}, {10, 5}}; };
+    const auto conductivityLefts = [](int, int) { return std::vector<std::pair<int, int>>{{10, 12}, {10, 10}}; };
+    const Expect expects[] = {
+        {SensorModel::Pelagix, [](int) { return std::map<int, double>{{3, 18}, {11, 17}, {12, 17}}; },
+         [&](int n) { return hij(5, n + 4); }, noneLeft, [](int n) { return 2 * n + 12; }},
+        {SensorModel::MVQ,
+         [](int n) {
+             std::map<int, double> w;
+             for (int c = 3; c <= n + 3; ++c)
+                 w[c] = 15;
+             return w;
+         },
+         [&](int n) { return hij(4, n + 3); },
+         [](int n, int h) { return std::vector<std::pair<int, int>>{{1, 2}, {1, n + 4}, {1, h - 8}}; },
+         [](int n) { return 2 * n + 9; }},
+        {SensorModel::KXR,
+         [](int) {
+             std::map<int, double> w{{3, 20}};
+             for (int c = 4; c <= 12; ++c)
+                 w[c] = 25;
+             return w;
+         },
+         none, noneLeft, [](int n) { return 2 * n + 10; }},
+        {SensorModel::KC40, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
+        {SensorModel::KC44, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
+        {SensorModel::MVQE,
+         [](int n) {
+             std::map<int, double> w;
+             for (int c = 3; c <= n + 3; ++c)
+                 w[c] = 20;
+             return w;
+         },
+         none, [](int n, int h) { return std::vector<std::pair<int, int>>{{1, 2}, {1, n + 5}, {1, h - 10}}; },
+         [](int n) { return 2 * n + 7; }},
+        {SensorModel::KP44, [](int) { return std::map<int, double>{}; }, none, noneLeft, [](int n) { return 2 * n + 11; }},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.model);
+        auto s = read(dataFile(e.model, QStringLiteral("look%1.tvd").arg(e.model), ramp(3, {2000, 3000}),
+                               [&e](sim::LoggingInstrument& inst) {
+                                   if (e.model == SensorModel::Pelagix)
+                                       sim::setAdvancedItem(inst, 1, 4, 2);  // fill solution 2 of the table
+                               }));
+        const int n = s->ChannelsUsedCount();
+        build(*s);
+        const QString out = path(QStringLiteral("look%1.xlsx").arg(e.model));
+        QString error;
+        ASSERT_TRUE(datafiles::WriteWorkbook(table, out, error)) << error.toStdString();
+        const SheetLook look = SheetLook::Read(unzip(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                                               unzip(out, QStringLiteral("xl/styles.xml")));
+        const int h = table.firstRecordRow();
+        const int last = h + s->RecordCount();  // E, the row after the last record
+
+        std::map<int, double> widths{{1, 15}, {2, 20}};
+        for (int c = 3; c <= n + 3; ++c)
+            widths[c] = 19;
+        for (const auto& [c, w] : e.widths(n))
+            widths[c] = w;
+        for (const auto& [c, w] : widths) {
+            ASSERT_TRUE(look.widths.count(c)) << "column " << c;
+            // The spreadsheet's width holds the character cell's padding beyond the width given.
+            EXPECT_EQ(std::floor(look.widths.at(c)), w) << "column " << c;
+        }
+
+        int hashed = 0;
+        for (const auto& [c, r] : e.hashes(n)) {
+            if (!look.number(c, r))
+                continue;
+            ++hashed;
+            EXPECT_EQ(look.at(c, r).numberFormat, QStringLiteral("#.############")) << SheetLook::ref(c, r).toStdString();
+        }
+        // A KC44's line 5 is its third heading line: the formats there meet no number.
+        if (!e.hashes(n).empty() && e.model != SensorModel::KC44)
+            EXPECT_GT(hashed, 0);
+        for (const auto& [c, r] : e.lefts(n, h))
+            EXPECT_EQ(look.at(c, r).align, QStringLiteral("left")) << SheetLook::ref(c, r).toStdString();
+        // Every other cell of the sheet stands right, the record values among them.
+        EXPECT_EQ(look.at(3, h).align, QStringLiteral("right"));
+        EXPECT_EQ(look.at(2, h).numberFormat, QStringLiteral("m/d/yyyy h:mm:ss"));
+        EXPECT_TRUE(look.number(2, last - 1));
+
+        const int band = e.band(n);
+        for (int r = band; r <= band + 5; ++r)
+            for (int c = 1; c <= 5; ++c)
+                EXPECT_TRUE(look.at(c, r).bold) << "band " << SheetLook::ref(c, r).toStdString();
+    }
 }
 
 TEST_F(Export, WorkbookRefusesMoreRowsThanASheetHolds)

@@ -2,17 +2,31 @@
 // the export through the save dialog, and the printout into a PDF file.
 
 #include "DataFilesFixture.h"
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
+#include "PdfPrintDialog.h"
 
 #include "datafiles/frmData.h"
 #include "datafiles/frmBaroUtility.h"
+#include "platform/AppSettings.h"
+#include "platform/widgets/WidgetSeams.h"
 #include "platform/widgets/PrintDialog.h"
+#include "shell/Main.h"
 #include "shell/ShellGlobals.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPageSize>
@@ -21,6 +35,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace datafilestest;
 
@@ -70,10 +85,15 @@ TEST_F(DataWindow, ShowsAFileAPageAtATimeAndPagesThroughIt)
     EXPECT_EQ(label(3), QStringLiteral("Field run"));
     EXPECT_EQ(label(4), QStringLiteral("500"));
     const auto took = std::find_if(env.main.statusHistory.begin(), env.main.statusHistory.end(), [](const auto& p) {
-        return p.first == QLatin1String("Reading Data File") && p.second.startsWith(QLatin1String("took ")) &&
+        return p.first == QLatin1String("Data File Read") && p.second.startsWith(QLatin1String("took ")) &&
                p.second.endsWith(QLatin1String(" ms."));
     });
     EXPECT_NE(took, env.main.statusHistory.end());
+    // Once the file is shown, panel 1 no longer says it is being read ("-" leaves it as it is).
+    const auto lastPanel1 = std::find_if(env.main.statusHistory.rbegin(), env.main.statusHistory.rend(),
+                                         [](const auto& p) { return p.first != QLatin1String("-"); });
+    ASSERT_NE(lastPanel1, env.main.statusHistory.rend());
+    EXPECT_EQ(lastPanel1->first, QStringLiteral("Data File Read"));
     EXPECT_TRUE(std::find(env.main.statusHistory.begin(), env.main.statusHistory.end(),
                           std::make_pair(QStringLiteral("-"), QStringLiteral("Record 0 of  500"))) !=
                 env.main.statusHistory.end());
@@ -173,7 +193,7 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     EXPECT_EQ(env.prompts.fileDialogs[0].proposedName, QStringLiteral("site"));
     EXPECT_EQ(env.prompts.fileDialogs[0].title, QStringLiteral("Export Session Data"));
     const QString csv = path(QStringLiteral("site.csv"));
-    EXPECT_TRUE(contents(csv).startsWith("\r\nAdvanced Calibration Data\r\n"));
+    EXPECT_TRUE(contents(csv).startsWith("\xEF\xBB\xBF\r\nAdvanced Calibration Data\r\n"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Export Complete.\r\nOpen in Excel?")});
     EXPECT_EQ(env.desktop.opened, QStringList{csv});
 
@@ -192,19 +212,8 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
 }
 
-class PdfDialog : public platform::PrintDialog {
-public:
-    QString file;
-    int shows = 0;
-    bool choose(QPrinter& printer, const QString&) override
-    {
-        ++shows;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        return true;
-    }
-};
+using PdfDialog = testsupport::PdfPrintDialog;
+using testsupport::PdfText;
 
 TEST(PrintLayout, RecordsPerPage)
 {
@@ -234,10 +243,7 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
     info.waitForFinished(30000);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dialog.file, QStringLiteral("-")});
-    text.waitForFinished(30000);
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = PdfText(dialog.file);
     EXPECT_TRUE(printed.contains(QStringLiteral("Hydro Field Services")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Page 1")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Page %1").arg(pages)));
@@ -248,6 +254,314 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
                           std::make_pair(QStringLiteral("-"), QStringLiteral("Page 2"))) != env.main.statusHistory.end());
     EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QString(), QString()));
     EXPECT_EQ(window().TopRecord(), top);
+}
+
+TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
+{
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("refusals.tvd"), ramp(20, {2000, 3000}))));
+    testsupport::CheckPrintRefusals(
+        {{"cancelled dialog", [](PdfDialog& d) { d.accept = false; }, {}},
+         // A page of 2.5 inches: 3600 twips less the 2440 of the head and foot leave room for no
+         // row below the ten fixed ones.
+         {"no row fits",
+          [](PdfDialog& d) { d.page = QPageSize(QSizeF(8.5, 2.5), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
+          {QStringLiteral("The page is too short to hold the grid's fixed rows and one record row. Choose a "
+                          "larger paper size or a smaller font.")}},
+         {"printer failure", [this](PdfDialog& d) { d.file = path(QStringLiteral("no such folder/print.pdf")); },
+          {QStringLiteral("The printer could not be started: nothing was printed.")}}},
+        path(QStringLiteral("refused.pdf")), QStringLiteral("Data"), env.prompts, [this] { window().PrintSessionData(); });
+}
+
+TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
+{
+    gsCompanyName = QStringLiteral("Hydro Field Services");
+    sim::ProfileOptions options;
+    options.description = QStringLiteral("North well");
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("head.tvd"), ramp(12, {2000, 3000}), {},
+                                  QStringLiteral("Spring survey"), options);
+    ASSERT_TRUE(frmData::Display(file));
+    PdfDialog dialog;
+    dialog.file = path(QStringLiteral("head.pdf"));
+    platform::setPrintDialog(&dialog);
+    window().PrintSessionData();
+    platform::setPrintDialog(nullptr);
+    gsCompanyName.clear();
+    const QStringList lines = PdfText(dialog.file).split(QLatin1Char('\n'));
+    // The captions on one line and the values, whole, on the next.
+    const auto captions = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains(QStringLiteral("Sensor SN")) && l.contains(QStringLiteral("Records"));
+    });
+    ASSERT_NE(captions, lines.end());
+    ASSERT_NE(captions + 1, lines.end());
+    const QString values = *(captions + 1);
+    for (const QString& v : {label(0), QStringLiteral("KP40"), QStringLiteral("North well"), QStringLiteral("Spring survey"),
+                             QStringLiteral("12")})
+        EXPECT_TRUE(values.contains(v)) << values.toStdString() << " / " << v.toStdString();
+}
+
+TEST_F(DataWindow, ClosingTheWindowOrShowingAnotherFileStopsAnExportOrAPrintout)
+{
+    // Three pumps of events during the export (at the start, after 10000 and 20000 records) and one
+    // after each printed page; the window is closed, or another file shown, at the second.
+    const QString big = dataFile(SensorModel::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1));
+    const QString other = dataFile(SensorModel::KP44, QStringLiteral("other.tvd"), ramp(5, {2000, 3000}));
+    PdfDialog dialog;
+    dialog.file = path(QStringLiteral("out.pdf"));
+    platform::setPrintDialog(&dialog);
+    enum class Output { Csv, Workbook, Print };
+    struct Case {
+        const char* name;
+        Output output;
+        bool close;
+    };
+    const Case cases[] = {{"csv, closed", Output::Csv, true},         {"csv, other file", Output::Csv, false},
+                          {"workbook, closed", Output::Workbook, true}, {"workbook, other file", Output::Workbook, false},
+                          {"print, closed", Output::Print, true},     {"print, other file", Output::Print, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frmData::Display(big));
+        env.prompts.shown.clear();
+        // At the second turn of the event loop from here (a turn moves the clock on 10 ms).
+        const int pumps = env.clock.processEventsCalls;
+        auto acted = std::make_shared<bool>(false);
+        env.clock.at(env.clock.ms() + 15, [this, acted, close = c.close, other] {
+            *acted = true;
+            if (close)
+                window().mnuFileClose();
+            else
+                frmData::Display(other);
+        });
+        if (c.output == Output::Print)
+            window().PrintSessionData();
+        else
+            window().Export(path(QStringLiteral("out")), c.output == Output::Csv ? 1 : 2);
+        settle();
+        ASSERT_TRUE(*acted);
+        EXPECT_EQ(env.clock.processEventsCalls, pumps + 2);
+        const QString stopped = c.output == Output::Print
+                                    ? QStringLiteral("Printing stopped: the File Display window was closed or shows "
+                                                     "another file. Nothing was printed.")
+                                    : QStringLiteral("The export was stopped: the File Display window was closed or "
+                                                     "shows another file. Nothing was exported.");
+        EXPECT_EQ(shown(), QStringList{stopped});
+        // Nothing left: no output, no working file.
+        EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("out*"), QStringLiteral(".*export*")},
+                                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+        if (c.close) {
+            EXPECT_EQ(frmData::Instance(), nullptr);
+        } else {
+            EXPECT_EQ(frmData::CurrentFile(), other);
+            EXPECT_EQ(label(4), QStringLiteral("5"));
+        }
+        env.desktop.pointerHistory.clear();
+        EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
+    }
+    platform::setPrintDialog(nullptr);
+}
+
+TEST_F(DataWindow, ExportAsksBeforeReplacingAFileItsExtensionNames)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    for (const char* existing : {"site.csv", "site.xlsx"}) {
+        SCOPED_TRACE(existing);
+        const QString target = path(QLatin1String(existing));
+        const int filterIndex = QString::fromLatin1(existing).endsWith(QLatin1String(".csv")) ? 1 : 2;
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        // "site" typed: the question names the file; No shows the dialog again, which is cancelled.
+        env.prompts.shown.clear();
+        env.prompts.fileDialogs.clear();
+        env.prompts.answerFiles({path(QStringLiteral("site"))}, filterIndex);
+        env.prompts.answer(platform::Answer::No);
+        window().mnuFileExport();
+        EXPECT_EQ(shown(), QStringList{QString::fromLatin1(existing) + QStringLiteral(" already exists.\r\nDo you want to replace it?")});
+        EXPECT_EQ(env.prompts.fileDialogs.size(), 2u);
+        EXPECT_EQ(contents(target), QByteArray("kept"));
+        // Yes replaces it.
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({path(QStringLiteral("site"))}, filterIndex);
+        env.prompts.answer(platform::Answer::Yes);
+        env.prompts.answer(platform::Answer::No);
+        window().mnuFileExport();
+        EXPECT_EQ(shown().size(), 2);
+        EXPECT_NE(contents(target), QByteArray("kept"));
+    }
+}
+
+TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("full.tvd"), ramp(500, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    for (int filterIndex : {1, 2}) {
+        SCOPED_TRACE(filterIndex);
+        env.prompts.shown.clear();
+        {
+            testsupport::FileSizeLimit limit(4096);
+            window().Export(path(QStringLiteral("full")), filterIndex);
+        }
+        ASSERT_EQ(shown().size(), 1);
+        if (filterIndex == 1) {
+            EXPECT_EQ(shown()[0], QStringLiteral("Error writing the export file full.csv - nothing was exported.\r\n") +
+                                      testsupport::FileSizeLimit::reason());
+        } else {
+            EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file full.xlsx - nothing was exported.")))
+                << shown()[0].toStdString();
+        }
+        EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("full.csv*"), QStringLiteral("full.xlsx*"), QStringLiteral(".export*")},
+                                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+TEST_F(DataWindow, WheelAndPagingKeysPageThroughTheFile)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("keys.tvd"), ramp(300, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    frmData& w = window();
+    w.resize(800, 600);
+    settle();
+    const qint64 page = w.PageLines();
+    ASSERT_GT(page, 2);
+    QWidget* focus = w.findChild<QWidget*>(QStringLiteral("picFocus"));
+    auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(focus, &press);
+    };
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w.TopRecord(), 1 + (page - 1));
+    EXPECT_EQ(pageRecords().first, w.TopRecord());
+    key(Qt::Key_Down);
+    EXPECT_EQ(w.TopRecord(), page + 1);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.TopRecord(), 300 - page + 1);
+    EXPECT_EQ(pageRecords().second, 300);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.TopRecord(), 1);
+    // The wheel over the grid: a notch down moves the system's wheel lines.
+    QWidget* viewport = grid()->viewport();
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(w.TopRecord(), 1 + QApplication::wheelScrollLines());
+    // The grid itself pages the same way.
+    QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid(), &pageUp);
+    EXPECT_EQ(w.TopRecord(), 1);
+}
+
+TEST_F(DataWindow, HeaderLabelsStayInViewAndClearOfTheStatisticsBox)
+{
+    sim::ProfileOptions options;
+    options.description = QStringLiteral("Observation well north");
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("labels.tvd"), ramp(40, {2000, 3000}), {},
+                                  QStringLiteral("Spring survey"), options);
+    ASSERT_TRUE(frmData::Display(file));
+    frmData& w = window();
+    QWidget* box = w.findChild<QWidget*>(QStringLiteral("chkStatistics"));
+    auto visibleLabels = [&] {
+        int n = 0;
+        for (int i = 0; i < 5; ++i) {
+            QLabel* data = w.findChild<QLabel*>(QStringLiteral("lblData_%1").arg(i));
+            QLabel* info = w.findChild<QLabel*>(QStringLiteral("lblInfo_%1").arg(i));
+            EXPECT_EQ(data->isVisible(), info->isVisible());
+            if (!data->isVisible())
+                continue;
+            ++n;
+            // A shown label ends left of the box.
+            EXPECT_LT(data->geometry().right(), box->geometry().left()) << i;
+        }
+        return n;
+    };
+    // Small, then large (as a maximised window), then small again.
+    w.resize(400, 500);
+    settle();
+    const int small = visibleLabels();
+    EXPECT_LT(small, 5);
+    w.resize(1600, 900);
+    settle();
+    EXPECT_EQ(visibleLabels(), 5);
+    w.resize(400, 500);
+    settle();
+    EXPECT_EQ(visibleLabels(), small);
+}
+
+TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMark)
+{
+    std::vector<df::TvbRecord> records{tvbRecord(0, 10.5f, 12.25f, 24.75f), tvbRecord(1, 11, 12.5f, 25.5f)};
+    const QString tvb = df::writeFile(path(QStringLiteral("Mark.tvb")), compensated(records));
+    struct Case {
+        const char* locale;
+        const char* value;     // the first record's compensated pressure (3 decimals in psi)
+        const char* mean;      // its mean, in the statistics block
+    };
+    for (const Case& c : {Case{"C", "10.500", "10.750"}, {"de_DE", "10,500", "10,750"}, {"fr_FR", "10,500", "10,750"}}) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        ASSERT_TRUE(frmData::Display(tvb));
+        EXPECT_EQ(grid()->item(10, 2)->text(), QString::fromLatin1(c.value));
+        EXPECT_EQ(grid()->item(4, 2)->text(), QString::fromLatin1(c.mean));
+        // The CSV keeps its points.
+        env.prompts.answer(platform::Answer::No);
+        window().Export(path(QStringLiteral("mark")), 1);
+        EXPECT_TRUE(contents(path(QStringLiteral("mark.csv"))).contains(",10.500,"));
+        window().Unload();
+        settle();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Documents/Quorvex"));
+    platform::WidgetPrompts prompts;
+    QString shownIn;
+    QString typedName;
+    const auto look = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownIn = dialog->directory().absolutePath();
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        typedName = edits.isEmpty() ? QString() : edits.constFirst()->text();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, look);
+    EXPECT_TRUE(prompts.getOpenFileNames(QStringLiteral("Open"), folder, QString(), QStringLiteral("Data (*.tvd)"), 1, false)
+                    .files.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(shownIn, QFileInfo(folder).absoluteFilePath());
+    EXPECT_NE(typedName, QStringLiteral("Quorvex"));
+}
+
+TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)
+{
+    Main main;
+    main.resize(1280, 800);
+    main.show();
+    settle();
+    // Three windows before it: tiled side by side or one above the other, each slot is smaller
+    // than the File Display window's smallest size, which it keeps.
+    for (int k = 0; k < 3; ++k) {
+        QMdiSubWindow* sub = main.mdiArea()->addSubWindow(new QWidget);
+        sub->setWindowTitle(QStringLiteral("Other %1").arg(k));
+        sub->show();
+    }
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("tile.tvd"), ramp(50, {2000, 3000}))));
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(o == Qt::Vertical ? "side by side" : "one above the other");
+        main.TileChildren(o);
+        settle();
+        const QRect area = main.mdiArea()->viewport()->rect();
+        const QRect frame = window().parentWidget()->geometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Its scroll bar stands inside it.
+        EXPECT_LE(vsb()->geometry().right(), window().width() - 1);
+    }
 }
 
 }  // namespace

@@ -84,4 +84,21 @@ TEST_F(AxisLimitsTest, ChannelsWithoutAFullScaleShowTheirDataLimits)
     EXPECT_EQ(v.limits[FullScaleLimits][1], v.limits[DataLimits][1]);
 }
 
+TEST_F(AxisLimitsTest, AFullScaleOfNoSpanShowsTheDataLimits)
+{
+    // A level (pressure) channel behind a thermistor: the range it takes from channel 0 holds no
+    // number, so its full scale would be 0 to 0 and draw the channel on one line.
+    chooseUnit(CT::Pressure, QStringLiteral("PSI"));
+    configure(SensorModel::Pelagix, {Chan{CT::Thermistor2, 1000, 0, 2, {1, 0}, {1, 0}}, Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
+    ASSERT_EQ(sensor.ChannelCode(1), CT::Pressure);
+    const FullScale f = FullScaleOf(sensor, 1);
+    ASSERT_TRUE(f.lower && f.upper);
+    ASSERT_EQ(*f.lower, *f.upper);
+    GraphState s;
+    s.channelCount = 2;
+    ComputeChannelLimits(s, sensor, 2);
+    EXPECT_EQ(s.limits[FullScaleLimits][2], s.limits[DataLimits][2]);
+    EXPECT_LT(s.lower(2, FullScaleLimits), s.upper(2, FullScaleLimits));
+}
+
 }  // namespace

@@ -174,14 +174,33 @@ TEST(GraphPrint, PageBlocksFromTheBottomUp)
     EXPECT_TRUE(LayoutPrintPage(tiny).tooShort);
 }
 
-TEST(GraphPrint, StatisticsColumnsEndInsideTheRightMargin)
+TEST(GraphPrint, StatisticsColumnsEndInsideTheRightMarginWithoutOverlapping)
 {
-    const std::vector<double> rights = StatisticsColumnRights(15120, 1000, 600, 9);
-    ASSERT_EQ(rights.size(), 9u);
-    EXPECT_EQ(rights[0], 1368 + 1144);
-    EXPECT_EQ(rights[1], 1368 + 1144 + 744);
-    EXPECT_DOUBLE_EQ(rights[8], 15120 - 1440 - 72);
-    EXPECT_DOUBLE_EQ(rights[3] - rights[2], rights[8] - rights[7]);
+    // Letter landscape less the printer's margins: 15120 twips. Columns 0 and 1 take their widest
+    // text plus 144 from 1368; the seven others share 15120 - 1440 - 72 - x.
+    {
+        const std::vector<double> rights = StatisticsColumnRights(15120, {1000, 600, 500, 500, 500, 400, 400, 300, 300});
+        ASSERT_EQ(rights.size(), 9u);
+        EXPECT_EQ(rights[0], 1368 + 1144);
+        EXPECT_EQ(rights[1], 1368 + 1144 + 744);
+        // 15120 - 1440 - 72 - 3256 = 10352, shared by seven: 1478.857...
+        EXPECT_NEAR(rights[2], 3256 + 10352.0 / 7, 1e-9);
+        EXPECT_DOUBLE_EQ(rights[8], 15120 - 1440 - 72);
+    }
+    {
+        // A long element name in column 7 (4000 twips): it gets 4144; the six others share
+        // 10352 - 4144 = 6208, 1034.67 each.
+        const std::vector<double> rights = StatisticsColumnRights(15120, {1000, 600, 500, 500, 500, 400, 400, 4000, 800});
+        ASSERT_EQ(rights.size(), 9u);
+        EXPECT_NEAR(rights[2], 3256 + 6208.0 / 6, 1e-9);
+        EXPECT_NEAR(rights[7] - rights[6], 4144, 1e-9);
+        EXPECT_DOUBLE_EQ(rights[8], 15120 - 1440 - 72);
+        const std::vector<double> widest{1000, 600, 500, 500, 500, 400, 400, 4000, 800};
+        for (std::size_t c = 1; c < rights.size(); ++c)
+            EXPECT_GE(rights[c] - rights[c - 1], 144 + widest[c]) << c;
+    }
+    // Texts that cannot stand side by side on the page at all.
+    EXPECT_TRUE(StatisticsColumnRights(15120, {5000, 5000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}).empty());
 }
 
 TEST(GraphExport, NamesAndFormats)

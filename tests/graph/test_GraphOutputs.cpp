@@ -2,6 +2,7 @@
 // and data they produce.
 
 #include "OutputsFixture.h"
+#include "PdfPrintDialog.h"
 #include "RtfRead.h"
 
 #include "graph/GraphExport.h"
@@ -82,34 +83,33 @@ protected:
     }
 };
 
-class PdfDialog : public platform::PrintDialog {
+// Letter, landscape, on the whole sheet.
+class PdfDialog : public testsupport::PdfPrintDialog {
 public:
-    QString file;
-    bool accept = true;
-    int shown = 0;
-    QString proposedPrinter;
-    QPageLayout::Orientation proposedOrientation = QPageLayout::Portrait;
-    bool choose(QPrinter& printer, const QString&) override
+    PdfDialog()
     {
-        ++shown;
-        proposedPrinter = printer.printerName();
-        proposedOrientation = printer.pageLayout().orientation();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setFullPage(true);
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        return accept;
+        orientation = QPageLayout::Landscape;
+        wholeSheet = true;
     }
 };
 
-QString pdfText(const QString& file)
+QString pdfText(const QString& file) { return testsupport::PdfText(file); }
+
+// A GIF read through giflib itself, from Buffer (which must outlive it); nullptr when it does not
+// read. The caller closes it.
+GifFileType* openGif(const QByteArray& bytes, QBuffer& buffer)
 {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    text.waitForFinished(30000);
-    return QString::fromUtf8(text.readAllStandardOutput());
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    int error = 0;
+    GifFileType* gif = DGifOpen(&buffer, [](GifFileType* g, GifByteType* out, int n) {
+        return static_cast<int>(static_cast<QBuffer*>(g->UserData)->read(reinterpret_cast<char*>(out), n));
+    }, &error);
+    if (gif && DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &error);
+        return nullptr;
+    }
+    return gif;
 }
 
 }  // namespace
@@ -134,21 +134,16 @@ TEST(GraphImages, EachFormatIsWrittenAndReadsBackWithItsSize)
         if (c.kind == ExportKind::Gif) {
             // Read through giflib itself: the size and the colours come back exactly.
             EXPECT_TRUE(bytes.startsWith("GIF89a") || bytes.startsWith("GIF87a"));
-            int error = 0;
             QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            GifFileType* gif = DGifOpen(&buffer, [](GifFileType* g, GifByteType* out, int n) {
-                return static_cast<int>(static_cast<QBuffer*>(g->UserData)->read(reinterpret_cast<char*>(out), n));
-            }, &error);
+            GifFileType* gif = openGif(bytes, buffer);
             ASSERT_NE(gif, nullptr);
-            ASSERT_EQ(DGifSlurp(gif), GIF_OK);
             EXPECT_EQ(gif->SWidth, 123);
             EXPECT_EQ(gif->SHeight, 77);
             const ColorMapObject* map = gif->SColorMap;
             const GifByteType index = gif->SavedImages[0].RasterBits[7 * 123 + 7];
             EXPECT_EQ(map->Colors[index].Red, 255);
             EXPECT_EQ(map->Colors[index].Green, 0);
+            int error = 0;
             DGifCloseFile(gif, &error);
         } else {
             QImageReader reader(path);
@@ -160,6 +155,36 @@ TEST(GraphImages, EachFormatIsWrittenAndReadsBackWithItsSize)
     }
     // A folder that does not exist: the failure's text, and nothing written.
     EXPECT_FALSE(SaveGraphImage(image, dir.filePath("none/g.png"), ExportKind::Png).isEmpty());
+}
+
+TEST(GraphImages, GifKeepsEveryColourTheGraphDrawsWith)
+{
+    // Twenty colours drawn in bands (a graph's background, text, lines and grids) and seven
+    // hundred faint ones scattered over them (smoothed line edges): more than a GIF holds.
+    QImage image(400, 200, QImage::Format_RGB32);
+    std::vector<QRgb> drawn;
+    for (int k = 0; k < 20; ++k)
+        drawn.push_back(qRgb((k * 53) % 256, (k * 97 + 40) % 256, (k * 31 + 200) % 256));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, drawn[std::size_t(x / 20)]);
+    for (int k = 0; k < 700; ++k)
+        image.setPixel((k * 7) % 400, 1 + (k * 13) % 198, qRgb(k % 256, (k / 3) % 256, 128 + k % 100));
+    const QByteArray bytes = EncodeGif(image);
+    ASSERT_FALSE(bytes.isEmpty());
+    QBuffer buffer;
+    GifFileType* gif = openGif(bytes, buffer);
+    ASSERT_NE(gif, nullptr);
+    const ColorMapObject* map = gif->SColorMap;
+    EXPECT_EQ(map->ColorCount, 256);
+    // Each band's pixels (row 0 holds no scattered one) come back in their own colour.
+    for (int band = 0; band < 20; ++band) {
+        const GifByteType index = gif->SavedImages[0].RasterBits[band * 20 + 10];
+        const GifColorType c = map->Colors[index];
+        EXPECT_EQ(qRgb(c.Red, c.Green, c.Blue), drawn[std::size_t(band)]) << band;
+    }
+    int error = 0;
+    DGifCloseFile(gif, &error);
 }
 
 TEST_F(Outputs, ReportHoldsPictureNoteAndTableWithTabStops)

@@ -237,6 +237,22 @@ TEST(GraphPainter, EqualLimitsAndBadValuesDrawWithoutFault)
     EXPECT_TRUE(paint(s, channels({1}), options()).result.drawn);
 }
 
+TEST(GraphPainter, AFarFutureTimeDrawsAtMostATickEveryEightPixels)
+{
+    // A damaged time stamp some ten million days on: the 10000-day step would give a thousand
+    // ticks, more than one a pixel.
+    GraphState s = makeState(3, 60, {[](qint32 r) { return double(r); }});
+    s.time[3] = noon() + 1e7;
+    for (int set = 0; set < graph::kLimitSets; ++set)
+        s.upper(0, set) = s.time[3];
+    graph::ZoomAllOutLimits(s);
+    Rescale(s);
+    const Painted out = paint(s, channels({1}), options(), 800, 600);
+    ASSERT_TRUE(out.result.drawn);
+    EXPECT_GT(out.result.timeTicks, 0);
+    EXPECT_LE(out.result.timeTicks, (out.result.plotRight - out.result.plotLeft) / 8 + 1);
+}
+
 TEST(GraphPainter, PaintsIntoATargetRectangle)
 {
     const GraphState s = makeState(100, 60, {[](qint32 r) { return r % 100; }});

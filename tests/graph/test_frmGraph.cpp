@@ -7,10 +7,14 @@
 #include "graph/frmGraph.h"
 #include "graph/GraphSettings.h"
 #include "platform/AppSettings.h"
+#include "datafiles/frmData.h"
+#include "shell/Main.h"
 #include "shell/Services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
@@ -216,6 +220,38 @@ TEST_F(GraphWindow, FileDisplayWindowOpensOnThePlottedFileOrOnlyTakesTheFocus)
     w.mnuViewDataWindow_Click();
     services::setDataWindow(nullptr);
     EXPECT_EQ(data.calls, (QStringList{QStringLiteral("Display ") + file, QStringLiteral("SetFocus")}));
+}
+
+TEST_F(GraphWindow, OpensOverTheMainWindowsChildAreaAndDataBringsTheMainWindowForward)
+{
+    Main main;
+    main.resize(1200, 760);
+    main.move(0, 0);
+    main.show();
+    settle();
+    frmData::Install();
+    const QString file = plotted(QStringLiteral("Front.tvd"), 10);
+    frmGraph::Display(file, QString());
+    frmGraph& w = window();
+    settle();
+    // No stored place: the window stands over the main window's area of child windows, so the
+    // main window's menus and toolbar stay in view.
+    const QPoint area = main.mdiArea()->mapToGlobal(QPoint(0, 0));
+    EXPECT_NE(w.pos(), QPoint(0, 0));
+    EXPECT_GE(w.geometry().top(), area.y());
+    EXPECT_EQ(w.geometry().left(), area.x());
+
+    w.activateWindow();
+    settle();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    w.mnuViewDataWindow_Click();
+    settle();
+    EXPECT_EQ(frmData::CurrentFile(), file);
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    if (frmData* data = frmData::Instance())
+        data->Unload();
+    services::setDataWindow(nullptr);
+    settle();
 }
 
 TEST_F(GraphWindow, ACloseDuringTheLoadStopsItAndClosesAfterwards)

@@ -3,19 +3,28 @@
 
 #include "../datafiles/DataFilesFixture.h"
 #include "LayoutChecks.h"
+#include "PdfPrintDialog.h"
 #include "RtfRead.h"
 
 #include "graph/GraphExport.h"
+#include "graph/GraphState.h"
+#include "graph/GraphStatistics.h"
 #include "graph/frmGraph.h"
 #include "graph/frmGraphScales.h"
 #include "graph/ui/NoteBox.h"
 #include "platform/AppSettings.h"
+#include "platform/Memory.h"
+#include "platform/widgets/PrintDialog.h"
 #include "shell/Services.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -123,11 +132,105 @@ TEST_F(GraphOutputsWindow, ExportWritesPicturesAndTheReportAndRefusesOtherNames)
     // The note box keeps its text.
     EXPECT_EQ(w.Note()->toPlainText(), QStringLiteral("Pump test"));
 
-    // A name given its extension here that exists already is asked about.
+    // A name given its extension here that exists already is asked about; No leaves it as it was.
+    const QByteArray picture = contents(png + QStringLiteral(".png"));
+    action(w, "mnuViewNotes")->trigger();  // the graph is drawn anew, smaller
     env.prompts.answer(platform::Answer::No);
     env.prompts.answerFiles({png}, 4);
     w.mnuSaveAs_Click();
     EXPECT_EQ(env.prompts.shown.back().buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("graph.png already exists.\r\nDo you want to replace it?"));
+    EXPECT_EQ(contents(png + QStringLiteral(".png")), picture);
+}
+
+TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
+{
+    frmGraph& w = open(plotted());
+    using testsupport::PdfPrintDialog;
+    testsupport::CheckPrintRefusals(
+        {{"cancelled dialog", [](PdfPrintDialog& d) { d.accept = false; }, {}},
+         // A page 2 inches high: the graph has no room between the margins and the blocks below.
+         {"no room for the graph",
+          [](PdfPrintDialog& d) { d.page = QPageSize(QSizeF(11, 2), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
+          {QStringLiteral("The page is too small to hold the graph. Choose a larger paper size, or hide the note "
+                          "or the statistics.")}},
+         {"printer failure", [this](PdfPrintDialog& d) { d.file = path(QStringLiteral("no such folder/graph.pdf")); },
+          {QStringLiteral("The graph could not be printed: the printer reported a failure.")}}},
+        path(QStringLiteral("graph.pdf")), QStringLiteral("Graph"), env.prompts, [&w] { action(w, "mnuPrint")->trigger(); });
+    EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
+}
+
+TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)
+{
+    // A Pelagix: five channels whose element names are long texts.
+    frmGraph& w = open(dataFile(SensorModel::Pelagix, QStringLiteral("wide.tvd"), ramp(20, {2000, 3000})));
+    action(w, "mnuViewStatistics")->trigger();
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = path(QStringLiteral("stats.pdf"));
+    platform::setPrintDialog(&dialog);
+    action(w, "mnuPrint")->trigger();
+    platform::setPrintDialog(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(dialog.file));
+    // Every cell of the table comes out of the page's text whole, each channel's cells on its line
+    // in their order (overlapping texts would run into one another).
+    const QStringList printed = testsupport::PdfText(dialog.file).split(QLatin1Char('\n'));
+    const graph::StatisticsTable& t = w.Statistics();
+    for (int r = 1; r < t.rowCount(); ++r) {
+        const auto line = std::find_if(printed.begin(), printed.end(),
+                                       [&](const QString& l) { return l.contains(t.cell(r, 0).trimmed()); });
+        ASSERT_NE(line, printed.end()) << r;
+        qsizetype from = 0;
+        for (int c = 0; c < graph::kStatisticsColumns; ++c) {
+            const QString cell = t.cell(r, c).trimmed();
+            if (cell.isEmpty())
+                continue;
+            const qsizetype at = line->indexOf(cell, from);
+            EXPECT_GE(at, from) << "row " << r << " column " << c << ": " << line->toStdString();
+            if (at >= 0)
+                from = at + cell.size();
+        }
+    }
+}
+
+TEST_F(GraphOutputsWindow, ZoomDataShowsTheDataAndReleasedTheFullScale)
+{
+    frmGraph& w = open(plotted());
+    QAction* zoomData = w.findChild<QAction*>(QStringLiteral("ZOOMDATA"));
+    ASSERT_NE(zoomData, nullptr);
+    const double fullLower = w.state().lower(1, graph::FullScaleLimits);
+    const double dataLower = w.state().lower(1, graph::DataLimits);
+    ASSERT_NE(fullLower, dataLower);
+    zoomData->trigger();
+    EXPECT_TRUE(zoomData->isChecked());
+    EXPECT_EQ(w.state().lower(1), dataLower);
+    EXPECT_TRUE(action(w, "mnuZoomout_1")->isChecked());
+    zoomData->trigger();
+    EXPECT_FALSE(zoomData->isChecked());
+    EXPECT_EQ(w.state().lower(1), fullLower);
+    EXPECT_TRUE(action(w, "mnuZoomout_0")->isChecked());
+}
+
+TEST_F(GraphOutputsWindow, AGraphCopyThatDoesNotFitTheMemoryIsRefusedWithAMessage)
+{
+    // The machine has room for the file's reading, none left for the graph's copy of it.
+    class Machine : public platform::Memory {
+    public:
+        int asked = 0;
+        int roomFor = 1 << 30;  // questions answered with plenty of room
+        quint64 availableBytes() override { return ++asked <= roomFor ? quint64(1) << 40 : 1000; }
+    } machine;
+    platform::setMemory(&machine);
+    const QString file = plotted();
+    {
+        CSensor reading;
+        ASSERT_TRUE(reading.ReadFile(file));
+    }
+    machine.roomFor = machine.asked * 2;  // the reading above, and the graph's own reading
+    frmGraph::Display(file, QString());
+    platform::setMemory(nullptr);
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Not enough memory to plot the file site1.tvd")});
+    EXPECT_EQ(frmGraph::Instance()->state().recordCount, 0);
+    EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
 }
 
 TEST_F(GraphOutputsWindow, CopyPutsTheGraphOrTheNoteSelection)

@@ -4,10 +4,14 @@
 // grow beyond the given size, so a write past it fails as it would on a full disk. The limit is
 // the process's file-size limit, which binds the superuser too (a read-only folder does not).
 
+#include <QString>
+
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 
 namespace testsupport {
 
@@ -35,6 +39,9 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
     bool active() const { return active_; }
+
+    // What the system says when a write goes beyond the limit.
+    static QString reason() { return QString::fromLocal8Bit(std::strerror(EFBIG)); }
 
 private:
     struct rlimit saved_ {};

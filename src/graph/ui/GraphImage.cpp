@@ -1,12 +1,17 @@
 #include "graph/ui/GraphImage.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
+#include "platform/FileWrite.h"
+
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace graph {
@@ -22,16 +27,72 @@ int appendBytes(GifFileType* gif, const GifByteType* data, int length)
 
 }  // namespace
 
+// The picture in at most 256 colours, without dithering. A graph has few colours of its own (the
+// background, the text, each channel's line and grid) and many faint ones where lines are smoothed:
+// the most used colours form the palette, so every colour the graph draws with is kept exactly,
+// and each other pixel takes the nearest of them.
+QImage PaletteImage(const QImage& image, QList<QRgb>& table)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++counts[row[x] | 0xFF000000u];
+    }
+    std::vector<std::pair<qint64, QRgb>> byUse;
+    byUse.reserve(static_cast<std::size_t>(counts.size()));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byUse.emplace_back(it.value(), it.key());
+    // Most used first; equal use in colour order, so the palette does not depend on hashing.
+    std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    table.clear();
+    QHash<QRgb, int> index;
+    for (std::size_t i = 0; i < byUse.size() && i < 256; ++i) {
+        index.insert(byUse[i].second, static_cast<int>(i));
+        table.push_back(byUse[i].second);
+    }
+    const auto nearest = [&table](QRgb c) {
+        int best = 0;
+        qint64 bestDistance = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < table.size(); ++i) {
+            const qint64 dr = qRed(c) - qRed(table[i]);
+            const qint64 dg = qGreen(c) - qGreen(table[i]);
+            const qint64 db = qBlue(c) - qBlue(table[i]);
+            const qint64 d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    QImage out(rgb.size(), QImage::Format_Indexed8);
+    out.setColorTable(table);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = row[x] | 0xFF000000u;
+            auto it = index.constFind(c);
+            if (it == index.constEnd())
+                it = index.insert(c, nearest(c));
+            line[x] = static_cast<uchar>(it.value());
+        }
+    }
+    return out;
+}
+
 QByteArray EncodeGif(const QImage& image)
 {
     if (image.isNull() || image.width() > 65535 || image.height() > 65535)
         return {};
-    // Qt keeps the exact colours of a picture of up to 256 of them and otherwise chooses a
-    // palette of its own; a graph has few colours, so it is rarely needed.
-    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (indexed.isNull())
+    QList<QRgb> table;
+    const QImage indexed = PaletteImage(image, table);
+    if (indexed.isNull() || table.isEmpty())
         return {};
-    const QList<QRgb> table = indexed.colorTable();
     int size = 2;
     while (size < table.size())
         size *= 2;
@@ -86,7 +147,11 @@ QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind
             file.cancelWriting();
             return QStringLiteral("The picture could not be encoded as GIF.");
         }
-        file.write(gif);
+        QString error;
+        if (!platform::WriteAll(file, gif, error)) {
+            file.cancelWriting();
+            return error;
+        }
     } else {
         const char* format = kind == ExportKind::Jpeg ? "JPEG" : kind == ExportKind::Bmp ? "BMP" : "PNG";
         QImageWriter writer(&file, format);
@@ -103,13 +168,15 @@ QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind
             picture = flat;
         }
         if (!writer.write(picture)) {
-            const QString error = writer.errorString();
+            const QString error = file.error() != QFileDevice::NoError ? platform::WriteFailureText(file)
+                                                                        : writer.errorString();
             file.cancelWriting();
             return error;
         }
     }
-    if (!file.commit())
-        return file.errorString();
+    QString error;
+    if (!platform::CommitFile(file, error))
+        return error;
     return {};
 }
 

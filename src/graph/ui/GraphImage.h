@@ -14,6 +14,10 @@ namespace graph {
 // empty text when the file was written.
 QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind);
 
+// The picture in at most 256 colours, without dithering: the most used colours (every colour a
+// graph draws with) kept exactly in Table, every other pixel given the nearest of them.
+QImage PaletteImage(const QImage& image, QList<QRgb>& table);
+
 // The picture as GIF bytes (palette of at most 256 colours, padded to a power of two); empty
 // when it cannot be encoded.
 QByteArray EncodeGif(const QImage& image);

@@ -4,6 +4,7 @@
 #include "graph/ui/GraphImage.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 
@@ -110,13 +111,13 @@ QString WriteReport(const QString& path, const GraphOutputs& o)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (file.write(rtf) != rtf.size()) {
-        const QString error = file.errorString();
+    QString error;
+    if (!platform::WriteAll(file, rtf, error)) {
         file.cancelWriting();
         return error;
     }
-    if (!file.commit())
-        return file.errorString();
+    if (!platform::CommitFile(file, error))
+        return error;
     return {};
 }
 
@@ -155,9 +156,23 @@ PrintResult PrintGraphPage(QPrinter& printer, const GraphOutputs& o)
     const double SW = paintRect.width() * 20.0;
     const double SH = paintRect.height() * 20.0;
 
-    // The table in 10 points (200 twips) of the face the session-data print uses.
+    // The table in 10 points (200 twips) of the face the session-data print uses, smaller when its
+    // columns would not stand side by side at that size.
     QFont tableFont(QStringLiteral("Arial"));
-    tableFont.setPixelSize(200);
+    std::vector<double> rights;
+    for (int size = 200; size >= 120; size -= 20) {
+        tableFont.setPixelSize(size);
+        if (!o.statistics)
+            break;
+        const QFontMetricsF m(tableFont);
+        std::vector<double> widest(kStatisticsColumns, 0.0);
+        for (int c = 0; c < kStatisticsColumns; ++c)
+            for (const QStringList& row : o.statistics->rows)
+                widest[std::size_t(c)] = std::max(widest[std::size_t(c)], m.horizontalAdvance(row.at(c)));
+        rights = StatisticsColumnRights(SW, widest);
+        if (!rights.empty())
+            break;
+    }
     const QFontMetricsF metrics(tableFont);
     PrintPageInput in;
     in.pageWidth = SW;
@@ -188,20 +203,23 @@ PrintResult PrintGraphPage(QPrinter& printer, const GraphOutputs& o)
         const double h = in.lineHeight;
         const double top = page.statisticsTop;
         painter.fillRect(QRectF(kPrintMargin, top, SW - 2 * kPrintMargin, h), QColor(224, 224, 224));
-        double widths[2] = {0, 0};
-        for (int c = 0; c < 2; ++c)
-            for (const QStringList& row : t.rows)
-                widths[c] = std::max(widths[c], metrics.horizontalAdvance(row.at(c)));
-        const std::vector<double> rights = StatisticsColumnRights(SW, widths[0], widths[1], kStatisticsColumns);
         painter.setFont(tableFont);
         painter.setPen(Qt::black);
         painter.setBackgroundMode(Qt::TransparentMode);
+        // Even the smallest size too wide: the columns share the page equally and a text longer
+        // than its column is shortened, never drawn over its neighbour.
+        const bool squeezed = rights.empty();
+        if (squeezed) {
+            const double each = (SW - 2 * kPrintMargin) / kStatisticsColumns;
+            for (int c = 0; c < kStatisticsColumns; ++c)
+                rights.push_back(kPrintMargin - 72 + each * (c + 1));
+        }
         for (int c = 0; c < kStatisticsColumns; ++c) {
+            const double right = rights[static_cast<std::size_t>(c)];
+            const double width = right - (c == 0 ? kPrintMargin - 72 : rights[static_cast<std::size_t>(c) - 1]) - 144;
             for (int r = 0; r < t.rowCount(); ++r) {
-                const QString& text = t.cell(r, c);
-                painter.drawText(QPointF(rights[static_cast<std::size_t>(c)] - metrics.horizontalAdvance(text),
-                                         top + r * h + metrics.ascent()),
-                                 text);
+                const QString text = squeezed ? metrics.elidedText(t.cell(r, c), Qt::ElideRight, width) : t.cell(r, c);
+                painter.drawText(QPointF(right - metrics.horizontalAdvance(text), top + r * h + metrics.ascent()), text);
             }
         }
         painter.setPen(QPen(Qt::black, 2 * devicePixel));

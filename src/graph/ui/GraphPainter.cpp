@@ -22,6 +22,7 @@ namespace graph {
 namespace {
 
 constexpr int kMaxTicks = 1000;  // a value axis has about 30 ticks; this only stops bad limits
+constexpr int kTickPixels = 8;   // the closest time ticks are drawn
 
 int round(double v)
 {
@@ -356,7 +357,12 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
         const double span = timeUpper - timeLower;
         const qint64 room = timeaxis::LabelRoom(right - left, textWidth(p, timeaxis::kSampleLabel));
         const double step = timeaxis::ChooseStep(span, room);
-        const auto ticks = timeaxis::Ticks(timeLower, timeUpper, left, right, step);
+        // Ticks closer than a few pixels show nothing more (their grid lines fill the plot): a
+        // window of far-apart times (a damaged time stamp far in the future) draws at most one
+        // every kTickPixels, so that a pass stays as quick as its records.
+        const auto ticks = timeaxis::Ticks(timeLower, timeUpper, left, right, step, QLocale::system(),
+                                           std::max(1, (right - left) / kTickPixels + 1));
+        res.timeTicks = static_cast<int>(ticks.size());
         for (const auto& tick : ticks) {
             const int x = round(tick.x);
             p.setPen(pen(axisColor, 1));

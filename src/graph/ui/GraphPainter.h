@@ -52,6 +52,7 @@ struct PaintResult {
     int plotRight = 0;
     int plotBottom = 0;
     std::array<int, kAxes> axisX{};
+    int timeTicks = 0;  // ticks drawn on the time axis
 };
 
 class GraphPainter {

@@ -40,6 +40,26 @@ Answer fromButton(int button)
     default: return Answer::OK;
     }
 }
+// The folder a file dialog opens in. A folder the program proposes that does not exist yet (the
+// default data folder on a system where it was never made) is made now: a dialog given a missing
+// folder opens elsewhere with the folder's name typed in as a file name. When it cannot be made
+// the dialog opens in its nearest existing parent.
+QString startFolder(const QString& directory)
+{
+    if (directory.isEmpty() || QFileInfo(directory).isDir())
+        return directory;
+    if (QDir().mkpath(directory))
+        return directory;
+    QString parent = QFileInfo(directory).absoluteFilePath();
+    while (!QFileInfo(parent).isDir()) {
+        const QString up = QFileInfo(parent).absolutePath();
+        if (up == parent)
+            return QString();
+        parent = up;
+    }
+    return parent;
+}
+
 }  // namespace
 
 Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, const QString& title,
@@ -76,7 +96,7 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
 QString WidgetPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                                        const QString& filter, const QString& selectedFilter)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -100,7 +120,7 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
 QString WidgetPrompts::getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
                                        const QString& filter)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!proposedName.isEmpty() && !proposedName.contains(QLatin1Char('*')))
@@ -136,7 +156,7 @@ Prompts::FileChoice WidgetPrompts::getOpenFileNames(const QString& title, const 
                                                     const QString& proposedName, const QString& filter,
                                                     int filterIndex, bool multiple)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!proposedName.isEmpty())
@@ -148,7 +168,7 @@ Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, 
                                                           const QString& proposedName, const QString& filter,
                                                           int filterIndex)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, directory, filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!proposedName.isEmpty())
@@ -162,7 +182,7 @@ Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, 
 QString WidgetPrompts::getExistingDirectory(const QString& prompt, const QString& directory)
 {
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, directory,
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, startFolder(directory),
                                                              QFileDialog::ShowDirsOnly);
     QGuiApplication::restoreOverrideCursor();
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
