@@ -9,6 +9,7 @@
 
 #include "RadioHost.h"
 #include "SwitchController.h"
+#include "TimeBound.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -197,6 +198,39 @@ TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
     EXPECT_EQ(w->store().count, 1);
 }
 
+TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
+{
+    ASSERT_TRUE(testsupport::MakeFifo(path("fifo.sch")));
+    ASSERT_TRUE(testsupport::LinkToDevZero(path("zero.sch")));
+    // A one-entry schedule followed by blanks, up to 64 KiB and one byte more.
+    const QByteArray schedule(" 63634 \r\n 4576 \r\n 63488 \r\n");
+    put(path("largest.sch"), schedule + QByteArray(65536 - schedule.size(), ' '));
+    put(path("tooLarge.sch"), schedule + QByteArray(65537 - schedule.size(), ' '));
+    struct Case {
+        const char* file;
+        const char* shown;  // empty: opened
+    } cases[] = {{"fifo.sch", "Failed File Open 5\r\nIt is not a regular file."},
+                 {"zero.sch", "Failed File Open 5\r\nIt is not a regular file."},
+                 {"tooLarge.sch", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
+                 {"largest.sch", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Opening ") + c.file);
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(path(c.file));
+        w->mnuFileOpen->trigger();
+        if (*c.shown) {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(env.prompts.shown.back().title, "Open Schedule File");
+            EXPECT_EQ(w->store().count, 0);
+            EXPECT_EQ(w->FileName(), QString());
+        } else {
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(row(0), (QStringList{"08:00", "Turn ON", "Unchanged"}));
+        }
+    }
+}
+
 TEST_F(Scheduler, ClosingAChangedScheduleAsks)
 {
     connectController();
@@ -321,6 +355,38 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
     w->mnuFileOpen->trigger();
     EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
     EXPECT_EQ(texts().size(), 3);
+}
+
+TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)
+{
+    ASSERT_TRUE(testsupport::MakeFifo(path("fifo.map")));
+    ASSERT_TRUE(testsupport::LinkToDevZero(path("zero.map")));
+    // A one-radio map followed by empty lines, up to 64 KiB and one byte more.
+    const QByteArray map("\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n");
+    put(path("largest.map"), map + QByteArray(65536 - map.size(), '\n'));
+    put(path("tooLarge.map"), map + QByteArray(65537 - map.size(), '\n'));
+    struct Case {
+        const char* file;
+        const char* shown;  // empty: opened
+    } cases[] = {{"fifo.map", "Failed File Open 5\r\nIt is not a regular file."},
+                 {"zero.map", "Failed File Open 5\r\nIt is not a regular file."},
+                 {"tooLarge.map", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
+                 {"largest.map", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Opening ") + c.file);
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(path(c.file));
+        w->mnuFileOpen->trigger();
+        if (*c.shown) {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(texts(), (QStringList{"Host 1"}));
+            EXPECT_EQ(w->MapFileName(), QString());
+        } else {
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5"}));
+        }
+    }
 }
 
 TEST_F(Mapper, WriteToHostAndReadItBack)

@@ -11,6 +11,8 @@
 #include "link/Globals.h"
 #include "shell/ui/Look.h"
 
+#include "TimeBound.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -260,4 +262,24 @@ TEST_F(SessionWindow, OpensAtTheTopOfTheClientAreaNearItsRightEdgeAndAClickSelec
     QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, name->height() / 2));
     QCoreApplication::processEvents();
     EXPECT_TRUE(name->selectedText().isEmpty());
+}
+
+TEST_F(SessionWindow, APipeOrADeviceChosenAsAProfileIsRefusedAtOnce)
+{
+    gsDefaultPath = env.dir.path();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    const QString fifo = QDir(env.dir.path()).filePath(QStringLiteral("fifo.tvp"));
+    const QString zero = QDir(env.dir.path()).filePath(QStringLiteral("zero.tvp"));
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    ASSERT_TRUE(testsupport::LinkToDevZero(zero));
+    for (const QString& path : {fifo, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Opening " + path.toStdString());
+        env.prompts.answerOpen(path);
+        session().mnuFileOpen();
+        EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Error Reading Profile"));
+        EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Open Saved Session Profile"));
+        EXPECT_EQ(session().profileFile(), QString());
+        EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("New Session"));
+    }
 }
