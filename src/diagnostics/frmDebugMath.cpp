@@ -318,12 +318,16 @@ void frmDebugMath::Build()
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const int last = grid_->columnCount() - 1;
         int w = grid_->columnViewportPosition(last) + grid_->columnWidth(last) + look::Px(400);
-        if (screen)
-            w = std::min(w, screen->availableGeometry().width());
         int rowsHeight = 0;
         for (int r = 0; r < grid_->rowCount(); ++r)
             rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
-        const int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+        int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+        // Within the screen's free area, title bar and borders included; the grid scrolls.
+        if (screen) {
+            const QSize room = screen->availableGeometry().size().shrunkBy(Utils::FrameMargins(this));
+            w = std::min(w, room.width());
+            h = std::min(h, room.height());
+        }
         resize(std::max(w, 100), std::max(h, 100));
     }
     Form_Resize();

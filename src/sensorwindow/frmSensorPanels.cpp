@@ -245,6 +245,9 @@ void frmSensor::mSensor_DescriptionChanged()
 {
     const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description();
     tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
+    // The caption names the instrument shown by its node's text: it takes the new name too.
+    if (windowTitle().startsWith(QLatin1String("Sensors - ")))
+        setCaption(QStringLiteral("Sensors - ") + text);
 }
 
 // ---- Clicks on the panels ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
+#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -87,16 +89,18 @@ void frmSession::Display(CSensor* sensor)
     if (!gWindow) {
         auto* w = new frmSession;
         gWindow = w;
-        if (Main* main = Main::instance()) {
-            QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                                        Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->setWindowIcon(look::ToolbarIcon(QStringLiteral("SessionWin")));
-            connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
-                if (active == frame)
-                    w->Form_Activate();
-                else
-                    w->Form_Deactivate();
+        // A fixed border: a close and a minimise button, no maximise button.
+        const Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+        if (QMdiSubWindow* frame = look::AddChildFrame(w, look::ToolbarIcon(QStringLiteral("SessionWin")),
+                                                       [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); }, flags)) {
+            // The form keeps its size: at the frame's top left when the frame is larger (maximised).
+            if (QLayout* layout = frame->layout())
+                layout->setAlignment(w, Qt::AlignLeft | Qt::AlignTop);
+            // Back from maximised or minimised, the frame fits the form as it now is.
+            connect(frame, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates, Qt::WindowStates now) {
+                if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                    w->fitFrame();
             });
         } else {
             w->setAttribute(Qt::WA_DeleteOnClose);
@@ -784,4 +788,13 @@ void frmSession::Form_Resize()
         p->move(width() + 120, 0);
     EventFrame->setGeometry(width() - 40, kTop, 250, 120);
     setFixedHeight(kTop + 12 * h);
+    fitFrame();
+}
+
+void frmSession::fitFrame()
+{
+    // The frame follows the form's size (nothing happens while it is maximised or minimised).
+    QMdiSubWindow* frame = subWindow();
+    if (frame && !frame->isMaximized() && !frame->isMinimized())
+        frame->resize(frame->sizeHint());
 }
