@@ -420,9 +420,12 @@ void frmDebugMath::Form_Resize()
     for (int i = 0; i < int(txtForce_.size()); ++i) {
         const int v = diagnostics::ValueColumn(model_.wide, i);
         const int left = grid_->x() + grid_->columnViewportPosition(v) + look::Px(150);
-        const int width = std::max(look::Px(300), grid_->columnWidth(v) - look::Px(300));
-        txtForce_[std::size_t(i)]->setGeometry(left, menu + look::Px(kForceTop), width, boxHeight);
         const int button = look::Px(kButtonWidth);
+        // Wide enough for the stage name in the field box (beside its button in test mode).
+        QLineEdit* field = txtField_[std::size_t(i)];
+        const int fieldNeeds = field->fontMetrics().horizontalAdvance(field->text()) + 12 + (gbTestMode ? button : 0);
+        const int width = std::max({look::Px(300), grid_->columnWidth(v) - look::Px(300), fieldNeeds});
+        txtForce_[std::size_t(i)]->setGeometry(left, menu + look::Px(kForceTop), width, boxHeight);
         if (gbTestMode) {
             chkFieldDrop_[std::size_t(i)]->setGeometry(left + width - button, menu + look::Px(kFieldTop), button,
                                                        boxHeight);

@@ -156,7 +156,11 @@ void frmSensor::sizeExtraPanel(const QString& ranges)
     int valueWidth = 0;
     for (QLabel* v : lblSensorData)
         valueWidth = std::max(valueWidth, v->sizeHint().width());
-    const int width = std::max(picPanelExtra->width(), captionWidth + valueWidth + 12);
+    // The ranges' lines below them as wide as the widest.
+    int rangesWidth = 0;
+    for (const QString& line : ranges.split(QStringLiteral("\r\n")))
+        rangesWidth = std::max(rangesWidth, metrics.horizontalAdvance(line));
+    const int width = std::max({picPanelExtra->width(), captionWidth + valueWidth + 12, rangesWidth + 8 + 4});
     for (int i = 0; i < 5; ++i) {
         const int y = 4 + i * rowHeight;
         for (QLabel* c : captions)

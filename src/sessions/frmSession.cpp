@@ -48,7 +48,6 @@ frmSession* gWindow = nullptr;
 using Form = SessionProfileForm;
 
 // Design measures in pixels.
-constexpr int kTop = Form::Top;  // the first phase row
 constexpr int kCommandWidth = 70;
 constexpr int kWindowTwips = 7005;
 
@@ -169,6 +168,7 @@ void frmSession::buildControls()
     lblEvents->hide();
 
     form_.buildCommands();
+    form_.placeColumns();
     connect(form_.cmdStart, &QPushButton::clicked, this, &frmSession::cmdStart_Click);
     connect(form_.cmdClear, &QPushButton::clicked, this, &frmSession::cmdClear_Click);
     connect(form_.cmdDelete, &QPushButton::clicked, this, &frmSession::DeletePhase);
@@ -221,7 +221,6 @@ void frmSession::buildControls()
     // buttons; the second catcher; the total and durations; the commands; the event inputs.
     Form::SetTabOrder(form_.tabOrder() << form_.cmdStart << form_.cmdClear << form_.cmdDelete << cboEventParams << EventDelta
                                         << EventPrd << EventNrecs << form_.cmdOpen << form_.cmdSaveAs);
-    setFixedWidth(look::Px(kWindowTwips));
 }
 
 // ---- Load, activation, unload --------------------------------------------------------------------------
@@ -778,16 +777,19 @@ bool frmSession::SetFontSize(int points)
 
 void frmSession::Form_Resize()
 {
+    // The columns as wide as the rows' font needs; the window the design width or wider.
+    form_.placeColumns();
+    setFixedWidth(std::max(look::Px(kWindowTwips), form_.rightEdge()));
     const int h = std::max(form_.txtPeriod[0]->sizeHint().height(), 16);
-    form_.placeRows(kTop, h, h);
-    const int totalTop = static_cast<int>(std::nearbyint(kTop + 10.5 * h));
-    form_.txtTotal->setGeometry(Form::DurationLeft, totalTop, Form::DurationWidth, h);
-    form_.lblTotalDuration->setGeometry(Form::SamplesLeft - 60, totalTop + 3, 130, h);
-    lblEvents->setGeometry(Form::CommandLeft, totalTop + 3, 150, h);
+    const int top = form_.top();
+    form_.placeRows(top, h, h);
+    const int totalTop = static_cast<int>(std::nearbyint(top + 10.5 * h));
+    form_.placeTotal(totalTop, h);
+    lblEvents->setGeometry(form_.columns().commandLeft, totalTop, lblEvents->fontMetrics().horizontalAdvance(lblEvents->text()) + 4, h);
     for (QWidget* p : form_.picAdd)
         p->move(width() + 120, 0);
-    EventFrame->setGeometry(width() - 40, kTop, 250, 120);
-    setFixedHeight(kTop + 12 * h);
+    EventFrame->setGeometry(width() - 40, top, 250, 120);
+    setFixedHeight(top + 12 * h);
     fitFrame();
 }
 
@@ -795,6 +797,13 @@ void frmSession::fitFrame()
 {
     // The frame follows the form's size (nothing happens while it is maximised or minimised).
     QMdiSubWindow* frame = subWindow();
-    if (frame && !frame->isMaximized() && !frame->isMinimized())
-        frame->resize(frame->sizeHint());
+    if (!frame || frame->isMaximized() || frame->isMinimized())
+        return;
+    frame->resize(frame->sizeHint());
+    // Grown wider (a larger font), it stays within the main window's area.
+    if (frame->mdiArea()) {
+        const int areaWidth = frame->mdiArea()->viewport()->width();
+        if (frame->geometry().right() >= areaWidth)
+            frame->move(std::max(0, areaWidth - frame->width()), frame->y());
+    }
 }

@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTextDocument>
@@ -79,13 +81,17 @@ QStringList clippedTexts(QWidget* root)
                 check(w, text, need.height(), r.height());
                 continue;
             }
-            if (label->text().contains(QLatin1Char('\n')))
-                continue;
-            // A label with a buddy shows its '&' as an underline.
+            // A label with a buddy shows its '&' as an underline; a text of several lines needs
+            // its widest line and all its lines.
             const QString text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
             const QRect r = label->contentsRect();
-            check(w, text, fm.horizontalAdvance(text) + 2 * label->margin(), r.width());
-            check(w, text, fm.height(), r.height());
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            int widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            const int high = lines.size() == 1 ? fm.height() : fm.height() + int(lines.size() - 1) * fm.lineSpacing();
+            check(w, text, widest + 2 * label->margin(), r.width());
+            check(w, text, high + 2 * label->margin(), r.height());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             const QString text = withoutMnemonic(button->text());
             const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
@@ -96,6 +102,18 @@ QStringList clippedTexts(QWidget* root)
             check(w, box->text(), box->sizeHint().width(), box->width());
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             check(w, radio->text(), radio->sizeHint().width(), radio->width());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The text a box shows when it is not being edited (a box the user types into may
+            // scroll; a box the program fills must show what it holds).
+            if (edit->echoMode() == QLineEdit::Normal && edit->isReadOnly()) {
+                QStyleOptionFrame opt;
+                opt.initFrom(edit);
+                opt.rect = edit->rect();
+                opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+                const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit)
+                                           .marginsRemoved(edit->textMargins());
+                check(w, edit->text(), fm.horizontalAdvance(edit->text()) + 4, contents.width());
+            }
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             check(w, group->title(), groupBoxTitleEnd(*group), group->width());
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
