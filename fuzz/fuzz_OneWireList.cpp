@@ -1,6 +1,7 @@
 // Arbitrary bytes as the 1-Wire ID list file: the lines read are written back and read again
-// alike, and inserting IDs (taken from the input itself) keeps the header first, lists every ID
-// once at least, keeps a sorted list sorted, and a second insert of the same IDs changes nothing.
+// alike, and inserting IDs (taken from the input itself) keeps the header first, lists every ID,
+// adds to a sorted list just the IDs it lacks and keeps it sorted, and a second insert of the
+// same IDs changes nothing.
 
 #include "settings/OneWireTable.h"
 
@@ -42,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!rest.contains(id) && !added.contains(id))
             added << id;
     }
+    // A sorted list gets exactly the IDs it lacked and stays sorted. (In a list sorted by hand
+    // otherwise, an ID goes before the first line greater than it, as the window has always done,
+    // even when it is listed further down.)
     const qsizetype header = lines.isEmpty() ? 1 : 0;
-    if (after.size() != lines.size() + header + added.size() || changed != !added.isEmpty())
+    if (after.size() < lines.size() + header || changed != (after.size() > lines.size() + header))
         __builtin_trap();
     const QStringList afterRest = after.mid(1);
-    if (sorted && !std::is_sorted(afterRest.begin(), afterRest.end()))
+    if (sorted && (after.size() != lines.size() + header + added.size() || !std::is_sorted(afterRest.begin(), afterRest.end())))
         __builtin_trap();
     QStringList again = after;
     if (OneWire::InsertIds(again, ids) || again != after)

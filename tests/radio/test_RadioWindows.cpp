@@ -11,6 +11,7 @@
 #include "SwitchController.h"
 #include "TimeBound.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -47,6 +48,35 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    // Files of extension Ext that a reader must refuse at once: a pipe without a writer
+    // ("fifo"), a link to /dev/zero ("zero") and Good followed by Fill up to 64 KiB and one byte
+    // more ("tooLarge"); "largest" is Good filled up to 64 KiB, which is read.
+    struct OpenCase {
+        const char* name;
+        const char* shown;  // the message, empty for a file that opens
+    };
+    std::vector<OpenCase> hostileFiles(const char* ext, const QByteArray& good, char fill)
+    {
+        EXPECT_TRUE(testsupport::MakeFifo(path(ext, "fifo")));
+        EXPECT_TRUE(testsupport::LinkToDevZero(path(ext, "zero")));
+        put(path(ext, "largest"), good + QByteArray(65536 - good.size(), fill));
+        put(path(ext, "tooLarge"), good + QByteArray(65537 - good.size(), fill));
+        return {{"fifo", "Failed File Open 5\r\nIt is not a regular file."},
+                {"zero", "Failed File Open 5\r\nIt is not a regular file."},
+                {"tooLarge", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
+                {"largest", ""}};
+    }
+    QString path(const char* ext, const char* name) const { return path(name) + QLatin1Char('.') + QLatin1String(ext); }
+    // Chooses the file in the open dialog of Open, within a time bound; the messages shown.
+    QStringList open(QAction* open, const QString& file)
+    {
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Opening " + file.toStdString());
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(file);
+        open->trigger();
+        return env.prompts.texts();
     }
 };
 
@@ -200,32 +230,17 @@ TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
 
 TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
 {
-    ASSERT_TRUE(testsupport::MakeFifo(path("fifo.sch")));
-    ASSERT_TRUE(testsupport::LinkToDevZero(path("zero.sch")));
-    // A one-entry schedule followed by blanks, up to 64 KiB and one byte more.
-    const QByteArray schedule(" 63634 \r\n 4576 \r\n 63488 \r\n");
-    put(path("largest.sch"), schedule + QByteArray(65536 - schedule.size(), ' '));
-    put(path("tooLarge.sch"), schedule + QByteArray(65537 - schedule.size(), ' '));
-    struct Case {
-        const char* file;
-        const char* shown;  // empty: opened
-    } cases[] = {{"fifo.sch", "Failed File Open 5\r\nIt is not a regular file."},
-                 {"zero.sch", "Failed File Open 5\r\nIt is not a regular file."},
-                 {"tooLarge.sch", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
-                 {"largest.sch", ""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Opening ") + c.file);
-        env.prompts.shown.clear();
-        env.prompts.answerOpen(path(c.file));
-        w->mnuFileOpen->trigger();
+    // A one-entry schedule followed by blanks.
+    for (const OpenCase& c : hostileFiles("sch", " 63634 \r\n 4576 \r\n 63488 \r\n", ' ')) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = open(w->mnuFileOpen, path("sch", c.name));
         if (*c.shown) {
-            EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
             EXPECT_EQ(env.prompts.shown.back().title, "Open Schedule File");
             EXPECT_EQ(w->store().count, 0);
             EXPECT_EQ(w->FileName(), QString());
         } else {
-            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(shown, QStringList());
             EXPECT_EQ(row(0), (QStringList{"08:00", "Turn ON", "Unchanged"}));
         }
     }
@@ -359,31 +374,16 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
 
 TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)
 {
-    ASSERT_TRUE(testsupport::MakeFifo(path("fifo.map")));
-    ASSERT_TRUE(testsupport::LinkToDevZero(path("zero.map")));
-    // A one-radio map followed by empty lines, up to 64 KiB and one byte more.
-    const QByteArray map("\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n");
-    put(path("largest.map"), map + QByteArray(65536 - map.size(), '\n'));
-    put(path("tooLarge.map"), map + QByteArray(65537 - map.size(), '\n'));
-    struct Case {
-        const char* file;
-        const char* shown;  // empty: opened
-    } cases[] = {{"fifo.map", "Failed File Open 5\r\nIt is not a regular file."},
-                 {"zero.map", "Failed File Open 5\r\nIt is not a regular file."},
-                 {"tooLarge.map", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
-                 {"largest.map", ""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Opening ") + c.file);
-        env.prompts.shown.clear();
-        env.prompts.answerOpen(path(c.file));
-        w->mnuFileOpen->trigger();
+    // A one-radio map followed by empty lines.
+    for (const OpenCase& c : hostileFiles("map", "\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n", '\n')) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = open(w->mnuFileOpen, path("map", c.name));
         if (*c.shown) {
-            EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
             EXPECT_EQ(texts(), (QStringList{"Host 1"}));
             EXPECT_EQ(w->MapFileName(), QString());
         } else {
-            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(shown, QStringList());
             EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5"}));
         }
     }
