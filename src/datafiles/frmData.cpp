@@ -522,7 +522,10 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
         topRecord = mTopRecord;
     const qint64 count = std::min(lines, mRecordCount);
     const QString point = QLocale().decimalPoint();
-    const bool drawing = gridData->updatesEnabled();
+    // Drawn once, when all rows are in. Only the grid's own switch is put back: a parent that
+    // stops drawing for a moment (the MDI area while it shows another window maximised) starts
+    // it again itself, while switching the grid off here for good would leave it blank.
+    const bool switchedOff = gridData->testAttribute(Qt::WA_ForceUpdatesDisabled);
     gridData->setUpdatesEnabled(false);
     qint64 shown = 0;
     for (qint64 r = topRecord; r < topRecord + count && r <= mRecordCount; ++r)
@@ -551,7 +554,8 @@ void frmData::DisplayScreen(qint64 topRecord, qint64 lines)
         if (gridRow <= 100)
             mRowTips[std::size_t(gridRow)] = row.tip;
     }
-    gridData->setUpdatesEnabled(drawing);
+    if (!switchedOff)
+        gridData->setUpdatesEnabled(true);
 }
 
 QString frmData::RowTip(int gridRow) const

@@ -318,12 +318,16 @@ void frmDebugMath::Build()
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const int last = grid_->columnCount() - 1;
         int w = grid_->columnViewportPosition(last) + grid_->columnWidth(last) + look::Px(400);
-        if (screen)
-            w = std::min(w, screen->availableGeometry().width());
         int rowsHeight = 0;
         for (int r = 0; r < grid_->rowCount(); ++r)
             rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
-        const int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+        int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+        // Within the screen's free area, title bar and borders included; the grid scrolls.
+        if (screen) {
+            const QSize room = screen->availableGeometry().size().shrunkBy(Utils::FrameMargins(this));
+            w = std::min(w, room.width());
+            h = std::min(h, room.height());
+        }
         resize(std::max(w, 100), std::max(h, 100));
     }
     Form_Resize();
@@ -416,9 +420,12 @@ void frmDebugMath::Form_Resize()
     for (int i = 0; i < int(txtForce_.size()); ++i) {
         const int v = diagnostics::ValueColumn(model_.wide, i);
         const int left = grid_->x() + grid_->columnViewportPosition(v) + look::Px(150);
-        const int width = std::max(look::Px(300), grid_->columnWidth(v) - look::Px(300));
-        txtForce_[std::size_t(i)]->setGeometry(left, menu + look::Px(kForceTop), width, boxHeight);
         const int button = look::Px(kButtonWidth);
+        // Wide enough for the stage name in the field box (beside its button in test mode).
+        QLineEdit* field = txtField_[std::size_t(i)];
+        const int fieldNeeds = field->fontMetrics().horizontalAdvance(field->text()) + 12 + (gbTestMode ? button : 0);
+        const int width = std::max({look::Px(300), grid_->columnWidth(v) - look::Px(300), fieldNeeds});
+        txtForce_[std::size_t(i)]->setGeometry(left, menu + look::Px(kForceTop), width, boxHeight);
         if (gbTestMode) {
             chkFieldDrop_[std::size_t(i)]->setGeometry(left + width - button, menu + look::Px(kFieldTop), button,
                                                        boxHeight);

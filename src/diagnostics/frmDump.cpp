@@ -4,6 +4,7 @@
 #include "diagnostics/frmDump.h"
 
 #include "diagnostics/frmDebugMath.h"
+#include "link/ui/UtilsWidgets.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -265,8 +266,10 @@ void frmDump::SizeToContent()
     int rows = grid_->horizontalHeader()->sizeHint().height();
     for (int r = 0; r < model_->rowCount(); ++r)
         rows += grid_->rowHeight(r);
-    const int frameW = frameGeometry().width() - width();
-    const int frameH = frameGeometry().height() - height();
+    // The title bar counts too, also before the window is first shown.
+    const QMargins frame = Utils::FrameMargins(this);
+    const int frameW = frame.left() + frame.right();
+    const int frameH = frame.top() + frame.bottom();
     int w = frameW + look::Px(200) + columns + grid_->verticalScrollBar()->sizeHint().width();
     int h = frameH + look::Px(100) + rows + menuBar_->sizeHint().height();
     w = std::min(w, area.width());

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -125,11 +126,14 @@ void frmGraphScales::Load(const CSensor& Sensor, const std::array<int, graph::kM
     refresh();
     grid_->resizeColumnsToContents();
     grid_->setCurrentCell(0, 1);
-    // As tall as the rows need, at most the screen's height less 800 twips.
-    int height = grid_->horizontalHeader()->height() + 2 * grid_->frameWidth();
+    // As tall as the header, the rows, the buttons and the margins between them need, at most
+    // the screen's height less 800 twips (the grid scrolls then).
+    const QMargins margins = layout()->contentsMargins();
+    int height = std::max(grid_->horizontalHeader()->height(), grid_->horizontalHeader()->sizeHint().height()) +
+                 2 * grid_->frameWidth();
     for (int r = 0; r < grid_->rowCount(); ++r)
         height += grid_->rowHeight(r);
-    height += cmdApply_->sizeHint().height() + static_cast<int>(240 * Utils::DotsPerInchY(this) / 1440);
+    height += margins.top() + layout()->spacing() + cmdApply_->sizeHint().height() + margins.bottom();
     if (const QScreen* screen = this->screen()) {
         const int limit = screen->availableGeometry().height() - static_cast<int>(800 * Utils::DotsPerInchY(this) / 1440);
         height = std::min(height, limit);

@@ -14,8 +14,8 @@ int gLineLosses = 0;
 
 QString LineLostText(const QString& reason)
 {
-    return QStringLiteral("The communications port failed and has been closed:\\r\\n") + reason +
-           QStringLiteral("\\r\\n\\r\\nRescan Sensors (F5) opens it again.");
+    return QStringLiteral("The communications port failed and has been closed:\r\n") + reason +
+           QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again.");
 }
 
 void LineLost(const QString& reason)

@@ -16,9 +16,14 @@ public:
     virtual void beep() = 0;
     virtual Pointer pointer() = 0;
     virtual void setPointer(Pointer pointer) = 0;
-    // Opens a document or a web address with the system's handler for it; the result is not
-    // checked.
-    virtual void openDocument(const QString& target) { (void)target; }
+    // Opens a document or a web address with the system's handler for it. False when no handler
+    // could be started (the system has no program that opens documents or web pages); what the
+    // handler then does is not known here.
+    virtual bool openDocument(const QString& target)
+    {
+        (void)target;
+        return false;
+    }
 };
 
 // No keyboard, silent beep, remembered pointer: the headless default.

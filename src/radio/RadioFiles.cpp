@@ -1,29 +1,18 @@
 #include "radio/RadioFiles.h"
 
-#include <QFile>
+#include "platform/FileKind.h"
+
 #include <QSaveFile>
 
 namespace RadioFiles {
 
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = {static_cast<int>(file.error()), file.errorString()};
-        return false;
-    }
-    if (file.size() > maxBytes) {
-        error = {static_cast<int>(QFileDevice::ReadError),
-                 QStringLiteral("The file is too large (%1 bytes) for its kind.").arg(file.size())};
-        return false;
-    }
-    bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
-        error = {static_cast<int>(QFileDevice::ReadError),
-                 file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("The file is too large.")};
-        return false;
-    }
-    return true;
+    platform::FileReadError refused;
+    if (platform::ReadWholeFile(path, maxBytes, bytes, &refused))
+        return true;
+    error = {refused.number, refused.reason};
+    return false;
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error)

@@ -14,7 +14,12 @@ struct FileError {
     QString description;
 };
 
-// The whole file, at most MaxBytes long; false with the reason otherwise.
+// A map (at most 249 records of five short fields) or a schedule (at most 1442 numbers) is a few
+// KB; a file larger than this is neither.
+inline constexpr qint64 MaxFileBytes = 64 * 1024;
+
+// The whole file, a regular file of at most MaxBytes; false with the reason otherwise (a pipe or
+// a device is refused without waiting on it).
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error);
 // Writes the bytes into a temporary file beside Path and renames it into place.
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error);

@@ -31,8 +31,6 @@ namespace {
 
 QPointer<frmPowerSched> gWindow;
 
-// A schedule file is at most 1442 numbers of a few characters each.
-constexpr qint64 kMaxFileBytes = 1 << 20;
 const QString kFilter = QStringLiteral("Switch Schedule (*.sch)");
 
 CSensor* selected() { return services::sensorWindow().CurrentSensor(); }
@@ -360,7 +358,7 @@ void frmPowerSched::mnuFileOpen_Click()
     QByteArray bytes;
     RadioFiles::FileError error;
     Schedule::FileVerdict verdict = Schedule::FileVerdict::Empty;
-    if (RadioFiles::ReadWhole(path, kMaxFileBytes, bytes, error)) {
+    if (RadioFiles::ReadWhole(path, RadioFiles::MaxFileBytes, bytes, error)) {
         Schedule::Store read = store_;
         verdict = Schedule::ParseFile(bytes, read);
         if (verdict == Schedule::FileVerdict::Accepted) {

@@ -32,8 +32,6 @@ namespace {
 
 QPointer<frmRadioMap> gWindow;
 
-// A map file holds at most one record per address, each of some 50 characters.
-constexpr qint64 kMaxFileBytes = 1 << 20;
 const QString kFilter = QStringLiteral("Radio Map File (*.map)");
 const QString kHostKey = QStringLiteral("N001");
 
@@ -356,7 +354,7 @@ void frmRadioMap::mnuFileOpen_Click()
         return;
     QByteArray bytes;
     RadioFiles::FileError error;
-    if (!RadioFiles::ReadWhole(path, kMaxFileBytes, bytes, error)) {
+    if (!RadioFiles::ReadWhole(path, RadioFiles::MaxFileBytes, bytes, error)) {
         platform::prompts().message(RadioFiles::ErrorText(QStringLiteral("Failed File Open"), error),
                                     platform::Icon::None, platform::Buttons::OK, title, platform::Answer::OK);
         return;

@@ -6,7 +6,6 @@
 #include "sensor/KeyedTexts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <cfloat>
@@ -82,34 +81,25 @@ QStringList SplitLines(const QString& text)
 bool ReadBytes(const QString& fileName, QByteArray* bytes, QString* error)
 {
     const QString path = QDir(platform::places().programDir()).filePath(fileName);
-    QFile file(path);
-    if (!platform::IsRegularOrMissing(path)) {
-        *error = QStringLiteral("The file %1 could not be opened: %2")
-                     .arg(QDir::toNativeSeparators(path), QLatin1String(platform::kNotRegularFile));
-        return false;
+    const QString shown = QDir::toNativeSeparators(path);
+    platform::FileReadError refused;
+    if (platform::ReadWholeFile(path, kMaxFileSize, *bytes, &refused))
+        return true;
+    // The system's reasons come without a full stop, ours with one.
+    if (!refused.reason.endsWith(QLatin1Char('.')))
+        refused.reason += QLatin1Char('.');
+    switch (refused.refusal) {
+    case platform::ReadRefusal::TooLarge:
+        *error = QStringLiteral("The file %1 is too large.").arg(shown);
+        break;
+    case platform::ReadRefusal::CannotRead:
+        *error = QStringLiteral("The file %1 could not be read: %2").arg(shown, refused.reason);
+        break;
+    default:
+        *error = QStringLiteral("The file %1 could not be opened: %2").arg(shown, refused.reason);
+        break;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The file %1 could not be opened: %2.")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    if (file.size() > kMaxFileSize) {
-        *error = QStringLiteral("The file %1 is too large (%2 bytes).")
-                     .arg(QDir::toNativeSeparators(path))
-                     .arg(file.size());
-        return false;
-    }
-    *bytes = file.read(kMaxFileSize + 1);
-    if (bytes->size() > kMaxFileSize) {
-        *error = QStringLiteral("The file %1 is too large.").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("The file %1 could not be read: %2.")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 QStringList SplitRecord(const QString& line)

@@ -405,6 +405,7 @@ void frmSensor::buildSensorPanel()
     picPanelSensor->setObjectName(QStringLiteral("picPanelSensor"));
     picPanelSensor->setAutoFillBackground(true);
     picPanelSensor->hide();
+    picPanelSensor->installEventFilter(this);
     auto* grid = new QGridLayout(picPanelSensor);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setVerticalSpacing(2);
@@ -451,6 +452,7 @@ void frmSensor::buildRadioPanel()
     picPanelKoro->setObjectName(QStringLiteral("picPanelKoro"));
     picPanelKoro->setAutoFillBackground(true);
     picPanelKoro->hide();
+    picPanelKoro->installEventFilter(this);
     auto* grid = new QGridLayout(picPanelKoro);
     grid->setContentsMargins(2, 4, 2, 4);
     grid->setVerticalSpacing(2);
@@ -781,6 +783,16 @@ void frmSensor::MoveSplitter(int top)
 bool frmSensor::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    // A status panel whose rows came to need more width than the column gives (a font or texts
+    // changed after the column was measured): the column is measured again once the panel's
+    // layout has run.
+    if (type == QEvent::LayoutRequest && (watched == picPanelKoro || watched == picPanelSensor)) {
+        QTimer::singleShot(0, this, [this, panel = static_cast<QWidget*>(watched)] {
+            if (panel->isVisible() && panel->width() < panel->minimumSizeHint().width())
+                Form_Resize();
+        });
+        return QWidget::eventFilter(watched, event);
+    }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
     if (!mouse)
         return QWidget::eventFilter(watched, event);

@@ -156,7 +156,11 @@ void frmSensor::sizeExtraPanel(const QString& ranges)
     int valueWidth = 0;
     for (QLabel* v : lblSensorData)
         valueWidth = std::max(valueWidth, v->sizeHint().width());
-    const int width = std::max(picPanelExtra->width(), captionWidth + valueWidth + 12);
+    // The ranges' lines below them as wide as the widest.
+    int rangesWidth = 0;
+    for (const QString& line : ranges.split(QStringLiteral("\r\n")))
+        rangesWidth = std::max(rangesWidth, metrics.horizontalAdvance(line));
+    const int width = std::max({picPanelExtra->width(), captionWidth + valueWidth + 12, rangesWidth + 8 + 4});
     for (int i = 0; i < 5; ++i) {
         const int y = 4 + i * rowHeight;
         for (QLabel* c : captions)
@@ -245,6 +249,9 @@ void frmSensor::mSensor_DescriptionChanged()
 {
     const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description();
     tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
+    // The caption names the instrument shown by its node's text: it takes the new name too.
+    if (windowTitle().startsWith(QLatin1String("Sensors - ")))
+        setCaption(QStringLiteral("Sensors - ") + text);
 }
 
 // ---- Clicks on the panels ---------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 
 #include "sessions/PhaseTable.h"
 
+#include "platform/FileKind.h"
+
 #include <QDate>
-#include <QFile>
 #include <QSaveFile>
 #include <QTime>
 
@@ -12,7 +13,6 @@ namespace SessionProfileFile {
 namespace {
 
 constexpr int kZone = 14;
-constexpr qint64 kMaxFileBytes = 1 << 20;  // a profile is a few hundred bytes
 
 QByteArray latin1(const QString& text) { return text.toLatin1(); }
 
@@ -229,10 +229,10 @@ ReadResult Parse(const QByteArray& bytes, SessionProfileData& d)
 
 ReadResult Read(const QString& path, SessionProfileData& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, MaxFileBytes, bytes))
         return {};
-    return Parse(file.readAll(), data);
+    return Parse(bytes, data);
 }
 
 }  // namespace SessionProfileFile

@@ -67,7 +67,10 @@ bool Write(const QString& path, const SessionProfileData& data, QString* error =
 // early, a number field that is no whole number, a phase count outside 1 to 10, a name longer
 // than 20 characters, a flag other than 0, 1 or 2, a start time that is no date and time.
 ReadResult Parse(const QByteArray& bytes, SessionProfileData& data);
-// The file at path; a file that cannot be opened is refused with nothing read.
+// A profile is a few hundred bytes (13 short lines); a file larger than this is no profile.
+inline constexpr qint64 MaxFileBytes = 64 * 1024;
+// The file at path; a file that cannot be opened, that is no regular file (a pipe, a device) or
+// that is larger than MaxFileBytes is refused with nothing read.
 ReadResult Read(const QString& path, SessionProfileData& data);
 
 }  // namespace SessionProfileFile

@@ -26,8 +26,8 @@ using Form = SessionProfileForm;
 
 constexpr int kMinimumContinuousSeconds = 10;
 
-// Design measures in pixels.
-constexpr int kRowsTop = Form::Top + 22;
+// Design measures in pixels: the rows start this far below the commands' top.
+constexpr int kRowsBelowTop = 22;
 constexpr int kRowHeight = 28;
 constexpr int kCommandWidth = 74;
 constexpr int kWindowTwips = 7110;
@@ -73,19 +73,20 @@ void frmBatchStart::buildControls()
 {
     form_.buildHeader();
     form_.buildRows();
-    form_.placeRows(kRowsTop, kRowHeight, 24);
     for (int i = 0; i < 10; ++i) {
         connect(form_.txtPeriod[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this, i] { txtPeriod_Change(i); });
         setContinuousEditing(i, false);
     }
-    const int below = kRowsTop + 10 * kRowHeight + 6;
-    form_.lblTotalDuration->setGeometry(Form::SamplesLeft - 60, below + 2, 130, 22);
-    form_.txtTotal->setGeometry(Form::DurationLeft, below, Form::DurationWidth, 24);
-
     form_.buildCommands();
+    form_.placeColumns();
+    const int rowsTop = form_.top() + kRowsBelowTop;
+    form_.placeRows(rowsTop, kRowHeight, 24);
+    const int below = rowsTop + 10 * kRowHeight + 6;
+    form_.placeTotal(below, 24);
+
     chkSetClocks = new QCheckBox(QStringLiteral("Set Sensor Cloc&ks"), this);
     chkSetClocks->setObjectName(QStringLiteral("chkSetClocks"));
-    chkSetClocks->setGeometry(Form::CommandLeft - 40, Form::Top + 7 * 34, kCommandWidth + 50, 22);
+    chkSetClocks->setGeometry(form_.columns().commandLeft - 40, form_.top() + 7 * 34, chkSetClocks->sizeHint().width(), 22);
     chkSetClocks->setChecked(true);
     connect(form_.cmdStart, &QPushButton::clicked, this, &frmBatchStart::cmdStart_Click);
     connect(form_.cmdClear, &QPushButton::clicked, this, &frmBatchStart::cmdClear_Click);
@@ -98,7 +99,9 @@ void frmBatchStart::buildControls()
     // first catcher; the phase buttons; the second catcher; the total; the commands; the clocks.
     Form::SetTabOrder(form_.tabOrder() << form_.cmdStart << form_.cmdOpen << form_.cmdSaveAs << form_.cmdClear
                                         << form_.cmdDelete << chkSetClocks);
-    setFixedSize(look::Px(kWindowTwips), below + 44);
+    // The design width, or more where the font's captions need it.
+    const int width = std::max({look::Px(kWindowTwips), form_.rightEdge(), chkSetClocks->geometry().right() + 1 + Form::ButtonLeft});
+    setFixedSize(width, below + 44);
 }
 
 void frmBatchStart::Form_Load()

@@ -18,6 +18,7 @@
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 #include "shell/Services.h"
+#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,7 +48,6 @@ frmSession* gWindow = nullptr;
 using Form = SessionProfileForm;
 
 // Design measures in pixels.
-constexpr int kTop = Form::Top;  // the first phase row
 constexpr int kCommandWidth = 70;
 constexpr int kWindowTwips = 7005;
 
@@ -87,16 +88,18 @@ void frmSession::Display(CSensor* sensor)
     if (!gWindow) {
         auto* w = new frmSession;
         gWindow = w;
-        if (Main* main = Main::instance()) {
-            QMdiSubWindow* frame = main->mdiArea()->addSubWindow(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                                        Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->setWindowIcon(look::ToolbarIcon(QStringLiteral("SessionWin")));
-            connect(main->mdiArea(), &QMdiArea::subWindowActivated, w, [w, frame](QMdiSubWindow* active) {
-                if (active == frame)
-                    w->Form_Activate();
-                else
-                    w->Form_Deactivate();
+        // A fixed border: a close and a minimise button, no maximise button.
+        const Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+        if (QMdiSubWindow* frame = look::AddChildFrame(w, look::ToolbarIcon(QStringLiteral("SessionWin")),
+                                                       [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); }, flags)) {
+            // The form keeps its size: at the frame's top left when the frame is larger (maximised).
+            if (QLayout* layout = frame->layout())
+                layout->setAlignment(w, Qt::AlignLeft | Qt::AlignTop);
+            // Back from maximised or minimised, the frame fits the form as it now is.
+            connect(frame, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates, Qt::WindowStates now) {
+                if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                    w->fitFrame();
             });
         } else {
             w->setAttribute(Qt::WA_DeleteOnClose);
@@ -165,6 +168,7 @@ void frmSession::buildControls()
     lblEvents->hide();
 
     form_.buildCommands();
+    form_.placeColumns();
     connect(form_.cmdStart, &QPushButton::clicked, this, &frmSession::cmdStart_Click);
     connect(form_.cmdClear, &QPushButton::clicked, this, &frmSession::cmdClear_Click);
     connect(form_.cmdDelete, &QPushButton::clicked, this, &frmSession::DeletePhase);
@@ -217,7 +221,6 @@ void frmSession::buildControls()
     // buttons; the second catcher; the total and durations; the commands; the event inputs.
     Form::SetTabOrder(form_.tabOrder() << form_.cmdStart << form_.cmdClear << form_.cmdDelete << cboEventParams << EventDelta
                                         << EventPrd << EventNrecs << form_.cmdOpen << form_.cmdSaveAs);
-    setFixedWidth(look::Px(kWindowTwips));
 }
 
 // ---- Load, activation, unload --------------------------------------------------------------------------
@@ -774,14 +777,33 @@ bool frmSession::SetFontSize(int points)
 
 void frmSession::Form_Resize()
 {
+    // The columns as wide as the rows' font needs; the window the design width or wider.
+    form_.placeColumns();
+    setFixedWidth(std::max(look::Px(kWindowTwips), form_.rightEdge()));
     const int h = std::max(form_.txtPeriod[0]->sizeHint().height(), 16);
-    form_.placeRows(kTop, h, h);
-    const int totalTop = static_cast<int>(std::nearbyint(kTop + 10.5 * h));
-    form_.txtTotal->setGeometry(Form::DurationLeft, totalTop, Form::DurationWidth, h);
-    form_.lblTotalDuration->setGeometry(Form::SamplesLeft - 60, totalTop + 3, 130, h);
-    lblEvents->setGeometry(Form::CommandLeft, totalTop + 3, 150, h);
+    const int top = form_.top();
+    form_.placeRows(top, h, h);
+    const int totalTop = static_cast<int>(std::nearbyint(top + 10.5 * h));
+    form_.placeTotal(totalTop, h);
+    lblEvents->setGeometry(form_.columns().commandLeft, totalTop, lblEvents->fontMetrics().horizontalAdvance(lblEvents->text()) + 4, h);
     for (QWidget* p : form_.picAdd)
         p->move(width() + 120, 0);
-    EventFrame->setGeometry(width() - 40, kTop, 250, 120);
-    setFixedHeight(kTop + 12 * h);
+    EventFrame->setGeometry(width() - 40, top, 250, 120);
+    setFixedHeight(top + 12 * h);
+    fitFrame();
+}
+
+void frmSession::fitFrame()
+{
+    // The frame follows the form's size (nothing happens while it is maximised or minimised).
+    QMdiSubWindow* frame = subWindow();
+    if (!frame || frame->isMaximized() || frame->isMinimized())
+        return;
+    frame->resize(frame->sizeHint());
+    // Grown wider (a larger font), it stays within the main window's area.
+    if (frame->mdiArea()) {
+        const int areaWidth = frame->mdiArea()->viewport()->width();
+        if (frame->geometry().right() >= areaWidth)
+            frame->move(std::max(0, areaWidth - frame->width()), frame->y());
+    }
 }

@@ -82,6 +82,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void Form_Resize();
+    void fitFrame();
     QMdiSubWindow* subWindow() const;
     void bringToFront();
     void setCaption(const QString& text);

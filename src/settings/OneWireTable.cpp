@@ -2,11 +2,12 @@
 
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -43,38 +44,26 @@ int pairValue(const QString& id, qsizetype at)
 // The lines of the list file without their line ends.
 bool readLines(const QString& path, QStringList& lines, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    platform::FileReadError refused;
+    if (!platform::ReadWholeFile(path, kMaxListBytes, content, &refused)) {
         if (error)
-            *error = file.errorString();
+            *error = refused.reason;
         return false;
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    lines.clear();
-    if (content.isEmpty())
-        return true;
-    for (QByteArray line : content.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines << QString::fromLatin1(line);
-    }
-    // The last line's end makes no line of its own.
-    if (content.endsWith('\n'))
-        lines.removeLast();
+    lines = ParseList(content);
     return true;
 }
 
 bool writeLines(const QString& path, const QStringList& lines, QString* error)
 {
+    const QByteArray content = ComposeList(lines);
+    if (content.size() > kMaxListBytes) {
+        if (error)
+            *error = QStringLiteral("The list would grow beyond %1 bytes.").arg(kMaxListBytes);
+        return false;
+    }
     QSaveFile file(path);
-    QByteArray content;
-    for (const QString& line : lines)
-        content += line.toLatin1() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -117,28 +106,32 @@ QString ListFolder()
 
 // ---- The list file ------------------------------------------------------------------------------
 
-bool IdList::Ensure(QString* error) const
-{
-    QFile probe(path_);
-    if (probe.open(QIODevice::ReadOnly))
-        return true;
-    return writeLines(path_, {QLatin1String(kListHeader), QLatin1String(kNoId)}, error);
-}
-
-bool IdList::Entries(QStringList& entries, QString* error) const
+QStringList ParseList(const QByteArray& content)
 {
     QStringList lines;
-    if (!readLines(path_, lines, error))
-        return false;
-    entries = lines.mid(1);
-    return true;
+    if (content.isEmpty())
+        return lines;
+    for (QByteArray line : content.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << QString::fromLatin1(line);
+    }
+    // The last line's end makes no line of its own.
+    if (content.endsWith('\n'))
+        lines.removeLast();
+    return lines;
 }
 
-IdList::Outcome IdList::Insert(const QStringList& ids, QString* error) const
+QByteArray ComposeList(const QStringList& lines)
 {
-    QStringList lines;
-    if (!readLines(path_, lines, error))
-        return Outcome::Failed;
+    QByteArray content;
+    for (const QString& line : lines)
+        content += line.toLatin1() + "\r\n";
+    return content;
+}
+
+bool InsertIds(QStringList& lines, const QStringList& ids)
+{
     // A file emptied by hand gets its header back, so the first ID is not taken for it.
     if (lines.isEmpty())
         lines << QLatin1String(kListHeader);
@@ -162,6 +155,35 @@ IdList::Outcome IdList::Insert(const QStringList& ids, QString* error) const
         lines.insert(at, id);
         changed = true;
     }
+    return changed;
+}
+
+bool IdList::Ensure(QString* error) const
+{
+    // Only a list that is not there is created: one that is there but cannot be read (no rights,
+    // no regular file, too large) is the user's and stays as it is.
+    if (QFileInfo::exists(path_) || QFileInfo(path_).isSymLink()) {
+        QStringList lines;
+        return readLines(path_, lines, error);
+    }
+    return writeLines(path_, {QLatin1String(kListHeader), QLatin1String(kNoId)}, error);
+}
+
+bool IdList::Entries(QStringList& entries, QString* error) const
+{
+    QStringList lines;
+    if (!readLines(path_, lines, error))
+        return false;
+    entries = lines.mid(1);
+    return true;
+}
+
+IdList::Outcome IdList::Insert(const QStringList& ids, QString* error) const
+{
+    QStringList lines;
+    if (!readLines(path_, lines, error))
+        return Outcome::Failed;
+    const bool changed = InsertIds(lines, ids);
     if (!changed)
         return Outcome::Unchanged;
     return writeLines(path_, lines, error) ? Outcome::Added : Outcome::Failed;

@@ -9,6 +9,7 @@
 
 #include "link/Modbus.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,18 @@ void IdTextToWords(RegisterWords& table, int channelIndex, const QString& id);
 // The folder of the list: the setting Defaults/SIDPath, or the program's own folder.
 QString ListFolder();
 
+// The list file's text: one line a line end (CR LF, or LF alone), read as Latin-1; a line end at
+// the very end starts no further line.
+QStringList ParseList(const QByteArray& content);
+// The lines, each ended by CR LF.
+QByteArray ComposeList(const QStringList& lines);
+// Inserts every ID of Ids not yet listed at its place in the order of character codes, never
+// before line 1 (the header, given back to an empty list first). True when a line was added.
+bool InsertIds(QStringList& lines, const QStringList& ids);
+// Each ID takes 18 bytes: this holds some 230,000 probes, far more than any user keeps, while a
+// file the size of a disk is refused at once.
+inline constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
+
 // The list file: its first line is a header that is kept first and never listed; the IDs follow
 // in ascending order of their character codes, each once.
 class IdList {
@@ -44,15 +57,17 @@ public:
     explicit IdList(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
 
-    // Creates the file with the header and the "no ID" entry when it cannot be read. False (with
-    // the reason) when it can neither be read nor created.
+    // Creates the file with the header and the "no ID" entry when there is none. A file that is
+    // there but cannot be read (no rights, a pipe or a device, larger than kMaxListBytes) is left
+    // as it is. False (with the reason) when it can neither be read nor created.
     bool Ensure(QString* error = nullptr) const;
-    // The entries after the header, in file order. False (with the reason) when unreadable.
+    // The entries after the header, in file order. False (with the reason) when unreadable, no
+    // regular file or larger than kMaxListBytes.
     bool Entries(QStringList& entries, QString* error = nullptr) const;
 
     enum class Outcome { Added, Unchanged, Failed };
     // Inserts every ID not yet listed at its place in the order (IDs already listed, or twice in
-    // Ids, are left alone). The file is replaced whole: written anew beside the old one and put
+    // Ids, are left alone; InsertIds). The file is replaced whole: written anew beside the old one and put
     // in its place only when complete, so a failure leaves the old list as it was.
     Outcome Insert(const QStringList& ids, QString* error = nullptr) const;
 

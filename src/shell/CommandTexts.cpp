@@ -59,4 +59,18 @@ QString EraseRefusedText()
                           "Wait until it has finished, then erase the sessions again.");
 }
 
+QString NoViewerText(const QString& guidePath)
+{
+    return QStringLiteral("The user guide could not be opened: no program for opening documents is set up on this "
+                          "computer.\r\n\r\nThe guide is the file %1.")
+        .arg(guidePath);
+}
+
+QString NoBrowserText(const QString& webPage)
+{
+    return QStringLiteral("The web page could not be opened: no web browser is set up on this computer.\r\n\r\n"
+                          "Its address is %1")
+        .arg(webPage);
+}
+
 }  // namespace CommandTexts

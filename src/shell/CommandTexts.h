@@ -19,6 +19,10 @@ inline constexpr const char* HiddenCommandsTitle = "Hidden Commands";
 
 // The user guide beside the program.
 inline constexpr const char* UserGuideFile = "QuorvexUG.pdf";
+// Help > Manual and "VQK on the web" where the system has no program to start for a document or
+// a web page: what could not be opened, and where it is.
+QString NoViewerText(const QString& guidePath);
+QString NoBrowserText(const QString& webPage);
 
 // A file dropped on the main window is taken when its name, upper-cased, ends in ".TVD" or ".TVB".
 bool IsDroppableDataFile(const QString& fileName);

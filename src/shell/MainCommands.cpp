@@ -420,12 +420,18 @@ void MainCommands::mnuHelpManual_Click(Main& main, int)
         mnuHiddenCommands_Click(main, -1);
         return;
     }
-    // A missing guide is the system's to report, if at all.
-    platform::desktop().openDocument(
-        QDir(platform::places().programDir()).filePath(QLatin1String(CommandTexts::UserGuideFile)));
+    // A missing guide is the system's program's to report; a system without one is said here.
+    const QString guide = QDir(platform::places().programDir()).filePath(QLatin1String(CommandTexts::UserGuideFile));
+    if (!platform::desktop().openDocument(guide))
+        platform::prompts().warning(CommandTexts::NoViewerText(QDir::toNativeSeparators(guide)), platform::appTitle());
 }
 
-void MainCommands::mnuVQK_Click(Main&, int) { platform::desktop().openDocument(QString::fromUtf8(version::WebPage)); }
+void MainCommands::mnuVQK_Click(Main&, int)
+{
+    const QString page = QString::fromUtf8(version::WebPage);
+    if (!platform::desktop().openDocument(page))
+        platform::prompts().warning(CommandTexts::NoBrowserText(page), platform::appTitle());
+}
 
 void MainCommands::mnuHiddenCommands_Click(Main&, int)
 {

@@ -1,8 +1,7 @@
 #include "shell/Solutions.h"
 
+#include "platform/FileKind.h"
 #include "sensor/ReferenceFile.h"
-
-#include <QFile>
 
 void SolutionTable::addLine(const QString& text)
 {
@@ -72,10 +71,10 @@ SolutionTable Parse(const QByteArray& bytes)
 
 SolutionTable ReadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ReferenceFile::kMaxFileSize)
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, MaxFileBytes, bytes))
         return {};
-    return Parse(file.readAll());
+    return Parse(bytes);
 }
 
 }  // namespace Solutions

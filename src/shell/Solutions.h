@@ -52,8 +52,11 @@ inline constexpr const char* FileName = "solutions.inf";
 // kind.
 SolutionTable Parse(const QByteArray& bytes);
 
-// Reads a solutions file. A missing, unreadable or oversized file gives an empty table; nothing
-// is reported.
+// A solutions table names a few dozen solutions; a file larger than this is no such table.
+inline constexpr qint64 MaxFileBytes = 1024 * 1024;
+
+// Reads a solutions file. A missing or unreadable file, one that is no regular file (a pipe, a
+// device) or one larger than MaxFileBytes gives an empty table; nothing is reported.
 SolutionTable ReadFile(const QString& path);
 
 }  // namespace Solutions

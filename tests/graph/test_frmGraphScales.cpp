@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -136,4 +137,16 @@ TEST_F(ScalesDialog, CloseLeavesGraphAndSettingsAlone)
     EXPECT_TRUE(target.plot[1]);
     EXPECT_FALSE(AppSettings::Contains("Graph", "Plot1"));
     EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(ScalesDialog, EveryRowShowsInFull)
+{
+    QCoreApplication::processEvents();
+    QTableWidget* grid = dialog->grid();
+    // The last row's bottom within the grid's visible area, so no row is cut or scrolled away.
+    const int last = grid->rowCount() - 1;
+    EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height());
+    EXPECT_GE(grid->rowViewportPosition(0), 0);
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 }

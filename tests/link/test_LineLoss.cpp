@@ -45,8 +45,11 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
         EXPECT_EQ(gtModbusStats[7].Packets, 1);
         EXPECT_EQ(gtModbusStats[7].Retries, 0);
         ASSERT_EQ(env.prompts.shown.size(), 1u);
-        EXPECT_EQ(env.prompts.shown[0].text, Modbus::LineLostText(QStringLiteral("Input/output error")));
-        EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("Input/output error")));
+        // Real line breaks between the parts, not the characters "\r\n".
+        EXPECT_EQ(env.prompts.shown[0].text,
+                  QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
+                                 "Rescan Sensors (F5) opens it again."));
+        EXPECT_FALSE(env.prompts.shown[0].text.contains(QLatin1Char('\\')));
         EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
 
         // The requests that follow find a closed port and tell nobody again.

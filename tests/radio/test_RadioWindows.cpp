@@ -9,7 +9,9 @@
 
 #include "RadioHost.h"
 #include "SwitchController.h"
+#include "TimeBound.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -46,6 +48,35 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    // Files of extension Ext that a reader must refuse at once: a pipe without a writer
+    // ("fifo"), a link to /dev/zero ("zero") and Good followed by Fill up to 64 KiB and one byte
+    // more ("tooLarge"); "largest" is Good filled up to 64 KiB, which is read.
+    struct OpenCase {
+        const char* name;
+        const char* shown;  // the message, empty for a file that opens
+    };
+    std::vector<OpenCase> hostileFiles(const char* ext, const QByteArray& good, char fill)
+    {
+        EXPECT_TRUE(testsupport::MakeFifo(path(ext, "fifo")));
+        EXPECT_TRUE(testsupport::LinkToDevZero(path(ext, "zero")));
+        put(path(ext, "largest"), good + QByteArray(65536 - good.size(), fill));
+        put(path(ext, "tooLarge"), good + QByteArray(65537 - good.size(), fill));
+        return {{"fifo", "Failed File Open 5\r\nIt is not a regular file."},
+                {"zero", "Failed File Open 5\r\nIt is not a regular file."},
+                {"tooLarge", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
+                {"largest", ""}};
+    }
+    QString path(const char* ext, const char* name) const { return path(name) + QLatin1Char('.') + QLatin1String(ext); }
+    // Chooses the file in the open dialog of Open, within a time bound; the messages shown.
+    QStringList open(QAction* open, const QString& file)
+    {
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Opening " + file.toStdString());
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(file);
+        open->trigger();
+        return env.prompts.texts();
     }
 };
 
@@ -197,6 +228,24 @@ TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
     EXPECT_EQ(w->store().count, 1);
 }
 
+TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
+{
+    // A one-entry schedule followed by blanks.
+    for (const OpenCase& c : hostileFiles("sch", " 63634 \r\n 4576 \r\n 63488 \r\n", ' ')) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = open(w->mnuFileOpen, path("sch", c.name));
+        if (*c.shown) {
+            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(env.prompts.shown.back().title, "Open Schedule File");
+            EXPECT_EQ(w->store().count, 0);
+            EXPECT_EQ(w->FileName(), QString());
+        } else {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(row(0), (QStringList{"08:00", "Turn ON", "Unchanged"}));
+        }
+    }
+}
+
 TEST_F(Scheduler, ClosingAChangedScheduleAsks)
 {
     connectController();
@@ -321,6 +370,23 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
     w->mnuFileOpen->trigger();
     EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
     EXPECT_EQ(texts().size(), 3);
+}
+
+TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)
+{
+    // A one-radio map followed by empty lines.
+    for (const OpenCase& c : hostileFiles("map", "\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n", '\n')) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = open(w->mnuFileOpen, path("map", c.name));
+        if (*c.shown) {
+            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
+            EXPECT_EQ(texts(), (QStringList{"Host 1"}));
+            EXPECT_EQ(w->MapFileName(), QString());
+        } else {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5"}));
+        }
+    }
 }
 
 TEST_F(Mapper, WriteToHostAndReadItBack)

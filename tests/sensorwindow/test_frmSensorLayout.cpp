@@ -10,6 +10,7 @@
 #include "platform/AppSettings.h"
 #include "sensor/DomainCodes.h"
 
+#include <QAbstractButton>
 #include <QMdiSubWindow>
 
 using namespace wintest;
@@ -63,6 +64,13 @@ TEST_F(WindowTest, EveryTextFitsItsControlAtEveryFontSize)
             window().Timer1_Timer();
             settle();  // the layouts' pending requests, as the event loop runs them
             EXPECT_EQ(clippedTexts(&window()), QStringList()) << points << " points, instrument " << key;
+            // The additional details dropped down too.
+            if (auto* drop = control<QAbstractButton>(QStringLiteral("chkDrop")); drop && drop->isVisibleTo(&window())) {
+                drop->click();
+                settle();
+                EXPECT_EQ(clippedTexts(&window()), QStringList()) << points << " points, details of " << key;
+                drop->click();
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "sessions/PhaseTable.h"
 #include "sessions/SessionProfileFile.h"
 
+#include "TimeBound.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,3 +174,41 @@ TEST(SessionProfileFile, AFailedWriteLeavesTheOldFile)
 }
 
 }  // namespace
+
+TEST(SessionProfileFile, OnlyARegularFileOfAProfilesSizeIsRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.tvp"));
+    const QString zero = dir.filePath(QStringLiteral("zero.tvp"));
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    ASSERT_TRUE(testsupport::LinkToDevZero(zero));
+    // A good profile followed by blanks: read up to the size a profile can have, one byte more is
+    // refused.
+    const auto padded = [&dir](const char* name, qint64 size) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kNewProfile + QByteArray(size - kNewProfile.size(), ' '));
+        return path;
+    };
+    const QString largest = padded("largest.tvp", 64 * 1024);
+    const QString tooLarge = padded("tooLarge.tvp", 64 * 1024 + 1);
+
+    struct Case {
+        const char* name;
+        QString path;
+        bool read;
+    } cases[] = {{"pipe without a writer", fifo, false},
+                 {"/dev/zero", zero, false},
+                 {"a folder", dir.path(), false},
+                 {"64 KiB", largest, true},
+                 {"64 KiB and a byte", tooLarge, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Reading ") + c.name);
+        SessionProfileData data;
+        const ReadResult r = Read(c.path, data);
+        EXPECT_EQ(r.ok, c.read);
+        EXPECT_EQ(r.stage, c.read ? Stage::Phases : Stage::Nothing);
+    }
+}

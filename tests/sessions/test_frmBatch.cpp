@@ -9,9 +9,11 @@
 #include "sessions/frmBatchStart.h"
 
 #include "BatchLine.h"
+#include "LayoutChecks.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -285,3 +287,34 @@ TEST_F(BatchWindows, SelectSensorsNeedsAnInstrumentInTheSensorWindow)
 }
 
 }  // namespace
+
+TEST_F(BatchWindows, TheBatchWindowsShowTheirTextsInFull)
+{
+    sim::addLogger(env.bus, 3, SensorModel::Pelagix, 2, 10);
+    scan();
+    // The batch session window with its ten phases, one of them continuous.
+    {
+        frmBatchStart config(main.get());
+        config.Form_Load();
+        config.Form_Activate();
+        for (int i = 1; i < 10; ++i)
+            find<QPushButton>(config, QStringLiteral("optPhase"), i)->pressed();
+        find<QLineEdit>(config, QStringLiteral("txtPeriod"), 1)->setText(QStringLiteral("Continuous"));
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(&config), QStringList());
+        QStringList outside;
+        for (QWidget* c : config.findChildren<QWidget*>())
+            if (c->parentWidget() == &config && c->isVisibleTo(&config) && c->objectName() != QLatin1String("picAdd") &&
+                !config.rect().contains(c->geometry()))
+                outside << c->objectName();
+        EXPECT_EQ(outside, QStringList());
+    }
+    // The batch operations window as it opens and when done.
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    w.SetMode(QStringLiteral("erase"));
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(&w), QStringList()) << "ready";
+    env.prompts.answer(platform::Answer::Yes);
+    w.cmdOK_Click();
+    ASSERT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
+    EXPECT_EQ(testsupport::clippedTexts(&w), QStringList()) << "done";
+}

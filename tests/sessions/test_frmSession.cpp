@@ -11,12 +11,17 @@
 #include "link/Globals.h"
 #include "shell/ui/Look.h"
 
+#include "LayoutChecks.h"
+#include "TimeBound.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 using namespace wintest;
@@ -260,4 +265,120 @@ TEST_F(SessionWindow, OpensAtTheTopOfTheClientAreaNearItsRightEdgeAndAClickSelec
     QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, name->height() / 2));
     QCoreApplication::processEvents();
     EXPECT_TRUE(name->selectedText().isEmpty());
+}
+
+TEST_F(SessionWindow, APipeOrADeviceChosenAsAProfileIsRefusedAtOnce)
+{
+    gsDefaultPath = env.dir.path();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    const QString fifo = QDir(env.dir.path()).filePath(QStringLiteral("fifo.tvp"));
+    const QString zero = QDir(env.dir.path()).filePath(QStringLiteral("zero.tvp"));
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    ASSERT_TRUE(testsupport::LinkToDevZero(zero));
+    for (const QString& path : {fifo, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Opening " + path.toStdString());
+        env.prompts.answerOpen(path);
+        session().mnuFileOpen();
+        EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Error Reading Profile"));
+        EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Open Saved Session Profile"));
+        EXPECT_EQ(session().profileFile(), QString());
+        EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("New Session"));
+    }
+}
+
+namespace {
+// Whether the style draws a close button in a frame's title bar.
+bool closeButtonShown(QMdiSubWindow* frame)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    opt.text = frame->windowTitle();
+    opt.titleBarFlags = frame->windowFlags();
+    opt.titleBarState = int(frame->windowState());
+    opt.subControls = QStyle::SC_All;
+    opt.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame));
+    return !frame->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, frame).isEmpty();
+}
+}  // namespace
+
+TEST_F(SessionWindow, TheFormShowsInFullNormalAndMaximisedAtEveryFontSize)
+{
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    auto* frame = qobject_cast<QMdiSubWindow*>(session().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(closeButtonShown(frame));
+    // All ten phases shown.
+    for (int i = 1; i < 10; ++i)
+        box<QPushButton>(QStringLiteral("optPhase"), i)->pressed();
+    ASSERT_TRUE(shown(QStringLiteral("txtPeriod"), 9));
+    const QRect area = frame->mdiArea()->viewport()->rect();
+
+    // The form's controls inside the form, and the form inside its frame and the main window.
+    const auto formShownWhole = [&](const char* state) {
+        SCOPED_TRACE(state);
+        settle();
+        EXPECT_EQ(testsupport::clippedTexts(&session()), QStringList());
+        QStringList outside;
+        for (QWidget* c : session().findChildren<QWidget*>())
+            if (c->parentWidget() == &session() && c->isVisibleTo(&session()) && c->objectName() != QLatin1String("picAdd") &&
+                !session().rect().contains(c->geometry()))
+                outside << c->objectName();
+        EXPECT_EQ(outside, QStringList());
+        EXPECT_TRUE(frame->rect().contains(session().geometry())) << frame->height() << " " << session().height();
+        EXPECT_TRUE(area.contains(frame->geometry()));
+    };
+    for (const int points : {8, 9, 10, 11, 12, 14}) {
+        SCOPED_TRACE(points);
+        session().SetFontSize(points);
+        formShownWhole("normal");
+        // The frame is no taller than the form needs.
+        EXPECT_LE(frame->height(), session().height() + frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    }
+    // Maximised: the form at the top left, not sitting low in the frame.
+    frame->showMaximized();
+    for (const int points : {14, 8}) {
+        SCOPED_TRACE(points);
+        session().SetFontSize(points);
+        formShownWhole("maximised");
+        EXPECT_EQ(session().pos(), QPoint(0, 0));
+    }
+    // Back to normal at another font size: the frame fits the form as it now is.
+    session().SetFontSize(12);
+    frame->showNormal();
+    formShownWhole("restored");
+}
+
+TEST_F(SessionWindow, NewAndExamineOpenWholeWithACloseButtonAlsoBesideAMaximisedSensorWindow)
+{
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    window().Tree_NodeClick(QStringLiteral("S001P001"));
+    window().Timer1_Timer();
+    for (const bool sensorMaximised : {false, true}) {
+        SCOPED_TRACE(sensorMaximised ? "Sensor window maximised" : "Sensor window not maximised");
+        auto* sensorFrame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+        sensorMaximised ? sensorFrame->showMaximized() : sensorFrame->showNormal();
+        for (const char* command : {"mnuSessionNew", "mnuSessionProfile"}) {
+            SCOPED_TRACE(command);
+            main->RunCommand(QLatin1String(command));
+            settle();
+            auto* frame = qobject_cast<QMdiSubWindow*>(session().parentWidget());
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->isMaximized(), sensorMaximised);
+            EXPECT_TRUE(frame->rect().contains(session().geometry()));
+            EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(frame->geometry()));
+            EXPECT_GE(frame->height(), session().height());
+            EXPECT_EQ(testsupport::clippedTexts(&session()), QStringList());
+            if (!sensorMaximised)
+                EXPECT_TRUE(closeButtonShown(frame));
+            else
+                EXPECT_EQ(session().pos(), QPoint(0, 0));
+            session().mnuFileClose();
+            settle();
+            EXPECT_FALSE(frmSession::Loaded());
+        }
+    }
 }

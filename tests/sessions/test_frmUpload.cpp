@@ -6,6 +6,8 @@
 
 #include "UploadFixture.h"
 
+#include "LayoutChecks.h"
+
 #include "link/Globals.h"
 #include "platform/AppSettings.h"
 #include "shell/Services.h"
@@ -144,6 +146,24 @@ TEST_F(UploadWindow, NoRecordsNoWindow)
     frmUpload::Display(sensor, 3, QStringLiteral("Empty"));
     EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The are no records to upload!")});
     EXPECT_TRUE(env.prompts.fileDialogs.empty());
+}
+
+TEST_F(UploadWindow, TheUploadWindowAndTheFolderDialogShowTheirTextsInFull)
+{
+    env.prompts.answerFiles({path(QStringLiteral("Lake"))}, UploadSession::DataFile);
+    display(2, [](frmUpload& w) {
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(&w), QStringList()) << "before";
+        child<QPushButton>(&w, "cmdStart")->click();
+        EXPECT_EQ(testsupport::clippedTexts(&w), QStringList()) << "complete";
+        child<QPushButton>(&w, "cmdCancel")->click();
+    });
+    QTimer::singleShot(0, [] {
+        frmBatchUploadFolder* d = frmBatchUploadFolder::Instance();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(d), QStringList());
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    frmBatchUploadFolder::Display();
 }
 
 TEST_F(UploadWindow, TheFolderDialogRefusesAFolderThatDoesNotExist)

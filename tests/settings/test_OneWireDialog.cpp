@@ -6,9 +6,14 @@
 #include "settings/frm1WQuery.h"
 
 #include "SettingsRegisters.h"
+#include "TimeBound.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
+
+#include <functional>
 
 using namespace settingstest;
 
@@ -29,6 +34,11 @@ protected:
         open(kAddress);
     }
     static QString cell(QTableWidget* grid, int row, int column) { return grid->item(row, column)->text(); }
+    static bool writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
 };
 
 TEST_F(OneWireDialog, OpensWithTheTableAndANewList)
@@ -104,3 +114,47 @@ TEST_F(OneWireDialog, AssignWaitsForAGoodRead)
 }
 
 }  // namespace
+
+TEST_F(OneWireDialog, APipeADeviceOrAnOversizedListIsReportedAndLeftAsItIs)
+{
+    const QString path = listPath();
+    // A list of 4 MiB is still read (one header line and one long line), a byte more is not.
+    const auto list = [](qint64 size) { return QByteArray("01\r\n") + QByteArray(size - 4, 'A'); };
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {"pipe without a writer", [&] { return testsupport::MakeFifo(path); }, "It is not a regular file."},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(path); }, "It is not a regular file."},
+        {"4 MiB and a byte", [&] { return writeFile(path, list(4 * 1024 * 1024 + 1)); },
+         "The file is too large for its kind (more than 4194304 bytes)."},
+        {"4 MiB", [&] { return writeFile(path, list(4 * 1024 * 1024)); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        ASSERT_TRUE(c.make());
+        const QFileInfo before(path);
+        env.prompts.shown.clear();
+        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Opening with ") + c.name);
+        frm1WQuery d;
+        ASSERT_TRUE(d.Form_Load(&sensor, false));
+        if (*c.reason) {
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{QStringLiteral("The 1-Wire ID list %1 can neither be read nor created:\n%2")
+                                      .arg(QDir::toNativeSeparators(path), QLatin1String(c.reason))});
+            EXPECT_EQ(d.fgSelect->rowCount(), 0);
+            // Saving an ID does not replace what is there either.
+            d.btSave_Click();
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isFile(), before.isFile());
+            EXPECT_EQ(after.size(), before.size());
+        } else {
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            ASSERT_EQ(d.fgSelect->rowCount(), 1);
+            EXPECT_EQ(cell(d.fgSelect, 0, 0).size(), 4 * 1024 * 1024 - 4);
+        }
+    }
+}

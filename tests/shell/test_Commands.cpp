@@ -385,6 +385,28 @@ TEST(Commands, OptionDialogsShowModallyUnderTheGuard)
     }
 }
 
+TEST(Commands, HelpManualAndWebPageSaySoWhenTheSystemHasNoProgramToOpenThem)
+{
+    CommandEnv env;
+    auto main = env.startMain();
+    env.desktop.launches = false;
+    main->RunCommand(QStringLiteral("mnuHelpManual"));
+    main->RunCommand(QStringLiteral("mnuVQK"));
+    const QString guide = QDir::toNativeSeparators(QDir(env.places->programDir()).filePath(QStringLiteral("QuorvexUG.pdf")));
+    ASSERT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("The user guide could not be opened: no program for opening documents is set up on this "
+                             "computer.\r\n\r\nThe guide is the file ") + guide + QLatin1Char('.'));
+    EXPECT_EQ(env.prompts.shown[1].text,
+              QStringLiteral("The web page could not be opened: no web browser is set up on this computer.\r\n\r\n"
+                             "Its address is https://quorvex.example/"));
+    for (const auto& box : env.prompts.shown) {
+        EXPECT_EQ(box.icon, platform::Icon::Warning);
+        EXPECT_EQ(box.title, platform::appTitle());
+    }
+    EXPECT_FALSE(gbCommandBusy);
+}
+
 TEST(Commands, HelpManualWebPageAndHiddenCommands)
 {
     CommandEnv env;

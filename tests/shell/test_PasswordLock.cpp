@@ -12,6 +12,8 @@
 #include "shell/frmPassword.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +111,25 @@ TEST(PasswordLock, VerifyModeWithTheDefaultPassword)
     frmPassword::VerifyPassword(QStringLiteral("Enter current Password."));
     EXPECT_FALSE(gbAdvancedUnlocked);
     EXPECT_EQ(seen.back().prompt, QStringLiteral("Enter current Password."));
+}
+
+TEST(PasswordLock, ThePasswordTheReadmeGivesForTheDemoOpensTheLock)
+{
+    // The tour names the password of a demo without a stored one: "... the program's default, "x"".
+    QFile readme(QStringLiteral(QUORVEX_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    const QRegularExpression named(QStringLiteral("password first\\. Until it is changed it is the program's default, \"([^\"]+)\""));
+    const QRegularExpressionMatch match = named.match(text);
+    ASSERT_TRUE(match.hasMatch());
+    LockEnv env;
+    ASSERT_FALSE(gbTestMode);
+    const QByteArray password = match.captured(1).toUtf8();
+    std::vector<Seen> seen;
+    answerDialogs({{password.constData()}}, &seen);
+    frmPassword::VerifyPassword(QString());
+    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST(PasswordLock, MasterPasswordFromTheSettingsAndCaseMatters)

@@ -5,6 +5,13 @@
 #include "shell/ShellGlobals.h"
 #include "shell/Solutions.h"
 
+#include "TimeBound.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using shelltest::ShellEnv;
@@ -52,5 +59,34 @@ TEST(Solutions, TheShippedTableOffersPhBuffers)
     for (int n = 1; n <= table.count(QStringLiteral("PH")); ++n) {
         EXPECT_FALSE(table.name(QStringLiteral("PH"), n).trimmed().isEmpty()) << n;
         EXPECT_GE(table.line(QStringLiteral("PH"), n).count(QLatin1Char(',')), 1) << n;
+    }
+}
+
+TEST(Solutions, APipeADeviceOrAFileLargerThanATableGivesAnEmptyTableAtOnce)
+{
+    ShellEnv env;
+    const QString path = QDir(env.places->programDir()).filePath(QStringLiteral("solutions.inf"));
+    const QByteArray table("Kind,Name\r\nPH,Buffer 4\r\n");
+    // The table followed by empty lines, up to 1 MiB and one byte more.
+    const auto padded = [&table](qint64 size) { return table + QByteArray(size - table.size(), '\n'); };
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        bool read;
+    } cases[] = {
+        {"pipe without a writer", [&] { return testsupport::MakeFifo(path); }, false},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(path); }, false},
+        {"1 MiB and a byte", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024 + 1)); return true; }, false},
+        {"1 MiB", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024)); return true; }, true},
+    };
+    Main w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        ASSERT_TRUE(c.make());
+        testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Reading ") + c.name);
+        w.ReadSolutions();
+        EXPECT_EQ(gcSolutions.count(QStringLiteral("PH")), c.read ? 1 : 0);
+        EXPECT_TRUE(env.prompts.shown.empty());
     }
 }

@@ -2,17 +2,32 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace testsupport {
 
 namespace {
+
+// A window's title bar and borders where the platform draws none (the offscreen platform draws a
+// thin border only): the style's title bar over a border of 4 pixels all round.
+QMargins assumedFrame(const QWidget* window)
+{
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {4, title + 4, 4, 4};
+}
 
 QString withoutMnemonic(QString text)
 {
@@ -54,13 +69,29 @@ QStringList clippedTexts(QWidget* root)
             continue;
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->wordWrap() || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+            if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
                 continue;
-            // A label with a buddy shows its '&' as an underline.
+            if (label->wordWrap()) {
+                // Wrapped at word boundaries: every line within the width, all lines within the height.
+                const QString text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
+                const QRect r = label->contentsRect().marginsRemoved(QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+                const QRect need = fm.boundingRect(QRect(0, 0, std::max(r.width(), 1), 1 << 20),
+                                                   int(label->alignment()) | Qt::TextWordWrap, text);
+                check(w, text, need.width(), r.width());
+                check(w, text, need.height(), r.height());
+                continue;
+            }
+            // A label with a buddy shows its '&' as an underline; a text of several lines needs
+            // its widest line and all its lines.
             const QString text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
             const QRect r = label->contentsRect();
-            check(w, text, fm.horizontalAdvance(text) + 2 * label->margin(), r.width());
-            check(w, text, fm.height(), r.height());
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            int widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            const int high = lines.size() == 1 ? fm.height() : fm.height() + int(lines.size() - 1) * fm.lineSpacing();
+            check(w, text, widest + 2 * label->margin(), r.width());
+            check(w, text, high + 2 * label->margin(), r.height());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             const QString text = withoutMnemonic(button->text());
             const int margins = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
@@ -71,6 +102,18 @@ QStringList clippedTexts(QWidget* root)
             check(w, box->text(), box->sizeHint().width(), box->width());
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             check(w, radio->text(), radio->sizeHint().width(), radio->width());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The text a box shows when it is not being edited (a box the user types into may
+            // scroll; a box the program fills must show what it holds).
+            if (edit->echoMode() == QLineEdit::Normal && edit->isReadOnly()) {
+                QStyleOptionFrame opt;
+                opt.initFrom(edit);
+                opt.rect = edit->rect();
+                opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+                const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit)
+                                           .marginsRemoved(edit->textMargins());
+                check(w, edit->text(), fm.horizontalAdvance(edit->text()) + 4, contents.width());
+            }
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             check(w, group->title(), groupBoxTitleEnd(*group), group->width());
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
@@ -82,6 +125,26 @@ QStringList clippedTexts(QWidget* root)
                     check(w, text, fm.horizontalAdvance(text) + padding, tabs->tabRect(i).width());
             }
         }
+    }
+    if (root->isWindow() && qEnvironmentVariableIsSet("QUORVEX_TEST_SCREEN")) {
+        // The window with a title bar and borders, within the screen less its task bar. Only on
+        // a screen of a size that users have: the offscreen platform's own is 800 x 800.
+        const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const QRect frame = root->frameGeometry();
+        const QRect inner = root->geometry();
+        QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+        if (margins.top() < assumedFrame(root).top())
+            margins = assumedFrame(root);
+        const QSize outer = inner.size().grownBy(margins);
+        if (area.isValid() && (outer.width() > area.width() || outer.height() > area.height()))
+            clipped << QStringLiteral("window %1 is %2 x %3 px with its frame; the screen has %4 x %5")
+                           .arg(root->objectName())
+                           .arg(outer.width())
+                           .arg(outer.height())
+                           .arg(area.width())
+                           .arg(area.height());
     }
     return clipped;
 }

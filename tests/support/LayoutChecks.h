@@ -9,8 +9,14 @@ class QWidget;
 namespace testsupport {
 
 // The texts under root that need more room than their control has, each as
-// "name 'text' needs N px, has M": single-line labels, push buttons, check boxes, radio
-// buttons, group box titles and tab texts. Only controls visible within root are looked at.
+// "name 'text' needs N px, has M": labels (a word-wrapped one by the lines it wraps into), push
+// buttons, check boxes, radio buttons, group box titles and tab texts. Only controls visible
+// within root are looked at. When root is a window and the tests run on a screen of a size that
+// users have (QUORVEX_TEST_SCREEN, see test_main.cpp), also a window that (with a title bar and
+// borders) is larger than the screen's free area.
+//
+// Tests that run these checks over windows are named "...InFull..." or "...EveryTextFits...":
+// they run once more on a screen of 1280 x 800 (tests/CMakeLists.txt).
 QStringList clippedTexts(QWidget* root);
 
 // The same for a window as the user gets it: shown (not modally), its layouts settled.

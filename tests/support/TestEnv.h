@@ -139,8 +139,10 @@ public:
     int beeps = 0;
     std::vector<platform::Pointer> pointerHistory;
 
-    // Documents and web addresses opened with the system's handler.
+    // Documents and web addresses opened with the system's handler; with launches false the
+    // system has no handler to start.
     QStringList opened;
+    bool launches = true;
 
     bool ctrlDown() override { return ctrl; }
     bool altDown() override { return alt; }
@@ -152,7 +154,11 @@ public:
         pointerHistory.push_back(pointer);
     }
 
-    void openDocument(const QString& target) override { opened << target; }
+    bool openDocument(const QString& target) override
+    {
+        opened << target;
+        return launches;
+    }
 
 private:
     platform::Pointer pointer_ = platform::Pointer::Default;

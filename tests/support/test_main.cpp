@@ -1,7 +1,9 @@
 // The main of every test program: a QApplication on the offscreen platform, then GoogleTest.
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,28 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // QUORVEX_TEST_SCREEN=WIDTHxHEIGHT gives the offscreen platform one screen of that size (in
+    // place of its own 800 x 800), for the layout checks at the sizes users have.
+    QTemporaryDir screenDir;
+    if (const char* size = std::getenv("QUORVEX_TEST_SCREEN");
+        size && QByteArray(std::getenv("QT_QPA_PLATFORM")) == "offscreen" && screenDir.isValid()) {
+        const QList<QByteArray> parts = QByteArray(size).split('x');
+        const int width = parts.value(0).toInt();
+        const int height = parts.value(1).toInt();
+        if (width > 0 && height > 0) {
+            const QString config = QDir(screenDir.path()).filePath(QStringLiteral("screen.json"));
+            QFile file(config);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                          "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                               .arg(width)
+                               .arg(height)
+                               .toUtf8());
+                file.close();
+                setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + QFile::encodeName(config)).constData(), 1);
+            }
+        }
+    }
     QTemporaryDir runtime;
     if (!std::getenv("XDG_RUNTIME_DIR") && runtime.isValid()) {
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -111,22 +111,20 @@ double DotsPerInchY(const QWidget* window)
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
-namespace {
-// The title bar and borders around a top-level window: as they stand once it is shown, before
-// that as the style draws them.
-QMargins frameMargins(const QWidget* window)
+QMargins FrameMargins(const QWidget* window)
 {
-    if (window->isVisible() && window->frameGeometry() != window->geometry()) {
+    const int border = 4;
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    // A frame the platform reports without a title bar (a platform that draws none, or does not
+    // tell) counts as the style's.
+    if (window->isVisible() && window->frameGeometry().top() + title <= window->geometry().top()) {
         const QRect frame = window->frameGeometry();
         const QRect inner = window->geometry();
         return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                 frame.bottom() - inner.bottom()};
     }
-    const int border = 4;
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     return {border, title + border, border, border};
 }
-}  // namespace
 
 void KeepOnScreen(QWidget* window)
 {
@@ -134,7 +132,7 @@ void KeepOnScreen(QWidget* window)
     if (!window || !window->isWindow())
         return;
     // Move places the frame; resize sizes the inner area.
-    const QMargins m = frameMargins(window);
+    const QMargins m = FrameMargins(window);
     const QRect frame(window->pos(), window->size().grownBy(m));
     // The screen the window stands on, or else the one it belongs to.
     const QScreen* screen = QGuiApplication::screenAt(frame.center());

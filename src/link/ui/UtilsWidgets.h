@@ -4,6 +4,7 @@
 // the Ctrl+Alt service overrides, the smallest window size and the current printer.
 
 #include <QColor>
+#include <QMargins>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +36,9 @@ void RestoreFormPosition(QWidget* window, const QString& section, qint64 default
 // free area, frame and title bar included (test mode keeps a window left of the screen).
 // RestoreFormPosition ends with it.
 void KeepOnScreen(QWidget* window);
+// The title bar and borders around a top-level window: as they stand once it is shown, before
+// that (or where the platform reports no title bar) the style's title bar and borders of 4 pixels.
+QMargins FrameMargins(const QWidget* window);
 // The screen's logical resolution for Window (96 without a screen).
 double DotsPerInchX(const QWidget* window);
 double DotsPerInchY(const QWidget* window);

@@ -214,10 +214,10 @@ void WidgetDesktop::setPointer(Pointer pointer)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void WidgetDesktop::openDocument(const QString& target)
+bool WidgetDesktop::openDocument(const QString& target)
 {
     const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace platform

@@ -30,7 +30,7 @@ public:
     void beep() override;
     Pointer pointer() override;
     void setPointer(Pointer pointer) override;
-    void openDocument(const QString& target) override;
+    bool openDocument(const QString& target) override;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -65,14 +66,12 @@ void SessionProfileForm::buildHeader()
 
     const char* headingNames[] = {"Label5", "Label2", "Label4", "Label6"};
     const char* headingTexts[] = {"Phase", "Polling Interval dd/hh:mm:ss", "# Records", "Phase Duration dd/hh:mm:ss"};
-    const int headingLeft[] = {ButtonLeft, PeriodLeft, SamplesLeft, DurationLeft};
-    const int headingWidth[] = {ButtonWidth, PeriodWidth, SamplesWidth, DurationWidth};
     for (int i = 0; i < 4; ++i) {
         QLabel*& h = headings[static_cast<std::size_t>(i)];
         h = new QLabel(QString::fromLatin1(headingTexts[i]), window_);
+        h->setObjectName(QLatin1String(headingNames[i]));
         h->setWordWrap(true);
-        h->setAlignment(Qt::AlignCenter);
-        place(h, headingNames[i], headingLeft[i], 86, headingWidth[i], 18);
+        h->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     }
 }
 
@@ -131,18 +130,26 @@ void SessionProfileForm::buildRows()
 
 void SessionProfileForm::buildCommands()
 {
-    const auto command = [&](QPushButton*& b, const char* name, const QString& caption, const QString& tip, int row) {
+    // As wide as the widest caption needs (the captions are the same whatever the font size).
+    commandWidth_ = options_.commandWidth;
+    for (const QString& caption : {options_.startCaption, QStringLiteral("&Clear"), QStringLiteral("&Delete"),
+                                   QStringLiteral("&Open"), QStringLiteral("Save &As")}) {
+        QPushButton probe(caption);
+        probe.setFont(window_->font());
+        commandWidth_ = std::max(commandWidth_, probe.sizeHint().width());
+    }
+    const auto command = [&](QPushButton*& b, const char* name, const QString& caption, const QString& tip) {
         b = new QPushButton(caption, window_);
-        place(b, name, CommandLeft, Top + row * 34, options_.commandWidth, 28);
+        b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
         b->setAutoDefault(false);
     };
-    command(cmdStart, "cmdStart", options_.startCaption, options_.startTip, 0);
+    command(cmdStart, "cmdStart", options_.startCaption, options_.startTip);
     cmdStart->setDefault(true);
-    command(cmdClear, "cmdClear", QStringLiteral("&Clear"), QStringLiteral("Clear this session in the window"), 1);
-    command(cmdDelete, "cmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete the selected Phase"), 2);
-    command(cmdOpen, "cmdOpen", QStringLiteral("&Open"), QStringLiteral("Open a session profile from disk"), 4);
-    command(cmdSaveAs, "cmdSaveAs", QStringLiteral("Save &As"), QStringLiteral("Save this session profile to disk"), 5);
+    command(cmdClear, "cmdClear", QStringLiteral("&Clear"), QStringLiteral("Clear this session in the window"));
+    command(cmdDelete, "cmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete the selected Phase"));
+    command(cmdOpen, "cmdOpen", QStringLiteral("&Open"), QStringLiteral("Open a session profile from disk"));
+    command(cmdSaveAs, "cmdSaveAs", QStringLiteral("Save &As"), QStringLiteral("Save this session profile to disk"));
 }
 
 void SessionProfileForm::buildCatchers()
@@ -185,16 +192,68 @@ void SessionProfileForm::SetTabOrder(const QList<QWidget*>& order)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void SessionProfileForm::placeColumns()
+{
+    // Each column as wide as the longest text its boxes show in the rows' font.
+    const QFontMetrics rows = txtPeriod[0]->fontMetrics();
+    const auto fits = [&rows](int design, std::initializer_list<const char*> texts) {
+        int need = design;
+        for (const char* t : texts)
+            need = std::max(need, rows.horizontalAdvance(QLatin1String(t)) + 12);
+        return need;
+    };
+    Columns& c = columns_;
+    c.buttonWidth = fits(ButtonWidth, {"10"});
+    c.periodLeft = ButtonLeft + c.buttonWidth + ColumnGap;
+    c.periodWidth = fits(PeriodWidth, {"00/00:00:00", "Continuous (4/s)"});
+    c.samplesLeft = c.periodLeft + c.periodWidth + ColumnGap;
+    c.samplesWidth = fits(SamplesWidth, {"000000"});
+    c.durationLeft = c.samplesLeft + c.samplesWidth + ColumnGap;
+    c.durationWidth = fits(DurationWidth, {"00/00:00:00"});
+    c.commandLeft = c.durationLeft + c.durationWidth + CommandGap;
+
+    // The headings wrap within their columns ("Polling Interval" over "dd/hh:mm:ss"), all as high
+    // as the one with the most lines, standing on the first row.
+    const int lefts[] = {ButtonLeft, c.periodLeft, c.samplesLeft, c.durationLeft};
+    const int widths[] = {c.buttonWidth, c.periodWidth, c.samplesWidth, c.durationWidth};
+    int headingHeight = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QLabel* h = headings[static_cast<std::size_t>(i)];
+        const QRect need = h->fontMetrics().boundingRect(QRect(0, 0, widths[i], 1 << 16), Qt::AlignCenter | Qt::TextWordWrap, h->text());
+        headingHeight = std::max(headingHeight, need.height());
+    }
+    for (int i = 0; i < 4; ++i)
+        headings[static_cast<std::size_t>(i)]->setGeometry(lefts[i], HeadingTop, widths[i], headingHeight);
+    top_ = HeadingTop + headingHeight + 2;
+
+    const std::pair<QPushButton*, int> commands[] = {{cmdStart, 0}, {cmdClear, 1}, {cmdDelete, 2}, {cmdOpen, 4}, {cmdSaveAs, 5}};
+    for (const auto& [button, row] : commands)
+        if (button)
+            button->setGeometry(c.commandLeft, top_ + row * 34, commandWidth_, 28);
+}
+
 void SessionProfileForm::placeRows(int top, int pitch, int height)
 {
+    const Columns& c = columns_;
     for (int i = 0; i < 10; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         const int y = top + i * pitch;
-        optPhase[k]->setGeometry(ButtonLeft, y, ButtonWidth, height);
-        txtPeriod[k]->setGeometry(PeriodLeft, y, PeriodWidth, height);
-        txtSamples[k]->setGeometry(SamplesLeft, y, SamplesWidth, height);
-        durations[k]->setGeometry(DurationLeft, y, DurationWidth, height);
+        optPhase[k]->setGeometry(ButtonLeft, y, c.buttonWidth, height);
+        txtPeriod[k]->setGeometry(c.periodLeft, y, c.periodWidth, height);
+        txtSamples[k]->setGeometry(c.samplesLeft, y, c.samplesWidth, height);
+        durations[k]->setGeometry(c.durationLeft, y, c.durationWidth, height);
     }
+}
+
+int SessionProfileForm::rightEdge() const { return columns_.commandLeft + commandWidth_ + ButtonLeft; }
+
+void SessionProfileForm::placeTotal(int top, int height)
+{
+    const Columns& c = columns_;
+    txtTotal->setGeometry(c.durationLeft, top, c.durationWidth, height);
+    const int width = lblTotalDuration->fontMetrics().horizontalAdvance(lblTotalDuration->text()) + 4;
+    lblTotalDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotalDuration->setGeometry(std::max(0, c.durationLeft - ColumnGap - width), top, width, height);
 }
 
 void SessionProfileForm::SetYellow(QLineEdit* box, bool yellow)

@@ -28,17 +28,25 @@ class QWidget;
 
 class SessionProfileForm {
 public:
-    // Design measures in pixels: the columns of the grid and the commands' left edge.
-    static constexpr int Top = 104;
+    // Design measures in pixels: the column headings' top, the left margin, the gap between the
+    // grid's columns and the narrowest each column is (they grow where the rows' font needs it).
+    static constexpr int HeadingTop = 86;
     static constexpr int ButtonLeft = 8;
+    static constexpr int ColumnGap = 8;
     static constexpr int ButtonWidth = 40;
-    static constexpr int PeriodLeft = 56;
     static constexpr int PeriodWidth = 130;
-    static constexpr int SamplesLeft = 194;
     static constexpr int SamplesWidth = 70;
-    static constexpr int DurationLeft = 272;
     static constexpr int DurationWidth = 110;
-    static constexpr int CommandLeft = 392;
+    static constexpr int CommandGap = 10;
+
+    // Where the grid's columns stand, in pixels.
+    struct Columns {
+        int buttonWidth = ButtonWidth;
+        int periodLeft = 0, periodWidth = PeriodWidth;
+        int samplesLeft = 0, samplesWidth = SamplesWidth;
+        int durationLeft = 0, durationWidth = DurationWidth;
+        int commandLeft = 0;
+    };
 
     // How the duration column works: it shows what the table computes (read-only, light yellow,
     // "txtIntervalDuration", tabbed to after the total), or it is an input the table reads back
@@ -68,6 +76,22 @@ public:
     void buildRows();      // optPhase, txtPeriod, txtSamples, the durations; lblTotalDuration, txtTotal
     void buildCommands();  // cmdStart, cmdClear, cmdDelete, cmdOpen, cmdSaveAs
     void buildCatchers();  // picAdd(0) and picAdd(1)
+
+    // Places the columns for the rows' font (each as wide as its texts need, at least its design
+    // width), the headings over them (as many lines high as the widest wrapped heading needs in
+    // its own font) and the commands to the right; the first row's top follows the headings. Run
+    // once the controls are built and again when the rows' font changes.
+    void placeColumns();
+    const Columns& columns() const { return columns_; }
+    // The first phase row's top, below the column headings.
+    int top() const { return top_; }
+    // The command buttons' width: the window's design width, or what the widest caption needs.
+    int commandWidth() const { return commandWidth_; }
+    // The right edge of the form's controls (commands included).
+    int rightEdge() const;
+    // The total's box Height high at Top, its label ("Session Duration:") before it, right-aligned
+    // and as wide as its text in the font it has.
+    void placeTotal(int top, int height);
 
     // The tab order of the form's controls up to the total (the durations after it where they are
     // only shown); the window appends its commands and its own controls.
@@ -160,4 +184,7 @@ private:
     QString profilePath_, profileTitle_;
     bool hasProfile_ = false;
     bool layingOut_ = false;
+    Columns columns_;
+    int top_ = 0;
+    int commandWidth_ = 0;
 };

@@ -10,12 +10,12 @@
 namespace look {
 
 QMdiSubWindow* AddChildFrame(QWidget* window, const QIcon& icon, std::function<void()> activated,
-                             std::function<void()> deactivated)
+                             std::function<void()> deactivated, Qt::WindowFlags flags)
 {
     Main* main = Main::instance();
     if (!main)
         return nullptr;
-    QMdiSubWindow* frame = main->mdiArea()->addSubWindow(window);
+    QMdiSubWindow* frame = main->mdiArea()->addSubWindow(window, flags);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!icon.isNull())
         frame->setWindowIcon(icon);
