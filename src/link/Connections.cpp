@@ -2,11 +2,11 @@
 
 #include "link/Numeric.h"
 #include "platform/Platform.h"
+#include "platform/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -225,11 +225,8 @@ bool WriteConnectionsFile(const QByteArray& content)
         if (!QFile::copy(previous, backup))
             return false;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
+    QString reason;
+    return platform::SaveWholeFile(target, content, reason);
 }
 
 }  // namespace Connections

@@ -8,12 +8,12 @@
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/FileWrite.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -181,14 +181,9 @@ void frmLog::Save()
 
 bool frmLog::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const bool rich = fileName.toUpper().endsWith(QLatin1String(".RTF"));
-    const QByteArray content = rich ? RichText() : PlainText();
-    if (file.write(content) != content.size())
-        return false;
-    return file.commit();
+    QString reason;
+    return platform::SaveWholeFile(fileName, rich ? RichText() : PlainText(), reason);
 }
 
 QByteArray frmLog::PlainText() const

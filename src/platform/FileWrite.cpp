@@ -70,4 +70,19 @@ bool CommitFile(QSaveFile& file, QString& error)
     return true;
 }
 
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (!WriteAll(file, bytes, error)) {
+        file.cancelWriting();
+        file.commit();  // ends the write; the temporary file is removed
+        return false;
+    }
+    return CommitFile(file, error);
+}
+
 }  // namespace platform

@@ -28,4 +28,8 @@ bool CommitFile(QSaveFile& file, QString& error);
 // away (a QSaveFile that is then cancelled, a file that is then cut back).
 QString WriteFailureText(QFileDevice& file);
 
+// Writes Bytes as the whole new content of Path through a temporary file beside it (QSaveFile),
+// so a failure anywhere leaves a file of that name as it was. False with the system's reason.
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+
 }  // namespace platform

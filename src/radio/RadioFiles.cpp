@@ -1,8 +1,8 @@
 #include "radio/RadioFiles.h"
 
 #include "platform/FileKind.h"
+#include "platform/FileWrite.h"
 
-#include <QSaveFile>
 
 namespace RadioFiles {
 
@@ -17,15 +17,9 @@ bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileErro
 
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = {static_cast<int>(file.error()), file.errorString()};
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = {static_cast<int>(file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError),
-                 file.errorString()};
-        file.cancelWriting();
+    QString reason;
+    if (!platform::SaveWholeFile(path, bytes, reason)) {
+        error = {static_cast<int>(QFileDevice::WriteError), reason};
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "shell/Services.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
+#include "platform/FileWrite.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -322,17 +322,14 @@ void frmSensor::dumpTree() const
     const QString path = qEnvironmentVariable("QUORVEX_TREE_DUMP");
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
     QString text;
     for (const SensorTreeNode& node : tree_.roots()) {
         text += node.key + QLatin1Char('\t') + node.text + QLatin1Char('\n');
         for (const SensorTreeNode& child : node.children)
             text += child.key + QLatin1Char('\t') + child.text + QLatin1Char('\n');
     }
-    file.write(text.toUtf8());
-    file.commit();
+    QString reason;
+    platform::SaveWholeFile(path, text.toUtf8(), reason);
 }
 
 // ---- The tree ----------------------------------------------------------------------------------

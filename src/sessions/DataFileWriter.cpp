@@ -75,9 +75,7 @@ public:
             device_ = std::move(file);
         } else {
             auto file = std::make_unique<QSaveFile>(path_);
-            // Unbuffered as well: commit does not report a flush that failed, and would keep a
-            // file cut short as if it were whole.
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            if (!file->open(QIODevice::WriteOnly))
                 return fail(file->errorString());
             device_ = std::move(file);
         }
@@ -96,9 +94,9 @@ public:
     bool keep()
     {
         if (!append_) {
-            auto* file = static_cast<QSaveFile*>(device_.get());
-            if (!file->flush() || !file->commit())  // a failed flush must not pass as a commit
-                return fail(platform::WriteFailureText(*file));
+            QString reason;
+            if (!platform::CommitFile(*static_cast<QSaveFile*>(device_.get()), reason))
+                return fail(reason);
         } else {
             device_->close();
         }

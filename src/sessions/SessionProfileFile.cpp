@@ -3,9 +3,9 @@
 #include "sessions/PhaseTable.h"
 
 #include "platform/FileKind.h"
+#include "platform/FileWrite.h"
 
 #include <QDate>
-#include <QSaveFile>
 #include <QTime>
 
 namespace SessionProfileFile {
@@ -165,20 +165,10 @@ QByteArray Compose(const SessionProfileData& d)
 
 bool Write(const QString& path, const SessionProfileData& data, QString* error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a write that fails (a full disk) fails here. A buffered one would fail only in
-    // commit's flush, which commit does not report, and the old file would be replaced by an
-    // empty one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    QString reason;
+    if (!platform::SaveWholeFile(path, Compose(data), reason)) {
         if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = Compose(data);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = reason;
         return false;
     }
     return true;

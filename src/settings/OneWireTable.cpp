@@ -5,10 +5,10 @@
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "platform/FileWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -63,10 +63,10 @@ bool writeLines(const QString& path, const QStringList& lines, QString* error)
             *error = QStringLiteral("The list would grow beyond %1 bytes.").arg(kMaxListBytes);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    QString reason;
+    if (!platform::SaveWholeFile(path, content, reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

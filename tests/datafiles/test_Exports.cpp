@@ -258,6 +258,30 @@ TEST(FileWrites, ARefusedWriteIsToldInTheSystemsWords)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST(FileWrites, AWholeFileSavedOnAFullDiskLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.inf"));
+    QString error;
+    ASSERT_TRUE(platform::SaveWholeFile(path, QByteArray("old\r\n"), error)) << qPrintable(error);
+    const QString reason = testsupport::FileSizeLimit::reason();
+    // A content small enough to stay in the buffer until the commit, and one written at once.
+    for (const int size : {3000, 40000}) {
+        testsupport::FileSizeLimit limit(1024);
+        error.clear();
+        EXPECT_FALSE(platform::SaveWholeFile(path, QByteArray(size, 'n'), error)) << size;
+        EXPECT_EQ(error, reason) << size;
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("table.inf")});
+    ASSERT_TRUE(platform::SaveWholeFile(path, QByteArray(3000, 'n'), error));
+    kept.close();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(3000, 'n'));
+}
+
 TEST(ExportPaths, TargetsAndProposedNames)
 {
     using namespace datafiles;
