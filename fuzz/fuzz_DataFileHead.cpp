@@ -24,11 +24,12 @@ std::uint32_t word(const std::uint8_t* data, std::size_t size, std::size_t at)
     return value;
 }
 
-// No control characters and no blanks at either end: such a name is shown as it is written.
+// No control characters (C0, DEL and the C1 range of Latin-1) and no blanks at either end: such a
+// name is shown as it is written.
 bool plain(const QString& text)
 {
     for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             return false;
     return SensorTexts::TrimBlanks(text) == text;
 }
