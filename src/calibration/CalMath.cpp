@@ -3,7 +3,6 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
-#include "sensor/SensorUtils.h"
 
 #include <QLocale>
 
@@ -237,7 +236,7 @@ std::optional<double> CompensatedConductivity(const Compensation& in)
 {
     if (in.conductance == 0 || in.cell2 == 0)
         return std::nullopt;
-    const bool oldFirmware = Utils::FirmwareBelow(in.firmware, 4);
+    const bool oldFirmware = Firmware::OldConductivity(in.firmware);
     const double k = oldFirmware ? in.cell2 : in.cellConstant;
     const double g = k * in.conductance;
     double alpha = in.coefficient;

@@ -374,8 +374,7 @@ constexpr std::uint16_t Model1MemoryMask = 0xFF00; // model 1: (word And 0xFF00)
 constexpr double BatteryVoltsPerCount = 0.00344;
 constexpr std::int64_t Model1MemoryUnit = 4096;
 constexpr std::int64_t Model1DefaultMemory = 0x80000;  // when the high byte is 0
-constexpr std::int64_t Model1Firmware23Memory = 0x200000;
-constexpr int Model1BigMemoryFirmware = 23;
+constexpr std::int64_t Model1Firmware23Memory = 0x200000;  // Firmware::KP40BigMemory
 // Words of flash not counted as room for records.
 constexpr std::int64_t FreeRecordsReserve = 128;
 }  // namespace Status
@@ -393,9 +392,8 @@ constexpr std::uint16_t EraseAll = 0x800F;   // followed in the next register by
 // The erase is the only two-word command: 0x800F, then this guard word, sent unchanged by
 // every erase. An instrument refuses an erase without it.
 constexpr std::uint16_t EraseGuard = 0xE5A9;
-// Model 1 with firmware below 20 receives the old 59-word session header here instead of a
-// start command.
-constexpr int OldStartFirmware = 20;
+// Model 1 with firmware below 20 (Firmware::KP40FixedSessionHeader) receives the old 59-word
+// session header here instead of a start command.
 constexpr int OldStartHeaderWords = 59;
 constexpr const char OpStart[] = "StartSession";
 constexpr const char OpPause[] = "Pause Session";
@@ -504,12 +502,12 @@ constexpr const char OpPowerUp[] = "KXR Power up";
 constexpr const char OpPowerOff[] = "KXR Power off";
 
 // Radio units (2, 8, 9): time-outs in seconds (0 off) and the power-saver wake interval in
-// quarter seconds (read only from firmware 18 on; 20 is assumed before).
+// quarter seconds (read only from firmware 18 on, Firmware::RadioWakeInterval; 20 is assumed
+// before).
 constexpr std::uint16_t Timeout1 = 0xF501;
 constexpr std::uint16_t Timeout2 = 0xF502;
 constexpr std::uint16_t RadioWakeInterval = 0xF508;
 constexpr std::uint16_t RadioTimeout = 0xF509;
-constexpr int RadioWakeIntervalFirmware = 18;
 constexpr int DefaultRadioWakeInterval = 20;
 constexpr const char OpSwitchTimeout[] = "KORO Switch timeout";
 constexpr const char OpRadioTimeout[] = "KORO radio timeout";
@@ -615,12 +613,11 @@ constexpr const char OpWrite[] = "Query AutoClear Write";
 constexpr const char OpBracket[] = "Write AutoClear Setting";
 }  // namespace AutoClear
 
-// Data loggers (5, 7), firmware 518 on: writing 2 resets the accumulator.
+// Data loggers (5, 7), firmware 518 on: writing 2 resets the accumulator (before 512 there is no
+// reset; Firmware::LoggerVersion2 and Firmware::LoggerResetRegister).
 namespace ResetDigital {
 constexpr std::uint16_t Register = 0xFD22;
 constexpr std::uint16_t ResetValue = 2;
-constexpr int AutoClearFirmwareFirst = 512;  // 512-517: reset through the auto-clear register
-constexpr int RegisterFirmwareFirst = 518;
 constexpr const char OpName[] = "ResetDigital";
 }  // namespace ResetDigital
 
