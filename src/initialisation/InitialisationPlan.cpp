@@ -686,7 +686,7 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
 
 bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost)
 {
-    if (address == RM::RouteTable::HostAddress)
+    if (address == Radio::HostAddress)
         return false;
     return hostCode == RM::RouteTable::HostModel || wakesThroughHost;
 }

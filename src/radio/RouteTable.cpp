@@ -1,6 +1,7 @@
 #include "radio/RouteTable.h"
 
 #include "link/Globals.h"
+#include "link/RadioHost.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -52,7 +53,7 @@ bool UploadMap(RouteTable& map)
     map.clear();
     RegisterWords words(RM::RouteTable::Words, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(RM::RouteTable::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words, words, QString());
+        Modbus::ReadRegisters(Radio::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words, words, QString());
     if (rc != stsOK) {
         platform::prompts().message(QStringLiteral("Map Read Failed"), platform::Icon::None, platform::Buttons::OK,
                                     QStringLiteral("Read Map from Host"), platform::Answer::OK);
@@ -65,7 +66,7 @@ bool UploadMap(RouteTable& map)
 bool CheckHost()
 {
     QByteArray reply;
-    const StatusCode rc = Modbus::QueryR(RM::RouteTable::HostAddress, kFunctionReportSlaveId, QByteArray(), reply,
+    const StatusCode rc = Modbus::QueryR(Radio::HostAddress, kFunctionReportSlaveId, QByteArray(), reply,
                                          RM::IdentityReplyBytes, 100, giRetries,
                                          QString::fromLatin1(RM::OpQuerySensorID), false);
     if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)

@@ -20,6 +20,7 @@
 //
 // Kept free of Qt so the simulator can share it; texts are plain character literals.
 
+#include "link/RadioHost.h"
 #include "sensor/DomainCodes.h"
 
 #include <cstdint>
@@ -470,8 +471,7 @@ constexpr std::uint16_t Start = 0x0200;
 constexpr int Words = 256;
 constexpr int Routes = 64;
 constexpr int Levels = 8;
-constexpr int HostAddress = 1;
-constexpr int HostModel = SensorModel::Halcyne;
+constexpr int HostModel = SensorModel::Halcyne;  // at Radio::HostAddress (link/RadioHost.h)
 }  // namespace RouteTable
 
 // A radio box's switch schedule.
@@ -514,9 +514,7 @@ constexpr const char OpRadioTimeout[] = "KORO radio timeout";
 }  // namespace Switch
 
 // Radio host at address 1: writing an address (0 = the whole network) wakes that radio sensor.
-namespace RadioWakeTarget {
-constexpr std::uint16_t Register = 0xF510;
-}  // namespace RadioWakeTarget
+// The link's radio wake-up writes it: Radio::WakeTargetRegister in link/RadioHost.h.
 
 // New Modbus address: new layout the address itself, old layout the address x 256 (the sensor
 // search writes the address x 257, which both layouts understand).
