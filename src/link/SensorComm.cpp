@@ -44,8 +44,8 @@ bool RadioWakeup(int address)
     // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early.
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
     for (;;) {
-        const StatusCode status = Modbus::ModbusTransaction(Radio::HostAddress, Modbus::FC::ReportSlaveId, QByteArray(), reply, 7,
-                                                            gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
+        const StatusCode status =
+            Modbus::PollSlaveId(Radio::HostAddress, gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
         if (status == stsOK)
             break;
         clock.processEvents();

@@ -10,7 +10,6 @@ namespace RM = RegisterMap;
 namespace RadioMap {
 
 namespace {
-constexpr int kFunctionReportSlaveId = 17;
 constexpr int kWordsPerRoute = RouteTable::Levels / 2;
 }  // namespace
 
@@ -65,15 +64,11 @@ bool UploadMap(RouteTable& map)
 
 bool CheckHost()
 {
-    QByteArray reply;
-    const StatusCode rc = Modbus::QueryR(Radio::HostAddress, kFunctionReportSlaveId, QByteArray(), reply,
-                                         RM::IdentityReplyBytes, 100, giRetries,
-                                         QString::fromLatin1(RM::OpQuerySensorID), false);
-    if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)
-        return false;
-    RegisterWords words(3, 0);
-    Modbus::BytesToWords(reply.mid(1, 6), words);
-    return words[0] == RM::IdentityWord0 && words[1] == RM::IdentityWord1 && words[2] == RM::RouteTable::HostModel;
+    Modbus::SlaveId id;
+    const StatusCode rc =
+        Modbus::ReportSlaveId(Radio::HostAddress, id, giRetries, QString::fromLatin1(RM::OpQuerySensorID), false);
+    return rc == stsOK && id.complete && RM::IsFamilyIdentity(id.word0, id.word1) &&
+           id.model == RM::RouteTable::HostModel;
 }
 
 }  // namespace RadioMap

@@ -32,9 +32,13 @@ namespace RegisterMap {
 // The reply carries a byte count of 6 and three words: two fixed identity words, the same for
 // every instrument of the family, then the model code. A reply with other identity words is a
 // valid Modbus reply that identifies nothing.
+// The link sends the request and reads the reply (Modbus::ReportSlaveId).
 constexpr std::uint16_t IdentityWord0 = 0x5156;  // "QV"
 constexpr std::uint16_t IdentityWord1 = 0x0A17;
-constexpr int IdentityReplyBytes = 7;  // byte count + three words
+constexpr bool IsFamilyIdentity(std::int64_t word0, std::int64_t word1)
+{
+    return word0 == IdentityWord0 && word1 == IdentityWord1;
+}
 constexpr const char OpQuerySensorID[] = "QuerySensorID";
 
 // ---- Model codes and layouts -----------------------------------------------------------------
