@@ -1,9 +1,9 @@
 #include "calibration/CalMath.h"
 
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
-#include "sensor/SensorUtils.h"
 
 #include <QLocale>
 
@@ -14,16 +14,7 @@ namespace Calibration {
 
 namespace {
 
-std::optional<double> readWhole(const QString& trimmed, const QLocale& locale)
-{
-    bool ok = false;
-    const double value = locale.toDouble(trimmed, &ok);
-    if (ok && std::isfinite(value))
-        return value;
-    return std::nullopt;
-}
-
-// A locale that reads numbers without accepting digit grouping.
+// A locale that writes numbers without digit grouping.
 QLocale strict(QLocale locale)
 {
     locale.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
@@ -41,15 +32,7 @@ std::optional<double> finite(double value)
 
 bool IsNumeric(const QString& text) { return Number(text).has_value(); }
 
-std::optional<double> Number(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (auto v = readWhole(trimmed, strict(QLocale())))
-        return v;
-    return readWhole(trimmed, strict(QLocale::c()));
-}
+std::optional<double> Number(const QString& text) { return TypedNumber::Ungrouped(text); }
 
 double Val(const QString& text)
 {
@@ -237,7 +220,7 @@ std::optional<double> CompensatedConductivity(const Compensation& in)
 {
     if (in.conductance == 0 || in.cell2 == 0)
         return std::nullopt;
-    const bool oldFirmware = Utils::FirmwareBelow(in.firmware, 4);
+    const bool oldFirmware = Firmware::OldConductivity(in.firmware);
     const double k = oldFirmware ? in.cell2 : in.cellConstant;
     const double g = k * in.conductance;
     double alpha = in.coefficient;

@@ -59,7 +59,7 @@ FieldPage FieldPageFor(const FieldPageInput& in)
     FieldPage page;
     page.calculator = calculatorOf(in.code);
     page.boxes.fill(BoxOp::Keep);
-    const bool oldConductivity = Utils::FirmwareBelow(in.firmware, 4);
+    const bool oldConductivity = Firmware::OldConductivity(in.firmware);
     page.conductivityPanel = in.code == Conductivity;
     page.conductivityShown = in.code == Conductivity && oldConductivity;
     page.nitrateShown = in.code == Nitrate;
@@ -174,7 +174,7 @@ FieldPage FieldPageFor(const FieldPageInput& in)
 
 int FieldRowCount(int model, int firmware, int itemCount)
 {
-    int n = (model == SensorModel::KXR && Utils::FirmwareAtLeast(firmware, 512)) ? 10 : itemCount - 1;
+    int n = (model == SensorModel::KXR && Firmware::LoggerWideRows(firmware)) ? 10 : itemCount - 1;
     if (n > 10)
         n = 10;
     return n < 0 ? 0 : n;

@@ -101,7 +101,7 @@ bool frmFactoryCal::Open(CSensor& sensor)
         const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
         cboPelagixFilling->setCurrentIndex(fill >= 0 && fill < cboPelagixFilling->count() ? fill : 0);
         cboPelagixFilling->blockSignals(false);
-        const int last = Utils::FirmwareBelow(sensor.FirmwareVersion(), 257) ? 4 : 3;
+        const int last = Firmware::PelagixShortLayout(sensor.FirmwareVersion()) ? 4 : 3;
         for (int c = 1; c <= last; ++c) {
             if (!mdCal.has(c, 6))
                 continue;
@@ -329,7 +329,7 @@ bool frmFactoryCal::LeavePage()
         TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
-        if (mSensor->SensorCode() == SensorModel::Pelagix && Utils::FirmwareBelow(mSensor->FirmwareVersion(), 257)
+        if (mSensor->SensorCode() == SensorModel::Pelagix && Firmware::PelagixShortLayout(mSensor->FirmwareVersion())
             && mdCal.has(5, 2)) {
             mdCal.at(5, 1) = mdCal.value(0, 1);
             mdCal.at(5, 2) = mdCal.value(0, 2);
@@ -356,7 +356,7 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
     for (int i = 0; i < 4; ++i)
         txtCalc[static_cast<std::size_t>(i)]->clear();
 
-    const int n = (model == SensorModel::KXR && Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 512))
+    const int n = (model == SensorModel::KXR && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? 9
                       : std::min(mlItemCount - 1, 9);
     AdvancedPageInput in;

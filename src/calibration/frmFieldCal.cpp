@@ -414,7 +414,7 @@ void frmFieldCal::SavePage()
             offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
         break;
     case Conductivity:
-        if (Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 4) && mdCal.has(ch, 7)) {
+        if (!Firmware::OldConductivity(mSensor->FirmwareVersion()) && mdCal.has(ch, 7)) {
             const bool mgL = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L");
             const auto b = ConductivityOffsetFromShown(Val(txtCalValue[7]->text()), mSensor->ChannelUnitsSlope(ch), mgL,
                                                        Val(txtCalValue[4]->text()));
@@ -830,7 +830,7 @@ void frmFieldCal::RunCalculator()
         ShowFit(RedoxFit(num(0), num(1)), 1, 2);
         break;
     case FieldPage::Calculator::Conductivity:
-        if (Utils::FirmwareBelow(mSensor->FirmwareVersion(), 4)) {
+        if (Firmware::OldConductivity(mSensor->FirmwareVersion())) {
             const double c = Val(txtCalc[4]->text());
             if (c > 2 || c < 0) {
                 SetBoxColour(txtCalc[4], kPink);
@@ -1003,7 +1003,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
         break;
     case Conductivity:
-        if (Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 4)) {
+        if (!Firmware::OldConductivity(mSensor->FirmwareVersion())) {
             box->setText(ConductivityCompensated(1));
             frmCalMeasure::DisplayValue(0, box->text(), mSensor->ChannelUnitsText(ch));
         } else {
@@ -1103,7 +1103,7 @@ void frmFieldCal::cmdOK_Click()
     if (row >= 0)
         lvChannels_ItemClick(row);
     CSensor& s = *mSensor;
-    if (s.SensorCode() == SensorModel::KXR && Utils::FirmwareAtLeast(s.FirmwareVersion(), 512))
+    if (s.SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(s.FirmwareVersion()))
         CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
 
     {

@@ -372,49 +372,61 @@ DumpTable FunctionView(const RegisterWords& words, const QByteArray& text, int c
     const Words w(words, text);
     FunctionBuilder b(table, w);
     const int n = channelCount;
+    namespace M = RegisterMap::MemoryMap;
+    // A size word with its share of each channel: Factor characters or items a word.
+    auto perChannel = [&](int k, double factor, const char* suffix) {
+        return w.has(k) ? PerChannel(w.w(k), n, factor, suffix) : kNone;
+    };
 
-    b.row(0, QStringLiteral("TotalConfigSize"), {w.dec(0), w.hex0x(0)});
-    b.row(1, QStringLiteral("FWData_Size"), {w.dec(1)});
-    b.row(2, QStringLiteral("MAGIC"), {w.hexLong(2)});
-    b.row(4, QStringLiteral("Serial Number"), {w.longDec(4)});
-    b.row(6, QStringLiteral("Sensor Code"), {w.dec(6)});
-    b.row(7, QStringLiteral("Flashsize "), {w.dec(7), w.has(7) ? QString::number(w.w(7) * 2) + QStringLiteral(" kb") : kNone});
-    b.row(8, QStringLiteral("FirmwareRev "), {w.dec(8)});
-    b.row(9, QStringLiteral("ChannelCount "), {w.dec(9)});
-    b.row(0xA, QStringLiteral("ChannelsUsedMask "), {w.hexLong(10)});
-    b.row(0xC, QStringLiteral("SessionMapAddr "), {w.hexLong(12)});
-    b.row(0xE, QStringLiteral("StartOfData "), {w.hexLong(14)});
-    b.row(0x10, QStringLiteral("ChannelInfoAddr "), {w.hexLong(16)});
-    b.row(0x12, QStringLiteral("ContinuousInterval "), {w.dec(18)});
-    b.row(0x13, QStringLiteral("Interface Version "), {w.dec(19)});
-    b.row(0x14, QStringLiteral("Description Size "), {w.dec(20)});
-    b.row(0x15, QStringLiteral("Description Addr "), {w.hex0x(21)});
-    b.row(0x16, QStringLiteral("AdvancedCal Size "), {w.dec(22), w.has(22) ? PerChannel(w.w(22), n, 0.5, " ea") : kNone});
-    b.row(0x17, QStringLiteral("AdvancedCal Addr "), {w.hex0x(23)});
-    b.row(0x18, QStringLiteral("AdvancedCal Date "), {w.date(24), w.hexLong(24)});
-    b.row(0x1A, QStringLiteral("FieldCal Size "), {w.dec(26), w.has(26) ? PerChannel(w.w(26), n, 0.5, " ea") : kNone});
-    b.row(0x1B, QStringLiteral("FieldCal Addr "), {w.hex0x(27)});
-    b.row(0x1C, QStringLiteral("FieldCal Date "), {w.date(28), w.hexLong(28)});
-    b.row(0x1E, QStringLiteral("Ch Desc Size "), {w.dec(30), w.has(30) ? PerChannel(w.w(30), n, 2, " chr ea") : kNone});
-    b.row(0x1F, QStringLiteral("Ch Desc Addr "), {w.hex0x(31)});
-    b.row(0x20, QStringLiteral("Ch Comment Size "), {w.dec(32), w.has(32) ? PerChannel(w.w(32), n, 2, " chr ea") : kNone});
-    b.row(0x21, QStringLiteral("Ch Comment Addr "), {w.hex0x(33)});
-    b.row(0x22, QStringLiteral("Ch UUnits Size "), {w.dec(34), w.has(34) ? PerChannel(w.w(34), n, 2, " chr ea") : kNone});
-    b.row(0x23, QStringLiteral("Ch UUnits Addr "), {w.hex0x(35)});
-    b.row(0x24, QStringLiteral("Init Version "),
-          {w.has(36, 2) ? QStringLiteral("%1.%2.%3").arg(w.w(36) / 256).arg(w.w(36) % 256).arg(w.w(37)) : kNone});
-    b.row(0x26, QStringLiteral("Init Date "), {w.date(38), w.hexLong(38)});
+    b.row(M::TotalConfigSize, QStringLiteral("TotalConfigSize"), {w.dec(M::TotalConfigSize), w.hex0x(M::TotalConfigSize)});
+    b.row(M::FWData_Size, QStringLiteral("FWData_Size"), {w.dec(M::FWData_Size)});
+    b.row(M::Magic, QStringLiteral("MAGIC"), {w.hexLong(M::Magic)});
+    b.row(M::SerialNumber, QStringLiteral("Serial Number"), {w.longDec(M::SerialNumber)});
+    b.row(M::SensorCode, QStringLiteral("Sensor Code"), {w.dec(M::SensorCode)});
+    b.row(M::Flashsize, QStringLiteral("Flashsize "),
+          {w.dec(M::Flashsize), w.has(M::Flashsize) ? QString::number(w.w(M::Flashsize) * 2) + QStringLiteral(" kb") : kNone});
+    b.row(M::FirmwareRev, QStringLiteral("FirmwareRev "), {w.dec(M::FirmwareRev)});
+    b.row(M::ChannelCount, QStringLiteral("ChannelCount "), {w.dec(M::ChannelCount)});
+    b.row(M::ChannelsUsedMask, QStringLiteral("ChannelsUsedMask "), {w.hexLong(M::ChannelsUsedMask)});
+    b.row(M::SessionMapAddr, QStringLiteral("SessionMapAddr "), {w.hexLong(M::SessionMapAddr)});
+    b.row(M::StartOfData, QStringLiteral("StartOfData "), {w.hexLong(M::StartOfData)});
+    b.row(M::ChannelInfoAddr, QStringLiteral("ChannelInfoAddr "), {w.hexLong(M::ChannelInfoAddr)});
+    b.row(M::ContinuousInterval, QStringLiteral("ContinuousInterval "), {w.dec(M::ContinuousInterval)});
+    b.row(M::InterfaceVersion, QStringLiteral("Interface Version "), {w.dec(M::InterfaceVersion)});
+    b.row(M::DescriptionSize, QStringLiteral("Description Size "), {w.dec(M::DescriptionSize)});
+    b.row(M::DescriptionAddr, QStringLiteral("Description Addr "), {w.hex0x(M::DescriptionAddr)});
+    b.row(M::AdvancedCalSize, QStringLiteral("AdvancedCal Size "),
+          {w.dec(M::AdvancedCalSize), perChannel(M::AdvancedCalSize, 0.5, " ea")});
+    b.row(M::AdvancedCalAddr, QStringLiteral("AdvancedCal Addr "), {w.hex0x(M::AdvancedCalAddr)});
+    b.row(M::AdvancedCalDate, QStringLiteral("AdvancedCal Date "), {w.date(M::AdvancedCalDate), w.hexLong(M::AdvancedCalDate)});
+    b.row(M::FieldCalSize, QStringLiteral("FieldCal Size "), {w.dec(M::FieldCalSize), perChannel(M::FieldCalSize, 0.5, " ea")});
+    b.row(M::FieldCalAddr, QStringLiteral("FieldCal Addr "), {w.hex0x(M::FieldCalAddr)});
+    b.row(M::FieldCalDate, QStringLiteral("FieldCal Date "), {w.date(M::FieldCalDate), w.hexLong(M::FieldCalDate)});
+    b.row(M::ChDescSize, QStringLiteral("Ch Desc Size "), {w.dec(M::ChDescSize), perChannel(M::ChDescSize, 2, " chr ea")});
+    b.row(M::ChDescAddr, QStringLiteral("Ch Desc Addr "), {w.hex0x(M::ChDescAddr)});
+    b.row(M::ChCommentSize, QStringLiteral("Ch Comment Size "),
+          {w.dec(M::ChCommentSize), perChannel(M::ChCommentSize, 2, " chr ea")});
+    b.row(M::ChCommentAddr, QStringLiteral("Ch Comment Addr "), {w.hex0x(M::ChCommentAddr)});
+    b.row(M::ChUUnitsSize, QStringLiteral("Ch UUnits Size "), {w.dec(M::ChUUnitsSize), perChannel(M::ChUUnitsSize, 2, " chr ea")});
+    b.row(M::ChUUnitsAddr, QStringLiteral("Ch UUnits Addr "), {w.hex0x(M::ChUUnitsAddr)});
+    b.row(M::InitVersion, QStringLiteral("Init Version "),
+          {w.has(M::InitVersion, 2) ? QStringLiteral("%1.%2.%3")
+                                          .arg(w.w(M::InitVersion) / 256)
+                                          .arg(w.w(M::InitVersion) % 256)
+                                          .arg(w.w(M::InitRevision))
+                                    : kNone});
+    b.row(M::InitDate, QStringLiteral("Init Date "), {w.date(M::InitDate), w.hexLong(M::InitDate)});
 
-    if (!w.has(0, 40)) {
+    if (!w.has(0, M::DecodedWords)) {
         // Without the whole header the blocks cannot be located.
         b.separator();
-        b.row(w.w(0), QStringLiteral("EOD"), {});
+        b.row(w.w(M::TotalConfigSize), QStringLiteral("EOD"), {});
         if (status)
             StatusPart(table, *status);
         return table;
     }
-    const qint64 da = w.w(21), ds = w.w(20), ci = w.w(16);
-    b.spare(40, da - 1);
+    const qint64 da = w.w(M::DescriptionAddr), ds = w.w(M::DescriptionSize), ci = w.w(M::ChannelInfoAddr);
+    b.spare(M::DecodedWords, da - 1);
     b.separator();
     if (w.has(da)) {
         const QString desc = w.chars(2 * da, 2 * ds).trimmed();
@@ -423,25 +435,26 @@ DumpTable FunctionView(const RegisterWords& words, const QByteArray& text, int c
         b.row(da, QStringLiteral("Description"), {kNone});
     }
     b.spare(da + ds, ci);
+    constexpr qint64 entry = RegisterMap::ChannelInfo::EntryWords;
     for (int j = 0; j < std::max(n, 0); ++j) {
-        const qint64 a = ci + 4 * qint64(j);
+        const qint64 a = ci + entry * qint64(j);
         if (!w.has(a))
             break;
         b.row(a, QStringLiteral("PIB ") + QString::number(j), {w.hex0x(a), w.hex0x(a + 1), w.dec(a + 2), w.dec(a + 3)});
     }
-    b.spare(ci + 4 * qint64(std::max(n, 0)), w.w(23));
-    qint64 end = b.calibration(w.w(23), w.w(22), n, QStringLiteral("Adv Cal "));
-    b.spare(end + 1, w.w(27));
-    end = b.calibration(w.w(27), w.w(26), n, QStringLiteral("Field Cal "));
-    b.spare(end + 1, w.w(31));
-    end = b.texts(w.w(31), w.w(30), n, QStringLiteral("Channel Desc"));
-    b.spare(end + 1, w.w(33));
-    end = b.texts(w.w(33), w.w(32), n, QStringLiteral("Channel Comment"));
-    b.spare(end + 1, w.w(35));
-    if (w.w(35) > 0)
-        b.texts(w.w(35), w.w(34), n, QStringLiteral("User Units"));
+    b.spare(ci + entry * qint64(std::max(n, 0)), w.w(M::AdvancedCalAddr));
+    qint64 end = b.calibration(w.w(M::AdvancedCalAddr), w.w(M::AdvancedCalSize), n, QStringLiteral("Adv Cal "));
+    b.spare(end + 1, w.w(M::FieldCalAddr));
+    end = b.calibration(w.w(M::FieldCalAddr), w.w(M::FieldCalSize), n, QStringLiteral("Field Cal "));
+    b.spare(end + 1, w.w(M::ChDescAddr));
+    end = b.texts(w.w(M::ChDescAddr), w.w(M::ChDescSize), n, QStringLiteral("Channel Desc"));
+    b.spare(end + 1, w.w(M::ChCommentAddr));
+    end = b.texts(w.w(M::ChCommentAddr), w.w(M::ChCommentSize), n, QStringLiteral("Channel Comment"));
+    b.spare(end + 1, w.w(M::ChUUnitsAddr));
+    if (w.w(M::ChUUnitsAddr) > 0)
+        b.texts(w.w(M::ChUUnitsAddr), w.w(M::ChUUnitsSize), n, QStringLiteral("User Units"));
     b.separator();
-    b.row(w.w(0), QStringLiteral("EOD"), {});
+    b.row(w.w(M::TotalConfigSize), QStringLiteral("EOD"), {});
 
     if (status)
         StatusPart(table, *status);
@@ -473,37 +486,47 @@ DumpTable LegacyFunctionView(const RegisterWords& words, const QByteArray& text)
     auto pair = [&](qint64 k) { return FormatWordPair(words, static_cast<int>(k)); };
     auto date = [&](qint64 k) { return w.has(k, 2) ? Utils::FormatDateTimeShort(w.D(k)) : QString(); };
 
+    // Word offsets in the image from the fixed registers of the old layout.
+    namespace L = RegisterMap::Legacy;
+    auto at = [](std::uint16_t reg) { return qint64(reg) - L::ConfigBlock; };
+    const qint64 advanced = at(L::AdvancedCal), ranges = at(L::RangeCodes), name = at(L::Name);
+    const qint64 field = at(L::FieldCal), serial = at(L::SerialNumber);
+
+    constexpr int entry = L::ChannelEntryWords;
     for (int j = 0; j < 10; ++j)
-        add(3 * j, QStringLiteral("PIB (%1)").arg(j), {hex(3 * j), hex(3 * j + 1), hex(3 * j + 2)});
-    add(0x1E, QStringLiteral("n/a"), {hex(30), hex(31)});
+        add(entry * j, QStringLiteral("PIB (%1)").arg(j), {hex(entry * j), hex(entry * j + 1), hex(entry * j + 2)});
+    add(advanced - 2, QStringLiteral("n/a"), {hex(advanced - 2), hex(advanced - 1)});
     for (int j = 0; j < 6; ++j) {
-        const qint64 a = 0x20 + 8 * j;
+        const qint64 a = advanced + 8 * j;
         const QString label = QStringLiteral("A Cal-%1(%2)").arg(j % 2 == 0 ? QLatin1Char('m') : QLatin1Char('b')).arg(j / 2);
         add(a, label, {pair(a), pair(a + 2), pair(a + 4), pair(a + 6)});
         add(a, label, {single(a), single(a + 2), single(a + 4), single(a + 6)});
     }
-    add(0x50, QStringLiteral("Ranges"), {hex(80), hex(81)});
-    add(0x52, QStringLiteral("??"), {hex(82), hex(83), hex(84), hex(85)});
-    add(0x56, QStringLiteral("??"), {hex(86), hex(87), hex(88), hex(89)});
-    const QString first = w.chars(192, 12).trimmed();
-    const QString second = w.chars(204, 12).trimmed();
-    add(0x60, QStringLiteral("Description"),
-        {first, second, QStringLiteral("len=") + QString::number(w.chars(192, 24).trimmed().size())});
+    add(ranges, QStringLiteral("Ranges"), {hex(ranges), hex(ranges + 1)});
+    add(ranges + 2, QStringLiteral("??"), {hex(ranges + 2), hex(ranges + 3), hex(ranges + 4), hex(ranges + 5)});
+    add(ranges + 6, QStringLiteral("??"), {hex(ranges + 6), hex(ranges + 7), hex(ranges + 8), hex(ranges + 9)});
+    // The name's 24 characters, shown as two halves.
+    const qint64 nameChars = 2 * L::NameWords;
+    const QString first = w.chars(2 * name, nameChars / 2).trimmed();
+    const QString second = w.chars(2 * name + nameChars / 2, nameChars / 2).trimmed();
+    add(name, QStringLiteral("Description"),
+        {first, second, QStringLiteral("len=") + QString::number(w.chars(2 * name, nameChars).trimmed().size())});
     for (int j = 0; j < 3; ++j) {
-        const qint64 a = 0x6C + 4 * j;
+        const qint64 a = field + 4 * j;
         const QString label = QStringLiteral("F Cal(%1)").arg(j);
         add(a, label, {pair(a), pair(a + 2)});
         add(a, label, {single(a), single(a + 2)});
     }
-    add(0x78, QStringLiteral("F Cal Date"), {date(116), date(118)});
+    const qint64 fieldDates = field + RegisterMap::LegacyCal::FieldDates;
+    add(serial, QStringLiteral("F Cal Date"), {date(fieldDates), date(fieldDates + 2)});
     // High word first; shown unsigned so that a high word of 0x8000 or more is not negative.
-    add(0x78, QStringLiteral("Serial number"),
-        {w.has(120, 2) ? QString::number((quint32(w.w(120)) << 16) | quint32(w.w(121))) : QString()});
-    add(0x7A, QStringLiteral("Sensor"), {pair(122), pair(124), pair(126)});
+    add(serial, QStringLiteral("Serial number"),
+        {w.has(serial, 2) ? QString::number((quint32(w.w(serial)) << 16) | quint32(w.w(serial + 1))) : QString()});
+    add(serial + 2, QStringLiteral("Sensor"), {pair(serial + 2), pair(serial + 4), pair(serial + 6)});
     DumpRow gap;
     gap.separator = true;
     table.rows.push_back(gap);
-    add(0x80, QStringLiteral("EOD"), {});
+    add(L::ConfigWords, QStringLiteral("EOD"), {});
     return table;
 }
 

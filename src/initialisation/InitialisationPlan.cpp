@@ -5,7 +5,6 @@
 #include "link/Utils.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
-#include "sensor/SensorUtils.h"
 
 #include <cmath>
 
@@ -14,7 +13,6 @@ namespace SensorInit {
 namespace RM = RegisterMap;
 namespace M = RegisterMap::MemoryMap;
 namespace CT = ChannelType;
-using Utils::FirmwareBelow;
 
 namespace {
 
@@ -74,7 +72,7 @@ void put(std::vector<std::uint16_t>& words, const Entry& e)
 // The channel types of a logger's parameters, in table order.
 std::vector<int> loggerTypes(int firmware, int digitalType)
 {
-    const bool wide = !FirmwareBelow(firmware, LoggerWideRowsFirmware);
+    const bool wide = Firmware::LoggerWideRows(firmware);
     const int temp = wide ? CT::Thermistor2 : CT::Thermistor;
     std::vector<int> types{temp, temp, wide ? CT::MicroVolt : CT::MilliVolt, CT::MilliVolt, CT::MilliVolt,
                            CT::CurrentLoop, CT::CurrentLoop};
@@ -147,7 +145,7 @@ const PelagixParameter kPelagix[] = {
     {{CT::ISE, 2, 0, 27307, 0}, {1, 0, 0, 1, 4, 2, 3.878, 0.89, 0}, {-57, 55, 4, 10, 20, 0, 0}, "ISE-Bromide-5"},
     {{CT::Thermistor, 4, 2, 218, 0}, kThermistorRow, {1, 0, 0, 0, 0, 0, 0}, "Temperature-6"},
 };
-int pelagixCount(int firmware) { return FirmwareBelow(firmware, PelagixShortLayoutFirmware) ? 6 : 4; }
+int pelagixCount(int firmware) { return Firmware::PelagixShortLayout(firmware) ? 6 : 4; }
 
 Write words(std::uint16_t start, std::vector<std::uint16_t> w, const QString& caption, const QString& title = {})
 {
@@ -247,7 +245,7 @@ Figures ComputeFigures(int model, int firmware, int digitalType)
         g.digitalType = digitalType >= 0 && digitalType < DigitalType::Count ? digitalType : DigitalType::NoDigital;
         const LoggerDigital d = loggerDigital(g.digitalType);
         g.n = d.n, g.mask = d.mask;
-        g.a = g.f = FirmwareBelow(firmware, LoggerWideRowsFirmware) ? 10 : 16;
+        g.a = g.f = !Firmware::LoggerWideRows(firmware) ? 10 : 16;
         g.intervalMs = 500;
         g.interfaceVersion = model == SensorModel::KXR ? 103 : 101;
         break;
@@ -393,7 +391,7 @@ std::vector<double> DefaultAdvancedCal(int model, int firmware, int digitalType)
         break;
     case SensorModel::KXR:
     case SensorModel::ZKXR: {
-        const bool wide = !FirmwareBelow(firmware, LoggerWideRowsFirmware);
+        const bool wide = Firmware::LoggerWideRows(firmware);
         const int items = wide ? 16 : 10;
         const std::size_t n = loggerTypes(firmware, digitalType).size();
         for (std::size_t p = 0; p < n; ++p)
@@ -410,7 +408,7 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
     std::vector<double> list;
     switch (model) {
     case SensorModel::Pelagix: {
-        const double item6 = FirmwareBelow(firmware, PelagixShortLayoutFirmware) ? 0 : 1;
+        const double item6 = Firmware::PelagixShortLayout(firmware) ? 0 : 1;
         for (int p = 0; p < pelagixCount(firmware); ++p) {
             Row r = kPelagix[p].field;
             r[5] = item6;
@@ -441,7 +439,7 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
         break;
     case SensorModel::KXR:
     case SensorModel::ZKXR: {
-        const bool wide = !FirmwareBelow(firmware, LoggerWideRowsFirmware);
+        const bool wide = Firmware::LoggerWideRows(firmware);
         const std::vector<int> types = loggerTypes(firmware, digitalType);
         for (std::size_t p = 0; p < types.size(); ++p) {
             const int type = types[p];
@@ -498,7 +496,7 @@ QStringList DefaultDescriptions(int model, int firmware, int digitalType)
     case SensorModel::ZKXR: {
         if (loggerTypes(firmware, digitalType).empty())
             break;
-        const bool wide = !FirmwareBelow(firmware, LoggerWideRowsFirmware);
+        const bool wide = Firmware::LoggerWideRows(firmware);
         d << QStringLiteral("Temperature 1") << QStringLiteral("Temperature 2");
         if (wide)
             d << QStringLiteral("mV") << QStringLiteral("Voltage 1") << QStringLiteral("Voltage 2");
@@ -533,7 +531,7 @@ QStringList DefaultUserUnits(int model, int firmware, int digitalType)
     if (!isLogger(model))
         return u;
     const std::vector<int> types = loggerTypes(firmware, digitalType);
-    const bool wide = !FirmwareBelow(firmware, LoggerWideRowsFirmware);
+    const bool wide = Firmware::LoggerWideRows(firmware);
     for (std::size_t p = 0; p < types.size(); ++p) {
         QString unit;
         if (p < 2)
@@ -581,7 +579,7 @@ Plan MakePlan(const Input& in)
         return plan;
     }
     if (isLogger(model) && in.digitalType == DigitalType::TippingBucket &&
-        FirmwareBelow(in.firmware, LoggerWideRowsFirmware)) {
+        !Firmware::LoggerWideRows(in.firmware)) {
         plan.refusal = QStringLiteral("Must have new KXR with firmware >= 2.0 to have Tipping Bucket type.");
         return plan;
     }
@@ -688,7 +686,7 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
 
 bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost)
 {
-    if (address == RM::RouteTable::HostAddress)
+    if (address == Radio::HostAddress)
         return false;
     return hostCode == RM::RouteTable::HostModel || wakesThroughHost;
 }

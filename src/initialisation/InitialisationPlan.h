@@ -38,12 +38,6 @@ constexpr int Count = 5;
 // The list texts, index 0 to 4.
 QString DigitalTypeText(int type);
 
-// Firmware thresholds: the pH/ISE/Redox model's short layout below 1.1, the loggers' wide
-// calibration rows from 2.0 (the word compared by Utils::FirmwareBelow, so a word of 0x8000 or
-// more counts as below both).
-constexpr int PelagixShortLayoutFirmware = 257;
-constexpr int LoggerWideRowsFirmware = 512;
-
 // The serial numbers the dialog accepts.
 constexpr qint64 MaxSerialNumber = 1999999999;
 

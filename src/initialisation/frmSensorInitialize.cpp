@@ -46,7 +46,7 @@ QString connectionRefusal(const CSensor& sensor)
 {
     const int address = sensor.ModbusAddress();
     const bool throughHost = SensorInit::ReachedThroughRadioHost(
-        address, glSensorCodes[static_cast<std::size_t>(RegisterMap::RouteTable::HostAddress)], gbRadioWakeOnFailure);
+        address, glSensorCodes[static_cast<std::size_t>(Radio::HostAddress)], gbRadioWakeOnFailure);
     return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet, throughHost);
 }
 

@@ -10,6 +10,9 @@ constexpr int ReadInputRegisters = 4;       // framed by the simulator, answered
 constexpr int WriteSingleRegister = 6;      // framed by the simulator, answered by no instrument
 constexpr int WriteMultipleRegisters = 16;  // write a run of registers
 constexpr int ReportSlaveId = 17;           // identification: identity words and model code
+// The reply of function 17: a byte count of 6, then three words (two identity words and the
+// model code).
+constexpr int SlaveIdReplyBytes = 7;
 constexpr int WakeUp = 64;                  // broadcast wake-up; no instrument answers it
 
 // Set in a reply's function byte when the instrument answers with an exception code.

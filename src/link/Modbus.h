@@ -54,6 +54,25 @@ QString LineLostText(const QString& reason);
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 
+// ---- Identification (function 17) ----
+
+// What an instrument answers to function 17: the two identity words of its family and its model
+// code. Complete only when the reply held all three words.
+struct SlaveId {
+    bool complete = false;
+    qint32 word0 = 0;
+    qint32 word1 = 0;
+    qint32 model = 0;
+};
+
+// Function 17 to Address through QueryR (the plain time-out, Retries, Description in the log,
+// the Ctrl+Alt abort when AllowAbort). A success with a reply too short for the three words
+// leaves Id incomplete.
+StatusCode ReportSlaveId(int address, SlaveId& id, int retries, const QString& description, bool allowAbort);
+// One function-17 request and nothing else (no wake-up, no retry, no log lines), with its own
+// time-out: the radio wake-up's poll of the host, which must not itself wake anything.
+StatusCode PollSlaveId(int address, qint32 timeoutMs);
+
 // ---- Register reads and writes ----
 
 // ByteCount bytes from StartRegister on, in chunks of at most 192 bytes (48 with a repeater).

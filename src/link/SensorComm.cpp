@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
+#include "link/RadioHost.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
 
@@ -13,8 +14,6 @@
 namespace SensorComm {
 
 namespace {
-constexpr int kRadioHostAddress = 1;
-constexpr int kRadioWakeTargetRegister = 0xF510;
 constexpr qint32 kWakeWriteTimeoutMs = 200;
 constexpr qint32 kPollTimeoutMs = 100;
 constexpr qint32 kCellNetPollTimeoutMs = 500;
@@ -34,19 +33,19 @@ bool RadioWakeup(int address)
 
     // Tell the host whom to wake: the target's address in its wake-up register (0: everybody).
     QByteArray write;
-    write.append(static_cast<char>(kRadioWakeTargetRegister >> 8));
-    write.append(static_cast<char>(kRadioWakeTargetRegister & 0xFF));
+    write.append(static_cast<char>(Radio::WakeTargetRegister >> 8));
+    write.append(static_cast<char>(Radio::WakeTargetRegister & 0xFF));
     write.append('\0').append('\1');  // one register
     write.append('\2');               // two bytes
     write.append('\0').append(static_cast<char>(target));
     QByteArray reply;
-    Modbus::ModbusTransaction(kRadioHostAddress, Modbus::FC::WriteMultipleRegisters, write, reply, 4, kWakeWriteTimeoutMs);
+    Modbus::ModbusTransaction(Radio::HostAddress, Modbus::FC::WriteMultipleRegisters, write, reply, 4, kWakeWriteTimeoutMs);
 
     // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early.
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
     for (;;) {
-        const StatusCode status = Modbus::ModbusTransaction(kRadioHostAddress, Modbus::FC::ReportSlaveId, QByteArray(), reply, 7,
-                                                            gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
+        const StatusCode status =
+            Modbus::PollSlaveId(Radio::HostAddress, gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
         if (status == stsOK)
             break;
         clock.processEvents();

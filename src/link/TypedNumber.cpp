@@ -50,21 +50,36 @@ bool numberChar(QChar c, const QLocale& locale)
            locale.positiveSign().contains(c) || locale.exponential().contains(c);
 }
 
-}  // namespace
-
-std::optional<double> Parse(const QString& text)
+// The text read in Locale, else in C (the C notation). Blanks typed for the locale's group mark
+// count as it only where Locale takes groups at all.
+std::optional<double> parse(const QString& text, const QLocale& locale, const QLocale& c, bool grouped)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QLocale locale;
     bool ok = false;
-    double value = locale.toDouble(localeBlanks(trimmed, locale), &ok);
+    double value = locale.toDouble(grouped ? localeBlanks(trimmed, locale) : trimmed, &ok);
     if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
+        value = c.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// Locale reading numbers without digit grouping.
+QLocale ungrouped(QLocale locale)
+{
+    locale.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+}  // namespace
+
+std::optional<double> Parse(const QString& text) { return parse(text, QLocale(), QLocale::c(), true); }
+
+std::optional<double> Ungrouped(const QString& text)
+{
+    return parse(text, ungrouped(QLocale()), ungrouped(QLocale::c()), false);
 }
 
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)

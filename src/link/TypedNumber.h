@@ -18,6 +18,10 @@ namespace TypedNumber {
 // The number the text holds (blanks around it allowed), finite; nothing for any other text.
 std::optional<double> Parse(const QString& text);
 
+// Parse for a box whose number carries no digit grouping, in either notation: "1,234.000" is no
+// number where the comma groups digits, nor "1.234,5" under de_DE (the calibration's boxes).
+std::optional<double> Ungrouped(const QString& text);
+
 // Parse rounded to a whole number (halves to even) when it lies from Low to High inclusive;
 // nothing for a text that is no number or a value outside the range, so a value is never cut
 // down to fit its register.

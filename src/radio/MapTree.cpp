@@ -25,7 +25,7 @@ int MapTree::AddressOf(const QString& key)
     return ok ? a : 0;
 }
 
-MapNode MapTree::HostNode() { return {KeyOf(HostAddress), QStringLiteral("Host 1"), kHost, QStringLiteral("HOST"), {}}; }
+MapNode MapTree::HostNode() { return {KeyOf(Radio::HostAddress), QStringLiteral("Host 1"), kHost, QStringLiteral("HOST"), {}}; }
 
 MapNode MapTree::RadioNode(int address, const QString& parentKey)
 {
@@ -212,7 +212,7 @@ bool BuildTreeFromMap(const RouteTable& map, MapTree& tree)
             // A radio's route ends with the radio itself.
             if (lastHop(map, r) != d || placed[static_cast<std::size_t>(r)])
                 return false;
-            const QString parent = d == 1 ? MapTree::KeyOf(MapTree::HostAddress) : MapTree::KeyOf(map.at(r, d - 1));
+            const QString parent = d == 1 ? MapTree::KeyOf(Radio::HostAddress) : MapTree::KeyOf(map.at(r, d - 1));
             const MapNode* p = out.find(parent);
             if (!p || p->Tag == kSensor || !out.add(MapTree::RadioNode(address, parent)))
                 return false;
@@ -277,7 +277,7 @@ QString NodeAfterDelete(const MapTree& tree, const QString& key)
 {
     const MapNode* node = tree.find(key);
     if (!node)
-        return MapTree::KeyOf(MapTree::HostAddress);
+        return MapTree::KeyOf(Radio::HostAddress);
     const std::vector<QString> siblings = tree.children(node->ParentKey);
     for (std::size_t i = 0; i < siblings.size(); ++i) {
         if (siblings[i] != key)

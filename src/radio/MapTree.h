@@ -5,6 +5,7 @@
 // added; a node always follows its parent. This file holds the tree, its translation to and from
 // the host's route table, and the radio map file (".map"), all without widgets.
 
+#include "link/RadioHost.h"
 #include "radio/RouteTable.h"
 
 #include <QByteArray>
@@ -23,7 +24,6 @@ struct MapNode {
 
 class MapTree {
 public:
-    static constexpr int HostAddress = 1;
     static constexpr int MinAddress = 2;
     static constexpr int MaxAddress = 250;
     // A radio may stand at most this many steps below the host.

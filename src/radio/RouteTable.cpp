@@ -1,6 +1,7 @@
 #include "radio/RouteTable.h"
 
 #include "link/Globals.h"
+#include "link/RadioHost.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -9,7 +10,6 @@ namespace RM = RegisterMap;
 namespace RadioMap {
 
 namespace {
-constexpr int kFunctionReportSlaveId = 17;
 constexpr int kWordsPerRoute = RouteTable::Levels / 2;
 }  // namespace
 
@@ -52,7 +52,7 @@ bool UploadMap(RouteTable& map)
     map.clear();
     RegisterWords words(RM::RouteTable::Words, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(RM::RouteTable::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words, words, QString());
+        Modbus::ReadRegisters(Radio::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words, words, QString());
     if (rc != stsOK) {
         platform::prompts().message(QStringLiteral("Map Read Failed"), platform::Icon::None, platform::Buttons::OK,
                                     QStringLiteral("Read Map from Host"), platform::Answer::OK);
@@ -64,15 +64,11 @@ bool UploadMap(RouteTable& map)
 
 bool CheckHost()
 {
-    QByteArray reply;
-    const StatusCode rc = Modbus::QueryR(RM::RouteTable::HostAddress, kFunctionReportSlaveId, QByteArray(), reply,
-                                         RM::IdentityReplyBytes, 100, giRetries,
-                                         QString::fromLatin1(RM::OpQuerySensorID), false);
-    if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)
-        return false;
-    RegisterWords words(3, 0);
-    Modbus::BytesToWords(reply.mid(1, 6), words);
-    return words[0] == RM::IdentityWord0 && words[1] == RM::IdentityWord1 && words[2] == RM::RouteTable::HostModel;
+    Modbus::SlaveId id;
+    const StatusCode rc =
+        Modbus::ReportSlaveId(Radio::HostAddress, id, giRetries, QString::fromLatin1(RM::OpQuerySensorID), false);
+    return rc == stsOK && id.complete && RM::IsFamilyIdentity(id.word0, id.word1) &&
+           id.model == RM::RouteTable::HostModel;
 }
 
 }  // namespace RadioMap

@@ -100,7 +100,7 @@ void frmKOROWakeup::Display(CSensor& sensor)
 
 bool frmKOROWakeup::Load(CSensor& sensor)
 {
-    if (sensor.FirmwareVersion() < SW::RadioWakeIntervalFirmware) {
+    if (!Firmware::RadioWakeInterval(sensor.FirmwareVersion())) {
         platform::prompts().warning(QStringLiteral("Saver Mode only available on firmware version 0.18 and later.\r\n"
                                                    "This KoroData is version ") +
                                         sensor.FirmwareVersionText(),

@@ -472,7 +472,7 @@ void frmRadioMap::mnuFileWriteHost_Click()
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!host) {
         platform::prompts().warning(QStringLiteral("Host Radio Doesn't Respond at Address 1"), title);
-    } else if (Modbus::WriteWords(RegisterMap::RouteTable::HostAddress, RegisterMap::RouteTable::Start,
+    } else if (Modbus::WriteWords(Radio::HostAddress, RegisterMap::RouteTable::Start,
                                   RegisterMap::RouteTable::Words, words, QString(), false) != stsOK) {
         platform::prompts().warning(QStringLiteral("Map Write Failed"), title);
     } else {

@@ -8,7 +8,7 @@
 // empty text and 2 decimals.
 
 #include "sensor/CSensor.h"
-#include "sensor/SensorUtils.h"
+#include "sensor/DomainCodes.h"
 
 #include <initializer_list>
 #include <vector>
@@ -149,9 +149,9 @@ bool applies(When when, const RowContext& c)
     case When::KP44:
         return c.model == SensorModel::KP44;
     case When::Firmware4:
-        return Utils::FirmwareAtLeast(c.firmware, 4);
+        return !Firmware::OldConductivity(c.firmware);
     case When::FirmwareBefore4:
-        return Utils::FirmwareBelow(c.firmware, 4);
+        return Firmware::OldConductivity(c.firmware);
     }
     return false;
 }

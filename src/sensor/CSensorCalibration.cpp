@@ -248,7 +248,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 if (CalData.has(to, k) && CalData.has(from, k))
                     CalData.at(to, k) = CalData.at(from, k);
         };
-        if (sensorCode_ == SensorModel::Pelagix && Utils::FirmwareBelow(firmwareVersion_, 257))
+        if (sensorCode_ == SensorModel::Pelagix && Firmware::PelagixShortLayout(firmwareVersion_))
             follow(5, 0);
         if (sensorCode_ == SensorModel::MVQ)
             for (int c = 2; c < channelCount_; ++c)

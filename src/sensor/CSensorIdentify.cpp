@@ -26,16 +26,12 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
     try {
         Clear(true);
         modbusAddress_ = static_cast<qint16>(SensorAddress);
-        QByteArray reply;
-        const StatusCode rc = Modbus::QueryR(SensorAddress, Modbus::FC::ReportSlaveId, QByteArray(), reply,
-                                             RM::IdentityReplyBytes, 100, giRetries, Op(RM::OpQuerySensorID), true);
-        if (rc != stsOK || reply.size() < RM::IdentityReplyBytes)
+        Modbus::SlaveId id;
+        const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, giRetries, Op(RM::OpQuerySensorID), true);
+        if (rc != stsOK || !id.complete)
             return rc;
-        // The byte count first, then three words.
-        RegisterWords words(3, 0);
-        Modbus::BytesToWords(reply.mid(1, 6), words);
-        if (words[0] == RM::IdentityWord0 && words[1] == RM::IdentityWord1) {
-            sensorCode_ = words[2];
+        if (RM::IsFamilyIdentity(id.word0, id.word1)) {
+            sensorCode_ = id.model;
             newInterface_ = RM::IsNewLayout(sensorCode_);
         }
         return rc;

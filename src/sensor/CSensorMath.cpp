@@ -7,7 +7,7 @@
 
 #include "sensor/CSensor.h"
 #include "sensor/CSensorMathSteps.h"
-#include "sensor/SensorUtils.h"
+#include "sensor/DomainCodes.h"
 
 #include "link/Utils.h"
 
@@ -137,12 +137,12 @@ void CSensor::MathSteps::ConductivityRecord(const CSensor& s, int ch, double t, 
         e.Counts = static_cast<qint32>((static_cast<quint32>(high) & 0xFFFF) << 16 | (static_cast<quint32>(low) & 0xFFFF));
     ++r.extra;
     Conductance(s, ch, e);
-    if (Utils::FirmwareBelow(s.firmwareVersion_, 4))
+    if (Firmware::OldConductivity(s.firmwareVersion_))
         e.Stage3 = e.Stage2 * F(s, ch, 5);
     else
         e.Stage3 = e.Stage2 * A(s, ch, 2);  // the cell constant
     TemperatureCompensation(s, ch, t, e);
-    if (Utils::FirmwareAtLeast(s.firmwareVersion_, 4))
+    if (!Firmware::OldConductivity(s.firmwareVersion_))
         e.Stage4 = e.Stage4 * F(s, ch, 6) + F(s, ch, 7);
     ConductivityDisplay(s, ch, e);
 }

@@ -313,9 +313,9 @@ StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowCo
 StatusCode CSensor::KXR_ResetDigital()
 {
     namespace R = RM::ResetDigital;
-    if (firmwareVersion_ < R::AutoClearFirmwareFirst)
+    if (!Firmware::LoggerVersion2(firmwareVersion_))
         return stsOK;  // no reset before firmware 2.0
     Modbus::ModbusOp op(Op(R::OpName));
-    const qint32 target = firmwareVersion_ < R::RegisterFirmwareFirst ? RM::AutoClear::Register : R::Register;
+    const qint32 target = Firmware::LoggerResetRegister(firmwareVersion_) ? R::Register : RM::AutoClear::Register;
     return Modbus::WriteRegisters(modbusAddress_, target, Op(R::OpName), {double(R::ResetValue)});
 }

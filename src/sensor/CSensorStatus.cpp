@@ -63,7 +63,7 @@ StatusCode CSensor::QuerySensorStatus()
     case SensorModel::KP40: {
         freeSpace_ = highFirst(S::FreePointer) - 1;
         qint64 memory = S::Model1Firmware23Memory;
-        if (firmwareVersion_ != S::Model1BigMemoryFirmware) {
+        if (!Firmware::KP40BigMemory(firmwareVersion_)) {
             memory = qint64(bits & S::Model1MemoryMask) * S::Model1MemoryUnit;
             if (memory == 0)
                 memory = S::Model1DefaultMemory;
@@ -87,7 +87,7 @@ StatusCode CSensor::QuerySensorStatus()
             delay_[1] = one[0];
         if (Modbus::ReadRegisters(address, RM::Switch::Timeout2, 1, one, Op(RM::Switch::OpSwitchTimeout)) == stsOK)
             delay_[2] = one[0];
-        if (firmwareVersion_ >= RM::Switch::RadioWakeIntervalFirmware) {
+        if (Firmware::RadioWakeInterval(firmwareVersion_)) {
             if (Modbus::ReadRegisters(address, RM::Switch::RadioWakeInterval, 1, one, Op(RM::Switch::OpRadioTimeout)) ==
                 stsOK)
                 radioWakeupDelay_ = one[0];
@@ -98,7 +98,7 @@ StatusCode CSensor::QuerySensorStatus()
     }
     case SensorModel::Pelagix:
         digitalOut_ = bits & S::BitDigitalOut;
-        hasDigitalOut_ = firmwareVersion_ >= 14 && firmwareVersion_ <= 256;
+        hasDigitalOut_ = Firmware::PelagixDigitalOutput(firmwareVersion_);
         [[fallthrough]];
     case SensorModel::MVQ:
     case SensorModel::KXR:

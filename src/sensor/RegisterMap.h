@@ -20,6 +20,7 @@
 //
 // Kept free of Qt so the simulator can share it; texts are plain character literals.
 
+#include "link/RadioHost.h"
 #include "sensor/DomainCodes.h"
 
 #include <cstdint>
@@ -31,9 +32,13 @@ namespace RegisterMap {
 // The reply carries a byte count of 6 and three words: two fixed identity words, the same for
 // every instrument of the family, then the model code. A reply with other identity words is a
 // valid Modbus reply that identifies nothing.
+// The link sends the request and reads the reply (Modbus::ReportSlaveId).
 constexpr std::uint16_t IdentityWord0 = 0x5156;  // "QV"
 constexpr std::uint16_t IdentityWord1 = 0x0A17;
-constexpr int IdentityReplyBytes = 7;  // byte count + three words
+constexpr bool IsFamilyIdentity(std::int64_t word0, std::int64_t word1)
+{
+    return word0 == IdentityWord0 && word1 == IdentityWord1;
+}
 constexpr const char OpQuerySensorID[] = "QuerySensorID";
 
 // ---- Model codes and layouts -----------------------------------------------------------------
@@ -374,8 +379,7 @@ constexpr std::uint16_t Model1MemoryMask = 0xFF00; // model 1: (word And 0xFF00)
 constexpr double BatteryVoltsPerCount = 0.00344;
 constexpr std::int64_t Model1MemoryUnit = 4096;
 constexpr std::int64_t Model1DefaultMemory = 0x80000;  // when the high byte is 0
-constexpr std::int64_t Model1Firmware23Memory = 0x200000;
-constexpr int Model1BigMemoryFirmware = 23;
+constexpr std::int64_t Model1Firmware23Memory = 0x200000;  // Firmware::KP40BigMemory
 // Words of flash not counted as room for records.
 constexpr std::int64_t FreeRecordsReserve = 128;
 }  // namespace Status
@@ -393,9 +397,8 @@ constexpr std::uint16_t EraseAll = 0x800F;   // followed in the next register by
 // The erase is the only two-word command: 0x800F, then this guard word, sent unchanged by
 // every erase. An instrument refuses an erase without it.
 constexpr std::uint16_t EraseGuard = 0xE5A9;
-// Model 1 with firmware below 20 receives the old 59-word session header here instead of a
-// start command.
-constexpr int OldStartFirmware = 20;
+// Model 1 with firmware below 20 (Firmware::KP40FixedSessionHeader) receives the old 59-word
+// session header here instead of a start command.
 constexpr int OldStartHeaderWords = 59;
 constexpr const char OpStart[] = "StartSession";
 constexpr const char OpPause[] = "Pause Session";
@@ -472,8 +475,7 @@ constexpr std::uint16_t Start = 0x0200;
 constexpr int Words = 256;
 constexpr int Routes = 64;
 constexpr int Levels = 8;
-constexpr int HostAddress = 1;
-constexpr int HostModel = SensorModel::Halcyne;
+constexpr int HostModel = SensorModel::Halcyne;  // at Radio::HostAddress (link/RadioHost.h)
 }  // namespace RouteTable
 
 // A radio box's switch schedule.
@@ -504,21 +506,19 @@ constexpr const char OpPowerUp[] = "KXR Power up";
 constexpr const char OpPowerOff[] = "KXR Power off";
 
 // Radio units (2, 8, 9): time-outs in seconds (0 off) and the power-saver wake interval in
-// quarter seconds (read only from firmware 18 on; 20 is assumed before).
+// quarter seconds (read only from firmware 18 on, Firmware::RadioWakeInterval; 20 is assumed
+// before).
 constexpr std::uint16_t Timeout1 = 0xF501;
 constexpr std::uint16_t Timeout2 = 0xF502;
 constexpr std::uint16_t RadioWakeInterval = 0xF508;
 constexpr std::uint16_t RadioTimeout = 0xF509;
-constexpr int RadioWakeIntervalFirmware = 18;
 constexpr int DefaultRadioWakeInterval = 20;
 constexpr const char OpSwitchTimeout[] = "KORO Switch timeout";
 constexpr const char OpRadioTimeout[] = "KORO radio timeout";
 }  // namespace Switch
 
 // Radio host at address 1: writing an address (0 = the whole network) wakes that radio sensor.
-namespace RadioWakeTarget {
-constexpr std::uint16_t Register = 0xF510;
-}  // namespace RadioWakeTarget
+// The link's radio wake-up writes it: Radio::WakeTargetRegister in link/RadioHost.h.
 
 // New Modbus address: new layout the address itself, old layout the address x 256 (the sensor
 // search writes the address x 257, which both layouts understand).
@@ -615,12 +615,11 @@ constexpr const char OpWrite[] = "Query AutoClear Write";
 constexpr const char OpBracket[] = "Write AutoClear Setting";
 }  // namespace AutoClear
 
-// Data loggers (5, 7), firmware 518 on: writing 2 resets the accumulator.
+// Data loggers (5, 7), firmware 518 on: writing 2 resets the accumulator (before 512 there is no
+// reset; Firmware::LoggerVersion2 and Firmware::LoggerResetRegister).
 namespace ResetDigital {
 constexpr std::uint16_t Register = 0xFD22;
 constexpr std::uint16_t ResetValue = 2;
-constexpr int AutoClearFirmwareFirst = 512;  // 512-517: reset through the auto-clear register
-constexpr int RegisterFirmwareFirst = 518;
 constexpr const char OpName[] = "ResetDigital";
 }  // namespace ResetDigital
 

@@ -14,11 +14,6 @@ namespace RM = RegisterMap;
 
 namespace Utils {
 
-namespace {
-constexpr qint32 kVersion1 = 256;  // firmware 1.0
-constexpr qint32 kVersion2 = 512;  // firmware 2.0
-}  // namespace
-
 bool IsSensorModel(qint32 code) { return RM::IsSensorModel(code); }
 
 bool IsRadioModel(qint32 code) { return RM::IsRadioModel(code); }
@@ -29,7 +24,7 @@ bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHas
 
 bool FirmwareBelow(qint32 firmwareVersion, int version)
 {
-    return static_cast<qint16>(static_cast<quint16>(firmwareVersion & 0xFFFF)) < version;
+    return Firmware::Below(firmwareVersion, version);
 }
 
 int InterfaceClass(qint32 code)
@@ -47,7 +42,7 @@ bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion)
     case SensorModel::KXR:
     case SensorModel::ZKXR:
     case SensorModel::KC44:
-        return firmwareVersion >= kVersion1;
+        return Firmware::Generation(firmwareVersion) >= 1;
     case SensorModel::Halcyne:
     case SensorModel::Orvalle:
     case SensorModel::MVQE:
@@ -60,13 +55,13 @@ bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion)
 
 int FlashSizeKB(qint32 code, qint32 firmwareVersion)
 {
-    if (firmwareVersion >= kVersion2)
+    if (Firmware::Generation(firmwareVersion) == 2)
         return 32;
     switch (code) {
     case SensorModel::KP40:
     case SensorModel::Pelagix:
     case SensorModel::KC44:
-        return firmwareVersion >= kVersion1 ? 16 : 8;
+        return Firmware::Generation(firmwareVersion) == 1 ? 16 : 8;
     case SensorModel::Halcyne:
     case SensorModel::Orvalle:
     case SensorModel::MVQE:

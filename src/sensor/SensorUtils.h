@@ -27,8 +27,7 @@ int FlashSizeKB(qint32 code, qint32 firmwareVersion);
 
 // The one comparison of a firmware version word with a version (4, 257 = 1.1, 512 = 2.0): the
 // word counts as a signed 16-bit number, so a word of 0x8000 or more is below every version.
-// The calibration, its item texts, the channel math and the initialisation all compare this way,
-// so a page, its labels and the values behind them agree on every word.
+// Firmware::Below in sensor/DomainCodes.h, where the gates built on it are named.
 bool FirmwareBelow(qint32 firmwareVersion, int version);
 inline bool FirmwareAtLeast(qint32 firmwareVersion, int version) { return !FirmwareBelow(firmwareVersion, version); }
 

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kRadioHostModel = RegisterMap::RouteTable::HostModel;
-constexpr int kRadioHostAddress = RegisterMap::RouteTable::HostAddress;
 constexpr int kUnknownModelImage = SensorModel::Unknown;
 
 bool validAddress(int a) { return a >= 0 && a <= 255; }
@@ -118,7 +117,7 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
 
     walk.started = platform::clock().ms();
     walk.losses = Modbus::LineLosses();
-    MappedAddress[kRadioHostAddress] = true;
+    MappedAddress[Radio::HostAddress] = true;
     walk.mapped = gbMappedScan;
 }
 
@@ -149,7 +148,7 @@ bool BusScan::probe(Walk& walk, int a)
         code = sensor_->SensorCode();
     else if (status == stsUserAbort)
         return false;
-    else if (MappedAddress[ua] && a > kRadioHostAddress)
+    else if (MappedAddress[ua] && a > Radio::HostAddress)
         walk.missing += QLatin1Char(',') + QString::number(a);
     glSensorCodes[ua] = code;
 
@@ -163,7 +162,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
 {
     const StatusCode r = sensor_->QueryScan(a, code);
     AddSensorNode(walk.after, r);
-    if (sensor_->SensorCode() != kRadioHostModel || a != kRadioHostAddress)
+    if (sensor_->SensorCode() != kRadioHostModel || a != Radio::HostAddress)
         return;
     gbRadioWakeOnFailure = true;
     if (!gbMappedScan)

@@ -4,6 +4,7 @@
 #include "link/Numeric.h"
 #include "link/Utils.h"
 #include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
 
 #include <QLocale>
@@ -153,7 +154,7 @@ Status Compute(const Input& in)
     p.status = stateText(in.status);
     p.freeRecords = FreeRecordsText(in.freeRecords);
     p.powerSource = in.batteryActive ? QStringLiteral("Battery") : QStringLiteral("Auxiliary");
-    if (in.code == SensorModel::KP40 && in.firmwareVersion < 0x0100)
+    if (in.code == SensorModel::KP40 && Firmware::Generation(in.firmwareVersion) == 0)
         p.level = percent(in.batteryLevel);
     else
         p.level = oneDecimalNoLeadingZero(in.batteryVoltage) + QStringLiteral(" V");

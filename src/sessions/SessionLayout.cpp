@@ -192,7 +192,7 @@ StartPath StartPathFor(qint32 model, qint32 firmware)
 {
     if (model != SensorModel::KP40)
         return StartPath::NewLayout;
-    return firmware >= Model1HeaderFirmware ? StartPath::Model1Fixed : StartPath::Legacy;
+    return Firmware::KP40FixedSessionHeader(firmware) ? StartPath::Model1Fixed : StartPath::Legacy;
 }
 
 qint64 HeaderAddress(StartPath path, qint64 freePointer)

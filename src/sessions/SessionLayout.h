@@ -32,9 +32,9 @@ constexpr qint32 MarkValue = 1;
 // From the session's address: where the header and the records begin.
 constexpr int HeaderOffset = 2;
 constexpr int RecordsOffset = 60;
-// Model 1 from firmware 20 on takes the header of a new session at this flash word address.
+// Model 1 from firmware 20 on (Firmware::KP40FixedSessionHeader) takes the header of a new
+// session at this flash word address.
 constexpr qint64 Model1HeaderAddress = 1024;
-constexpr int Model1HeaderFirmware = 20;
 
 // An interval of days, hours, minutes and seconds, each one byte on the instrument: the high
 // word days x 256 + hours, the low word minutes x 256 + seconds. Both 0: a continuous phase.

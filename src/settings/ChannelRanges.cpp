@@ -81,7 +81,7 @@ QVector<Row> BuildRows(const CSensor& sensor, const QVector<SensorRange>& table)
     case SensorModel::ZKXR: {
         // Channels 2 to 4 take their range from the logger's gains; the lists from channel 5 on
         // show the range but do not change it. A logger with fewer channels locks what it has.
-        const bool millivolts = sensor.FirmwareVersion() >= 0x0200;
+        const bool millivolts = Firmware::LoggerVersion2(sensor.FirmwareVersion());
         for (int i = 2; i <= 4 && i < rows.size(); ++i)
             fix(rows[i], kPlusMinus + ((i == 2 && millivolts) ? QStringLiteral("150 mV") : QStringLiteral("5.0 V")));
         for (int i = 5; i <= 8 && i < rows.size(); ++i)

@@ -11,7 +11,7 @@ QStringList Rates(int model, int firmware)
 {
     switch (model) {
     case SensorModel::KP40:
-        return firmware <= 0x00FF ? QStringList{"10", "6", "5", "4", "3", "2"} : QStringList{"8", "4", "2"};
+        return Firmware::Generation(firmware) == 0 ? QStringList{"10", "6", "5", "4", "3", "2"} : QStringList{"8", "4", "2"};
     case SensorModel::Pelagix:
     case SensorModel::KXR:
     case SensorModel::ZKXR:

@@ -87,7 +87,7 @@ QVector<RowPlan> Rows(const CSensor& s)
     QVector<RowPlan> rows;
     switch (model) {
     case SensorModel::Pelagix:
-        if (firmware >= 0x0101)
+        if (Firmware::DirectReadUnits(model, firmware))
             rows.push_back({Row::Temperature, ChannelType::Thermistor, false, 0, 5});
         break;
     case SensorModel::KC44:
@@ -96,7 +96,7 @@ QVector<RowPlan> Rows(const CSensor& s)
         rows.push_back({Row::Pressure, ChannelType::Pressure2, false, pressureChannel(model), 5});
         break;
     case SensorModel::KXR:
-        if (firmware < 0x0200)
+        if (!Firmware::DirectReadUnits(model, firmware))
             break;
         if (enabled(s, 0) || enabled(s, 1) || probeTemperatures(s))
             rows.push_back({Row::Temperature, ChannelType::Thermistor2, true, 0, 10});

@@ -15,9 +15,9 @@ QString FirmwareWarning(qint32 sensorCode, qint32 firmwareVersion)
     case SensorModel::ZKXR:
     case SensorModel::KC44:
     case SensorModel::KP44:
-        if (firmwareVersion >= 512)
+        if (Firmware::Generation(firmwareVersion) == 2)
             return QStringLiteral("Be sure to download only firmware revision 2.0 or higher.");
-        if (firmwareVersion >= 256)
+        if (Firmware::Generation(firmwareVersion) == 1)
             return QStringLiteral("Be sure to download only firmware revision 1.0 to 1.x.");
         return QStringLiteral("Be sure to download only firmware revision 0.x.");
     case SensorModel::KC40:

@@ -37,15 +37,15 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
         s.show(QStringLiteral("mnuSPopNewSession"), false);
         break;
     case SensorModel::KP40:
-        s.show(QStringLiteral("mnuConfigContinuous"), fw > 20);
-        s.show(QStringLiteral("mnuConfigureFilteringLevel"), fw > 258);
-        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
+        s.show(QStringLiteral("mnuConfigContinuous"), Firmware::KP40ContinuousReadings(fw));
+        s.show(QStringLiteral("mnuConfigureFilteringLevel"), Firmware::KP40FilteringLevel(fw));
+        s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         break;
     case SensorModel::Pelagix:
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
         s.enable(initialize, true);
-        s.show(QStringLiteral("mnuConfigureBaud"), fw > 256);
-        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 256);
+        s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
     case SensorModel::MVQ:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
@@ -55,14 +55,14 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
     case SensorModel::ZKXR:
         s.show(QStringLiteral("mnuConfigWarmUp"), true);
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
-        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw > 511);
-        s.show(QStringLiteral("mnuConfigureBaud"), fw > 511);
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
+        s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         s.enable(initialize, true);
-        if (fw >= 512 && fw <= 517) {
+        if (Firmware::LoggerVersion2(fw) && !Firmware::LoggerResetRegister(fw)) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
             if (sensor.channel7Code == ChannelType::TippingBucket && sensor.channelCount == 8)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
-        } else if (fw >= 518) {
+        } else if (Firmware::LoggerResetRegister(fw)) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
             if (sensor.channel7Code == ChannelType::Digital)
                 s.show(QStringLiteral("mnuConfigAccumulatorSettings"), true);
@@ -77,8 +77,8 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
     case SensorModel::KC44:
         s.show(QStringLiteral("mnuConfigContinuous"), true);
         s.enable(initialize, true);
-        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
-        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 513);
+        s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
     case SensorModel::MVQE:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
@@ -88,8 +88,8 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
     case SensorModel::KP44:
         showAll(s, {"mnuConfigContinuous", "mnuConfigureFilteringLevel"}, true);
         s.enable(initialize, true);
-        s.show(QStringLiteral("mnuConfigureBaud"), fw > 259);
-        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), fw >= 514);
+        s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
+        s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
     case SensorModel::KORO:
     case SensorModel::Halcyne:

@@ -127,7 +127,7 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
 // wake-up setting.
 void hostFoundByScan()
 {
-    glSensorCodes[RegisterMap::RouteTable::HostAddress] = RegisterMap::RouteTable::HostModel;
+    glSensorCodes[Radio::HostAddress] = RegisterMap::RouteTable::HostModel;
     gbRadioWakeOnFailure = true;
 }
 

@@ -25,12 +25,12 @@ FirmwareWay firmwareWay(int model, int version)
     const int kb = 1024;
     const bool modbusFamily = model == KP40 || model == Pelagix || model == KC44 || model == KXR || model == ZKXR ||
                               model == Halcyne || model == Orvalle || model == MVQE || model == KP44;
-    if (version >= 512)
+    if (Firmware::Generation(version) == 2)
         return {!modbusFamily, 32 * kb};
     if (model == KP40 || model == Pelagix || model == KC44)
-        return version < 256 ? FirmwareWay{true, 8 * kb} : FirmwareWay{false, 16 * kb};
+        return Firmware::Generation(version) == 0 ? FirmwareWay{true, 8 * kb} : FirmwareWay{false, 16 * kb};
     if (model == KXR || model == ZKXR)
-        return {version < 256, 8 * kb};
+        return {Firmware::Generation(version) == 0, 8 * kb};
     if (modbusFamily)
         return {false, 16 * kb};
     return {true, 8 * kb};

@@ -46,7 +46,7 @@ std::int64_t LoggingInstrument::flashWords() const
     if (newLayout())
         return flashWords_ > 0 ? flashWords_ : std::int64_t(reg(RM::MemoryMap::Base + RM::MemoryMap::Flashsize)) * 1024;
     namespace S = RM::Status;
-    if (state.firmware == S::Model1BigMemoryFirmware)
+    if (Firmware::KP40BigMemory(state.firmware))
         return S::Model1Firmware23Memory;
     const std::int64_t words = std::int64_t(state.memorySizeCode) * 256 * S::Model1MemoryUnit;
     return words ? words : S::Model1DefaultMemory;
@@ -200,7 +200,7 @@ int LoggingInstrument::recordWords() const
 
 bool LoggingInstrument::oldStartBlock() const
 {
-    return model() == SensorModel::KP40 && state.firmware < RM::Command::OldStartFirmware;
+    return model() == SensorModel::KP40 && !Firmware::KP40FixedSessionHeader(state.firmware);
 }
 
 std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)

@@ -189,9 +189,10 @@ std::vector<int> profileChannels(int model, int firmware)
     case SensorModel::KP40:
         return {CT::Pressure, CT::Thermistor};
     case SensorModel::Pelagix:
-        return firmware > 256 ? std::vector<int>{CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure}
-                              : std::vector<int>{CT::Thermistor2, CT::Pressure, CT::Pressure,
-                                                 CT::Pressure,    CT::Pressure, CT::Thermistor2};
+        // From 1.1 the four parameters of the short layout; before, six.
+        if (firmware >= Firmware::Version(1, 1))
+            return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure};
+        return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure, CT::Pressure, CT::Thermistor2};
     case SensorModel::MVQ: {
         std::vector<int> codes;
         for (int c = 0; c < 16; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelInstrument.h"
+#include "link/RadioHost.h"
 
 #include <vector>
 
@@ -17,9 +18,9 @@ namespace sim {
 // like any register write.
 class RadioHost : public ModelInstrument {
 public:
-    static constexpr int WakeTargetRegister = 0xF510;
+    static constexpr int WakeTargetRegister = Radio::WakeTargetRegister;
 
-    explicit RadioHost(Bus& bus, int address = 1, int model = 8);
+    explicit RadioHost(Bus& bus, int address = Radio::HostAddress, int model = 8);
 
     // After a wake-up write the host is busy calling its radios and answers nothing this long.
     qint64 busyAfterWakeMs = 0;

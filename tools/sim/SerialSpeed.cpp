@@ -25,7 +25,7 @@ void FollowSpeedRegister(ModelInstrument& instrument, int start, const std::vect
     if (start > r || start + static_cast<int>(values.size()) <= r)
         return;
     const bool digitalOut =
-        instrument.model() == SensorModel::Pelagix && instrument.state.firmware >= 14 && instrument.state.firmware <= 256;
+        instrument.model() == SensorModel::Pelagix && Firmware::PelagixDigitalOutput(instrument.state.firmware);
     if (digitalOut || RegisterMap::IsRadioModel(instrument.model()))
         return;
     if (const int baud = BaudOfIndex(values[static_cast<std::size_t>(r - start)]))

@@ -44,8 +44,8 @@ void followSettingsRegisters(ModelInstrument& instrument, int start, const std::
             setOneWireId(instrument, channel, instrument.attachedProbes.size() == 1 ? instrument.attachedProbes.front()
                                                                                      : QByteArray(8, '\xFF'));
     }
-    const bool digitalOut = instrument.model() == SensorModel::Pelagix && instrument.state.firmware >= 14 &&
-                            instrument.state.firmware <= 256;
+    const bool digitalOut =
+        instrument.model() == SensorModel::Pelagix && Firmware::PelagixDigitalOutput(instrument.state.firmware);
     if (digitalOut && touched(RM::DigitalOutput::Register))
         instrument.state.digitalOut = value(RM::DigitalOutput::Register) != 0;
 }

@@ -449,7 +449,7 @@ void CalDialog::TakeItemBoxes(int ch)
     if (mdCal.has(ch, 0))
         mdCal.at(ch, 0) = DateTime::Now();
     const int last = static_cast<int>(itemBoxes_.size()) - 1;
-    const int n = (mSensor->SensorCode() == SensorModel::KXR && Utils::FirmwareAtLeast(mSensor->FirmwareVersion(), 512))
+    const int n = (mSensor->SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? last
                       : std::min(mlItemCount - 1, last);
     for (int i = 1; i <= n; ++i)
