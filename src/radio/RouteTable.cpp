@@ -62,6 +62,12 @@ bool UploadMap(RouteTable& map)
     return true;
 }
 
+StatusCode DownloadMap(const RouteTable& map)
+{
+    return Modbus::WriteWords(RM::RouteTable::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words,
+                              PackRouteTable(map), QString(), false);
+}
+
 bool CheckHost()
 {
     QByteArray reply;

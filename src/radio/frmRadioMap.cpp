@@ -1,12 +1,10 @@
 #include "radio/frmRadioMap.h"
 
 #include "link/Globals.h"
-#include "link/Modbus.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "radio/RadioFiles.h"
-#include "sensor/RegisterMap.h"
 #include "shell/CommPorts.h"
 #include "shell/Main.h"
 #include "shell/ui/Look.h"
@@ -465,15 +463,13 @@ void frmRadioMap::mnuFileWriteHost_Click()
         return;
     const QString title = QStringLiteral("Write Map to Host");
     showProgress(QStringLiteral("Writing to Host"));
-    const RegisterWords words = RadioMap::PackRouteTable(table_);
     OpenPortIfClosed();
     const bool host = CheckHost();
     setEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!host) {
         platform::prompts().warning(QStringLiteral("Host Radio Doesn't Respond at Address 1"), title);
-    } else if (Modbus::WriteWords(RegisterMap::RouteTable::HostAddress, RegisterMap::RouteTable::Start,
-                                  RegisterMap::RouteTable::Words, words, QString(), false) != stsOK) {
+    } else if (RadioMap::DownloadMap(table_) != stsOK) {
         platform::prompts().warning(QStringLiteral("Map Write Failed"), title);
     } else {
         mapChanged_ = false;
