@@ -31,8 +31,6 @@
 #include <cmath>
 #include <optional>
 
-namespace RM = RegisterMap;
-
 namespace {
 QString grouped(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
 }  // namespace
@@ -190,18 +188,14 @@ bool frmMonitorSettings::Load(CSensor& sensor)
     for (int i = 0; i < sensor.ChannelsUsedCount(); ++i)
         cboChannel->addItem(sensor.ChannelHeader(sensor.ChannelMap(i)));
 
-    RegisterWords words(RM::BackgroundMonitor::Words, 0);
-    // Without the instrument's settings the dialog would offer made-up ones for writing.
-    if (Failed(QLatin1String(Monitor::kReadOperation),
-               Modbus::ReadRegisters(sensor.ModbusAddress(), RM::BackgroundMonitor::Start, RM::BackgroundMonitor::Words, words,
-                                     QLatin1String(Monitor::kReadOperation))))
-        return false;
     Monitor::Block block;
-    std::copy(words.begin(), words.end(), block.words.begin());
+    // Without the instrument's settings the dialog would offer made-up ones for writing.
+    if (Failed(QLatin1String(Monitor::kReadOperation), Monitor::ReadBlock(sensor.ModbusAddress(), block)))
+        return false;
 
     cboChannel->setCurrentIndex(block.channelPosition() < cboChannel->count() ? block.channelPosition() : 0);
     for (int k = 0; k < Monitor::kBoxes; ++k)
-        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
+        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
     sense_ = block.normallyAsserted();
     flags_ = block.flags();
     interval_ = block.interval();
@@ -418,22 +412,17 @@ bool frmMonitorSettings::WriteSettings()
     block.words[2] = std::max(cboChannel->currentIndex(), 0);
     block.words[3] = optSense[1]->isChecked() ? 1 : 0;
     Monitor::WordsFromBoxes(block, counts, first);
-    std::vector<double> values(block.words.begin(), block.words.end());
-    if (Failed(QLatin1String(Monitor::kWriteOperation),
-               Modbus::WriteRegisters(sensor->ModbusAddress(), RM::BackgroundMonitor::Start, QLatin1String(Monitor::kWriteOperation),
-                                      values)))
+    if (Failed(QLatin1String(Monitor::kWriteOperation), Monitor::WriteBlock(sensor->ModbusAddress(), block)))
         return false;
     for (int k = 0; k < Monitor::kBoxes; ++k)
         limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
 
-    std::optional<int> line;
+    std::optional<bool> asserted;
     if (chkSetState[1]->isChecked())
-        line = 1;
+        asserted = true;
     else if (chkSetState[0]->isChecked())
-        line = 0;
-    if (line && Failed(QLatin1String(Monitor::kOutputOperation),
-                       Modbus::WriteRegisters(sensor->ModbusAddress(), RM::DigitalOutput::Register,
-                                              QLatin1String(Monitor::kOutputOperation), {double(*line)})))
+        asserted = false;
+    if (asserted && Failed(QLatin1String(Monitor::kOutputOperation), Monitor::WriteControlLine(sensor->ModbusAddress(), *asserted)))
         return false;
 
     sensor->QuerySensorStatus();
