@@ -5,6 +5,7 @@
 #include "link/FunctionCodes.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -327,23 +328,17 @@ void DownloadRun::Fail(const QString& failure)
 
 std::optional<QByteArray> DownloadRun::ReadFileText(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Fail(file.errorString());
+    QByteArray text;
+    platform::FileReadError readError;
+    if (!platform::ReadWholeFile(fileName, kMaxFileBytes, text, &readError)) {
+        if (readError.refusal == platform::ReadRefusal::TooLarge) {
+            warn(QLatin1String(FirmwareImage::kBadData), QLatin1String(kBadFileTitle));
+            End(true);
+        } else {
+            Fail(readError.reason);
+        }
         return std::nullopt;
     }
-    if (file.size() > kMaxFileBytes) {
-        file.close();
-        warn(QLatin1String(FirmwareImage::kBadData), QLatin1String(kBadFileTitle));
-        End(true);
-        return std::nullopt;
-    }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Fail(file.errorString());
-        return std::nullopt;
-    }
-    file.close();
     return text;
 }
 
