@@ -551,4 +551,13 @@ QString CopyText(const DumpTable& table)
     return out;
 }
 
+StatusWords ReadStatusWords(int address)
+{
+    using namespace RegisterMap;
+    StatusWords status;
+    status.words.assign(Status::Words, 0);
+    status.ok = Modbus::ReadRegisters(address, Status::Start, Status::Words, status.words, QLatin1String(Status::OpRead)) == stsOK;
+    return status;
+}
+
 }  // namespace diagnostics

@@ -46,6 +46,8 @@ struct StatusWords {
     bool ok = false;
     RegisterWords words;
 };
+// The live instrument's status block, read afresh in one request (no message on failure).
+StatusWords ReadStatusWords(int address);
 
 // Two characters for a word, high byte first: a byte below 32 as "-", any other as the
 // character of that code in Latin-1.

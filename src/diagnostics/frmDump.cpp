@@ -202,11 +202,7 @@ void frmDump::mnuViewMode_Click(int Index)
         const int channels = sensor_ ? sensor_->ChannelCount() : 0;
         if (sensor_ && sensor_->Filename().isEmpty()) {
             // A live instrument: its status block, read afresh.
-            using namespace RegisterMap;
-            diagnostics::StatusWords status;
-            status.words.assign(Status::Words, 0);
-            status.ok = Modbus::ReadRegisters(sensor_->ModbusAddress(), Status::Start, Status::Words, status.words,
-                                              QLatin1String(Status::OpRead)) == stsOK;
+            const diagnostics::StatusWords status = diagnostics::ReadStatusWords(sensor_->ModbusAddress());
             Show(diagnostics::FunctionView(words_, text_, channels, &status));
         } else {
             Show(diagnostics::FunctionView(words_, text_, channels, nullptr));

@@ -1,10 +1,12 @@
 #include "radio/RadioSettings.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "sensor/RegisterMap.h"
 
 #include <QLocale>
 
@@ -12,7 +14,19 @@
 
 namespace {
 
+namespace SW = RegisterMap::Switch;
+
 std::optional<double> number(const QString& text) { return TypedNumber::Parse(text); }
+
+// One register into Value.
+StatusCode readWord(int address, qint32 reg, qint32& value, const QString& description)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc = Modbus::ReadRegisters(address, reg, 1, words, description);
+    if (rc == stsOK)
+        value = words[0];
+    return rc;
+}
 
 }  // namespace
 
@@ -52,6 +66,35 @@ void ApplyRadioAwake(qint64 r)
         gbWakeEnable = true;
         AppSettings::SaveText(section, QStringLiteral("WakeEnable"), QStringLiteral("True"));
     }
+}
+
+StatusCode Read(int address, Values& timeouts)
+{
+    Modbus::WaitModbusIdle();
+    Modbus::BeginModbusOp(QLatin1String(kReadOperation));
+    Values read;
+    StatusCode rc = readWord(address, SW::RadioTimeout, read.radio, QStringLiteral("Koro radio Timeout"));
+    if (rc == stsOK)
+        rc = readWord(address, SW::Timeout1, read.switch1, QStringLiteral("Koro Switch Timeout"));
+    if (rc == stsOK)
+        rc = readWord(address, SW::Timeout2, read.switch2, QStringLiteral("Koro Switch Timeout"));
+    Modbus::EndModbusOp();
+    if (rc == stsOK)
+        timeouts = read;
+    return rc;
+}
+
+StatusCode Write(int address, const Values& timeouts)
+{
+    const QString what = QStringLiteral("KoroTimeouts");
+    Modbus::BeginModbusOp(QLatin1String(kWriteOperation));
+    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {double(timeouts.radio)});
+    if (rc == stsOK)
+        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {double(timeouts.switch1)});
+    if (rc == stsOK)
+        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {double(timeouts.switch2)});
+    Modbus::EndModbusOp();
+    return rc;
 }
 
 }  // namespace KoroTimeouts
@@ -131,6 +174,19 @@ bool NeedsSuperSaverQuestion(const QString& text)
     return v && *v > 30;
 }
 
+StatusCode ReadInterval(int address, qint32& value)
+{
+    Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kReadOperation));
+    const StatusCode rc = readWord(address, SW::RadioWakeInterval, value, QStringLiteral("Koro radio Timeout"));
+    Modbus::EndModbusOp();
+    return rc;
+}
+
+StatusCode WriteInterval(int address, qint32 value)
+{
+    return Modbus::WriteRegistersOp(address, SW::RadioWakeInterval, QStringLiteral("KoroTimeouts"), {double(value)});
+}
+
 }  // namespace PowerSaver
 
 namespace RfModule {
@@ -162,6 +218,22 @@ QString RoleWarning(bool host, int address)
     if (!host && address == 1)
         return QStringLiteral("Remote Radio at Address 1 will conflict with Host radio");
     return {};
+}
+
+StatusCode ReadConfig(int address, Config& config)
+{
+    namespace RF = RegisterMap::RfConfig;
+    RegisterWords words(RF::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(address, RF::Start, RF::Words, words, QString());
+    if (rc == stsOK)
+        config = {words[0], words[1]};
+    return rc;
+}
+
+StatusCode WriteConfig(int address, const Config& config)
+{
+    namespace RF = RegisterMap::RfConfig;
+    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime}, QString(), false);
 }
 
 }  // namespace RfModule

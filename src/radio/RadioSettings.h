@@ -2,7 +2,10 @@
 
 // The settings of radio equipment as the radio dialogs compute them: the radio units' time-outs
 // and power saver, the radio module's role and hop time, and the AT dialogue that sets the
-// channel of the radio modems on the computer's own port. No widgets here.
+// channel of the radio modems on the computer's own port; and the reads and writes of their
+// registers, which show no message of their own (the dialogs say what failed). No widgets here.
+
+#include "link/STS.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +31,20 @@ qint32 RadioAwakeTenths(qint64 r);
 // glRadioTimeout (stored under Modbus/RadioTimeout), and radio wake-up is switched on
 // (Modbus/WakeEnable). R of 0 changes nothing.
 void ApplyRadioAwake(qint64 r);
+
+// The time-outs of a radio unit, in seconds.
+struct Values {
+    qint32 radio = 0;
+    qint32 switch1 = 0;
+    qint32 switch2 = 0;
+};
+// Reads the radio, switch 1 and switch 2 time-outs, a register each in that order, as the
+// operation "Read Koro Timeouts" (after waiting for the link to be idle); the first failure ends
+// the read and is returned, and Timeouts is changed only when all three were read.
+StatusCode Read(int address, Values& timeouts);
+// Writes them in the same order as the operation "Write Koro Timeouts"; the first failure ends
+// the write and is returned.
+StatusCode Write(int address, const Values& timeouts);
 
 }  // namespace KoroTimeouts
 
@@ -55,6 +72,12 @@ int RegisterValue(const QString& text);
 // Intervals above 30 seconds ask before they are written.
 bool NeedsSuperSaverQuestion(const QString& text);
 
+// Reads the wake interval register as the operation "Read Koro Timeouts"; Value is changed only
+// on success.
+StatusCode ReadInterval(int address, qint32& value);
+// Writes it as an operation of its own (hourglass, bracket), which shows a failure itself.
+StatusCode WriteInterval(int address, qint32 value);
+
 }  // namespace PowerSaver
 
 // ---- Radio module: role and hop time ----
@@ -73,6 +96,16 @@ double StepDown(double units);
 double StepUp(double units);
 // The warning for a role that does not fit the address, or an empty text.
 QString RoleWarning(bool host, int address);
+
+// The module's two configuration registers.
+struct Config {
+    qint32 role = HostRole;  // any value but HostRole is a remote
+    qint32 hopTime = 0;      // units of 7.8125 ms
+};
+// Reads both registers in one request, outside any operation; Config is changed only on success.
+StatusCode ReadConfig(int address, Config& config);
+// Writes both in one request; the link shows a failure as a failed write, and so may the caller.
+StatusCode WriteConfig(int address, const Config& config);
 
 }  // namespace RfModule
 

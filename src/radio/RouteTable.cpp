@@ -62,6 +62,12 @@ bool UploadMap(RouteTable& map)
     return true;
 }
 
+StatusCode DownloadMap(const RouteTable& map)
+{
+    return Modbus::WriteWords(Radio::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words,
+                              PackRouteTable(map), QString(), false);
+}
+
 bool CheckHost()
 {
     Modbus::SlaveId id;

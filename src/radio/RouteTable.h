@@ -46,6 +46,9 @@ std::vector<int> ListedAddresses(const RouteTable& map);
 // first; a failed read shows "Map Read Failed" (title "Read Map from Host", no icon), leaves Map
 // all zeros and returns false.
 bool UploadMap(RouteTable& map);
+// Writes the packed table into the host's 256 registers in the link's chunks; the link shows a
+// failed write.
+StatusCode DownloadMap(const RouteTable& map);
 
 // True when the instrument at address 1 identifies itself as a radio host (the family's identity
 // words and model code 8). One function-17 query with the configured retries, no user abort.

@@ -1,12 +1,10 @@
 #include "radio/frmKOROTimeouts.h"
 
-#include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
-#include "sensor/RegisterMap.h"
 #include "sensor/ui/StandardDialog.h"
 #include "shell/ui/Look.h"
 
@@ -18,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-namespace SW = RegisterMap::Switch;
 
 QString number(qint32 v) { return QString::number(v); }
 
@@ -101,26 +97,18 @@ bool frmKOROTimeouts::Load(CSensor& sensor)
         return false;
     Keep(sensor);
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    Modbus::WaitModbusIdle();
-    Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kReadOperation));
-    const int address = sensor.ModbusAddress();
-    RegisterWords radio(1, 0), relay1(1, 0), relay2(1, 0);
-    StatusCode rc = Modbus::ReadRegisters(address, SW::RadioTimeout, 1, radio, QStringLiteral("Koro radio Timeout"));
-    if (rc == stsOK)
-        rc = Modbus::ReadRegisters(address, SW::Timeout1, 1, relay1, QStringLiteral("Koro Switch Timeout"));
-    if (rc == stsOK)
-        rc = Modbus::ReadRegisters(address, SW::Timeout2, 1, relay2, QStringLiteral("Koro Switch Timeout"));
-    Modbus::EndModbusOp();
+    KoroTimeouts::Values read;
+    const StatusCode rc = KoroTimeouts::Read(sensor.ModbusAddress(), read);
     platform::desktop().setPointer(platform::Pointer::Default);
     // Without all three values the dialog would offer made-up ones for writing back.
     if (rc != stsOK) {
         STS::ShowStatusError(QLatin1String(KoroTimeouts::kReadOperation), rc);
         return false;
     }
-    SetBoxValue(txtRadio, number(radio[0]), radio[0]);
-    chkRadio->setChecked(radio[0] != 0);
+    SetBoxValue(txtRadio, number(read.radio), read.radio);
+    chkRadio->setChecked(read.radio != 0);
     chkRadio_Click();
-    const qint32 relays[] = {0, relay1[0], relay2[0]};
+    const qint32 relays[] = {0, read.switch1, read.switch2};
     for (int i = 1; i <= 2; ++i) {
         SetBoxValue(txtRelay[std::size_t(i)], number(relays[i]), relays[i]);
         chkRelay[std::size_t(i)]->setChecked(relays[i] != 0);
@@ -169,31 +157,21 @@ void frmKOROTimeouts::cmdOK_Click()
     if (!CheckAll())
         return;
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    const int address = sensor->ModbusAddress();
-    const QString what = QStringLiteral("KoroTimeouts");
     // What each box holds, as checked: the word it was read as while nobody edited it.
     const auto seconds = [this](QLineEdit* box) {
         if (const std::optional<double> kept = KeptValue(box))
-            return *kept;
-        return double(TypedNumber::Whole(box->text(), 0, 65535).value_or(0));
+            return static_cast<qint32>(*kept);
+        return static_cast<qint32>(TypedNumber::Whole(box->text(), 0, 65535).value_or(0));
     };
-    const double radio = seconds(txtRadio);
-    const double relay1 = seconds(txtRelay[1]);
-    const double relay2 = seconds(txtRelay[2]);
-    Modbus::BeginModbusOp(QLatin1String(KoroTimeouts::kWriteOperation));
-    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {radio});
-    if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {relay1});
-    if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {relay2});
-    Modbus::EndModbusOp();
+    const KoroTimeouts::Values written{seconds(txtRadio), seconds(txtRelay[1]), seconds(txtRelay[2])};
+    const StatusCode rc = KoroTimeouts::Write(sensor->ModbusAddress(), written);
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK) {
         STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
         return;
     }
     // The program keeps its radio awake no longer than the radio now stays on.
-    KoroTimeouts::ApplyRadioAwake(static_cast<qint64>(radio));
+    KoroTimeouts::ApplyRadioAwake(written.radio);
     sensor->Refresh();
     accept();
 }

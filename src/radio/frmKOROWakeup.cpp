@@ -1,6 +1,5 @@
 #include "radio/frmKOROWakeup.h"
 
-#include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
@@ -18,7 +17,6 @@
 
 namespace {
 namespace SW = RegisterMap::Switch;
-const QString kReadOperation = QStringLiteral("Read Koro Timeouts");
 }  // namespace
 
 frmKOROWakeup::frmKOROWakeup(QWidget* parent)
@@ -111,21 +109,18 @@ bool frmKOROWakeup::Load(CSensor& sensor)
         return false;
     Keep(sensor);
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    Modbus::BeginModbusOp(kReadOperation);
-    RegisterWords words(1, 0);
-    const StatusCode rc = Modbus::ReadRegisters(sensor.ModbusAddress(), SW::RadioWakeInterval, 1, words,
-                                                QStringLiteral("Koro radio Timeout"));
-    Modbus::EndModbusOp();
+    qint32 interval = 0;
+    const StatusCode rc = PowerSaver::ReadInterval(sensor.ModbusAddress(), interval);
     platform::desktop().setPointer(platform::Pointer::Default);
     // Without the interval the dialog would offer a made-up one for writing back.
     if (rc != stsOK) {
-        STS::ShowStatusError(kReadOperation, rc);
+        STS::ShowStatusError(QLatin1String(KoroTimeouts::kReadOperation), rc);
         return false;
     }
-    const int mode = PowerSaver::ModeOf(words[0]);
+    const int mode = PowerSaver::ModeOf(interval);
     optMode[std::size_t(mode)]->setChecked(true);
     optMode_Click(mode);
-    txtRadio->setText(PowerSaver::SecondsText(words[0]));
+    txtRadio->setText(PowerSaver::SecondsText(interval));
     return true;
 }
 
@@ -161,9 +156,7 @@ void frmKOROWakeup::cmdOK_Click()
                                     platform::Icon::Warning, platform::Buttons::YesNo, platform::appTitle(),
                                     platform::Answer::No) != platform::Answer::Yes)
         return;
-    const StatusCode rc = Modbus::WriteRegistersOp(sensor->ModbusAddress(), SW::RadioWakeInterval,
-                                                   QStringLiteral("KoroTimeouts"),
-                                                   {double(PowerSaver::RegisterValue(txtRadio->text()))});
+    const StatusCode rc = PowerSaver::WriteInterval(sensor->ModbusAddress(), PowerSaver::RegisterValue(txtRadio->text()));
     // The link has shown a failure; the dialog stays open for another try or Cancel.
     if (rc != stsOK)
         return;

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
@@ -39,8 +40,7 @@ QString controllerText(const CSensor& s) { return s.SensorTypeText() + QLatin1Ch
 
 QRadioButton* option(QWidget* parent, const char* name, const QString& text, const QString& tip)
 {
-    auto* b = new QRadioButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = widgets::named<QRadioButton>(parent, name, text);
     b->setToolTip(tip);
     return b;
 }
@@ -66,7 +66,27 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmPowerSched"));
     setWindowTitle(QStringLiteral("Switch Scheduling"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    BuildMenu();
 
+    auto* central = new QWidget(this);
+    auto* top = new QHBoxLayout(central);
+    setCentralWidget(central);
+    top->addWidget(BuildSchedule(central));
+    top->addWidget(BuildAction(central));
+    BuildProgressPanel(central);
+    ConnectControls();
+
+    // Loading: an empty schedule, 00:00, no change on either switch.
+    store_.ClearSched();
+    cbHour->setCurrentIndex(0);
+    cbMinute->setCurrentIndex(0);
+    optS1NC->setChecked(true);
+    optS2NC->setChecked(true);
+    DisplaySched();
+}
+
+void frmPowerSched::BuildMenu()
+{
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     const auto item = [this](const char* name, const QString& text, void (frmPowerSched::*slot)()) {
@@ -90,13 +110,12 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmPowerSched::UpdateControllerCommands);
+}
 
-    auto* central = new QWidget(this);
-    auto* top = new QHBoxLayout(central);
-    setCentralWidget(central);
-
-    fgSched = new QTableWidget(0, 3, central);
-    fgSched->setObjectName(QStringLiteral("fgSched"));
+// The schedule's table: time and the two switches' actions, a row an entry.
+QTableWidget* frmPowerSched::BuildSchedule(QWidget* central)
+{
+    fgSched = widgets::named<QTableWidget>(central, "fgSched", 0, 3);
     fgSched->setHorizontalHeaderLabels({QStringLiteral("Time (HH:MM)"), QStringLiteral("Switch 1"),
                                         QStringLiteral("Switch 2")});
     fgSched->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -111,24 +130,42 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     fgSched->setMinimumWidth(340);
     fgSched->setMinimumHeight(300);
     fgSched->installEventFilter(this);
-    top->addWidget(fgSched);
+    return fgSched;
+}
 
-    fraAction = new QGroupBox(QStringLiteral("Action"), central);
-    fraAction->setObjectName(QStringLiteral("fraAction"));
+// The entry to add: its time, what each switch does, Add and Delete.
+QGroupBox* frmPowerSched::BuildAction(QWidget* central)
+{
+    fraAction = widgets::named<QGroupBox>(central, "fraAction", QStringLiteral("Action"));
     auto* form = new QVBoxLayout(fraAction);
+    form->addLayout(BuildTime());
+    BuildSwitches();
+    form->addWidget(frSW1);
+    form->addWidget(frSW2);
+
+    cmdAdd = widgets::named<QPushButton>(fraAction, "cmdAdd", QStringLiteral("&Add"));
+    cmdAdd->setToolTip(QStringLiteral("Add the entries above to the schedule"));
+    cmdDelete = widgets::named<QPushButton>(fraAction, "cmdDelete", QStringLiteral("&Delete"));
+    cmdDelete->setToolTip(QStringLiteral("Delete the selected schedule entry"));
+    form->addWidget(cmdAdd);
+    form->addWidget(cmdDelete);
+    form->addStretch();
+    return fraAction;
+}
+
+QHBoxLayout* frmPowerSched::BuildTime()
+{
     auto* time = new QHBoxLayout;
-    cbHour = new QComboBox(fraAction);
-    cbHour->setObjectName(QStringLiteral("cbHour"));
-    cbHour->setEditable(true);
-    cbHour->setToolTip(QStringLiteral("Select hours"));
-    for (int h = 0; h < 24; ++h)
-        cbHour->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
-    cbMinute = new QComboBox(fraAction);
-    cbMinute->setObjectName(QStringLiteral("cbMinute"));
-    cbMinute->setEditable(true);
-    cbMinute->setToolTip(QStringLiteral("Select minutes"));
-    for (int m = 0; m < 60; ++m)
-        cbMinute->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    const auto choice = [this](const char* name, const QString& tip, int count) {
+        auto* box = widgets::named<QComboBox>(fraAction, name);
+        box->setEditable(true);
+        box->setToolTip(tip);
+        for (int v = 0; v < count; ++v)
+            box->addItem(QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')));
+        return box;
+    };
+    cbHour = choice("cbHour", QStringLiteral("Select hours"), 24);
+    cbMinute = choice("cbMinute", QStringLiteral("Select minutes"), 60);
     auto* hh = new QLabel(QStringLiteral("&HH:"), fraAction);
     hh->setBuddy(cbHour);
     auto* mm = new QLabel(QStringLiteral("&MM:"), fraAction);
@@ -137,11 +174,13 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     time->addWidget(cbHour);
     time->addWidget(mm);
     time->addWidget(cbMinute);
-    form->addLayout(time);
+    return time;
+}
 
+void frmPowerSched::BuildSwitches()
+{
     const auto switchFrame = [this](const char* name, const QString& title) {
-        auto* g = new QGroupBox(title, fraAction);
-        g->setObjectName(QLatin1String(name));
+        auto* g = widgets::named<QGroupBox>(fraAction, name, title);
         new QVBoxLayout(g);
         return g;
     };
@@ -159,32 +198,19 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
         frSW1->layout()->addWidget(b);
     for (QRadioButton* b : {optS2On, OptS2Off, optS2NC})
         frSW2->layout()->addWidget(b);
-    form->addWidget(frSW1);
-    form->addWidget(frSW2);
+}
 
-    cmdAdd = new QPushButton(QStringLiteral("&Add"), fraAction);
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    cmdAdd->setToolTip(QStringLiteral("Add the entries above to the schedule"));
-    cmdDelete = new QPushButton(QStringLiteral("&Delete"), fraAction);
-    cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
-    cmdDelete->setToolTip(QStringLiteral("Delete the selected schedule entry"));
-    form->addWidget(cmdAdd);
-    form->addWidget(cmdDelete);
-    form->addStretch();
-    top->addWidget(fraAction);
-
-    // The progress panel over the middle of the window while the controller is read or written.
-    picProgress = new QFrame(central);
-    picProgress->setObjectName(QStringLiteral("picProgress"));
+// The progress panel over the middle of the window while the controller is read or written.
+void frmPowerSched::BuildProgressPanel(QWidget* central)
+{
+    picProgress = widgets::named<QFrame>(central, "picProgress");
     picProgress->setFrameStyle(QFrame::Box | QFrame::Plain);
     picProgress->setLineWidth(3);
     picProgress->setAutoFillBackground(true);
     auto* panel = new QVBoxLayout(picProgress);
-    lblProgress = new QLabel(picProgress);
-    lblProgress->setObjectName(QStringLiteral("Label1"));
+    lblProgress = widgets::named<QLabel>(picProgress, "Label1");
     look::SetIndex(lblProgress, 2);
-    auto* wait = new QLabel(QStringLiteral("Please wait..."), picProgress);
-    wait->setObjectName(QStringLiteral("Label1"));
+    auto* wait = widgets::named<QLabel>(picProgress, "Label1", QStringLiteral("Please wait..."));
     look::SetIndex(wait, 1);
     QFont bold = lblProgress->font();
     bold.setBold(true);
@@ -193,7 +219,10 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     panel->addWidget(lblProgress);
     panel->addWidget(wait);
     picProgress->hide();
+}
 
+void frmPowerSched::ConnectControls()
+{
     connect(cmdAdd, &QPushButton::clicked, this, &frmPowerSched::cmdAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmPowerSched::cmdDelete_Click);
     for (QComboBox* box : {cbHour, cbMinute}) {
@@ -203,14 +232,6 @@ frmPowerSched::frmPowerSched(QWidget* parent) : QMainWindow(parent)
     }
     for (QRadioButton* b : {optS1On, optS1Off, optS1NC, optS2On, OptS2Off, optS2NC})
         connect(b, &QRadioButton::clicked, this, &frmPowerSched::UpdateAddButton);
-
-    // Loading: an empty schedule, 00:00, no change on either switch.
-    store_.ClearSched();
-    cbHour->setCurrentIndex(0);
-    cbMinute->setCurrentIndex(0);
-    optS1NC->setChecked(true);
-    optS2NC->setChecked(true);
-    DisplaySched();
 }
 
 Schedule::Action frmPowerSched::action(int switchNo) const

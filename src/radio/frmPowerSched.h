@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -76,6 +77,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMenu();
+    QTableWidget* BuildSchedule(QWidget* central);
+    QGroupBox* BuildAction(QWidget* central);
+    QHBoxLayout* BuildTime();
+    void BuildSwitches();
+    void BuildProgressPanel(QWidget* central);
+    void ConnectControls();
+
     Schedule::Action action(int switchNo) const;
     bool writeFile(const QString& path, const QString& prefix, const QString& title);
     void showProgress(const QString& text);

@@ -1,11 +1,9 @@
 #include "radio/frmRFConfig.h"
 
-#include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
-#include "sensor/RegisterMap.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,7 +16,6 @@
 #include <cmath>
 
 namespace {
-namespace RF = RegisterMap::RfConfig;
 const QString kNoteTitle = QStringLiteral("Radio Configuration Note");
 }  // namespace
 
@@ -97,15 +94,15 @@ void frmRFConfig::Display(CSensor& sensor)
 bool frmRFConfig::Load(CSensor& sensor)
 {
     address_ = sensor.ModbusAddress();
-    RegisterWords words(RF::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(address_, RF::Start, RF::Words, words, QString());
+    RfModule::Config config;
+    const StatusCode rc = RfModule::ReadConfig(address_, config);
     if (rc != stsOK) {
         STS::ShowStatusError(QStringLiteral("Read Radio Configuration"), rc);
         return false;
     }
-    HopTime = words[1];
+    HopTime = config.hopTime;
     showHopTime();
-    (words[0] == RfModule::HostRole ? optHost : optRemote)->setChecked(true);
+    (config.role == RfModule::HostRole ? optHost : optRemote)->setChecked(true);
     frRadioData->setTitle(QStringLiteral("Radio Address %1").arg(address_));
     return true;
 }
@@ -142,9 +139,9 @@ void frmRFConfig::btAccept_Click()
                                     platform::Icon::Warning, platform::Buttons::YesNo,
                                     QStringLiteral("Update Radio Configuration"), platform::Answer::No) != platform::Answer::Yes)
         return;
-    const RegisterWords words{optHost->isChecked() ? RfModule::HostRole : RfModule::RemoteRole,
-                              static_cast<qint32>(std::nearbyint(HopTime))};
-    const StatusCode rc = Modbus::WriteWords(address_, RF::Start, RF::Words, words, QString(), false);
+    const RfModule::Config config{optHost->isChecked() ? RfModule::HostRole : RfModule::RemoteRole,
+                                  static_cast<qint32>(std::nearbyint(HopTime))};
+    const StatusCode rc = RfModule::WriteConfig(address_, config);
     if (rc != stsOK) {
         STS::ShowStatusError(QStringLiteral("Write Radio Configuration"), rc);
         return;

@@ -1,12 +1,11 @@
 #include "radio/frmRadioMap.h"
 
 #include "link/Globals.h"
-#include "link/Modbus.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
-#include "sensor/RegisterMap.h"
 #include "shell/CommPorts.h"
 #include "shell/Main.h"
 #include "shell/ui/Look.h"
@@ -85,7 +84,31 @@ frmRadioMap::frmRadioMap(QWidget* parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // The smallest outer size the window keeps: 7170 by 4590 twips.
     setMinimumSize(look::Px(7170), look::Px(4590));
+    BuildMenu();
 
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* row = new QHBoxLayout(central);
+    TreeRadioMap = widgets::named<QTreeWidget>(central, "TreeRadioMap");
+    TreeRadioMap->setHeaderHidden(true);
+    row->addWidget(TreeRadioMap, 1);
+    row->addLayout(BuildCommands(central));
+    BuildProgressPanel(central);
+    ConnectControls();
+
+    // Loading: a new map, nothing changed, no file.
+    PortOpenedHere = false;
+    table_.clear();
+    tree_.NewMap();
+    showTree();
+    selectItem(kHostKey);
+    SelectNode(kHostKey);
+    mapChanged_ = false;
+    mapFileName_.clear();
+}
+
+void frmRadioMap::BuildMenu()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     const auto item = [this, file](const char* name, const QString& text, void (frmRadioMap::*slot)()) {
@@ -105,27 +128,21 @@ frmRadioMap::frmRadioMap(QWidget* parent) : QMainWindow(parent)
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+}
 
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* row = new QHBoxLayout(central);
-    TreeRadioMap = new QTreeWidget(central);
-    TreeRadioMap->setObjectName(QStringLiteral("TreeRadioMap"));
-    TreeRadioMap->setHeaderHidden(true);
-    row->addWidget(TreeRadioMap, 1);
-
+// The address to add and the commands beside the tree.
+QVBoxLayout* frmRadioMap::BuildCommands(QWidget* central)
+{
     auto* side = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Select &Address:"), central);
-    cbAddress = new QComboBox(central);
-    cbAddress->setObjectName(QStringLiteral("cbAddress"));
+    cbAddress = widgets::named<QComboBox>(central, "cbAddress");
     cbAddress->setToolTip(QStringLiteral("Select New Address"));
     for (int a = MapTree::MinAddress; a <= MapTree::MaxAddress; ++a)
         cbAddress->addItem(QStringLiteral(" %1").arg(a));
     cbAddress->setCurrentIndex(0);
     label->setBuddy(cbAddress);
     const auto button = [central](const char* name, const QString& text, const QString& tip) {
-        auto* b = new QPushButton(text, central);
-        b->setObjectName(QLatin1String(name));
+        auto* b = widgets::named<QPushButton>(central, name, text);
         b->setToolTip(tip);
         return b;
     };
@@ -138,18 +155,19 @@ frmRadioMap::frmRadioMap(QWidget* parent) : QMainWindow(parent)
     side->addWidget(cmdAddSensor);
     side->addWidget(cmdDelete);
     side->addStretch();
-    row->addLayout(side);
+    return side;
+}
 
-    picProgress = new QFrame(central);
-    picProgress->setObjectName(QStringLiteral("picProgress"));
+// The progress panel over the window while the host is read or written.
+void frmRadioMap::BuildProgressPanel(QWidget* central)
+{
+    picProgress = widgets::named<QFrame>(central, "picProgress");
     picProgress->setFrameStyle(QFrame::Box | QFrame::Plain);
     picProgress->setAutoFillBackground(true);
     auto* panel = new QVBoxLayout(picProgress);
-    lblOperation = new QLabel(picProgress);
-    lblOperation->setObjectName(QStringLiteral("Label1"));
+    lblOperation = widgets::named<QLabel>(picProgress, "Label1");
     look::SetIndex(lblOperation, 0);
-    auto* wait = new QLabel(QStringLiteral("Please wait..."), picProgress);
-    wait->setObjectName(QStringLiteral("Label1"));
+    auto* wait = widgets::named<QLabel>(picProgress, "Label1", QStringLiteral("Please wait..."));
     look::SetIndex(wait, 1);
     QFont bold = wait->font();
     bold.setBold(true);
@@ -158,7 +176,10 @@ frmRadioMap::frmRadioMap(QWidget* parent) : QMainWindow(parent)
     panel->addWidget(lblOperation);
     panel->addWidget(wait);
     picProgress->hide();
+}
 
+void frmRadioMap::ConnectControls()
+{
     connect(cmdAddRadio, &QPushButton::clicked, this, &frmRadioMap::cmdAddRadio_Click);
     connect(cmdAddSensor, &QPushButton::clicked, this, &frmRadioMap::cmdAddSensor_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmRadioMap::cmdDelete_Click);
@@ -171,16 +192,6 @@ frmRadioMap::frmRadioMap(QWidget* parent) : QMainWindow(parent)
                        static_cast<QWidget*>(cmdAddRadio), static_cast<QWidget*>(cmdAddSensor),
                        static_cast<QWidget*>(cmdDelete)})
         w->installEventFilter(this);
-
-    // Loading: a new map, nothing changed, no file.
-    PortOpenedHere = false;
-    table_.clear();
-    tree_.NewMap();
-    showTree();
-    selectItem(kHostKey);
-    SelectNode(kHostKey);
-    mapChanged_ = false;
-    mapFileName_.clear();
 }
 
 frmRadioMap::~frmRadioMap()
@@ -465,15 +476,13 @@ void frmRadioMap::mnuFileWriteHost_Click()
         return;
     const QString title = QStringLiteral("Write Map to Host");
     showProgress(QStringLiteral("Writing to Host"));
-    const RegisterWords words = RadioMap::PackRouteTable(table_);
     OpenPortIfClosed();
     const bool host = CheckHost();
     setEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!host) {
         platform::prompts().warning(QStringLiteral("Host Radio Doesn't Respond at Address 1"), title);
-    } else if (Modbus::WriteWords(Radio::HostAddress, RegisterMap::RouteTable::Start,
-                                  RegisterMap::RouteTable::Words, words, QString(), false) != stsOK) {
+    } else if (RadioMap::DownloadMap(table_) != stsOK) {
         platform::prompts().warning(QStringLiteral("Map Write Failed"), title);
     } else {
         mapChanged_ = false;

@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 class frmRadioMap : public QMainWindow {
     Q_OBJECT
@@ -80,6 +81,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMenu();
+    QVBoxLayout* BuildCommands(QWidget* central);
+    void BuildProgressPanel(QWidget* central);
+    void ConnectControls();
+
     void addNode(bool radio);
     void showTree();
     void selectItem(const QString& key);

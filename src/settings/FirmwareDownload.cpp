@@ -251,88 +251,140 @@ QString ConfirmText(const QString& fileName, qint32 model, const QString& descri
         .arg(dataBytes);
 }
 
-void DownloadFirmware(CSensor& sensor)
+namespace {
+
+// One run of the command on an instrument: who it is as the run starts, the way its image goes,
+// and the end that every way out of the run shares.
+class DownloadRun {
+public:
+    explicit DownloadRun(const CSensor& sensor);
+
+    // The boot loader takes its pages on a direct line only; false when the user cancels.
+    bool LineAccepted();
+    // The image from the file the user chooses; nullopt when there is none (shown and ended).
+    std::optional<FirmwareImage::Result> ReadImage(QString& fileName);
+    // The user's go-ahead for the file; false (ended) without it.
+    bool Confirmed(const QString& fileName, const FirmwareImage::Result& read);
+    // The image to the instrument, and the one message that tells how it went.
+    void Transfer(CSensor& sensor, const QByteArray& image);
+
+private:
+    // The whole HEX file; nullopt when it cannot be read or is too large (shown and ended).
+    std::optional<QByteArray> ReadFileText(const QString& fileName);
+    void End(bool refresh);
+    void Fail(const QString& failure);
+    void ShowHeld(const std::vector<HeldBoxes::Box>& held);
+    void Succeeded(const std::vector<HeldBoxes::Box>& held);
+    void Failed(const QString& failure, StatusCode written, bool lineLost, const std::vector<HeldBoxes::Box>& held);
+
+    platform::Prompts& prompts_ = platform::prompts();
+    hooks::MainWindow& main_ = hooks::mainWindow();
+    DownloadView& view_ = downloadView();
+    int address_ = 0;
+    WaitingInstrument identity_;
+    bool resume_ = false;
+    bool byModbus_ = false;
+    bool bracket_ = false;
+};
+
+DownloadRun::DownloadRun(const CSensor& sensor) : address_(sensor.ModbusAddress())
 {
-    platform::Prompts& prompts = platform::prompts();
-    hooks::MainWindow& main = hooks::mainWindow();
-    DownloadView& view = downloadView();
-    const int address = sensor.ModbusAddress();
     // An instrument a download left in its boot loader is what it was before, whatever a read
     // that it could not answer has left of it since.
-    WaitingInstrument identity{address, sensor.SensorCode(), static_cast<qint16>(sensor.FirmwareVersion() & 0xFFFF),
-                               sensor.Description(), 0};
-    const WaitingInstrument* waiting = WaitingAt(address);
-    const bool resume = waiting && (identity.code == 0 || identity.code == waiting->code);
-    if (resume)
-        identity = *waiting;
-    const bool byModbus = !resume && Utils::CanLoadFirmwareByModbus(identity.code, identity.version);
-    identity.imageBytes = resume ? waiting->imageBytes : Utils::FlashSizeKB(identity.code, identity.version) * 1024;
+    identity_ = {address_, sensor.SensorCode(), static_cast<qint16>(sensor.FirmwareVersion() & 0xFFFF), sensor.Description(), 0};
+    const WaitingInstrument* waiting = WaitingAt(address_);
+    resume_ = waiting && (identity_.code == 0 || identity_.code == waiting->code);
+    if (resume_)
+        identity_ = *waiting;
+    byModbus_ = !resume_ && Utils::CanLoadFirmwareByModbus(identity_.code, identity_.version);
+    identity_.imageBytes = resume_ ? waiting->imageBytes : Utils::FlashSizeKB(identity_.code, identity_.version) * 1024;
+}
 
-    // The boot loader takes its pages on a direct line only.
-    if (!byModbus && !view.DirectLine()) {
-        const platform::Answer answer =
-            prompts.message(QLatin1String(kDirectOnly) + QStringLiteral("\n\n") + QLatin1String(kDirectOnly2),
-                            platform::Icon::Warning, platform::Buttons::OKCancel, platform::appTitle(), platform::Answer::OK);
-        if (answer != platform::Answer::OK)
-            return;
-    }
-    const int imageBytes = identity.imageBytes;
+bool DownloadRun::LineAccepted()
+{
+    if (byModbus_ || view_.DirectLine())
+        return true;
+    return prompts_.message(QLatin1String(kDirectOnly) + QStringLiteral("\n\n") + QLatin1String(kDirectOnly2),
+                            platform::Icon::Warning, platform::Buttons::OKCancel, platform::appTitle(),
+                            platform::Answer::OK) == platform::Answer::OK;
+}
 
-    bool bracket = false;
-    const auto ending = [&](bool refresh) {
-        if (bracket)
-            Modbus::EndModbusOp();
-        view.ShowProgress(false, 0);
-        main.SetEnabled(true);
-        main.StatusBar(QString(), QString());
-        if (refresh)
-            services::sensorWindow().RefreshSelectedSensor();
-    };
-    const auto fail = [&](const QString& failure) {
-        warn(failure, QLatin1String(kFailedTitle));
-        ending(true);
-    };
+void DownloadRun::End(bool refresh)
+{
+    if (bracket_)
+        Modbus::EndModbusOp();
+    view_.ShowProgress(false, 0);
+    main_.SetEnabled(true);
+    main_.StatusBar(QString(), QString());
+    if (refresh)
+        services::sensorWindow().RefreshSelectedSensor();
+}
 
-    const QString fileName = prompts.getOpenFileName(QLatin1String(kFileTitle), platform::places().programDir(),
-                                                     QLatin1String(kProposedFile), QLatin1String(kFileFilter));
-    if (fileName.isEmpty()) {
-        fail(QLatin1String(kCancelled));
-        return;
-    }
+void DownloadRun::Fail(const QString& failure)
+{
+    warn(failure, QLatin1String(kFailedTitle));
+    End(true);
+}
 
-    main.StatusBar(QLatin1String(kReadingFile), QString());
+std::optional<QByteArray> DownloadRun::ReadFileText(const QString& fileName)
+{
     QByteArray text;
     platform::FileReadError readError;
     if (!platform::ReadWholeFile(fileName, kMaxFileBytes, text, &readError)) {
         if (readError.refusal == platform::ReadRefusal::TooLarge) {
             warn(QLatin1String(FirmwareImage::kBadData), QLatin1String(kBadFileTitle));
-            ending(true);
+            End(true);
         } else {
-            fail(readError.reason);
+            Fail(readError.reason);
         }
-        return;
+        return std::nullopt;
     }
-    platform::clock().processEvents();
-    const FirmwareImage::Result read = FirmwareImage::Read(text, imageBytes);
-    if (!read.ok) {
-        warn(read.error, QLatin1String(kBadFileTitle));
-        ending(true);
-        return;
-    }
-    QString confirm = ConfirmText(fileName, identity.code, identity.description, address, imageBytes, read.dataBytes);
-    if (resume)
-        confirm += QStringLiteral("\n\n") + QLatin1String(kResume);
-    if (prompts.message(confirm, platform::Icon::Question, platform::Buttons::OKCancel, QLatin1String(kDoneTitle),
-                        platform::Answer::Cancel) != platform::Answer::OK) {
-        ending(!resume);
-        return;
+    return text;
+}
+
+std::optional<FirmwareImage::Result> DownloadRun::ReadImage(QString& fileName)
+{
+    fileName = prompts_.getOpenFileName(QLatin1String(kFileTitle), platform::places().programDir(),
+                                        QLatin1String(kProposedFile), QLatin1String(kFileFilter));
+    if (fileName.isEmpty()) {
+        Fail(QLatin1String(kCancelled));
+        return std::nullopt;
     }
 
-    main.StatusBar(QLatin1String(kLoading), QString());
+    main_.StatusBar(QLatin1String(kReadingFile), QString());
+    const std::optional<QByteArray> text = ReadFileText(fileName);
+    if (!text)
+        return std::nullopt;
+    platform::clock().processEvents();
+    FirmwareImage::Result read = FirmwareImage::Read(*text, identity_.imageBytes);
+    if (!read.ok) {
+        warn(read.error, QLatin1String(kBadFileTitle));
+        End(true);
+        return std::nullopt;
+    }
+    return read;
+}
+
+bool DownloadRun::Confirmed(const QString& fileName, const FirmwareImage::Result& read)
+{
+    QString confirm = ConfirmText(fileName, identity_.code, identity_.description, address_, identity_.imageBytes,
+                                  read.dataBytes);
+    if (resume_)
+        confirm += QStringLiteral("\n\n") + QLatin1String(kResume);
+    if (prompts_.message(confirm, platform::Icon::Question, platform::Buttons::OKCancel, QLatin1String(kDoneTitle),
+                         platform::Answer::Cancel) == platform::Answer::OK)
+        return true;
+    End(!resume_);
+    return false;
+}
+
+void DownloadRun::Transfer(CSensor& sensor, const QByteArray& image)
+{
+    main_.StatusBar(QLatin1String(kLoading), QString());
     Modbus::BeginModbusOp(QLatin1String(kOperation));
-    bracket = true;
-    view.StopLiveReadings();
-    main.SetEnabled(false);
+    bracket_ = true;
+    view_.StopLiveReadings();
+    main_.SetEnabled(false);
 
     const int lossesBefore = Modbus::LineLosses();
     QString failure;
@@ -340,30 +392,41 @@ void DownloadFirmware(CSensor& sensor)
     std::vector<HeldBoxes::Box> held;
     {
         HeldBoxes holding;
-        if (byModbus)
-            failure = LoadByModbus(sensor, read.image, &written);
+        if (byModbus_)
+            failure = LoadByModbus(sensor, image, &written);
         else
-            failure = LoadByBootLoader(address, read.image, resume);
+            failure = LoadByBootLoader(address_, image, resume_);
         held = holding.boxes;
     }
     const bool lineLost = Modbus::LineLosses() != lossesBefore;
-    if (lineLost && !failure.isEmpty() && !byModbus)
+    if (lineLost && !failure.isEmpty() && !byModbus_)
         failure = QLatin1String(kWriteFailed);
-    const auto showHeld = [&] {
-        for (const HeldBoxes::Box& b : held)
-            prompts.message(b.text, b.icon, platform::Buttons::OK, b.title, platform::Answer::OK);
-    };
-    if (failure.isEmpty()) {
-        if (!byModbus)
-            forgetWaiting(address);
-        showHeld();
-        view.ShowProgress(false, 0);
-        prompts.message(QLatin1String(kComplete), platform::Icon::None, platform::Buttons::OK, QLatin1String(kDoneTitle),
-                        platform::Answer::OK);
-        ending(true);
-        return;
-    }
+    if (failure.isEmpty())
+        Succeeded(held);
+    else
+        Failed(failure, written, lineLost, held);
+}
 
+void DownloadRun::ShowHeld(const std::vector<HeldBoxes::Box>& held)
+{
+    for (const HeldBoxes::Box& b : held)
+        prompts_.message(b.text, b.icon, platform::Buttons::OK, b.title, platform::Answer::OK);
+}
+
+void DownloadRun::Succeeded(const std::vector<HeldBoxes::Box>& held)
+{
+    if (!byModbus_)
+        forgetWaiting(address_);
+    ShowHeld(held);
+    view_.ShowProgress(false, 0);
+    prompts_.message(QLatin1String(kComplete), platform::Icon::None, platform::Buttons::OK, QLatin1String(kDoneTitle),
+                     platform::Answer::OK);
+    End(true);
+}
+
+void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLost,
+                         const std::vector<HeldBoxes::Box>& held)
+{
     // One message: what failed, a lost line's reason, and what to do now.
     QString message = failure;
     if (lineLost) {
@@ -371,25 +434,39 @@ void DownloadFirmware(CSensor& sensor)
         message += QStringLiteral("\n\n") + (reason.isEmpty() ? QString::fromLatin1(kPortFailed).section(QLatin1Char(':'), 0, 0) + QLatin1Char('.')
                                                                : QString::fromLatin1(kPortFailed).arg(reason));
     }
-    if (byModbus) {
+    if (byModbus_) {
         // The old program still runs: nothing was loaded. Without a lost line the write's own
         // status comes first, as the link tells it elsewhere.
         if (lineLost) {
             message += QStringLiteral("\n\n") + QLatin1String(kKeptPresent);
         } else {
-            showHeld();
+            ShowHeld(held);
             if (written != stsOK)
                 STS::ShowStatusError(QLatin1String(kOperation), written);
         }
         warn(message, QLatin1String(kFailedTitle));
-        ending(!lineLost);
+        End(!lineLost);
         return;
     }
-    keepWaiting(identity);
+    keepWaiting(identity_);
     message += QStringLiteral("\n\n") + QLatin1String(kNotFinished);
     warn(message, QLatin1String(kFailedTitle));
     // Reading it now would fail and leave it without its identity.
-    ending(false);
+    End(false);
+}
+
+}  // namespace
+
+void DownloadFirmware(CSensor& sensor)
+{
+    DownloadRun run(sensor);
+    if (!run.LineAccepted())
+        return;
+    QString fileName;
+    const std::optional<FirmwareImage::Result> read = run.ReadImage(fileName);
+    if (!read || !run.Confirmed(fileName, *read))
+        return;
+    run.Transfer(sensor, read->image);
 }
 
 }  // namespace Special

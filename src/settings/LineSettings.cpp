@@ -1,7 +1,10 @@
 #include "settings/LineSettings.h"
 
+#include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"
+#include "platform/Platform.h"
+#include "sensor/RegisterMap.h"
 
 #include <QRegularExpression>
 
@@ -50,6 +53,22 @@ QStringList Entries()
 
 int EntryOf(int level) { return level >= 1 && level <= kLevels ? level - 1 : -1; }
 
+StatusCode Read(int address, int& level)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc = Modbus::ReadRegisters(address, RegisterMap::FilterLevel::Register, 1, words,
+                                                QLatin1String(RegisterMap::FilterLevel::OpName));
+    if (rc == stsOK)
+        level = words[0];
+    return rc;
+}
+
+StatusCode Write(int address, int level)
+{
+    return Modbus::WriteRegisters(address, RegisterMap::FilterLevel::Register,
+                                  QLatin1String(RegisterMap::FilterLevel::OpName), {double(level)});
+}
+
 }  // namespace FilteringLevel
 
 namespace SensorBaud {
@@ -63,6 +82,18 @@ int leadingNumber(const QString& text)
     static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
     const QRegularExpressionMatch m = number.match(text);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Opens the program's port again with Settings; false when it is not open or cannot be opened so.
+bool reopen(const QString& settings)
+{
+    const std::optional<platform::SerialSettings> parsed = platform::SerialSettings::parse(settings);
+    platform::SerialLine& line = platform::serial();
+    if (!parsed || !line.isOpen())
+        return false;
+    const QString device = line.device();
+    line.close();
+    return line.open(device, *parsed, platform::Handshake::None);
 }
 }  // namespace
 
@@ -102,6 +133,21 @@ QString UnprovedText(int entry, const QString& portSettings)
                           "and rescan.")
                .arg(BaudOf(entry))
                .arg(baud);
+}
+
+StatusCode Write(int address, int entry)
+{
+    return Modbus::WriteRegisters(address, RegisterMap::BaudRate::Register, QLatin1String(RegisterMap::BaudRate::OpName),
+                                  {double(entry)});
+}
+
+bool Prove(int address, const QString& before, const QString& after)
+{
+    RegisterWords words(1, 0);
+    if (reopen(after) && Modbus::ReadRegisters(address, 0, 1, words, QLatin1String(kTestOperation)) == stsOK)
+        return true;
+    reopen(before);
+    return false;
 }
 
 }  // namespace SensorBaud

@@ -1,6 +1,9 @@
 #pragma once
 
-// The rules of the warm-up, filtering-level and sensor baud-rate dialogs.
+// The rules of the warm-up, filtering-level and sensor baud-rate dialogs, and the reads and
+// writes of the filtering level and the baud rate (which show no message of their own).
+
+#include "link/STS.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +41,10 @@ QStringList Entries();  // "1" to "8"
 // The entry of a level read from the instrument; -1 for a level outside 1 to 8.
 int EntryOf(int level);
 
+// The instrument's filtering level register; Level is changed only when the read succeeds.
+StatusCode Read(int address, int& level);
+StatusCode Write(int address, int level);
+
 }  // namespace FilteringLevel
 
 namespace SensorBaud {
@@ -63,5 +70,13 @@ QString SuccessText(int entry);
 // it may now be at that speed (Entry's), while the program's port stays at the speed of its
 // settings.
 QString UnprovedText(int entry, const QString& portSettings);
+
+// Writes the entry's index into the instrument's baud-rate register.
+StatusCode Write(int address, int entry);
+// Whether the instrument at Address answers at the speed of After: the program's open port is
+// opened again with After and register 0 is read once ("Testing baud rate"). When the port
+// cannot be opened so or the instrument does not answer, the port is opened again with Before
+// and the result is false.
+bool Prove(int address, const QString& before, const QString& after);
 
 }  // namespace SensorBaud

@@ -1,6 +1,7 @@
 #include "settings/MonitorSettings.h"
 
 #include "link/TypedNumber.h"
+#include "sensor/RegisterMap.h"
 
 #include <QStringList>
 
@@ -28,6 +29,29 @@ bool HighPairFirst(const QString& units)
     const QString u = units.toUpper();
     return u == QLatin1String("PH") || u == QLatin1String("DEGC") || u == QLatin1String("DEGF") ||
            u == QLatin1String("DEGK");
+}
+
+StatusCode ReadBlock(int address, Block& block)
+{
+    namespace BM = RegisterMap::BackgroundMonitor;
+    static_assert(BM::Words == std::tuple_size_v<decltype(Block::words)>);
+    RegisterWords words(BM::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(address, BM::Start, BM::Words, words, QLatin1String(kReadOperation));
+    if (rc == stsOK)
+        std::copy(words.begin(), words.end(), block.words.begin());
+    return rc;
+}
+
+StatusCode WriteBlock(int address, const Block& block)
+{
+    const std::vector<double> values(block.words.begin(), block.words.end());
+    return Modbus::WriteRegisters(address, RegisterMap::BackgroundMonitor::Start, QLatin1String(kWriteOperation), values);
+}
+
+StatusCode WriteControlLine(int address, bool asserted)
+{
+    return Modbus::WriteRegisters(address, RegisterMap::DigitalOutput::Register, QLatin1String(kOutputOperation),
+                                  {asserted ? 1.0 : 0.0});
 }
 
 // Box k sits at word 3 + k for the high-first order, at word 8 - k otherwise.

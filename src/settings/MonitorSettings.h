@@ -1,8 +1,9 @@
 #pragma once
 
 // The background monitor of instruments with a digital output: the block of eight registers
-// that sets it up (interval, limit flags, channel, sense and four limits in counts), and the
-// rules the monitor settings dialog applies to it.
+// that sets it up (interval, limit flags, channel, sense and four limits in counts), its read
+// and write and the control line's (which show no message of their own), and the rules the
+// monitor settings dialog applies to it.
 //
 // The four limits are shown in the boxes High Outside, High Inside, Low Inside and Low Outside
 // (boxes 1 to 4). Where they sit in the block, and which flag bit stands for which pair, depends
@@ -41,6 +42,13 @@ struct Block {
     bool normallyAsserted() const { return (words[3] & 1) != 0; }
     RegisterWords registerWords() const { return RegisterWords(words.begin(), words.end()); }
 };
+
+// Reads the block in one request ("Background Monitor"); Block is changed only on success.
+StatusCode ReadBlock(int address, Block& block);
+// Writes the block in one request ("Set Background Monitoring").
+StatusCode WriteBlock(int address, const Block& block);
+// Asserts the control line (pulls it to common) or releases it ("Set Digital IO").
+StatusCode WriteControlLine(int address, bool asserted);
 
 // The limits of words 4 to 7 (signed) placed in boxes 1 to 4 (index 0 to 3) for the units'
 // order, and back.

@@ -54,18 +54,16 @@ bool frmFilteringLevel::Load(CSensor& sensor)
     Modbus::WaitModbusIdle();
     cboLevel->clear();
     cboLevel->addItems(FL::Entries());
-    RegisterWords words(1, 0);
-    const StatusCode rc = Modbus::ReadRegisters(sensor.ModbusAddress(), RegisterMap::FilterLevel::Register, 1, words,
-                                                QLatin1String(RegisterMap::FilterLevel::OpName));
-    if (rc != stsOK) {
+    int level = 0;
+    if (FL::Read(sensor.ModbusAddress(), level) != stsOK) {
         platform::prompts().message(QLatin1String(FL::kReadFailed), platform::Icon::Warning, platform::Buttons::OK,
                                     QLatin1String(FL::kReadFailedTitle), platform::Answer::OK);
         return false;
     }
-    read_ = FL::EntryOf(words[0]);
+    read_ = FL::EntryOf(level);
     cboLevel->setCurrentIndex(read_);
     // A level outside 1 to 8 has no entry; the list still shows what the instrument holds.
-    cboLevel->setPlaceholderText(QString::number(words[0]));
+    cboLevel->setPlaceholderText(QString::number(level));
     cmdOK->setEnabled(false);
     return true;
 }
@@ -78,10 +76,7 @@ void frmFilteringLevel::cmdOK_Click()
     const int entry = cboLevel->currentIndex();
     if (!sensor || entry < 0)
         return;
-    const StatusCode rc =
-        Modbus::WriteRegisters(sensor->ModbusAddress(), RegisterMap::FilterLevel::Register,
-                               QLatin1String(RegisterMap::FilterLevel::OpName), {double(entry + 1)});
-    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), rc))
+    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), FL::Write(sensor->ModbusAddress(), entry + 1)))
         return;
     accept();
 }

@@ -5,6 +5,7 @@
 #include "link/STS.h"
 #include "link/TypedNumber.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/frmSensor.h"
@@ -31,8 +32,6 @@
 #include <cmath>
 #include <optional>
 
-namespace RM = RegisterMap;
-
 namespace {
 QString grouped(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
 }  // namespace
@@ -45,38 +44,45 @@ frmMonitorSettings::frmMonitorSettings(QWidget* parent)
     columns->addLayout(form);
     body()->addLayout(columns);
     int row = 0;
+    BuildMonitoring(*form, row);
+    BuildLimits(*form, row);
+    BuildControlLine(*form, row);
+    columns->addWidget(BuildStageTable());
+    BuildButtons();
+}
 
-    cboChannel = new QComboBox(this);
-    cboChannel->setObjectName(QStringLiteral("cboChannel"));
+// The channel, Enable Monitoring and the interval.
+void frmMonitorSettings::BuildMonitoring(QGridLayout& form, int& row)
+{
+    cboChannel = widgets::named<QComboBox>(this, "cboChannel");
     cboChannel->setToolTip(QStringLiteral("Select New Sensor Channel"));
-    form->addWidget(new QLabel(QStringLiteral("Channel:"), this), row, 0);
-    form->addWidget(cboChannel, row++, 1, 1, 2);
+    form.addWidget(new QLabel(QStringLiteral("Channel:"), this), row, 0);
+    form.addWidget(cboChannel, row++, 1, 1, 2);
 
-    chkEnable = new QCheckBox(QStringLiteral("Enable Monitoring"), this);
-    chkEnable->setObjectName(QStringLiteral("chkEnable"));
-    form->addWidget(chkEnable, row++, 0, 1, 3);
-    cboInterval = new QComboBox(this);
-    cboInterval->setObjectName(QStringLiteral("cboInterval"));
+    chkEnable = widgets::named<QCheckBox>(this, "chkEnable", QStringLiteral("Enable Monitoring"));
+    form.addWidget(chkEnable, row++, 0, 1, 3);
+    cboInterval = widgets::named<QComboBox>(this, "cboInterval");
     cboInterval->setEditable(true);
     cboInterval->setInsertPolicy(QComboBox::NoInsert);
     cboInterval->addItems({QStringLiteral("00:01"), QStringLiteral("00:05"), QStringLiteral("00:10")});
     cboInterval->setToolTip(QStringLiteral("Select or enter Monitoring Interval as hh:mm:ss "));
-    form->addWidget(new QLabel(QStringLiteral("Monitoring Interval:"), this), row, 0);
-    form->addWidget(cboInterval, row, 1);
-    form->addWidget(new QLabel(QStringLiteral("hh:mm:ss"), this), row++, 2);
+    form.addWidget(new QLabel(QStringLiteral("Monitoring Interval:"), this), row, 0);
+    form.addWidget(cboInterval, row, 1);
+    form.addWidget(new QLabel(QStringLiteral("hh:mm:ss"), this), row++, 2);
+}
 
+// The expected temperature, the two pairs of limits and the sense of the control line.
+void frmMonitorSettings::BuildLimits(QGridLayout& form, int& row)
+{
     const QStringList captions{QStringLiteral("Expected Temperature:"), QStringLiteral("High Outside:"),
                                QStringLiteral("High Inside: "), QStringLiteral("Low Inside:"), QStringLiteral("Low Outside: ")};
     for (int k = 0; k <= Monitor::kBoxes; ++k) {
-        txtLimits[k] = new QLineEdit(QStringLiteral("Text1"), this);
-        txtLimits[k]->setObjectName(QStringLiteral("txtLimits"));
+        txtLimits[k] = widgets::named<QLineEdit>(this, "txtLimits", QStringLiteral("Text1"));
         txtLimits[k]->setProperty("index", k);
         txtLimits[k]->setAlignment(Qt::AlignRight);
-        lblLimits[k] = new QLabel(captions[k], this);
-        lblLimits[k]->setObjectName(QStringLiteral("lblLimits"));
+        lblLimits[k] = widgets::named<QLabel>(this, "lblLimits", captions[k]);
         lblLimits[k]->setProperty("index", k);
-        lblUnits[k] = new QLabel(this);
-        lblUnits[k]->setObjectName(QStringLiteral("lblUnits"));
+        lblUnits[k] = widgets::named<QLabel>(this, "lblUnits");
         lblUnits[k]->setProperty("index", k);
         SelectAllOnFocus(txtLimits[k]);
         AddCheck(txtLimits[k], [this, k] { return leaveBox(k); });
@@ -84,19 +90,17 @@ frmMonitorSettings::frmMonitorSettings(QWidget* parent)
     }
     txtLimits[0]->setToolTip(QStringLiteral("Enter average temperature you expect for your samples."));
 
-    chkHighLimits = new QCheckBox(QStringLiteral("Monitor High Limits"), this);
-    chkHighLimits->setObjectName(QStringLiteral("chkHighLimits"));
-    chkLowLimits = new QCheckBox(QStringLiteral("Monitor Low Limits"), this);
-    chkLowLimits->setObjectName(QStringLiteral("chkLowLimits"));
+    chkHighLimits = widgets::named<QCheckBox>(this, "chkHighLimits", QStringLiteral("Monitor High Limits"));
+    chkLowLimits = widgets::named<QCheckBox>(this, "chkLowLimits", QStringLiteral("Monitor Low Limits"));
     const auto limitRow = [&](int k) {
-        form->addWidget(lblLimits[k], row, 0);
-        form->addWidget(txtLimits[k], row, 1);
-        form->addWidget(lblUnits[k], row++, 2);
+        form.addWidget(lblLimits[k], row, 0);
+        form.addWidget(txtLimits[k], row, 1);
+        form.addWidget(lblUnits[k], row++, 2);
     };
-    form->addWidget(chkHighLimits, row++, 0, 1, 3);
+    form.addWidget(chkHighLimits, row++, 0, 1, 3);
     limitRow(1);
     limitRow(2);
-    form->addWidget(chkLowLimits, row++, 0, 1, 3);
+    form.addWidget(chkLowLimits, row++, 0, 1, 3);
     limitRow(3);
     limitRow(4);
     limitRow(0);
@@ -108,9 +112,13 @@ frmMonitorSettings::frmMonitorSettings(QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         optSense[i]->setObjectName(QStringLiteral("optSense"));
         optSense[i]->setProperty("index", i);
-        form->addWidget(optSense[i], row++, 0, 1, 3);
+        form.addWidget(optSense[i], row++, 0, 1, 3);
     }
+}
 
+// Assert and De-Assert: the control line set on Apply or OK.
+void frmMonitorSettings::BuildControlLine(QGridLayout& form, int& row)
+{
     auto* line = new QGroupBox(QStringLiteral("Control Line:"), this);
     auto* lineLayout = new QHBoxLayout(line);
     chkSetState[1] = new QCheckBox(QStringLiteral("Assert "), line);
@@ -123,10 +131,13 @@ frmMonitorSettings::frmMonitorSettings(QWidget* parent)
         lineLayout->addWidget(chkSetState[i]);
         connect(chkSetState[i], &QCheckBox::clicked, this, [this, i] { chkSetState_Click(i); });
     }
-    form->addWidget(line, row++, 0, 1, 3);
+    form.addWidget(line, row++, 0, 1, 3);
+}
 
-    grid = new QTableWidget(6, 5, this);
-    grid->setObjectName(QStringLiteral("grid"));
+// The stage table of the limits (shown only in test mode with Debug Channel Math loaded).
+QTableWidget* frmMonitorSettings::BuildStageTable()
+{
+    grid = widgets::named<QTableWidget>(this, "grid", 6, 5);
     grid->setHorizontalHeaderLabels({QStringLiteral("High Outside"), QStringLiteral("High Inside"), QStringLiteral("Low Inside"),
                                      QStringLiteral("Low Outside"), QStringLiteral("Units")});
     grid->setVerticalHeaderLabels({QStringLiteral("Counts"), QStringLiteral("Base Units"), QStringLiteral("AdvCal"),
@@ -140,8 +151,12 @@ frmMonitorSettings::frmMonitorSettings(QWidget* parent)
             grid->setItem(r, col, item);
         }
     grid->hide();
-    columns->addWidget(grid);
+    return grid;
+}
 
+// OK, Apply and Close, and what the controls do.
+void frmMonitorSettings::BuildButtons()
+{
     cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
     cmdApply = addButton(QStringLiteral("cmdApply"), QStringLiteral("Apply"));
@@ -190,18 +205,14 @@ bool frmMonitorSettings::Load(CSensor& sensor)
     for (int i = 0; i < sensor.ChannelsUsedCount(); ++i)
         cboChannel->addItem(sensor.ChannelHeader(sensor.ChannelMap(i)));
 
-    RegisterWords words(RM::BackgroundMonitor::Words, 0);
-    // Without the instrument's settings the dialog would offer made-up ones for writing.
-    if (Failed(QLatin1String(Monitor::kReadOperation),
-               Modbus::ReadRegisters(sensor.ModbusAddress(), RM::BackgroundMonitor::Start, RM::BackgroundMonitor::Words, words,
-                                     QLatin1String(Monitor::kReadOperation))))
-        return false;
     Monitor::Block block;
-    std::copy(words.begin(), words.end(), block.words.begin());
+    // Without the instrument's settings the dialog would offer made-up ones for writing.
+    if (Failed(QLatin1String(Monitor::kReadOperation), Monitor::ReadBlock(sensor.ModbusAddress(), block)))
+        return false;
 
     cboChannel->setCurrentIndex(block.channelPosition() < cboChannel->count() ? block.channelPosition() : 0);
     for (int k = 0; k < Monitor::kBoxes; ++k)
-        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
+        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
     sense_ = block.normallyAsserted();
     flags_ = block.flags();
     interval_ = block.interval();
@@ -418,22 +429,17 @@ bool frmMonitorSettings::WriteSettings()
     block.words[2] = std::max(cboChannel->currentIndex(), 0);
     block.words[3] = optSense[1]->isChecked() ? 1 : 0;
     Monitor::WordsFromBoxes(block, counts, first);
-    std::vector<double> values(block.words.begin(), block.words.end());
-    if (Failed(QLatin1String(Monitor::kWriteOperation),
-               Modbus::WriteRegisters(sensor->ModbusAddress(), RM::BackgroundMonitor::Start, QLatin1String(Monitor::kWriteOperation),
-                                      values)))
+    if (Failed(QLatin1String(Monitor::kWriteOperation), Monitor::WriteBlock(sensor->ModbusAddress(), block)))
         return false;
     for (int k = 0; k < Monitor::kBoxes; ++k)
         limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
 
-    std::optional<int> line;
+    std::optional<bool> asserted;
     if (chkSetState[1]->isChecked())
-        line = 1;
+        asserted = true;
     else if (chkSetState[0]->isChecked())
-        line = 0;
-    if (line && Failed(QLatin1String(Monitor::kOutputOperation),
-                       Modbus::WriteRegisters(sensor->ModbusAddress(), RM::DigitalOutput::Register,
-                                              QLatin1String(Monitor::kOutputOperation), {double(*line)})))
+        asserted = false;
+    if (asserted && Failed(QLatin1String(Monitor::kOutputOperation), Monitor::WriteControlLine(sensor->ModbusAddress(), *asserted)))
         return false;
 
     sensor->QuerySensorStatus();

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QRadioButton;
 class QTableWidget;
 
@@ -66,6 +67,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMonitoring(QGridLayout& form, int& row);
+    void BuildLimits(QGridLayout& form, int& row);
+    void BuildControlLine(QGridLayout& form, int& row);
+    QTableWidget* BuildStageTable();
+    void BuildButtons();
+
     int channel() const;
     bool highFirst() const;
     double temperature() const;

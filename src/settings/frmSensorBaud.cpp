@@ -4,7 +4,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "sensor/RegisterMap.h"
 #include "settings/LineSettings.h"
 #include "shell/Main.h"
 
@@ -69,17 +68,6 @@ bool frmSensorBaud::Load(CSensor& sensor)
 
 void frmSensorBaud::cboBaud_Click() { cmdOK->setEnabled(cboBaud->currentIndex() != present_); }
 
-bool frmSensorBaud::reopen(const QString& settings)
-{
-    const std::optional<platform::SerialSettings> parsed = platform::SerialSettings::parse(settings);
-    platform::SerialLine& line = platform::serial();
-    if (!parsed || !line.isOpen())
-        return false;
-    const QString device = line.device();
-    line.close();
-    return line.open(device, *parsed, platform::Handshake::None);
-}
-
 void frmSensorBaud::cmdOK_Click()
 {
     CSensor* sensor = Sensor();
@@ -90,8 +78,7 @@ void frmSensorBaud::cmdOK_Click()
                                     platform::appTitle(), platform::Answer::OK) != platform::Answer::OK)
         return;
     const int address = sensor->ModbusAddress();
-    const StatusCode rc = Modbus::WriteRegisters(address, RegisterMap::BaudRate::Register,
-                                                 QLatin1String(RegisterMap::BaudRate::OpName), {double(entry)});
+    const StatusCode rc = SB::Write(address, entry);
     if (rc != stsOK) {
         showResult(QLatin1String(SB::kFailed) + QStringLiteral("\r\n") + STS::StatusText(rc));
         return;  // nothing changed: the dialog stays for another try
@@ -101,16 +88,13 @@ void frmSensorBaud::cmdOK_Click()
     // that speed.
     const QString before = portSettings();
     const QString after = SB::WithBaud(before, entry);
-    RegisterWords words(1, 0);
-    const QString test = QLatin1String(SB::kTestOperation);
-    if (reopen(after) && Modbus::ReadRegisters(address, 0, 1, words, test) == stsOK) {
+    if (SB::Prove(address, before, after)) {
         AppSettings::SaveText(kSection, kKey, after);
         if (Main* main = Main::instance())
             if (auto* panel = main->findChild<QLabel*>(QStringLiteral("BAUD")))
                 panel->setText(after);
         showResult(SB::SuccessText(entry));
     } else {
-        reopen(before);
         showResult(SB::UnprovedText(entry, before));
     }
     accept();

@@ -20,8 +20,5 @@ public:
     QPushButton* cmdOK = nullptr;
 
 private:
-    // Reopens the program's port with Settings; false when it cannot be opened so.
-    static bool reopen(const QString& settings);
-
     int present_ = 0;  // the entry the program talks at now
 };

@@ -1,10 +1,15 @@
 // The configuration dump's views as tables: raw words, the decoded new-layout block with its
-// status part, the old layout's block, and the clipboard text.
+// status part, the old layout's block, and the clipboard text; and the status block's read.
 
 #include "diagnostics/DumpViews.h"
 
+#include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Utils.h"
+
+#include "Crc.h"
+#include "Profiles.h"
+#include "TestEnv.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -371,4 +376,23 @@ TEST(DumpNumbers, ShortestSingle)
     EXPECT_EQ(ShortestSingle(1234567), QStringLiteral("1234567"));
     EXPECT_EQ(ShortestSingle(0.000125), QStringLiteral("0.000125"));
     EXPECT_EQ(ShortestSingle(0), QStringLiteral("0"));
+}
+
+TEST(DumpStatus, TheStatusBlockIsReadAfreshInOneRequest)
+{
+    testsupport::SimEnv env;
+    giRetries = 0;
+    sim::ModelInstrument& inst = static_cast<sim::ModelInstrument&>(env.bus.add(sim::makeInstrument(6, 5)));
+    const StatusWords status = ReadStatusWords(6);
+    EXPECT_TRUE(status.ok);
+    const std::vector<std::uint16_t> block = inst.statusBlock();
+    EXPECT_EQ(status.words, RegisterWords(block.begin(), block.end()));
+    EXPECT_EQ(env.takeRequests().last(), testsupport::hex(sim::withCrc(QByteArray::fromHex("0603FF00000A"))));
+
+    // A failed read gives ten zeros and no message: the view shows "n/a".
+    env.bus.pushFault(6, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
+    const StatusWords failed = ReadStatusWords(6);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.words, RegisterWords(10, 0));
+    EXPECT_TRUE(env.prompts.shown.empty());
 }

@@ -1,10 +1,14 @@
 // What the radio dialogs compute: time-out checks and the radio-awake rule, power saver modes,
-// the hop time, and the AT dialogue with a radio modem.
+// the hop time, and the AT dialogue with a radio modem; and what their registers carry.
 
 #include "radio/RadioSettings.h"
 
+#include "../sensor/SensorFixture.h"
+
+#include "link/Colors.h"
 #include "link/Globals.h"
 #include "platform/AppSettings.h"
+#include "sensor/DomainCodes.h"
 
 #include "RadioModule.h"
 #include "TestEnv.h"
@@ -164,4 +168,119 @@ TEST(RadioChannel, TheDialogueAndItsAnswers)
     EXPECT_EQ(RadioChannel::LeadingChannel("\r\n 4\r\nOK"), 4);
     EXPECT_EQ(RadioChannel::LeadingChannel("ERROR"), std::nullopt);
     EXPECT_EQ(RadioChannel::LeadingChannel("12"), 12);
+}
+
+// ---- The radio dialogs' registers on a simulated radio unit ----
+
+namespace {
+
+class RadioRegisters : public sensortest::SensorTest {
+protected:
+    static constexpr int kAddress = 5;
+    sim::ModelInstrument& box = add(kAddress, SensorModel::KORO);
+
+    RadioRegisters() { gbLogToWindow = true; }
+    QStringList brackets() const { return env.log.texts(Colors::LogMagenta); }
+};
+
+QStringList bracket(const QString& name)
+{
+    return {QStringLiteral("<<<<< ") + name + QStringLiteral(" <<<<<"), QStringLiteral(">>>>> ") + name + QStringLiteral(" >>>>>")};
+}
+
+}  // namespace
+
+TEST_F(RadioRegisters, EachSettingIsTheWordsOfItsRegisters)
+{
+    using sensortest::read;
+    using sensortest::write;
+    // Radio time-out 0xF509, switch time-outs 0xF501 and 0xF502, wake interval 0xF508 (quarter
+    // seconds), the radio module's role and hop time 0x0100 and 0x0101.
+    box.setRegs(0xF501, {0, 0x1234});
+    box.setReg(0xF508, 119);
+    box.setReg(0xF509, 30);
+    box.setRegs(0x0100, {3, 20});
+
+    KoroTimeouts::Values timeouts;
+    EXPECT_EQ(KoroTimeouts::Read(kAddress, timeouts), stsOK);
+    EXPECT_EQ(sent(), (QStringList{read(5, 0xF509, 1), read(5, 0xF501, 1), read(5, 0xF502, 1)}));
+    EXPECT_EQ(timeouts.radio, 30);
+    EXPECT_EQ(timeouts.switch1, 0);
+    EXPECT_EQ(timeouts.switch2, 0x1234);
+    EXPECT_EQ(brackets(), bracket(QStringLiteral("Read Koro Timeouts")));
+    env.log.clear();
+
+    EXPECT_EQ(KoroTimeouts::Write(kAddress, {65535, 45, 0}), stsOK);
+    EXPECT_EQ(sent(), (QStringList{write(5, 0xF509, {0xFFFF}), write(5, 0xF501, {45}), write(5, 0xF502, {0})}));
+    EXPECT_EQ(box.regs(0xF501, 2), (std::vector<std::uint16_t>{45, 0}));
+    EXPECT_EQ(box.reg(0xF509), 0xFFFF);
+    EXPECT_EQ(brackets(), bracket(QStringLiteral("Write Koro Timeouts")));
+    env.log.clear();
+
+    qint32 interval = -1;
+    EXPECT_EQ(PowerSaver::ReadInterval(kAddress, interval), stsOK);
+    EXPECT_EQ(interval, 119);
+    EXPECT_EQ(PowerSaver::WriteInterval(kAddress, 28800), stsOK);
+    EXPECT_EQ(sent(), (QStringList{read(5, 0xF508, 1), write(5, 0xF508, {0x7080})}));
+    EXPECT_EQ(brackets(), bracket(QStringLiteral("Read Koro Timeouts")) + bracket(QStringLiteral("KoroTimeouts")));
+    env.log.clear();
+
+    RfModule::Config config;
+    EXPECT_EQ(RfModule::ReadConfig(kAddress, config), stsOK);
+    EXPECT_EQ(config.role, 3);
+    EXPECT_EQ(config.hopTime, 20);
+    EXPECT_EQ(RfModule::WriteConfig(kAddress, {RfModule::HostRole, 40}), stsOK);
+    EXPECT_EQ(sent(), (QStringList{read(5, 0x0100, 2), write(5, 0x0100, {0, 40})}));
+    EXPECT_EQ(box.regs(0x0100, 2), (std::vector<std::uint16_t>{0, 40}));
+    // The module's registers are read and written outside any operation.
+    EXPECT_TRUE(brackets().isEmpty());
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
+{
+    using sensortest::read;
+    using sensortest::write;
+    giRetries = 0;
+    box.setRegs(0xF501, {7, 8});
+    box.setReg(0xF509, 9);
+    struct Case {
+        const char* what;
+        int failing;  // the register whose request gets no reply
+        std::function<StatusCode()> exchange;
+        QStringList frames;
+        int boxes;  // message boxes the link shows itself
+    };
+    KoroTimeouts::Values timeouts{1, 2, 3};
+    qint32 interval = 4;
+    RfModule::Config config{5, 6};
+    const std::vector<Case> cases = {
+        {"time-outs read", 0xF501, [&] { return KoroTimeouts::Read(kAddress, timeouts); },
+         {read(5, 0xF509, 1), read(5, 0xF501, 1)}, 0},
+        {"time-outs write", 0xF501, [&] { return KoroTimeouts::Write(kAddress, {10, 11, 12}); },
+         {write(5, 0xF509, {10}), write(5, 0xF501, {11})}, 0},
+        {"wake interval read", 0xF508, [&] { return PowerSaver::ReadInterval(kAddress, interval); }, {read(5, 0xF508, 1)}, 0},
+        {"wake interval write", 0xF508, [&] { return PowerSaver::WriteInterval(kAddress, 20); },
+         {write(5, 0xF508, {20})}, 1},
+        {"module read", 0x0101, [&] { return RfModule::ReadConfig(kAddress, config); }, {read(5, 0x0100, 2)}, 0},
+        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 1},
+    };
+    for (const Case& c : cases) {
+        env.prompts.shown.clear();
+        failRegisters(kAddress, c.failing, c.failing);
+        EXPECT_NE(c.exchange(), stsOK) << c.what;
+        EXPECT_EQ(sent(), c.frames) << c.what;
+        EXPECT_EQ(int(env.prompts.shown.size()), c.boxes) << c.what;
+        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        env.bus.clearFaults();
+    }
+    // What was read before the failure is not handed out; the write stopped at its failure (the
+    // unit took the unanswered write).
+    EXPECT_EQ(timeouts.radio, 1);
+    EXPECT_EQ(timeouts.switch1, 2);
+    EXPECT_EQ(timeouts.switch2, 3);
+    EXPECT_EQ(interval, 4);
+    EXPECT_EQ(config.role, 5);
+    EXPECT_EQ(config.hopTime, 6);
+    EXPECT_EQ(box.regs(0xF501, 2), (std::vector<std::uint16_t>{11, 8}));
 }

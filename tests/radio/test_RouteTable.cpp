@@ -3,6 +3,8 @@
 
 #include "radio/RouteTable.h"
 
+#include "../sensor/SensorFixture.h"
+
 #include "link/Globals.h"
 
 #include "Crc.h"
@@ -86,6 +88,48 @@ TEST(RouteTable, UploadMapReadsTheHostsRegisters)
     // What a write of the packed table puts into the host reads back the same.
     EXPECT_EQ(Modbus::WriteWords(1, 0x0200, 256, RadioMap::PackRouteTable(map), QStringLiteral("Map"), true), stsOK);
     EXPECT_EQ(host.routes()[1], (std::vector<int>{12, 4, 6, 0, 0, 0, 0, 0}));
+}
+
+TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
+{
+    testsupport::SimEnv env;
+    giRetries = 0;
+    sim::RadioHost& host = addHost(env);
+    RouteTable map;
+    const std::vector<int> route0{120, 5, 7};  // a sensor behind radios 5 and 7
+    for (std::size_t i = 0; i < route0.size(); ++i)
+        map.set(0, static_cast<int>(i), route0[i]);
+    map.set(1, 0, 9);
+    map.set(1, 1, 5);
+    map.set(63, 7, 250);
+    std::vector<int> words(256, 0);
+    words[0] = 0x0578;  // 5 above 120
+    words[1] = 0x0007;
+    words[4] = 0x0509;
+    words[255] = 0xFA00;
+    const auto part = [&](int from, int count) { return std::vector<int>(words.begin() + from, words.begin() + from + count); };
+
+    // The requests without the wake-up broadcast before the first.
+    const auto requests = [&env] {
+        QStringList out;
+        for (const QString& f : env.takeRequests())
+            if (!f.startsWith(QLatin1String("00 40")))
+                out << f;
+        return out;
+    };
+
+    ASSERT_EQ(RadioMap::DownloadMap(map), stsOK);
+    EXPECT_EQ(requests(), (QStringList{sensortest::writeWords(1, 0x0200, part(0, 96)), sensortest::writeWords(1, 0x0260, part(96, 96)),
+                                   sensortest::writeWords(1, 0x02C0, part(192, 64))}));
+    EXPECT_EQ(host.routes()[0], (std::vector<int>{120, 5, 7, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(host.routes()[1], (std::vector<int>{9, 5, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(env.prompts.shown.empty());
+
+    // A write the host does not answer stops there and is shown by the link.
+    env.bus.pushFault(1, sim::Fault{sim::Fault::NoReply, 0, 1, {}}.onRegisters(0x0260, 0x0260));
+    EXPECT_NE(RadioMap::DownloadMap(RouteTable{}), stsOK);
+    EXPECT_EQ(requests().size(), 2);
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
 }
 
 TEST(RouteTable, AFailedReadIsShownAndLeavesTheTableEmpty)

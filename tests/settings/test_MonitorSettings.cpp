@@ -1,7 +1,11 @@
 // The background monitor's rules: where the limits sit in the block, the flag bits, the order
-// check and the interval texts.
+// check and the interval texts; and the block and the control line on an instrument.
 
 #include "settings/MonitorSettings.h"
+
+#include "../sensor/SensorFixture.h"
+
+#include "sensor/DomainCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,39 @@ TEST(MonitorRules, IntervalTexts)
     EXPECT_FALSE(Monitor::IntervalWord(65536));
     EXPECT_FALSE(Monitor::IntervalWord(Monitor::ParseInterval(QStringLiteral("18:12:16"))));
     EXPECT_FALSE(Monitor::IntervalWord(Monitor::ParseInterval(QStringLiteral("-5"))));
+}
+
+class MonitorRegisters : public sensortest::SensorTest {};
+
+TEST_F(MonitorRegisters, TheBlockAndTheControlLineAsTheirWords)
+{
+    using sensortest::read;
+    using sensortest::write;
+    giRetries = 0;
+    sim::ProfileOptions options;
+    options.firmware = 0x0100;  // the digital output is fitted up to firmware 1.0
+    sim::ModelInstrument& inst = add(4, SensorModel::Pelagix, options);
+    // Interval, flags, channel position, sense, then the four limits (-200 as its 16-bit word).
+    inst.setRegs(0xFC10, {5, 1, 2, 1, 100, 0xFF38, 300, 0xFFFF});
+
+    Monitor::Block block;
+    EXPECT_EQ(Monitor::ReadBlock(4, block), stsOK);
+    EXPECT_EQ(block.words, (std::array<qint32, 8>{5, 1, 2, 1, 100, 0xFF38, 300, 0xFFFF}));
+    block.words = {65535, 3, 0, 0, 0x8000, 1, 0x7FFF, 0xFFFE};
+    EXPECT_EQ(Monitor::WriteBlock(4, block), stsOK);
+    EXPECT_EQ(Monitor::WriteControlLine(4, true), stsOK);
+    EXPECT_TRUE(inst.state.digitalOut);
+    EXPECT_EQ(Monitor::WriteControlLine(4, false), stsOK);
+    EXPECT_FALSE(inst.state.digitalOut);
+    EXPECT_EQ(sent(), (QStringList{read(4, 0xFC10, 8), write(4, 0xFC10, {0xFFFF, 3, 0, 0, 0x8000, 1, 0x7FFF, 0xFFFE}),
+                                   write(4, 0xFC20, {1}), write(4, 0xFC20, {0})}));
+    EXPECT_EQ(inst.regs(0xFC10, 8), (std::vector<std::uint16_t>{0xFFFF, 3, 0, 0, 0x8000, 1, 0x7FFF, 0xFFFE}));
+
+    // A block that cannot be read hands out nothing.
+    failRegisters(4, 0xFC17, 0xFC17);
+    EXPECT_NE(Monitor::ReadBlock(4, block), stsOK);
+    EXPECT_EQ(block.words[0], 65535);
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 }  // namespace

@@ -204,6 +204,48 @@ protected:
     QString portSettings() { return AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings")); }
 };
 
+TEST_F(BaudTest, TheFilteringLevelIsOneRegister)
+{
+    giRetries = 0;
+    env.bus.find(kAddress)->setReg(0xFC10, 6);
+    int level = -1;
+    EXPECT_EQ(FilteringLevel::Read(kAddress, level), stsOK);
+    EXPECT_EQ(level, 6);
+    EXPECT_EQ(FilteringLevel::Write(kAddress, 2), stsOK);
+    EXPECT_EQ(sent(), (QStringList{read(kAddress, 0xFC10, 1), write(kAddress, 0xFC10, {2})}));
+    EXPECT_EQ(env.bus.find(kAddress)->reg(0xFC10), 2);
+
+    failNext(kAddress, 0xFC10, 0xFC10);
+    EXPECT_NE(FilteringLevel::Read(kAddress, level), stsOK);
+    EXPECT_EQ(level, 6);
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(BaudTest, TheSpeedIsProvedByAnAnswerAtTheNewSpeed)
+{
+    giRetries = 0;
+    EXPECT_EQ(SensorBaud::Write(kAddress, 1), stsOK);
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC20, {1})});
+    EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
+
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* after;
+        bool proved;
+        bool asked;  // register 0 was asked for at the speed of After
+    };
+    // In order: the line is where the case before left it.
+    for (const Case& c : {Case{"an answer at the new speed", "38400,n,8,1", "19200,n,8,1", true, true},
+                          Case{"silence at another speed: back to before", "19200,n,8,1", "9600,n,8,1", false, true},
+                          Case{"settings no port takes: back to before", "19200,n,8,1", "fast,n,8,1", false, false}}) {
+        EXPECT_EQ(SensorBaud::Prove(kAddress, QLatin1String(c.before), QLatin1String(c.after)), c.proved) << c.what;
+        EXPECT_EQ(env.line.settings().baud, 19200) << c.what;
+        EXPECT_EQ(sent(), c.asked ? QStringList{read(kAddress, 0, 1)} : QStringList{}) << c.what;
+    }
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
 TEST_F(BaudTest, TheChangeIsProvedAtTheNewSpeedAndThePortFollows)
 {
     frmSensorBaud d;
