@@ -5,7 +5,7 @@
 // added; a node always follows its parent. This file holds the tree, its translation to and from
 // the host's route table, and the radio map file (".map"), all without widgets.
 
-#include "radio/RouteTable.h"
+#include "sensor/RouteTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
-#include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
 
 #include <QApplication>
@@ -437,8 +436,8 @@ bool frmMonitorSettings::WriteSettings()
         return false;
 
     sensor->QuerySensorStatus();
-    if (frmSensor* window = frmSensor::Instance(); window && frmSensor::Loaded())
-        window->DisplayStatus();
+    if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())
+        window.DisplayStatus();
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "settings/LineSettings.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,9 +105,7 @@ void frmSensorBaud::cmdOK_Click()
     const QString test = QLatin1String(SB::kTestOperation);
     if (reopen(after) && Modbus::ReadRegisters(address, 0, 1, words, test) == stsOK) {
         AppSettings::SaveText(kSection, kKey, after);
-        if (Main* main = Main::instance())
-            if (auto* panel = main->findChild<QLabel*>(QStringLiteral("BAUD")))
-                panel->setText(after);
+        services::mainWindow().ShowLineSettings(after);
         showResult(SB::SuccessText(entry));
     } else {
         reopen(before);

@@ -1,4 +1,4 @@
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 #include "link/Globals.h"
 #include "link/Utils.h"
