@@ -1,0 +1,167 @@
+#include "platform/widgets/SettingsDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace widgets {
+
+SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption, const QString& bannerText, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setModal(true);
+
+    auto* outer = new QVBoxLayout(this);
+    lblSensor = new QLabel(this);
+    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    outer->addWidget(lblSensor);
+
+    body_ = new QVBoxLayout;
+    outer->addLayout(body_);
+    outer->addStretch(1);
+
+    panel_ = new QHBoxLayout;
+    lblNoSessions = new QLabel(bannerText, this);
+    lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
+    lblNoSessions->setAlignment(Qt::AlignCenter);
+    lblNoSessions->setWordWrap(true);
+    lblNoSessions->setAutoFillBackground(true);
+    QPalette banner = lblNoSessions->palette();
+    banner.setColor(QPalette::Window, QColor(255, 0, 0));
+    banner.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    lblNoSessions->setPalette(banner);
+    lblNoSessions->hide();
+    lblNoSessions->installEventFilter(this);
+    panel_->addWidget(lblNoSessions, 1);
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdCancel, &QPushButton::clicked, this, &SettingsDialog::cmdCancel_Click);
+    panel_->addWidget(cmdCancel);
+    outer->addLayout(panel_);
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+QPushButton* SettingsDialog::addButton(const QString& name, const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    panel_->insertWidget(panel_->indexOf(cmdCancel), button);
+    return button;
+}
+
+void SettingsDialog::ShowModal()
+{
+    for (QLineEdit* box : selectAll_)
+        if (box->isVisible() || !isVisible())
+            box->selectAll();
+    exec();
+}
+
+void SettingsDialog::reject() { cmdCancel_Click(); }
+
+void SettingsDialog::cmdCancel_Click() { done(QDialog::Rejected); }
+
+void SettingsDialog::SelectAllOnFocus(QLineEdit* box)
+{
+    selectAll_.push_back(box);
+    box->installEventFilter(this);
+}
+
+void SettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check)
+{
+    checks_.push_back({box, std::move(check)});
+    box->installEventFilter(this);
+}
+
+bool SettingsDialog::runCheck(const Check& check)
+{
+    checking_ = true;
+    const bool ok = check.check();
+    checking_ = false;
+    if (!ok) {
+        check.box->setFocus();
+        check.box->selectAll();
+    }
+    return ok;
+}
+
+bool SettingsDialog::CheckAll()
+{
+    for (const Check& check : checks_)
+        if (!runCheck(check))
+            return false;
+    return true;
+}
+
+void SettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
+{
+    box->setText(text);  // not a user's edit: clears the box's modified flag
+    for (Kept& k : kept_)
+        if (k.box == box) {
+            k.text = text;
+            k.value = value;
+            return;
+        }
+    kept_.push_back({box, text, value});
+}
+
+std::optional<double> SettingsDialog::KeptValue(const QLineEdit* box) const
+{
+    for (const Kept& k : kept_)
+        if (k.box == box && !box->isModified() && box->text() == k.text)
+            return k.value;
+    return std::nullopt;
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblNoSessions && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            lblNoSessions_Click();
+        return false;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box)
+        return QDialog::eventFilter(watched, event);
+    const bool selects = std::find(selectAll_.begin(), selectAll_.end(), box) != selectAll_.end();
+    if (event->type() == QEvent::FocusIn && selects) {
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    } else if (event->type() == QEvent::FocusOut) {
+        if (selects)
+            box->selectAll();
+        // Moving on to another input checks the box left; a button checks nothing here (a
+        // commit checks every box itself, Cancel none).
+        QWidget* next = QApplication::focusWidget();
+        const bool toInput = next && next != box && isAncestorOf(next) && !qobject_cast<QAbstractButton*>(next);
+        if (toInput && !checking_) {
+            for (const Check& check : checks_) {
+                if (check.box != box)
+                    continue;
+                const Check copy = check;
+                QTimer::singleShot(0, this, [this, copy] {
+                    if (!checking_ && isVisible())
+                        runCheck(copy);
+                });
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace widgets
