@@ -2,7 +2,7 @@
 // whole and in order, and the group is found by its kind in any letter case.
 
 #include "sensor/ReferenceFile.h"
-#include "shell/Solutions.h"
+#include "sensor/Solutions.h"
 
 #include <cstddef>
 #include <cstdint>

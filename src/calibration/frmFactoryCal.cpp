@@ -2,7 +2,6 @@
 
 #include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalOverride.h"
-#include "diagnostics/frmDebugMath.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
@@ -13,8 +12,8 @@
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/ui/StandardDialog.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/ShellGlobals.h"
+#include "sensor/Solutions.h"
+#include "shell/Services.h"
 #include "sensor/SensorUtils.h"
 
 #include <QApplication>
@@ -449,11 +448,13 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
         tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
         msUndoText[k] = txtCalValue[k]->text();
     }
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+    if (DebugMathShowsSensor()) {
+        services::Diagnostics& math = services::diagnostics();
         for (int i = 1; i < mlItemCount; ++i) {
-            frmDebugMath::DisplayText(-1, i + 11, mSensor->AdvancedCalLabel(ch, i));
-            frmDebugMath::DisplayValue(ch, i + 11, mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i) + 1);
+            math.DebugMathText(-1, i + 11, mSensor->AdvancedCalLabel(ch, i));
+            math.DebugMathValue(ch, i + 11, mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i) + 1);
         }
+    }
     lblCalc[1]->setText(QStringLiteral("Ref ") + msMeasureUnits + QLatin1Char(':'));
     settingUp_ = false;
 }
@@ -802,11 +803,11 @@ void frmFactoryCal::cmdOK_Click()
     const StatusCode reread = s.QueryAdvancedCal();
     if (reread != stsOK)
         STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
-    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr)
-        window->Clear();
+    if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())
+        window.Clear();
     s.Refresh();
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
-        frmDebugMath::Display(mSensor);
+    if (DebugMathShowsSensor())
+        services::diagnostics().DebugMath(mSensor);
     hooks::mainWindow().SetEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
     disconnect(&s, nullptr, this, nullptr);

@@ -2,7 +2,6 @@
 
 #include "calibration/ui/CalOverride.h"
 #include "calibration/frmCalMeasure.h"
-#include "diagnostics/frmDebugMath.h"
 #include "link/Colors.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
@@ -17,7 +16,6 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/Units.h"
 #include "sensor/ui/StandardDialog.h"
-#include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
 #include "sensor/SensorUtils.h"
 
@@ -428,10 +426,12 @@ void frmFieldCal::SavePage()
     if (convert && mdCal.has(ch, 2))
         mdCal.at(ch, 2) = offset.value_or(storedOffset);
 
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
+    if (DebugMathShowsSensor()) {
+        services::Diagnostics& math = services::diagnostics();
         for (int i = 1; i < mlItemCount; ++i)
-            frmDebugMath::DisplayValue(ch, frmDebugMath::FieldOffset() + i, mdCal.value(ch, i),
-                                       mSensor->FieldCalDecPlaces(ch, i) + 2);
+            math.DebugMathValue(ch, math.DebugMathFieldOffset() + i, mdCal.value(ch, i),
+                                mSensor->FieldCalDecPlaces(ch, i) + 2);
+    }
 }
 
 void frmFieldCal::SetItemBox(int index, const QString& text) { txtCalValue[static_cast<std::size_t>(index)]->setText(text); }
@@ -607,14 +607,15 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
         msUndoText[k] = txtCalValue[k]->text();
     }
 
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor) {
+    if (DebugMathShowsSensor()) {
+        services::Diagnostics& math = services::diagnostics();
         for (int i = 1; i < mlItemCount; ++i) {
-            const int r = frmDebugMath::FieldOffset() + i;
+            const int r = math.DebugMathFieldOffset() + i;
             if (i <= 10 && !lblCal[static_cast<std::size_t>(i)]->text().trimmed().isEmpty()) {
-                frmDebugMath::DisplayText(-1, r, mSensor->FieldCalLabel(ch, i));
-                frmDebugMath::DisplayValue(ch, r, mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i) + 2);
+                math.DebugMathText(-1, r, mSensor->FieldCalLabel(ch, i));
+                math.DebugMathValue(ch, r, mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i) + 2);
             } else {
-                frmDebugMath::DisplayText(-1, r, QString());
+                math.DebugMathText(-1, r, QString());
             }
         }
     }
@@ -1128,9 +1129,9 @@ void frmFieldCal::cmdOK_Click()
     pushedUnits_.clear();
     s.QueryChannelInfoBlock();
     s.QueryFieldCal();
-    if (frmSensor* window = frmSensor::Loaded() ? frmSensor::Instance() : nullptr) {
-        window->DisplayStatus();
-        window->GridInit();
+    if (services::SensorWindow& window = services::sensorWindow(); window.Loaded()) {
+        window.DisplayStatus();
+        window.GridInit();
     }
     hooks::mainWindow().SetEnabled(true);
     disconnect(&s, nullptr, this, nullptr);

@@ -10,7 +10,7 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
-#include "shell/ShellGlobals.h"
+#include "sensor/Solutions.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -555,35 +555,6 @@ void ExportTable::RecordLine(qint32 rec, CellRow& cells) const
         const QString format = QStringLiteral("00.###");
         cells.push_back(Cell::makeDate(baro, Utils::FormatDateTimeFraction(baro, format), format));
     }
-}
-
-// ---- Paths -----------------------------------------------------------------------------------------
-
-QString CsvPath(const QString& fileName, int filterIndex)
-{
-    QString path = fileName;
-    if (filterIndex == 2)
-        path += QStringLiteral(".csv");
-    if (!path.right(4).toUpper().endsWith(QLatin1String(".CSV")))
-        path += QStringLiteral(".csv");
-    return path;
-}
-
-QString WorkbookPath(const QString& fileName)
-{
-    const QString upper = fileName.toUpper();
-    if (upper.endsWith(QLatin1String(".XLSX")))
-        return fileName;
-    if (upper.endsWith(QLatin1String(".XLS")))
-        return fileName + QLatin1Char('x');
-    return fileName + QStringLiteral(".xlsx");
-}
-
-QString ProposedExportName(const QString& dataFile)
-{
-    const QString name = Utils::FileNameOf(dataFile);
-    const int dot = name.indexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
 }
 
 // ---- CSV -------------------------------------------------------------------------------------------

@@ -81,16 +81,6 @@ private:
 // blank in front of a value that is not negative.
 QString PlainNumberText(double value);
 
-// The CSV file a target name gives: FilterIndex 2 appends ".csv"; then ".csv" is appended unless
-// the name already ends in it (any case).
-QString CsvPath(const QString& fileName, int filterIndex);
-// The workbook a target name gives: ".xlsx" kept, ".xls" made ".xlsx", anything else gets
-// ".xlsx" appended.
-QString WorkbookPath(const QString& fileName);
-// The export name proposed for a data file: its file name cut before the first "."; the whole
-// name when it holds none.
-QString ProposedExportName(const QString& dataFile);
-
 // One CSV line (without its line end): cells joined by ",", a cell holding a comma, a double
 // quote, CR or LF (or marked quoted) written between double quotes with inner quotes doubled,
 // and text from an instrument or a file that starts with "=", "+", "-", "@", a tab or a CR given

@@ -7,9 +7,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
-#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QApplication>
@@ -110,7 +108,7 @@ bool frmData::Display(const QString& fileName)
     if (!gWindow) {
         auto* w = new frmData;
         gWindow = w;
-        look::AddChildFrame(w, QIcon(), [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); });
+        services::mainWindow().AddChild(w, QIcon(), [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); }, {});
         w->Form_Load();
     }
     frmData* w = gWindow;
@@ -234,11 +232,7 @@ void frmData::buildControls()
 
 int frmData::fontPoints() const { return static_cast<int>(std::lround(font().pointSizeF())); }
 
-void frmData::configureFileMenus(bool fileOpen)
-{
-    if (Main* main = Main::instance())
-        main->ConfigureFileMenus(fileOpen);
-}
+void frmData::configureFileMenus(bool fileOpen) { services::mainWindow().ConfigureFileMenus(fileOpen); }
 
 void frmData::Form_Load()
 {
@@ -252,8 +246,7 @@ void frmData::Form_Load()
     framInfo->hide();
     setWindowTitle(QStringLiteral("File Display"));
     configureFileMenus(false);
-    if (Main* main = Main::instance())
-        main->ShowFontSize(fontPoints());
+    services::mainWindow().ShowFontSize(fontPoints());
     SetFontSize(fontPoints());
     Timer1->start();
     loaded_ = true;
@@ -261,18 +254,16 @@ void frmData::Form_Load()
 
 void frmData::Form_Activate()
 {
-    if (Main* main = Main::instance()) {
-        main->ShowFontSize(fontPoints());
-        main->ConfigureFileMenus(mRecordCount > 0);
-    }
+    services::MainWindow& main = services::mainWindow();
+    main.ShowFontSize(fontPoints());
+    main.ConfigureFileMenus(mRecordCount > 0);
 }
 
 void frmData::Form_Deactivate()
 {
-    if (Main* main = Main::instance()) {
-        main->HideFontSize();
-        main->ConfigureFileMenus(false);
-    }
+    services::MainWindow& main = services::mainWindow();
+    main.HideFontSize();
+    main.ConfigureFileMenus(false);
 }
 
 void frmData::BringToFront()
@@ -281,8 +272,7 @@ void frmData::BringToFront()
         if (frame->isMinimized())
             frame->showNormal();
         frame->raise();
-        if (Main* main = Main::instance())
-            main->mdiArea()->setActiveSubWindow(frame);
+        services::mainWindow().SetActiveChild(frame);
     }
     picFocus->setFocus();
 }
@@ -320,8 +310,7 @@ void frmData::Form_Unload()
     Utils::SaveFormPosition(frame, QStringLiteral("Data"));
     if (lastPanel1 == kReading || lastPanel1 == kRead)
         setStatus(QString(), QString());
-    if (Main* main = Main::instance())
-        main->HideFontSize();
+    services::mainWindow().HideFontSize();
     if (gWindow == this)
         gWindow = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "datafiles/frmData.h"
 
+#include "datafiles/ExportPaths.h"
 #include "datafiles/ExportTable.h"
 #include "datafiles/WorkbookExport.h"
 #include "link/Globals.h"
@@ -12,7 +13,6 @@
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
-#include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 
 #include <QFile>

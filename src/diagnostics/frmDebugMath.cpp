@@ -12,7 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "sensor/CSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ CSensor* frmDebugMath::CurrentSensor() { return gWindow ? gWindow->mSensor.data(
 int frmDebugMath::FieldOffset() { return gWindow ? gWindow->model_.fieldOffset : 0; }
 int frmDebugMath::Channel() { return gWindow ? gWindow->channel_ : 0; }
 
-frmDebugMath::frmDebugMath() : QWidget(Main::instance(), Qt::Tool)
+frmDebugMath::frmDebugMath() : QWidget(services::mainWindow().Widget(), Qt::Tool)
 {
     setObjectName(QStringLiteral("frmDebugMath"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -8,7 +8,6 @@
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -35,6 +34,15 @@ public:
     bool DebugMathLoaded() override { return frmDebugMath::Loaded(); }
     void DebugMath(CSensor* sensor) override { frmDebugMath::Display(sensor); }
     CSensor* DebugMathSensor() override { return frmDebugMath::CurrentSensor(); }
+    void DebugMathValue(int param, int index, double value, int places) override
+    {
+        frmDebugMath::DisplayValue(param, index, value, places);
+    }
+    bool DebugMathText(int param, int index, const QString& text) override
+    {
+        return frmDebugMath::DisplayText(param, index, text);
+    }
+    int DebugMathFieldOffset() override { return frmDebugMath::FieldOffset(); }
     void Dump(CSensor& sensor, const QString& view) override { frmDump::Display(sensor, view); }
 };
 DiagnosticsService gService;
@@ -116,7 +124,7 @@ frmDump* frmDump::Ensure()
     return gDump;
 }
 
-frmDump::frmDump() : QWidget(Main::instance(), Qt::Tool)
+frmDump::frmDump() : QWidget(services::mainWindow().Widget(), Qt::Tool)
 {
     setObjectName(QStringLiteral("frmDump"));
     setAttribute(Qt::WA_DeleteOnClose);

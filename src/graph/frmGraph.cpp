@@ -11,7 +11,6 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -20,7 +19,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -141,17 +139,15 @@ QRect frmGraph::firstPlace() const
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect whole = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     QRect place(whole.left(), whole.top(), whole.width(), int(0.66 * whole.height()));
-    if (const Main* main = Main::instance(); main && main->isVisible() && main->mdiArea()) {
-        const QWidget* area = main->mdiArea();
-        const QPoint corner = area->mapToGlobal(QPoint(0, 0));
-        place = QRect(corner, QSize(std::max(area->width(), 400), std::min(place.height(), std::max(area->height(), 300))));
-    }
+    if (const std::optional<QRect> area = services::mainWindow().ChildArea())
+        place = QRect(area->topLeft(),
+                      QSize(std::max(area->width(), 400), std::min(place.height(), std::max(area->height(), 300))));
     return place;
 }
 
 // ---- Construction ----------------------------------------------------------------------------------
 
-frmGraph::frmGraph() : QMainWindow(Main::instance(), Qt::Window)
+frmGraph::frmGraph() : QMainWindow(services::mainWindow().Widget(), Qt::Window)
 {
     graphFont_ = look::SansFont(8.25);
     buildControls();
@@ -504,12 +500,8 @@ void frmGraph::mnuViewDataWindow_Click()
         data.SetFocus();
     // The File Display window lives in the main window, which this window may cover: the main
     // window comes to the front with it.
-    if (data.Loaded()) {
-        if (Main* main = Main::instance()) {
-            main->raise();
-            main->activateWindow();
-        }
-    }
+    if (data.Loaded())
+        services::mainWindow().BringToFront();
 }
 
 void frmGraph::setCaption(const QString& title) { setWindowTitle(QStringLiteral("Plot - ") + title); }

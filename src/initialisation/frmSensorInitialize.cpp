@@ -8,7 +8,6 @@
 #include "platform/Prompts.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 
 #include <QApplication>
@@ -36,8 +35,7 @@ InitialisationService gService;
 // A dial-out connection is open: the chooser names a connection of the table, not a port.
 bool dialOutConnected()
 {
-    Main* main = Main::instance();
-    return gbConnected && main && main->cboCommSelect() && main->cboCommSelect()->currentData().toInt() > 0;
+    return gbConnected && services::mainWindow().ChosenConnection() > 0;
 }
 
 // Asked when the dialog opens and again at OK and at Clear: a scan in between may have found

@@ -1,8 +1,10 @@
 #pragma once
 
-// The few calls the link makes into windows that live in the ui library (the main window's
-// status bar and lights, the communication log window, the Sensor window). The windows install
-// themselves here when they load; until then the calls do nothing.
+// The few calls the link and the core make into windows that live in the ui library (the main
+// window's status bar, lights, indicators, progress bar and port choice, the communication log
+// window, the Sensor window). The windows install themselves here when they load; until then the
+// calls do nothing. The shell's services (shell/Services.h) extend the main window and the Sensor
+// window with what only other windows need.
 
 #include <QString>
 
@@ -30,6 +32,29 @@ public:
     virtual void ShowPowerOn(bool visible) { (void)visible; }
     // Whether the main window accepts input (an erase of all sessions runs with it disabled).
     virtual void SetEnabled(bool enabled) { (void)enabled; }
+    // True from the first step of start-up until the first step of shutdown.
+    virtual bool Loaded() const { return false; }
+
+    // The red banner under the child windows that says a dial-out connection is up.
+    virtual void ShowDialout(bool visible) { (void)visible; }
+    // The line settings the status bar's BAUD panel shows ("38400,n,8,1").
+    virtual void ShowLineSettings(const QString& settings) { (void)settings; }
+
+    // The progress bar under the child windows (hidden until shown; it counts from 0). A value
+    // outside 0..maximum is ignored and leaves the bar as it was.
+    virtual void ShowProgress(bool visible) { (void)visible; }
+    virtual void SetProgressMaximum(int maximum) { (void)maximum; }
+    virtual int ProgressMaximum() const { return 0; }
+    virtual void SetProgressValue(int value) { (void)value; }
+    virtual void SetProgressToolTip(const QString& text) { (void)text; }
+
+    // The port and connection chooser. Its current entry: the port number its text ends in
+    // ("COM 7": 7; 0 for "-None-" and "<more ports>"), and the row (from 1) of the dial-out
+    // connection it names, 0 for a port. ComPort: the port number of the applied port entry, 0
+    // for a connection, "-None-" or no choice.
+    virtual int ChosenPort() const { return 0; }
+    virtual int ChosenConnection() const { return 0; }
+    virtual int ComPort() const { return 0; }
 };
 
 class LogWindow {

@@ -6,7 +6,7 @@
 // the host's route table, and the radio map file (".map"), all without widgets.
 
 #include "link/RadioHost.h"
-#include "radio/RouteTable.h"
+#include "sensor/RouteTable.h"
 
 #include <QByteArray>
 #include <QString>

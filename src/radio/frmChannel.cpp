@@ -5,7 +5,7 @@
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
 #include "shell/CommPorts.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -97,16 +97,16 @@ bool frmChannel::openPort()
 {
     if (platform::serial().isOpen())
         return true;
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
     QString error;
-    if (main) {
-        main->MSComm1.setCommPort(CommPorts::NumberOfEntry(main->cboCommSelect()->currentText()));
-        main->MSComm1.setSettings(
+    if (CommControl* port = main.Port()) {
+        port->setCommPort(main.ChosenPort());
+        port->setSettings(
             AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("38400,n,8,1")));
-        main->MSComm1.Handshaking = platform::Handshake::None;
-        if (main->MSComm1.Open())
+        port->Handshaking = platform::Handshake::None;
+        if (port->Open())
             return true;
-        error = main->MSComm1.errorString();
+        error = port->errorString();
     }
     platform::prompts().warning(QStringLiteral("Unable to open the serial port.") +
                                     (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
@@ -118,8 +118,8 @@ void frmChannel::closePortUnlessConnected()
 {
     if (gbConnected || !platform::serial().isOpen())
         return;
-    if (Main* main = Main::instance())
-        main->MSComm1.Close();
+    if (CommControl* port = services::mainWindow().Port())
+        port->Close();
     else
         platform::serial().close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 #include <array>
 

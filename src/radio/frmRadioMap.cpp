@@ -7,7 +7,7 @@
 #include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
 #include "shell/CommPorts.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -48,16 +48,17 @@ QIcon imageOf(const QString& image)
 
 bool frmRadioMap::OpenPortIfClosed()
 {
-    Main* main = Main::instance();
-    if (!main)
+    services::MainWindow& main = services::mainWindow();
+    CommControl* port = main.Port();
+    if (!port)
         return false;
-    if (main->MSComm1.PortOpen())
+    if (port->PortOpen())
         return true;
-    main->MSComm1.setCommPort(CommPorts::NumberOfEntry(main->cboCommSelect()->currentText()));
-    main->MSComm1.setSettings(
+    port->setCommPort(main.ChosenPort());
+    port->setSettings(
         AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("38400,n,8,1")));
-    main->MSComm1.Handshaking = platform::Handshake::None;
-    if (!main->MSComm1.Open())
+    port->Handshaking = platform::Handshake::None;
+    if (!port->Open())
         return false;
     PortOpenedHere = true;
     return true;
@@ -198,8 +199,8 @@ frmRadioMap::~frmRadioMap()
 {
     // The port goes back to how the window found it.
     if (PortOpenedHere && platform::serial().isOpen()) {
-        if (Main* main = Main::instance())
-            main->MSComm1.Close();
+        if (CommControl* port = services::mainWindow().Port())
+            port->Close();
         else
             platform::serial().close();
     }

@@ -8,7 +8,7 @@
 // instrument answers.
 
 #include "link/STS.h"
-#include "radio/RouteTable.h"
+#include "sensor/RouteTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QComboBox>
@@ -20,20 +20,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
 
 namespace {
 void enableTree(bool enabled)
 {
     if (frmSensor* w = frmSensor::Instance())
-        if (auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("Tree")))
-            tree->setEnabled(enabled);
+        w->SetTreeEnabled(enabled);
 }
 }  // namespace
 
 void frmAddress::Display(CSensor& Sensor)
 {
-    frmAddress dialog(Sensor, Main::instance());
+    frmAddress dialog(Sensor, services::mainWindow().Widget());
     if (dialog.Ready())
         dialog.exec();
 }
@@ -104,8 +102,7 @@ frmAddress::~frmAddress()
 {
     // Closing in any way lets go of the instrument and gives the main window back.
     sensor_ = nullptr;
-    if (Main* main = Main::instance())
-        main->SetEnabled(true);
+    services::mainWindow().SetEnabled(true);
 }
 
 int frmAddress::selectedAddress() const

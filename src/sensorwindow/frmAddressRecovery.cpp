@@ -5,7 +5,7 @@
 #include "platform/Platform.h"
 #include "sensorwindow/AddressRecovery.h"
 #include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QCloseEvent>
@@ -44,7 +44,7 @@ void frmAddressRecovery::Display()
 
 frmAddressRecovery* frmAddressRecovery::Instance() { return gWindow; }
 
-frmAddressRecovery::frmAddressRecovery() : QWidget(Main::instance(), Qt::Window)
+frmAddressRecovery::frmAddressRecovery() : QWidget(services::mainWindow().Widget(), Qt::Window)
 {
     setObjectName(QStringLiteral("frmAddressRecovery"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -4,7 +4,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -19,18 +18,13 @@ const QString kPortSettings = QStringLiteral("PortSettings");
 
 QString storedSettings() { return AppSettings::GetText(kCom, kPortSettings, QStringLiteral("38400,n,8,1")); }
 
-void showInStatusBar()
-{
-    if (Main* main = Main::instance())
-        if (auto* panel = main->findChild<QLabel*>(QStringLiteral("BAUD")))
-            panel->setText(storedSettings());
-}
+void showInStatusBar() { services::mainWindow().ShowLineSettings(storedSettings()); }
 }  // namespace
 
 void frmBaudRate::Display()
 {
     showInStatusBar();
-    frmBaudRate dialog(Main::instance());
+    frmBaudRate dialog(services::mainWindow().Widget());
     dialog.exec();
 }
 

@@ -7,7 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
 #include "shell/CommPorts.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ void frmConnection::Display()
                                     platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return;
     }
-    frmConnection dialog(Main::instance());
+    frmConnection dialog(services::mainWindow().Widget());
     dialog.exec();
 }
 
@@ -394,9 +394,9 @@ bool frmConnection::cmdOK_Click()
     // The modem cannot share the port of the instrument line chosen in the port chooser: the
     // dial's AT commands would go out onto the instruments' bus.
     const QString port = cboCOM->currentIndex() >= 0 ? cboCOM->currentText().right(2) : QString();
-    const Main* main = Main::instance();
-    if (!port.isEmpty() && main && main->ComPort() > 0 && Utils::LeadingNumber(port) == main->ComPort()) {
-        platform::prompts().warning(CommPorts::EntryText(main->ComPort()) +
+    const int instrumentPort = services::mainWindow().ComPort();
+    if (!port.isEmpty() && instrumentPort > 0 && Utils::LeadingNumber(port) == instrumentPort) {
+        platform::prompts().warning(CommPorts::EntryText(instrumentPort) +
                                         QStringLiteral(" is the port of the instrument line chosen in the port "
                                                        "chooser; the modem's commands would go to the instruments. "
                                                        "Choose another port for the modem."),
@@ -415,8 +415,7 @@ bool frmConnection::cmdOK_Click()
                                     platform::appTitle());
         return false;
     }
-    if (Main* main = Main::instance())
-        main->LoadCOM(true);
+    services::mainWindow().LoadCOM(true);
     accept();
     return true;
 }

@@ -9,7 +9,6 @@
 #include "sensor/SensorUtils.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/ui/OwnPort.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 
 #include <QCloseEvent>
@@ -39,7 +38,7 @@ void frmFindSensors::Display()
 
 frmFindSensors* frmFindSensors::Instance() { return gWindow; }
 
-frmFindSensors::frmFindSensors() : QDialog(Main::instance(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+frmFindSensors::frmFindSensors() : QDialog(services::mainWindow().Widget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmFindSensors"));
     setWindowTitle(QLatin1String(kCaption));

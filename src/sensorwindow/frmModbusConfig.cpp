@@ -4,7 +4,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -38,7 +37,7 @@ QGroupBox* framed(const QString& caption, QWidget* parent, QWidget* content, QWi
 
 void frmModbusConfig::Display()
 {
-    frmModbusConfig dialog(Main::instance());
+    frmModbusConfig dialog(services::mainWindow().Widget());
     dialog.exec();
 }
 
@@ -291,21 +290,20 @@ bool frmModbusConfig::cmdOK_Click()
     Apply(v);
 
     bool close = true;
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
     if (gbConnected) {
         desktop.setPointer(platform::Pointer::Default);
         if (v.maxCom != maxComAtLoad_)
             platform::prompts().message(QStringLiteral("Max COM port change will only take effect after restarting Quorvex."),
                                         platform::Icon::Information, platform::Buttons::OKCancel, platform::appTitle(),
                                         platform::Answer::OK);
-    } else if (main && !main->LoadCOM(false)) {
+    } else if (!main.LoadCOM(false)) {
         desktop.setPointer(platform::Pointer::Default);
         platform::prompts().message(QStringLiteral("No COM ports available in the range selected."), platform::Icon::Warning,
                                     platform::Buttons::OKCancel, platform::appTitle(), platform::Answer::OK);
         close = false;
     }
-    if (main)
-        main->ConfigureMenus(services::sensorWindow().CurrentSensor(), false);
+    main.ConfigureMenus(services::sensorWindow().CurrentSensor(), false);
     desktop.setPointer(platform::Pointer::Default);
     if (close)
         accept();

@@ -1,7 +1,7 @@
 #include "sensorwindow/frmMonitor.h"
 
 #include "sensor/CSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QHeaderView>
@@ -72,7 +72,7 @@ void frmMonitor::Unload()
 }
 
 frmMonitor::frmMonitor()
-    : QWidget(Main::instance(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QWidget(services::mainWindow().Widget(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                     Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmMonitor"));

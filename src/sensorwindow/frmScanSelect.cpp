@@ -1,7 +1,6 @@
 #include "sensorwindow/frmScanSelect.h"
 
 #include "platform/widgets/DialogButtons.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -12,7 +11,7 @@
 
 void frmScanSelect::Display(int SensorAddr)
 {
-    frmScanSelect dialog(SensorAddr, Main::instance());
+    frmScanSelect dialog(SensorAddr, services::mainWindow().Widget());
     dialog.exec();
 }
 

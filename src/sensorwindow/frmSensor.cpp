@@ -15,9 +15,9 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
-#include "shell/Main.h"
+#include "shell/CommPorts.h"
+#include "shell/MenuRules.h"
 #include "shell/Services.h"
-#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -29,13 +29,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -97,6 +95,46 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->SetManualSwitching(enabled);
     }
+    void RefreshSensorStatus() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->RefreshSensorStatus();
+    }
+    void DisplayStatus() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->DisplayStatus();
+    }
+    void GridInit() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->GridInit();
+    }
+    void Clear() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->Clear();
+    }
+    void SessionsChanged() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->SessionsChanged();
+    }
+    void StopLiveReadings() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->StopLiveReadings();
+    }
+    void SetTreeEnabled(bool enabled) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->SetTreeEnabled(enabled);
+    }
+    SensorTree* Tree() override
+    {
+        frmSensor* w = frmSensor::Instance();
+        return w ? &w->tree() : nullptr;
+    }
 };
 SensorWindowService gService;
 
@@ -147,8 +185,8 @@ void frmSensor::Display(qint16 StartAt, qint16 EndAt)
         // Loaded, not shown yet.
         auto* w = new frmSensor;
         gWindow = w;
-        look::AddChildFrame(w, look::ToolbarIcon(QStringLiteral("SensorWin")), [w] { w->Form_Activate(); },
-                            [w] { w->Form_Deactivate(); });
+        services::mainWindow().AddChild(w, look::ToolbarIcon(QStringLiteral("SensorWin")), [w] { w->Form_Activate(); },
+                                        [w] { w->Form_Deactivate(); }, {});
         w->Form_Load();
     }
     gWindow->display(StartAt, EndAt);
@@ -593,27 +631,17 @@ void frmSensor::Form_Load()
     Form_Resize();
 }
 
-void frmSensor::showFontSize()
-{
-    if (Main* main = Main::instance())
-        main->ShowFontSize(fontPoints_);
-}
+void frmSensor::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
 
-void frmSensor::configureMenus(bool realTimeRunning)
-{
-    if (Main* main = Main::instance())
-        main->ConfigureMenus(mSensor, realTimeRunning);
-}
+void frmSensor::configureMenus(bool realTimeRunning) { services::mainWindow().ConfigureMenus(mSensor, realTimeRunning); }
 
 void frmSensor::setCaption(const QString& text) { setWindowTitle(text); }
 
 void frmSensor::Form_Activate()
 {
-    Main* main = Main::instance();
-    if (main) {
-        SetManualSwitching(main->ManualSwitching());
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Activated));
-    }
+    services::MainWindow& main = services::mainWindow();
+    SetManualSwitching(main.ManualSwitching());
+    main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Activated));
     cmdStop->move(cmdStart->x(), cmdStop->y());
     ShowPanels(false);
     SessionSelected();
@@ -623,11 +651,7 @@ void frmSensor::Form_Activate()
     update();
 }
 
-void frmSensor::Form_Deactivate()
-{
-    if (Main* main = Main::instance())
-        main->HideFontSize();
-}
+void frmSensor::Form_Deactivate() { services::mainWindow().HideFontSize(); }
 
 void frmSensor::BringToFront()
 {
@@ -638,8 +662,7 @@ void frmSensor::BringToFront()
         else
             frame->show();
         frame->raise();
-        if (Main* main = Main::instance())
-            main->mdiArea()->setActiveSubWindow(frame);
+        services::mainWindow().SetActiveChild(frame);
     }
     setFocus();
 }
@@ -873,10 +896,9 @@ void frmSensor::closeEvent(QCloseEvent* event)
 
 void frmSensor::Form_Unload()
 {
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
     loaded_ = false;
-    if (main)
-        main->ShowDialout(false);
+    main.ShowDialout(false);
     sessionIndex_ = 0;
     timerRealTime->stop();
     Timer1->stop();
@@ -885,12 +907,11 @@ void frmSensor::Form_Unload()
     configureMenus(false);
     ShowPanels(false);
     SessionSelected();
-    if (main && main->MSComm1.PortOpen())
-        main->MSComm1.Close();
+    if (CommControl* port = main.Port(); port && port->PortOpen())
+        port->Close();
     gbConnected = false;
     configureMenus(false);
-    if (main)
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
+    main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::SaveFormPosition(frame, QStringLiteral("Sensor"));
     AppSettings::SaveText(QStringLiteral("Sensor"), QStringLiteral("Split"), QString::number(splitTop_));
@@ -941,34 +962,30 @@ bool frmSensor::WindowLoaded() { return loaded_; }
 
 void frmSensor::ProgressStart(int maximum)
 {
-    Main* main = Main::instance();
-    if (!main)
-        return;
-    QProgressBar* bar = main->pbProgress();
-    bar->setMaximum(std::max(maximum, 1));
-    bar->setValue(0);
-    bar->show();
+    services::MainWindow& main = services::mainWindow();
+    main.SetProgressMaximum(std::max(maximum, 1));
+    main.SetProgressValue(0);
+    main.ShowProgress(true);
 }
 
 void frmSensor::ProgressValue(int value)
 {
-    if (Main* main = Main::instance())
-        main->pbProgress()->setValue(std::min(value, main->pbProgress()->maximum()));
+    services::MainWindow& main = services::mainWindow();
+    main.SetProgressValue(std::min(value, main.ProgressMaximum()));
 }
 
 void frmSensor::ProgressEnd()
 {
-    Main* main = Main::instance();
-    if (!main || !main->Loaded())
+    services::MainWindow& main = services::mainWindow();
+    if (!main.Loaded())
         return;
-    main->pbProgress()->hide();
-    main->pbProgress()->setMaximum(100);
+    main.ShowProgress(false);
+    main.SetProgressMaximum(100);
 }
 
 void frmSensor::DisableConfigMenu()
 {
-    if (Main* main = Main::instance())
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::ScanStarted));
+    services::mainWindow().ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::ScanStarted));
 }
 
 void frmSensor::StatisticsScanned() { frmStatistics::Scanned(); }

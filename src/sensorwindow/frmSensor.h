@@ -113,6 +113,8 @@ public:
     void Tree_MouseMove(const QPoint& position);
     bool PopupActive() const { return popupActive_; }
     bool Busy() const { return busy_; }
+    // Whether the tree takes clicks (a dialog that changes an instrument's address holds it).
+    void SetTreeEnabled(bool enabled);
 
     // ---- Status panels and switches (frmSensorPanels.cpp) --------------------------------------------
 
@@ -152,6 +154,8 @@ public:
     // Start and Single wait for the next scan, which opens the port again.
     void LineLost();
     bool ReadingsRunning() const;
+    // Stops the live readings' timer, and nothing else (a firmware download takes the line).
+    void StopLiveReadings();
 
     // ---- The window as the main window's child (frmSensor.cpp) -----------------------------------------
 

@@ -4,25 +4,22 @@
 #include "sensorwindow/frmSensor.h"
 
 #include "link/ui/UtilsWidgets.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 
-#include <QComboBox>
 #include <QGroupBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QTimer>
 
 ModemDialer::Outcome frmSensor::DialConnection(QString& error)
 {
-    Main* main = Main::instance();
-    if (!main) {
+    services::MainWindow& main = services::mainWindow();
+    if (!main.Port()) {
         error = QStringLiteral("The program has no serial port.");
         return ModemDialer::Outcome::PortFailed;
     }
     // The chooser's entry carries the connection's row in the table.
-    const int index = main->cboCommSelect()->currentData().toInt();
-    ModemDialer dialer(*this, main->MSComm1);
+    const int index = main.ChosenConnection();
+    ModemDialer dialer(*this, *main.Port());
     const ModemDialer::Outcome outcome = dialer.DialConnection(index);
     error = dialer.PortError();
     return outcome;
@@ -63,26 +60,20 @@ void frmSensor::ShowModemLog()
 
 void frmSensor::Progress(int value, int maximum)
 {
-    if (Main* main = Main::instance()) {
-        main->pbProgress()->setMaximum(maximum);
-        main->pbProgress()->setValue(value);
-    }
+    services::MainWindow& main = services::mainWindow();
+    main.SetProgressMaximum(maximum);
+    main.SetProgressValue(value);
 }
 
 void frmSensor::ProgressVisible(bool visible, const QString& toolTip)
 {
-    if (Main* main = Main::instance()) {
-        main->pbProgress()->setVisible(visible);
-        main->pbProgress()->setToolTip(toolTip);
-    }
+    services::MainWindow& main = services::mainWindow();
+    main.ShowProgress(visible);
+    main.SetProgressToolTip(toolTip);
 }
 
-void frmSensor::ShowDialoutBanner()
-{
-    if (Main* main = Main::instance())
-        main->ShowDialout(true);
-}
+void frmSensor::ShowDialoutBanner() { services::mainWindow().ShowDialout(true); }
 
-void frmSensor::StopReadingsTimer() { timerRealTime->stop(); }
+void frmSensor::StopReadingsTimer() { StopLiveReadings(); }
 
 void frmSensor::StopForReadings() { cmdStop->setToolTip(QStringLiteral("Stop Continuous Sensor Readings")); }

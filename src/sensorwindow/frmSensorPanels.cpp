@@ -11,7 +11,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
-#include "shell/Main.h"
+#include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -230,8 +230,7 @@ void frmSensor::ShowPanels(bool CantRead)
         lblStatusLabel.value(25)->setVisible(*v.radioTimeoutRow);
         lblStatusData2[6]->setVisible(*v.radioTimeoutRow);
     }
-    if (Main* main = Main::instance())
-        main->applyMenuState(MenuRules::RadioPanelMenus(v.configureRadioEnabled));
+    services::mainWindow().ApplyMenuState(MenuRules::RadioPanelMenus(v.configureRadioEnabled));
     picPanelExtra->hide();
     // The bar moves down when the panel now shown needs more rows than it leaves.
     splitTop_ = std::max(splitTop_, measures().panelSplit);

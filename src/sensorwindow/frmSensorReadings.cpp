@@ -24,6 +24,8 @@ constexpr int kColumnTwips = 1600;
 
 bool frmSensor::ReadingsRunning() const { return timerRealTime->isActive(); }
 
+void frmSensor::StopLiveReadings() { timerRealTime->stop(); }
+
 void frmSensor::GridInit()
 {
     if (!loaded_)

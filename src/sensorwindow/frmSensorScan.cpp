@@ -14,19 +14,15 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "shell/CommPorts.h"
-#include "shell/Main.h"
+#include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ui/Look.h"
 #include "platform/FileWrite.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -46,7 +42,7 @@ const QString kRealTimeData = QStringLiteral("Real Time Data");
 void frmSensor::display(qint16 StartAt, qint16 EndAt)
 {
     platform::Desktop& desktop = platform::desktop();
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
 
     // A fresh start: no repeated scans counted, the log window when asked for.
     scan_.ScanCount = 0;
@@ -62,14 +58,12 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     if (QMdiSubWindow* frame = subWindow()) {
         frame->show();
         frame->raise();
-        if (main)
-            main->mdiArea()->setActiveSubWindow(frame);
+        main.SetActiveChild(frame);
     } else {
         show();
         raise();
     }
-    if (main)
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Opened));
+    main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Opened));
     desktop.setPointer(platform::Pointer::Hourglass);
     newSensor();
     platform::clock().processEvents();
@@ -124,15 +118,15 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
 
 bool frmSensor::openDirectPort(QString& error)
 {
-    Main* main = Main::instance();
-    if (!main) {
+    services::MainWindow& main = services::mainWindow();
+    if (!main.Port()) {
         error = QStringLiteral("The program has no serial port.");
         return false;
     }
-    CommControl& port = main->MSComm1;
+    CommControl& port = *main.Port();
     if (port.PortOpen())
         port.Close();
-    port.setCommPort(CommPorts::NumberOfEntry(main->cboCommSelect()->currentText()));
+    port.setCommPort(main.ChosenPort());
     port.setSettings(AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"),
                                           QStringLiteral("38400,n,8,1")));
     port.Handshaking = platform::Handshake::None;
@@ -151,9 +145,8 @@ void frmSensor::failPathA(const QString& description)
                                 platform::Answer::OK);
     busy_ = false;
     Utils::EndCommand();
-    if (Main* main = Main::instance())
-        if (main->MSComm1.PortOpen())
-            main->MSComm1.Close();
+    if (CommControl* port = services::mainWindow().Port(); port && port->PortOpen())
+        port->Close();
     CloseWindow();
 }
 
@@ -190,13 +183,12 @@ void frmSensor::newSensor()
 void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
 {
     platform::Desktop& desktop = platform::desktop();
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
     try {
         // The window emptied of the previous instrument while the scan runs.
         desktop.setPointer(platform::Pointer::Hourglass);
         setCaption(QStringLiteral("Sensors"));
-        if (main)
-            main->SetEnabled(false);
+        main.SetEnabled(false);
         gridData->hide();
         gridData->clear();
         gridData->setRowCount(0);
@@ -244,13 +236,11 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
 
         // The window and the main window usable again.
         busy_ = false;
-        if (main)
-            main->SetEnabled(true);
+        main.SetEnabled(true);
         Utils::EndCommand();
         dumpTree();
     } catch (const std::exception&) {
-        if (main)
-            main->SetEnabled(true);
+        main.SetEnabled(true);
         busy_ = false;
         Utils::EndCommand();
     }
@@ -287,8 +277,7 @@ void frmSensor::Rescan(qint16 First, qint16 Last)
         Display(First, Last);
         return;
     }
-    if (Main* main = Main::instance())
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::RescanStarted));
+    services::mainWindow().ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::RescanStarted));
     w->setFocus();
     w->scan_.ForgetRange(First, Last);
     w->SensorScan(First, Last);
@@ -400,8 +389,7 @@ void frmSensor::Timer1_Timer()
     if (Timer1->isActive()) {
         timer1Running_ = true;
         Timer1->stop();  // once per click
-        if (Main* main = Main::instance())
-            main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
+        services::mainWindow().ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
         RTFrame->setTitle(kRealTimeData);
         rtfLog->hide();
         RefreshSensorStatus();
@@ -416,20 +404,17 @@ void frmSensor::RefreshSensorStatus()
     const SensorTreeNode* node = tree_.selected();
     if (!node)
         return;
-    Main* main = Main::instance();
+    services::MainWindow& main = services::mainWindow();
     platform::Desktop& desktop = platform::desktop();
-    if (main)
-        main->applyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
+    main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Refreshed));
     desktop.setPointer(platform::Pointer::Hourglass);
-    if (main)
-        main->SetEnabled(false);
+    main.SetEnabled(false);
     platform::clock().processEvents();
 
     // The events may have moved the selection on; the node selected now is read.
     node = tree_.selected();
     if (!node) {
-        if (main)
-            main->SetEnabled(true);
+        main.SetEnabled(true);
         desktop.setPointer(platform::Pointer::Default);
         return;
     }
@@ -457,8 +442,7 @@ void frmSensor::RefreshSensorStatus()
         GridInit();
     }
     Modbus::EndModbusOp();
-    if (main)
-        main->SetEnabled(true);
+    main.SetEnabled(true);
 
     if (r != stsOK) {
         ShowPanels(true);
@@ -533,6 +517,8 @@ void frmSensor::SessionsChanged()
     }
 }
 
+void frmSensor::SetTreeEnabled(bool enabled) { Tree->setEnabled(enabled); }
+
 void frmSensor::SessionSelected()
 {
     if (sessionIndex_ != 0 && mSensor) {
@@ -575,10 +561,7 @@ void frmSensor::Tree_MouseUp(Qt::MouseButton button, bool altOnly, const QPoint&
     popupActive_ = true;
     Timer1->stop();
     platform::desktop().setPointer(platform::Pointer::Default);
-    Main* main = Main::instance();
-    if (main && tree_.selected()) {
-        if (QMenu* popup = main->menu(QStringLiteral("mnuSensorPopup")))
-            popup->exec(Tree->viewport()->mapToGlobal(position + QPoint(0, look::Px(300))));
-    }
+    if (tree_.selected())
+        services::mainWindow().ShowSensorPopup(Tree->viewport()->mapToGlobal(position + QPoint(0, look::Px(300))));
     popupActive_ = false;
 }

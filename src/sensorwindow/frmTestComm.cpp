@@ -4,7 +4,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensorwindow/ui/OwnPort.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -75,7 +75,7 @@ void frmTestComm::Display(qint32 ModbusAddress)
 frmTestComm* frmTestComm::Instance() { return gWindow; }
 
 frmTestComm::frmTestComm(qint32 address)
-    : QDialog(Main::instance(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(services::mainWindow().Widget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTestComm"));
     setWindowTitle(QLatin1String(CommTest::Caption) + QString::number(address));

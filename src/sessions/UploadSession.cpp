@@ -1,6 +1,6 @@
 #include "sessions/UploadSession.h"
 
-#include "datafiles/ExportTable.h"
+#include "datafiles/ExportPaths.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Utils.h"

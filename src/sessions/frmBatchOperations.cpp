@@ -9,8 +9,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/SensorTree.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QApplication>
@@ -47,7 +46,11 @@ QIcon modelPicture(int code)
     return QIcon(pm);
 }
 
-SensorTree* sensorTree() { return frmSensor::Loaded() && frmSensor::Instance() ? &frmSensor::Instance()->tree() : nullptr; }
+SensorTree* sensorTree()
+{
+    services::SensorWindow& sensorWindow = services::sensorWindow();
+    return sensorWindow.Loaded() ? sensorWindow.Tree() : nullptr;
+}
 
 void warn(const QString& text)
 {
@@ -56,8 +59,8 @@ void warn(const QString& text)
 
 void display(const QString& mode, CSensor* sensor, const sessions::BatchStartJob* job)
 {
-    frmBatchOperations window(Main::instance());
-    if (!frmSensor::Loaded() || !window.Form_Load(sensor, sensorTree()))
+    frmBatchOperations window(services::mainWindow().Widget());
+    if (!services::sensorWindow().Loaded() || !window.Form_Load(sensor, sensorTree()))
         return;
     if (window.rows().empty()) {
         warn(QStringLiteral("No sensors available."));
@@ -369,14 +372,13 @@ void frmBatchOperations::cmdOK_Click()
     const bool ran = running_;
     running_ = false;
 
-    if (mode_ != QLatin1String("UPLOAD") && sensor_ && frmSensor::Loaded()) {
+    services::SensorWindow& sensorWindow = services::sensorWindow();
+    if (mode_ != QLatin1String("UPLOAD") && sensor_ && sensorWindow.Loaded()) {
         // The Sensor window shows its current instrument anew when it took part.
         const int row = sessions::RowOfAddress(rows_, sensor_->ModbusAddress());
         if (row >= 0 && rows_[static_cast<std::size_t>(row)].checked) {
-            if (frmSensor* window = frmSensor::Instance()) {
-                window->RefreshSelectedSensor();
-                window->SessionsChanged();
-            }
+            sensorWindow.RefreshSelectedSensor();
+            sensorWindow.SessionsChanged();
         }
     }
     platform::desktop().setPointer(platform::Pointer::Default);

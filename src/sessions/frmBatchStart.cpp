@@ -5,8 +5,7 @@
 
 #include "link/Numeric.h"
 #include "platform/Platform.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QCheckBox>
@@ -38,7 +37,7 @@ constexpr int kWindowTwips = 7110;
 
 void frmBatchStart::Display()
 {
-    frmBatchStart window(Main::instance());
+    frmBatchStart window(services::mainWindow().Widget());
     window.Form_Load();
     window.Form_Activate();
     window.exec();
@@ -58,7 +57,7 @@ frmBatchStart::frmBatchStart(QWidget* parent)
     setObjectName(QStringLiteral("frmBatchStart"));
     setWindowTitle(QStringLiteral("Batch Session Configuration"));
     buildControls();
-    handOver = [](const sessions::BatchStartJob& job) { frmBatchOperations::DisplayStart(frmSensor::CurrentSensor(), job); };
+    handOver = [](const sessions::BatchStartJob& job) { frmBatchOperations::DisplayStart(services::sensorWindow().CurrentSensor(), job); };
 }
 
 frmBatchStart::~frmBatchStart()
@@ -113,8 +112,7 @@ void frmBatchStart::Form_Load()
 
 void frmBatchStart::Form_Activate()
 {
-    if (Main* main = Main::instance())
-        main->ShowFontSize(static_cast<int>(font().pointSizeF()));
+    services::mainWindow().ShowFontSize(static_cast<int>(font().pointSizeF()));
     Form::ShowFileCommands();
     for (int i = 0; i < 10; ++i) {
         QLineEdit* period = form_.txtPeriod[static_cast<std::size_t>(i)];
@@ -181,7 +179,7 @@ void frmBatchStart::ShowPhaseRows()
     setStartEnabled();
 }
 
-void frmBatchStart::setStartEnabled() { form_.cmdStart->setEnabled(frmSensor::CurrentSensor() != nullptr); }
+void frmBatchStart::setStartEnabled() { form_.cmdStart->setEnabled(services::sensorWindow().CurrentSensor() != nullptr); }
 
 void frmBatchStart::SelectPhase(int index)
 {
@@ -344,7 +342,7 @@ void frmBatchStart::cmdClear_Click()
 
 void frmBatchStart::cmdStart_Click()
 {
-    if (!frmSensor::Loaded())
+    if (!services::sensorWindow().Loaded())
         return;
     if (!form_.nameReady())
         return;

@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QFileInfo>
@@ -33,7 +33,7 @@ frmBatchUploadFolder* frmBatchUploadFolder::Instance() { return gShown; }
 
 QString frmBatchUploadFolder::Display(QWidget* owner)
 {
-    frmBatchUploadFolder dialog(owner ? owner : Main::instance());
+    frmBatchUploadFolder dialog(owner ? owner : services::mainWindow().Widget());
     gShown = &dialog;
     dialog.exec();
     gShown = nullptr;

@@ -15,10 +15,8 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/UnitsTables.h"
 #include "sensorwindow/SensorTree.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
+#include "shell/MenuRules.h"
 #include "shell/Services.h"
-#include "shell/ui/ChildFrame.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -91,8 +89,9 @@ void frmSession::Display(CSensor* sensor)
         // A fixed border: a close and a minimise button, no maximise button.
         const Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                       Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
-        if (QMdiSubWindow* frame = look::AddChildFrame(w, look::ToolbarIcon(QStringLiteral("SessionWin")),
-                                                       [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); }, flags)) {
+        if (QMdiSubWindow* frame = services::mainWindow().AddChild(w, look::ToolbarIcon(QStringLiteral("SessionWin")),
+                                                                   [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); },
+                                                                   flags)) {
             // The form keeps its size: at the frame's top left when the frame is larger (maximised).
             if (QLayout* layout = frame->layout())
                 layout->setAlignment(w, Qt::AlignLeft | Qt::AlignTop);
@@ -111,7 +110,7 @@ void frmSession::Display(CSensor* sensor)
     gWindow->mSensor = sensor;
     gWindow->model_ = sensor ? sensor->SensorCode() : 0;
     gWindow->bringToFront();
-    if (!Main::instance())
+    if (!services::mainWindow().Widget())
         gWindow->Form_Activate();
 }
 
@@ -146,8 +145,8 @@ void frmSession::bringToFront()
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     frame->show();
     frame->raise();
-    if (Main* main = Main::instance(); main && subWindow())
-        main->mdiArea()->setActiveSubWindow(subWindow());
+    if (subWindow())
+        services::mainWindow().SetActiveChild(subWindow());
     setFocus();
 }
 
@@ -238,18 +237,14 @@ void frmSession::Form_Load()
     NewSession();
 }
 
-void frmSession::showFontSize()
-{
-    if (Main* main = Main::instance())
-        main->ShowFontSize(fontPoints_);
-}
+void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
 
 void frmSession::Form_Activate()
 {
     showFontSize();
     // Follow the Sensor window's current instrument.
-    if (frmSensor::Loaded()) {
-        CSensor* current = frmSensor::CurrentSensor();
+    if (services::SensorWindow& sensorWindow = services::sensorWindow(); sensorWindow.Loaded()) {
+        CSensor* current = sensorWindow.CurrentSensor();
         if (!current) {
             model_ = 0;
         } else if (current != mSensor) {
@@ -289,11 +284,7 @@ void frmSession::Form_Activate()
     }
 }
 
-void frmSession::Form_Deactivate()
-{
-    if (Main* main = Main::instance())
-        main->HideFontSize();
-}
+void frmSession::Form_Deactivate() { services::mainWindow().HideFontSize(); }
 
 void frmSession::closeEvent(QCloseEvent* event)
 {
@@ -570,7 +561,7 @@ void frmSession::eventNrecs_LostFocus()
 
 void frmSession::cmdStart_Click()
 {
-    if (model_ == 0 || !frmSensor::Loaded() || !mSensor || busy_)
+    if (model_ == 0 || !services::sensorWindow().Loaded() || !mSensor || busy_)
         return;
     if (!form_.nameReady())
         return;
@@ -597,8 +588,8 @@ void frmSession::cmdStart_Click()
 
     if (started) {
         // The new session's node below the instrument's, selected.
-        if (frmSensor* sensorWindow = frmSensor::Instance()) {
-            SensorTree& tree = sensorWindow->tree();
+        if (SensorTree* sensorTree = services::sensorWindow().Tree()) {
+            SensorTree& tree = *sensorTree;
             const int address = mSensor->ModbusAddress();
             const QString parent = SensorTree::SensorKey(address);
             if (const SensorTreeNode* node = tree.find(parent)) {
@@ -622,8 +613,7 @@ void frmSession::cmdStart_Click()
         } else {
             mnuFileClose();
         }
-        if (frmSensor* sensorWindow = frmSensor::Instance())
-            sensorWindow->RefreshSensorStatus();
+        services::sensorWindow().RefreshSensorStatus();
         return;
     }
     hooks::mainWindow().SetEnabled(true);
@@ -668,8 +658,7 @@ void frmSession::mnuSessionProfile(int sessionIndex)
     ShowPhaseRows(true);
     UpdateDurations();
     hooks::mainWindow().SetEnabled(true);
-    if (Main* main = Main::instance())
-        main->item(QStringLiteral("mnuFileSaveAs"))->setEnabled(true);
+    services::mainWindow().ApplyMenuState(MenuRules::SessionWindowMenus(MenuRules::SessionWindowStep::ProfileShown));
 }
 
 // ---- Profile files -----------------------------------------------------------------------------------------------

@@ -7,8 +7,6 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -35,7 +33,7 @@ QWidget* owner()
 {
     if (QWidget* active = QApplication::activeModalWidget())
         return active;
-    return Main::instance();
+    return services::mainWindow().Widget();
 }
 
 }  // namespace
@@ -52,8 +50,7 @@ void frmUpload::Display(CSensor& Sensor, int SessionIndex, const QString& Sessio
     hourglass();
     window.sessionIndex_ = SessionIndex;
     window.sessionName_ = SessionName;
-    if (frmSensor* sensorWindow = frmSensor::Instance())
-        sensorWindow->RefreshSensorStatus();
+    services::sensorWindow().RefreshSensorStatus();
 
     if (Sensor.RecordsInSession(SessionIndex) == 0) {
         normalPointer();

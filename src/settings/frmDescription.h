@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 // "Set Sensor Name": changes the instrument's name (at most 24 characters).
 class frmDescription : public frmSettingsDialog {

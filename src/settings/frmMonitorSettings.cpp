@@ -8,7 +8,6 @@
 #include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
-#include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
 
 #include <QApplication>
@@ -443,8 +442,8 @@ bool frmMonitorSettings::WriteSettings()
         return false;
 
     sensor->QuerySensorStatus();
-    if (frmSensor* window = frmSensor::Instance(); window && frmSensor::Loaded())
-        window->DisplayStatus();
+    if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())
+        window.DisplayStatus();
     return true;
 }
 

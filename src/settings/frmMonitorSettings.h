@@ -6,7 +6,7 @@
 // dialog converts the limits with the instrument's own channel math at the expected temperature.
 
 #include "settings/MonitorSettings.h"
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 #include <array>
 

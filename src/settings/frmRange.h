@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ChannelRanges.h"
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 #include <QVector>
 

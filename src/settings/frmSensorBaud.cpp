@@ -5,7 +5,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "settings/LineSettings.h"
-#include "shell/Main.h"
+#include "shell/Services.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -90,9 +90,7 @@ void frmSensorBaud::cmdOK_Click()
     const QString after = SB::WithBaud(before, entry);
     if (SB::Prove(address, before, after)) {
         AppSettings::SaveText(kSection, kKey, after);
-        if (Main* main = Main::instance())
-            if (auto* panel = main->findChild<QLabel*>(QStringLiteral("BAUD")))
-                panel->setText(after);
+        services::mainWindow().ShowLineSettings(after);
         showResult(SB::SuccessText(entry));
     } else {
         showResult(SB::UnprovedText(entry, before));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/frmSettingsDialog.h"
+#include "shell/frmSettingsDialog.h"
 
 // "Program Sensor Serial Number": writes a new serial number (0 to 1999999999), after a question.
 class frmSerialNumber : public frmSettingsDialog {

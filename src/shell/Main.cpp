@@ -12,7 +12,7 @@
 #include "sensor/frmUnits.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Services.h"
-#include "shell/Solutions.h"
+#include "sensor/Solutions.h"
 #include "shell/Startup.h"
 #include "shell/frmSplash.h"
 
@@ -46,14 +46,17 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     connect(menu(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this, &Main::fillWindowList);
 
-    // The program's one serial line, and the calls of the link into this window.
+    // The program's one serial line, and the calls of the link and the other windows into this
+    // window.
     platform::setSerial(&line_);
-    hooks::setMainWindow(this);
+    services::setMainWindow(this);
 }
 
 Main::~Main()
 {
     frmSplash::Unload();
+    if (&services::mainWindow() == static_cast<services::MainWindow*>(this))
+        services::setMainWindow(nullptr);
     if (&hooks::mainWindow() == static_cast<hooks::MainWindow*>(this))
         hooks::setMainWindow(nullptr);
     if (&platform::serial() == &line_)
@@ -142,7 +145,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
     button(QStringLiteral("Open"))->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
 
     glRadioTimeout = LinkDefaults::RadioTimeout;
-    panels_.value(QStringLiteral("BAUD"))->setText(Startup::ReadPortSettings());
+    ShowLineSettings(Startup::ReadPortSettings());
 
     LoadCOM(true);
     platform::desktop().setPointer(platform::Pointer::Default);

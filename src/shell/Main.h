@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/Hooks.h"
 #include "platform/QtSerialLine.h"
 #include "shell/CommPorts.h"
 #include "shell/MenuRules.h"
+#include "shell/Services.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -25,7 +25,10 @@ class QToolBar;
 // connection chooser and the indicators, the child windows, the status bar with its activity
 // lights, the 100 ms tick and the program's one serial line. The program starts with
 // MDIForm_Load and ends with MDIForm_Unload (closing the window).
-class Main : public QMainWindow, public hooks::MainWindow {
+//
+// Only the shell and the program's main() know this class; every other window reaches the main
+// window as services::mainWindow() (and the link as hooks::mainWindow()), which it installs.
+class Main : public QMainWindow, public services::MainWindow {
     Q_OBJECT
 public:
     explicit Main(QWidget* parent = nullptr);
@@ -42,7 +45,7 @@ public:
     // The shutdown: the port closed, the window's position saved, every other window closed.
     void MDIForm_Unload();
     // True from the first step of start-up until the first step of shutdown.
-    bool Loaded() const { return loaded_; }
+    bool Loaded() const override { return loaded_; }
 
     // The solutions table from "solutions.inf" (into gcSolutions).
     void ReadSolutions();
@@ -69,20 +72,30 @@ public:
     // while a radio wake-up runs), the dial-out banner and the progress bar.
     void ShowPowerOn(bool visible) override;
     void ShowRadioWake(bool visible, const QString& caption) override;
-    void ShowDialout(bool visible);
+    void ShowDialout(bool visible) override;
+    void ShowLineSettings(const QString& settings) override;
+    void ShowProgress(bool visible) override;
+    void SetProgressMaximum(int maximum) override;
+    int ProgressMaximum() const override;
+    void SetProgressValue(int value) override;
+    void SetProgressToolTip(const QString& text) override;
     QProgressBar* pbProgress() const { return pbProgress_; }
 
     // ---- Port and connection chooser ----
 
     // Refills and reapplies the chooser; true when at least one serial port was found.
-    bool LoadCOM(bool showError);
+    bool LoadCOM(bool showError) override;
     // Applies the chooser's selected entry.
     void cboCommSelect_Click();
     // The port number of the applied port entry; 0 for a connection, "-None-" or no choice.
-    int ComPort() const { return comPort_; }
+    int ComPort() const override { return comPort_; }
+    // The chooser's current entry (services::MainWindow).
+    int ChosenPort() const override;
+    int ChosenConnection() const override;
     QComboBox* cboCommSelect() const { return cboCommSelect_; }
     // The program's one serial-port control.
     CommControl MSComm1;
+    CommControl* Port() override { return &MSComm1; }
 
     // ---- Menus and toolbar ----
 
@@ -97,11 +110,14 @@ public:
 
     // The menu state rules for a file open or not, and for an instrument and live readings
     // (MenuRules), applied to the items and buttons.
-    void ConfigureFileMenus(bool fileOpen);
+    void ConfigureFileMenus(bool fileOpen) override;
     // A state computed by MenuRules applied to the items, buttons and tool tips it names (the
     // child windows' own menu states go through here too).
     void applyMenuState(const MenuRules::MenuState& state);
-    void ConfigureMenus(CSensor* sensor, bool realTimeRunning);
+    void ApplyMenuState(const MenuRules::MenuState& state) override { applyMenuState(state); }
+    void ConfigureMenus(CSensor* sensor, bool realTimeRunning) override;
+    // The Sensor window's pop-up menu (mnuSensorPopup) at a point of the screen.
+    void ShowSensorPopup(const QPoint& globalPosition) override;
 
     // ---- Commands ----
 
@@ -131,18 +147,27 @@ public:
 
     // The active child window, when it is one that the commands can drive.
     ChildWindow* ActiveChild() const;
+    // A child window in the MDI area, made active, and the area on the screen
+    // (services::MainWindow).
+    QMdiSubWindow* AddChild(QWidget* window, const QIcon& icon, std::function<void()> activated,
+                            std::function<void()> deactivated, Qt::WindowFlags flags) override;
+    void SetActiveChild(QMdiSubWindow* frame) override;
+    std::optional<QRect> ChildArea() const override;
+    // The owner of the dialogs and tool windows, and bringing the window to the front.
+    QWidget* Widget() override { return this; }
+    void BringToFront() override;
     // Checks the FontSize item of Points (unchecking the others) and shows the FontSize submenu;
     // the child windows call it when they become active.
-    void ShowFontSize(int points);
+    void ShowFontSize(int points) override;
     // Hides the FontSize submenu; the child windows call it when they stop being active.
-    void HideFontSize();
+    void HideFontSize() override;
     // Arranges the child windows: horizontal tiles lie one above another, vertical tiles side by
     // side.
     void TileChildren(Qt::Orientation orientation);
     // The check marks of Enable Manual Switching and Enable 1-Wire Query, which the Sensor window
     // and the 1-Wire table read.
-    bool ManualSwitching() const;
-    bool OneWireQuery() const;
+    bool ManualSwitching() const override;
+    bool OneWireQuery() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

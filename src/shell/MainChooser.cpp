@@ -88,6 +88,10 @@ bool Main::LoadCOM(bool showError)
     return found;
 }
 
+int Main::ChosenPort() const { return CommPorts::NumberOfEntry(cboCommSelect_->currentText()); }
+
+int Main::ChosenConnection() const { return cboCommSelect_->currentData().toInt(); }
+
 void Main::cboCommSelect_Click()
 {
     const int index = cboCommSelect_->currentIndex();

@@ -386,6 +386,12 @@ void Main::buildToolbar()
 
 QAction* Main::item(const QString& name) const { return items_.value(name); }
 
+void Main::ShowSensorPopup(const QPoint& globalPosition)
+{
+    if (QMenu* popup = menu(QStringLiteral("mnuSensorPopup")))
+        popup->exec(globalPosition);
+}
+
 QMenu* Main::menu(const QString& name) const { return menus_.value(name); }
 
 QAction* Main::button(const QString& key) const

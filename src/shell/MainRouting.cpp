@@ -1,6 +1,6 @@
-// The main window's child windows: the active child that the File, font-size, Dump and Debug
-// Channel Math commands drive, the FontSize submenu, arranging the children and the Window
-// menu's list of them, and dropping a data file on the main window.
+// The main window's child windows: adding one to the MDI area, the active child that the File,
+// font-size, Dump and Debug Channel Math commands drive, the FontSize submenu, arranging the
+// children and the Window menu's list of them, and dropping a data file on the main window.
 
 #include "shell/Main.h"
 
@@ -11,12 +11,52 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
+
+#include <memory>
+
+QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<void()> activated,
+                              std::function<void()> deactivated, Qt::WindowFlags flags)
+{
+    QMdiSubWindow* frame = mdiArea_->addSubWindow(window, flags);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!icon.isNull())
+        frame->setWindowIcon(icon);
+    frame->hide();
+    auto active = std::make_shared<bool>(false);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, window,
+            [frame, active, activated = std::move(activated), deactivated = std::move(deactivated)](QMdiSubWindow* now) {
+                if (now == frame && !*active) {
+                    *active = true;
+                    activated();
+                } else if (now != frame && *active) {
+                    *active = false;
+                    deactivated();
+                }
+            });
+    return frame;
+}
+
+void Main::SetActiveChild(QMdiSubWindow* frame) { mdiArea_->setActiveSubWindow(frame); }
+
+std::optional<QRect> Main::ChildArea() const
+{
+    if (!isVisible())
+        return std::nullopt;
+    return QRect(mdiArea_->mapToGlobal(QPoint(0, 0)), mdiArea_->size());
+}
+
+void Main::BringToFront()
+{
+    raise();
+    activateWindow();
+}
 
 ChildWindow* Main::ActiveChild() const
 {

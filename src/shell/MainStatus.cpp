@@ -261,3 +261,15 @@ void Main::SetLogToWindowChecked(bool checked) { item(QStringLiteral("mnuDiagnos
 void Main::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 void Main::ShowDialout(bool visible) { picDialout_->setVisible(visible); }
+
+void Main::ShowLineSettings(const QString& settings) { panels_.value(QStringLiteral("BAUD"))->setText(settings); }
+
+void Main::ShowProgress(bool visible) { pbProgress_->setVisible(visible); }
+
+void Main::SetProgressMaximum(int maximum) { pbProgress_->setMaximum(maximum); }
+
+int Main::ProgressMaximum() const { return pbProgress_->maximum(); }
+
+void Main::SetProgressValue(int value) { pbProgress_->setValue(value); }
+
+void Main::SetProgressToolTip(const QString& text) { pbProgress_->setToolTip(text); }

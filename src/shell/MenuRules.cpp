@@ -279,6 +279,31 @@ MenuState SensorWindowMenus(SensorWindowStep step)
     return s;
 }
 
+MenuState SessionWindowMenus(SessionWindowStep step)
+{
+    MenuState s;
+    switch (step) {
+    case SessionWindowStep::ProfileShown:
+        s.enable(QStringLiteral("mnuFileSaveAs"), true);
+        break;
+    case SessionWindowStep::Activated:
+        enableAll(s, {"mnuFileSaveAs", "mnuFileSave", "mnuFileClose", "mnuFilePrint"}, true);
+        s.enable(QStringLiteral("mnuFileExport"), false);
+        enableButtons(s, {"Open", "Save", "Print"}, true);
+        s.enableButton(QStringLiteral("Export"), false);
+        s.toolTips.insert(QStringLiteral("Open"), QStringLiteral("Open a Saved Session Profile"));
+        s.toolTips.insert(QStringLiteral("Save"), QStringLiteral("Save this Session Profile"));
+        s.toolTips.insert(QStringLiteral("Print"), QStringLiteral("Print Session Profile"));
+        break;
+    case SessionWindowStep::Released:
+        enableAll(s, {"mnuFileSave", "mnuFileSaveAs", "mnuFilePrint"}, false);
+        enableButtons(s, {"Save", "Print"}, false);
+        s.toolTips.insert(QStringLiteral("Open"), QStringLiteral("Open a Sensor Data File for Display"));
+        break;
+    }
+    return s;
+}
+
 MenuState RadioPanelMenus(bool configureRadioEnabled)
 {
     MenuState s;

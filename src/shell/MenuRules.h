@@ -1,10 +1,10 @@
 #pragma once
 
 // The menu state rules: which instrument, session, file and diagnostic commands the user sees and
-// may use. Both rule sets are pure functions of a snapshot of the program's state; the main window
-// applies the result to its menu items and toolbar buttons (Main::ConfigureMenus and
-// Main::ConfigureFileMenus). Items a rule does not mention are absent from the result and keep
-// what they had.
+// may use. Every rule set is a pure function of a snapshot of the program's state or of a window's
+// step; the main window applies the result to its menu items and toolbar buttons
+// (services::MainWindow::ApplyMenuState, ConfigureMenus and ConfigureFileMenus). Items a rule does
+// not mention are absent from the result and keep what they had.
 
 #include <QMap>
 #include <QString>
@@ -79,6 +79,21 @@ MenuState SensorWindowMenus(SensorWindowStep step);
 inline constexpr SensorWindowStep kSensorWindowSteps[] = {
     SensorWindowStep::Opened,       SensorWindowStep::Activated,   SensorWindowStep::RescanStarted,
     SensorWindowStep::Refreshed,    SensorWindowStep::ScanStarted, SensorWindowStep::Unloaded,
+};
+
+// The main-window items the session profile windows (the Session window and Batch New Session)
+// set as they go through their own steps.
+enum class SessionWindowStep {
+    ProfileShown,  // a new profile, or a session's stored one, is shown: it can be saved as a file
+    Activated,     // brought to the front: the File menu and the toolbar work on the profile
+    Released,      // closed: the File menu and the toolbar go back to the data files
+};
+MenuState SessionWindowMenus(SessionWindowStep step);
+// Every step, for the checks that walk them all.
+inline constexpr SessionWindowStep kSessionWindowSteps[] = {
+    SessionWindowStep::ProfileShown,
+    SessionWindowStep::Activated,
+    SessionWindowStep::Released,
 };
 
 // The status panels' own item: Configure Radio usable for a radio host or remote.

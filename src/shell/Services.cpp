@@ -6,6 +6,7 @@ namespace services {
 
 namespace {
 
+Slot<MainWindow> gMain;
 Slot<SensorWindow> gSensor;
 Slot<ConnectionDialogs> gConnection;
 Slot<LinkUtilities> gLinkUtilities;
@@ -21,6 +22,7 @@ Slot<RadioWindows> gRadio;
 Slot<Diagnostics> gDiagnostics;
 }  // namespace
 
+MainWindow& mainWindow() { return gMain.get(); }
 SensorWindow& sensorWindow() { return gSensor.get(); }
 ConnectionDialogs& connectionDialogs() { return gConnection.get(); }
 LinkUtilities& linkUtilities() { return gLinkUtilities.get(); }
@@ -35,6 +37,15 @@ SettingsDialogs& settingsDialogs() { return gSettings.get(); }
 RadioWindows& radioWindows() { return gRadio.get(); }
 Diagnostics& diagnostics() { return gDiagnostics.get(); }
 
+void setMainWindow(MainWindow* window)
+{
+    // Removing the main window takes it out of the link's place only while it is still there: a
+    // test may have put a recording double in the link's place since.
+    MainWindow* removed = gMain.installed() ? &gMain.get() : nullptr;
+    gMain.set(window);
+    if (window || &hooks::mainWindow() == static_cast<hooks::MainWindow*>(removed))
+        hooks::setMainWindow(window);
+}
 void setSensorWindow(SensorWindow* window)
 {
     gSensor.set(window);

@@ -10,11 +10,88 @@
 
 #include "link/Hooks.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class CSensor;
+class CommControl;
+class QIcon;
+class QMdiSubWindow;
+class QWidget;
+class SensorTree;
+namespace MenuRules {
+struct MenuState;
+}
 
 namespace services {
+
+// ---- The main window ---------------------------------------------------------------------------
+
+// The main window as the other windows reach it. It is also the link's hooks::MainWindow (the
+// status bar, the lights, the indicators, the progress bar and the port chooser's choice);
+// setMainWindow installs it in both places. Windows call services::mainWindow(), which is the main
+// window itself or, while there is none, the stand-in that owns nothing, shows nothing and has no
+// port; the link and the core call hooks::mainWindow(), where a test may put a recording double.
+class MainWindow : public hooks::MainWindow {
+public:
+    // The owner of the program's dialogs and tool windows; nullptr while there is no main window.
+    virtual QWidget* Widget() { return nullptr; }
+    // Brings the main window to the front and activates it.
+    virtual void BringToFront() {}
+
+    // ---- Child windows ----
+
+    // Puts Window into the MDI area in a hidden frame that deletes itself (and the window) when
+    // closed, with Icon when it is not null. Activated runs when the frame becomes the active
+    // child window and Deactivated when it stops being it, once per change. Flags, when not
+    // empty, are the frame's window flags in place of the usual ones. nullptr from the stand-in,
+    // which leaves the window as it is.
+    virtual QMdiSubWindow* AddChild(QWidget* window, const QIcon& icon, std::function<void()> activated,
+                                    std::function<void()> deactivated, Qt::WindowFlags flags)
+    {
+        (void)window, (void)icon, (void)activated, (void)deactivated, (void)flags;
+        return nullptr;
+    }
+    // Makes Frame (a frame AddChild made) the active child window.
+    virtual void SetActiveChild(QMdiSubWindow* frame) { (void)frame; }
+    // The area of the child windows on the screen, while the main window is shown.
+    virtual std::optional<QRect> ChildArea() const { return std::nullopt; }
+
+    // ---- Menus and toolbar ----
+
+    // A state computed by MenuRules (a window's own step, such as SensorWindowMenus) applied to
+    // the items, buttons and tool tips it names.
+    virtual void ApplyMenuState(const MenuRules::MenuState& state) { (void)state; }
+    // The instrument menus for Sensor (nullptr: none) and running live readings, and the File
+    // menu for a file open or not (MenuRules::ConfigureMenus and ConfigureFileMenus).
+    virtual void ConfigureMenus(CSensor* sensor, bool realTimeRunning) { (void)sensor, (void)realTimeRunning; }
+    virtual void ConfigureFileMenus(bool fileOpen) { (void)fileOpen; }
+    // Checks the FontSize item of Points and shows the FontSize submenu; HideFontSize hides it.
+    // A child window calls them when it becomes, and stops being, the active one.
+    virtual void ShowFontSize(int points) { (void)points; }
+    virtual void HideFontSize() {}
+    // The Sensor window's pop-up menu at a point of the screen; returns when it has closed.
+    virtual void ShowSensorPopup(const QPoint& globalPosition) { (void)globalPosition; }
+    // The check marks of Enable Manual Switching and Enable 1-Wire Query.
+    virtual bool ManualSwitching() const { return false; }
+    virtual bool OneWireQuery() const { return false; }
+
+    // ---- The port chooser and the serial-port control ----
+
+    // Refills and reapplies the chooser; true when at least one serial port was found (the
+    // stand-in, which has no chooser, has nothing to report: true).
+    virtual bool LoadCOM(bool showError)
+    {
+        (void)showError;
+        return true;
+    }
+    // The program's one serial-port control (MSComm1); nullptr while there is no main window.
+    virtual CommControl* Port() { return nullptr; }
+};
 
 // ---- Sensor window and connection ------------------------------------------------------------
 
@@ -41,6 +118,27 @@ public:
     // Enables the radio box's switch buttons (optPowerOn and cmdPowerOff, items 0 and 1) exactly
     // when Enabled (the main window's Enable Manual Switching).
     virtual void SetManualSwitching(bool enabled) { (void)enabled; }
+
+    // What other windows ask of the window once they have changed an instrument. Unless said
+    // otherwise they act on the window whenever it exists, loaded or not; the callers that need
+    // it loaded ask Loaded() first.
+    // Reads the selected node's instrument again (its status block when it is the instrument last
+    // read) and shows it.
+    virtual void RefreshSensorStatus() {}
+    // Fills the title row and the status panels from the window's instrument as it is now.
+    virtual void DisplayStatus() {}
+    // Rebuilds the readings grid for the window's instrument.
+    virtual void GridInit() {}
+    // Stops live readings and rebuilds the menus and the grid.
+    virtual void Clear() {}
+    // Rebuilds the session nodes of the window's instrument when their number changed.
+    virtual void SessionsChanged() {}
+    // Stops the live readings' timer (the readings do not go on while the line is taken).
+    virtual void StopLiveReadings() {}
+    // Whether the tree of instruments takes clicks.
+    virtual void SetTreeEnabled(bool enabled) { (void)enabled; }
+    // The tree of instruments and sessions as data; nullptr while there is no window.
+    virtual SensorTree* Tree() { return nullptr; }
 };
 
 // The link utilities: sensor search, communication test, the test-mode monitor and the address
@@ -210,12 +308,28 @@ public:
     virtual void DebugMath(CSensor* sensor) { (void)sensor; }
     // The instrument the Debug Channel Math window shows, nullptr when it shows none.
     virtual CSensor* DebugMathSensor() { return nullptr; }
+    // Writes Value with Places decimals (or a text) into row Index of channel column Param (-1:
+    // the label column of the narrow layout) of the Debug Channel Math window; rows and columns
+    // outside its grid are ignored (the text's call then answers false). The calibration dialogs
+    // show their working copy there.
+    virtual void DebugMathValue(int param, int index, double value, int places)
+    {
+        (void)param, (void)index, (void)value, (void)places;
+    }
+    virtual bool DebugMathText(int param, int index, const QString& text)
+    {
+        (void)param, (void)index, (void)text;
+        return false;
+    }
+    // The grid row of the field-calibration date; the field items follow it.
+    virtual int DebugMathFieldOffset() { return 0; }
     // The modeless configuration dump (frmDump::Display) for the instrument; an empty view name
     // gives the default view.
     virtual void Dump(CSensor& sensor, const QString& view) { (void)sensor, (void)view; }
 };
 
 // The installed implementations, or the stand-ins.
+MainWindow& mainWindow();
 SensorWindow& sensorWindow();
 ConnectionDialogs& connectionDialogs();
 SessionWindow& sessionWindow();
@@ -230,6 +344,7 @@ RadioWindows& radioWindows();
 Diagnostics& diagnostics();
 
 // nullptr puts the stand-in back. The caller keeps ownership.
+void setMainWindow(MainWindow* window);      // also hooks::setMainWindow
 void setSensorWindow(SensorWindow* window);  // also hooks::setSensorWindow
 void setConnectionDialogs(ConnectionDialogs* dialogs);
 void setLinkUtilities(LinkUtilities* utilities);

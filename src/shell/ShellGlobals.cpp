@@ -1,5 +1,7 @@
 #include "shell/ShellGlobals.h"
 
+#include "sensor/Solutions.h"
+
 namespace ShellState {
 
 void Reset()

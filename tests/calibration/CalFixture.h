@@ -7,6 +7,7 @@
 
 #include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalibrationService.h"
+#include "diagnostics/frmDump.h"
 #include "link/Globals.h"
 #include "sensor/Units.h"
 
@@ -41,10 +42,16 @@ protected:
         env.useShippedTables();
         Units::ReadUnits();
         CalibrationService::Install();
+        // Debug Channel Math (F9), which shows the dialogs' working copy.
+        frmDump::Install();
         // The Sensor window takes a live reading of the same instrument when asked.
         env.sensor.onTakeReadings = [this] { sensor.QueryReadings(); };
     }
-    ~CalTest() override { CalibrationService::Remove(); }
+    ~CalTest() override
+    {
+        CalibrationService::Remove();
+        services::setDiagnostics(nullptr);
+    }
 
     sim::LoggingInstrument& instrument(int address, int model, const sim::ProfileOptions& options = {})
     {

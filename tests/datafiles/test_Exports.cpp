@@ -5,12 +5,13 @@
 #include "DataFilesFixture.h"
 
 #include "Version.h"
+#include "datafiles/ExportPaths.h"
 #include "datafiles/ExportTable.h"
 #include "datafiles/RecordGrid.h"
 #include "datafiles/WorkbookExport.h"
 #include "platform/FileWrite.h"
 #include "link/Utils.h"
-#include "shell/ShellGlobals.h"
+#include "sensor/Solutions.h"
 
 #include "FileSizeLimit.h"
 

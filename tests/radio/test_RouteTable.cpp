@@ -1,7 +1,7 @@
 // The radio host's route table: packing for a write, reading it from the host, the list a mapped
 // scan takes from it, and the check that a radio host answers at address 1.
 
-#include "radio/RouteTable.h"
+#include "sensor/RouteTable.h"
 
 #include "../sensor/SensorFixture.h"
 

@@ -3,7 +3,7 @@
 #include "ShellEnv.h"
 
 #include "shell/ShellGlobals.h"
-#include "shell/Solutions.h"
+#include "sensor/Solutions.h"
 
 #include "TimeBound.h"
 

@@ -6,6 +6,7 @@
 
 #include "link/Globals.h"
 #include "link/Utils.h"
+#include "sensor/Solutions.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
 #include "shell/frmSplash.h"

@@ -2,7 +2,6 @@
 
 #include "calibration/CalMath.h"
 #include "calibration/ui/CalOverride.h"
-#include "diagnostics/frmDebugMath.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
@@ -12,6 +11,7 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensor/SensorUtils.h"
+#include "shell/Services.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -56,11 +56,17 @@ void CalDialog::Run(CSensor& Sensor)
             break;
         mbShowDebugMath = false;
         if (mSensor)
-            frmDebugMath::Display(mSensor);
+            services::diagnostics().DebugMath(mSensor);
     }
     Utils::SaveFormPosition(this, QStringLiteral("FieldCal"));
-    if (frmDebugMath::CurrentSensor() && frmDebugMath::CurrentSensor() == mSensor)
-        frmDebugMath::Display(mSensor);
+    if (DebugMathShowsSensor())
+        services::diagnostics().DebugMath(mSensor);
+}
+
+bool CalDialog::DebugMathShowsSensor() const
+{
+    const CSensor* shown = services::diagnostics().DebugMathSensor();
+    return shown && shown == mSensor;
 }
 
 void CalDialog::TakeWorkingCopy(const CSensor& sensor, int Items, const CSensor::CalArray& Block,

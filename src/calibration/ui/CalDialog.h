@@ -90,6 +90,9 @@ protected:
     // dialog on Sensor and runs it modally (F9 hides it for the channel-math window and shows it
     // again); the main window is enabled again when it does not open.
     void Run(CSensor& Sensor);
+    // True while the Debug Channel Math window (services::diagnostics) shows the dialog's
+    // instrument: the working copy is shown there too.
+    bool DebugMathShowsSensor() const;
 
     // ---- Building ----
     static QString ArrayName(const char* base, int index);

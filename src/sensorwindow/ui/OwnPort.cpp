@@ -3,9 +3,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
-#include "shell/Main.h"
-
-#include <QComboBox>
+#include "shell/Services.h"
 
 namespace OwnPort {
 
@@ -13,13 +11,13 @@ Result OpenIfClosed(QString& error)
 {
     if (platform::serial().isOpen())
         return Result::AlreadyOpen;
-    Main* main = Main::instance();
-    if (!main) {
+    services::MainWindow& main = services::mainWindow();
+    if (!main.Port()) {
         error = QStringLiteral("The program has no serial port.");
         return Result::Failed;
     }
-    CommControl& port = main->MSComm1;
-    const int number = CommPorts::NumberOfEntry(main->cboCommSelect()->currentText());
+    CommControl& port = *main.Port();
+    const int number = main.ChosenPort();
     if (number <= 0) {
         error = QStringLiteral("No direct serial port is chosen.");
         return Result::Failed;

@@ -3,7 +3,8 @@
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
-#include "shell/Main.h"
+#include "shell/MenuRules.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QAction>
@@ -405,9 +406,7 @@ void SessionProfileForm::newProfile()
     txtSessionID->setReadOnly(false);
     txtSessionID->setText(QStringLiteral("New Session"));
     txtSessionID->selectAll();
-    if (Main* main = Main::instance())
-        if (QAction* a = main->item(QStringLiteral("mnuFileSaveAs")))
-            a->setEnabled(true);
+    services::mainWindow().ApplyMenuState(MenuRules::SessionWindowMenus(MenuRules::SessionWindowStep::ProfileShown));
     clearProfile();
     DTPicker1->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)));
 }
@@ -500,42 +499,12 @@ void SessionProfileForm::profileUnreadable()
 
 void SessionProfileForm::ShowFileCommands()
 {
-    Main* main = Main::instance();
-    if (!main)
-        return;
-    if (QAction* open = main->button(QStringLiteral("Open"))) {
-        open->setEnabled(true);
-        open->setToolTip(QStringLiteral("Open a Saved Session Profile"));
-    }
-    for (const char* name : {"mnuFileSaveAs", "mnuFileSave", "mnuFileClose", "mnuFilePrint"})
-        if (QAction* a = main->item(QString::fromLatin1(name)))
-            a->setEnabled(true);
-    if (QAction* a = main->item(QStringLiteral("mnuFileExport")))
-        a->setEnabled(false);
-    if (QAction* b = main->button(QStringLiteral("Save"))) {
-        b->setEnabled(true);
-        b->setToolTip(QStringLiteral("Save this Session Profile"));
-    }
-    if (QAction* b = main->button(QStringLiteral("Print"))) {
-        b->setEnabled(true);
-        b->setToolTip(QStringLiteral("Print Session Profile"));
-    }
-    if (QAction* b = main->button(QStringLiteral("Export")))
-        b->setEnabled(false);
+    services::mainWindow().ApplyMenuState(MenuRules::SessionWindowMenus(MenuRules::SessionWindowStep::Activated));
 }
 
 void SessionProfileForm::ReleaseFileCommands()
 {
-    Main* main = Main::instance();
-    if (!main)
-        return;
-    if (QAction* open = main->button(QStringLiteral("Open")))
-        open->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
-    for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFilePrint"})
-        if (QAction* a = main->item(QString::fromLatin1(name)))
-            a->setEnabled(false);
-    for (const char* key : {"Save", "Print"})
-        if (QAction* b = main->button(QString::fromLatin1(key)))
-            b->setEnabled(false);
-    main->HideFontSize();
+    services::MainWindow& main = services::mainWindow();
+    main.ApplyMenuState(MenuRules::SessionWindowMenus(MenuRules::SessionWindowStep::Released));
+    main.HideFontSize();
 }

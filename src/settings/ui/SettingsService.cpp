@@ -15,12 +15,7 @@
 #include "settings/frm1WQuery.h"
 #include "settings/frmMonitorSettings.h"
 #include "settings/FirmwareDownload.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
-
-#include <QComboBox>
-#include <QProgressBar>
-#include <QTimer>
+#include "shell/Services.h"
 
 #include <cmath>
 
@@ -32,26 +27,17 @@ class DownloadView : public Special::DownloadView {
 public:
     void ShowProgress(bool visible, double value) override
     {
-        Main* main = Main::instance();
-        if (!main || !main->pbProgress())
-            return;
-        QProgressBar* bar = main->pbProgress();
-        bar->setRange(0, 100);
-        bar->setValue(static_cast<int>(std::floor(value)));
-        bar->setVisible(visible);
+        services::MainWindow& main = services::mainWindow();
+        main.SetProgressMaximum(100);
+        main.SetProgressValue(static_cast<int>(std::floor(value)));
+        main.ShowProgress(visible);
     }
-    void StopLiveReadings() override
-    {
-        if (frmSensor* window = frmSensor::Instance())
-            if (auto* timer = window->findChild<QTimer*>(QStringLiteral("timerRealTime")))
-                timer->stop();
-    }
+    void StopLiveReadings() override { services::sensorWindow().StopLiveReadings(); }
     bool DirectLine() const override
     {
         // A dial-out connection is chosen (the chooser's entry names a connection, not a port), or
         // the instruments are reached through a radio network.
-        Main* main = Main::instance();
-        const bool dialOut = gbConnected && main && main->cboCommSelect() && main->cboCommSelect()->currentData().toInt() > 0;
+        const bool dialOut = gbConnected && services::mainWindow().ChosenConnection() > 0;
         return !dialOut && !gbRFWakeEnable && !gbCellNet && !gbRepeater;
     }
 };
@@ -88,7 +74,6 @@ void SettingsService::ResetAccumulator(CSensor& sensor) { frmResetAccumulator::D
 void SettingsService::MonitorSettings(CSensor& sensor) { frmMonitorSettings::Display(sensor); }
 void SettingsService::OneWireTable()
 {
-    Main* main = Main::instance();
-    frm1WQuery::Display(services::sensorWindow().CurrentSensor(), main && main->OneWireQuery());
+    frm1WQuery::Display(services::sensorWindow().CurrentSensor(), services::mainWindow().OneWireQuery());
 }
 void SettingsService::DownloadFirmware(CSensor& sensor) { Special::DownloadFirmware(sensor); }

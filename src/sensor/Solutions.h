@@ -42,6 +42,10 @@ private:
     QVector<Group> groups_;
 };
 
+// The solutions of "solutions.inf", read at start-up; the group "PH" holds the fill solutions of
+// the pH/ISE/Redox sensors.
+inline SolutionTable gcSolutions;
+
 namespace Solutions {
 
 // The file's name, in the program's folder.

@@ -1,4 +1,4 @@
-#include "radio/RouteTable.h"
+#include "sensor/RouteTable.h"
 
 #include "link/Globals.h"
 #include "link/RadioHost.h"

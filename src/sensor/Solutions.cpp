@@ -1,4 +1,4 @@
-#include "shell/Solutions.h"
+#include "sensor/Solutions.h"
 
 #include "platform/FileKind.h"
 #include "sensor/ReferenceFile.h"

@@ -1,11 +1,4 @@
-#include "settings/frmSettingsDialog.h"
-
-#include "link/Globals.h"
-#include "link/Utils.h"
-#include "platform/Platform.h"
-#include "sensor/CSensor.h"
-#include "sensor/ui/StandardDialog.h"
-#include "shell/frmPassword.h"
+#include "platform/widgets/SettingsDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +12,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& caption, QWidget* parent)
+#include <algorithm>
+
+namespace widgets {
+
+SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption, const QString& bannerText, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(objectName);
@@ -36,7 +33,7 @@ frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& c
     outer->addStretch(1);
 
     panel_ = new QHBoxLayout;
-    lblNoSessions = new QLabel(CSensor::NoSessionsText(), this);
+    lblNoSessions = new QLabel(bannerText, this);
     lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
     lblNoSessions->setAlignment(Qt::AlignCenter);
     lblNoSessions->setWordWrap(true);
@@ -52,14 +49,14 @@ frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& c
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmSettingsDialog::cmdCancel_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &SettingsDialog::cmdCancel_Click);
     panel_->addWidget(cmdCancel);
     outer->addLayout(panel_);
 }
 
-frmSettingsDialog::~frmSettingsDialog() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-QPushButton* frmSettingsDialog::addButton(const QString& name, const QString& text)
+QPushButton* SettingsDialog::addButton(const QString& name, const QString& text)
 {
     auto* button = new QPushButton(text, this);
     button->setObjectName(name);
@@ -68,77 +65,31 @@ QPushButton* frmSettingsDialog::addButton(const QString& name, const QString& te
     return button;
 }
 
-bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard guard)
-{
-    guard_ = guard;
-    commit_ = commit;
-    const bool banner = guard != Guard::TitleOnly;
-    if (!StandardDialogStart(sensor, lblSensor, banner ? commit : nullptr, banner ? lblNoSessions : nullptr))
-        return false;
-    sensor_ = &sensor;
-    return true;
-}
-
-void frmSettingsDialog::ShowModal()
+void SettingsDialog::ShowModal()
 {
     for (QLineEdit* box : selectAll_)
         if (box->isVisible() || !isVisible())
             box->selectAll();
     exec();
-    sensor_ = nullptr;
 }
 
-void frmSettingsDialog::done(int result)
-{
-    QDialog::done(result);
-    sensor_ = nullptr;
-}
+void SettingsDialog::reject() { cmdCancel_Click(); }
 
-void frmSettingsDialog::reject() { cmdCancel_Click(); }
+void SettingsDialog::cmdCancel_Click() { done(QDialog::Rejected); }
 
-void frmSettingsDialog::cmdCancel_Click() { done(QDialog::Rejected); }
-
-QString frmSettingsDialog::OverrideLogLine(const QString& caption, const CSensor& sensor)
-{
-    return QStringLiteral("Sessions guard overridden in \"%1\" on %2: %3 at address %4")
-        .arg(caption, sensor.SensorTypeText(), sensor.Description())
-        .arg(sensor.ModbusAddress());
-}
-
-void frmSettingsDialog::lblNoSessions_Click()
-{
-    if (guard_ != Guard::BannerWithOverride || !commit_ || !sensor_)
-        return;
-    platform::Desktop& desktop = platform::desktop();
-    if (!(desktop.ctrlDown() && desktop.altDown()))
-        return;
-    // Writing to an instrument that logs a session can spoil the session: only a user who has
-    // given the advanced password (or a factory set-up) may do it.
-    if (!gbAdvancedUnlocked && !gbFactoryMode) {
-        frmPassword::VerifyPassword(QString());
-        if (!gbAdvancedUnlocked)
-            return;
-    }
-    commit_->setVisible(true);
-    commit_->setEnabled(true);
-    Utils::LogErrorLine(OverrideLogLine(windowTitle(), *sensor_));
-    Utils::CloseErrorLog();
-    OverrideRevealed();
-}
-
-void frmSettingsDialog::SelectAllOnFocus(QLineEdit* box)
+void SettingsDialog::SelectAllOnFocus(QLineEdit* box)
 {
     selectAll_.push_back(box);
     box->installEventFilter(this);
 }
 
-void frmSettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check)
+void SettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check)
 {
     checks_.push_back({box, std::move(check)});
     box->installEventFilter(this);
 }
 
-bool frmSettingsDialog::runCheck(const Check& check)
+bool SettingsDialog::runCheck(const Check& check)
 {
     checking_ = true;
     const bool ok = check.check();
@@ -150,7 +101,7 @@ bool frmSettingsDialog::runCheck(const Check& check)
     return ok;
 }
 
-bool frmSettingsDialog::CheckAll()
+bool SettingsDialog::CheckAll()
 {
     for (const Check& check : checks_)
         if (!runCheck(check))
@@ -158,7 +109,7 @@ bool frmSettingsDialog::CheckAll()
     return true;
 }
 
-void frmSettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
+void SettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
 {
     box->setText(text);  // not a user's edit: clears the box's modified flag
     for (Kept& k : kept_)
@@ -170,7 +121,7 @@ void frmSettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double 
     kept_.push_back({box, text, value});
 }
 
-std::optional<double> frmSettingsDialog::KeptValue(const QLineEdit* box) const
+std::optional<double> SettingsDialog::KeptValue(const QLineEdit* box) const
 {
     for (const Kept& k : kept_)
         if (k.box == box && !box->isModified() && box->text() == k.text)
@@ -178,15 +129,7 @@ std::optional<double> frmSettingsDialog::KeptValue(const QLineEdit* box) const
     return std::nullopt;
 }
 
-bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
-{
-    if (code == stsOK)
-        return false;
-    STS::ShowStatusError(operation, code);
-    return true;
-}
-
-bool frmSettingsDialog::eventFilter(QObject* watched, QEvent* event)
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblNoSessions && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -220,3 +163,5 @@ bool frmSettingsDialog::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+}  // namespace widgets

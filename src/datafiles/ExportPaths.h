@@ -1,0 +1,21 @@
+#pragma once
+
+// The names of the files an export writes: the CSV file and the workbook a target name gives, and
+// the name proposed for a data file's export. The upload of a session names its export copy
+// with them too.
+
+#include <QString>
+
+namespace datafiles {
+
+// The CSV file a target name gives: FilterIndex 2 appends ".csv"; then ".csv" is appended unless
+// the name already ends in it (any case).
+QString CsvPath(const QString& fileName, int filterIndex);
+// The workbook a target name gives: ".xlsx" kept, ".xls" made ".xlsx", anything else gets
+// ".xlsx" appended.
+QString WorkbookPath(const QString& fileName);
+// The export name proposed for a data file: its file name cut before the first "."; the whole
+// name when it holds none.
+QString ProposedExportName(const QString& dataFile);
+
+}  // namespace datafiles

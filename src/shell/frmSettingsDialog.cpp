@@ -1,0 +1,77 @@
+#include "shell/frmSettingsDialog.h"
+
+#include "link/Globals.h"
+#include "link/Utils.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/ui/StandardDialog.h"
+#include "shell/frmPassword.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& caption, QWidget* parent)
+    : widgets::SettingsDialog(objectName, caption, CSensor::NoSessionsText(), parent)
+{
+}
+
+frmSettingsDialog::~frmSettingsDialog() = default;
+
+bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard guard)
+{
+    guard_ = guard;
+    commit_ = commit;
+    const bool banner = guard != Guard::TitleOnly;
+    if (!StandardDialogStart(sensor, lblSensor, banner ? commit : nullptr, banner ? lblNoSessions : nullptr))
+        return false;
+    sensor_ = &sensor;
+    return true;
+}
+
+void frmSettingsDialog::ShowModal()
+{
+    widgets::SettingsDialog::ShowModal();
+    sensor_ = nullptr;
+}
+
+void frmSettingsDialog::done(int result)
+{
+    QDialog::done(result);
+    sensor_ = nullptr;
+}
+
+QString frmSettingsDialog::OverrideLogLine(const QString& caption, const CSensor& sensor)
+{
+    return QStringLiteral("Sessions guard overridden in \"%1\" on %2: %3 at address %4")
+        .arg(caption, sensor.SensorTypeText(), sensor.Description())
+        .arg(sensor.ModbusAddress());
+}
+
+void frmSettingsDialog::lblNoSessions_Click()
+{
+    if (guard_ != Guard::BannerWithOverride || !commit_ || !sensor_)
+        return;
+    platform::Desktop& desktop = platform::desktop();
+    if (!(desktop.ctrlDown() && desktop.altDown()))
+        return;
+    // Writing to an instrument that logs a session can spoil the session: only a user who has
+    // given the advanced password (or a factory set-up) may do it.
+    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+        frmPassword::VerifyPassword(QString());
+        if (!gbAdvancedUnlocked)
+            return;
+    }
+    commit_->setVisible(true);
+    commit_->setEnabled(true);
+    Utils::LogErrorLine(OverrideLogLine(windowTitle(), *sensor_));
+    Utils::CloseErrorLog();
+    OverrideRevealed();
+}
+
+bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
+{
+    if (code == stsOK)
+        return false;
+    STS::ShowStatusError(operation, code);
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The base of the settings dialogs that work on the instrument selected in the Sensor window
+// (the settings and the radio dialogs). The frame, the checks of the boxes and the kept values
+// are widgets::SettingsDialog's; this adds what concerns the instrument:
+// - the pre-check (Start): title, beep and refusal for an instrument that is not initialised,
+//   the commit button hidden and the banner shown while the instrument holds sessions;
+// - the banner's override: Ctrl+Alt and a click on the banner reveal the commit button, but only
+//   once the advanced password has been given (it is asked for then) or in factory mode, and
+//   every override is written to the error log;
+// - the status error of a failed read or write (a dialog whose read fails does not open; one
+//   whose write fails stays open with its values).
+// The dialog holds the instrument's CSensor only while it is shown; it never owns it.
+
+#include "link/STS.h"
+#include "platform/widgets/SettingsDialog.h"
+
+class CSensor;
+class QAbstractButton;
+
+class frmSettingsDialog : public widgets::SettingsDialog {
+    Q_OBJECT
+public:
+    // The instrument while the dialog is shown; nullptr before the pre-check and after closing.
+    CSensor* Sensor() const { return sensor_; }
+
+    // A click on the banner: with Ctrl and Alt held, and when the dialog allows it, the commit
+    // button becomes visible and enabled.
+    void lblNoSessions_Click() override;
+
+    // Closing releases the instrument.
+    void done(int result) override;
+
+    // The line the error log gets for an override of the sessions guard.
+    static QString OverrideLogLine(const QString& caption, const CSensor& sensor);
+
+protected:
+    frmSettingsDialog(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+    ~frmSettingsDialog() override;
+
+    // How the dialog guards against sessions on the instrument.
+    enum class Guard {
+        TitleOnly,           // only the title: usable while the instrument holds sessions
+        Banner,              // the commit button hidden and the banner shown while it holds sessions
+        BannerWithOverride,  // the same, and Ctrl+Alt on the banner reveals the commit button
+    };
+    // The pre-check. False (after a beep) when the instrument is not initialised: the dialog
+    // must then not be shown. Otherwise keeps the instrument.
+    bool Start(CSensor& sensor, QAbstractButton* commit, Guard guard);
+    // Keeps the instrument without the pre-check (dialogs that open on any instrument).
+    void Keep(CSensor& sensor) { sensor_ = &sensor; }
+    // Shows the dialog modally; returns when it has closed and the instrument has been released.
+    void ShowModal();
+    // Called after the override revealed the commit button.
+    virtual void OverrideRevealed() {}
+
+    // Shows the status error of a failed exchange under Operation; true when Code is a failure.
+    static bool Failed(const QString& operation, StatusCode code);
+
+private:
+    CSensor* sensor_ = nullptr;
+    QAbstractButton* commit_ = nullptr;
+    Guard guard_ = Guard::TitleOnly;
+};
