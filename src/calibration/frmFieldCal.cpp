@@ -48,8 +48,7 @@ namespace {
 
 bool isTemperatureType(int code)
 {
-    return code == ChannelType::Thermistor || code == ChannelType::Thermistor2
-           || code == ChannelType::OneWireTemperature;
+    return ChannelTypes::IsThermistor(code) || ChannelTypes::Of(code) == ChannelType::OneWireTemperature;
 }
 
 }  // namespace
@@ -129,7 +128,8 @@ void frmFieldCal::FillChannelList()
         lvChannels->addItem(FieldChannelEntry(model, code, c, mSensor->ChannelTypeName(c)));
         // The input range of a logger input lives in the channel information.
         if ((model == SensorModel::KXR || model == SensorModel::ZKXR)
-            && (code == ChannelType::MilliVolt || code == ChannelType::MicroVolt) && mdCal.has(c, 3))
+            && (ChannelTypes::Of(code) == ChannelType::MilliVolt || ChannelTypes::Of(code) == ChannelType::MicroVolt)
+            && mdCal.has(c, 3))
             mdCal.at(c, 3) = mSensor->ChannelRangeCode(c);
     }
 }
@@ -392,12 +392,12 @@ void frmFieldCal::SavePage()
     const double storedConductivityOffset = mdCal.value(ch, 7);
     TakeItemBoxes(ch);
 
-    using namespace ChannelType;
+    using enum ChannelType;
     const double m = mdCal.value(ch, 1);
     const double shown = Val(txtCalValue[2]->text());
     std::optional<double> offset;
     bool convert = false;
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(None)) {
     case Pressure: case Thermistor: case OxygenTemperature: case Pressure2: case OneWireTemperature: case Thermistor2:
         convert = true;
         offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
@@ -418,7 +418,8 @@ void frmFieldCal::SavePage()
             mdCal.at(ch, 7) = b.value_or(storedConductivityOffset);
         }
         break;
-    default:
+    // The offset is kept as typed.
+    case None: case PH: case ISE: case Redox: case Pulse: case DissolvedOxygen: case Nitrate: case TippingBucket:
         break;
     }
     if (convert && mdCal.has(ch, 2))
@@ -723,7 +724,7 @@ CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) con
 {
     if (!IsNumeric(text))
         return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
-    if (Code() == ChannelType::Conductivity && index == 5) {
+    if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {
         const double v = Val(text);
         if (v < 0 || v > 2)
             return {QStringLiteral("CELL2 must between 0 and 2!"), platform::Icon::Warning};
@@ -815,13 +816,14 @@ void frmFieldCal::RunCalculator()
     const int ch = Channel();
     const int code = Code();
     auto num = [this](int i) { return Number(txtCalc[static_cast<std::size_t>(i)]->text()); };
-    using namespace ChannelType;
     switch (FieldPageFor({code, 0, mSensor->FirmwareVersion(), true, false, false}).calculator) {
     case FieldPage::Calculator::TwoPoint:
         ShowFit(TwoPointFit(num(0), num(1), num(2), num(3), mSensor->FieldCal(ch, 1)), 1, 2);
         break;
     case FieldPage::Calculator::Electrode:
-        ShowFit(ElectrodeFit(num(0), num(1), num(2), num(3), Val(txtCalValue[1]->text()), code == ISE), 1, 2);
+        ShowFit(ElectrodeFit(num(0), num(1), num(2), num(3), Val(txtCalValue[1]->text()),
+                             ChannelTypes::Of(code) == ChannelType::ISE),
+                1, 2);
         break;
     case FieldPage::Calculator::Redox:
         ShowFit(RedoxFit(num(0), num(1)), 1, 2);
@@ -980,13 +982,14 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         return Fixed(x * mSensor->ChannelUnitsSlope(ch) + mSensor->ChannelUnitsOffset(ch),
                      mSensor->ChannelUnitsDecPlaces(ch) + 1);
     };
-    using namespace ChannelType;
-    switch (code) {
+    using enum ChannelType;
+    const ChannelType type = ChannelTypes::Of(code).value_or(None);
+    switch (type) {
     case Pressure:
     case Pressure2: {
         box->setText(display(mSensor->Results(pos, 3)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
-        const int other = code == Pressure ? 1 : 0;
+        const int other = type == Pressure ? 1 : 0;
         frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, 5), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
         break;
     }
@@ -994,7 +997,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
     case ISE:
     case Nitrate:
     case Redox:
-        box->setText(Fixed(mSensor->Results(pos, code == Redox ? 3 : 2), 4));
+        box->setText(Fixed(mSensor->Results(pos, type == Redox ? 3 : 2), 4));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
@@ -1010,7 +1013,10 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
         break;
-    default:
+    // The converted value in display units.
+    case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
+    case OxygenTemperature: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
+    case TippingBucket:
         box->setText(display(mSensor->Results(pos, 3)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         break;
@@ -1025,8 +1031,11 @@ void frmFieldCal::cmdApply_Click()
     auto A = [this, ch](int k) { return mSensor->AdvancedCalDecPlaces(ch, k); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
-    using namespace ChannelType;
-    switch (Code()) {
+    using enum ChannelType;
+    const std::optional<ChannelType> type = ChannelTypes::Of(Code());
+    if (!type)
+        return;  // a code outside the table: nothing to apply
+    switch (*type) {
     case PH:
     case ISE:
         if (offset)
@@ -1050,13 +1059,13 @@ void frmFieldCal::cmdApply_Click()
         if (offset)
             SetItemBox(7, Fixed(*offset, A(2)));
         break;
+    case None:
     case Pulse:
     case Nitrate:
     case TippingBucket:
         break;
-    default:
-        if (Code() < Pressure || Code() > TippingBucket)
-            break;
+    case Pressure: case Thermistor: case MilliVolt: case CurrentLoop: case DissolvedOxygen: case OxygenTemperature:
+    case Pressure2: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
         if (slope)
             SetItemBox(1, Fixed(*slope, A(1)));
         if (offset)

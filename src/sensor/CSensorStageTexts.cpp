@@ -22,8 +22,6 @@ using StageRow = std::array<const char16_t*, kStages>;
 
 const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
 
-bool isThermistor(int code) { return code == ChannelType::Thermistor || code == ChannelType::Thermistor2; }
-
 // Text in capitals equals Target. Letters are compared by case folding, so the micro sign, which
 // has no capital of its own, matches itself ("µS/cm" reads "µS/CM").
 bool sameInCapitals(const QString& text, QStringView target)
@@ -47,7 +45,10 @@ const StageRow& descriptionRow(int code, bool newLayout)
     static const StageRow millivolts = {u"Counts", u"Ranged mV", u"Adv Cal", u"", u"Field Cal", u"Display"};
     static const StageRow microvolts = {u"Counts", u"Ranged µV", u"Adv Cal", u"", u"Field Cal", u"Display"};
     static const StageRow current = {u"Counts", u"Base µA", u"Adv Cal", u"", u"Field Cal", u"Display"};
-    switch (code) {
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return kNoTexts;
+    switch (*type) {
     case ChannelType::Pressure:
     case ChannelType::Pressure2:
         return pressure;
@@ -64,9 +65,19 @@ const StageRow& descriptionRow(int code, bool newLayout)
         return microvolts;
     case ChannelType::CurrentLoop:
         return current;
-    default:
+    case ChannelType::None:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Redox:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::Digital:
+    case ChannelType::Nitrate:
+    case ChannelType::TippingBucket:
         return kNoTexts;
     }
+    return kNoTexts;
 }
 
 const StageRow& unitsRow(int code, bool newLayout)
@@ -76,7 +87,10 @@ const StageRow& unitsRow(int code, bool newLayout)
     static const StageRow thermistor = {u"", u"ohms", u"ohms", u"°C", u"°C", u""};
     static const StageRow electrode = {u"", u"mv", u"mv", u"", u"", u""};
     static const StageRow conductivity = {u"", u"ohms", u"mS", u"mS/cm", u"mS/cm", u""};
-    switch (code) {
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return kNoTexts;
+    switch (*type) {
     case ChannelType::Pressure:
     case ChannelType::Pressure2:
         return pressure;
@@ -89,14 +103,27 @@ const StageRow& unitsRow(int code, bool newLayout)
         return electrode;
     case ChannelType::Conductivity:
         return conductivity;
-    default:
+    case ChannelType::None:
+    case ChannelType::Redox:
+    case ChannelType::MilliVolt:
+    case ChannelType::CurrentLoop:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Digital:
+    case ChannelType::MicroVolt:
+    case ChannelType::TippingBucket:
         return kNoTexts;
     }
+    return kNoTexts;
 }
 
 bool unitsRowShowsDisplayUnit(int code, bool newLayout)
 {
-    return (isThermistor(code) && newLayout) || code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate || code == ChannelType::Conductivity;
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    return (ChannelTypes::IsThermistor(code) && newLayout) || type == ChannelType::PH || type == ChannelType::ISE ||
+           type == ChannelType::Nitrate || type == ChannelType::Conductivity;
 }
 
 }  // namespace
@@ -113,6 +140,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
     const int code = ChannelCode(Channel);
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
 
     // The text of the stage, the same for every type.
     QString text;
@@ -139,15 +167,15 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     }
 
     // The types that word a stage their own way.
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (isThermistor(code) && newInterface_) {
+    if (ChannelTypes::IsThermistor(code) && newInterface_) {
         if (Index == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
         if (Index == Stage::AdvancedUnits)
             return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
     }
-    if (code == ChannelType::Redox) {
+    if (type == ChannelType::Redox) {
         if (Index == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
         if (Index == Stage::AdvancedUnits)
@@ -155,7 +183,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
         if (Index == Stage::FieldCal)
             return QStringLiteral("Eh=AdvancedUnits + Offset");
     }
-    if (code == ChannelType::Conductivity) {
+    if (type == ChannelType::Conductivity) {
         switch (Index) {
         case Stage::BaseUnits:
             return QStringLiteral("(Counts + POffset) / PScale");
@@ -185,6 +213,7 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
     const int code = ChannelCode(Channel);
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
 
     QString text;
     switch (Index) {
@@ -205,9 +234,9 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         break;
     }
 
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (isThermistor(code)) {
+    if (ChannelTypes::IsThermistor(code)) {
         if (newInterface_ && Index == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
         if (newInterface_ && Index == Stage::AdvancedUnits)
@@ -215,9 +244,9 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         if (!newInterface_ && Index == Stage::AdvancedCal)
             return {};
     }
-    if ((code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) && Index == Stage::BaseUnits)
+    if ((type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) && Index == Stage::BaseUnits)
         return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-    if (code == ChannelType::Redox) {
+    if (type == ChannelType::Redox) {
         if (Index == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
         if (Index == Stage::AdvancedUnits)
@@ -225,7 +254,7 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         if (Index == Stage::FieldCal)
             return QStringLiteral("FieldCal - Offset");
     }
-    if (code == ChannelType::Conductivity) {
+    if (type == ChannelType::Conductivity) {
         switch (Index) {
         case Stage::BaseUnits:
             return QStringLiteral("BaseUnits * Pscale - POffset");

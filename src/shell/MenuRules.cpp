@@ -60,13 +60,13 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
         s.enable(initialize, true);
         if (fw >= 512 && fw <= 517) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == ChannelType::TippingBucket && sensor.channelCount == 8)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::TippingBucket && sensor.channelCount == 8)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         } else if (fw >= 518) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == ChannelType::Digital)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::Digital)
                 s.show(QStringLiteral("mnuConfigAccumulatorSettings"), true);
-            if (sensor.channel7Code == ChannelType::TippingBucket)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::TippingBucket)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         }
         break;
