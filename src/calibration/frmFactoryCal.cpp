@@ -712,13 +712,13 @@ void frmFactoryCal::mSensor_RealTimeReading(StatusCode ResultCode)
     switch (ChannelTypes::Of(Code()).value_or(None)) {
     case Conductivity:
         // The conductance.
-        text = Fixed(mSensor->Results(pos, 2), 4);
+        text = Fixed(mSensor->Results(pos, CSensor::Stage::AdvancedCal), 4);
         txtCalc[4]->setText(text);
         break;
     case Thermistor: case PH: case ISE: case Redox: case MilliVolt: case CurrentLoop: case OneWireTemperature:
     case Nitrate: case Thermistor2: case MicroVolt: {
         // The base units: the measured value of the two-point calculator.
-        text = Fixed(mSensor->Results(pos, 1), 2);
+        text = Fixed(mSensor->Results(pos, CSensor::Stage::BaseUnits), 2);
         const int box = 2 * miMeasureIndex + 1;
         if (box >= 0 && box < 4)
             txtCalc[static_cast<std::size_t>(box)]->setText(text);

@@ -882,11 +882,11 @@ QString frmFieldCal::ConductivityCompensated(double factor)
         return {};
     const int ch = Channel();
     Compensation in;
-    in.conductance = mSensor->Results(Position(), 2);
+    in.conductance = mSensor->Results(Position(), CSensor::Stage::AdvancedCal);
     in.cell2 = Val(txtCalc[4]->text());
     in.firmware = mSensor->FirmwareVersion();
     in.cellConstant = mSensor->AdvancedCal(ch, 2);
-    in.temperature = mSensor->Results(TemperaturePosition(), 4);
+    in.temperature = mSensor->Results(TemperaturePosition(), CSensor::Stage::FieldCal);
     in.reference = Val(txtCalValue[1]->text());
     in.nonLinear = chkCondNonLinear->isChecked();
     in.coefficient = Val(txtCalValue[3]->text());
@@ -977,7 +977,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
     const int ch = Channel();
     const int code = Code();
     QLineEdit* box = txtCalc[static_cast<std::size_t>(2 * p - 1)];
-    const double t = mSensor->Results(TemperaturePosition(), 4);
+    const double t = mSensor->Results(TemperaturePosition(), CSensor::Stage::FieldCal);
     auto display = [&](double x) {
         return Fixed(x * mSensor->ChannelUnitsSlope(ch) + mSensor->ChannelUnitsOffset(ch),
                      mSensor->ChannelUnitsDecPlaces(ch) + 1);
@@ -987,17 +987,17 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
     switch (type) {
     case Pressure:
     case Pressure2: {
-        box->setText(display(mSensor->Results(pos, 3)));
+        box->setText(display(mSensor->Results(pos, CSensor::Stage::Converted)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         const int other = type == Pressure ? 1 : 0;
-        frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, 5), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
+        frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, CSensor::Stage::Display), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
         break;
     }
     case PH:
     case ISE:
     case Nitrate:
     case Redox:
-        box->setText(Fixed(mSensor->Results(pos, type == Redox ? 3 : 2), 4));
+        box->setText(Fixed(mSensor->Results(pos, type == Redox ? CSensor::Stage::Converted : CSensor::Stage::AdvancedCal), 4));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
@@ -1017,7 +1017,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
     case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
     case OxygenTemperature: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
     case TippingBucket:
-        box->setText(display(mSensor->Results(pos, 3)));
+        box->setText(display(mSensor->Results(pos, CSensor::Stage::Converted)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         break;
     }

@@ -136,9 +136,11 @@ qint32 CSensor::RecordWord(int Position) const
     return word;
 }
 
-std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int Stage, double Value)
+std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int StageIndex,
+                                                             double Value)
 {
-    if (Position < 0 || Position >= channelsUsedCount_ || Stage < 1 || Stage > 5 || !std::isfinite(Value))
+    if (Position < 0 || Position >= channelsUsedCount_ || StageIndex < StageNumber(Stage::BaseUnits) ||
+        StageIndex > StageNumber(Stage::Display) || !std::isfinite(Value))
         return std::nullopt;
     const int ch = channelMap_[static_cast<std::size_t>(Position)];
     if (!ValidChannel(ch))
@@ -172,7 +174,7 @@ std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords
         if (twoWords)
             trial[static_cast<std::size_t>(word + 1)] = static_cast<qint32>((counts >> 16) & 0xFFFF);
         DecodeData(0, trial);
-        const double v = Results(Position, Stage);
+        const double v = Results(Position, StageIndex);
         return std::isfinite(v) ? v : kNaN;
     };
 

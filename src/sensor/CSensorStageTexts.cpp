@@ -8,16 +8,9 @@
 
 namespace {
 
-// The conversion stages of a reading, from the raw counts to the displayed value.
-namespace Stage {
-constexpr int Counts = 0;
-constexpr int BaseUnits = 1;
-constexpr int AdvancedCal = 2;
-constexpr int AdvancedUnits = 3;
-constexpr int FieldCal = 4;
-constexpr int Display = 5;
-}  // namespace Stage
-constexpr int kStages = 6;
+using Stage = CSensor::Stage;
+// The stages that have texts: Counts to Display.
+constexpr int kStages = CSensor::StageNumber(Stage::Display) + 1;
 using StageRow = std::array<const char16_t*, kStages>;
 
 const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
@@ -139,12 +132,12 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
-    const int code = ChannelCode(Channel);
-    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    const Stage stage = static_cast<Stage>(Index);
+    const std::optional<ChannelType> type = ChannelTypes::Of(ChannelCode(Channel));
 
     // The text of the stage, the same for every type.
     QString text;
-    switch (Index) {
+    switch (stage) {
     case Stage::Counts:
         text = QStringLiteral("Sensor");
         break;
@@ -154,7 +147,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     case Stage::AdvancedCal:
         text = QStringLiteral("(BaseUnits * m) + b");
         break;
-    case Stage::AdvancedUnits:
+    case Stage::Converted:
         text = QStringLiteral(" ' '");
         break;
     case Stage::FieldCal:
@@ -164,32 +157,34 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
         text = QStringLiteral("(FieldCal * ") + twoDecimals(ChannelUnitsSlope(Channel)) + QStringLiteral(") + ") +
                twoDecimals(ChannelUnitsOffset(Channel));
         break;
+    case Stage::Shown:  // has no text
+        break;
     }
 
     // The types that word a stage their own way.
-    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (ChannelTypes::IsThermistor(code) && newInterface_) {
-        if (Index == Stage::BaseUnits)
+    if (ChannelTypes::IsThermistor(ChannelCode(Channel)) && newInterface_) {
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
     }
     if (type == ChannelType::Redox) {
-        if (Index == Stage::BaseUnits)
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("Eh=AdvancedCal + HT + Offset");
-        if (Index == Stage::FieldCal)
+        if (stage == Stage::FieldCal)
             return QStringLiteral("Eh=AdvancedUnits + Offset");
     }
     if (type == ChannelType::Conductivity) {
-        switch (Index) {
+        switch (stage) {
         case Stage::BaseUnits:
             return QStringLiteral("(Counts + POffset) / PScale");
         case Stage::AdvancedCal:
             return QStringLiteral("(1/BaseUnits) * 1000");
-        case Stage::AdvancedUnits:
+        case Stage::Converted:
             return QStringLiteral("AdvCal * CELL2");
         case Stage::FieldCal:
             return QStringLiteral("TCC = AdvUnits / (1 + (TC/100) * (temp - ref))");
@@ -201,7 +196,8 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
                 return QStringLiteral("TDS = FieldCal * TDS_FCTR * 1000");
             return QStringLiteral("' '");
         }
-        default:
+        case Stage::Counts:
+        case Stage::Shown:
             break;
         }
     }
@@ -212,11 +208,11 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
-    const int code = ChannelCode(Channel);
-    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    const Stage stage = static_cast<Stage>(Index);
+    const std::optional<ChannelType> type = ChannelTypes::Of(ChannelCode(Channel));
 
     QString text;
-    switch (Index) {
+    switch (stage) {
     case Stage::BaseUnits:
         text = QStringLiteral("BaseUnits * Pscale - POffset");
         break;
@@ -230,37 +226,39 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         text = QStringLiteral("(Units - ") + twoDecimals(ChannelUnitsOffset(Channel)) + QStringLiteral(") / ") +
                twoDecimals(ChannelUnitsSlope(Channel));
         break;
-    default:  // stages 0 and 3
+    case Stage::Counts:
+    case Stage::Converted:
+    case Stage::Shown:
         break;
     }
 
-    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (ChannelTypes::IsThermistor(code)) {
-        if (newInterface_ && Index == Stage::BaseUnits)
+    if (ChannelTypes::IsThermistor(ChannelCode(Channel))) {
+        if (newInterface_ && stage == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (newInterface_ && Index == Stage::AdvancedUnits)
+        if (newInterface_ && stage == Stage::Converted)
             return QString::fromUtf16(u"¿¿¿¿");
-        if (!newInterface_ && Index == Stage::AdvancedCal)
+        if (!newInterface_ && stage == Stage::AdvancedCal)
             return {};
     }
-    if ((type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) && Index == Stage::BaseUnits)
+    if ((type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) && stage == Stage::BaseUnits)
         return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
     if (type == ChannelType::Redox) {
-        if (Index == Stage::BaseUnits)
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("AdvancedUnits - HT - Offset");
-        if (Index == Stage::FieldCal)
+        if (stage == Stage::FieldCal)
             return QStringLiteral("FieldCal - Offset");
     }
     if (type == ChannelType::Conductivity) {
-        switch (Index) {
+        switch (stage) {
         case Stage::BaseUnits:
             return QStringLiteral("BaseUnits * Pscale - POffset");
         case Stage::AdvancedCal:
             return QStringLiteral("(1/AdvCal) * 1000");
-        case Stage::AdvancedUnits:
+        case Stage::Converted:
             return QStringLiteral("AdvUnits / CELL2");
         case Stage::FieldCal:
             return QStringLiteral("FieldCal * (1 + (TC/100) * (temp - ref))");
@@ -272,7 +270,8 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
                 return QStringLiteral("TDS / TDS_FCTR / 1000");
             return {};
         }
-        default:
+        case Stage::Counts:
+        case Stage::Shown:
             break;
         }
     }
@@ -283,8 +282,9 @@ QString CSensor::ResultsUnits(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
+    const Stage stage = static_cast<Stage>(Index);
     const int code = ChannelCode(Channel);
-    if (Index == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
+    if (stage == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
         return ChannelUnitsText(Channel);
     return QString::fromUtf16(unitsRow(code, newInterface_)[static_cast<std::size_t>(Index)]);
 }
