@@ -12,6 +12,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Places.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/Units.h"
@@ -153,21 +154,42 @@ void frmFieldCal::RestorePushedUnits()
 
 void frmFieldCal::BuildControls()
 {
+    using widgets::named;
     auto* outer = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    lblSensor = new QLabel(this);
-    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    lblSensor = named<QLabel>(this, "lblSensor");
     left->addWidget(lblSensor);
 
     auto* middle = new QHBoxLayout;
     BuildChannelList();
     middle->addWidget(lvChannels);
+    middle->addLayout(BuildItemArea());
+    left->addLayout(middle);
+    left->addLayout(BuildCalculatorArea());
 
+    Picture1 = BuildBottomStrip(QStringLiteral("Picture1"));
+    left->addWidget(Picture1);
+
+    outer->addLayout(left, 3);
+    rtfHelp = named<QTextBrowser>(this, "rtfHelp");
+    rtfHelp->setReadOnly(true);
+    rtfHelp->viewport()->installEventFilter(this);
+    connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
+    outer->addWidget(rtfHelp, 2);
+    setLayout(outer);
+    adjustSize();
+    fullWidth_ = std::max(width(), 760);
+    narrowWidth_ = fullWidth_ * 3 / 5;
+    resize(fullWidth_, height());
+}
+
+QVBoxLayout* frmFieldCal::BuildItemArea()
+{
+    using widgets::named;
     auto* items = new QVBoxLayout;
     auto* descRow = new QHBoxLayout;
     descRow->addWidget(new QLabel(QStringLiteral("Description:"), this));
-    txtChannelDesc = new QLineEdit(this);
-    txtChannelDesc->setObjectName(QStringLiteral("txtChannelDesc"));
+    txtChannelDesc = named<QLineEdit>(this, "txtChannelDesc");
     txtChannelDesc->setMaxLength(20);
     connect(txtChannelDesc, &QLineEdit::textEdited, this, [this] { descChanged_ = true; });
     txtChannelDesc->installEventFilter(this);
@@ -184,27 +206,34 @@ void frmFieldCal::BuildControls()
         rows_->addWidget(txtCalValue[k], i, 1);
         rows_->addWidget(lblCalUnits[k], i, 2);
     }
+    BuildRowControls();
+    items->addLayout(rows_);
+    txtCondWarning = named<QPlainTextEdit>(this, "txtCondWarning");
+    txtCondWarning->setReadOnly(true);
+    txtCondWarning->setPlainText(ConductivityWarning());
+    txtCondWarning->setMaximumHeight(60);
+    items->addWidget(txtCondWarning);
+    return items;
+}
 
-    cboCondRefTemp = new QComboBox(this);
-    cboCondRefTemp->setObjectName(QStringLiteral("cboCondRefTemp"));
+void frmFieldCal::BuildRowControls()
+{
+    using widgets::named;
+    cboCondRefTemp = named<QComboBox>(this, "cboCondRefTemp");
     cboCondRefTemp->addItems(ReferenceTemperatures());
     connect(cboCondRefTemp, &QComboBox::activated, this,
             [this](int) { txtCalValue[1]->setText(cboCondRefTemp->currentText()); });
     rows_->addWidget(cboCondRefTemp, 1, 1);
-    picConductivity = new QWidget(this);
-    picConductivity->setObjectName(QStringLiteral("picConductivity"));
+    picConductivity = named<QWidget>(this, "picConductivity");
     auto* pic = new QHBoxLayout(picConductivity);
     pic->setContentsMargins(0, 0, 0, 0);
-    chkCondNonLinear = new QCheckBox(QStringLiteral("Non-Linear"), picConductivity);
-    chkCondNonLinear->setObjectName(QStringLiteral("chkCondNonLinear"));
+    chkCondNonLinear = named<QCheckBox>(picConductivity, "chkCondNonLinear", QStringLiteral("Non-Linear"));
     connect(chkCondNonLinear, &QCheckBox::clicked, this, [this] { chkCondNonLinear_Click(); });
     pic->addWidget(chkCondNonLinear);
     rows_->addWidget(picConductivity, 2, 0, 1, 3);
-    cboKXRRange = new QComboBox(this);
-    cboKXRRange->setObjectName(QStringLiteral("cboKXRRange"));
+    cboKXRRange = named<QComboBox>(this, "cboKXRRange");
     cboKXRRange->addItems(VoltRanges());
-    cboKXRmVRange = new QComboBox(this);
-    cboKXRmVRange->setObjectName(QStringLiteral("cboKXRmVRange"));
+    cboKXRmVRange = named<QComboBox>(this, "cboKXRmVRange");
     cboKXRmVRange->addItems(MillivoltRanges());
     for (QComboBox* range : {cboKXRRange, cboKXRmVRange}) {
         connect(range, &QComboBox::currentIndexChanged, this, [this, range](int index) {
@@ -213,34 +242,24 @@ void frmFieldCal::BuildControls()
         });
         rows_->addWidget(range, 3, 1);
     }
-    txtKXRUserUnits = new QLineEdit(this);
-    txtKXRUserUnits->setObjectName(QStringLiteral("txtKXRUserUnits"));
+    txtKXRUserUnits = named<QLineEdit>(this, "txtKXRUserUnits");
     txtKXRUserUnits->setMaxLength(8);
     txtKXRUserUnits->installEventFilter(this);
     connect(txtKXRUserUnits, &QLineEdit::textChanged, this, [this] { txtKXRUserUnits_Change(); });
     connect(txtKXRUserUnits, &QLineEdit::textEdited, this, [this] { userUnitsChanged_ = true; });
     rows_->addWidget(txtKXRUserUnits, 4, 1);
-    lblComment = new QLabel(QStringLiteral("Comment:"), this);
-    lblComment->setObjectName(QStringLiteral("lblComment"));
-    txtChannelComment = new QLineEdit(this);
-    txtChannelComment->setObjectName(QStringLiteral("txtChannelComment"));
+    lblComment = named<QLabel>(this, "lblComment", QStringLiteral("Comment:"));
+    txtChannelComment = named<QLineEdit>(this, "txtChannelComment");
     txtChannelComment->setMaxLength(32);
     txtChannelComment->installEventFilter(this);
     PlaceComment(1);
-    items->addLayout(rows_);
-    txtCondWarning = new QPlainTextEdit(this);
-    txtCondWarning->setObjectName(QStringLiteral("txtCondWarning"));
-    txtCondWarning->setReadOnly(true);
-    txtCondWarning->setPlainText(ConductivityWarning());
-    txtCondWarning->setMaximumHeight(60);
-    items->addWidget(txtCondWarning);
-    middle->addLayout(items);
-    left->addLayout(middle);
+}
 
+QGridLayout* frmFieldCal::BuildCalculatorArea()
+{
     // The calculators share one place; the notice lies behind them.
     auto* calcArea = new QGridLayout;
-    lblCalibrateNotify = new QLabel(DefaultCalibrateNotice(), this);
-    lblCalibrateNotify->setObjectName(QStringLiteral("lblCalibrateNotify"));
+    lblCalibrateNotify = widgets::named<QLabel>(this, "lblCalibrateNotify", DefaultCalibrateNotice());
     lblCalibrateNotify->setWordWrap(true);
     calcArea->addWidget(lblCalibrateNotify, 0, 0);
 
@@ -252,69 +271,53 @@ void frmFieldCal::BuildControls()
     lblCalc[9]->setText(QStringLiteral("b:"));
     BuildTwoPointCalculator(lblCalc[8], lblCalc[9]);
     calcArea->addWidget(framCalc, 0, 0);
-
-    {
-        auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Conductivity Calculator"),
-                                       QStringLiteral("framCalcConductivity"));
-        g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
-        g->addWidget(txtCalc[4], 0, 1);
-        spinCELL = new QSpinBox(framCalcConductivity);
-        spinCELL->setObjectName(QStringLiteral("spinCELL"));
-        spinCELL->setRange(0, 2000);
-        connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
-        g->addWidget(spinCELL, 0, 2);
-        g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
-        g->addWidget(txtCalc[5], 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
-        g->addWidget(cmdCalc[2], 2, 1);
-        cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
-                                        [this] { cmdApplyCond_Click(); });
-        g->addWidget(cmdApplyCond, 2, 2);
-    }
+    BuildConductivityCalculator();
     calcArea->addWidget(framCalcConductivity, 0, 0);
-
-    {
-        auto* g = BuildCalculatorFrame(framCalcNitrate, QStringLiteral("Nitrate Calculator"),
-                                       QStringLiteral("framCalcNitrate"));
-        for (int p = 0; p < 3; ++p) {
-            g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
-            g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
-            g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
-        }
-        txtd0 = new QLineEdit(framCalcNitrate);
-        txtd0->setObjectName(QStringLiteral("txtd0"));
-        txtd1 = new QLineEdit(framCalcNitrate);
-        txtd1->setObjectName(QStringLiteral("txtd1"));
-        txtd2 = new QLineEdit(framCalcNitrate);
-        txtd2->setObjectName(QStringLiteral("txtd2"));
-        int col = 0;
-        for (QLineEdit* d : {txtd0, txtd1, txtd2}) {
-            d->setReadOnly(true);
-            Utils::SetLockedColors(d, true);
-            g->addWidget(d, 3, col++);
-        }
-        cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
-                                           [this] { cmdApplyNitrate_Click(); });
-        g->addWidget(cmdApplyNitrate, 4, 2);
-    }
+    BuildNitrateCalculator();
     calcArea->addWidget(framCalcNitrate, 0, 0);
-    left->addLayout(calcArea);
+    return calcArea;
+}
 
-    Picture1 = BuildBottomStrip(QStringLiteral("Picture1"));
-    left->addWidget(Picture1);
+void frmFieldCal::BuildConductivityCalculator()
+{
+    auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Conductivity Calculator"),
+                                   QStringLiteral("framCalcConductivity"));
+    g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
+    g->addWidget(txtCalc[4], 0, 1);
+    spinCELL = widgets::named<QSpinBox>(framCalcConductivity, "spinCELL");
+    spinCELL->setRange(0, 2000);
+    connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
+    g->addWidget(spinCELL, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
+    g->addWidget(txtCalc[5], 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
+    g->addWidget(cmdCalc[2], 2, 1);
+    cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
+                                    [this] { cmdApplyCond_Click(); });
+    g->addWidget(cmdApplyCond, 2, 2);
+}
 
-    outer->addLayout(left, 3);
-    rtfHelp = new QTextBrowser(this);
-    rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
-    rtfHelp->setReadOnly(true);
-    rtfHelp->viewport()->installEventFilter(this);
-    connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
-    outer->addWidget(rtfHelp, 2);
-    setLayout(outer);
-    adjustSize();
-    fullWidth_ = std::max(width(), 760);
-    narrowWidth_ = fullWidth_ * 3 / 5;
-    resize(fullWidth_, height());
+void frmFieldCal::BuildNitrateCalculator()
+{
+    auto* g = BuildCalculatorFrame(framCalcNitrate, QStringLiteral("Nitrate Calculator"),
+                                   QStringLiteral("framCalcNitrate"));
+    for (int p = 0; p < 3; ++p) {
+        g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
+        g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
+        g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
+    }
+    txtd0 = widgets::named<QLineEdit>(framCalcNitrate, "txtd0");
+    txtd1 = widgets::named<QLineEdit>(framCalcNitrate, "txtd1");
+    txtd2 = widgets::named<QLineEdit>(framCalcNitrate, "txtd2");
+    int col = 0;
+    for (QLineEdit* d : {txtd0, txtd1, txtd2}) {
+        d->setReadOnly(true);
+        Utils::SetLockedColors(d, true);
+        g->addWidget(d, 3, col++);
+    }
+    cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
+                                       [this] { cmdApplyNitrate_Click(); });
+    g->addWidget(cmdApplyNitrate, 4, 2);
 }
 
 void frmFieldCal::PlaceComment(int row)
@@ -470,6 +473,21 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     in.userUnits = IsUserUnitsName(gsUnitsName.value(code));
     const FieldPage page = FieldPageFor(in);
 
+    ShowCalculators(page);
+    const int n = FieldRowCount(model, firmware, mlItemCount);
+    ShowItemRows(n);
+    ApplyPage(page, n);
+    if (page.conductivityPanel)
+        ShowConductivityPanel(page);
+    if (page.loggerRows)
+        ShowLoggerRows(page);
+    FinishPage(page, n);
+    settingUp_ = false;
+    mbValuesChanged = false;
+}
+
+void frmFieldCal::ShowCalculators(const FieldPage& page)
+{
     framCalc->show();
     cboKXRRange->hide();
     cboKXRmVRange->hide();
@@ -480,8 +498,11 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     framCalcConductivity->setVisible(page.conductivityShown);
     framCalcNitrate->setVisible(page.nitrateShown);
     lblCalc[1]->setText(QStringLiteral("Ref ") + msChannelUnits + QLatin1Char(':'));
+}
 
-    const int n = FieldRowCount(model, firmware, mlItemCount);
+void frmFieldCal::ShowItemRows(int n)
+{
+    const int ch = Channel();
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         QString label = mSensor->FieldCalLabel(ch, i);
@@ -497,8 +518,11 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     }
     Utils::LockControl(txtChannelDesc, !mSensor->NewInterface());
     txtCalValue[0]->setText(Utils::FormatDateTimeShort(mdCal.value(ch, 0)));
+}
 
-    // The page's type.
+void frmFieldCal::ApplyPage(const FieldPage& page, int n)
+{
+    const int ch = Channel();
     for (int i = 1; i <= std::min(n, 10); ++i)
         ApplyBoxOp(i, page.boxes[static_cast<std::size_t>(i)]);
     if (page.refCaption)
@@ -530,64 +554,71 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
         if (!entry.isEmpty())
             txtCalc[1]->setText(entry.section(QLatin1Char(','), 0, 0));
     }
+}
 
-    if (page.conductivityPanel) {
-        txtCalValue[1]->hide();
-        txtCalValue[2]->hide();
-        cboCondRefTemp->setCurrentIndex(ReferenceTemperatures().indexOf(QString::number(mdCal.value(ch, 1))));
-        chkCondNonLinear->setChecked(std::trunc(mdCal.value(ch, 2)) != 0);
-        chkCondNonLinear_Click();
-        if (cboCondRefTemp->currentIndex() < 0) {
-            cboCondRefTemp->setCurrentIndex(2);
-            txtCalValue[1]->setText(cboCondRefTemp->currentText());
-        }
-        // The up-down takes CELL 2 in thousandths and puts it into the calculator's CELL 2 box,
-        // which the compensation reads on every firmware. The box gets the stored value even when
-        // the up-down's range cannot show it (the calculator then tints it).
-        const int thousandths = static_cast<int>(std::clamp(std::nearbyint(mdCal.value(ch, 5) * 1000), -1e9, 1e9));
-        {
-            const QSignalBlocker block(spinCELL);
-            spinCELL->setValue(thousandths);
-        }
-        spinCELL_Change(thousandths);
-        cmdApplyCond->setEnabled(false);
-        txtCalc[5]->clear();
-        if (page.conductivityOffset) {
-            const double b = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L")
-                                 ? mdCal.value(ch, 7) * mdCal.value(ch, 4)
-                                 : mdCal.value(ch, 7);
-            SetItemBox(7, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 6), b, ch));
-        }
+void frmFieldCal::ShowConductivityPanel(const FieldPage& page)
+{
+    const int ch = Channel();
+    txtCalValue[1]->hide();
+    txtCalValue[2]->hide();
+    cboCondRefTemp->setCurrentIndex(ReferenceTemperatures().indexOf(QString::number(mdCal.value(ch, 1))));
+    chkCondNonLinear->setChecked(std::trunc(mdCal.value(ch, 2)) != 0);
+    chkCondNonLinear_Click();
+    if (cboCondRefTemp->currentIndex() < 0) {
+        cboCondRefTemp->setCurrentIndex(2);
+        txtCalValue[1]->setText(cboCondRefTemp->currentText());
     }
-
-    if (page.loggerRows) {
-        for (int i = 4; i <= 9; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            lblCal[k]->setEnabled(page.userUnitsEnabled);
-            lblCalUnits[k]->setEnabled(page.userUnitsEnabled);
-            txtCalValue[k]->setEnabled(page.userUnitsEnabled);
-        }
-        txtKXRUserUnits->setEnabled(page.userUnitsEnabled);
-        Utils::LockControl(txtKXRUserUnits, !page.userUnitsEnabled);
-        txtCalValue[3]->setFocusPolicy(Qt::NoFocus);
-        txtCalValue[4]->setFocusPolicy(Qt::NoFocus);
-        if (page.rangeList != FieldPage::RangeList::None) {
-            QComboBox* list = page.rangeList == FieldPage::RangeList::Volts ? cboKXRRange : cboKXRmVRange;
-            const int k = static_cast<int>(std::floor(Val(txtCalValue[3]->text())));
-            list->setCurrentIndex(-1);
-            list->setCurrentIndex(0);
-            if (k >= 0 && k < list->count())
-                list->setCurrentIndex(k);
-            txtCalValue[3]->setText(QString::number(list->currentIndex()));
-            list->show();
-            list->raise();
-        }
-        txtKXRUserUnits->setText(msUserUnits.value(ch));
-        userUnitsChanged_ = false;
-        txtKXRUserUnits->show();
-        txtKXRUserUnits->raise();
+    // The up-down takes CELL 2 in thousandths and puts it into the calculator's CELL 2 box,
+    // which the compensation reads on every firmware. The box gets the stored value even when
+    // the up-down's range cannot show it (the calculator then tints it).
+    const int thousandths = static_cast<int>(std::clamp(std::nearbyint(mdCal.value(ch, 5) * 1000), -1e9, 1e9));
+    {
+        const QSignalBlocker block(spinCELL);
+        spinCELL->setValue(thousandths);
     }
+    spinCELL_Change(thousandths);
+    cmdApplyCond->setEnabled(false);
+    txtCalc[5]->clear();
+    if (page.conductivityOffset) {
+        const double b = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L")
+                             ? mdCal.value(ch, 7) * mdCal.value(ch, 4)
+                             : mdCal.value(ch, 7);
+        SetItemBox(7, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 6), b, ch));
+    }
+}
 
+void frmFieldCal::ShowLoggerRows(const FieldPage& page)
+{
+    for (int i = 4; i <= 9; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblCal[k]->setEnabled(page.userUnitsEnabled);
+        lblCalUnits[k]->setEnabled(page.userUnitsEnabled);
+        txtCalValue[k]->setEnabled(page.userUnitsEnabled);
+    }
+    txtKXRUserUnits->setEnabled(page.userUnitsEnabled);
+    Utils::LockControl(txtKXRUserUnits, !page.userUnitsEnabled);
+    txtCalValue[3]->setFocusPolicy(Qt::NoFocus);
+    txtCalValue[4]->setFocusPolicy(Qt::NoFocus);
+    if (page.rangeList != FieldPage::RangeList::None) {
+        QComboBox* list = page.rangeList == FieldPage::RangeList::Volts ? cboKXRRange : cboKXRmVRange;
+        const int k = static_cast<int>(std::floor(Val(txtCalValue[3]->text())));
+        list->setCurrentIndex(-1);
+        list->setCurrentIndex(0);
+        if (k >= 0 && k < list->count())
+            list->setCurrentIndex(k);
+        txtCalValue[3]->setText(QString::number(list->currentIndex()));
+        list->show();
+        list->raise();
+    }
+    txtKXRUserUnits->setText(msUserUnits.value(Channel()));
+    userUnitsChanged_ = false;
+    txtKXRUserUnits->show();
+    txtKXRUserUnits->raise();
+}
+
+void frmFieldCal::FinishPage(const FieldPage& page, int n)
+{
+    const int ch = Channel();
     // The notice lies behind the calculators: it is seen only while none of them is shown.
     lblCalibrateNotify->setVisible(!framCalc->isVisibleTo(this) && !framCalcConductivity->isVisibleTo(this)
                                    && !framCalcNitrate->isVisibleTo(this));
@@ -629,8 +660,6 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     }
     for (int i = 0; i <= 10; ++i)
         lblCalUnits[static_cast<std::size_t>(i)]->setToolTip(lblCalUnits[static_cast<std::size_t>(i)]->text());
-    settingUp_ = false;
-    mbValuesChanged = false;
 }
 
 // ---- Help pane --------------------------------------------------------------------------------
