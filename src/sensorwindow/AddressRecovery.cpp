@@ -63,7 +63,7 @@ int Send(int address)
     const QByteArray data = RequestData();
     // The link is this command's from the first frame to the last: a live reading asked for
     // meanwhile waits for the end.
-    Modbus::ModbusOp op(QLatin1String(OpName));
+    Modbus::ModbusOp op{QLatin1String(OpName)};
     int sent = 0;
     for (int n = Sends; n >= 1; --n) {
         main.StatusBar(QStringLiteral("Re-addressing"), QString::number(n));

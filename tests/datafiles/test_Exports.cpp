@@ -409,7 +409,6 @@ TEST_F(Export, NewLayoutFileOfTheKP44)
     ASSERT_EQ(s->ChannelCode(s->ChannelMap(0)), ParamCode::Thermistor2);
     ASSERT_EQ(s->ChannelCode(s->ChannelMap(1)), ParamCode::Pressure2);
     const int t = s->ChannelMap(0);
-    const int p = s->ChannelMap(1);
     // The thermistor's coefficients A, B, C as stored (12 decimals); its other items are whole.
     const QString coefficients = fixed(s->AdvancedCal(t, 4), 12) + QLatin1Char(',') + fixed(s->AdvancedCal(t, 5), 12) +
                                  QLatin1Char(',') + fixed(s->AdvancedCal(t, 6), 12);
@@ -810,8 +809,9 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
             EXPECT_EQ(look.at(c, r).numberFormat, QStringLiteral("#.############")) << SheetLook::ref(c, r).toStdString();
         }
         // A KC44's line 5 is its third heading line: the formats there meet no number.
-        if (!e.hashes(n).empty() && e.model != SensorModel::KC44)
+        if (!e.hashes(n).empty() && e.model != SensorModel::KC44) {
             EXPECT_GT(hashed, 0);
+        }
         for (const auto& [c, r] : e.lefts(n, h))
             EXPECT_EQ(look.at(c, r).align, QStringLiteral("left")) << SheetLook::ref(c, r).toStdString();
         // Every other cell of the sheet stands right, the record values among them.

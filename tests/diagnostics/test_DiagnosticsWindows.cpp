@@ -300,9 +300,11 @@ TEST_F(Windows, FontSizeAndPrintEveryRow)
                 at = found;
         }
         for (int c = 1; c < grid->columnCount(); ++c)
-            if (grid->item(r, c))
-                for (const QString& line : grid->item(r, c)->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (grid->item(r, c)) {
+                for (const QString& line : grid->item(r, c)->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
                     EXPECT_TRUE(printed.contains(line)) << "row " << r << " column " << c << " " << line.toStdString();
+                }
+            }
     }
 }
 

@@ -55,8 +55,9 @@ TEST(TypedNumber, ReadsTheLocaleThenTheCNotation)
         PinnedLocale pinned(c.locale);
         const std::optional<double> got = TypedNumber::Parse(c.text);
         ASSERT_EQ(got.has_value(), c.value.has_value()) << testsupport::LocaleName(c.locale) << " \"" << c.text.toStdString() << '"';
-        if (c.value)
+        if (c.value) {
             EXPECT_DOUBLE_EQ(*got, *c.value) << testsupport::LocaleName(c.locale) << " \"" << c.text.toStdString() << '"';
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "sensor/CSensor.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/frmAddress.h"
+#include "sensorwindow/AddressRecovery.h"
 #include "sensorwindow/frmAddressRecovery.h"
 #include "sensorwindow/frmBaudRate.h"
 #include "sensorwindow/frmConnection.h"
@@ -348,6 +349,7 @@ TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
     requests();
     other.start();
     env.prompts.answer(platform::Answer::OK);
+    gsModbusOpName.clear();
     w->cmdOK_Click();
     other.stop();
     const QString recovery = frame({17, 16, 0xF6, 0x01, 0, 1, 2, 0x5A, 0xA5});
@@ -356,6 +358,8 @@ TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
     ASSERT_GE(first, 0);
     EXPECT_EQ(sent.mid(first, 3), QStringList(3, recovery)) << sent.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(sent.count(recovery), 3);
+    // The frames went out inside the operation's bracket, whose end leaves its name marked closed.
+    EXPECT_TRUE(gsModbusOpName.contains(QLatin1String(AddressRecovery::OpName))) << gsModbusOpName.toStdString();
     EXPECT_FALSE(window().ReadingsRunning());
     EXPECT_FALSE(gbModbusOpActive);
     w->cmdCancel_Click();

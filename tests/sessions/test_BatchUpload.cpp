@@ -118,8 +118,9 @@ TEST_F(Batch, TheNewestSessionsEndAtTheirFreePointersOnBothLayouts)
         EXPECT_EQ(want.records.size(), 17 * 2 * i->recordWords());
         EXPECT_EQ(readAll(name), want.bytes()) << name.toStdString();
         for (const WireRead& r : flashReadsOnTheWire(log, i->address(), i->pageWords()))
-            if (r.startsBlock)
+            if (r.startsBlock) {
                 EXPECT_LT(r.address, i->freePointer()) << name.toStdString();
+            }
         for (const auto& r : i->flashReads)
             EXPECT_FALSE(r.refused) << name.toStdString();
     }

@@ -85,8 +85,9 @@ inline void CheckPrintRefusals(const std::vector<PrintRefusal>& refusals, const 
         platform::setPrintDialog(nullptr);
         EXPECT_EQ(prompts.texts(), r.messages);
         EXPECT_FALSE(QFileInfo::exists(dialog.file));
-        if (!dialog.accept)
+        if (!dialog.accept) {
             EXPECT_EQ(AppSettings::GetText(section, QStringLiteral("Printer")), QStringLiteral("before"));
+        }
     }
 }
 
