@@ -139,8 +139,9 @@ TEST_F(ReferenceTables, ShippedUnitsNameEachTypeAsTheTypeTable)
     ASSERT_EQ(Units::ParamCount(), ChannelTypes::Code(ChannelTypes::Last));
     for (const ChannelTypes::TypeInfo& info : ChannelTypes::Types) {
         const int code = ChannelTypes::Code(info.type);
-        if (info.type != ChannelType::None)
+        if (info.type != ChannelType::None) {
             EXPECT_EQ(gcolParamNames.value(code), QString::fromLatin1(info.name)) << code;
+        }
     }
 }
 
