@@ -294,7 +294,7 @@ void CopyLoggerDigitalItems(CSensor::CalArray& cal, const std::function<int(int)
         copy(3, 4);
     if (cal.value(5, 10) == 2)
         copy(5, 6);
-    if (cal.has(7, 10) && cal.value(7, 10) == 0 && channelCode(7) == ChannelType::Digital)
+    if (cal.has(7, 10) && cal.value(7, 10) == 0 && ChannelTypes::Of(channelCode(7)) == ChannelType::Digital)
         copy(7, 11);
 }
 
@@ -322,19 +322,17 @@ quint32 EnableMask(const std::vector<bool>& checked)
 
 bool RefuseElectrodeP(int channelCode, int kind, double p)
 {
-    const bool electrode = channelCode == ChannelType::None || channelCode == ChannelType::PH
-                           || channelCode == ChannelType::ISE || channelCode == ChannelType::Redox
-                           || channelCode == ChannelType::Nitrate;
+    const bool electrode = ChannelTypes::Of(channelCode) == ChannelType::None || ChannelTypes::IsElectrode(channelCode);
     if (!electrode)
         return false;
-    if (kind != ChannelType::PH && kind != ChannelType::ISE)
+    if (ChannelTypes::Of(kind) != ChannelType::PH && ChannelTypes::Of(kind) != ChannelType::ISE)
         return false;
     return std::fabs(p) <= 0.01;
 }
 
 std::optional<QString> ElectrodeDescription(int kind, const QString& typeText, const QString& elementText, int n)
 {
-    switch (kind) {
+    switch (ChannelTypes::Of(kind).value_or(ChannelType::None)) {
     case ChannelType::PH:
     case ChannelType::Redox:
         return typeText + QStringLiteral(" - ") + QString::number(n);
@@ -342,9 +340,25 @@ std::optional<QString> ElectrodeDescription(int kind, const QString& typeText, c
         return typeText + QLatin1Char('-') + elementText + QLatin1Char('-') + QString::number(n);
     case ChannelType::Nitrate:
         return typeText + QLatin1Char('-') + QString::number(n);
-    default:
-        return std::nullopt;
+    // No electrode kind.
+    case ChannelType::None:
+    case ChannelType::Pressure:
+    case ChannelType::Thermistor:
+    case ChannelType::Conductivity:
+    case ChannelType::MilliVolt:
+    case ChannelType::CurrentLoop:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::Pressure2:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Digital:
+    case ChannelType::Thermistor2:
+    case ChannelType::MicroVolt:
+    case ChannelType::TippingBucket:
+        break;
     }
+    return std::nullopt;
 }
 
 }  // namespace Calibration

@@ -20,10 +20,10 @@ void set(std::array<BoxOp, 10>& boxes, int first, int last, BoxOp op)
         boxes[static_cast<std::size_t>(i)] = op;
 }
 
-FieldPage::Calculator calculatorOf(int code)
+FieldPage::Calculator calculatorOf(ChannelType type)
 {
-    using namespace ChannelType;
-    switch (code) {
+    using enum ChannelType;
+    switch (type) {
     case Pressure: case Thermistor: case MilliVolt: case CurrentLoop: case DissolvedOxygen:
     case OxygenTemperature: case Pressure2: case OneWireTemperature: case Digital: case Thermistor2:
     case MicroVolt:
@@ -36,12 +36,83 @@ FieldPage::Calculator calculatorOf(int code)
         return FieldPage::Calculator::Conductivity;
     case Nitrate:
         return FieldPage::Calculator::Nitrate;
-    default:
+    case None: case Pulse: case TippingBucket:
         return FieldPage::Calculator::None;
+    }
+    return FieldPage::Calculator::None;
+}
+
+// ---- The field page of each kind of channel ----
+
+// Items 1 and 2 are a line m x + b whose offset b is shown in the channel's display units.
+void displayUnitsOffset(FieldPage& page)
+{
+    page.offsetShown = FieldPage::OffsetShown::DisplayUnits;
+    page.offsetUnitsLabel = true;
+}
+
+void pressurePage(FieldPage& page)
+{
+    set(page.boxes, 1, 2, BoxOp::Release);
+    displayUnitsOffset(page);
+    page.helpFile = QStringLiteral("FieldCal_Pressure.RTF");
+}
+
+void thermistorPage(FieldPage& page, const FieldPageInput& in)
+{
+    displayUnitsOffset(page);
+    if (in.newInterface && in.thermistorAsOhms) {
+        page.notice = ThermistorAsOhmsNotice();
+        set(page.boxes, 1, 2, BoxOp::Keep);  // released, then locked again
+    } else {
+        set(page.boxes, 1, 2, BoxOp::Release);
+        page.helpFile = (in.model == SensorModel::KP44 || !in.newInterface)
+                            ? QStringLiteral("FieldCal_DigitalTemperature.RTF")
+                            : QStringLiteral("FieldCal_Thermistor.RTF");
+    }
+    page.twoPointShown = !in.thermistorAsOhms;
+}
+
+void electrodePage(FieldPage& page, bool ph)
+{
+    page.refCaption = QStringLiteral("Ref ") + (ph ? QStringLiteral("pH") : QStringLiteral("ppm"));
+    page.measuredCaption = QStringLiteral("mV");
+    page.slopeCaption = QStringLiteral("M:");
+    page.offsetCaption = QStringLiteral("I:");
+    page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
+    page.helpFile = ph ? QStringLiteral("FieldCal_pH.RTF") : QStringLiteral("FieldCal_ISE.RTF");
+    set(page.boxes, 1, 5, BoxOp::Release);
+    page.storedReading = true;
+}
+
+void redoxPage(FieldPage& page)
+{
+    page.refCaption = QStringLiteral("Ref Eh");
+    page.slopeCaption = QString();
+    page.offsetCaption = QStringLiteral("Offset:");
+    page.secondPoint = false;
+    page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
+    page.helpFile = QStringLiteral("FieldCal_Redox.RTF");
+    page.notice = QString();
+    set(page.boxes, 2, 2, BoxOp::Unlock);
+}
+
+void conductivityPage(FieldPage& page, bool oldConductivity)
+{
+    set(page.boxes, 1, 7, BoxOp::Unlock);
+    if (oldConductivity) {
+        page.twoPointShown = false;
+        page.measureUnits = FieldPage::MeasureUnits::MicroSiemens;
+        page.helpFile = QStringLiteral("FieldCal_Conductivity.RTF");
+    } else {
+        page.conductivityOffset = true;
+        set(page.boxes, 6, 7, BoxOp::LockRelease);
+        page.helpFile = QStringLiteral("FieldCal_Conductivity2.RTF");
     }
 }
 
-void loggerSteps(FieldPage& page, const FieldPageInput& in)
+// The logger inputs in user units: a voltage, current or digital input.
+void loggerPage(FieldPage& page, const FieldPageInput& in, ChannelType type)
 {
     set(page.boxes, 1, 2, BoxOp::Release);
     page.loggerRows = true;
@@ -49,125 +120,80 @@ void loggerSteps(FieldPage& page, const FieldPageInput& in)
     set(page.boxes, 4, 9, in.userUnits ? BoxOp::Unlock : BoxOp::Lock);
     page.offsetShown = in.userUnits ? FieldPage::OffsetShown::UserUnits : FieldPage::OffsetShown::DisplayUnits;
     page.offsetUnitsLabel = true;
+    if (type == ChannelType::MilliVolt || type == ChannelType::MicroVolt) {
+        page.rangeList = type == ChannelType::MilliVolt ? FieldPage::RangeList::Volts : FieldPage::RangeList::Millivolts;
+        page.helpFile = QStringLiteral("FieldCal_Voltage.RTF");
+    } else if (type == ChannelType::CurrentLoop) {
+        page.helpFile = QStringLiteral("FieldCal_4_20ma.RTF");
+    } else {
+        page.helpFile = QStringLiteral("FieldCal_Digital.RTF");
+        page.notice = QString();
+    }
+}
+
+// The counters: no calibration to calculate.
+void counterPage(FieldPage& page, ChannelType type)
+{
+    page.twoPointShown = false;
+    page.helpFile = type == ChannelType::Pulse ? QStringLiteral("FieldCal_Pulse.RTF")
+                                               : QStringLiteral("FieldCal_TippingBucket.RTF");
+    page.notice = QString();
+}
+
+void oxygenPage(FieldPage& page)
+{
+    set(page.boxes, 1, 2, BoxOp::Release);
+    page.helpFile = QStringLiteral("FieldCal_DO.RTF");
+    page.notice = QString();
+}
+
+// The probe temperatures: a dissolved-oxygen probe's or a 1-Wire probe's.
+void probeTemperaturePage(FieldPage& page, ChannelType type)
+{
+    set(page.boxes, 1, 2, BoxOp::Release);
+    displayUnitsOffset(page);
+    if (type == ChannelType::OxygenTemperature) {
+        page.helpFile = QStringLiteral("FieldCal_DOTemp.RTF");
+        page.notice = QString();
+    } else {
+        page.helpFile = QStringLiteral("FieldCal_DigitalTemperature.RTF");
+    }
+}
+
+void nitratePage(FieldPage& page)
+{
+    page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
+    page.helpFile = QStringLiteral("FieldCal_ISE_Nitrate.RTF");
+    set(page.boxes, 1, 7, BoxOp::Release);
 }
 
 }  // namespace
 
 FieldPage FieldPageFor(const FieldPageInput& in)
 {
-    using namespace ChannelType;
+    using enum ChannelType;
+    // A code outside the table: the page of no type.
+    const ChannelType type = ChannelTypes::Of(in.code).value_or(None);
     FieldPage page;
-    page.calculator = calculatorOf(in.code);
+    page.calculator = calculatorOf(type);
     page.boxes.fill(BoxOp::Keep);
     const bool oldConductivity = Firmware::OldConductivity(in.firmware);
-    page.conductivityPanel = in.code == Conductivity;
-    page.conductivityShown = in.code == Conductivity && oldConductivity;
-    page.nitrateShown = in.code == Nitrate;
-    const QString empty;
+    page.conductivityPanel = type == Conductivity;
+    page.conductivityShown = type == Conductivity && oldConductivity;
+    page.nitrateShown = type == Nitrate;
 
-    switch (in.code) {
-    case Pressure:
-    case Pressure2:
-        set(page.boxes, 1, 2, BoxOp::Release);
-        page.offsetShown = FieldPage::OffsetShown::DisplayUnits;
-        page.offsetUnitsLabel = true;
-        page.helpFile = QStringLiteral("FieldCal_Pressure.RTF");
-        break;
-    case Thermistor:
-    case Thermistor2:
-        page.offsetShown = FieldPage::OffsetShown::DisplayUnits;
-        page.offsetUnitsLabel = true;
-        if (in.newInterface && in.thermistorAsOhms) {
-            page.notice = ThermistorAsOhmsNotice();
-            set(page.boxes, 1, 2, BoxOp::Keep);  // released, then locked again
-        } else {
-            set(page.boxes, 1, 2, BoxOp::Release);
-            page.helpFile = (in.model == SensorModel::KP44 || !in.newInterface)
-                                ? QStringLiteral("FieldCal_DigitalTemperature.RTF")
-                                : QStringLiteral("FieldCal_Thermistor.RTF");
-        }
-        page.twoPointShown = !in.thermistorAsOhms;
-        break;
-    case PH:
-    case ISE:
-        page.refCaption = QStringLiteral("Ref ") + (in.code == PH ? QStringLiteral("pH") : QStringLiteral("ppm"));
-        page.measuredCaption = QStringLiteral("mV");
-        page.slopeCaption = QStringLiteral("M:");
-        page.offsetCaption = QStringLiteral("I:");
-        page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
-        page.helpFile = in.code == PH ? QStringLiteral("FieldCal_pH.RTF") : QStringLiteral("FieldCal_ISE.RTF");
-        set(page.boxes, 1, 5, BoxOp::Release);
-        page.storedReading = true;
-        break;
-    case Redox:
-        page.refCaption = QStringLiteral("Ref Eh");
-        page.slopeCaption = empty;
-        page.offsetCaption = QStringLiteral("Offset:");
-        page.secondPoint = false;
-        page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
-        page.helpFile = QStringLiteral("FieldCal_Redox.RTF");
-        page.notice = empty;
-        set(page.boxes, 2, 2, BoxOp::Unlock);
-        break;
-    case Conductivity:
-        set(page.boxes, 1, 7, BoxOp::Unlock);
-        if (oldConductivity) {
-            page.twoPointShown = false;
-            page.measureUnits = FieldPage::MeasureUnits::MicroSiemens;
-            page.helpFile = QStringLiteral("FieldCal_Conductivity.RTF");
-        } else {
-            page.conductivityOffset = true;
-            set(page.boxes, 6, 7, BoxOp::LockRelease);
-            page.helpFile = QStringLiteral("FieldCal_Conductivity2.RTF");
-        }
-        break;
-    case MilliVolt:
-    case MicroVolt:
-        loggerSteps(page, in);
-        page.rangeList = in.code == MilliVolt ? FieldPage::RangeList::Volts : FieldPage::RangeList::Millivolts;
-        page.helpFile = QStringLiteral("FieldCal_Voltage.RTF");
-        break;
-    case CurrentLoop:
-    case Digital:
-        loggerSteps(page, in);
-        if (in.code == CurrentLoop) {
-            page.helpFile = QStringLiteral("FieldCal_4_20ma.RTF");
-        } else {
-            page.helpFile = QStringLiteral("FieldCal_Digital.RTF");
-            page.notice = empty;
-        }
-        break;
-    case Pulse:
-    case TippingBucket:
-        page.twoPointShown = false;
-        page.helpFile = in.code == Pulse ? QStringLiteral("FieldCal_Pulse.RTF")
-                                         : QStringLiteral("FieldCal_TippingBucket.RTF");
-        page.notice = empty;
-        break;
-    case DissolvedOxygen:
-        set(page.boxes, 1, 2, BoxOp::Release);
-        page.helpFile = QStringLiteral("FieldCal_DO.RTF");
-        page.notice = empty;
-        break;
-    case OxygenTemperature:
-    case OneWireTemperature:
-        set(page.boxes, 1, 2, BoxOp::Release);
-        page.offsetShown = FieldPage::OffsetShown::DisplayUnits;
-        page.offsetUnitsLabel = true;
-        if (in.code == OxygenTemperature) {
-            page.helpFile = QStringLiteral("FieldCal_DOTemp.RTF");
-            page.notice = empty;
-        } else {
-            page.helpFile = QStringLiteral("FieldCal_DigitalTemperature.RTF");
-        }
-        break;
-    case Nitrate:
-        page.measureUnits = FieldPage::MeasureUnits::MilliVolt;
-        page.helpFile = QStringLiteral("FieldCal_ISE_Nitrate.RTF");
-        set(page.boxes, 1, 7, BoxOp::Release);
-        break;
-    default:
-        break;
+    switch (type) {
+    case Pressure: case Pressure2: pressurePage(page); break;
+    case Thermistor: case Thermistor2: thermistorPage(page, in); break;
+    case PH: case ISE: electrodePage(page, type == PH); break;
+    case Redox: redoxPage(page); break;
+    case Conductivity: conductivityPage(page, oldConductivity); break;
+    case MilliVolt: case MicroVolt: case CurrentLoop: case Digital: loggerPage(page, in, type); break;
+    case Pulse: case TippingBucket: counterPage(page, type); break;
+    case DissolvedOxygen: oxygenPage(page); break;
+    case OxygenTemperature: case OneWireTemperature: probeTemperaturePage(page, type); break;
+    case Nitrate: nitratePage(page); break;
+    case None: break;
     }
     return page;
 }
@@ -242,121 +268,146 @@ QString NonLinearQuestion()
                           "25 °C. Set it now?");
 }
 
+namespace {
+
+// The note under the items and the units the calculator measures in.
+void note(AdvancedPage& page, const QString& text, const QString& units)
+{
+    page.note = text;
+    page.measureUnits = units;
+}
+
+void advancedPressurePage(AdvancedPage& page)
+{
+    note(page, QStringLiteral(" *** Must be Calculated in psi *** "), QStringLiteral("psi"));
+    page.calculator = AdvancedPage::Calc::Hidden;
+    set(page.boxes, 1, 7, BoxOp::Unlock);
+    page.boxes[4] = BoxOp::Keep;
+}
+
+void advancedThermistorPage(AdvancedPage& page, const AdvancedPageInput& in)
+{
+    if (in.model != SensorModel::MVQE && in.model != SensorModel::KP44 && in.elementCode > 0) {
+        note(page, QStringLiteral(" *** m & b must be Calculated in ohms *** "), QStringLiteral("ohms"));
+        set(page.boxes, 1, 2, BoxOp::Release);
+        page.hideRow3 = true;
+        page.thermistor = true;
+    }
+    if (in.model == SensorModel::KP40) {
+        // This model has no element table to choose a thermistor from.
+        note(page, QStringLiteral(" *** Must be Calculated in °C *** "), QStringLiteral("°C"));
+        page.calculator = AdvancedPage::Calc::Hidden;
+        page.boxes.fill(BoxOp::Keep);
+        set(page.boxes, 1, 3, BoxOp::Unlock);
+        page.thermistor = false;
+        page.hideRow3 = false;
+    } else if (in.model == SensorModel::MVQ && in.channel <= 1) {
+        page.calculator = AdvancedPage::Calc::WhenEnabled;
+    } else if (in.model == SensorModel::MVQ) {
+        page.note = QStringLiteral(" *** Calibrate m & b on channel ") + QString::number(in.channel % 2 == 0 ? 1 : 2)
+                    + QStringLiteral(" *** ");
+        page.calculator = AdvancedPage::Calc::Hidden;
+        set(page.boxes, 1, 2, BoxOp::Relock);
+    } else if (in.model == SensorModel::KP44) {
+        page.note = QStringLiteral(" *** The temperature channel has no advanced calibration. *** ");
+        page.calculator = AdvancedPage::Calc::Hidden;
+        page.hideDate = true;
+        page.emptyRows = true;
+    } else {
+        page.calculator = AdvancedPage::Calc::WhenEnabled;
+    }
+}
+
+void advancedElectrodePage(AdvancedPage& page)
+{
+    note(page, QStringLiteral(" *** m & b must be Calculated in mV *** "), QStringLiteral("mV"));
+    page.calculator = AdvancedPage::Calc::WhenEnabled;
+    page.electrode = true;
+    set(page.boxes, 1, 2, BoxOp::Release);
+    set(page.boxes, 7, 8, BoxOp::Unlock);
+}
+
+void advancedConductivityPage(AdvancedPage& page)
+{
+    note(page, QString(), QString());
+    page.calculator = AdvancedPage::Calc::Hidden;
+    // Boxes 3 and 4 keep the stored expected conductivity and conductance, so a commit
+    // without the calculator keeps them.
+    page.boxes[2] = BoxOp::Unlock;
+}
+
+// The logger's voltage and current inputs, calibrated in their base unit.
+void advancedLoggerPage(AdvancedPage& page, ChannelType type)
+{
+    if (type == ChannelType::MilliVolt)
+        note(page, QStringLiteral(" *** m & b must be Calculated in mV *** "), QStringLiteral("mV"));
+    else if (type == ChannelType::CurrentLoop)
+        note(page, QStringLiteral(" *** m & b must be Calculated in µA *** "), QStringLiteral("µA"));
+    else
+        note(page, QStringLiteral(" *** m & b must be Calculated in µV *** "), QStringLiteral("µV"));
+    page.calculator = AdvancedPage::Calc::WhenEnabled;
+    set(page.boxes, 1, 2, BoxOp::Release);
+}
+
+// The counters, the oxygen probe and the digital input: their line typed in.
+void advancedPlainPage(AdvancedPage& page)
+{
+    note(page, QString(), QString());
+    page.calculator = AdvancedPage::Calc::Hidden;
+    set(page.boxes, 1, 2, BoxOp::Unlock);
+}
+
+void advancedPressure2Page(AdvancedPage& page, const AdvancedPageInput& in)
+{
+    note(page, QStringLiteral(" *** Must be Calculated in psi *** "), QStringLiteral("psi"));
+    page.calculator = AdvancedPage::Calc::Hidden;
+    if (in.model == SensorModel::KP44) {
+        set(page.boxes, 1, 8, BoxOp::Unlock);
+        page.showDate = true;
+    } else {
+        set(page.boxes, 1, 6, BoxOp::Unlock);
+    }
+}
+
+void advancedOneWirePage(AdvancedPage& page)
+{
+    note(page, QStringLiteral(" *** Must be Calculated in Degrees C *** "), QStringLiteral("degC"));
+    page.calculator = AdvancedPage::Calc::WhenEnabled;
+    set(page.boxes, 1, 2, BoxOp::Unlock);
+}
+
+}  // namespace
+
 AdvancedPage AdvancedPageFor(const AdvancedPageInput& in)
 {
-    using namespace ChannelType;
+    using enum ChannelType;
     AdvancedPage page;
     page.boxes.fill(BoxOp::Keep);
-    const QString empty;
-    auto note = [&page](const QString& text, const QString& units) {
-        page.note = text;
-        page.measureUnits = units;
-    };
-    switch (in.code) {
-    case Pressure:
-        note(QStringLiteral(" *** Must be Calculated in psi *** "), QStringLiteral("psi"));
-        page.calculator = AdvancedPage::Calc::Hidden;
-        set(page.boxes, 1, 7, BoxOp::Unlock);
-        page.boxes[4] = BoxOp::Keep;
+    // A code outside the table: the page of no type.
+    const ChannelType type = ChannelTypes::Of(in.code).value_or(None);
+    switch (type) {
+    case Pressure: advancedPressurePage(page); break;
+    case Thermistor: case Thermistor2: advancedThermistorPage(page, in); break;
+    case PH: case ISE: case Redox: case Nitrate: advancedElectrodePage(page); break;
+    case Conductivity: advancedConductivityPage(page); break;
+    case MilliVolt: case CurrentLoop: case MicroVolt: advancedLoggerPage(page, type); break;
+    case Pulse: case TippingBucket: case DissolvedOxygen: case OxygenTemperature: case Digital:
+        advancedPlainPage(page);
         break;
-    case Thermistor:
-    case Thermistor2:
-        if (in.model != SensorModel::MVQE && in.model != SensorModel::KP44 && in.elementCode > 0) {
-            note(QStringLiteral(" *** m & b must be Calculated in ohms *** "), QStringLiteral("ohms"));
-            set(page.boxes, 1, 2, BoxOp::Release);
-            page.hideRow3 = true;
-            page.thermistor = true;
-        }
-        if (in.model == SensorModel::KP40) {
-            // This model has no element table to choose a thermistor from.
-            note(QStringLiteral(" *** Must be Calculated in °C *** "), QStringLiteral("°C"));
-            page.calculator = AdvancedPage::Calc::Hidden;
-            page.boxes.fill(BoxOp::Keep);
-            set(page.boxes, 1, 3, BoxOp::Unlock);
-            page.thermistor = false;
-            page.hideRow3 = false;
-        } else if (in.model == SensorModel::MVQ && in.channel <= 1) {
-            page.calculator = AdvancedPage::Calc::WhenEnabled;
-        } else if (in.model == SensorModel::MVQ) {
-            page.note = QStringLiteral(" *** Calibrate m & b on channel ") + QString::number(in.channel % 2 == 0 ? 1 : 2)
-                        + QStringLiteral(" *** ");
-            page.calculator = AdvancedPage::Calc::Hidden;
-            set(page.boxes, 1, 2, BoxOp::Relock);
-        } else if (in.model == SensorModel::KP44) {
-            page.note = QStringLiteral(" *** The temperature channel has no advanced calibration. *** ");
-            page.calculator = AdvancedPage::Calc::Hidden;
-            page.hideDate = true;
-            page.emptyRows = true;
-        } else {
-            page.calculator = AdvancedPage::Calc::WhenEnabled;
-        }
-        break;
-    case PH:
-    case ISE:
-    case Redox:
-    case Nitrate:
-        note(QStringLiteral(" *** m & b must be Calculated in mV *** "), QStringLiteral("mV"));
-        page.calculator = AdvancedPage::Calc::WhenEnabled;
-        page.electrode = true;
-        set(page.boxes, 1, 2, BoxOp::Release);
-        set(page.boxes, 7, 8, BoxOp::Unlock);
-        break;
-    case Conductivity:
-        note(empty, empty);
-        page.calculator = AdvancedPage::Calc::Hidden;
-        // Boxes 3 and 4 keep the stored expected conductivity and conductance, so a commit
-        // without the calculator keeps them.
-        page.boxes[2] = BoxOp::Unlock;
-        break;
-    case MilliVolt:
-    case CurrentLoop:
-    case MicroVolt:
-        note(in.code == MilliVolt    ? QStringLiteral(" *** m & b must be Calculated in mV *** ")
-             : in.code == CurrentLoop ? QStringLiteral(" *** m & b must be Calculated in µA *** ")
-                                      : QStringLiteral(" *** m & b must be Calculated in µV *** "),
-             in.code == MilliVolt ? QStringLiteral("mV") : in.code == CurrentLoop ? QStringLiteral("µA")
-                                                                                   : QStringLiteral("µV"));
-        page.calculator = AdvancedPage::Calc::WhenEnabled;
-        set(page.boxes, 1, 2, BoxOp::Release);
-        break;
-    case Pulse:
-    case TippingBucket:
-    case DissolvedOxygen:
-    case OxygenTemperature:
-    case Digital:
-        note(empty, empty);
-        page.calculator = AdvancedPage::Calc::Hidden;
-        set(page.boxes, 1, 2, BoxOp::Unlock);
-        break;
-    case Pressure2:
-        note(QStringLiteral(" *** Must be Calculated in psi *** "), QStringLiteral("psi"));
-        page.calculator = AdvancedPage::Calc::Hidden;
-        if (in.model == SensorModel::KP44) {
-            set(page.boxes, 1, 8, BoxOp::Unlock);
-            page.showDate = true;
-        } else {
-            set(page.boxes, 1, 6, BoxOp::Unlock);
-        }
-        break;
-    case OneWireTemperature:
-        note(QStringLiteral(" *** Must be Calculated in Degrees C *** "), QStringLiteral("degC"));
-        page.calculator = AdvancedPage::Calc::WhenEnabled;
-        set(page.boxes, 1, 2, BoxOp::Unlock);
-        break;
-    default:
-        break;
+    case Pressure2: advancedPressure2Page(page, in); break;
+    case OneWireTemperature: advancedOneWirePage(page); break;
+    case None: break;
     }
     return page;
 }
 
 QString FieldChannelEntry(int model, int code, int channel, const QString& typeName)
 {
-    using namespace ChannelType;
     const QString n = QString::number(channel + 1);
     if (model == SensorModel::MVQ)
         return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(channel / 2 + 1)
                + QStringLiteral(": ") + typeName;
-    if ((model == SensorModel::KXR || model == SensorModel::ZKXR) && (code == Thermistor || code == Thermistor2))
+    if ((model == SensorModel::KXR || model == SensorModel::ZKXR) && ChannelTypes::IsThermistor(code))
         return channel == 0 ? QStringLiteral("1: Temperature B") : QStringLiteral("2: Temperature A");
     return n + QStringLiteral(": ") + typeName;
 }
@@ -399,7 +450,7 @@ std::optional<QString> AdvancedChannelEntry(int model, int channel, const QStrin
 QString ElectrodeEntry(int kind, const QString& elementText)
 {
     QString name = Utils::ParamName(kind);
-    if (kind == ChannelType::ISE)
+    if (ChannelTypes::Of(kind) == ChannelType::ISE)
         name += QStringLiteral(" - ") + elementText;
     return name;
 }

@@ -38,6 +38,25 @@ namespace {
 
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
 
+// The electrode type list ("pH", "ISE", "Redox", "ISE_Nitrate"): the first three entries in the
+// order of their codes from pH's, the nitrate electrode last.
+constexpr int kNitrateEntry = 3;
+
+// The entry of the list for an electrode kind (a channel code); the first for a code past it.
+int electrodeEntry(int kind)
+{
+    const int entry = ChannelTypes::Of(kind) == ChannelType::Nitrate ? kNitrateEntry
+                                                                      : kind - ChannelTypes::Code(ChannelType::PH);
+    return entry >= 0 && entry <= kNitrateEntry ? entry : 0;
+}
+
+// The electrode kind (a channel code) of an entry of the list.
+int electrodeKind(int entry)
+{
+    return entry == kNitrateEntry ? ChannelTypes::Code(ChannelType::Nitrate)
+                                  : entry + ChannelTypes::Code(ChannelType::PH);
+}
+
 }  // namespace
 
 frmFactoryCal::frmFactoryCal()
@@ -346,10 +365,10 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
         c->hide();
     mlCurrentItem = itemIndex;
     const int ch = Channel();
-    const int code = Code();
+    const bool conductivity = ChannelTypes::Of(Code()) == ChannelType::Conductivity;
     const int model = mSensor->SensorCode();
     framCalc->setTitle(QStringLiteral("Calculator"));
-    txtCondInstructions->setVisible(code == ChannelType::Conductivity);
+    txtCondInstructions->setVisible(conductivity);
     txtCalValue[0]->setText(Utils::FormatDateTimeShort(mdCal.value(ch, 0)));
     txtParamDesc->setText(msChannelDesc.value(ch));
     for (int i = 0; i < 4; ++i)
@@ -359,12 +378,41 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
                       ? 9
                       : std::min(mlItemCount - 1, 9);
     AdvancedPageInput in;
-    in.code = code;
+    in.code = Code();
     in.model = model;
     in.channel = ch;
     in.elementCode = mSensor->ChannelElementCode(ch);
     in.channelEnabled = mSensor->ChannelEnabled(ch);
     const AdvancedPage page = AdvancedPageFor(in);
+    ShowItemRows(page, n);
+    framCalcConductivity->setVisible(conductivity);
+    ApplyPage(page, n);
+    if (page.thermistor)
+        ShowThermistorChoice();
+    if (page.electrode)
+        ShowElectrodeChoices();
+    else
+        txtCalValue[5]->setFocusPolicy(Qt::StrongFocus);
+
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        msUndoText[k] = txtCalValue[k]->text();
+    }
+    if (DebugMathShowsSensor()) {
+        services::Diagnostics& math = services::diagnostics();
+        for (int i = 1; i < mlItemCount; ++i) {
+            math.DebugMathText(-1, i + 11, mSensor->AdvancedCalLabel(ch, i));
+            math.DebugMathValue(ch, i + 11, mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i) + 1);
+        }
+    }
+    lblCalc[1]->setText(QStringLiteral("Ref ") + msMeasureUnits + QLatin1Char(':'));
+    settingUp_ = false;
+}
+
+void frmFactoryCal::ShowItemRows(const AdvancedPage& page, int n)
+{
+    const int ch = Channel();
     txtCalValue[0]->setVisible(true);
     lblCal[0]->setVisible(true);
     for (int i = 1; i <= n; ++i) {
@@ -383,8 +431,10 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
         txtCalValue[k]->setVisible(!label.isEmpty());
         txtCalValue[k]->setEnabled(true);
     }
-    framCalcConductivity->setVisible(code == ChannelType::Conductivity);
+}
 
+void frmFactoryCal::ApplyPage(const AdvancedPage& page, int n)
+{
     if (page.note)
         lblDefaultUnits->setText(*page.note);
     if (page.measureUnits)
@@ -392,7 +442,7 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
     switch (page.calculator) {
     case AdvancedPage::Calc::Hidden: framCalc->hide(); break;
     case AdvancedPage::Calc::Shown: framCalc->show(); break;
-    case AdvancedPage::Calc::WhenEnabled: framCalc->setVisible(mSensor->ChannelEnabled(ch)); break;
+    case AdvancedPage::Calc::WhenEnabled: framCalc->setVisible(mSensor->ChannelEnabled(Channel())); break;
     case AdvancedPage::Calc::Unchanged: break;
     }
     for (int i = 1; i <= n; ++i)
@@ -403,60 +453,46 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
     }
     if (page.hideRow3)
         txtCalValue[3]->hide();
+}
 
-    if (page.thermistor) {
-        cboThermistor->clear();
-        for (int r = 0; r < mtElements.size(); ++r) {
-            const SensorElement& e = mtElements[r];
-            if (e.ParamName != QLatin1String("Temperature") || e.RangeCode != mSensor->ChannelRangeCode(ch))
-                continue;
-            cboThermistor->addItem(e.Text, r);
-            if (e.ElementCode == mdCal.value(ch, 3))
-                cboThermistor->setCurrentIndex(cboThermistor->count() - 1);
-        }
-        if (cboThermistor->currentIndex() < 0 && cboThermistor->count() > 0)
-            cboThermistor->setCurrentIndex(0);
-        cboThermistor_Click();
-        cboThermistor->show();
-        cboThermistor->raise();
+void frmFactoryCal::ShowThermistorChoice()
+{
+    const int ch = Channel();
+    cboThermistor->clear();
+    for (int r = 0; r < mtElements.size(); ++r) {
+        const SensorElement& e = mtElements[r];
+        if (e.ParamName != QLatin1String("Temperature") || e.RangeCode != mSensor->ChannelRangeCode(ch))
+            continue;
+        cboThermistor->addItem(e.Text, r);
+        if (e.ElementCode == mdCal.value(ch, 3))
+            cboThermistor->setCurrentIndex(cboThermistor->count() - 1);
     }
+    if (cboThermistor->currentIndex() < 0 && cboThermistor->count() > 0)
+        cboThermistor->setCurrentIndex(0);
+    cboThermistor_Click();
+    cboThermistor->show();
+    cboThermistor->raise();
+}
 
-    if (page.electrode) {
-        if (mdCal.has(ch, 5) && cint(mdCal.value(ch, 5)) == 0)
-            mdCal.at(ch, 5) = ChannelType::PH;
-        const int kind = cint(mdCal.value(ch, 5));
-        const int entry = kind == ChannelType::Nitrate ? 3 : kind - 3;
-        cboPelagixType->setCurrentIndex(entry >= 0 && entry < 4 ? entry : 0);
-        cboPelagixType_Click();
-        txtCalValue[5]->setFocusPolicy(Qt::NoFocus);
-        cboPelagixType->show();
-        cboPelagixType->raise();
-        txtCalValue[4]->hide();
-        const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
-        if (fill >= 0 && fill < cboPelagixFilling->count())
-            cboPelagixFilling->setCurrentIndex(fill);
-        cboPelagixFilling->show();
-        cboPelagixFilling->raise();
-        Utils::LockControl(cboPelagixFilling, mlCurrentItem != 2);
-        txtCalValue[6]->hide();
-    } else {
-        txtCalValue[5]->setFocusPolicy(Qt::StrongFocus);
-    }
-
-    for (int i = 1; i <= n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
-        msUndoText[k] = txtCalValue[k]->text();
-    }
-    if (DebugMathShowsSensor()) {
-        services::Diagnostics& math = services::diagnostics();
-        for (int i = 1; i < mlItemCount; ++i) {
-            math.DebugMathText(-1, i + 11, mSensor->AdvancedCalLabel(ch, i));
-            math.DebugMathValue(ch, i + 11, mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i) + 1);
-        }
-    }
-    lblCalc[1]->setText(QStringLiteral("Ref ") + msMeasureUnits + QLatin1Char(':'));
-    settingUp_ = false;
+void frmFactoryCal::ShowElectrodeChoices()
+{
+    const int ch = Channel();
+    if (mdCal.has(ch, 5) && cint(mdCal.value(ch, 5)) == 0)
+        mdCal.at(ch, 5) = ChannelTypes::Code(ChannelType::PH);
+    const int entry = electrodeEntry(cint(mdCal.value(ch, 5)));
+    cboPelagixType->setCurrentIndex(entry);
+    cboPelagixType_Click();
+    txtCalValue[5]->setFocusPolicy(Qt::NoFocus);
+    cboPelagixType->show();
+    cboPelagixType->raise();
+    txtCalValue[4]->hide();
+    const int fill = static_cast<int>(std::floor(mdCal.value(1, 4)));
+    if (fill >= 0 && fill < cboPelagixFilling->count())
+        cboPelagixFilling->setCurrentIndex(fill);
+    cboPelagixFilling->show();
+    cboPelagixFilling->raise();
+    Utils::LockControl(cboPelagixFilling, mlCurrentItem != 2);
+    txtCalValue[6]->hide();
 }
 
 // ---- Choices ----------------------------------------------------------------------------------
@@ -492,15 +528,16 @@ void frmFactoryCal::cboPelagixType_Click()
     lblCal[7]->setText(QStringLiteral("P:"));
     txtCalValue[7]->show();
     const int index = cboPelagixType->currentIndex();
-    const int kind = index == 3 ? ChannelType::Nitrate : index + 3;
-    if (kind == ChannelType::ISE) {
+    const int kind = electrodeKind(index);
+    const std::optional<ChannelType> type = ChannelTypes::Of(kind);
+    if (type == ChannelType::ISE) {
         const int element = cint(mdCal.value(ch, 6));
         // An element without an entry selects the first.
         cboPelagixElement->setCurrentIndex(element >= 0 && element < 3 ? element : 0);
         lblCal[6]->setText(QStringLiteral("Element:"));
-    } else if (kind == ChannelType::Redox) {
+    } else if (type == ChannelType::Redox) {
         lblCal[7]->setText(QStringLiteral("Offset:"));
-    } else if (kind == ChannelType::Nitrate) {
+    } else if (type == ChannelType::Nitrate) {
         lblCal[7]->clear();
         txtCalValue[7]->hide();
     }
@@ -510,8 +547,8 @@ void frmFactoryCal::cboPelagixType_Click()
         RebuildChannelDescription();
         mbValuesChanged = true;
     }
-    cboPelagixElement->setVisible(kind == ChannelType::ISE);
-    if (kind == ChannelType::ISE)
+    cboPelagixElement->setVisible(type == ChannelType::ISE);
+    if (type == ChannelType::ISE)
         cboPelagixElement->raise();
 }
 
@@ -671,20 +708,26 @@ void frmFactoryCal::mSensor_RealTimeReading(StatusCode ResultCode)
     // A channel that is not enabled has no stages in the reading.
     if (pos < 0)
         return;
-    using namespace ChannelType;
-    const int code = Code();
+    using enum ChannelType;
     QString text;
-    if (code == Conductivity) {
-        text = Fixed(mSensor->Results(pos, 2), 4);
+    switch (ChannelTypes::Of(Code()).value_or(None)) {
+    case Conductivity:
+        // The conductance.
+        text = Fixed(mSensor->Results(pos, CSensor::Stage::AdvancedCal), 4);
         txtCalc[4]->setText(text);
-    } else if (code == Thermistor || code == PH || code == ISE || code == Redox || code == MilliVolt
-               || code == CurrentLoop || code == OneWireTemperature || code == Nitrate || code == Thermistor2
-               || code == MicroVolt) {
-        text = Fixed(mSensor->Results(pos, 1), 2);
+        break;
+    case Thermistor: case PH: case ISE: case Redox: case MilliVolt: case CurrentLoop: case OneWireTemperature:
+    case Nitrate: case Thermistor2: case MicroVolt: {
+        // The base units: the measured value of the two-point calculator.
+        text = Fixed(mSensor->Results(pos, CSensor::Stage::BaseUnits), 2);
         const int box = 2 * miMeasureIndex + 1;
         if (box >= 0 && box < 4)
             txtCalc[static_cast<std::size_t>(box)]->setText(text);
-    } else {
+        break;
+    }
+    // No calculator measures these.
+    case None: case Pressure: case Pulse: case DissolvedOxygen: case OxygenTemperature: case Pressure2:
+    case Digital: case TippingBucket:
         return;
     }
     if (frmCalMeasure::Loaded())
@@ -782,14 +825,14 @@ void frmFactoryCal::cmdOK_Click()
         Modbus::ModbusOp op(QStringLiteral("Advanced Calibration Channels"));
         for (int ch = 0; ch < s.ChannelCount() && rc == stsOK; ++ch) {
             const int code = s.ChannelCode(ch);
-            using namespace ChannelType;
-            if ((code == Thermistor || code == Thermistor2) && s.NewInterface()) {
+            const std::optional<ChannelType> type = ChannelTypes::Of(code);
+            if (ChannelTypes::IsThermistor(code) && s.NewInterface()) {
                 rc = s.QueryChannelCodeWrite(ch, code, cint(mdCal.value(ch, 3)));
-            } else if (code == PH || code == ISE || code == Redox || code == Nitrate) {
+            } else if (ChannelTypes::IsElectrode(code)) {
                 const int kind = cint(mdCal.value(ch, 5));
                 const int element = cint(mdCal.value(ch, 6));
-                if (kind != code || (code == ISE && element != s.ChannelElementCode(ch))) {
-                    rc = s.QueryChannelCodeWrite(ch, kind, code == Nitrate ? 0 : element);
+                if (kind != code || (type == ChannelType::ISE && element != s.ChannelElementCode(ch))) {
+                    rc = s.QueryChannelCodeWrite(ch, kind, type == ChannelType::Nitrate ? 0 : element);
                     if (rc == stsOK)
                         rc = s.QueryChannelDescriptionWrite(ch, msChannelDesc.value(ch));
                 }

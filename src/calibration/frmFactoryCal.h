@@ -73,6 +73,12 @@ private:
     bool Open(CSensor& sensor) override;
     void BuildControls();
     void SetUpChannelPage(int itemIndex);
+    // The steps of a page: the item rows with their labels and values, the page's note,
+    // calculator and boxes, and the thermistor or electrode choices over the rows.
+    void ShowItemRows(const Calibration::AdvancedPage& page, int n);
+    void ApplyPage(const Calibration::AdvancedPage& page, int n);
+    void ShowThermistorChoice();
+    void ShowElectrodeChoices();
     // The page-leaving step: refusal checks and commit. False when the page was refused.
     bool LeavePage();
     void RebuildChannelDescription();

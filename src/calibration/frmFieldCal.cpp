@@ -12,6 +12,7 @@
 #include "platform/Places.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/Units.h"
@@ -50,8 +51,7 @@ constexpr qint64 kMaxHelpBytes = 1 << 20;
 
 bool isTemperatureType(int code)
 {
-    return code == ChannelType::Thermistor || code == ChannelType::Thermistor2
-           || code == ChannelType::OneWireTemperature;
+    return ChannelTypes::IsThermistor(code) || ChannelTypes::Of(code) == ChannelType::OneWireTemperature;
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ void frmFieldCal::FillChannelList()
         lvChannels->addItem(FieldChannelEntry(model, code, c, mSensor->ChannelTypeName(c)));
         // The input range of a logger input lives in the channel information.
         if ((model == SensorModel::KXR || model == SensorModel::ZKXR)
-            && (code == ChannelType::MilliVolt || code == ChannelType::MicroVolt) && mdCal.has(c, 3))
+            && (ChannelTypes::Of(code) == ChannelType::MilliVolt || ChannelTypes::Of(code) == ChannelType::MicroVolt)
+            && mdCal.has(c, 3))
             mdCal.at(c, 3) = mSensor->ChannelRangeCode(c);
     }
 }
@@ -155,21 +156,42 @@ void frmFieldCal::RestorePushedUnits()
 
 void frmFieldCal::BuildControls()
 {
+    using widgets::named;
     auto* outer = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    lblSensor = new QLabel(this);
-    lblSensor->setObjectName(QStringLiteral("lblSensor"));
+    lblSensor = named<QLabel>(this, "lblSensor");
     left->addWidget(lblSensor);
 
     auto* middle = new QHBoxLayout;
     BuildChannelList();
     middle->addWidget(lvChannels);
+    middle->addLayout(BuildItemArea());
+    left->addLayout(middle);
+    left->addLayout(BuildCalculatorArea());
 
+    Picture1 = BuildBottomStrip(QStringLiteral("Picture1"));
+    left->addWidget(Picture1);
+
+    outer->addLayout(left, 3);
+    rtfHelp = named<QTextBrowser>(this, "rtfHelp");
+    rtfHelp->setReadOnly(true);
+    rtfHelp->viewport()->installEventFilter(this);
+    connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
+    outer->addWidget(rtfHelp, 2);
+    setLayout(outer);
+    adjustSize();
+    fullWidth_ = std::max(width(), 760);
+    narrowWidth_ = fullWidth_ * 3 / 5;
+    resize(fullWidth_, height());
+}
+
+QVBoxLayout* frmFieldCal::BuildItemArea()
+{
+    using widgets::named;
     auto* items = new QVBoxLayout;
     auto* descRow = new QHBoxLayout;
     descRow->addWidget(new QLabel(QStringLiteral("Description:"), this));
-    txtChannelDesc = new QLineEdit(this);
-    txtChannelDesc->setObjectName(QStringLiteral("txtChannelDesc"));
+    txtChannelDesc = named<QLineEdit>(this, "txtChannelDesc");
     txtChannelDesc->setMaxLength(20);
     connect(txtChannelDesc, &QLineEdit::textEdited, this, [this] { descChanged_ = true; });
     txtChannelDesc->installEventFilter(this);
@@ -186,27 +208,34 @@ void frmFieldCal::BuildControls()
         rows_->addWidget(txtCalValue[k], i, 1);
         rows_->addWidget(lblCalUnits[k], i, 2);
     }
+    BuildRowControls();
+    items->addLayout(rows_);
+    txtCondWarning = named<QPlainTextEdit>(this, "txtCondWarning");
+    txtCondWarning->setReadOnly(true);
+    txtCondWarning->setPlainText(ConductivityWarning());
+    txtCondWarning->setMaximumHeight(60);
+    items->addWidget(txtCondWarning);
+    return items;
+}
 
-    cboCondRefTemp = new QComboBox(this);
-    cboCondRefTemp->setObjectName(QStringLiteral("cboCondRefTemp"));
+void frmFieldCal::BuildRowControls()
+{
+    using widgets::named;
+    cboCondRefTemp = named<QComboBox>(this, "cboCondRefTemp");
     cboCondRefTemp->addItems(ReferenceTemperatures());
     connect(cboCondRefTemp, &QComboBox::activated, this,
             [this](int) { txtCalValue[1]->setText(cboCondRefTemp->currentText()); });
     rows_->addWidget(cboCondRefTemp, 1, 1);
-    picConductivity = new QWidget(this);
-    picConductivity->setObjectName(QStringLiteral("picConductivity"));
+    picConductivity = named<QWidget>(this, "picConductivity");
     auto* pic = new QHBoxLayout(picConductivity);
     pic->setContentsMargins(0, 0, 0, 0);
-    chkCondNonLinear = new QCheckBox(QStringLiteral("Non-Linear"), picConductivity);
-    chkCondNonLinear->setObjectName(QStringLiteral("chkCondNonLinear"));
+    chkCondNonLinear = named<QCheckBox>(picConductivity, "chkCondNonLinear", QStringLiteral("Non-Linear"));
     connect(chkCondNonLinear, &QCheckBox::clicked, this, [this] { chkCondNonLinear_Click(); });
     pic->addWidget(chkCondNonLinear);
     rows_->addWidget(picConductivity, 2, 0, 1, 3);
-    cboKXRRange = new QComboBox(this);
-    cboKXRRange->setObjectName(QStringLiteral("cboKXRRange"));
+    cboKXRRange = named<QComboBox>(this, "cboKXRRange");
     cboKXRRange->addItems(VoltRanges());
-    cboKXRmVRange = new QComboBox(this);
-    cboKXRmVRange->setObjectName(QStringLiteral("cboKXRmVRange"));
+    cboKXRmVRange = named<QComboBox>(this, "cboKXRmVRange");
     cboKXRmVRange->addItems(MillivoltRanges());
     for (QComboBox* range : {cboKXRRange, cboKXRmVRange}) {
         connect(range, &QComboBox::currentIndexChanged, this, [this, range](int index) {
@@ -215,34 +244,24 @@ void frmFieldCal::BuildControls()
         });
         rows_->addWidget(range, 3, 1);
     }
-    txtKXRUserUnits = new QLineEdit(this);
-    txtKXRUserUnits->setObjectName(QStringLiteral("txtKXRUserUnits"));
+    txtKXRUserUnits = named<QLineEdit>(this, "txtKXRUserUnits");
     txtKXRUserUnits->setMaxLength(8);
     txtKXRUserUnits->installEventFilter(this);
     connect(txtKXRUserUnits, &QLineEdit::textChanged, this, [this] { txtKXRUserUnits_Change(); });
     connect(txtKXRUserUnits, &QLineEdit::textEdited, this, [this] { userUnitsChanged_ = true; });
     rows_->addWidget(txtKXRUserUnits, 4, 1);
-    lblComment = new QLabel(QStringLiteral("Comment:"), this);
-    lblComment->setObjectName(QStringLiteral("lblComment"));
-    txtChannelComment = new QLineEdit(this);
-    txtChannelComment->setObjectName(QStringLiteral("txtChannelComment"));
+    lblComment = named<QLabel>(this, "lblComment", QStringLiteral("Comment:"));
+    txtChannelComment = named<QLineEdit>(this, "txtChannelComment");
     txtChannelComment->setMaxLength(32);
     txtChannelComment->installEventFilter(this);
     PlaceComment(1);
-    items->addLayout(rows_);
-    txtCondWarning = new QPlainTextEdit(this);
-    txtCondWarning->setObjectName(QStringLiteral("txtCondWarning"));
-    txtCondWarning->setReadOnly(true);
-    txtCondWarning->setPlainText(ConductivityWarning());
-    txtCondWarning->setMaximumHeight(60);
-    items->addWidget(txtCondWarning);
-    middle->addLayout(items);
-    left->addLayout(middle);
+}
 
+QGridLayout* frmFieldCal::BuildCalculatorArea()
+{
     // The calculators share one place; the notice lies behind them.
     auto* calcArea = new QGridLayout;
-    lblCalibrateNotify = new QLabel(DefaultCalibrateNotice(), this);
-    lblCalibrateNotify->setObjectName(QStringLiteral("lblCalibrateNotify"));
+    lblCalibrateNotify = widgets::named<QLabel>(this, "lblCalibrateNotify", DefaultCalibrateNotice());
     lblCalibrateNotify->setWordWrap(true);
     calcArea->addWidget(lblCalibrateNotify, 0, 0);
 
@@ -254,69 +273,53 @@ void frmFieldCal::BuildControls()
     lblCalc[9]->setText(QStringLiteral("b:"));
     BuildTwoPointCalculator(lblCalc[8], lblCalc[9]);
     calcArea->addWidget(framCalc, 0, 0);
-
-    {
-        auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Conductivity Calculator"),
-                                       QStringLiteral("framCalcConductivity"));
-        g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
-        g->addWidget(txtCalc[4], 0, 1);
-        spinCELL = new QSpinBox(framCalcConductivity);
-        spinCELL->setObjectName(QStringLiteral("spinCELL"));
-        spinCELL->setRange(0, 2000);
-        connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
-        g->addWidget(spinCELL, 0, 2);
-        g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
-        g->addWidget(txtCalc[5], 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
-        g->addWidget(cmdCalc[2], 2, 1);
-        cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
-                                        [this] { cmdApplyCond_Click(); });
-        g->addWidget(cmdApplyCond, 2, 2);
-    }
+    BuildConductivityCalculator();
     calcArea->addWidget(framCalcConductivity, 0, 0);
-
-    {
-        auto* g = BuildCalculatorFrame(framCalcNitrate, QStringLiteral("Nitrate Calculator"),
-                                       QStringLiteral("framCalcNitrate"));
-        for (int p = 0; p < 3; ++p) {
-            g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
-            g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
-            g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
-        }
-        txtd0 = new QLineEdit(framCalcNitrate);
-        txtd0->setObjectName(QStringLiteral("txtd0"));
-        txtd1 = new QLineEdit(framCalcNitrate);
-        txtd1->setObjectName(QStringLiteral("txtd1"));
-        txtd2 = new QLineEdit(framCalcNitrate);
-        txtd2->setObjectName(QStringLiteral("txtd2"));
-        int col = 0;
-        for (QLineEdit* d : {txtd0, txtd1, txtd2}) {
-            d->setReadOnly(true);
-            Utils::SetLockedColors(d, true);
-            g->addWidget(d, 3, col++);
-        }
-        cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
-                                           [this] { cmdApplyNitrate_Click(); });
-        g->addWidget(cmdApplyNitrate, 4, 2);
-    }
+    BuildNitrateCalculator();
     calcArea->addWidget(framCalcNitrate, 0, 0);
-    left->addLayout(calcArea);
+    return calcArea;
+}
 
-    Picture1 = BuildBottomStrip(QStringLiteral("Picture1"));
-    left->addWidget(Picture1);
+void frmFieldCal::BuildConductivityCalculator()
+{
+    auto* g = BuildCalculatorFrame(framCalcConductivity, QStringLiteral("Conductivity Calculator"),
+                                   QStringLiteral("framCalcConductivity"));
+    g->addWidget(new QLabel(QStringLiteral("CELL 2:"), framCalcConductivity), 0, 0);
+    g->addWidget(txtCalc[4], 0, 1);
+    spinCELL = widgets::named<QSpinBox>(framCalcConductivity, "spinCELL");
+    spinCELL->setRange(0, 2000);
+    connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
+    g->addWidget(spinCELL, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
+    g->addWidget(txtCalc[5], 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
+    g->addWidget(cmdCalc[2], 2, 1);
+    cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
+                                    [this] { cmdApplyCond_Click(); });
+    g->addWidget(cmdApplyCond, 2, 2);
+}
 
-    outer->addLayout(left, 3);
-    rtfHelp = new QTextBrowser(this);
-    rtfHelp->setObjectName(QStringLiteral("rtfHelp"));
-    rtfHelp->setReadOnly(true);
-    rtfHelp->viewport()->installEventFilter(this);
-    connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
-    outer->addWidget(rtfHelp, 2);
-    setLayout(outer);
-    adjustSize();
-    fullWidth_ = std::max(width(), 760);
-    narrowWidth_ = fullWidth_ * 3 / 5;
-    resize(fullWidth_, height());
+void frmFieldCal::BuildNitrateCalculator()
+{
+    auto* g = BuildCalculatorFrame(framCalcNitrate, QStringLiteral("Nitrate Calculator"),
+                                   QStringLiteral("framCalcNitrate"));
+    for (int p = 0; p < 3; ++p) {
+        g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
+        g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
+        g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
+    }
+    txtd0 = widgets::named<QLineEdit>(framCalcNitrate, "txtd0");
+    txtd1 = widgets::named<QLineEdit>(framCalcNitrate, "txtd1");
+    txtd2 = widgets::named<QLineEdit>(framCalcNitrate, "txtd2");
+    int col = 0;
+    for (QLineEdit* d : {txtd0, txtd1, txtd2}) {
+        d->setReadOnly(true);
+        Utils::SetLockedColors(d, true);
+        g->addWidget(d, 3, col++);
+    }
+    cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
+                                       [this] { cmdApplyNitrate_Click(); });
+    g->addWidget(cmdApplyNitrate, 4, 2);
 }
 
 void frmFieldCal::PlaceComment(int row)
@@ -394,12 +397,12 @@ void frmFieldCal::SavePage()
     const double storedConductivityOffset = mdCal.value(ch, 7);
     TakeItemBoxes(ch);
 
-    using namespace ChannelType;
+    using enum ChannelType;
     const double m = mdCal.value(ch, 1);
     const double shown = Val(txtCalValue[2]->text());
     std::optional<double> offset;
     bool convert = false;
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(None)) {
     case Pressure: case Thermistor: case OxygenTemperature: case Pressure2: case OneWireTemperature: case Thermistor2:
         convert = true;
         offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
@@ -420,7 +423,8 @@ void frmFieldCal::SavePage()
             mdCal.at(ch, 7) = b.value_or(storedConductivityOffset);
         }
         break;
-    default:
+    // The offset is kept as typed.
+    case None: case PH: case ISE: case Redox: case Pulse: case DissolvedOxygen: case Nitrate: case TippingBucket:
         break;
     }
     if (convert && mdCal.has(ch, 2))
@@ -473,6 +477,21 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     in.userUnits = IsUserUnitsName(gsUnitsName.value(code));
     const FieldPage page = FieldPageFor(in);
 
+    ShowCalculators(page);
+    const int n = FieldRowCount(model, firmware, mlItemCount);
+    ShowItemRows(n);
+    ApplyPage(page, n);
+    if (page.conductivityPanel)
+        ShowConductivityPanel(page);
+    if (page.loggerRows)
+        ShowLoggerRows(page);
+    FinishPage(page, n);
+    settingUp_ = false;
+    mbValuesChanged = false;
+}
+
+void frmFieldCal::ShowCalculators(const FieldPage& page)
+{
     framCalc->show();
     cboKXRRange->hide();
     cboKXRmVRange->hide();
@@ -483,8 +502,11 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     framCalcConductivity->setVisible(page.conductivityShown);
     framCalcNitrate->setVisible(page.nitrateShown);
     lblCalc[1]->setText(QStringLiteral("Ref ") + msChannelUnits + QLatin1Char(':'));
+}
 
-    const int n = FieldRowCount(model, firmware, mlItemCount);
+void frmFieldCal::ShowItemRows(int n)
+{
+    const int ch = Channel();
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         QString label = mSensor->FieldCalLabel(ch, i);
@@ -500,8 +522,11 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     }
     Utils::LockControl(txtChannelDesc, !mSensor->NewInterface());
     txtCalValue[0]->setText(Utils::FormatDateTimeShort(mdCal.value(ch, 0)));
+}
 
-    // The page's type.
+void frmFieldCal::ApplyPage(const FieldPage& page, int n)
+{
+    const int ch = Channel();
     for (int i = 1; i <= std::min(n, 10); ++i)
         ApplyBoxOp(i, page.boxes[static_cast<std::size_t>(i)]);
     if (page.refCaption)
@@ -533,64 +558,71 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
         if (!entry.isEmpty())
             txtCalc[1]->setText(entry.section(QLatin1Char(','), 0, 0));
     }
+}
 
-    if (page.conductivityPanel) {
-        txtCalValue[1]->hide();
-        txtCalValue[2]->hide();
-        cboCondRefTemp->setCurrentIndex(ReferenceTemperatures().indexOf(QString::number(mdCal.value(ch, 1))));
-        chkCondNonLinear->setChecked(std::trunc(mdCal.value(ch, 2)) != 0);
-        chkCondNonLinear_Click();
-        if (cboCondRefTemp->currentIndex() < 0) {
-            cboCondRefTemp->setCurrentIndex(2);
-            txtCalValue[1]->setText(cboCondRefTemp->currentText());
-        }
-        // The up-down takes CELL 2 in thousandths and puts it into the calculator's CELL 2 box,
-        // which the compensation reads on every firmware. The box gets the stored value even when
-        // the up-down's range cannot show it (the calculator then tints it).
-        const int thousandths = static_cast<int>(std::clamp(std::nearbyint(mdCal.value(ch, 5) * 1000), -1e9, 1e9));
-        {
-            const QSignalBlocker block(spinCELL);
-            spinCELL->setValue(thousandths);
-        }
-        spinCELL_Change(thousandths);
-        cmdApplyCond->setEnabled(false);
-        txtCalc[5]->clear();
-        if (page.conductivityOffset) {
-            const double b = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L")
-                                 ? mdCal.value(ch, 7) * mdCal.value(ch, 4)
-                                 : mdCal.value(ch, 7);
-            SetItemBox(7, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 6), b, ch));
-        }
+void frmFieldCal::ShowConductivityPanel(const FieldPage& page)
+{
+    const int ch = Channel();
+    txtCalValue[1]->hide();
+    txtCalValue[2]->hide();
+    cboCondRefTemp->setCurrentIndex(ReferenceTemperatures().indexOf(QString::number(mdCal.value(ch, 1))));
+    chkCondNonLinear->setChecked(std::trunc(mdCal.value(ch, 2)) != 0);
+    chkCondNonLinear_Click();
+    if (cboCondRefTemp->currentIndex() < 0) {
+        cboCondRefTemp->setCurrentIndex(2);
+        txtCalValue[1]->setText(cboCondRefTemp->currentText());
     }
-
-    if (page.loggerRows) {
-        for (int i = 4; i <= 9; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            lblCal[k]->setEnabled(page.userUnitsEnabled);
-            lblCalUnits[k]->setEnabled(page.userUnitsEnabled);
-            txtCalValue[k]->setEnabled(page.userUnitsEnabled);
-        }
-        txtKXRUserUnits->setEnabled(page.userUnitsEnabled);
-        Utils::LockControl(txtKXRUserUnits, !page.userUnitsEnabled);
-        txtCalValue[3]->setFocusPolicy(Qt::NoFocus);
-        txtCalValue[4]->setFocusPolicy(Qt::NoFocus);
-        if (page.rangeList != FieldPage::RangeList::None) {
-            QComboBox* list = page.rangeList == FieldPage::RangeList::Volts ? cboKXRRange : cboKXRmVRange;
-            const int k = static_cast<int>(std::floor(Val(txtCalValue[3]->text())));
-            list->setCurrentIndex(-1);
-            list->setCurrentIndex(0);
-            if (k >= 0 && k < list->count())
-                list->setCurrentIndex(k);
-            txtCalValue[3]->setText(QString::number(list->currentIndex()));
-            list->show();
-            list->raise();
-        }
-        txtKXRUserUnits->setText(msUserUnits.value(ch));
-        userUnitsChanged_ = false;
-        txtKXRUserUnits->show();
-        txtKXRUserUnits->raise();
+    // The up-down takes CELL 2 in thousandths and puts it into the calculator's CELL 2 box,
+    // which the compensation reads on every firmware. The box gets the stored value even when
+    // the up-down's range cannot show it (the calculator then tints it).
+    const int thousandths = static_cast<int>(std::clamp(std::nearbyint(mdCal.value(ch, 5) * 1000), -1e9, 1e9));
+    {
+        const QSignalBlocker block(spinCELL);
+        spinCELL->setValue(thousandths);
     }
+    spinCELL_Change(thousandths);
+    cmdApplyCond->setEnabled(false);
+    txtCalc[5]->clear();
+    if (page.conductivityOffset) {
+        const double b = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L")
+                             ? mdCal.value(ch, 7) * mdCal.value(ch, 4)
+                             : mdCal.value(ch, 7);
+        SetItemBox(7, mSensor->ConvertOffsetToUnits(mdCal.value(ch, 6), b, ch));
+    }
+}
 
+void frmFieldCal::ShowLoggerRows(const FieldPage& page)
+{
+    for (int i = 4; i <= 9; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblCal[k]->setEnabled(page.userUnitsEnabled);
+        lblCalUnits[k]->setEnabled(page.userUnitsEnabled);
+        txtCalValue[k]->setEnabled(page.userUnitsEnabled);
+    }
+    txtKXRUserUnits->setEnabled(page.userUnitsEnabled);
+    Utils::LockControl(txtKXRUserUnits, !page.userUnitsEnabled);
+    txtCalValue[3]->setFocusPolicy(Qt::NoFocus);
+    txtCalValue[4]->setFocusPolicy(Qt::NoFocus);
+    if (page.rangeList != FieldPage::RangeList::None) {
+        QComboBox* list = page.rangeList == FieldPage::RangeList::Volts ? cboKXRRange : cboKXRmVRange;
+        const int k = static_cast<int>(std::floor(Val(txtCalValue[3]->text())));
+        list->setCurrentIndex(-1);
+        list->setCurrentIndex(0);
+        if (k >= 0 && k < list->count())
+            list->setCurrentIndex(k);
+        txtCalValue[3]->setText(QString::number(list->currentIndex()));
+        list->show();
+        list->raise();
+    }
+    txtKXRUserUnits->setText(msUserUnits.value(Channel()));
+    userUnitsChanged_ = false;
+    txtKXRUserUnits->show();
+    txtKXRUserUnits->raise();
+}
+
+void frmFieldCal::FinishPage(const FieldPage& page, int n)
+{
+    const int ch = Channel();
     // The notice lies behind the calculators: it is seen only while none of them is shown.
     lblCalibrateNotify->setVisible(!framCalc->isVisibleTo(this) && !framCalcConductivity->isVisibleTo(this)
                                    && !framCalcNitrate->isVisibleTo(this));
@@ -633,8 +665,6 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     }
     for (int i = 0; i <= 10; ++i)
         lblCalUnits[static_cast<std::size_t>(i)]->setToolTip(lblCalUnits[static_cast<std::size_t>(i)]->text());
-    settingUp_ = false;
-    mbValuesChanged = false;
 }
 
 // ---- Help pane --------------------------------------------------------------------------------
@@ -727,7 +757,7 @@ CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) con
 {
     if (!IsNumeric(text))
         return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
-    if (Code() == ChannelType::Conductivity && index == 5) {
+    if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {
         const double v = Val(text);
         if (v < 0 || v > 2)
             return {QStringLiteral("CELL2 must between 0 and 2!"), platform::Icon::Warning};
@@ -819,13 +849,14 @@ void frmFieldCal::RunCalculator()
     const int ch = Channel();
     const int code = Code();
     auto num = [this](int i) { return Number(txtCalc[static_cast<std::size_t>(i)]->text()); };
-    using namespace ChannelType;
     switch (FieldPageFor({code, 0, mSensor->FirmwareVersion(), true, false, false}).calculator) {
     case FieldPage::Calculator::TwoPoint:
         ShowFit(TwoPointFit(num(0), num(1), num(2), num(3), mSensor->FieldCal(ch, 1)), 1, 2);
         break;
     case FieldPage::Calculator::Electrode:
-        ShowFit(ElectrodeFit(num(0), num(1), num(2), num(3), Val(txtCalValue[1]->text()), code == ISE), 1, 2);
+        ShowFit(ElectrodeFit(num(0), num(1), num(2), num(3), Val(txtCalValue[1]->text()),
+                             ChannelTypes::Of(code) == ChannelType::ISE),
+                1, 2);
         break;
     case FieldPage::Calculator::Redox:
         ShowFit(RedoxFit(num(0), num(1)), 1, 2);
@@ -884,11 +915,11 @@ QString frmFieldCal::ConductivityCompensated(double factor)
         return {};
     const int ch = Channel();
     Compensation in;
-    in.conductance = mSensor->Results(Position(), 2);
+    in.conductance = mSensor->Results(Position(), CSensor::Stage::AdvancedCal);
     in.cell2 = Val(txtCalc[4]->text());
     in.firmware = mSensor->FirmwareVersion();
     in.cellConstant = mSensor->AdvancedCal(ch, 2);
-    in.temperature = mSensor->Results(TemperaturePosition(), 4);
+    in.temperature = mSensor->Results(TemperaturePosition(), CSensor::Stage::FieldCal);
     in.reference = Val(txtCalValue[1]->text());
     in.nonLinear = chkCondNonLinear->isChecked();
     in.coefficient = Val(txtCalValue[3]->text());
@@ -979,26 +1010,27 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
     const int ch = Channel();
     const int code = Code();
     QLineEdit* box = txtCalc[static_cast<std::size_t>(2 * p - 1)];
-    const double t = mSensor->Results(TemperaturePosition(), 4);
+    const double t = mSensor->Results(TemperaturePosition(), CSensor::Stage::FieldCal);
     auto display = [&](double x) {
         return Fixed(x * mSensor->ChannelUnitsSlope(ch) + mSensor->ChannelUnitsOffset(ch),
                      mSensor->ChannelUnitsDecPlaces(ch) + 1);
     };
-    using namespace ChannelType;
-    switch (code) {
+    using enum ChannelType;
+    const ChannelType type = ChannelTypes::Of(code).value_or(None);
+    switch (type) {
     case Pressure:
     case Pressure2: {
-        box->setText(display(mSensor->Results(pos, 3)));
+        box->setText(display(mSensor->Results(pos, CSensor::Stage::Converted)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
-        const int other = code == Pressure ? 1 : 0;
-        frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, 5), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
+        const int other = type == Pressure ? 1 : 0;
+        frmCalMeasure::DisplayValue(1, mSensor->ResultsFormatted(other, CSensor::Stage::Display), mSensor->ChannelUnitsText(mSensor->ChannelMap(other)));
         break;
     }
     case PH:
     case ISE:
     case Nitrate:
     case Redox:
-        box->setText(Fixed(mSensor->Results(pos, code == Redox ? 3 : 2), 4));
+        box->setText(Fixed(mSensor->Results(pos, type == Redox ? CSensor::Stage::Converted : CSensor::Stage::AdvancedCal), 4));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
@@ -1014,8 +1046,11 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
         break;
-    default:
-        box->setText(display(mSensor->Results(pos, 3)));
+    // The converted value in display units.
+    case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
+    case OxygenTemperature: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
+    case TippingBucket:
+        box->setText(display(mSensor->Results(pos, CSensor::Stage::Converted)));
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         break;
     }
@@ -1029,8 +1064,11 @@ void frmFieldCal::cmdApply_Click()
     auto A = [this, ch](int k) { return mSensor->AdvancedCalDecPlaces(ch, k); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
-    using namespace ChannelType;
-    switch (Code()) {
+    using enum ChannelType;
+    const std::optional<ChannelType> type = ChannelTypes::Of(Code());
+    if (!type)
+        return;  // a code outside the table: nothing to apply
+    switch (*type) {
     case PH:
     case ISE:
         if (offset)
@@ -1054,13 +1092,13 @@ void frmFieldCal::cmdApply_Click()
         if (offset)
             SetItemBox(7, Fixed(*offset, A(2)));
         break;
+    case None:
     case Pulse:
     case Nitrate:
     case TippingBucket:
         break;
-    default:
-        if (Code() < Pressure || Code() > TippingBucket)
-            break;
+    case Pressure: case Thermistor: case MilliVolt: case CurrentLoop: case DissolvedOxygen: case OxygenTemperature:
+    case Pressure2: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
         if (slope)
             SetItemBox(1, Fixed(*slope, A(1)));
         if (offset)

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTextBrowser;
+class QVBoxLayout;
 class QWidget;
 
 class frmFieldCal : public CalDialog {
@@ -98,10 +99,26 @@ private:
 
     bool Open(CSensor& sensor) override;
     void BuildControls();
+    // The parts of the window: the description, the item rows with the controls over them and
+    // the conductivity warning; the calculators with the notice behind them.
+    QVBoxLayout* BuildItemArea();
+    void BuildRowControls();
+    QGridLayout* BuildCalculatorArea();
+    void BuildConductivityCalculator();
+    void BuildNitrateCalculator();
     void FillChannelList();
     // Saves the page shown into the working copies.
     void SavePage();
     void SetUpChannelPage(int itemIndex);
+    // The steps of a page: which calculators and lists it shows, its item rows with their labels,
+    // values and units, the page's boxes, captions and offset, the conductivity panel, the logger
+    // rows, and what follows them (second point, undo texts, Debug Channel Math, help, comment).
+    void ShowCalculators(const Calibration::FieldPage& page);
+    void ShowItemRows(int n);
+    void ApplyPage(const Calibration::FieldPage& page, int n);
+    void ShowConductivityPanel(const Calibration::FieldPage& page);
+    void ShowLoggerRows(const Calibration::FieldPage& page);
+    void FinishPage(const Calibration::FieldPage& page, int n);
     void LoadHelpFile(const QString& fileName);
     void HideHelp();
     void rtfHelp_SelChange();

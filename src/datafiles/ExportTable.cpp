@@ -277,7 +277,7 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             const auto prefix = [&](const QString& name, bool external) {
                 L.comma().val(Cell::makeText(name, external)).comma().val(dateLong(s.AdvancedCal(ch, 0)));
             };
-            const int type = s.ChannelCode(ch);
+            const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
             switch (type) {
             case ChannelType::Thermistor:
             case ChannelType::Thermistor2:
@@ -323,7 +323,11 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             case ChannelType::TippingBucket:
                 L.comma().val(gridHeading(i));
                 break;
-            default:
+            case ChannelType::None:  // and a code outside the table
+            case ChannelType::Pressure:
+            case ChannelType::DissolvedOxygen:
+            case ChannelType::OxygenTemperature:
+            case ChannelType::Digital:
                 prefix(TN(ch), true);
                 break;
             }
@@ -378,7 +382,7 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             const int ch = s.ChannelMap(i);
             const auto F = [&s, ch](int k) { return CalItemCell(s.FieldCal(ch, k), s.FieldCalDecPlaces(ch, k)); };
             const auto prefix = [&] { L.comma().val(gridHeading(i)).comma().val(dateShort(s.FieldCal(ch, 0))); };
-            const int type = s.ChannelCode(ch);
+            const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
             switch (type) {
             case ChannelType::Thermistor:
             case ChannelType::Pressure2:
@@ -444,7 +448,8 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             case ChannelType::TippingBucket:
                 L.comma().val(gridHeading(i));
                 break;
-            default:
+            case ChannelType::None:  // and a code outside the table
+            case ChannelType::Pressure:
                 prefix();
                 break;
             }
@@ -525,8 +530,8 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
     for (int i = 0; i < nn; ++i)
         L.comma().val(gridHeading(i));
     if (compensated_) {
-        L.comma().ext(QStringLiteral("Sensor") + Utils::ParamName(ChannelType::Pressure) + QLatin1Char('(') +
-                      unitsName(ChannelType::Pressure) + QLatin1Char(')'));
+        L.comma().ext(QStringLiteral("Sensor") + Utils::ParamName(ChannelTypes::Code(ChannelType::Pressure)) + QLatin1Char('(') +
+                      unitsName(ChannelTypes::Code(ChannelType::Pressure)) + QLatin1Char(')'));
         L.lit(",Barometric Date/Time");
     }
     L.end();

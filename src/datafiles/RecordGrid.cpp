@@ -132,8 +132,8 @@ void RecordGrid::Build(const CSensor& sensor, bool showRaw, bool compensated)
             set(TitleRow, n + 2 + i, heading);
         }
     } else if (showRaw) {
-        const Cell sensorHeading = Cell::makeText(QStringLiteral("Sensor") + Utils::ParamName(ChannelType::Pressure) +
-                                                      QLatin1Char('(') + unitsName(ChannelType::Pressure) +
+        const Cell sensorHeading = Cell::makeText(QStringLiteral("Sensor") + Utils::ParamName(ChannelTypes::Code(ChannelType::Pressure)) +
+                                                      QLatin1Char('(') + unitsName(ChannelTypes::Code(ChannelType::Pressure)) +
                                                       QLatin1Char(')'),
                                                   true);
         set(0, n + 2, sensorHeading);

@@ -114,8 +114,7 @@ public:
                 for (int c = 4; c <= 12; ++c)
                     widths_[c] = 25;
                 for (int i = 0; i < 2 && i < n; ++i) {
-                    const int type = s.ChannelCode(s.ChannelMap(i));
-                    if (type == ChannelType::Thermistor || type == ChannelType::Thermistor2)
+                    if (ChannelTypes::IsThermistor(s.ChannelCode(s.ChannelMap(i))))
                         numberRows(4 + i, 4 + i);
                 }
                 band = info - 1;

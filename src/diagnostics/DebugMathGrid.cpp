@@ -201,10 +201,11 @@ QString FormatGroupedValue(double value, int places) { return QLocale().toString
 QStringList StageTexts(const CSensor& s, int position)
 {
     QStringList out;
-    out << FormatGroupedValue(s.Results(position, 0), 0);
-    for (int stage = 1; stage <= 4; ++stage)
+    using Stage = CSensor::Stage;
+    out << FormatGroupedValue(s.Results(position, Stage::Counts), 0);
+    for (int stage = CSensor::StageNumber(Stage::BaseUnits); stage <= CSensor::StageNumber(Stage::FieldCal); ++stage)
         out << FormatGroupedValue(s.Results(position, stage), 4);
-    out << Trimmed(s.Results(position, 5), 0, 4, true);
+    out << Trimmed(s.Results(position, Stage::Display), 0, 4, true);
     return out;
 }
 
@@ -227,7 +228,7 @@ QString MathTooltip(const CSensor& s, const MathGrid& g, int row, int column)
     if (row == MathRow::Header || (row >= MathRow::Separator1 && row <= MathRow::Separator2) || row == last)
         return two + V + two;
     if (row >= MathRow::FirstStage && row <= MathRow::LastStage) {
-        const int stage = row - 1;
+        const int stage = row - MathRow::FirstStage;
         return two + s.ResultsDescription(ch, stage) + eq + V + QLatin1Char(' ') + s.ResultsUnits(ch, stage) + two;
     }
     if (row >= MathRow::AdvancedDate && row < g.fieldOffset)

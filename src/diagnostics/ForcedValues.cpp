@@ -46,7 +46,7 @@ std::vector<ForceOutcome> ApplyForcedValues(CSensor& sensor, StatusCode ResultCo
             const ForceRequest& force = forces[static_cast<std::size_t>(k)];
             if (force.text.isEmpty())
                 continue;
-            const bool twoWords = sensor.ChannelCode(sensor.ChannelMap(k)) == ChannelType::Conductivity;
+            const bool twoWords = ChannelTypes::RecordWords(sensor.ChannelCode(sensor.ChannelMap(k))) == 2;
             const qint32 P = sensor.RecordWord(k);
             ForceOutcome& outcome = outcomes[static_cast<std::size_t>(k)];
             if (P < 0 || P >= words || (twoWords && P + 1 >= words)) {

@@ -9,24 +9,24 @@
 // the force boxes' texts and stages.
 
 #include "link/Modbus.h"
+#include "sensor/CSensor.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-class CSensor;
-
 namespace diagnostics {
 
-// The stages of a channel's math (the stage rows of the window, the stage picker's rows).
+// The stages of a channel's math by number (the stage rows of the window, the stage picker's
+// rows), as CSensor numbers them.
 namespace Stage {
-constexpr int Counts = 0;
-constexpr int BaseUnits = 1;
-constexpr int AdvCal = 2;
-constexpr int AdvUnits = 3;
-constexpr int Field = 4;
-constexpr int Units = 5;
+constexpr int Counts = CSensor::StageNumber(CSensor::Stage::Counts);
+constexpr int BaseUnits = CSensor::StageNumber(CSensor::Stage::BaseUnits);
+constexpr int AdvCal = CSensor::StageNumber(CSensor::Stage::AdvancedCal);
+constexpr int AdvUnits = CSensor::StageNumber(CSensor::Stage::Converted);
+constexpr int Field = CSensor::StageNumber(CSensor::Stage::FieldCal);
+constexpr int Units = CSensor::StageNumber(CSensor::Stage::Display);
 }  // namespace Stage
 
 // A force box's number, read as every typed number is (the user's locale, else the C notation):

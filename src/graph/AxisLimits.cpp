@@ -15,7 +15,7 @@ namespace graph {
 
 namespace {
 
-namespace CT = ChannelType;
+using CT = ChannelType;
 
 // The number a text starts with (blanks skipped, a sign, digits with one decimal point, an
 // exponent); 0 when it starts with none.
@@ -115,25 +115,26 @@ FullScale FullScaleOf(const CSensor& s, int ch)
     const bool shownAsOhms = gbThermistorAsOhms;
     const bool kp44 = s.SensorCode() == SensorModel::KP44;
 
-    switch (p) {
+    const ChannelType type = ChannelTypes::Of(p).value_or(CT::None);
+    switch (type) {
     case CT::Pressure:
     case CT::Pressure2: {
         // The first pressure type takes its range from the file's channel 0.
-        const float r = static_cast<float>(leadingValue(s.ChannelRangeText(p == CT::Pressure ? 0 : ch)));
+        const float r = static_cast<float>(leadingValue(s.ChannelRangeText(type == CT::Pressure ? 0 : ch)));
         return converted(fieldCalibrated(both(-0.05 * r, 1.05 * r)), p);
     }
     case CT::Thermistor:
         if (shownAsOhms && !kp44)
             return ohmsRange(s, ch);
         if (s.NewInterface() && !kp44)
-            return converted(both(adv(8) - 2, adv(9) + 2), CT::Thermistor);
+            return converted(both(adv(8) - 2, adv(9) + 2), ChannelTypes::Code(CT::Thermistor));
         return converted(fieldCalibrated(both(-2, 42)), p);
     case CT::Thermistor2:
         if (shownAsOhms)
             return ohmsRange(s, ch);
-        return converted(both(adv(8) - 2, adv(9) + 2), CT::Thermistor);
+        return converted(both(adv(8) - 2, adv(9) + 2), ChannelTypes::Code(CT::Thermistor));
     case CT::OneWireTemperature:
-        return converted(both(-40, 125), CT::OneWireTemperature);
+        return converted(both(-40, 125), ChannelTypes::Code(CT::OneWireTemperature));
     case CT::OxygenTemperature:
         return converted(both(0, 100), p);
     case CT::PH:
@@ -182,9 +183,10 @@ FullScale FullScaleOf(const CSensor& s, int ch)
         return both(0, 25);
     case CT::TippingBucket:
         return both(0, 50);
-    default:
+    case CT::None:  // and a code outside the table
         return {};
     }
+    return {};
 }
 
 std::pair<double, double> DataLimitsOf(double minimum, double maximum)
@@ -244,7 +246,7 @@ void ComputeTimeLimits(GraphState& state)
 QString AxisTitleOf(const CSensor& sensor, int ch)
 {
     QString title = sensor.ChannelHeader(ch);
-    if (sensor.ChannelCode(ch) == CT::Conductivity) {
+    if (ChannelTypes::Of(sensor.ChannelCode(ch)) == CT::Conductivity) {
         // The general number form: up to 15 significant digits, no trailing zeros, no grouping.
         QLocale general = QLocale::system();
         general.setNumberOptions(QLocale::OmitGroupSeparator);

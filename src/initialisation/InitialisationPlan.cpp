@@ -12,7 +12,7 @@ namespace SensorInit {
 
 namespace RM = RegisterMap;
 namespace M = RegisterMap::MemoryMap;
-namespace CT = ChannelType;
+using CT = ChannelType;
 
 namespace {
 
@@ -54,7 +54,7 @@ LoggerDigital loggerDigital(int type)
 
 // One parameter-table entry.
 struct Entry {
-    int type;
+    ChannelType type;
     int element;
     int range;
     int slope;
@@ -63,18 +63,18 @@ struct Entry {
 
 void put(std::vector<std::uint16_t>& words, const Entry& e)
 {
-    words.push_back(static_cast<std::uint16_t>(e.type + 256 * e.element));
+    words.push_back(static_cast<std::uint16_t>(ChannelTypes::Code(e.type) + 256 * e.element));
     words.push_back(static_cast<std::uint16_t>(e.range));
     words.push_back(static_cast<std::uint16_t>(e.slope));
     words.push_back(static_cast<std::uint16_t>(e.offset & 0xFFFF));
 }
 
 // The channel types of a logger's parameters, in table order.
-std::vector<int> loggerTypes(int firmware, int digitalType)
+std::vector<ChannelType> loggerTypes(int firmware, int digitalType)
 {
     const bool wide = Firmware::LoggerWideRows(firmware);
-    const int temp = wide ? CT::Thermistor2 : CT::Thermistor;
-    std::vector<int> types{temp, temp, wide ? CT::MicroVolt : CT::MilliVolt, CT::MilliVolt, CT::MilliVolt,
+    const ChannelType temp = wide ? CT::Thermistor2 : CT::Thermistor;
+    std::vector<ChannelType> types{temp, temp, wide ? CT::MicroVolt : CT::MilliVolt, CT::MilliVolt, CT::MilliVolt,
                            CT::CurrentLoop, CT::CurrentLoop};
     switch (digitalType) {
     case DigitalType::NoDigital: break;
@@ -91,6 +91,35 @@ std::vector<int> loggerTypes(int firmware, int digitalType)
     default: return {};
     }
     return types;
+}
+
+// A logger parameter's table entry.
+Entry loggerEntry(ChannelType type)
+{
+    switch (type) {
+    case CT::Thermistor: return {type, 4, 2, 218, 0};
+    case CT::Thermistor2: return {type, 4, 2, 100, 0};
+    case CT::MicroVolt: return {type, 0, 0, 218, 0};
+    case CT::MilliVolt: return {type, 0, 0, 5461, 0};
+    case CT::CurrentLoop: return {type, 0, 1, 1365, 0};
+    case CT::Pulse:
+    case CT::TippingBucket: return {type, 0, 1, 1, 0};
+    case CT::DissolvedOxygen:
+    case CT::OxygenTemperature:
+    case CT::Digital:
+    // No logger parameter is of these types.
+    case CT::None:
+    case CT::Pressure:
+    case CT::PH:
+    case CT::ISE:
+    case CT::Redox:
+    case CT::Conductivity:
+    case CT::Pressure2:
+    case CT::OneWireTemperature:
+    case CT::Nitrate:
+        break;
+    }
+    return {type, 0, 1, 100, 0};
 }
 
 using Row = std::vector<double>;  // items 1 and up; missing items are 0
@@ -128,6 +157,36 @@ Row wideRow(const Row& nine, double item11)
     r.push_back(0);
     r.push_back(item11);
     return r;
+}
+
+// A logger parameter's field row from firmware 2.0; Small is item 11 of the voltage and current
+// inputs.
+Row wideFieldRow(ChannelType type, double small)
+{
+    switch (type) {
+    case CT::Thermistor2: return wideRow({1, 0, 0, 0, 1, 0, 3, 0, 100000}, 1);
+    case CT::MicroVolt: return wideRow({1, 0, 0, 0, 0.001, 0, 3, -150, 150}, 0.001);
+    case CT::MilliVolt: return wideRow(kVoltageRow, small);
+    case CT::CurrentLoop: return wideRow(kCurrentRow, small);
+    case CT::Digital: return wideRow(kDigitalRow, 1);
+    case CT::Thermistor:
+    case CT::Pulse:
+    case CT::DissolvedOxygen:
+    case CT::OxygenTemperature:
+    case CT::TippingBucket:
+    // No logger parameter is of these types.
+    case CT::None:
+    case CT::Pressure:
+    case CT::PH:
+    case CT::ISE:
+    case CT::Redox:
+    case CT::Conductivity:
+    case CT::Pressure2:
+    case CT::OneWireTemperature:
+    case CT::Nitrate:
+        break;
+    }
+    return wideRow(kPlainRow, 1);
 }
 
 // The pH/ISE/Redox instrument's parameters: table entry, advanced row, field row, description.
@@ -341,18 +400,8 @@ std::vector<std::uint16_t> ParameterTable(int model, int firmware, int digitalTy
         break;
     case SensorModel::KXR:
     case SensorModel::ZKXR: {
-        for (const int type : loggerTypes(firmware, digitalType)) {
-            switch (type) {
-            case CT::Thermistor: put(t, {type, 4, 2, 218, 0}); break;
-            case CT::Thermistor2: put(t, {type, 4, 2, 100, 0}); break;
-            case CT::MicroVolt: put(t, {type, 0, 0, 218, 0}); break;
-            case CT::MilliVolt: put(t, {type, 0, 0, 5461, 0}); break;
-            case CT::CurrentLoop: put(t, {type, 0, 1, 1365, 0}); break;
-            case CT::Pulse:
-            case CT::TippingBucket: put(t, {type, 0, 1, 1, 0}); break;
-            default: put(t, {type, 0, 1, 100, 0}); break;  // DO, DO temperature, digital
-            }
-        }
+        for (const ChannelType type : loggerTypes(firmware, digitalType))
+            put(t, loggerEntry(type));
         break;
     }
     default: break;
@@ -440,9 +489,9 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
     case SensorModel::KXR:
     case SensorModel::ZKXR: {
         const bool wide = Firmware::LoggerWideRows(firmware);
-        const std::vector<int> types = loggerTypes(firmware, digitalType);
+        const std::vector<ChannelType> types = loggerTypes(firmware, digitalType);
         for (std::size_t p = 0; p < types.size(); ++p) {
-            const int type = types[p];
+            const ChannelType type = types[p];
             if (!wide) {
                 const Row& r = type == CT::MilliVolt     ? kVoltageRow
                                : type == CT::CurrentLoop ? kCurrentRow
@@ -453,16 +502,7 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
             }
             // The tipping bucket's voltage and current inputs carry 1 in item 11.
             const double small = digitalType == DigitalType::TippingBucket ? 1 : 0.001;
-            Row r;
-            switch (type) {
-            case CT::Thermistor2: r = wideRow({1, 0, 0, 0, 1, 0, 3, 0, 100000}, 1); break;
-            case CT::MicroVolt: r = wideRow({1, 0, 0, 0, 0.001, 0, 3, -150, 150}, 0.001); break;
-            case CT::MilliVolt: r = wideRow(kVoltageRow, small); break;
-            case CT::CurrentLoop: r = wideRow(kCurrentRow, small); break;
-            case CT::Digital: r = wideRow(kDigitalRow, 1); break;
-            default: r = wideRow(kPlainRow, 1); break;
-            }
-            appendRow(list, r, 16);
+            appendRow(list, wideFieldRow(type, small), 16);
         }
         break;
     }
@@ -530,7 +570,7 @@ QStringList DefaultUserUnits(int model, int firmware, int digitalType)
     QStringList u;
     if (!isLogger(model))
         return u;
-    const std::vector<int> types = loggerTypes(firmware, digitalType);
+    const std::vector<ChannelType> types = loggerTypes(firmware, digitalType);
     const bool wide = Firmware::LoggerWideRows(firmware);
     for (std::size_t p = 0; p < types.size(); ++p) {
         QString unit;
@@ -658,6 +698,38 @@ std::vector<Write> EraseWrites()
 
 QString SerialText(qint64 value) { return QStringLiteral("%1").arg(value, 10, 10, QLatin1Char('0')); }
 
+namespace {
+
+// The digital input a logger's eighth channel tells of; None for a type no digital input has.
+int digitalTypeOf(int channel7Code)
+{
+    switch (ChannelTypes::Of(channel7Code).value_or(CT::None)) {
+    case CT::Pulse: return DigitalType::HeartRate;
+    case CT::DissolvedOxygen: return DigitalType::DO;
+    case CT::Digital: return DigitalType::GenericDigital;
+    case CT::TippingBucket: return DigitalType::TippingBucket;
+    case CT::None:  // and a code outside the table
+    case CT::Pressure:
+    case CT::Thermistor:
+    case CT::PH:
+    case CT::ISE:
+    case CT::Redox:
+    case CT::Conductivity:
+    case CT::MilliVolt:
+    case CT::CurrentLoop:
+    case CT::OxygenTemperature:
+    case CT::Pressure2:
+    case CT::OneWireTemperature:
+    case CT::Nitrate:
+    case CT::Thermistor2:
+    case CT::MicroVolt:
+        break;
+    }
+    return DigitalType::None;
+}
+
+}  // namespace
+
 DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, int channel7Code, qint32 serial,
                         bool initialized, bool factoryMode)
 {
@@ -670,13 +742,7 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
         if (channelCount < 8) {
             s.digitalIndex = DigitalType::NoDigital;
         } else {
-            switch (channel7Code) {
-            case CT::Pulse: s.digitalIndex = DigitalType::HeartRate; break;
-            case CT::DissolvedOxygen: s.digitalIndex = DigitalType::DO; break;
-            case CT::Digital: s.digitalIndex = DigitalType::GenericDigital; break;
-            case CT::TippingBucket: s.digitalIndex = DigitalType::TippingBucket; break;
-            default: s.digitalIndex = DigitalType::None; break;
-            }
+            s.digitalIndex = digitalTypeOf(channel7Code);
         }
     }
     s.initCalVisible = initialized && factoryMode;

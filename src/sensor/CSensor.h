@@ -449,15 +449,31 @@ public:
         double Stage5 = 0;
     };
 
-    // The stages of used channel Channel (the entry of the table; the entries follow ChannelMap).
-    // Index 0 the raw count, 1 to 5 the stages, 6 the display value rounded to the channel's
-    // display decimals exactly as ResultsFormatted shows it; any other Index gives 0. A Channel
-    // outside the table gives 0 (HasResults tells).
+    // The stages of a conversion as every reader numbers them (0 to 6): the raw count, base units,
+    // after the advanced calibration, the converted value (compensated, linearised or derived by
+    // channel type), after the field calibration, the display value in the channel's display unit,
+    // and the display value rounded to the channel's display decimals.
+    enum class Stage : int { Counts, BaseUnits, AdvancedCal, Converted, FieldCal, Display, Shown };
+    static constexpr int StageNumber(Stage stage) { return static_cast<int>(stage); }
+    // The stage of a number; none outside 0 to 6.
+    static constexpr std::optional<Stage> StageOf(int Index)
+    {
+        if (Index < StageNumber(Stage::Counts) || Index > StageNumber(Stage::Shown))
+            return std::nullopt;
+        return static_cast<Stage>(Index);
+    }
+
+    // The stages of used channel Channel (the entry of the table; the entries follow ChannelMap);
+    // Shown is the display value exactly as ResultsFormatted shows it. A Channel outside the table
+    // gives 0 (HasResults tells). By number, for loops over the stages and a stage a user picked:
+    // a number outside 0 to 6 gives 0.
+    double Results(int Channel, Stage stage) const;
     double Results(int Channel, int Index) const;
     bool HasResults(int Channel) const;
     // Results as text: no digit grouping, halves away from zero, with 0 decimals for the count,
-    // the channel's display decimals for stage 5 and above, 4 for the others. Empty for a
-    // Channel outside the table.
+    // the channel's display decimals for the display value (and any number above it), 4 for the
+    // others (and a negative number). Empty for a Channel outside the table.
+    QString ResultsFormatted(int Channel, Stage stage) const { return ResultsFormatted(Channel, StageNumber(stage)); }
     QString ResultsFormatted(int Channel, int Indx) const;
 
     // One live reading: RecordSize words of the readings block (inside the operation bracket
@@ -498,19 +514,30 @@ public:
         qint32 counts = 0;
         bool reached = false;
     };
-    std::optional<CountsSearch> CountsForStage(const RegisterWords& Raw, int Position, int Stage, double Value);
+    std::optional<CountsSearch> CountsForStage(const RegisterWords& Raw, int Position, int StageIndex, double Value);
+    std::optional<CountsSearch> CountsForStage(const RegisterWords& Raw, int Position, Stage stage, double Value)
+    {
+        return CountsForStage(Raw, Position, StageNumber(stage), Value);
+    }
     // The record word where the used channel at Position begins, as DecodeData reads it: 2 plus
     // the position plus one for every conductivity channel before it (the dissolved-oxygen types:
     // 2 plus the position); -1 outside the used channels.
     qint32 RecordWord(int Position) const;
 
-    // What stage Index (0 to 5) of channel Channel (a channel number) is, by channel type: its
-    // name, the formula that produced it, the formula that undoes it, its unit. Empty outside
-    // 0 to 5 and 0 to 32, and where the type has no text.
+    // What stage Index (Counts to Display, 0 to 5) of channel Channel (a channel number) is, by
+    // channel type: its name, the formula that produced it, the formula that undoes it, its unit.
+    // Empty for Shown, outside 0 to 5 and 0 to 32, and where the type has no text.
     QString ResultsDescription(int Channel, int Index) const;
     QString ResultsFormula(int Channel, int Index) const;
     QString ResultsInverseFormula(int Channel, int Index) const;
     QString ResultsUnits(int Channel, int Index) const;
+    QString ResultsDescription(int Channel, Stage stage) const { return ResultsDescription(Channel, StageNumber(stage)); }
+    QString ResultsFormula(int Channel, Stage stage) const { return ResultsFormula(Channel, StageNumber(stage)); }
+    QString ResultsInverseFormula(int Channel, Stage stage) const
+    {
+        return ResultsInverseFormula(Channel, StageNumber(stage));
+    }
+    QString ResultsUnits(int Channel, Stage stage) const { return ResultsUnits(Channel, StageNumber(stage)); }
 
     // =============================================================================================
     // Data files and record statistics (CSensorFile.cpp, CSensorCompensated.cpp,

@@ -30,14 +30,14 @@ enum class When {
 constexpr char kUnitsMark[] = "{U}";
 
 struct AdvancedRow {
-    int code;
+    ChannelType type;
     When when;
     std::vector<const char*> labels;
     std::vector<int> decimals;
 };
 
 struct FieldRow {
-    int code;
+    ChannelType type;
     When when;
     std::vector<const char*> labels;
     std::vector<const char*> units;
@@ -129,7 +129,7 @@ constexpr int kDefaultDecimals = 2;
 constexpr int kDateDecimals = -1;
 
 struct RowContext {
-    int code;
+    std::optional<ChannelType> type;  // none for a code outside the table
     int element;
     int model;
     int firmware;
@@ -160,7 +160,7 @@ template <typename Row>
 const Row* findRow(const std::vector<Row>& rows, const RowContext& c)
 {
     for (const Row& row : rows)
-        if (row.code == c.code && applies(row.when, c))
+        if (c.type == row.type && applies(row.when, c))
             return &row;
     return nullptr;
 }
@@ -185,7 +185,7 @@ QString CSensor::AdvancedCalLabel(int Channel, int Index) const
     if (Index == 0)
         return dateLabel();
     const AdvancedRow* row =
-        findRow(advancedRows(), {ChannelCode(Channel), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
@@ -194,7 +194,7 @@ qint16 CSensor::AdvancedCalDecPlaces(int Channel, int Index) const
     if (Index == 0)
         return kDateDecimals;
     const AdvancedRow* row =
-        findRow(advancedRows(), {ChannelCode(Channel), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
     const int* decimals = row ? entry(row->decimals, Index) : nullptr;
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }
@@ -204,14 +204,14 @@ QString CSensor::FieldCalLabel(int Channel, int Index) const
     if (Index == 0)
         return dateLabel();
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelCode(Channel), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
 QString CSensor::FieldCalUnitsLabel(int Channel, int Index) const
 {
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelCode(Channel), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
     QString label = row ? text(entry(row->units, Index)) : QString();
     label.replace(QLatin1String(kUnitsMark), ChannelUnitsText(Channel));
     return label;
@@ -222,7 +222,7 @@ qint16 CSensor::FieldCalDecPlaces(int Channel, int Index) const
     if (Index == 0)
         return kDateDecimals;
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelCode(Channel), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
     const int* decimals = row ? entry(row->decimals, Index) : nullptr;
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }

@@ -32,8 +32,6 @@ qint32 wordAt(const RegisterWords& words, qint64 i)
     return i >= 0 && static_cast<std::size_t>(i) < words.size() ? (words[static_cast<std::size_t>(i)] & 0xFFFF) : 0;
 }
 
-bool isThermistor(qint32 code) { return code == CI::ThermistorType || code == CI::Thermistor2Type; }
-
 // A share of a text area in characters or words: size / channels (x 2 for characters), halves
 // to even.
 int share(double size, int channels, int factor)
@@ -184,7 +182,7 @@ void CSensor::DecodeChannelInfo(const RegisterWords& Words, int Start)
         channelOffset_[c] = Utils::ToSigned16(wordAt(Words, at + CI::OffsetWord));
         channelRangeText_[c] = Range::RangeText(sensorCode_, channelCode_[c], channelRangeCode_[c]);
         SetChannelUnits(n);
-        if (isThermistor(channelCode_[c])) {
+        if (ChannelTypes::IsThermistor(channelCode_[c])) {
             // A user thermistor's range is its rating; a slope of 0 gives no rating and keeps the
             // table's text.
             if (channelRangeCode_[c] == CI::UserThermistorRange && channelSlope_[c] > 0)
@@ -208,7 +206,7 @@ void CSensor::DecodeChannelInfoOld(const RegisterWords& Words, int Start)
         const qint32 codeWord = wordAt(Words, at);
         channelCode_[c] = codeWord & 0xFF;
         channelElementCode_[c] = static_cast<qint16>(codeWord >> 8);
-        if (channelCode_[c] == ChannelType::None) {
+        if (ChannelTypes::Of(channelCode_[c]) == ChannelType::None) {
             count = n;
             break;
         }
@@ -257,9 +255,7 @@ void CSensor::BuildChannelMap()
             continue;
         channelMap_[static_cast<std::size_t>(channelsUsedCount_)] = i;
         ++channelsUsedCount_;
-        ++recordSize_;
-        if (channelCode_[static_cast<std::size_t>(i)] == CI::ConductivityType)
-            ++recordSize_;
+        recordSize_ += static_cast<qint16>(ChannelTypes::RecordWords(channelCode_[static_cast<std::size_t>(i)]));
     }
 }
 
@@ -364,9 +360,8 @@ QString CSensor::ChannelTypeName(int Channel) const
         return {};
     const qint32 code = channelCode_[static_cast<std::size_t>(Channel)];
     QString name = Utils::ParamName(code);
-    constexpr int kIseType = 4;
     constexpr int kIseKindItem = 6;
-    if (code == kIseType && advancedCal_.has(Channel, kIseKindItem)) {
+    if (ChannelTypes::Of(code) == ChannelType::ISE && advancedCal_.has(Channel, kIseKindItem)) {
         const double kind = Numeric::RoundEven(advancedCal_.at(Channel, kIseKindItem));
         name += QStringLiteral(" - ");
         if (std::isfinite(kind) && std::fabs(kind) < 1e9)

@@ -29,7 +29,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
     e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
     e.Stage3 = e.Stage2;
 
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Pressure:
         M::PressureStages(*this, ch, e);
         break;
@@ -111,8 +111,13 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         M::PressureStages(*this, ch, e);
         break;
 
-    default:  // 9, 10, 11, 14, 18 and unknown types: S4 and S5 stay as they were
-        break;
+    case ChannelType::None:  // and a code outside the table
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::Digital:
+    case ChannelType::TippingBucket:
+        break;  // no steps: S4 and S5 stay as they were
     }
 
     if (sensorCode_ == SensorModel::KP40 && ch == 0)
@@ -128,7 +133,7 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
     const int ch = Channel;
     const int code = channelCode_[static_cast<std::size_t>(ch)];
 
-    if (code == ChannelType::Thermistor || code == ChannelType::Thermistor2) {
+    if (ChannelTypes::IsThermistor(code)) {
         // The converted value falls as the count rises: halve the counts 0 to 32000 until one
         // is left (at most 15 conversions, each leaving its stages in the channel's entry).
         if (static_cast<std::size_t>(ch) >= resultStages_.size())
@@ -150,7 +155,8 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
     const double a1 = M::A(*this, ch, 1);
     const double a2 = M::A(*this, ch, 2);
     double x = Value;
-    if (code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) {
+    if (const auto type = ChannelTypes::Of(code);
+        type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) {
         // Only a pH is turned into millivolts; neither the offset nor the field or display steps
         // are undone.
         if (M::SameText(channelUnitsText_[static_cast<std::size_t>(ch)], u"PH")) {

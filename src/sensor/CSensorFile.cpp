@@ -587,9 +587,9 @@ QByteArray CSensor::CreateHeaderOld() const
     // The channel table (element code in the high byte, channel type in the low one): pressure
     // of element 1 with the pressure channel's slope, then thermistor temperature of element 1 at
     // 256 counts a unit.
-    put(0, 0x0100 | ChannelType::Pressure);
+    put(0, 0x0100 | ChannelTypes::Code(ChannelType::Pressure));
     put(1, ChannelSlope(1));
-    put(3, 0x0100 | ChannelType::Thermistor);
+    put(3, 0x0100 | ChannelTypes::Code(ChannelType::Thermistor));
     put(4, 256);
     // The advanced block: channel 0's date (day 0), items 1 to 3, the block date (none), items
     // 5 to 7, taken from the pressure channel's items 1 to 6.

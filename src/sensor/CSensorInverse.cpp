@@ -29,7 +29,7 @@ struct Domain {
 
 Domain domainOf(int code)
 {
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Conductivity:
         return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
     case ChannelType::Pulse:
@@ -43,9 +43,22 @@ Domain domainOf(int code)
         return {-32767, 32768, -256, -193};
     case ChannelType::Digital:
         return {-32767, 32767};  // 0x8000 is "no value"
-    default:
-        return {};
+    case ChannelType::None:  // and a code outside the table: a signed word
+    case ChannelType::Pressure:
+    case ChannelType::Thermistor:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Redox:
+    case ChannelType::MilliVolt:
+    case ChannelType::CurrentLoop:
+    case ChannelType::Pressure2:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Nitrate:
+    case ChannelType::Thermistor2:
+    case ChannelType::MicroVolt:
+        break;
     }
+    return {};
 }
 
 bool bothSides(double a, double b, double value) { return (a - value) * (b - value) <= 0; }
@@ -54,7 +67,7 @@ bool bothSides(double a, double b, double value) { return (a - value) * (b - val
 qint64 presentCounts(const RegisterWords& raw, qint64 word, int code)
 {
     const qint64 low = raw[static_cast<std::size_t>(word)] & 0xFFFF;
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Conductivity:
         return static_cast<qint32>(static_cast<quint32>(raw[static_cast<std::size_t>(word + 1)] & 0xFFFF) << 16 |
                                    static_cast<quint32>(low));
@@ -65,9 +78,23 @@ qint64 presentCounts(const RegisterWords& raw, qint64 word, int code)
         return low;
     case ChannelType::DissolvedOxygen:
         return low > 0x8000 ? low - 65536 : low;
-    default:
-        return static_cast<qint16>(static_cast<quint16>(low));
+    case ChannelType::None:  // and a code outside the table: a signed word
+    case ChannelType::Pressure:
+    case ChannelType::Thermistor:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Redox:
+    case ChannelType::MilliVolt:
+    case ChannelType::CurrentLoop:
+    case ChannelType::Pressure2:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Digital:
+    case ChannelType::Nitrate:
+    case ChannelType::Thermistor2:
+    case ChannelType::MicroVolt:
+        break;
     }
+    return static_cast<qint16>(static_cast<quint16>(low));
 }
 
 // Four values in a row that neither rise nor fall against the others: the two in the middle
@@ -101,24 +128,25 @@ qint32 CSensor::RecordWord(int Position) const
     };
     const int code = codeAt(Position);
     // The dissolved-oxygen types read their word at the position alone.
-    if (code == ChannelType::DissolvedOxygen || code == ChannelType::OxygenTemperature)
+    if (ChannelTypes::ReadsPositionWord(code))
         return 2 + Position;
     qint32 word = 2 + Position;
     for (int k = 0; k < Position; ++k)
-        if (codeAt(k) == ChannelType::Conductivity)
-            ++word;
+        word += ChannelTypes::RecordWords(codeAt(k)) - 1;
     return word;
 }
 
-std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int Stage, double Value)
+std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int StageIndex,
+                                                             double Value)
 {
-    if (Position < 0 || Position >= channelsUsedCount_ || Stage < 1 || Stage > 5 || !std::isfinite(Value))
+    if (Position < 0 || Position >= channelsUsedCount_ || StageIndex < StageNumber(Stage::BaseUnits) ||
+        StageIndex > StageNumber(Stage::Display) || !std::isfinite(Value))
         return std::nullopt;
     const int ch = channelMap_[static_cast<std::size_t>(Position)];
     if (!ValidChannel(ch))
         return std::nullopt;
     const int code = channelCode_[static_cast<std::size_t>(ch)];
-    const bool twoWords = code == ChannelType::Conductivity;
+    const bool twoWords = ChannelTypes::RecordWords(code) == 2;
     const qint64 word = RecordWord(Position);
     if (word < 0 || word + (twoWords ? 1 : 0) >= static_cast<qint64>(Raw.size()))
         return std::nullopt;
@@ -146,7 +174,7 @@ std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords
         if (twoWords)
             trial[static_cast<std::size_t>(word + 1)] = static_cast<qint32>((counts >> 16) & 0xFFFF);
         DecodeData(0, trial);
-        const double v = Results(Position, Stage);
+        const double v = Results(Position, StageIndex);
         return std::isfinite(v) ? v : kNaN;
     };
 

@@ -270,7 +270,11 @@ void CSensor::MathSteps::DigitalRecord(const CSensor& s, int ch, int code, Entry
 
 void CSensor::MathSteps::ChannelRecord(const CSensor& s, int ch, int code, double t, Record& r, Entry& e)
 {
-    switch (code) {
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return;  // a code outside the table: the common start only
+    switch (*type) {
+    case ChannelType::None: break;  // no type: the common start only
     case ChannelType::Pressure: PressureStages(s, ch, e); break;
     case ChannelType::Pressure2: Pressure2Record(s, ch, e); break;
     case ChannelType::Thermistor: ThermistorRecord(s, ch, e); break;
@@ -289,7 +293,6 @@ void CSensor::MathSteps::ChannelRecord(const CSensor& s, int ch, int code, doubl
     case ChannelType::DissolvedOxygen: OxygenRecord(s, ch, r, e); break;
     case ChannelType::OxygenTemperature: OxygenTemperatureRecord(s, ch, r, e); break;
     case ChannelType::Digital: DigitalRecord(s, ch, code, e); break;
-    default: break;  // a type without math: the common start only
     }
 }
 

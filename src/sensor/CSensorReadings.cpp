@@ -42,31 +42,36 @@ QString CSensor::ResultsText(double Value, int Decimals)
     return locale.toString(Numeric::RoundAwayDecimals(Value, d), 'f', d);
 }
 
-double CSensor::Results(int Channel, int Index) const
+double CSensor::Results(int Channel, Stage stage) const
 {
     if (!HasResults(Channel))
         return 0;
     const ResultStages& e = resultStages_[static_cast<std::size_t>(Channel)];
-    switch (Index) {
-    case 0:
+    switch (stage) {
+    case Stage::Counts:
         return e.Counts;
-    case 1:
+    case Stage::BaseUnits:
         return e.Stage1;
-    case 2:
+    case Stage::AdvancedCal:
         return e.Stage2;
-    case 3:
+    case Stage::Converted:
         return e.Stage3;
-    case 4:
+    case Stage::FieldCal:
         return e.Stage4;
-    case 5:
+    case Stage::Display:
         return e.Stage5;
-    case 6:
+    case Stage::Shown:
         // The display value exactly as shown: rounded to the display decimals the way the text
         // is, which is the number that text reads back as.
         return Numeric::RoundAwayDecimals(e.Stage5, clampDecimals(ResultsDecimals(Channel)));
-    default:
-        return 0;
     }
+    return 0;
+}
+
+double CSensor::Results(int Channel, int Index) const
+{
+    const std::optional<Stage> stage = StageOf(Index);
+    return stage ? Results(Channel, *stage) : 0;
 }
 
 QString CSensor::ResultsFormatted(int Channel, int Indx) const
@@ -74,9 +79,9 @@ QString CSensor::ResultsFormatted(int Channel, int Indx) const
     if (!HasResults(Channel))
         return {};
     int decimals = 4;
-    if (Indx == 0)
+    if (Indx == StageNumber(Stage::Counts))
         decimals = 0;
-    else if (Indx >= 5)
+    else if (Indx >= StageNumber(Stage::Display))
         decimals = ResultsDecimals(Channel);
     return ResultsText(Results(Channel, Indx), decimals);
 }

@@ -8,21 +8,12 @@
 
 namespace {
 
-// The conversion stages of a reading, from the raw counts to the displayed value.
-namespace Stage {
-constexpr int Counts = 0;
-constexpr int BaseUnits = 1;
-constexpr int AdvancedCal = 2;
-constexpr int AdvancedUnits = 3;
-constexpr int FieldCal = 4;
-constexpr int Display = 5;
-}  // namespace Stage
-constexpr int kStages = 6;
+using Stage = CSensor::Stage;
+// The stages that have texts: Counts to Display.
+constexpr int kStages = CSensor::StageNumber(Stage::Display) + 1;
 using StageRow = std::array<const char16_t*, kStages>;
 
 const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
-
-bool isThermistor(int code) { return code == ChannelType::Thermistor || code == ChannelType::Thermistor2; }
 
 // Text in capitals equals Target. Letters are compared by case folding, so the micro sign, which
 // has no capital of its own, matches itself ("µS/cm" reads "µS/CM").
@@ -47,7 +38,10 @@ const StageRow& descriptionRow(int code, bool newLayout)
     static const StageRow millivolts = {u"Counts", u"Ranged mV", u"Adv Cal", u"", u"Field Cal", u"Display"};
     static const StageRow microvolts = {u"Counts", u"Ranged µV", u"Adv Cal", u"", u"Field Cal", u"Display"};
     static const StageRow current = {u"Counts", u"Base µA", u"Adv Cal", u"", u"Field Cal", u"Display"};
-    switch (code) {
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return kNoTexts;
+    switch (*type) {
     case ChannelType::Pressure:
     case ChannelType::Pressure2:
         return pressure;
@@ -64,9 +58,19 @@ const StageRow& descriptionRow(int code, bool newLayout)
         return microvolts;
     case ChannelType::CurrentLoop:
         return current;
-    default:
+    case ChannelType::None:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Redox:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::Digital:
+    case ChannelType::Nitrate:
+    case ChannelType::TippingBucket:
         return kNoTexts;
     }
+    return kNoTexts;
 }
 
 const StageRow& unitsRow(int code, bool newLayout)
@@ -76,7 +80,10 @@ const StageRow& unitsRow(int code, bool newLayout)
     static const StageRow thermistor = {u"", u"ohms", u"ohms", u"°C", u"°C", u""};
     static const StageRow electrode = {u"", u"mv", u"mv", u"", u"", u""};
     static const StageRow conductivity = {u"", u"ohms", u"mS", u"mS/cm", u"mS/cm", u""};
-    switch (code) {
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return kNoTexts;
+    switch (*type) {
     case ChannelType::Pressure:
     case ChannelType::Pressure2:
         return pressure;
@@ -89,14 +96,27 @@ const StageRow& unitsRow(int code, bool newLayout)
         return electrode;
     case ChannelType::Conductivity:
         return conductivity;
-    default:
+    case ChannelType::None:
+    case ChannelType::Redox:
+    case ChannelType::MilliVolt:
+    case ChannelType::CurrentLoop:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Digital:
+    case ChannelType::MicroVolt:
+    case ChannelType::TippingBucket:
         return kNoTexts;
     }
+    return kNoTexts;
 }
 
 bool unitsRowShowsDisplayUnit(int code, bool newLayout)
 {
-    return (isThermistor(code) && newLayout) || code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate || code == ChannelType::Conductivity;
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    return (ChannelTypes::IsThermistor(code) && newLayout) || type == ChannelType::PH || type == ChannelType::ISE ||
+           type == ChannelType::Nitrate || type == ChannelType::Conductivity;
 }
 
 }  // namespace
@@ -112,11 +132,12 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
-    const int code = ChannelCode(Channel);
+    const Stage stage = static_cast<Stage>(Index);
+    const std::optional<ChannelType> type = ChannelTypes::Of(ChannelCode(Channel));
 
     // The text of the stage, the same for every type.
     QString text;
-    switch (Index) {
+    switch (stage) {
     case Stage::Counts:
         text = QStringLiteral("Sensor");
         break;
@@ -126,7 +147,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     case Stage::AdvancedCal:
         text = QStringLiteral("(BaseUnits * m) + b");
         break;
-    case Stage::AdvancedUnits:
+    case Stage::Converted:
         text = QStringLiteral(" ' '");
         break;
     case Stage::FieldCal:
@@ -136,32 +157,34 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
         text = QStringLiteral("(FieldCal * ") + twoDecimals(ChannelUnitsSlope(Channel)) + QStringLiteral(") + ") +
                twoDecimals(ChannelUnitsOffset(Channel));
         break;
+    case Stage::Shown:  // has no text
+        break;
     }
 
     // The types that word a stage their own way.
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (isThermistor(code) && newInterface_) {
-        if (Index == Stage::BaseUnits)
+    if (ChannelTypes::IsThermistor(ChannelCode(Channel)) && newInterface_) {
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("1/(A + B*ln(AdvCal) + C * ln(AdvCal)^3) - 273.15");
     }
-    if (code == ChannelType::Redox) {
-        if (Index == Stage::BaseUnits)
+    if (type == ChannelType::Redox) {
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("Eh=AdvancedCal + HT + Offset");
-        if (Index == Stage::FieldCal)
+        if (stage == Stage::FieldCal)
             return QStringLiteral("Eh=AdvancedUnits + Offset");
     }
-    if (code == ChannelType::Conductivity) {
-        switch (Index) {
+    if (type == ChannelType::Conductivity) {
+        switch (stage) {
         case Stage::BaseUnits:
             return QStringLiteral("(Counts + POffset) / PScale");
         case Stage::AdvancedCal:
             return QStringLiteral("(1/BaseUnits) * 1000");
-        case Stage::AdvancedUnits:
+        case Stage::Converted:
             return QStringLiteral("AdvCal * CELL2");
         case Stage::FieldCal:
             return QStringLiteral("TCC = AdvUnits / (1 + (TC/100) * (temp - ref))");
@@ -173,7 +196,8 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
                 return QStringLiteral("TDS = FieldCal * TDS_FCTR * 1000");
             return QStringLiteral("' '");
         }
-        default:
+        case Stage::Counts:
+        case Stage::Shown:
             break;
         }
     }
@@ -184,10 +208,11 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
-    const int code = ChannelCode(Channel);
+    const Stage stage = static_cast<Stage>(Index);
+    const std::optional<ChannelType> type = ChannelTypes::Of(ChannelCode(Channel));
 
     QString text;
-    switch (Index) {
+    switch (stage) {
     case Stage::BaseUnits:
         text = QStringLiteral("BaseUnits * Pscale - POffset");
         break;
@@ -201,37 +226,39 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
         text = QStringLiteral("(Units - ") + twoDecimals(ChannelUnitsOffset(Channel)) + QStringLiteral(") / ") +
                twoDecimals(ChannelUnitsSlope(Channel));
         break;
-    default:  // stages 0 and 3
+    case Stage::Counts:
+    case Stage::Converted:
+    case Stage::Shown:
         break;
     }
 
-    if ((code == ChannelType::Pressure || code == ChannelType::Pressure2) && Index == Stage::AdvancedCal)
+    if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (isThermistor(code)) {
-        if (newInterface_ && Index == Stage::BaseUnits)
+    if (ChannelTypes::IsThermistor(ChannelCode(Channel))) {
+        if (newInterface_ && stage == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (newInterface_ && Index == Stage::AdvancedUnits)
+        if (newInterface_ && stage == Stage::Converted)
             return QString::fromUtf16(u"¿¿¿¿");
-        if (!newInterface_ && Index == Stage::AdvancedCal)
+        if (!newInterface_ && stage == Stage::AdvancedCal)
             return {};
     }
-    if ((code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Nitrate) && Index == Stage::BaseUnits)
+    if ((type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) && stage == Stage::BaseUnits)
         return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-    if (code == ChannelType::Redox) {
-        if (Index == Stage::BaseUnits)
+    if (type == ChannelType::Redox) {
+        if (stage == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (Index == Stage::AdvancedUnits)
+        if (stage == Stage::Converted)
             return QStringLiteral("AdvancedUnits - HT - Offset");
-        if (Index == Stage::FieldCal)
+        if (stage == Stage::FieldCal)
             return QStringLiteral("FieldCal - Offset");
     }
-    if (code == ChannelType::Conductivity) {
-        switch (Index) {
+    if (type == ChannelType::Conductivity) {
+        switch (stage) {
         case Stage::BaseUnits:
             return QStringLiteral("BaseUnits * Pscale - POffset");
         case Stage::AdvancedCal:
             return QStringLiteral("(1/AdvCal) * 1000");
-        case Stage::AdvancedUnits:
+        case Stage::Converted:
             return QStringLiteral("AdvUnits / CELL2");
         case Stage::FieldCal:
             return QStringLiteral("FieldCal * (1 + (TC/100) * (temp - ref))");
@@ -243,7 +270,8 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
                 return QStringLiteral("TDS / TDS_FCTR / 1000");
             return {};
         }
-        default:
+        case Stage::Counts:
+        case Stage::Shown:
             break;
         }
     }
@@ -254,8 +282,9 @@ QString CSensor::ResultsUnits(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
+    const Stage stage = static_cast<Stage>(Index);
     const int code = ChannelCode(Channel);
-    if (Index == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
+    if (stage == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
         return ChannelUnitsText(Channel);
     return QString::fromUtf16(unitsRow(code, newInterface_)[static_cast<std::size_t>(Index)]);
 }

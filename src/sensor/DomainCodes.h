@@ -1,8 +1,10 @@
 #pragma once
 
-// The instruments' model codes and channel types under their names. The values are what the
+// The instruments' model codes, session states and channel types under their names. The values are what the
 // instruments report and what data files store; they never change. Kept free of Qt so the
 // instrument simulator shares them.
+
+#include "sensor/ChannelTypes.h"
 
 namespace SensorModel {
 
@@ -136,31 +138,4 @@ constexpr int Active = 3;
 
 }  // namespace SessionState
 
-// A channel's type (its "parameter code"): selects labels, units, decimals, calibration items
-// and the channel math.
-namespace ChannelType {
-
-constexpr int None = 0;                // no type set: the channel is not used
-constexpr int Pressure = 1;
-constexpr int Thermistor = 2;          // thermistor temperature
-constexpr int PH = 3;
-constexpr int ISE = 4;                 // ion-selective electrode
-constexpr int Redox = 5;
-constexpr int Conductivity = 6;        // two words per record
-constexpr int MilliVolt = 7;           // voltage in millivolt ranges
-constexpr int CurrentLoop = 8;         // 4-20 mA
-constexpr int Pulse = 9;               // pulse counter
-constexpr int DissolvedOxygen = 10;
-constexpr int OxygenTemperature = 11;  // temperature of the dissolved-oxygen probe
-constexpr int Pressure2 = 12;          // second pressure type
-constexpr int OneWireTemperature = 13; // digital (1-Wire) temperature
-constexpr int Digital = 14;            // digital input
-constexpr int Nitrate = 15;            // nitrate ion-selective electrode
-constexpr int Thermistor2 = 16;        // second thermistor type
-constexpr int MicroVolt = 17;          // voltage in microvolt ranges
-constexpr int TippingBucket = 18;      // tipping-bucket rain gauge
-
-constexpr int First = Pressure;
-constexpr int Last = TippingBucket;
-
-}  // namespace ChannelType
+// The channel types (ChannelType) and their table: ChannelTypes.h.

@@ -23,7 +23,7 @@ QString ElementText(qint32 ParamCode, qint32 ElementCode, qint32 RangeCode, doub
                     double MaxTemp)
 {
     QString text;
-    if (ElementCode == 1 && (ParamCode == ChannelType::Thermistor || ParamCode == ChannelType::Thermistor2)) {
+    if (ElementCode == 1 && ChannelTypes::IsThermistor(ParamCode)) {
         text = PlainNumber(KOhm) + QStringLiteral("K ") + PlainNumber(MinTemp)
                + QStringLiteral(" to ") + PlainNumber(MaxTemp);
     } else {

@@ -210,10 +210,8 @@ constexpr int SlopeWord = 2;
 constexpr int OffsetWord = 3;
 // The program's reading buffer holds 129 words: at most 32 channels.
 constexpr int MaxChannels = 32;
-constexpr int ConductivityType = 6;  // the channel type whose records carry two words
-// Thermistor types: range 1 is a user thermistor rated 32768 / slope kilo-ohms.
-constexpr int ThermistorType = 2;
-constexpr int Thermistor2Type = 16;
+// Thermistor types (ChannelTypes::IsThermistor): range 1 is a user thermistor rated
+// 32768 / slope kilo-ohms.
 constexpr int UserThermistorRange = 1;
 constexpr double UserThermistorCounts = 32768;
 // Operation texts.

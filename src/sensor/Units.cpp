@@ -206,8 +206,8 @@ int SelectedIndex(int code)
 
 bool IsHiddenRow(int code)
 {
-    return code == ChannelType::OxygenTemperature || code == ChannelType::Pressure2 ||
-           code == ChannelType::OneWireTemperature || code == ChannelType::Thermistor2;
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    return type && ChannelTypes::Info(*type).unitsOf != *type;
 }
 
 void ApplyChoices(const QVector<int>& selected, bool thermistorAsOhms)
@@ -216,16 +216,14 @@ void ApplyChoices(const QVector<int>& selected, bool thermistorAsOhms)
     const auto settings = platform::places().settings();
     settings->beginGroup(QLatin1String(kSettingsSection));
     for (int k = 1; k <= count && k < gsUnitsName.size(); ++k) {
-        if (k == 11 || k == 13 || k == 16) {
-            gsUnitsName[k] = gsUnitsName.at(2);
-            gsngUnitsSlope[k] = gsngUnitsSlope.at(2);
-            gsngUnitsOffset[k] = gsngUnitsOffset.at(2);
-            giUnitsDecPlaces[k] = 2;
-        } else if (k == 12) {
-            gsUnitsName[k] = gsUnitsName.at(1);
-            gsngUnitsSlope[k] = gsngUnitsSlope.at(1);
-            gsngUnitsOffset[k] = gsngUnitsOffset.at(1);
-            giUnitsDecPlaces[k] = giUnitsDecPlaces.at(1);
+        if (IsHiddenRow(k)) {
+            // The unit of the type it follows; a temperature shows 2 decimals.
+            const ChannelType leader = ChannelTypes::Info(*ChannelTypes::Of(k)).unitsOf;
+            const int from = ChannelTypes::Code(leader);
+            gsUnitsName[k] = gsUnitsName.at(from);
+            gsngUnitsSlope[k] = gsngUnitsSlope.at(from);
+            gsngUnitsOffset[k] = gsngUnitsOffset.at(from);
+            giUnitsDecPlaces[k] = leader == ChannelType::Thermistor ? qint16(2) : giUnitsDecPlaces.at(from);
         } else {
             const QStringList& lines = mcolUnitChoices.at(k);
             if (lines.isEmpty())

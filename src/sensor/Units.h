@@ -8,6 +8,7 @@
 // defines ParamCode k) ended by a line whose leading number is below 1; unit lines
 // "code,Unit,Slope,Offset,DecPlaces" up to the first blank line or the end of the file.
 
+#include "sensor/ChannelTypes.h"
 #include "sensor/UnitsTables.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ inline constexpr auto kFileName = "units.inf";
 inline constexpr auto kSettingsSection = "Units";
 inline constexpr auto kThermistorKey = "ThermistorAsOhms";
 // The unit tables always cover ParamCodes 0 to 18, also when the file names fewer parameters.
-inline constexpr int kMinParamCode = 18;
+inline constexpr int kMinParamCode = ChannelTypes::Code(ChannelTypes::Last);
 
 // One unit line, split into its fields.
 struct UnitChoice {

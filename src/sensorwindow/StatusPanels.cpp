@@ -52,8 +52,6 @@ QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%')
 
 int barWidth(qint32 level) { return std::clamp(level, 0, 100); }
 
-bool isTemperature(int code) { return code == ChannelType::Thermistor || code == ChannelType::Thermistor2; }
-bool isMillivolt(int code) { return code == ChannelType::PH || code == ChannelType::ISE || code == ChannelType::Redox || code == ChannelType::Nitrate; }
 }  // namespace
 
 std::uint32_t BatteryColor(qint32 level)
@@ -81,8 +79,8 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
     QStringList lines;
     for (const Channel& ch : channels) {
         QString line = ch.description + QStringLiteral(" Range: ") +
-                       (isMillivolt(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
-        if (isTemperature(ch.code)) {
+                       (ChannelTypes::IsElectrode(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
+        if (ChannelTypes::IsThermistor(ch.code)) {
             if (model == SensorModel::MVQ)
                 line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;
             if (model != SensorModel::KP40 && model != SensorModel::KP44)

@@ -123,5 +123,5 @@ void frmMonitor::mSensor_RealTimeReading(StatusCode ResultCode)
         return;
     const int channels = std::min<int>(mSensor->ChannelsUsedCount(), kRows);
     for (int r = 0; r < channels; ++r)
-        cell(grid, r, 1)->setText(mSensor->ResultsFormatted(r, 5));
+        cell(grid, r, 1)->setText(mSensor->ResultsFormatted(r, CSensor::Stage::Display));
 }

@@ -162,9 +162,9 @@ QStringList frmSensor::readingRow(bool rawCounts) const
     QStringList cells{Utils::FormatDateTime(mSensor->TimeStamp(0))};
     for (int i = 0; i < mSensor->ChannelsUsedCount(); ++i) {
         if (rawCounts)
-            cells << QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, 0))));
+            cells << QString::number(static_cast<qint64>(std::floor(mSensor->Results(i, CSensor::Stage::Counts))));
         else
-            cells << mSensor->ResultsFormatted(i, 5);
+            cells << mSensor->ResultsFormatted(i, CSensor::Stage::Display);
     }
     return cells;
 }

@@ -20,7 +20,7 @@ bool enabled(const CSensor& s, int channel) { return channel < s.ChannelCount() 
 bool probeTemperatures(const CSensor& s)
 {
     for (const int c : kProbeTemperatureChannels)
-        if (enabled(s, c) && s.ChannelCode(c) == ChannelType::OxygenTemperature)
+        if (enabled(s, c) && ChannelTypes::Of(s.ChannelCode(c)) == ChannelType::OxygenTemperature)
             return true;
     return false;
 }
@@ -88,24 +88,24 @@ QVector<RowPlan> Rows(const CSensor& s)
     switch (model) {
     case SensorModel::Pelagix:
         if (Firmware::DirectReadUnits(model, firmware))
-            rows.push_back({Row::Temperature, ChannelType::Thermistor, false, 0, 5});
+            rows.push_back({Row::Temperature, ChannelTypes::Code(ChannelType::Thermistor), false, 0, 5});
         break;
     case SensorModel::KC44:
     case SensorModel::KP44:
-        rows.push_back({Row::Temperature, ChannelType::Thermistor, false, 0, 5});
-        rows.push_back({Row::Pressure, ChannelType::Pressure2, false, pressureChannel(model), 5});
+        rows.push_back({Row::Temperature, ChannelTypes::Code(ChannelType::Thermistor), false, 0, 5});
+        rows.push_back({Row::Pressure, ChannelTypes::Code(ChannelType::Pressure2), false, pressureChannel(model), 5});
         break;
     case SensorModel::KXR:
         if (!Firmware::DirectReadUnits(model, firmware))
             break;
         if (enabled(s, 0) || enabled(s, 1) || probeTemperatures(s))
-            rows.push_back({Row::Temperature, ChannelType::Thermistor2, true, 0, 10});
+            rows.push_back({Row::Temperature, ChannelTypes::Code(ChannelType::Thermistor2), true, 0, 10});
         if (enabled(s, 2))
-            rows.push_back({Row::MilliVolt, ChannelType::MicroVolt, false, 2, 10});
+            rows.push_back({Row::MilliVolt, ChannelTypes::Code(ChannelType::MicroVolt), false, 2, 10});
         if (enabled(s, 3) || enabled(s, 4))
-            rows.push_back({Row::Voltage, ChannelType::MilliVolt, false, 3, 10});
+            rows.push_back({Row::Voltage, ChannelTypes::Code(ChannelType::MilliVolt), false, 3, 10});
         if (enabled(s, 5) || enabled(s, 6))
-            rows.push_back({Row::CurrentLoop, ChannelType::CurrentLoop, false, 5, 10});
+            rows.push_back({Row::CurrentLoop, ChannelTypes::Code(ChannelType::CurrentLoop), false, 5, 10});
         break;
     default:
         break;

@@ -272,13 +272,15 @@ void frmMonitorSettings::ShowLimits()
     for (int k = 1; k <= Monitor::kBoxes; ++k) {
         const double value = sensor->ConvertCounts(counts[static_cast<std::size_t>(k - 1)], t, c);
         SetBoxValue(txtLimits[k], sensor->FormatChannelValue(c, value), counts[static_cast<std::size_t>(k - 1)]);
-        grid->item(0, k - 1)->setText(grouped(sensor->Results(c, 0), 0));
-        for (int stage = 1; stage <= 4; ++stage)
+        grid->item(0, k - 1)->setText(grouped(sensor->Results(c, CSensor::Stage::Counts), 0));
+        for (int stage = CSensor::StageNumber(CSensor::Stage::BaseUnits);
+             stage <= CSensor::StageNumber(CSensor::Stage::FieldCal); ++stage)
             grid->item(stage, k - 1)->setText(grouped(sensor->Results(c, stage), 4));
-        grid->item(5, k - 1)->setText(sensor->ResultsFormatted(c, 5));
+        grid->item(5, k - 1)->setText(sensor->ResultsFormatted(c, CSensor::Stage::Display));
     }
     grid->item(0, 4)->setText(QString());
-    for (int stage = 1; stage <= 5; ++stage)
+    for (int stage = CSensor::StageNumber(CSensor::Stage::BaseUnits);
+         stage <= CSensor::StageNumber(CSensor::Stage::Display); ++stage)
         grid->item(stage, 4)->setText(sensor->ResultsUnits(c, stage));
     chkLimits_Click();
 }

@@ -60,13 +60,13 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
         s.enable(initialize, true);
         if (Firmware::LoggerVersion2(fw) && !Firmware::LoggerResetRegister(fw)) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == ChannelType::TippingBucket && sensor.channelCount == 8)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::TippingBucket && sensor.channelCount == 8)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         } else if (Firmware::LoggerResetRegister(fw)) {
             s.show(QStringLiteral("mnuConfigAdvSDI12Setup"), true);
-            if (sensor.channel7Code == ChannelType::Digital)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::Digital)
                 s.show(QStringLiteral("mnuConfigAccumulatorSettings"), true);
-            if (sensor.channel7Code == ChannelType::TippingBucket)
+            if (ChannelTypes::Of(sensor.channel7Code) == ChannelType::TippingBucket)
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         }
         break;

@@ -10,6 +10,7 @@
 #include "calibration/frmFieldCal.h"
 #include "link/DateTime.h"
 #include "shell/Services.h"
+#include "ParamCodes.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -459,7 +460,7 @@ TEST_F(FieldCal, LoggerOffsetInUserUnitsGoesBackThroughScaleAndOffset)
     sim::setFieldItem(inst, 2, 6, 1);
     sim::setFieldItem(inst, 2, 7, 1);
     open(kAddress);
-    gsUnitsName[ChannelType::MilliVolt] = QStringLiteral("User");
+    gsUnitsName[ParamCode::MilliVolt] = QStringLiteral("User");
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(2);
         // b x scale + (1 - m) x offset with user decimals + 1.

@@ -3,6 +3,7 @@
 
 #include "calibration/CalMath.h"
 #include "sensor/DomainCodes.h"
+#include "ParamCodes.h"
 
 #include <QLocale>
 
@@ -285,7 +286,7 @@ TEST(Copies, LoggerDigitalItemsByItem10)
     cal.at(0, 10) = 3;
     cal.at(3, 10) = 2;
     cal.at(7, 10) = 0;
-    CopyLoggerDigitalItems(cal, [](int ch) { return ch == 7 ? ChannelType::Digital : ChannelType::MilliVolt; });
+    CopyLoggerDigitalItems(cal, [](int ch) { return ch == 7 ? ParamCode::Digital : ParamCode::MilliVolt; });
     for (int ch = 0; ch < 12; ++ch) {
         const bool copied = ch == 0 || ch == 1 || ch == 3 || ch == 4 || ch >= 7;
         EXPECT_EQ(cal.at(ch, 11), copied ? 100 + ch : 0) << ch;
@@ -295,7 +296,7 @@ TEST(Copies, LoggerDigitalItemsByItem10)
     CSensor::CalArray other;
     other.resize(12, 16);
     other.at(7, 5) = 1;
-    CopyLoggerDigitalItems(other, [](int) { return ChannelType::MilliVolt; });
+    CopyLoggerDigitalItems(other, [](int) { return ParamCode::MilliVolt; });
     EXPECT_EQ(other.at(7, 11), 0);
     // A block too small for items 11 and 12 is left alone.
     CSensor::CalArray small;
@@ -334,7 +335,7 @@ TEST(Checks, MaskPAndDescriptions)
     EXPECT_EQ(EnableMask({true, false, true}), 5u);
     EXPECT_EQ(EnableMask(std::vector<bool>(40, true)), 0xFFFFFFFFu);
 
-    using namespace ChannelType;
+    using namespace ParamCode;
     EXPECT_TRUE(RefuseElectrodeP(PH, PH, 0.005));
     EXPECT_TRUE(RefuseElectrodeP(None, ISE, -0.01));
     EXPECT_FALSE(RefuseElectrodeP(PH, ISE, 0.02));

@@ -2,6 +2,7 @@
 
 #include "calibration/CalPages.h"
 #include "sensor/DomainCodes.h"
+#include "ParamCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ QString rows(const std::array<BoxOp, 11>& boxes)
 
 TEST(FieldPageSetUp, ByTypeFirmwareAndFlags)
 {
-    using namespace ChannelType;
+    using namespace ParamCode;
     struct Case {
         int code;
         int firmware;
@@ -98,7 +99,7 @@ TEST(FieldPageSetUp, ByTypeFirmwareAndFlags)
 
 TEST(FieldPageSetUp, CaptionsUnitsAndLists)
 {
-    using namespace ChannelType;
+    using namespace ParamCode;
     FieldPageInput in;
     in.code = PH;
     FieldPage p = FieldPageFor(in);
@@ -155,10 +156,10 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
     const QString t = QStringLiteral("Temperature");
     EXPECT_EQ(FieldChannelEntry(MVQ, 1, 0, QStringLiteral("Pressure")), QStringLiteral("A1: Pressure"));
     EXPECT_EQ(FieldChannelEntry(MVQ, 1, 3, QStringLiteral("Pressure")), QStringLiteral("B2: Pressure"));
-    EXPECT_EQ(FieldChannelEntry(KXR, ChannelType::Thermistor, 0, t), QStringLiteral("1: Temperature B"));
-    EXPECT_EQ(FieldChannelEntry(ZKXR, ChannelType::Thermistor2, 1, t), QStringLiteral("2: Temperature A"));
-    EXPECT_EQ(FieldChannelEntry(KXR, ChannelType::MilliVolt, 4, QStringLiteral("Voltage")), QStringLiteral("5: Voltage"));
-    EXPECT_EQ(FieldChannelEntry(KC40, ChannelType::Thermistor, 0, t), QStringLiteral("1: Temperature"));
+    EXPECT_EQ(FieldChannelEntry(KXR, ParamCode::Thermistor, 0, t), QStringLiteral("1: Temperature B"));
+    EXPECT_EQ(FieldChannelEntry(ZKXR, ParamCode::Thermistor2, 1, t), QStringLiteral("2: Temperature A"));
+    EXPECT_EQ(FieldChannelEntry(KXR, ParamCode::MilliVolt, 4, QStringLiteral("Voltage")), QStringLiteral("5: Voltage"));
+    EXPECT_EQ(FieldChannelEntry(KC40, ParamCode::Thermistor, 0, t), QStringLiteral("1: Temperature"));
 
     // A pH/ISE/Redox instrument lists each channel under its own type.
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("pH"));
@@ -174,7 +175,7 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
 
 TEST(AdvancedPageSetUp, ByTypeAndModel)
 {
-    using namespace ChannelType;
+    using namespace ParamCode;
     using namespace SensorModel;
     using C = AdvancedPage::Calc;
     struct Case {

@@ -8,6 +8,7 @@
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
 #include "diagnostics/frmDebugMath.h"
+#include "ParamCodes.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,10 +24,10 @@ constexpr int kAddress = 7;
 // The display unit of conductivity: microsiemens, 1000 to the base unit, one decimal.
 void microSiemens()
 {
-    gsUnitsName[ChannelType::Conductivity] = QStringLiteral("µS/cm");
-    gsngUnitsSlope[ChannelType::Conductivity] = 1000;
-    gsngUnitsOffset[ChannelType::Conductivity] = 0;
-    giUnitsDecPlaces[ChannelType::Conductivity] = 1;
+    gsUnitsName[ParamCode::Conductivity] = QStringLiteral("µS/cm");
+    gsngUnitsSlope[ParamCode::Conductivity] = 1000;
+    gsngUnitsOffset[ParamCode::Conductivity] = 0;
+    giUnitsDecPlaces[ParamCode::Conductivity] = 1;
 }
 
 }  // namespace
@@ -231,7 +232,7 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
     for (const QLocale& locale : userLocales()) {
         const LocaleScope scope(locale);
         SCOPED_TRACE(locale.name().toStdString());
-        auto& inst = electrode(++address, ChannelType::PH);
+        auto& inst = electrode(++address, ParamCode::PH);
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {0}));
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {177}));
         open(address);
@@ -318,7 +319,7 @@ TEST_F(FieldCalPages, CancelPutsBackTheUserUnits)
 {
     instrument(kAddress, SensorModel::KXR);
     open(kAddress);
-    gsUnitsName[ChannelType::MilliVolt] = QStringLiteral("User");
+    gsUnitsName[ParamCode::MilliVolt] = QStringLiteral("User");
     const QString before = sensor.ChannelUnitsText(2);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(2);
@@ -344,10 +345,10 @@ protected:
         sim::ProfileOptions options;
         options.firmware = 0x0100;
         auto& inst = instrument(address, SensorModel::Pelagix, options);
-        sim::setChannelType(inst, 1, ChannelType::PH);
-        sim::setChannelType(inst, 2, ChannelType::ISE);
-        sim::setChannelType(inst, 3, ChannelType::Redox);
-        sim::SimChannel bromide = sim::typicalChannel(SensorModel::Pelagix, ChannelType::ISE, 4);
+        sim::setChannelType(inst, 1, ParamCode::PH);
+        sim::setChannelType(inst, 2, ParamCode::ISE);
+        sim::setChannelType(inst, 3, ParamCode::Redox);
+        sim::SimChannel bromide = sim::typicalChannel(SensorModel::Pelagix, ParamCode::ISE, 4);
         bromide.element = 2;
         bromide.advanced[5] = 2;  // item 6, the element
         sim::putChannel(inst, 4, bromide);
@@ -458,7 +459,7 @@ TEST_F(FactoryCalPages, FailedDescriptionWriteIsShownAndTheDialogCloses)
         reported = reported || box.title.contains(QStringLiteral("Writing Calibration Data to Sensor"));
     EXPECT_TRUE(reported);
     // The code went in before the description's write failed.
-    EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ChannelType::PH);
+    EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ParamCode::PH);
     EXPECT_FALSE(frmFactoryCal::Loaded());
 }
 
@@ -608,7 +609,7 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
 // the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
 TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
 {
-    auto& inst = electrode(kAddress, ChannelType::Nitrate);
+    auto& inst = electrode(kAddress, ParamCode::Nitrate);
     for (const std::uint16_t mv : {100, 50, 10})
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
     open(kAddress);

@@ -14,6 +14,7 @@
 #include "sensor/Solutions.h"
 
 #include "FileSizeLimit.h"
+#include "ParamCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -406,8 +407,8 @@ TEST_F(Export, NewLayoutFileOfTheKP44)
     const QString file = dataFile(SensorModel::KP44, QStringLiteral("kp44.tvd"), ramp(2, {2000, 3000}));
     auto s = read(file);
     ASSERT_EQ(s->ChannelsUsedCount(), 2);
-    ASSERT_EQ(s->ChannelCode(s->ChannelMap(0)), ChannelType::Thermistor2);
-    ASSERT_EQ(s->ChannelCode(s->ChannelMap(1)), ChannelType::Pressure2);
+    ASSERT_EQ(s->ChannelCode(s->ChannelMap(0)), ParamCode::Thermistor2);
+    ASSERT_EQ(s->ChannelCode(s->ChannelMap(1)), ParamCode::Pressure2);
     const int t = s->ChannelMap(0);
     // The thermistor's coefficients A, B, C as stored (12 decimals); its other items are whole.
     const QString coefficients = fixed(s->AdvancedCal(t, 4), 12) + QLatin1Char(',') + fixed(s->AdvancedCal(t, 5), 12) +
@@ -497,7 +498,7 @@ TEST_F(Export, ModelLinesOfTheDataLoggersAndTheConductivityAndPHModels)
         // A Pelagix with a pH channel of fill solution 2 ("KCl sat" in the solutions table).
         {"pelagix", SensorModel::Pelagix, false,
          [](sim::LoggingInstrument& inst) {
-             sim::setChannelType(inst, 1, ChannelType::PH);
+             sim::setChannelType(inst, 1, ParamCode::PH);
              sim::setAdvancedItem(inst, 1, 4, 2);
          },
          {QStringLiteral(",pH/ISE/Redox,Cal Date,m,b,Type,Fill.Sol.,P/P/Offset,H"),

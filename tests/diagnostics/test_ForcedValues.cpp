@@ -11,6 +11,7 @@
 #include "link/TypedNumber.h"
 
 #include "Locales.h"
+#include "ParamCodes.h"
 
 #include <cmath>
 #include <functional>
@@ -74,7 +75,7 @@ protected:
     {
         RegisterWords r = record;
         const int p = sensor.RecordWord(position);
-        if (sensor.ChannelCode(sensor.ChannelMap(position)) == ChannelType::Conductivity) {
+        if (sensor.ChannelCode(sensor.ChannelMap(position)) == ParamCode::Conductivity) {
             if (counts < std::numeric_limits<qint32>::min() || counts > std::numeric_limits<qint32>::max())
                 return std::nullopt;
             Modbus::LongToRegisters(r, p, counts);

@@ -5,6 +5,7 @@
 
 #include "graph/AxisLimits.h"
 #include "sensor/DomainCodes.h"
+#include "ParamCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace sensortest;
 
 namespace {
 
-namespace CT = ChannelType;
+namespace CT = ParamCode;
 
 class AxisLimitsTest : public MathTest {
 protected:

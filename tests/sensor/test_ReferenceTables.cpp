@@ -4,6 +4,7 @@
 
 #include "link/SensorComm.h"
 #include "link/Utils.h"
+#include "sensor/ChannelTypes.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
 #include "sensor/Units.h"
@@ -127,6 +128,21 @@ TEST_F(ReferenceTables, ShippedUnitsCoverEveryChannelType)
     // The loggers' inputs offer user units.
     for (int code : {7, 8, 14, 17})
         EXPECT_TRUE(Units::UnitNames(code).contains(QStringLiteral("User Defined"))) << code;
+}
+
+// The type table names each type's parameter as the shipped units.inf does (the range and
+// element tables key their rows by that name), and units.inf defines no code past the table.
+TEST_F(ReferenceTables, ShippedUnitsNameEachTypeAsTheTypeTable)
+{
+    env.useShippedTables();
+    ASSERT_TRUE(Units::ReadUnits());
+    ASSERT_EQ(Units::ParamCount(), ChannelTypes::Code(ChannelTypes::Last));
+    for (const ChannelTypes::TypeInfo& info : ChannelTypes::Types) {
+        const int code = ChannelTypes::Code(info.type);
+        if (info.type != ChannelType::None) {
+            EXPECT_EQ(gcolParamNames.value(code), QString::fromLatin1(info.name)) << code;
+        }
+    }
 }
 
 struct BrokenCase {

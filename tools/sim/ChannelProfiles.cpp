@@ -156,14 +156,34 @@ double getItem(const ModelInstrument& inst, const ItemPlace& at)
     return 0;
 }
 
+// The description an instrument typically gives a channel of the type.
 QString typeDescription(int code)
 {
-    static const char* const names[] = {"",           "Level",          "Temperature",      "pH",
-                                        "Chloride",   "Redox",          "Conductivity",     "Voltage",
-                                        "Current",    "Pulse count",    "Dissolved oxygen", "DO temperature",
-                                        "Pressure",   "Probe temp",     "Digital input",    "Nitrate",
-                                        "Temperature", "Millivolts",    "Rainfall"};
-    return code >= ChannelType::First && code <= ChannelType::Last ? QString::fromLatin1(names[code]) : QStringLiteral("Channel");
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
+    if (!type)
+        return QStringLiteral("Channel");
+    switch (*type) {
+    case ChannelType::None: return QStringLiteral("Channel");
+    case ChannelType::Pressure: return QStringLiteral("Level");
+    case ChannelType::Thermistor: return QStringLiteral("Temperature");
+    case ChannelType::PH: return QStringLiteral("pH");
+    case ChannelType::ISE: return QStringLiteral("Chloride");
+    case ChannelType::Redox: return QStringLiteral("Redox");
+    case ChannelType::Conductivity: return QStringLiteral("Conductivity");
+    case ChannelType::MilliVolt: return QStringLiteral("Voltage");
+    case ChannelType::CurrentLoop: return QStringLiteral("Current");
+    case ChannelType::Pulse: return QStringLiteral("Pulse count");
+    case ChannelType::DissolvedOxygen: return QStringLiteral("Dissolved oxygen");
+    case ChannelType::OxygenTemperature: return QStringLiteral("DO temperature");
+    case ChannelType::Pressure2: return QStringLiteral("Pressure");
+    case ChannelType::OneWireTemperature: return QStringLiteral("Probe temp");
+    case ChannelType::Digital: return QStringLiteral("Digital input");
+    case ChannelType::Nitrate: return QStringLiteral("Nitrate");
+    case ChannelType::Thermistor2: return QStringLiteral("Temperature");
+    case ChannelType::MicroVolt: return QStringLiteral("Millivolts");
+    case ChannelType::TippingBucket: return QStringLiteral("Rainfall");
+    }
+    return QStringLiteral("Channel");
 }
 
 QString textAt(const ModelInstrument& inst, int start, int words)
@@ -258,7 +278,7 @@ SimChannel typicalChannel(int model, int code, int channel)
     ch.fieldDate = QDateTime(QDate(2025, 7, 15), QTime(9, 5, 30));
     // Thermistor coefficients of a 10 kilo-ohm element (A, B, C), its rating and span.
     const std::vector<double> thermistor = {1, 0, 2, 0.001129241, 0.0002341077, 8.775468e-08, 10, -10, 50};
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Pressure:  // pressure: quadratic temperature terms m2, m1, m0, -, b2, b1, b0
         ch = {code, 1, 1, 1971, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate,
               {0, 0, 1, 0, 0, 0, 0}, {1, 0}};
@@ -321,11 +341,12 @@ SimChannel typicalChannel(int model, int code, int channel)
     case ChannelType::TippingBucket:
         ch = {code, 0, 1, 1, 0, ch.description, ch.comment, {}, ch.advancedDate, ch.fieldDate, {1, 0}, {}};
         break;
-    default:
+    case ChannelType::None:  // and a code outside the table: the defaults
         break;
     }
+    const std::optional<ChannelType> type = ChannelTypes::Of(code);
     // A voltage channel's field item 3 is its range (on a data logger, its gain).
-    if ((code == ChannelType::MilliVolt || code == ChannelType::MicroVolt) && ch.field.size() >= 3)
+    if ((type == ChannelType::MilliVolt || type == ChannelType::MicroVolt) && ch.field.size() >= 3)
         ch.field[2] = ch.range;
 
     if (model == SensorModel::KP40) {
@@ -336,11 +357,11 @@ SimChannel typicalChannel(int model, int code, int channel)
         ch.comment.clear();
         ch.advancedDate = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
         ch.fieldDate = QDateTime(QDate(2024, 4, 2), QTime(11, 30));
-        if (code == ChannelType::Pressure) {
+        if (type == ChannelType::Pressure) {
             ch.range = 1;
             ch.slope = 3277;
             ch.advanced = {0, 0, 1, 0, 0, 0, 0};
-        } else if (code == ChannelType::Thermistor) {
+        } else if (type == ChannelType::Thermistor) {
             ch.range = 0;
             ch.slope = 1000;
             ch.advanced = {0.0001, 25, 0, 0, 0, 0, 0};
@@ -414,7 +435,7 @@ void layoutChannels(ModelInstrument& inst)
 
 std::vector<std::uint16_t> typicalReadingWords(int model, int code)
 {
-    switch (code) {
+    switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Pressure:  // 10 psi at slope 1971 (KP40: 5 psi at 3277)
         return {model == SensorModel::KP40 ? std::uint16_t(16385) : std::uint16_t(19710)};
     case ChannelType::Thermistor:  // 10 kilo-ohm at slope 218, about 25 degrees (KP40: 22.5 degrees at slope 1000)
@@ -449,9 +470,10 @@ std::vector<std::uint16_t> typicalReadingWords(int model, int code)
         return {218};  // 1000 microvolts at slope 218
     case ChannelType::TippingBucket:
         return {125};  // 1.25 in
-    default:
-        return {0};
+    case ChannelType::None:  // and a code outside the table
+        break;
     }
+    return {0};
 }
 
 std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)

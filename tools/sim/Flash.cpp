@@ -186,14 +186,12 @@ int LoggingInstrument::recordWords() const
     const std::uint32_t mask = model() == SensorModel::KC40 ? 3u
                                             : (static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask)) |
                                                static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask + 1)) << 16);
-    const std::vector<int> codes = profileChannels(model(), state.firmware);
+    const std::vector<ChannelType> codes = profileChannels(model(), state.firmware);
     int words = 2;
     for (int c = 0; c < count; ++c) {
         if (!((mask >> c) & 1u))
             continue;
-        words += 1;
-        if (c < static_cast<int>(codes.size()) && codes[static_cast<std::size_t>(c)] == ChannelType::Conductivity)
-            words += 1;
+        words += c < static_cast<int>(codes.size()) ? ChannelTypes::Info(codes[static_cast<std::size_t>(c)]).recordWords : 1;
     }
     return words;
 }

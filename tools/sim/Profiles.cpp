@@ -8,7 +8,7 @@
 #include "sensor/RegisterMap.h"
 
 namespace RM = RegisterMap;
-namespace CT = ChannelType;
+using CT = ChannelType;
 
 namespace sim {
 
@@ -34,9 +34,9 @@ int defaultFirmware(int model)
     return 0x0105;
 }
 
-QString channelName(int code)
+QString channelName(ChannelType type)
 {
-    switch (code) {
+    switch (type) {
     case ChannelType::Pressure:
     case ChannelType::Pressure2:
         return QStringLiteral("Pressure");
@@ -52,9 +52,19 @@ QString channelName(int code)
         return QStringLiteral("Current");
     case ChannelType::Digital:
         return QStringLiteral("Digital");
-    default:
-        return QStringLiteral("Channel");
+    case ChannelType::None:
+    case ChannelType::PH:
+    case ChannelType::ISE:
+    case ChannelType::Redox:
+    case ChannelType::Pulse:
+    case ChannelType::DissolvedOxygen:
+    case ChannelType::OxygenTemperature:
+    case ChannelType::OneWireTemperature:
+    case ChannelType::Nitrate:
+    case ChannelType::TippingBucket:
+        break;
     }
+    return QStringLiteral("Channel");
 }
 
 void putWords(Instrument& instrument, int start, std::initializer_list<std::uint32_t> words)
@@ -82,7 +92,7 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
 {
     namespace M = RM::MemoryMap;
     const int model = inst.model();
-    const std::vector<int> channels = profileChannels(model, firmware);
+    const std::vector<ChannelType> channels = profileChannels(model, firmware);
     const int count = static_cast<int>(channels.size());
     const bool logger = RM::IsDataLogger(model);
     const int advancedItems = logger ? 16 : 10;
@@ -144,7 +154,8 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     putText(inst, b + nameAddr, kNameWords, description);
     for (int c = 0; c < count; ++c) {
         // Code word (element in the high byte), range, slope, offset.
-        putWords(inst, b + infoAddr + 4 * c, {static_cast<std::uint32_t>(channels[static_cast<std::size_t>(c)]), 0, 1000, 0});
+        putWords(inst, b + infoAddr + 4 * c,
+                 {static_cast<std::uint32_t>(ChannelTypes::Code(channels[static_cast<std::size_t>(c)])), 0, 1000, 0});
         putText(inst, b + descAddr + c * kChannelDescWords, kChannelDescWords,
                 channelName(channels[static_cast<std::size_t>(c)]));
         putText(inst, b + commentAddr + c * kChannelCommentWords, kChannelCommentWords, QString());
@@ -161,7 +172,7 @@ void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t 
     namespace L = RM::Legacy;
     if (inst.model() == SensorModel::KP40) {
         // Pressure and thermistor temperature, then a code of 0 ends the table.
-        putWords(inst, L::ChannelTable, {ChannelType::Pressure, 3277, 0, ChannelType::Thermistor, 1000, 0, 0});
+        putWords(inst, L::ChannelTable, {ChannelTypes::Code(CT::Pressure), 3277, 0, ChannelTypes::Code(CT::Thermistor), 1000, 0, 0});
         putWords(inst, L::RangeCodes, {1, 0});
         // A continuous interval of 0 in advanced item 7 of channel 1 stands for 100 ms.
         inst.state.freeWords = 500000;
@@ -183,7 +194,7 @@ void layoutRadio(ModelInstrument& inst)
 }
 }  // namespace
 
-std::vector<int> profileChannels(int model, int firmware)
+std::vector<ChannelType> profileChannels(int model, int firmware)
 {
     switch (model) {
     case SensorModel::KP40:
@@ -194,7 +205,7 @@ std::vector<int> profileChannels(int model, int firmware)
             return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure};
         return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure, CT::Pressure, CT::Thermistor2};
     case SensorModel::MVQ: {
-        std::vector<int> codes;
+        std::vector<ChannelType> codes;
         for (int c = 0; c < 16; ++c)
             codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
         return codes;
@@ -207,7 +218,7 @@ std::vector<int> profileChannels(int model, int firmware)
     case SensorModel::KC44:
         return {CT::Thermistor2, CT::Conductivity};
     case SensorModel::MVQE: {
-        std::vector<int> codes;
+        std::vector<ChannelType> codes;
         for (int c = 0; c < 32; ++c)
             codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
         return codes;

@@ -19,6 +19,8 @@
 
 #include "ModelInstrument.h"
 
+#include "sensor/ChannelTypes.h"
+
 #include <QString>
 
 #include <memory>
@@ -38,8 +40,8 @@ std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const Pr
 // own, such as the radio host).
 void applyProfile(ModelInstrument& instrument, const ProfileOptions& options = {});
 
-// The model's channel types (ParamCode of each channel), as its profile lays them out.
-std::vector<int> profileChannels(int model, int firmware);
+// The model's channel types, as its profile lays them out.
+std::vector<ChannelType> profileChannels(int model, int firmware);
 
 // Puts a text into registers from start on: two characters a word, first in the high byte,
 // padded with blanks (or cut) to words registers.
