@@ -11,6 +11,7 @@
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Places.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
@@ -45,6 +46,9 @@
 using namespace Calibration;
 
 namespace {
+
+// A help page is a few KB of HTML; a larger file is not one.
+constexpr qint64 kMaxHelpBytes = 1 << 20;
 
 bool isTemperatureType(int code)
 {
@@ -643,12 +647,11 @@ void frmFieldCal::HideHelp()
 
 void frmFieldCal::LoadHelpFile(const QString& fileName)
 {
-    QFile file(HelpFilePath(platform::places().programDir(), fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(HelpFilePath(platform::places().programDir(), fileName), kMaxHelpBytes, bytes)) {
         mbHelpLoaded = false;
         return;
     }
-    const QByteArray bytes = file.read(1 << 20);
     bInSelChange = true;
     rtfHelp->clear();
     QFont f = font();

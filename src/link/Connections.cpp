@@ -1,6 +1,7 @@
 #include "link/Connections.h"
 
 #include "link/Numeric.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "platform/FileWrite.h"
 
@@ -29,6 +30,8 @@ namespace Connections {
 namespace {
 const QString kFileName = QStringLiteral("connections.inf");
 const QString kBackupName = QStringLiteral("connections.bak");
+// A table of a few hundred connections is a few dozen KB; nothing larger is a connection table.
+constexpr qint64 kMaxTableBytes = 1 << 20;
 
 // A folder is writable when a file can really be made in it (permissions alone can mislead).
 bool folderWritable(const QString& folder)
@@ -160,13 +163,14 @@ ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedL
 
 void ReadConnections()
 {
-    QFile file(ReadPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = ReadPath();
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, kMaxTableBytes, bytes)) {
         gtConnections.Clear();
         return;
     }
     QList<int> skipped;
-    gtConnections = ParseConnections(file.readAll(), &skipped);
+    gtConnections = ParseConnections(bytes, &skipped);
     if (skipped.isEmpty())
         return;
     QStringList numbers;
@@ -177,7 +181,7 @@ void ReadConnections()
         QStringLiteral("The connection table \"%1\" holds control characters inside a field, or a dial "
                        "string with characters other than digits, blanks and * # , W P T ! @ - ( ), "
                        "on %2 %3. %4 not offered.")
-            .arg(QDir::toNativeSeparators(file.fileName()), one ? QStringLiteral("line") : QStringLiteral("lines"),
+            .arg(QDir::toNativeSeparators(path), one ? QStringLiteral("line") : QStringLiteral("lines"),
                  numbers.join(QStringLiteral(", ")),
                  one ? QStringLiteral("That connection is") : QStringLiteral("Those connections are")),
         platform::appTitle());

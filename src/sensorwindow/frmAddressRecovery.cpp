@@ -1,6 +1,7 @@
 #include "sensorwindow/frmAddressRecovery.h"
 
 #include "link/Hooks.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensorwindow/AddressRecovery.h"
 #include "sensorwindow/frmSensor.h"
@@ -93,9 +94,9 @@ frmAddressRecovery::~frmAddressRecovery()
 void frmAddressRecovery::loadHelp()
 {
     const QString path = QDir(platform::places().programDir()).filePath(QLatin1String(AddressRecovery::HelpFile));
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxHelpBytes) {
-        rtfHelp->setHtml(QString::fromUtf8(file.readAll()));
+    QByteArray bytes;
+    if (platform::ReadWholeFile(path, kMaxHelpBytes, bytes)) {
+        rtfHelp->setHtml(QString::fromUtf8(bytes));
         return;
     }
     rtfHelp->setPlainText(QStringLiteral("The help text \"") + QLatin1String(AddressRecovery::HelpFile) +

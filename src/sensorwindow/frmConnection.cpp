@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
 #include "shell/CommPorts.h"
@@ -40,8 +41,8 @@ constexpr qint64 kMaxHelpBytes = 1 << 20;
 void showModemInitPage(QWidget* parent)
 {
     const QString path = QDir(platform::places().programDir()).filePath(kModemInitPage);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxHelpBytes) {
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(path, kMaxHelpBytes, bytes)) {
         platform::prompts().warning(QStringLiteral("The help page \"%1\" could not be read.")
                                         .arg(QDir::toNativeSeparators(path)),
                                     platform::appTitle());
@@ -53,7 +54,7 @@ void showModemInitPage(QWidget* parent)
     auto* text = new QTextBrowser(&page);
     text->setObjectName(QStringLiteral("rtfHelp"));
     text->setOpenLinks(false);
-    text->setHtml(QString::fromUtf8(file.readAll()));
+    text->setHtml(QString::fromUtf8(bytes));
     auto* close = new QPushButton(QStringLiteral("Close"), &page);
     close->setObjectName(QStringLiteral("cmdClose"));
     QObject::connect(close, &QPushButton::clicked, &page, &QDialog::accept);

@@ -5,6 +5,7 @@
 #include "link/FunctionCodes.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -300,23 +301,17 @@ void DownloadFirmware(CSensor& sensor)
     }
 
     main.StatusBar(QLatin1String(kReadingFile), QString());
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(file.errorString());
+    QByteArray text;
+    platform::FileReadError readError;
+    if (!platform::ReadWholeFile(fileName, kMaxFileBytes, text, &readError)) {
+        if (readError.refusal == platform::ReadRefusal::TooLarge) {
+            warn(QLatin1String(FirmwareImage::kBadData), QLatin1String(kBadFileTitle));
+            ending(true);
+        } else {
+            fail(readError.reason);
+        }
         return;
     }
-    if (file.size() > kMaxFileBytes) {
-        file.close();
-        warn(QLatin1String(FirmwareImage::kBadData), QLatin1String(kBadFileTitle));
-        ending(true);
-        return;
-    }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(file.errorString());
-        return;
-    }
-    file.close();
     platform::clock().processEvents();
     const FirmwareImage::Result read = FirmwareImage::Read(text, imageBytes);
     if (!read.ok) {

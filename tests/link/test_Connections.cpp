@@ -1,9 +1,12 @@
 #include "link/Connections.h"
 
 #include "TestEnv.h"
+#include "TimeBound.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,36 @@ TEST(Connections, ReadFromTheProgramFolder)
     Connections::ReadConnections();
     ASSERT_EQ(gtConnections.Count(), 1);
     EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Two"));
+}
+
+TEST(Connections, APipeADeviceOrAnEndlessFileIsNoTable)
+{
+    // A pipe with no writer, /dev/zero and a file far larger than any table are read as no table,
+    // at once and without a word, as a missing file is.
+    testsupport::SimEnv env;
+    const QString file = QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf"));
+    QDir().mkpath(env.places->programDir());
+    QByteArray huge;
+    for (int i = 0; huge.size() <= 1024 * 1024; ++i)
+        huge += "Site\t" + QByteArray::number(i) + "\t32\t1200\r\n";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"pipe without a writer", [&] { return testsupport::MakeFifo(file); }},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(file); }},
+        {"more than 1 MiB", [&] { writeFile(file, huge); return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        gtConnections.Append(ConnectionEntry{"stale", "", 0, 0, 0, ""});
+        testsupport::TimeBound bound(std::chrono::seconds(60), std::string("Reading ") + c.what);
+        Connections::ReadConnections();
+        EXPECT_TRUE(gtConnections.IsEmpty());
+        EXPECT_TRUE(env.prompts.shown.empty());
+    }
 }
 
 TEST(Connections, ALineWithAControlCharacterIsSkippedWithAWarning)

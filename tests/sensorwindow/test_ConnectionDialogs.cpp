@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
+#include "TimeBound.h"
 
 #include "link/Globals.h"
 #include "sensorwindow/frmAddress.h"
@@ -289,6 +290,19 @@ TEST_F(DialogTest, TheModemInitButtonShowsTheShippedPage)
     env.prompts.answer(platform::Answer::Yes);
     dialog.cmdInit_Click();
     EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("modem_init.htm")));
+
+    // A pipe under the page's name would hold the window for ever: it is refused as a missing page.
+    ASSERT_TRUE(testsupport::MakeFifo(program(QStringLiteral("modem_init.htm"))));
+    const auto before = env.prompts.texts().size();
+    env.prompts.answer(platform::Answer::Yes);
+    {
+        testsupport::TimeBound bound(std::chrono::seconds(60), "Reading the help page from a pipe");
+        dialog.cmdInit_Click();
+    }
+    ASSERT_EQ(env.prompts.texts().size(), before + 2);
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("The help page \"%1\" could not be read.")
+                  .arg(QDir::toNativeSeparators(program(QStringLiteral("modem_init.htm")))));
 }
 
 TEST_F(DialogTest, TheEditorsEditsAddAndDelete)

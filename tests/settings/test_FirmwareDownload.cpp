@@ -5,6 +5,9 @@
 
 #include "link/Colors.h"
 #include "settings/FirmwareImage.h"
+#include "TimeBound.h"
+
+#include <functional>
 
 using namespace firmwaretest;
 
@@ -148,6 +151,41 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
         EXPECT_TRUE(sent().isEmpty()) << c.what;
         EXPECT_EQ(view.stops, 0) << c.what;
         EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{})) << c.what;
+    }
+    EXPECT_EQ(inst.reloads, 0);
+}
+
+TEST_F(FirmwareTest, APipeOrADeviceChosenAsTheFileIsRefusedAtOnce)
+{
+    // Opening a pipe with no writer waits for ever and /dev/zero never ends: neither is a HEX file.
+    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    open(kAddress);
+    const QString path = env.dir.filePath(QStringLiteral("odd.hex"));
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        QString message, title;
+    } cases[] = {
+        {"pipe without a writer", [&] { return testsupport::MakeFifo(path); },
+         QStringLiteral("It is not a regular file."), QStringLiteral("Firmware Download Failed")},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(path); }, QStringLiteral("It is not a regular file."),
+         QStringLiteral("Firmware Download Failed")},
+        {"8 MiB and a byte", [&] { return !placeFile(QStringLiteral("odd.hex"), QByteArray(8 * 1024 * 1024 + 1, ':')).isEmpty(); },
+         QLatin1String(FirmwareImage::kBadData), QStringLiteral("Firmware Download")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ASSERT_TRUE(c.make());
+        env.prompts.shown.clear();
+        env.prompts.answerOpen(path);
+        testsupport::TimeBound bound(std::chrono::seconds(60), std::string("Reading ") + c.what);
+        Special::DownloadFirmware(sensor);
+        env.prompts.script.clear();
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, c.message);
+        EXPECT_EQ(env.prompts.shown[0].title, c.title);
+        EXPECT_TRUE(sent().isEmpty());
     }
     EXPECT_EQ(inst.reloads, 0);
 }
