@@ -97,40 +97,39 @@ QString NotPressureSensorText(bool baroFile)
                     : QStringLiteral("Data File not from a KP40 sensor!");
 }
 
-CompensationResult WriteCompensated(const CompensationJob& job)
+namespace {
+
+// Why the two files cannot be compensated, or nothing when they can; gives each file's roles.
+QString refusalOf(const CompensationJob& job, Roles& s, Roles& b)
 {
-    CompensationResult result;
     CSensor& src = *job.source;
     CSensor& baro = *job.baro;
-    Roles s, b;
-    if (!rolesOf(src.SensorCode(), s)) {
-        result.error = NotPressureSensorText(false);
-        return result;
-    }
-    if (!rolesOf(baro.SensorCode(), b)) {
-        result.error = NotPressureSensorText(true);
-        return result;
-    }
-    if (src.ChannelsUsedCount() != 2 || baro.ChannelsUsedCount() != 2) {
-        result.error = QStringLiteral("Both files must hold exactly two channels (pressure and temperature): ") +
-                       Utils::FileNameOf(src.ChannelsUsedCount() != 2 ? job.sourcePath : job.baroPath);
-        return result;
-    }
-    if (baro.RecordCount() < 1) {
-        result.error = QStringLiteral("The barometric data file holds no records: ") + Utils::FileNameOf(job.baroPath);
-        return result;
-    }
+    if (!rolesOf(src.SensorCode(), s))
+        return NotPressureSensorText(false);
+    if (!rolesOf(baro.SensorCode(), b))
+        return NotPressureSensorText(true);
+    if (src.ChannelsUsedCount() != 2 || baro.ChannelsUsedCount() != 2)
+        return QStringLiteral("Both files must hold exactly two channels (pressure and temperature): ") +
+               Utils::FileNameOf(src.ChannelsUsedCount() != 2 ? job.sourcePath : job.baroPath);
+    if (baro.RecordCount() < 1)
+        return QStringLiteral("The barometric data file holds no records: ") + Utils::FileNameOf(job.baroPath);
     const QByteArray sourcePath = job.sourcePath.toUtf8();
     const QByteArray baroPath = job.baroPath.toUtf8();
-    if (sourcePath.size() > kTvbPathBytes || baroPath.size() > kTvbPathBytes) {
-        result.error = QStringLiteral("The path of %1 is longer than %2 bytes and does not fit the compensated "
-                                      "file's head. Move the files to a shorter path.")
-                           .arg(Utils::FileNameOf(sourcePath.size() > kTvbPathBytes ? job.sourcePath : job.baroPath))
-                           .arg(kTvbPathBytes);
-        return result;
-    }
+    if (sourcePath.size() > kTvbPathBytes || baroPath.size() > kTvbPathBytes)
+        return QStringLiteral("The path of %1 is longer than %2 bytes and does not fit the compensated "
+                              "file's head. Move the files to a shorter path.")
+            .arg(Utils::FileNameOf(sourcePath.size() > kTvbPathBytes ? job.sourcePath : job.baroPath))
+            .arg(kTvbPathBytes);
+    return {};
+}
 
-    const qint32 count = src.RecordCount();
+// The compensated file's head: its own, then the two sensors' configurations and sessions.
+QByteArray compensatedHead(const CompensationJob& job, qint32 count)
+{
+    CSensor& src = *job.source;
+    CSensor& baro = *job.baro;
+    const QByteArray sourcePath = job.sourcePath.toUtf8();
+    const QByteArray baroPath = job.baroPath.toUtf8();
     QByteArray head;
     head.reserve(kTvbHeadBytes);
     head += "tvq+.tvb";
@@ -153,16 +152,17 @@ CompensationResult WriteCompensated(const CompensationJob& job)
     head += fitted(src.SessionHeaderString(), 128);
     head += fitted(configImage(baro), 256);
     head += fitted(baro.SessionHeaderString(), 128);
+    return head;
+}
 
-    QSaveFile file(job.outputPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot create ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
-                       file.errorString();
-        return result;
-    }
-    QString writeError;
-    bool ok = platform::WriteAll(file, head, writeError);
-
+// Writes the source's records, each with the barometric record nearest in time, in blocks.
+bool writeRecords(QSaveFile& file, const CompensationJob& job, const Roles& s, const Roles& b, bool& gapFound,
+                  QString& writeError)
+{
+    CSensor& src = *job.source;
+    CSensor& baro = *job.baro;
+    const qint32 count = src.RecordCount();
+    bool ok = true;
     double k0 = 0;
     const QString range = src.ChannelRangeText(s.pressure);
     if (!range.isEmpty() && range.back().toUpper() == QLatin1Char('S'))
@@ -196,7 +196,7 @@ CompensationResult WriteCompensated(const CompensationJob& job)
             next = baro.TimeStamp(std::min(2, baroCount + 1));
         }
         if (!(std::fabs(t - current) <= kGapDays))
-            result.gapFound = true;
+            gapFound = true;
         const double p = src.Data(r, s.pressure);
         const double bp = baro.Data(k, b.pressure);
         const double d = flip ? p + bp : p - bp;
@@ -219,6 +219,29 @@ CompensationResult WriteCompensated(const CompensationJob& job)
     }
     if (ok && inBlock > 0)
         ok = platform::WriteAll(file, block.left(qsizetype(inBlock) * kTvbRecordBytes), writeError);
+    return ok;
+}
+
+}  // namespace
+
+CompensationResult WriteCompensated(const CompensationJob& job)
+{
+    CompensationResult result;
+    Roles s, b;
+    result.error = refusalOf(job, s, b);
+    if (!result.error.isEmpty())
+        return result;
+
+    const QByteArray head = compensatedHead(job, job.source->RecordCount());
+    QSaveFile file(job.outputPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("Cannot create ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
+                       file.errorString();
+        return result;
+    }
+    QString writeError;
+    const bool ok = platform::WriteAll(file, head, writeError) &&
+                    writeRecords(file, job, s, b, result.gapFound, writeError);
     if (!ok || !platform::CommitFile(file, writeError)) {
         result.error = QStringLiteral("Error writing ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
                        writeError;

@@ -152,43 +152,57 @@ QString sessionName20(const CSensor& s)
     return name;
 }
 
-}  // namespace
-
-QString PlainNumberText(double value)
+// The fill solution of a pH sensor's reference (advanced item 4 of its second channel): "Custom"
+// for 0, else the name in the solutions table's "PH" group.
+bool fillSolutionOf(const CSensor& s, QString& fillSolution, QString& error)
 {
-    QString text = QString::number(value, 'g', 15);
-    if (text.startsWith(QLatin1String("0.")))
-        text.remove(0, 1);
-    else if (text.startsWith(QLatin1String("-0.")))
-        text.remove(1, 1);
-    return value < 0 || text.startsWith(QLatin1Char('-')) ? text : QLatin1Char(' ') + text;
+    const double item = s.AdvancedCal(1, 4);
+    if (item == 0) {
+        fillSolution = QStringLiteral("Custom");
+    } else {
+        const int k = static_cast<int>(std::trunc(item));
+        const QStringList* group = gcSolutions.group(QStringLiteral("PH"));
+        const QStringList fields =
+            group && k >= 1 && k <= group->size() ? group->at(k - 1).split(QLatin1Char(',')) : QStringList();
+        if (fields.size() < 2) {
+            error = QStringLiteral("The pH fill solution %1 of this file is not in the solutions table "
+                                   "(\"solutions.inf\").")
+                        .arg(k);
+            return false;
+        }
+        fillSolution = fields.at(1).trimmed();
+    }
+    return true;
 }
 
-bool ExportTable::Build(const ExportSource& src, QString& error)
-{
-    const CSensor& s = *src.sensor;
-    const RecordGrid& grid = *src.grid;
-    sensor_ = src.sensor;
-    compensated_ = src.compensated;
-    showRaw_ = src.showRaw;
-    records_ = src.recordCount;
-    channels_ = s.ChannelsUsedCount();
-    secondsFormat_ = SecondsFormat(s);
-    head_.clear();
-    headings_.clear();
-    sensorSnRow_ = sensorInfoRow_ = baroSnRow_ = 0;
+// Writes the head's blocks, one step per block, into the table's lines and row headings.
+class HeadWriter {
+public:
+    HeadWriter(const ExportSource& src, int channels, qint32 recordCount, std::vector<CellRow>& head,
+               std::vector<std::pair<int, int>>& headings)
+        : s(*src.sensor),
+          grid(*src.grid),
+          n(channels),
+          code(s.SensorCode()),
+          tn0(TN(0) == QLatin1String("Thermistor2") ? QStringLiteral("Temperature") : TN(0)),
+          aic(s.AdvancedCalItemCount()),
+          records(recordCount),
+          L(head),
+          headings_(headings)
+    {
+    }
 
-    const int n = channels_;
-    const int code = s.SensorCode();
-    Lines L(head_);
-    auto heading = [this](int row, int width) { headings_.emplace_back(row, width); };
-    auto TN = [&s](int c) { return s.ChannelTypeName(c); };
-    const QString tn0 = TN(0) == QLatin1String("Thermistor2") ? QStringLiteral("Temperature") : TN(0);
-    const int aic = s.AdvancedCalItemCount();
-    auto gridHeading = [&grid](int i) { return grid.fixedCell(0, i + 2); };
+    // The rows the table keeps (0 where the head has none).
+    int sensorSnRow = 0;
+    int sensorInfoRow = 0;
+    int baroSnRow = 0;
 
-    L.empty();  // line 1
-    if (!s.NewInterface()) {
+    int row() const { return L.row(); }
+    void empty() { L.empty(); }
+
+    // The head of a file of the old interface: its calibrations and the sensor.
+    void OldInterfaceHead()
+    {
         heading(L.row(), 10);
         L.line("Advanced Calibration Data,,Cal Date,m2,m1,m0,b3,b2,b1,b0");
         for (int i = 0; i < n; ++i) {
@@ -209,14 +223,17 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             L.val(plainCell(double(unitsSlope(c)) * b + (1 - m) * double(unitsOffset(c))));
             L.comma().val(dateShort(s.FieldCal(i, 0))).end();
         }
-        sensorSnRow_ = L.row();
+        sensorSnRow = L.row();
         L.lit("SensorSN,").val(WholeCell(s.SerialNo())).end();
         L.lit("Sensor Type,").txt(s.SensorTypeText()).end();
         L.lit("Sensor Name,").ext(s.Description()).end();
         L.lit("Session Name,").ext(sessionName20(s)).end();
-        L.lit("# Records, ").val(WholeCell(records_)).end();
-    } else {
-        // ---- Advanced calibration ----
+        L.lit("# Records, ").val(WholeCell(records)).end();
+    }
+
+    // ---- Advanced calibration ----
+    bool AdvancedCalibration(QString& error)
+    {
         L.line("Advanced Calibration Data");
         switch (code) {
         case SensorModel::MVQE:
@@ -242,22 +259,8 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
         }
         QString fillSolution;
         if (code == SensorModel::Pelagix) {
-            const double item = s.AdvancedCal(1, 4);
-            if (item == 0) {
-                fillSolution = QStringLiteral("Custom");
-            } else {
-                const int k = static_cast<int>(std::trunc(item));
-                const QStringList* group = gcSolutions.group(QStringLiteral("PH"));
-                const QStringList fields =
-                    group && k >= 1 && k <= group->size() ? group->at(k - 1).split(QLatin1Char(',')) : QStringList();
-                if (fields.size() < 2) {
-                    error = QStringLiteral("The pH fill solution %1 of this file is not in the solutions table "
-                                           "(\"solutions.inf\").")
-                                .arg(k);
-                    return false;
-                }
-                fillSolution = fields.at(1).trimmed();
-            }
+            if (!fillSolutionOf(s, fillSolution, error))
+                return false;
             heading(L.row(), aic + 2);
             L.line(",pH/ISE/Redox,Cal Date,m,b,Type,Fill.Sol.,P/P/Offset,H");
         } else if (code == SensorModel::KC40 || code == SensorModel::KC44) {
@@ -271,71 +274,15 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             heading(L.row(), 11);
             L.comma().ext(TN(1)).lit(",Cal Date,m2,m1,m0,b2,b1,b0,Linear(a),Linear(b)").end();
         }
-        for (int i = 0; i < n; ++i) {
-            const int ch = s.ChannelMap(i);
-            const auto A = [&s, ch](int k) { return CalItemCell(s.AdvancedCal(ch, k), s.AdvancedCalDecPlaces(ch, k)); };
-            const auto prefix = [&](const QString& name, bool external) {
-                L.comma().val(Cell::makeText(name, external)).comma().val(dateLong(s.AdvancedCal(ch, 0)));
-            };
-            const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
-            switch (type) {
-            case ChannelType::Thermistor:
-            case ChannelType::Thermistor2:
-            case ChannelType::MicroVolt:
-                if (type == ChannelType::Thermistor && code == SensorModel::KP44) {
-                    L.line(",Temperature,N/A");
-                    continue;
-                }
-                if (type == ChannelType::Thermistor)
-                    prefix(TN(ch), true);
-                else
-                    prefix(type == ChannelType::Thermistor2 ? QStringLiteral("Temperature") : QStringLiteral("mV"), false);
-                L.comma().val(A(1)).comma().val(A(2)).comma().quoted(s.ChannelElementText(ch), true);
-                for (const int k : {7, 4, 5, 6, 8, 9})
-                    L.comma().val(A(k));
-                break;
-            case ChannelType::Pressure2:
-                prefix(TN(ch), true);
-                for (int k = 1; k <= 6; ++k)
-                    L.comma().val(A(k));
-                if (code == SensorModel::KP44)
-                    L.comma().val(A(7)).comma().val(A(8));
-                break;
-            case ChannelType::Conductivity:
-                prefix(TN(ch), true);
-                L.comma().comma().val(A(2)).comma().val(A(3)).comma().val(A(4));
-                break;
-            case ChannelType::PH:
-            case ChannelType::ISE:
-            case ChannelType::Redox:
-            case ChannelType::Nitrate:
-                prefix(TN(ch), true);
-                L.comma().val(A(1)).comma().val(A(2)).comma().ext(TN(ch)).comma().ext(fillSolution);
-                L.comma().val(A(7)).comma().val(A(8));
-                break;
-            case ChannelType::MilliVolt:
-            case ChannelType::CurrentLoop:
-            case ChannelType::OneWireTemperature:
-                prefix(TN(ch), true);
-                L.comma().val(A(1)).comma().val(A(2));
-                break;
-            case ChannelType::Pulse:
-            case ChannelType::TippingBucket:
-                L.comma().val(gridHeading(i));
-                break;
-            case ChannelType::None:  // and a code outside the table
-            case ChannelType::Pressure:
-            case ChannelType::DissolvedOxygen:
-            case ChannelType::OxygenTemperature:
-            case ChannelType::Digital:
-                prefix(TN(ch), true);
-                break;
-            }
-            L.end();
-        }
+        for (int i = 0; i < n; ++i)
+            AdvancedRow(i, fillSolution);
         L.empty();
+        return true;
+    }
 
-        // ---- Field calibration ----
+    // ---- Field calibration ----
+    void FieldCalibration()
+    {
         const int fieldTitle = L.row();
         L.line("Field Calibration Data");
         L.comma().ext(tn0).lit(",Cal Date,m,b").end();
@@ -376,92 +323,18 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             for (int row = fieldTitle; row < L.row(); ++row)
                 heading(row, width);
         }
-        static const char* const voltRanges[] = {"±5.0", "±2.5", "±1.25", "±0.600", "±0.300", "±0.150"};
-        static const char* const microRanges[] = {"±150", "±75", "±37.5", "±18.75", "±9.375", "±4.6875"};
-        for (int i = 0; i < n; ++i) {
-            const int ch = s.ChannelMap(i);
-            const auto F = [&s, ch](int k) { return CalItemCell(s.FieldCal(ch, k), s.FieldCalDecPlaces(ch, k)); };
-            const auto prefix = [&] { L.comma().val(gridHeading(i)).comma().val(dateShort(s.FieldCal(ch, 0))); };
-            const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
-            switch (type) {
-            case ChannelType::Thermistor:
-            case ChannelType::Pressure2:
-            case ChannelType::OneWireTemperature:
-            case ChannelType::Thermistor2: {
-                prefix();
-                const double m = s.FieldCal(ch, 1);
-                const double b = s.FieldCal(ch, 2);
-                L.comma().val(F(1)).comma().val(CalItemCell(b * s.ChannelUnitsSlope(ch) + (1 - m) * s.ChannelUnitsOffset(ch),
-                                                            s.FieldCalDecPlaces(ch, 2)));
-                break;
-            }
-            case ChannelType::Conductivity:
-                prefix();
-                L.comma().val(F(1)).comma();
-                if (s.FieldCal(ch, 2) != 0)
-                    L.txt(QStringLiteral("nLNn"));
-                else
-                    L.val(F(3));
-                for (int k = 4; k <= 7; ++k)
-                    L.comma().val(F(k));
-                L.comma().quoted(s.ChannelComment(ch), true);
-                break;
-            case ChannelType::PH:
-            case ChannelType::ISE:
-                prefix();
-                for (int k = 1; k <= 6; ++k)
-                    L.comma().val(F(k));
-                break;
-            case ChannelType::Nitrate:
-                prefix();
-                for (int k = 1; k <= 7; ++k)
-                    L.comma().val(F(k));
-                break;
-            case ChannelType::Redox:
-                prefix();
-                L.comma().comma().val(F(2));
-                break;
-            case ChannelType::MilliVolt:
-            case ChannelType::MicroVolt: {
-                prefix();
-                const qint64 r = std::llround(s.FieldCal(ch, 3)) + 1;
-                const auto& ranges = type == ChannelType::MilliVolt ? voltRanges : microRanges;
-                const QString range = r >= 1 && r <= 6 ? QString::fromUtf8(ranges[r - 1]) : QString();
-                L.comma().val(F(1)).comma().val(F(2)).comma().quoted(range).comma().quoted(s.ChannelUserUnits(ch), true);
-                for (int k = 5; k <= 9; ++k)
-                    L.comma().val(F(k));
-                break;
-            }
-            case ChannelType::CurrentLoop:
-            case ChannelType::Digital:
-                prefix();
-                L.comma().val(F(1)).comma().val(F(2)).comma().comma().quoted(s.ChannelUserUnits(ch), true);
-                for (int k = 5; k <= 9; ++k)
-                    L.comma().val(F(k));
-                break;
-            case ChannelType::DissolvedOxygen:
-            case ChannelType::OxygenTemperature:
-                prefix();
-                L.comma().val(F(1)).comma().val(F(2));
-                break;
-            case ChannelType::Pulse:
-            case ChannelType::TippingBucket:
-                L.comma().val(gridHeading(i));
-                break;
-            case ChannelType::None:  // and a code outside the table
-            case ChannelType::Pressure:
-                prefix();
-                break;
-            }
-            L.end();
-        }
+        for (int i = 0; i < n; ++i)
+            FieldRow(i);
         L.empty();
+    }
 
-        // ---- Sensor and session ----
-        sensorInfoRow_ = L.row();
+    // ---- Sensor and session ----
+    void SensorAndSession()
+    {
+        sensorInfoRow = L.row();
         heading(L.row(), 5);
         L.line("Sensor/Session information");
-        sensorSnRow_ = L.row();
+        sensorSnRow = L.row();
         L.lit("SensorSN,").val(numberItem(s.SerialNo())).lit(",,Modbus Addr.,");
         if (s.ModbusAddress() != 0)
             L.val(numberItem(s.ModbusAddress()));
@@ -473,12 +346,12 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
         L.quoted(QStringLiteral("Quorvex ") + s.SoftwareUploadVersion(), true).end();
         L.lit("Session Name,").ext(sessionName20(s)).lit(",,Exported,");
         L.quoted(QStringLiteral("Quorvex %1.%2.%3").arg(version::Major).arg(version::Minor).arg(version::Revision)).end();
-        L.lit("# Records, ").val(numberItem(records_)).end();
+        L.lit("# Records, ").val(numberItem(records)).end();
     }
 
     // ---- Barometric blocks ----
-    if (compensated_ && src.baro) {
-        const CSensor& b = *src.baro;
+    void BarometricBlocks(const CSensor& b)
+    {
         L.lit("Sensor File,").val(dateItem(b.BaroSensorFileDate())).comma().ext(Utils::FileNameOf(b.BaroSensorFile())).end();
         L.empty();
         L.lit("Barometric File,").val(dateItem(b.BaroBaroFileDate())).comma().ext(Utils::FileNameOf(b.BaroBaroFile())).end();
@@ -498,7 +371,7 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
             L.comma().val(plainCell(b.FieldCal(i, 2))).end();
         }
         L.empty();
-        baroSnRow_ = L.row();
+        baroSnRow = L.row();
         L.lit("SensorSN,").val(WholeCell(b.SerialNo())).end();
         L.lit("Sensor Type,").txt(b.SensorTypeText()).end();
         L.lit("Sensor Name,").ext(b.Description()).end();
@@ -508,34 +381,245 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
     }
 
     // ---- Statistics block: a copy of the grid's fixed rows ----
-    valueColumns_ = showRaw_ && !compensated_ ? 2 * n : n;
-    const int nn = valueColumns_;
-    const int k = compensated_ && showRaw_ ? nn + 1 : nn;
-    const int lastRow = s.NewInterface() ? 8 : 6;
-    heading(L.row(), nn + 2);
-    for (int r = 0; r <= lastRow; ++r) {
-        if (r == 0)
-            L.lit("Statistical Data");
-        L.val(grid.fixedCell(r, 0));
-        for (int c = 1; c <= k + 1; ++c)
-            L.comma().val(grid.fixedCell(r, c));
-        L.comma().end();
+    void Statistics(int nn, bool compensated, bool showRaw)
+    {
+        const int k = compensated && showRaw ? nn + 1 : nn;
+        const int lastRow = s.NewInterface() ? 8 : 6;
+        heading(L.row(), nn + 2);
+        for (int r = 0; r <= lastRow; ++r) {
+            if (r == 0)
+                L.lit("Statistical Data");
+            L.val(grid.fixedCell(r, 0));
+            for (int c = 1; c <= k + 1; ++c)
+                L.comma().val(grid.fixedCell(r, c));
+            L.comma().end();
+        }
     }
 
     // ---- Record heading ----
-    heading(L.row(), nn + 2);
-    if (compensated_)
-        heading(L.row(), nn + 4);
-    L.lit("Rec #,Date/Time");
-    for (int i = 0; i < nn; ++i)
-        L.comma().val(gridHeading(i));
-    if (compensated_) {
-        L.comma().ext(QStringLiteral("Sensor") + Utils::ParamName(ChannelTypes::Code(ChannelType::Pressure)) + QLatin1Char('(') +
-                      unitsName(ChannelTypes::Code(ChannelType::Pressure)) + QLatin1Char(')'));
-        L.lit(",Barometric Date/Time");
+    void RecordHeading(int nn, bool compensated)
+    {
+        heading(L.row(), nn + 2);
+        if (compensated)
+            heading(L.row(), nn + 4);
+        L.lit("Rec #,Date/Time");
+        for (int i = 0; i < nn; ++i)
+            L.comma().val(gridHeading(i));
+        if (compensated) {
+            L.comma().ext(QStringLiteral("Sensor") + Utils::ParamName(ChannelTypes::Code(ChannelType::Pressure)) +
+                          QLatin1Char('(') + unitsName(ChannelTypes::Code(ChannelType::Pressure)) + QLatin1Char(')'));
+            L.lit(",Barometric Date/Time");
+        }
+        L.end();
     }
-    L.end();
-    firstRecordRow_ = L.row();
+
+private:
+    // The advanced calibration line of the I-th channel.
+    void AdvancedRow(int i, const QString& fillSolution)
+    {
+        const int ch = s.ChannelMap(i);
+        const auto A = [this, ch](int k) { return CalItemCell(s.AdvancedCal(ch, k), s.AdvancedCalDecPlaces(ch, k)); };
+        const auto prefix = [&](const QString& name, bool external) {
+            L.comma().val(Cell::makeText(name, external)).comma().val(dateLong(s.AdvancedCal(ch, 0)));
+        };
+        const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
+        switch (type) {
+        case ChannelType::Thermistor:
+        case ChannelType::Thermistor2:
+        case ChannelType::MicroVolt:
+            if (type == ChannelType::Thermistor && code == SensorModel::KP44) {
+                L.line(",Temperature,N/A");
+                return;
+            }
+            if (type == ChannelType::Thermistor)
+                prefix(TN(ch), true);
+            else
+                prefix(type == ChannelType::Thermistor2 ? QStringLiteral("Temperature") : QStringLiteral("mV"), false);
+            L.comma().val(A(1)).comma().val(A(2)).comma().quoted(s.ChannelElementText(ch), true);
+            for (const int k : {7, 4, 5, 6, 8, 9})
+                L.comma().val(A(k));
+            break;
+        case ChannelType::Pressure2:
+            prefix(TN(ch), true);
+            for (int k = 1; k <= 6; ++k)
+                L.comma().val(A(k));
+            if (code == SensorModel::KP44)
+                L.comma().val(A(7)).comma().val(A(8));
+            break;
+        case ChannelType::Conductivity:
+            prefix(TN(ch), true);
+            L.comma().comma().val(A(2)).comma().val(A(3)).comma().val(A(4));
+            break;
+        case ChannelType::PH:
+        case ChannelType::ISE:
+        case ChannelType::Redox:
+        case ChannelType::Nitrate:
+            prefix(TN(ch), true);
+            L.comma().val(A(1)).comma().val(A(2)).comma().ext(TN(ch)).comma().ext(fillSolution);
+            L.comma().val(A(7)).comma().val(A(8));
+            break;
+        case ChannelType::MilliVolt:
+        case ChannelType::CurrentLoop:
+        case ChannelType::OneWireTemperature:
+            prefix(TN(ch), true);
+            L.comma().val(A(1)).comma().val(A(2));
+            break;
+        case ChannelType::Pulse:
+        case ChannelType::TippingBucket:
+            L.comma().val(gridHeading(i));
+            break;
+        case ChannelType::None:  // and a code outside the table
+        case ChannelType::Pressure:
+        case ChannelType::DissolvedOxygen:
+        case ChannelType::OxygenTemperature:
+        case ChannelType::Digital:
+            prefix(TN(ch), true);
+            break;
+        }
+        L.end();
+    }
+
+    // The field calibration line of the I-th channel.
+    void FieldRow(int i)
+    {
+        static const char* const voltRanges[] = {"±5.0", "±2.5", "±1.25", "±0.600", "±0.300", "±0.150"};
+        static const char* const microRanges[] = {"±150", "±75", "±37.5", "±18.75", "±9.375", "±4.6875"};
+        const int ch = s.ChannelMap(i);
+        const auto F = [this, ch](int k) { return CalItemCell(s.FieldCal(ch, k), s.FieldCalDecPlaces(ch, k)); };
+        const auto prefix = [&] { L.comma().val(gridHeading(i)).comma().val(dateShort(s.FieldCal(ch, 0))); };
+        const ChannelType type = ChannelTypes::Of(s.ChannelCode(ch)).value_or(ChannelType::None);
+        switch (type) {
+        case ChannelType::Thermistor:
+        case ChannelType::Pressure2:
+        case ChannelType::OneWireTemperature:
+        case ChannelType::Thermistor2: {
+            prefix();
+            const double m = s.FieldCal(ch, 1);
+            const double b = s.FieldCal(ch, 2);
+            L.comma().val(F(1)).comma().val(CalItemCell(b * s.ChannelUnitsSlope(ch) + (1 - m) * s.ChannelUnitsOffset(ch),
+                                                        s.FieldCalDecPlaces(ch, 2)));
+            break;
+        }
+        case ChannelType::Conductivity:
+            prefix();
+            L.comma().val(F(1)).comma();
+            if (s.FieldCal(ch, 2) != 0)
+                L.txt(QStringLiteral("nLNn"));
+            else
+                L.val(F(3));
+            for (int k = 4; k <= 7; ++k)
+                L.comma().val(F(k));
+            L.comma().quoted(s.ChannelComment(ch), true);
+            break;
+        case ChannelType::PH:
+        case ChannelType::ISE:
+            prefix();
+            for (int k = 1; k <= 6; ++k)
+                L.comma().val(F(k));
+            break;
+        case ChannelType::Nitrate:
+            prefix();
+            for (int k = 1; k <= 7; ++k)
+                L.comma().val(F(k));
+            break;
+        case ChannelType::Redox:
+            prefix();
+            L.comma().comma().val(F(2));
+            break;
+        case ChannelType::MilliVolt:
+        case ChannelType::MicroVolt: {
+            prefix();
+            const qint64 r = std::llround(s.FieldCal(ch, 3)) + 1;
+            const auto& ranges = type == ChannelType::MilliVolt ? voltRanges : microRanges;
+            const QString range = r >= 1 && r <= 6 ? QString::fromUtf8(ranges[r - 1]) : QString();
+            L.comma().val(F(1)).comma().val(F(2)).comma().quoted(range).comma().quoted(s.ChannelUserUnits(ch), true);
+            for (int k = 5; k <= 9; ++k)
+                L.comma().val(F(k));
+            break;
+        }
+        case ChannelType::CurrentLoop:
+        case ChannelType::Digital:
+            prefix();
+            L.comma().val(F(1)).comma().val(F(2)).comma().comma().quoted(s.ChannelUserUnits(ch), true);
+            for (int k = 5; k <= 9; ++k)
+                L.comma().val(F(k));
+            break;
+        case ChannelType::DissolvedOxygen:
+        case ChannelType::OxygenTemperature:
+            prefix();
+            L.comma().val(F(1)).comma().val(F(2));
+            break;
+        case ChannelType::Pulse:
+        case ChannelType::TippingBucket:
+            L.comma().val(gridHeading(i));
+            break;
+        case ChannelType::None:  // and a code outside the table
+        case ChannelType::Pressure:
+            prefix();
+            break;
+        }
+        L.end();
+    }
+
+    void heading(int row, int width) { headings_.emplace_back(row, width); }
+    QString TN(int c) const { return s.ChannelTypeName(c); }
+    Cell gridHeading(int i) const { return grid.fixedCell(0, i + 2); }
+
+    const CSensor& s;
+    const RecordGrid& grid;
+    const int n;
+    const int code;
+    const QString tn0;
+    const int aic;
+    const qint32 records;
+    Lines L;
+    std::vector<std::pair<int, int>>& headings_;
+};
+
+}  // namespace
+
+QString PlainNumberText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    return value < 0 || text.startsWith(QLatin1Char('-')) ? text : QLatin1Char(' ') + text;
+}
+
+bool ExportTable::Build(const ExportSource& src, QString& error)
+{
+    const CSensor& s = *src.sensor;
+    sensor_ = src.sensor;
+    compensated_ = src.compensated;
+    showRaw_ = src.showRaw;
+    records_ = src.recordCount;
+    channels_ = s.ChannelsUsedCount();
+    secondsFormat_ = SecondsFormat(s);
+    head_.clear();
+    headings_.clear();
+    sensorSnRow_ = sensorInfoRow_ = baroSnRow_ = 0;
+
+    HeadWriter head(src, channels_, records_, head_, headings_);
+    head.empty();  // line 1
+    if (!s.NewInterface()) {
+        head.OldInterfaceHead();
+    } else {
+        if (!head.AdvancedCalibration(error))
+            return false;
+        head.FieldCalibration();
+        head.SensorAndSession();
+    }
+    if (compensated_ && src.baro)
+        head.BarometricBlocks(*src.baro);
+    valueColumns_ = showRaw_ && !compensated_ ? 2 * channels_ : channels_;
+    head.Statistics(valueColumns_, compensated_, showRaw_);
+    head.RecordHeading(valueColumns_, compensated_);
+    sensorSnRow_ = head.sensorSnRow;
+    sensorInfoRow_ = head.sensorInfoRow;
+    baroSnRow_ = head.baroSnRow;
+    firstRecordRow_ = head.row();
     return true;
 }
 

@@ -30,6 +30,63 @@ int toPixel(double v)
     return roundHeld(std::clamp(v, -kFar, kFar));
 }
 
+// The pen of a line of segments: each point after the first ends a segment from the one before.
+struct Pen {
+    explicit Pen(std::vector<QLine>& lines) : out(lines) {}
+
+    std::vector<QLine>& out;
+    bool down = false;
+    QPoint at;
+
+    void lineTo(QPoint p)
+    {
+        if (down)
+            out.emplace_back(at, p);
+        at = p;
+        down = true;
+    }
+};
+
+// Widens VLow and VHigh to the numbers of V[R, End) and gives the place of the last number (V[R]
+// is one, so the search stops there at the latest). std::min and std::max keep the held value
+// when the other is not a number. Four lanes each, so that one comparison need not wait for the
+// one before.
+qint32 widenToColumn(const double* v, qint32 r, qint32 end, double& vLow, double& vHigh)
+{
+    double low[4] = {vLow, vLow, vLow, vLow};
+    double high[4] = {vHigh, vHigh, vHigh, vHigh};
+    qint32 k = r;
+    for (; k + 4 <= end; k += 4) {
+        for (int lane = 0; lane < 4; ++lane) {
+            low[lane] = std::min(low[lane], v[k + lane]);
+            high[lane] = std::max(high[lane], v[k + lane]);
+        }
+    }
+    for (; k < end; ++k) {
+        low[0] = std::min(low[0], v[k]);
+        high[0] = std::max(high[0], v[k]);
+    }
+    vLow = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+    vHigh = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    qint32 lastNumber = end - 1;
+    while (std::isnan(v[lastNumber]))
+        --lastNumber;
+    return lastNumber;
+}
+
+// The fast form's line: the start point, then every Step-th record from First on.
+void strideLines(const double* v, const TimeColumns& x, qint32 start, qint32 first, qint32 last, qint32 step,
+                 const ValueScale& scale, int top, int bottom, std::vector<QLine>& out)
+{
+    Pen pen(out);
+    if (!std::isnan(v[start]))
+        pen.lineTo(QPoint(x.X(start), toPixel(scale.y(v[start]))));
+    for (qint64 r = first; r <= last; r += step) {
+        if (!std::isnan(v[r]))
+            pen.lineTo(QPoint(x.X(qint32(r)), std::clamp(toPixel(scale.y(v[r])), top, bottom)));
+    }
+}
+
 }  // namespace
 
 TimeColumns::TimeColumns(const GraphState& state, double lower, double span, int plotLeft, int plotRight)
@@ -96,24 +153,12 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
     auto yOf = [&](double value) {
         return std::clamp(toPixel(scale.y(value)), top, bottom);
     };
-    bool penDown = false;
-    QPoint pen;
-    auto lineTo = [&](QPoint p) {
-        if (penDown)
-            out.emplace_back(pen, p);
-        pen = p;
-        penDown = true;
-    };
+    Pen pen(out);
     const bool startIsNumber = !std::isnan(v[start]);
     const int yStart = startIsNumber ? toPixel(scale.y(v[start])) : 0;
 
     if (step > 1) {
-        if (startIsNumber)
-            lineTo(QPoint(x.X(start), yStart));
-        for (qint64 r = first; r <= last; r += step) {
-            if (!std::isnan(v[r]))
-                lineTo(QPoint(x.X(qint32(r)), yOf(v[r])));
-        }
+        strideLines(v, x, start, first, last, step, scale, top, bottom, out);
         return;
     }
 
@@ -152,13 +197,13 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
         // spans covers no pixel the two spans do not: a pen at most 2 pixels wide reaches one
         // pixel beside and beyond the segment, as far as the spans themselves reach.
         const QPoint to(cx, yFirst);
-        const bool hidden = thin && penDown && previous && std::abs(cx - previousX) == 1 &&
-                            std::min(pen.y(), to.y()) > std::max(lo, previousLow) &&
-                            std::max(pen.y(), to.y()) < std::min(hi, previousHigh);
+        const bool hidden = thin && pen.down && previous && std::abs(cx - previousX) == 1 &&
+                            std::min(pen.at.y(), to.y()) > std::max(lo, previousLow) &&
+                            std::max(pen.at.y(), to.y()) < std::min(hi, previousHigh);
         if (hidden)
-            pen = to;
+            pen.at = to;
         else
-            lineTo(to);
+            pen.lineTo(to);
         previous = true;
         previousX = cx;
         previousLow = lo;
@@ -166,7 +211,7 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
         if (count < 2)
             return;
         out.emplace_back(cx, lo, cx, hi);
-        pen = QPoint(cx, lastIsStart ? yStart : yOf(vLast));
+        pen.at = QPoint(cx, lastIsStart ? yStart : yOf(vLast));
     };
     if (startIsNumber) {
         open = true;
@@ -198,26 +243,7 @@ void ColumnLines(const std::vector<double>& values, const TimeColumns& x, qint32
         }
         // The rest of this pixel column: lowest, highest and last number.
         const qint32 end = x.ColumnEnd(r, last);
-        // std::min and std::max keep the held value when the other is not a number. Four lanes
-        // each, so that one comparison need not wait for the one before.
-        double low[4] = {vLow, vLow, vLow, vLow};
-        double high[4] = {vHigh, vHigh, vHigh, vHigh};
-        qint32 k = r;
-        for (; k + 4 <= end; k += 4) {
-            for (int lane = 0; lane < 4; ++lane) {
-                low[lane] = std::min(low[lane], v[k + lane]);
-                high[lane] = std::max(high[lane], v[k + lane]);
-            }
-        }
-        for (; k < end; ++k) {
-            low[0] = std::min(low[0], v[k]);
-            high[0] = std::max(high[0], v[k]);
-        }
-        vLow = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-        vHigh = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-        qint32 lastNumber = end - 1;
-        while (std::isnan(v[lastNumber]))
-            --lastNumber;  // stops at r at the latest, which holds a number
+        const qint32 lastNumber = widenToColumn(v, r, end, vLow, vHigh);
         vLast = v[lastNumber];
         count += lastNumber > r ? 2 : 1;
         lastIsStart = false;

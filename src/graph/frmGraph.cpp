@@ -9,6 +9,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Memory.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
 #include "shell/Services.h"
@@ -175,7 +176,28 @@ void frmGraph::buildControls()
 {
     setObjectName(QStringLiteral("frmGraph"));
     setWindowTitle(QStringLiteral("Plot - "));
+    buildMenus();
+    buildToolbar();
+    buildPlotArea();
 
+    tmrRepaint = widgets::named<QTimer>(this, "tmrRepaint");
+    tmrRepaint->setInterval(100);
+    connect(tmrRepaint, &QTimer::timeout, this, [this] { tmrRepaint_Timer(); });
+
+    painter_.caption = [this](const QString& text) {
+        lblLoading->setText(text);
+        if (lblLoading->isVisible())
+            lblLoading->repaint();
+    };
+    painter_.progress = [this](qint64 record) {
+        if (ProgressBar1->isVisible())
+            ProgressBar1->setValue(int(std::min<qint64>(record / mlProgressDivisor, ProgressBar1->maximum())));
+    };
+}
+
+// The File and View menus and the zoom-out button's menu.
+void frmGraph::buildMenus()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     mnuOpen = file->addAction(QStringLiteral("Open..."), this, [this] { mnuOpen_Click(); });
@@ -208,8 +230,7 @@ void frmGraph::buildControls()
     mnuViewPlot.push_back(mnuView->addSeparator());
     mnuViewPlot[0]->setObjectName(QStringLiteral("mnuViewPlot_0"));
 
-    mnuZoomOutPopup = new QMenu(this);
-    mnuZoomOutPopup->setObjectName(QStringLiteral("mnuZoomOutPopup"));
+    mnuZoomOutPopup = widgets::named<QMenu>(this, "mnuZoomOutPopup");
     const QString zoomCaptions[] = {QStringLiteral("Full Scale"), QStringLiteral("Zoom to Data"), QStringLiteral("User")};
     for (int k = 0; k < 3; ++k) {
         QAction* a = mnuZoomOutPopup->addAction(zoomCaptions[k]);
@@ -219,7 +240,11 @@ void frmGraph::buildControls()
         mnuZoomout[std::size_t(k)] = a;
     }
     mnuZoomout[0]->setChecked(true);
+}
 
+// The toolbar: a button for each command, the two-state ones for the view options and the zoom.
+void frmGraph::buildToolbar()
+{
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
@@ -244,16 +269,18 @@ void frmGraph::buildControls()
         zoomOutButton_->setPopupMode(QToolButton::MenuButtonPopup);
     addButton(QStringLiteral("ZOOMDATA"), QStringLiteral("Zoom to show the data full height"), true);
     addButton(QStringLiteral("SHOWCAL"), QStringLiteral("Show Cal values for the file."), false);
+}
 
-    picPanel = new QWidget(this);
-    picPanel->setObjectName(QStringLiteral("picPanel"));
+// The graph with its scroll bars and labels, and over the graph the loading panel, the zoom
+// rectangle and the marker line.
+void frmGraph::buildPlotArea()
+{
+    picPanel = widgets::named<QWidget>(this, "picPanel");
     setCentralWidget(picPanel);
     picGraph = new graph::GraphView(this, picPanel);
     picGraph->setFont(graphFont_);
-    hsb = new QScrollBar(Qt::Horizontal, picPanel);
-    hsb->setObjectName(QStringLiteral("hsb"));
-    vsb = new QScrollBar(Qt::Vertical, picPanel);
-    vsb->setObjectName(QStringLiteral("vsb"));
+    hsb = widgets::named<QScrollBar>(picPanel, "hsb", Qt::Horizontal);
+    vsb = widgets::named<QScrollBar>(picPanel, "vsb", Qt::Vertical);
     for (QScrollBar* bar : {hsb, vsb}) {
         bar->setRange(0, 0);
         bar->setPageStep(graph::kScrollUnits);
@@ -266,12 +293,10 @@ void frmGraph::buildControls()
     connect(vsb, &QScrollBar::valueChanged, this, [this] { vsb->isSliderDown() ? vsb_Scroll() : vsb_Change(); });
     connect(vsb, &QScrollBar::sliderReleased, this, [this] { vsb_Change(); });
 
-    lblHScroll = new QLabel(picPanel);
-    lblHScroll->setObjectName(QStringLiteral("lblHScroll"));
+    lblHScroll = widgets::named<QLabel>(picPanel, "lblHScroll");
     lblHScroll->setAlignment(Qt::AlignCenter);
     lblHScroll->hide();
-    lblStartTime = new QLabel(picPanel);
-    lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
+    lblStartTime = widgets::named<QLabel>(picPanel, "lblStartTime");
     lblStartTime->setAutoFillBackground(true);
     {
         QPalette pal = lblStartTime->palette();
@@ -281,39 +306,20 @@ void frmGraph::buildControls()
     }
     lblStartTime->hide();
 
-    lblLoading = new QLabel(picGraph);
-    lblLoading->setObjectName(QStringLiteral("lblLoading"));
+    lblLoading = widgets::named<QLabel>(picGraph, "lblLoading");
     lblLoading->hide();
-    ProgressBar1 = new QProgressBar(picGraph);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 = widgets::named<QProgressBar>(picGraph, "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
-    shpZoom = new QFrame(picGraph);
-    shpZoom->setObjectName(QStringLiteral("shpZoom"));
+    shpZoom = widgets::named<QFrame>(picGraph, "shpZoom");
     shpZoom->setStyleSheet(QStringLiteral("QFrame { border: 1px dotted black; background: transparent; }"));
     shpZoom->setAttribute(Qt::WA_TransparentForMouseEvents);
     shpZoom->hide();
-    lnMarker = new QFrame(picGraph);
-    lnMarker->setObjectName(QStringLiteral("lnMarker"));
+    lnMarker = widgets::named<QFrame>(picGraph, "lnMarker");
     lnMarker->setStyleSheet(QStringLiteral("QFrame { border-top: 1px dotted palette(highlight); }"));
     lnMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
     lnMarker->hide();
-
-    tmrRepaint = new QTimer(this);
-    tmrRepaint->setObjectName(QStringLiteral("tmrRepaint"));
-    tmrRepaint->setInterval(100);
-    connect(tmrRepaint, &QTimer::timeout, this, [this] { tmrRepaint_Timer(); });
-
-    painter_.caption = [this](const QString& text) {
-        lblLoading->setText(text);
-        if (lblLoading->isVisible())
-            lblLoading->repaint();
-    };
-    painter_.progress = [this](qint64 record) {
-        if (ProgressBar1->isVisible())
-            ProgressBar1->setValue(int(std::min<qint64>(record / mlProgressDivisor, ProgressBar1->maximum())));
-    };
 }
 
 void frmGraph::Form_Load()
@@ -553,40 +559,13 @@ bool frmGraph::LoadFile(const QString& fileName)
             }
         }
     } busy(guard);
-    auto stop = [&] { return !guard || aborted(); };
+    auto stop = [&] { return loadStopped(guard); };
 
     mDataFileName = fileName;
     setCaption(Utils::FileNameOf(mDataFileName));
-    mSensor = std::make_unique<CSensor>();
-    state_.ClearRecords();
-    picGraph->clearPicture();
-    picPlot_ = QImage();
-    lastPass_ = graph::PaintResult();
-    progressShown_.invalidate();
-    showLoadingPanel(QStringLiteral("Reading Data"));
-    lblLoading->hide();
-    ProgressBar1->hide();
-    QCoreApplication::processEvents();
-    if (stop() || mbCloseRequested)
+    if (!readForPlot(guard))
         return false;
-
     CSensor* sensor = mSensor.get();
-    connect(sensor, &CSensor::Progress, this, &frmGraph::onProgress, Qt::DirectConnection);
-    connect(sensor, &CSensor::ProgressBlock, this, &frmGraph::onProgressBlock, Qt::DirectConnection);
-    const bool read = sensor->ReadFile(mDataFileName, false);
-    if (!guard)
-        return false;
-    if (!read || stop())
-        return false;
-
-    lblLoading->setText(QStringLiteral("Done"));
-    if (sensor->RecordCount() < 2) {
-        hideLoadingPanel();
-        platform::prompts().message(
-            Utils::FileNameOf(mDataFileName) + QStringLiteral(" has fewer than 2 records, cannot plot."),
-            platform::Icon::None, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-        return false;
-    }
 
     // The display starts afresh, the note with its hint.
     rtfNote->ShowHint();
@@ -606,21 +585,91 @@ bool frmGraph::LoadFile(const QString& fileName)
     const qint32 count = sensor->RecordCount();
     state_.channelCount = n;
     ProgressBar1->setMaximum(int(count / mlProgressDivisor));
+    describeChannels(*sensor, n);
+    if (stop())
+        return false;
+    if (!copyRecords(*sensor, n, count, guard))
+        return false;
+
+    for (int i = 1; i <= n; ++i) {
+        if (stop())
+            return false;
+        graph::ComputeChannelLimits(state_, *sensor, i);
+    }
+    graph::ComputeTimeLimits(state_);
+    for (int i = 0; i <= n; ++i)
+        state_.limitSelections[std::size_t(i)] = graph::FullScaleLimits;
+
+    if (stop())
+        return false;
+    ZoomAllOut();
+    if (stop())
+        return false;
+    if (buttons_.value(QStringLiteral("STATISTICS"))->isChecked())
+        FillStatistics();
+    ArrangeControls(true);
+    return true;
+}
+
+bool frmGraph::loadStopped(const QPointer<frmGraph>& guard)
+{
+    return !guard || guard->aborted();
+}
+
+// Reads the file into a new sensor object; refuses a file of fewer than 2 records.
+bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
+{
+    mSensor = std::make_unique<CSensor>();
+    state_.ClearRecords();
+    picGraph->clearPicture();
+    picPlot_ = QImage();
+    lastPass_ = graph::PaintResult();
+    progressShown_.invalidate();
+    showLoadingPanel(QStringLiteral("Reading Data"));
+    lblLoading->hide();
+    ProgressBar1->hide();
+    QCoreApplication::processEvents();
+    if (loadStopped(guard) || mbCloseRequested)
+        return false;
+
+    CSensor* sensor = mSensor.get();
+    connect(sensor, &CSensor::Progress, this, &frmGraph::onProgress, Qt::DirectConnection);
+    connect(sensor, &CSensor::ProgressBlock, this, &frmGraph::onProgressBlock, Qt::DirectConnection);
+    const bool read = sensor->ReadFile(mDataFileName, false);
+    if (!guard)
+        return false;
+    if (!read || loadStopped(guard))
+        return false;
+
+    lblLoading->setText(QStringLiteral("Done"));
+    if (sensor->RecordCount() < 2) {
+        hideLoadingPanel();
+        platform::prompts().message(
+            Utils::FileNameOf(mDataFileName) + QStringLiteral(" has fewer than 2 records, cannot plot."),
+            platform::Icon::None, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        return false;
+    }
+    return true;
+}
+
+// The title, each channel's codes, axis title and description, and its item of the View menu.
+void frmGraph::describeChannels(CSensor& sensor, int n)
+{
     state_.paramCodes.fill(0);
-    const QByteArray header = sensor->SessionHeaderString();
+    const QByteArray header = sensor.SessionHeaderString();
     state_.title = QString::fromLatin1(header.left(20)).trimmed();
     while (state_.title.endsWith(QLatin1Char(' ')))
         state_.title.chop(1);
     for (int i = 1; i <= n; ++i) {
-        const int ch = sensor->ChannelMap(i - 1);
-        state_.paramCodes[i] = sensor->ChannelCode(ch);
-        state_.digits[i] = sensor->ChannelUnitsDecPlaces(ch);
+        const int ch = sensor.ChannelMap(i - 1);
+        state_.paramCodes[i] = sensor.ChannelCode(ch);
+        state_.digits[i] = sensor.ChannelUnitsDecPlaces(ch);
         const int code = state_.paramCodes[i];
         state_.unitDecimals[i] = code >= 0 && code < giUnitsDecPlaces.size() ? giUnitsDecPlaces.at(code) : 0;
-        state_.axisTitles[i] = graph::AxisTitleOf(*sensor, ch);
-        state_.descriptions[i] = sensor->ChannelDescription(ch);
-        QAction* item = mnuView->addAction(sensor->ChannelDescription(ch) + QLatin1Char('(') +
-                                           sensor->ChannelUnitsText(ch) + QLatin1Char(')'));
+        state_.axisTitles[i] = graph::AxisTitleOf(sensor, ch);
+        state_.descriptions[i] = sensor.ChannelDescription(ch);
+        QAction* item = mnuView->addAction(sensor.ChannelDescription(ch) + QLatin1Char('(') +
+                                           sensor.ChannelUnitsText(ch) + QLatin1Char(')'));
         item->setObjectName(QStringLiteral("mnuViewPlot_%1").arg(i));
         item->setCheckable(true);
         // The mark shows whether the channel is drawn.
@@ -628,9 +677,11 @@ bool frmGraph::LoadFile(const QString& fileName)
         connect(item, &QAction::triggered, this, [this, i] { mnuViewPlot_Click(i); });
         mnuViewPlot.push_back(item);
     }
-    if (stop())
-        return false;
+}
 
+// Copies the N channels' values and the time stamps of Count records into the graph's state.
+bool frmGraph::copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<frmGraph>& guard)
+{
     // The copy of the records: time stamps and values, one column per plotted channel.
     lblLoading->setText(QStringLiteral("Copying Data"));
     std::vector<double> time;
@@ -657,16 +708,16 @@ bool frmGraph::LoadFile(const QString& fileName)
     }
     bool ordered = true;
     for (qint32 r = 1; r <= count; ++r) {
-        time[std::size_t(r)] = sensor->TimeStamp(r);
+        time[std::size_t(r)] = sensor.TimeStamp(r);
         if (r > 1 && !(time[std::size_t(r)] >= time[std::size_t(r) - 1]))
             ordered = false;
         for (int i = 1; i <= n; ++i)
-            values[std::size_t(i)][std::size_t(r)] = sensor->Data(r, i - 1);
+            values[std::size_t(i)][std::size_t(r)] = sensor.Data(r, i - 1);
         if (r % 300 == 0 && progressDue()) {
             if (ProgressBar1->isVisible())
                 ProgressBar1->setValue(int(std::min<qint64>(r / mlProgressDivisor, ProgressBar1->maximum())));
             QCoreApplication::processEvents();
-            if (stop())
+            if (loadStopped(guard))
                 return false;
         }
     }
@@ -674,24 +725,6 @@ bool frmGraph::LoadFile(const QString& fileName)
     state_.values = std::move(values);
     state_.timeOrdered = ordered;
     state_.recordCount = count;
-
-    for (int i = 1; i <= n; ++i) {
-        if (stop())
-            return false;
-        graph::ComputeChannelLimits(state_, *sensor, i);
-    }
-    graph::ComputeTimeLimits(state_);
-    for (int i = 0; i <= n; ++i)
-        state_.limitSelections[std::size_t(i)] = graph::FullScaleLimits;
-
-    if (stop())
-        return false;
-    ZoomAllOut();
-    if (stop())
-        return false;
-    if (buttons_.value(QStringLiteral("STATISTICS"))->isChecked())
-        FillStatistics();
-    ArrangeControls(true);
     return true;
 }
 

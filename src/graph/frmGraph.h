@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -167,6 +168,9 @@ private:
     frmGraph();
     ~frmGraph() override;
     void buildControls();
+    void buildMenus();
+    void buildToolbar();
+    void buildPlotArea();
     QAction* addButton(const QString& key, const QString& tip, bool twoState);
     void Form_Load();
     void Form_Unload();
@@ -174,6 +178,11 @@ private:
     void onProgress(qint32 record, bool& cancel);
     void onProgressBlock(qint32 count, const QString& title, bool& cancel);
     bool aborted() const;
+    // The steps of LoadFile: each gives false when the load stops, the window then perhaps gone.
+    static bool loadStopped(const QPointer<frmGraph>& guard);
+    bool readForPlot(const QPointer<frmGraph>& guard);
+    void describeChannels(CSensor& sensor, int n);
+    bool copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<frmGraph>& guard);
     void setCaption(const QString& title);
     // Where the window opens when no place of its own is stored (pixels).
     QRect firstPlace() const;

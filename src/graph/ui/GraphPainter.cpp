@@ -247,111 +247,123 @@ PaintResult GraphPainter::Paint(QPainter& painter, const QRect& target, const Gr
     return result;
 }
 
-PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState& state,
-                                const ChannelSettings& channels, const PaintOptions& options)
-{
-    PaintResult res;
-    const qint32 n = state.recordCount;
-    if (n < 2 || state.time.size() <= static_cast<std::size_t>(n) || !p.device())
-        return res;
-    res.drawn = true;
-    const qint32 first = std::clamp(state.firstRecord, 1, n);
-    const qint32 last = std::clamp(state.lastRecord, first, n);
-    const bool fast = options.fast && last - first >= kFastSpread;
-    res.fast = fast;
-    const bool color = options.color;
-    const int columns = std::min({state.channelCount, kMaxAxis, int(state.values.size()) - 1});
-    auto say = [&](const QString& text) {
-        if (caption)
-            caption(text);
-    };
-    auto plotted = [&](int i) { return channels.plot[static_cast<std::size_t>(i)]; };
+namespace {
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setClipping(false);
-    const double width = size.width();
-    const double height = size.height();
-    // Device pixels per point of the surface, and per graph-font unit of the rotated titles.
-    const double dpi = p.device()->logicalDpiY() > 0 ? p.device()->logicalDpiY() : 96;
-    const double fontPoints = options.font.pointSizeF() > 0 ? options.font.pointSizeF()
-                                                            : options.font.pixelSize() * 72.0 / dpi;
-    const double titleUnit = dpi / 96.0;
-    const QColor textColor = options.textColor;
+// One pass of GraphPainter::Paint: what it draws from, the places its steps share, and one
+// function per step.
+class PaintPass {
+public:
+    PaintPass(GraphPainter& owner, QPainter& painter, const QSize& size, const GraphState& graphState,
+              const ChannelSettings& channelSettings, const PaintOptions& paintOptions, PaintResult& result,
+              std::vector<QPoint>& points, std::vector<QLine>& lines)
+        : p(painter),
+          state(graphState),
+          channels(channelSettings),
+          options(paintOptions),
+          res(result),
+          caption(owner.caption),
+          progress(owner.progress),
+          points_(points),
+          lines_(lines),
+          n(state.recordCount),
+          first(std::clamp(state.firstRecord, 1, n)),
+          last(std::clamp(state.lastRecord, first, n)),
+          fast(options.fast && last - first >= kFastSpread),
+          color(options.color),
+          columns(std::min({state.channelCount, kMaxAxis, int(state.values.size()) - 1})),
+          width(size.width()),
+          height(size.height()),
+          // Device pixels per point of the surface, and per graph-font unit of the rotated titles.
+          dpi(p.device()->logicalDpiY() > 0 ? p.device()->logicalDpiY() : 96),
+          fontPoints(options.font.pointSizeF() > 0 ? options.font.pointSizeF() : options.font.pixelSize() * 72.0 / dpi),
+          titleUnit(dpi / 96.0),
+          textColor(options.textColor),
+          markerScale(dpi / 72.0)
+    {
+        res.fast = fast;
+    }
 
     // ---- Bottom edge and title ----
-    p.setFont(options.font);
-    const QFontMetricsF metrics(options.font, p.device());
-    const double th = metrics.height();
-    res.plotBottom = round(height - 10 - 2 * th);
-    p.fillRect(QRectF(0, 0, width, height), options.background);
-    p.setPen(textColor);
-    const QFont titleFont = sized(options.font, 2);
-    p.setFont(titleFont);
-    const QFontMetricsF titleMetrics(titleFont, p.device());
-    printAt(p, (width - titleMetrics.horizontalAdvance(state.title)) / 2, 0, state.title);
-    res.plotTop = round(titleMetrics.height() + 8);
+    void Title()
+    {
+        p.setFont(options.font);
+        const QFontMetricsF metrics(options.font, p.device());
+        th = metrics.height();
+        res.plotBottom = round(height - 10 - 2 * th);
+        p.fillRect(QRectF(0, 0, width, height), options.background);
+        p.setPen(textColor);
+        const QFont titleFont = sized(options.font, 2);
+        p.setFont(titleFont);
+        const QFontMetricsF titleMetrics(titleFont, p.device());
+        printAt(p, (width - titleMetrics.horizontalAdvance(state.title)) / 2, 0, state.title);
+        res.plotTop = round(titleMetrics.height() + 8);
+    }
 
     // ---- Size of the rotated titles: the longest (with its marker) fits the height less 24 ----
-    const QString face = options.font.family();
-    const qint16 fullTitle = static_cast<qint16>(round(2 * fontPoints * titleUnit));
-    double longest = 0;
-    for (int i = 1; i <= columns; ++i) {
-        if (plotted(i))
-            longest = std::max<double>(longest, RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, fullTitle, 90));
+    void TitleSize()
+    {
+        face = options.font.family();
+        const qint16 fullTitle = static_cast<qint16>(round(2 * fontPoints * titleUnit));
+        double longest = 0;
+        for (int i = 1; i <= columns; ++i) {
+            if (plotted(i))
+                longest = std::max<double>(longest, RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, fullTitle, 90));
+        }
+        if (options.markers)
+            longest += 24;
+        double titleSize = 2 * fontPoints * titleUnit;
+        if (height - 24 < longest && longest > 0)
+            titleSize = titleSize * std::max(0.0, height - 24) / longest;
+        s = static_cast<qint16>(round(titleSize));
     }
-    if (options.markers)
-        longest += 24;
-    double titleSize = 2 * fontPoints * titleUnit;
-    if (height - 24 < longest && longest > 0)
-        titleSize = titleSize * std::max(0.0, height - 24) / longest;
-    const qint16 s = static_cast<qint16>(round(titleSize));
 
     // ---- Bands: left axes packed from the left edge inward, right axes from the right edge ----
-    p.setFont(options.font);
-    res.plotLeft = 0;
-    res.plotRight = round(width - 4);
-    const qreal markerScale = dpi / 72.0;
-    for (int i = 1; i <= columns; ++i) {
-        if (!plotted(i))
-            continue;
-        const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
-        p.setPen(axisColor);
-        double labelWidth = 0;
-        forTicks(state.firstTick[i], state.tickStep[i], state.upper(i), [&](double v) {
-            labelWidth = std::max<double>(labelWidth, round(textWidth(p, FormatAxisValue(v, state.unitDecimals[i]))));
-        });
-        const int band = round(1.4 * th + labelWidth + 16);
-        const QImage marker = options.markers ? MarkerImage(i, axisColor, markerScale) : QImage();
-        if (channels.onLeft[i]) {
-            const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 90);
-            if (!marker.isNull())
-                p.drawImage(QPointF(res.plotLeft + 6, height / 2 + w / 2), marker);
-            RotatedText::PrintRotatedText(p, QPointF(res.plotLeft, height / 2 + w / 2 - 2), state.axisTitles[i], face, s, 90);
-            res.plotLeft += band;
-            res.axisX[i] = res.plotLeft;
-        } else {
-            const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 270);
-            const double y0 = height / 2 - w / 2;
-            if (!marker.isNull())
-                p.drawImage(QPointF(res.plotRight - 6 - marker.width(), y0 - marker.height() - 2), marker);
-            RotatedText::PrintRotatedText(p, QPointF(res.plotRight, y0), state.axisTitles[i], face, s, 270);
-            res.plotRight -= band;
-            res.axisX[i] = res.plotRight;
+    void Bands()
+    {
+        p.setFont(options.font);
+        res.plotLeft = 0;
+        res.plotRight = round(width - 4);
+        for (int i = 1; i <= columns; ++i) {
+            if (!plotted(i))
+                continue;
+            const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
+            p.setPen(axisColor);
+            double labelWidth = 0;
+            forTicks(state.firstTick[i], state.tickStep[i], state.upper(i), [&](double v) {
+                labelWidth = std::max<double>(labelWidth, round(textWidth(p, FormatAxisValue(v, state.unitDecimals[i]))));
+            });
+            const int band = round(1.4 * th + labelWidth + 16);
+            const QImage marker = options.markers ? MarkerImage(i, axisColor, markerScale) : QImage();
+            if (channels.onLeft[i]) {
+                const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 90);
+                if (!marker.isNull())
+                    p.drawImage(QPointF(res.plotLeft + 6, height / 2 + w / 2), marker);
+                RotatedText::PrintRotatedText(p, QPointF(res.plotLeft, height / 2 + w / 2 - 2), state.axisTitles[i], face, s, 90);
+                res.plotLeft += band;
+                res.axisX[i] = res.plotLeft;
+            } else {
+                const double w = RotatedText::RotatedTextWidth(p, state.axisTitles[i], face, s, 270);
+                const double y0 = height / 2 - w / 2;
+                if (!marker.isNull())
+                    p.drawImage(QPointF(res.plotRight - 6 - marker.width(), y0 - marker.height() - 2), marker);
+                RotatedText::PrintRotatedText(p, QPointF(res.plotRight, y0), state.axisTitles[i], face, s, 270);
+                res.plotRight -= band;
+                res.axisX[i] = res.plotRight;
+            }
         }
+        if (res.plotLeft == 0)
+            res.plotLeft = 4;
+        p.setFont(options.font);
+        left = res.plotLeft;
+        right = res.plotRight;
+        top = res.plotTop;
+        bottom = res.plotBottom;
+        timeLower = state.lower(0);
+        timeUpper = state.upper(0);
     }
-    if (res.plotLeft == 0)
-        res.plotLeft = 4;
-    p.setFont(options.font);
-
-    const int left = res.plotLeft;
-    const int right = res.plotRight;
-    const int top = res.plotTop;
-    const int bottom = res.plotBottom;
-    const double timeLower = state.lower(0);
-    const double timeUpper = state.upper(0);
 
     // ---- Time axis ----
+    void TimeAxis()
     {
         const QColor axisColor = color ? Color(channels.plotColor[0]) : textColor;
         const double span = timeUpper - timeLower;
@@ -383,71 +395,87 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
     }
 
     // ---- Value axes: line, ticks and labels ----
-    for (int i = 1; i <= columns; ++i) {
-        if (!plotted(i))
-            continue;
-        const double lower = state.lower(i);
-        const double upper = state.upper(i);
-        const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
-        p.setPen(pen(axisColor, 1));
-        const int ax = res.axisX[i];
-        p.drawLine(ax, bottom, ax, top);
-        if (!finite(lower, upper))
-            continue;
-        const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-        const bool onLeft = channels.onLeft[i];
-        const int d = state.digits[i];
-        bool any = false;
-        const double stop = forTicks(state.firstTick[i], state.tickStep[i], upper, [&](double v) {
-            if (v < lower)
-                return;
-            any = true;
-            const double y = scale.y(v);
-            p.drawLine(QPointF(ax, y), QPointF(onLeft ? ax - 10 : ax + 10, y));
-            const QString label = FormatAxisValue(v, d);
-            printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, y - th / 2, label);
-        });
-        if (!any && state.tickStep[i] > 0) {
-            const QString label = FormatAxisValue(stop, d);
-            printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, (top + bottom - th) / 2, label);
+    void ValueAxes()
+    {
+        for (int i = 1; i <= columns; ++i) {
+            if (!plotted(i))
+                continue;
+            const double lower = state.lower(i);
+            const double upper = state.upper(i);
+            const QColor axisColor = color ? Color(channels.plotColor[i]) : textColor;
+            p.setPen(pen(axisColor, 1));
+            const int ax = res.axisX[i];
+            p.drawLine(ax, bottom, ax, top);
+            if (!finite(lower, upper))
+                continue;
+            const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+            const bool onLeft = channels.onLeft[i];
+            const int d = state.digits[i];
+            bool any = false;
+            const double stop = forTicks(state.firstTick[i], state.tickStep[i], upper, [&](double v) {
+                if (v < lower)
+                    return;
+                any = true;
+                const double y = scale.y(v);
+                p.drawLine(QPointF(ax, y), QPointF(onLeft ? ax - 10 : ax + 10, y));
+                const QString label = FormatAxisValue(v, d);
+                printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, y - th / 2, label);
+            });
+            if (!any && state.tickStep[i] > 0) {
+                const QString label = FormatAxisValue(stop, d);
+                printAt(p, onLeft ? ax - 12 - textWidth(p, label) : ax + 10, (top + bottom - th) / 2, label);
+            }
         }
     }
 
     // ---- Value grid: from the second tick on, so none lies on the bottom edge ----
-    if (options.grid) {
-        for (int i = 1; i <= columns; ++i) {
-            if (!plotted(i) || !channels.gridLines[i])
-                continue;
-            const double lower = state.lower(i);
-            const double upper = state.upper(i);
-            if (!finite(lower, upper))
-                continue;
-            p.setPen(pen(color ? Color(channels.gridColor[i]) : textColor, 1));
-            const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-            forTicks(state.firstTick[i] + state.tickStep[i], state.tickStep[i], upper, [&](double v) {
-                const double y = scale.y(v);
-                p.drawLine(QPointF(left, y), QPointF(right, y));
-            });
-        }
+    void ValueGrid()
+    {
+    for (int i = 1; i <= columns; ++i) {
+        if (!plotted(i) || !channels.gridLines[i])
+            continue;
+        const double lower = state.lower(i);
+        const double upper = state.upper(i);
+        if (!finite(lower, upper))
+            continue;
+        p.setPen(pen(color ? Color(channels.gridColor[i]) : textColor, 1));
+        const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
+        forTicks(state.firstTick[i] + state.tickStep[i], state.tickStep[i], upper, [&](double v) {
+            const double y = scale.y(v);
+            p.drawLine(QPointF(left, y), QPointF(right, y));
+        });
     }
-    // Colour off: the lines and markers are black when the grid was drawn, else in the text colour.
-    const QColor plainColor = options.grid ? QColor(Qt::black) : textColor;
+    }
 
     // ---- Time axis line ----
-    p.setPen(pen(color ? Color(channels.plotColor[0]) : plainColor, 1));
-    p.drawLine(left, bottom, right, bottom);
+    void TimeAxisLine()
+    {
+        // Colour off: the lines and markers are black when the grid was drawn, else in the text colour.
+        plainColor = options.grid ? QColor(Qt::black) : textColor;
+        p.setPen(pen(color ? Color(channels.plotColor[0]) : plainColor, 1));
+        p.drawLine(left, bottom, right, bottom);
+    }
 
     // ---- Everything further stays inside the plot rectangle ----
-    p.setClipRect(QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+    void Records()
+    {
+        p.setClipRect(QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+        const qint32 start = std::max(first - 1, 1);
+        say(QStringLiteral("Computing Time Points"));
+        const bool timed = finite(timeLower, timeUpper);
+        const TimeColumns x(state, timeLower, scaleSpan(timeLower, timeUpper), left, right);
+        if (progress)
+            progress(last);
+        if (timed && options.markers && !fast)
+            Points(x);
+        if (timed)
+            Lines(x, start);
+    }
 
-    const qint32 start = std::max(first - 1, 1);
-    say(QStringLiteral("Computing Time Points"));
-    const bool timed = finite(timeLower, timeUpper);
-    const TimeColumns x(state, timeLower, scaleSpan(timeLower, timeUpper), left, right);
-    if (progress)
-        progress(last);
-
-    if (timed && options.markers && !fast) {
+private:
+    // The point markers of each plotted channel.
+    void Points(const TimeColumns& x)
+    {
         for (int i = 1; i <= std::min(columns, 8); ++i) {
             if (!plotted(i))
                 continue;
@@ -469,7 +497,9 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
         }
     }
 
-    if (timed) {
+    // The line of each plotted channel.
+    void Lines(const TimeColumns& x, qint32 start)
+    {
         const qint32 step = fast ? std::max<qint32>(1, static_cast<qint32>(Numeric::RoundEvenInt(n / 100.0))) : 1;
         for (int i = 1; i <= columns; ++i) {
             if (!plotted(i))
@@ -481,17 +511,93 @@ PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState
             QColor lineColor = color ? Color(channels.plotColor[i]) : plainColor;
             if (fast)
                 lineColor = Color(DefaultGridColor(channels.plotColor[i]));
-            const int width = fast ? 8 : 2;
-            p.setPen(pen(lineColor, width));
+            const int penWidth = fast ? 8 : 2;
+            p.setPen(pen(lineColor, penWidth));
             say(QStringLiteral("Plotting ") + state.descriptions[i] + QStringLiteral(" Lines"));
             const ValueScale scale{lower, (bottom - top) / scaleSpan(lower, upper), double(bottom)};
-            ColumnLines(state.values[static_cast<std::size_t>(i)], x, start, first, last, step, width, scale, top,
+            ColumnLines(state.values[static_cast<std::size_t>(i)], x, start, first, last, step, penWidth, scale, top,
                         bottom, lines_);
             DrawLines(p, lines_);
             if (progress)
                 progress(last);
         }
     }
+
+    void say(const QString& text)
+    {
+        if (caption)
+            caption(text);
+    }
+    bool plotted(int i) const { return channels.plot[static_cast<std::size_t>(i)]; }
+    static QColor Color(Rgb rgb) { return GraphPainter::Color(rgb); }
+    static QImage MarkerImage(int column, const QColor& color, qreal devicePixelsPerPoint)
+    {
+        return GraphPainter::MarkerImage(column, color, devicePixelsPerPoint);
+    }
+    static void DrawLines(QPainter& painter, const std::vector<QLine>& lines)
+    {
+        GraphPainter::DrawLines(painter, lines);
+    }
+
+    QPainter& p;
+    const GraphState& state;
+    const ChannelSettings& channels;
+    const PaintOptions& options;
+    PaintResult& res;
+    const std::function<void(const QString&)>& caption;
+    const std::function<void(qint64)>& progress;
+    std::vector<QPoint>& points_;
+    std::vector<QLine>& lines_;
+    const qint32 n;
+    const qint32 first;
+    const qint32 last;
+    const bool fast;
+    const bool color;
+    const int columns;
+    const double width;
+    const double height;
+    const double dpi;
+    const double fontPoints;
+    const double titleUnit;
+    const QColor textColor;
+    const qreal markerScale;
+    double th = 0;  // the height of a line in the graph font
+    QString face;   // the graph font's family
+    qint16 s = 0;   // the size of the rotated titles
+    // The plot rectangle and the time axis's limits, once the bands are placed.
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    double timeLower = 0;
+    double timeUpper = 0;
+    QColor plainColor;
+};
+
+}  // namespace
+
+PaintResult GraphPainter::Paint(QPainter& p, const QSize& size, const GraphState& state,
+                                const ChannelSettings& channels, const PaintOptions& options)
+{
+    PaintResult res;
+    const qint32 n = state.recordCount;
+    if (n < 2 || state.time.size() <= static_cast<std::size_t>(n) || !p.device())
+        return res;
+    res.drawn = true;
+    PaintPass pass(*this, p, size, state, channels, options, res, points_, lines_);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipping(false);
+    pass.Title();
+    pass.TitleSize();
+    pass.Bands();
+    pass.TimeAxis();
+    pass.ValueAxes();
+    if (options.grid)
+        pass.ValueGrid();
+    pass.TimeAxisLine();
+    pass.Records();
     p.restore();
     return res;
 }
