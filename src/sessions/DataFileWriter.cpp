@@ -366,31 +366,31 @@ private:
 
     Result headerFailed(StatusCode rc)
     {
-        if (loud_) {
+        if (loud_)
             STS::ShowStatusError(kHeaderFailure, rc);
-            if (!file_.keep())
-                return fileFailed();
-        } else {
-            file_.drop();
-        }
-        Result r;
-        r.end = End::HeaderReadFailed;
-        r.code = rc;
-        return finish(r);
+        return readFailed(End::HeaderReadFailed, rc);
     }
 
     Result recordFailed(StatusCode rc)
     {
-        if (loud_) {
+        if (loud_)
             prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\nPartial file saved!"), platform::Icon::Critical,
                              platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        return readFailed(End::RecordReadFailed, rc);
+    }
+
+    // After a failed read (its message shown): the upload window keeps the partial file, the
+    // batch leaves none.
+    Result readFailed(End end, StatusCode rc)
+    {
+        if (loud_) {
             if (!file_.keep())
                 return fileFailed();
         } else {
             file_.drop();
         }
         Result r;
-        r.end = End::RecordReadFailed;
+        r.end = end;
         r.code = rc;
         return finish(r);
     }
