@@ -845,6 +845,12 @@ private:
     bool ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg);
     bool ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& Words, bool NoErrorMsg);
     bool ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg);
+    // The new layout's text head (lines 2, 3, 4 and 8) agrees with the configuration block of
+    // Total words that was decoded.
+    bool HeadAgreesWithBlock(const QStringList& lines, qint32 total) const;
+    // The new layout's calibration blocks and text areas from the configuration block at byte
+    // blockStart; false when one of them does not lie inside the file.
+    bool ReadHeaderBlocks(QIODevice& File, qint64 blockStart);
     bool ReadBaroFile(QIODevice& File);
     bool ExtractBaroDataFrom(QIODevice& File);
     // The records of a data file from the source's current position: decoded, stamped and

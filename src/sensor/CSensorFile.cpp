@@ -349,38 +349,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     const int count = channelCount_;
 
-    // A block that the header places: its bytes, when they lie inside the file. An empty block
-    // (an instrument without that area) needs no bytes, so where its address points is of no
-    // matter.
-    const auto blockBytes = [&File, blockStart](qint64 absoluteRegister, qint64 sizeWords, QByteArray& bytes) {
-        qint64 offset = 0;
-        if (sizeWords == 0) {
-            bytes.clear();
-            return true;
-        }
-        return blockOffset(absoluteRegister, sizeWords, offset) &&
-               ReadAt(File, blockStart + offset, 2 * sizeWords, bytes);
-    };
-    // A share of a text area in characters: size / channels x 2, halves to even.
-    const auto shareChars = [count](qint64 sizeWords) {
-        return static_cast<int>(Numeric::RoundEvenInt(double(sizeWords) / count * 2));
-    };
-
-    // The text head must agree with the configuration, test after test.
-    QString nameArea;
-    qint64 nameOffset = 0;
-    const bool nameInBlock = descriptionSize_ == 0 || (blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
-                                                       nameOffset / 2 + descriptionSize_ <= total);
-    if (nameInBlock)
-        nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
-    bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
-    // The head holds the name with its control characters as blanks.
-    agrees = agrees && nameInBlock &&
-             SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(SensorTexts::BlankControls(nameArea));
-    agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
-    agrees = agrees &&
-             SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
-    if (!agrees && !NoErrorMsg)
+    if (!HeadAgreesWithBlock(lines, total) && !NoErrorMsg)
         return unreadable();
 
     // What only the head holds.
@@ -398,16 +367,69 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     DecodeChannelInfo(config, static_cast<int>(infoOffset / 2));
 
+    if (!ReadHeaderBlocks(File, blockStart))
+        return unreadable();
+
+    // The session header; the records follow it.
+    QByteArray session;
+    if (!ReadAt(File, blockStart + 2 * qint64(total), kSessionHeaderBytes, session))
+        return unreadable();
+    sessionHeaderString_ = session;
+
+    // The record table sized for the records that follow.
+    SizeReadingArrays();
+    return true;
+}
+
+bool CSensor::HeadAgreesWithBlock(const QStringList& lines, qint32 total) const
+{
+    // The text head must agree with the configuration, test after test.
+    QString nameArea;
+    qint64 nameOffset = 0;
+    const bool nameInBlock = descriptionSize_ == 0 || (blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
+                                                       nameOffset / 2 + descriptionSize_ <= total);
+    if (nameInBlock)
+        nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
+    bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
+    // The head holds the name with its control characters as blanks.
+    agrees = agrees && nameInBlock &&
+             SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(SensorTexts::BlankControls(nameArea));
+    agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
+    agrees = agrees &&
+             SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
+    return agrees;
+}
+
+bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
+{
+    const int count = channelCount_;
+    // A block that the header places: its bytes, when they lie inside the file. An empty block
+    // (an instrument without that area) needs no bytes, so where its address points is of no
+    // matter.
+    const auto blockBytes = [&File, blockStart](qint64 absoluteRegister, qint64 sizeWords, QByteArray& bytes) {
+        qint64 offset = 0;
+        if (sizeWords == 0) {
+            bytes.clear();
+            return true;
+        }
+        return blockOffset(absoluteRegister, sizeWords, offset) &&
+               ReadAt(File, blockStart + offset, 2 * sizeWords, bytes);
+    };
+    // A share of a text area in characters: size / channels x 2, halves to even.
+    const auto shareChars = [count](qint64 sizeWords) {
+        return static_cast<int>(Numeric::RoundEvenInt(double(sizeWords) / count * 2));
+    };
+
     // The calibration blocks, each read through the word buffer.
     QByteArray bytes;
     if (advancedCalSize_ > kWordBufferWords || fieldCalSize_ > kWordBufferWords)
-        return unreadable();
+        return false;
     if (!blockBytes(advancedCalAddr_, advancedCalSize_, bytes))
-        return unreadable();
+        return false;
     SizeAdvancedCal();
     DecodeAdvancedCal(wordsOf(bytes), 0);
     if (!blockBytes(fieldCalAddr_, fieldCalSize_, bytes))
-        return unreadable();
+        return false;
     SizeFieldCal();
     int fieldStart = 0;
     DecodeFieldCal(wordsOf(bytes), fieldStart);
@@ -418,10 +440,10 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         channelComment_[static_cast<std::size_t>(n)].clear();
     }
     if (!blockBytes(chDescAddr_, chDescSize_, bytes))
-        return unreadable();
+        return false;
     SplitTextArea(bytes, shareChars(chDescSize_), channelDescription_);
     if (!blockBytes(chCommentAddr_, chCommentSize_, bytes))
-        return unreadable();
+        return false;
     SplitTextArea(bytes, shareChars(chCommentSize_), channelComment_);
 
     // Data loggers: user units, shown where the type's chosen unit is a user unit.
@@ -429,7 +451,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         for (int n = 0; n < count; ++n)
             channelUserUnits_[static_cast<std::size_t>(n)].clear();
         if (!blockBytes(chUUnitsAddr_, chUUnitsSize_, bytes))
-            return unreadable();
+            return false;
         SplitTextArea(bytes, shareChars(chUUnitsSize_), channelUserUnits_);
         for (int n = 0; n < count; ++n) {
             const qint32 code = channelCode_[static_cast<std::size_t>(n)];
@@ -438,15 +460,6 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
                 channelUnitsText_[static_cast<std::size_t>(n)] = channelUserUnits_[static_cast<std::size_t>(n)];
         }
     }
-
-    // The session header; the records follow it.
-    QByteArray session;
-    if (!ReadAt(File, blockStart + 2 * qint64(total), kSessionHeaderBytes, session))
-        return unreadable();
-    sessionHeaderString_ = session;
-
-    // The record table sized for the records that follow.
-    SizeReadingArrays();
     return true;
 }
 

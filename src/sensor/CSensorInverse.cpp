@@ -116,6 +116,30 @@ bool monotone(std::initializer_list<double> values)
     return up || down;
 }
 
+// Trial counts across the whole word, and densely around the counts that matter (0, the count
+// where the channel's offset cancels, and the count the record holds now): ascending, each once.
+std::vector<qint64> trialCounts(const Domain& domain, std::initializer_list<qint64> centres)
+{
+    std::vector<qint64> points;
+    const auto add = [&](qint64 c) {
+        if (c >= domain.lo && c <= domain.hi)
+            points.push_back(c);
+    };
+    const qint64 span = domain.hi - domain.lo;
+    for (int i = 0; i <= 64; ++i)
+        add(domain.lo + span * i / 64);
+    for (const qint64 centre : centres) {
+        add(centre);
+        for (int k = 0; k <= 32; ++k) {
+            add(centre + (qint64(1) << k));
+            add(centre - (qint64(1) << k));
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
 }  // namespace
 
 qint32 CSensor::RecordWord(int Position) const
@@ -178,26 +202,9 @@ std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords
         return std::isfinite(v) ? v : kNaN;
     };
 
-    // Trial counts across the whole word, and densely around the counts that matter: 0, the
-    // count where the channel's offset cancels, and the count the record holds now.
-    std::vector<qint64> points;
-    const auto add = [&](qint64 c) {
-        if (c >= domain.lo && c <= domain.hi)
-            points.push_back(c);
-    };
-    const qint64 span = domain.hi - domain.lo;
-    for (int i = 0; i <= 64; ++i)
-        add(domain.lo + span * i / 64);
     const qint64 present = presentCounts(Raw, word, code);
-    for (const qint64 centre : {qint64(0), -qint64(channelOffset_[static_cast<std::size_t>(ch)]), present}) {
-        add(centre);
-        for (int k = 0; k <= 32; ++k) {
-            add(centre + (qint64(1) << k));
-            add(centre - (qint64(1) << k));
-        }
-    }
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
+    const std::vector<qint64> points =
+        trialCounts(domain, {qint64(0), -qint64(channelOffset_[static_cast<std::size_t>(ch)]), present});
 
     struct Trial {
         qint64 counts;

@@ -4,6 +4,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
+#include "platform/widgets/Named.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -48,44 +49,42 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
     setWindowTitle(QStringLiteral("Modbus Communications Options"));
     setFont(look::SansFont(8.25));
 
-    cboFactoryOptions = new QComboBox(this);
-    cboFactoryOptions->setObjectName(QStringLiteral("cboFactoryOptions"));
+    QLabel* packetLabel = buildControls();
+    layOut(packetLabel);
+    load();
+    connectControls();
+    loaded_ = true;
+}
+
+QLabel* frmModbusConfig::buildControls()
+{
+    cboFactoryOptions = widgets::named<QComboBox>(this, "cboFactoryOptions");
     cboFactoryOptions->setEditable(true);
-    sldRetry = new QSlider(Qt::Horizontal, this);
-    sldRetry->setObjectName(QStringLiteral("sldRetry"));
+    sldRetry = widgets::named<QSlider>(this, "sldRetry", Qt::Horizontal);
     sldRetry->setRange(MinRetries, MaxRetries);
     sldRetry->setSingleStep(1);
     sldRetry->setPageStep(1);
     sldRetry->setTickInterval(1);
     sldRetry->setTickPosition(QSlider::TicksBelow);
-    sldTimeout = new QSlider(Qt::Horizontal, this);
-    sldTimeout->setObjectName(QStringLiteral("sldTimeout"));
+    sldTimeout = widgets::named<QSlider>(this, "sldTimeout", Qt::Horizontal);
     sldTimeout->setRange(MinTimeout, MaxTimeout);
     sldTimeout->setSingleStep(20);
     sldTimeout->setPageStep(500);
     sldTimeout->setTickInterval(200);
     sldTimeout->setTickPosition(QSlider::TicksBelow);
-    chkTimeoutX10 = new QCheckBox(QStringLiteral("X 10"), this);
-    chkTimeoutX10->setObjectName(QStringLiteral("chkTimeoutX10"));
-    cboMinSensor = new QComboBox(this);
-    cboMinSensor->setObjectName(QStringLiteral("cboMinSensor"));
-    cboMaxSensor = new QComboBox(this);
-    cboMaxSensor->setObjectName(QStringLiteral("cboMaxSensor"));
-    udMaxCOM = new QSpinBox(this);
-    udMaxCOM->setObjectName(QStringLiteral("udMaxCOM"));
+    chkTimeoutX10 = widgets::named<QCheckBox>(this, "chkTimeoutX10", QStringLiteral("X 10"));
+    cboMinSensor = widgets::named<QComboBox>(this, "cboMinSensor");
+    cboMaxSensor = widgets::named<QComboBox>(this, "cboMaxSensor");
+    udMaxCOM = widgets::named<QSpinBox>(this, "udMaxCOM");
     udMaxCOM->setRange(1, MaxComPorts);
     if (auto* box = udMaxCOM->findChild<QLineEdit*>()) {
         box->setObjectName(QStringLiteral("txtMaxCOM"));
         box->setReadOnly(true);
     }
-    chkSnFWake = new QCheckBox(QStringLiteral("Enable S/F Radio &Wakeup"), this);
-    chkSnFWake->setObjectName(QStringLiteral("chkSnFWake"));
-    chkMappedScan = new QCheckBox(QStringLiteral("&Mapped Network Scan"), this);
-    chkMappedScan->setObjectName(QStringLiteral("chkMappedScan"));
-    chkCellNet = new QCheckBox(QStringLiteral("Is Cellular &Network"), this);
-    chkCellNet->setObjectName(QStringLiteral("chkCellNet"));
-    txtPacketsize = new QLineEdit(this);
-    txtPacketsize->setObjectName(QStringLiteral("txtPacketsize"));
+    chkSnFWake = widgets::named<QCheckBox>(this, "chkSnFWake", QStringLiteral("Enable S/F Radio &Wakeup"));
+    chkMappedScan = widgets::named<QCheckBox>(this, "chkMappedScan", QStringLiteral("&Mapped Network Scan"));
+    chkCellNet = widgets::named<QCheckBox>(this, "chkCellNet", QStringLiteral("Is Cellular &Network"));
+    txtPacketsize = widgets::named<QLineEdit>(this, "txtPacketsize");
     txtPacketsize->setAlignment(Qt::AlignRight);
     txtPacketsize->setToolTip(QStringLiteral("Set max packet size"));
     txtPacketsize->installEventFilter(this);
@@ -94,14 +93,16 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
     const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
     cmdOK = buttons.ok;
     cmdCancel = buttons.cancel;
+    return packetLabel;
+}
 
+void frmModbusConfig::layOut(QLabel* packetLabel)
+{
     auto* layout = new QGridLayout(this);
     layout->addWidget(framed(QStringLiteral("&Factory Suggested Settings"), this, cboFactoryOptions), 0, 0, 1, 2);
     // Each slider shows its value beside it (its tool tip holds it too).
-    lblRetryValue = new QLabel(this);
-    lblRetryValue->setObjectName(QStringLiteral("lblRetryValue"));
-    lblTimeoutValue = new QLabel(this);
-    lblTimeoutValue->setObjectName(QStringLiteral("lblTimeoutValue"));
+    lblRetryValue = widgets::named<QLabel>(this, "lblRetryValue");
+    lblTimeoutValue = widgets::named<QLabel>(this, "lblTimeoutValue");
     for (QLabel* value : {lblRetryValue, lblTimeoutValue}) {
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(TimeoutText(MaxTimeoutX10)) + 4);
@@ -126,8 +127,10 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
     layout->addWidget(cmdOK, 6, 0);
     layout->addWidget(cmdCancel, 6, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
-    // Loading.
+void frmModbusConfig::load()
+{
     maxComAtLoad_ = std::clamp(AppSettings::GetInt16(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), 8), 1, MaxComPorts);
     udMaxCOM->setValue(maxComAtLoad_);
     // A value outside a slider's range (a connection with no retries, say) shows at its end.
@@ -163,7 +166,10 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
                                         file.problems.join(QStringLiteral("\r\n")),
                                     platform::appTitle());
     txtPacketsize->setText(QString::number(giMaxPacket));
+}
 
+void frmModbusConfig::connectControls()
+{
     showSliderValues();
     connect(sldRetry, &QSlider::valueChanged, this, [this](int v) {
         sldRetry->setToolTip(SliderTip(v));
@@ -179,7 +185,6 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
     connect(cboFactoryOptions, &QComboBox::activated, this, &frmModbusConfig::cboFactoryOptions_Click);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    loaded_ = true;
 }
 
 void frmModbusConfig::showSliderValues()

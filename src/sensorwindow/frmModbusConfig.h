@@ -43,6 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps: the controls (returns the packet size's label), their layout,
+    // the values loaded from the settings and the presets file, and the signals.
+    QLabel* buildControls();
+    void layOut(QLabel* packetLabel);
+    void load();
+    void connectControls();
     void fillList(QComboBox* list, int first, int last, const QString& select);
     // The sliders' values in the labels beside them.
     void showSliderValues();

@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/Named.h"
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -81,35 +82,54 @@ frmTestComm::frmTestComm(qint32 address)
     setWindowTitle(QLatin1String(CommTest::Caption) + QString::number(address));
     setSizeGripEnabled(true);
 
-    auto* warning = new QLabel(QStringLiteral("WARNING! Do not run \"Write\" tests on sensors that contain session "
-                                              "data. Data may be erased or corrupted."),
-                               this);
-    warning->setObjectName(QStringLiteral("lblWarning"));
+    // The controls in the order of the tab chain: the warning, the boxes, the bar, the results,
+    // the pages, then the bottom row.
+    QLabel* warning = buildWarning();
+    buildBoxes();
+    QWidget* bar = buildBar();
+    buildResults();
+    QWidget* pages = buildPages();
+    buildBottomPanel();
+    layOut(warning, bar, pages);
+    buildPopupMenu();
+    connectControls();
+
+    // Load: the address, the first test kind, no results yet.
+    txtAddr->setText(QString::number(address));
+    cboTest->setCurrentIndex(0);
+    applyTestKind();  // Run is off: nothing to switch off yet
+    showState();
+}
+
+QLabel* frmTestComm::buildWarning()
+{
+    auto* warning = widgets::named<QLabel>(this, "lblWarning",
+                                           QStringLiteral("WARNING! Do not run \"Write\" tests on sensors that contain "
+                                                          "session data. Data may be erased or corrupted."));
     warning->setWordWrap(true);
     QFont bold = warning->font();
     bold.setBold(true);
     warning->setFont(bold);
     warning->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    return warning;
+}
 
-    cboTest = new QComboBox(this);
-    cboTest->setObjectName(QStringLiteral("cboTest"));
+void frmTestComm::buildBoxes()
+{
+    cboTest = widgets::named<QComboBox>(this, "cboTest");
     cboTest->addItems({QStringLiteral("Read"), QStringLiteral("Write"), QStringLiteral("Blink")});
-    txtAddr = new QLineEdit(this);
-    txtAddr->setObjectName(QStringLiteral("txtAddr"));
+    txtAddr = widgets::named<QLineEdit>(this, "txtAddr");
     txtAddr->setAlignment(Qt::AlignRight);
-    txtTries = new QLineEdit(QStringLiteral("0"), this);
-    txtTries->setObjectName(QStringLiteral("txtTries"));
+    txtTries = widgets::named<QLineEdit>(this, "txtTries", QStringLiteral("0"));
     txtTries->setAlignment(Qt::AlignRight);
-    cboRate = new QComboBox(this);
-    cboRate->setObjectName(QStringLiteral("cboRate"));
+    cboRate = widgets::named<QComboBox>(this, "cboRate");
     cboRate->setEditable(true);
     cboRate->addItems({QStringLiteral("1000"), QStringLiteral("120"), QStringLiteral("60"), QStringLiteral("30"),
                        QStringLiteral("15"), QStringLiteral("6"), QStringLiteral("2"), QStringLiteral("1")});
     cboRate->setEditText(QStringLiteral("1000"));
     lblRate = label(QStringLiteral("Tests/Min:"), this);
     lblRate->setObjectName(QStringLiteral("lblRate"));
-    cboSize = new QComboBox(this);
-    cboSize->setObjectName(QStringLiteral("cboSize"));
+    cboSize = widgets::named<QComboBox>(this, "cboSize");
     cboSize->setEditable(true);
     cboSize->addItems({QStringLiteral("2"), QStringLiteral("16"), QStringLiteral("40"), QStringLiteral("55"),
                        QStringLiteral("128"), QStringLiteral("245"), QLatin1String(CommTest::RampEntry)});
@@ -119,17 +139,18 @@ frmTestComm::frmTestComm(qint32 address)
     for (QComboBox* box : {cboRate, cboSize})
         box->setInsertPolicy(QComboBox::NoInsert);
 
-    chkRun = new QPushButton(QStringLiteral("Run"), this);
-    chkRun->setObjectName(QStringLiteral("chkRun"));
+    chkRun = widgets::named<QPushButton>(this, "chkRun", QStringLiteral("Run"));
     chkRun->setCheckable(true);
     chkRun->setAutoDefault(false);
+}
 
+QWidget* frmTestComm::buildBar()
+{
     // The throughput bar: a green bar, a red bar over its left end, the text over both.
     auto* bar = new QWidget(this);
     bar->setFixedSize(CommTest::BarWidthPixels + 2, kBarHeight + 2);
     for (int i = 0; i < 3; ++i) {
-        auto* l = new QLabel(bar);
-        l->setObjectName(QStringLiteral("lblPercent"));
+        auto* l = widgets::named<QLabel>(bar, "lblPercent");
         look::SetIndex(l, i);
         lblPercent[static_cast<std::size_t>(i)] = l;
     }
@@ -141,24 +162,27 @@ frmTestComm::frmTestComm(qint32 address)
     lblPercent[2]->setGeometry(1, 1, CommTest::BarWidthPixels, kBarHeight);
     lblPercent[2]->setAlignment(Qt::AlignCenter);
     lblPercent[2]->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255); background: transparent;"));
+    return bar;
+}
 
+void frmTestComm::buildResults()
+{
     for (int i = 0; i < 2; ++i) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QStringLiteral("lblResults"));
+        auto* l = widgets::named<QLabel>(this, "lblResults");
         look::SetIndex(l, i);
         lblResults[static_cast<std::size_t>(i)] = l;
     }
+}
 
-    TabStrip1 = new QTabBar(this);
-    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+QWidget* frmTestComm::buildPages()
+{
+    TabStrip1 = widgets::named<QTabBar>(this, "TabStrip1");
     TabStrip1->addTab(QStringLiteral("Errors"));
     TabStrip1->addTab(QStringLiteral("Results"));
-    txtErrors = new QPlainTextEdit(this);
-    txtErrors->setObjectName(QStringLiteral("txtErrors"));
+    txtErrors = widgets::named<QPlainTextEdit>(this, "txtErrors");
     txtErrors->setReadOnly(true);
     txtErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grid = new QTableWidget(1, CommTest::GridColumns, this);
-    grid->setObjectName(QStringLiteral("grid"));
+    grid = widgets::named<QTableWidget>(this, "grid", 1, CommTest::GridColumns);
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setContextMenuPolicy(Qt::NoContextMenu);
@@ -169,20 +193,21 @@ frmTestComm::frmTestComm(qint32 address)
         grid->setHorizontalHeaderItem(c, item);
     }
     grid->hide();
-    auto* pages = new QWidget(this);
+    auto* pages = widgets::named<QWidget>(this, "tabPages");
     auto* pagesLayout = new QVBoxLayout(pages);
     pagesLayout->setContentsMargins(8, 8, 8, 8);
     pagesLayout->addWidget(txtErrors);
     pagesLayout->addWidget(grid);
-    pages->setObjectName(QStringLiteral("tabPages"));
     pages->setAutoFillBackground(false);
+    return pages;
+}
 
+void frmTestComm::buildBottomPanel()
+{
     bottomPanel_ = new QWidget(this);
     auto* idleLabel = new QLabel(QStringLiteral("Bytes recieved while idle:"), bottomPanel_);
-    lblIdle = new QLabel(QStringLiteral("0"), bottomPanel_);
-    lblIdle->setObjectName(QStringLiteral("lblIdle"));
-    cmdCancel = new QPushButton(QStringLiteral("Close"), bottomPanel_);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    lblIdle = widgets::named<QLabel>(bottomPanel_, "lblIdle", QStringLiteral("0"));
+    cmdCancel = widgets::named<QPushButton>(bottomPanel_, "cmdCancel", QStringLiteral("Close"));
     cmdCancel->setAutoDefault(false);
     auto* bottom = new QHBoxLayout(bottomPanel_);
     bottom->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +216,10 @@ frmTestComm::frmTestComm(qint32 address)
     bottom->addStretch(1);
     bottom->addWidget(chkRun);
     bottom->addWidget(cmdCancel);
+}
 
+void frmTestComm::layOut(QLabel* warning, QWidget* bar, QWidget* pages)
+{
     auto* top = new QGridLayout;
     top->addWidget(label(QStringLiteral("Test:"), this), 0, 0);
     top->addWidget(cboTest, 0, 1);
@@ -216,13 +244,15 @@ frmTestComm::frmTestComm(qint32 address)
     layout->addWidget(pages, 1);
     layout->addWidget(bottomPanel_);
     resize(560, 480);
+}
 
+void frmTestComm::buildPopupMenu()
+{
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(CommTest::IdlePeriodMs);
 
-    mnuPopup = new QMenu(this);
-    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    mnuPopup = widgets::named<QMenu>(this, "mnuPopup");
     QAction* clear = mnuPopup->addAction(QStringLiteral("Clear"));
     clear->setObjectName(QStringLiteral("mnuPopupClear"));
     QAction* copy = mnuPopup->addAction(QStringLiteral("Copy"));
@@ -237,7 +267,10 @@ frmTestComm::frmTestComm(qint32 address)
         grid->setCurrentCell(0, grid->currentColumn() < 0 ? 0 : grid->currentColumn());
     });
     connect(run, &QAction::triggered, this, &frmTestComm::ToggleRun);
+}
 
+void frmTestComm::connectControls()
+{
     connect(cboTest, &QComboBox::activated, this, [this](int) { cboTest_Click(); });
     connect(chkRun, &QPushButton::clicked, this, [this](bool on) {
         // The button's state is the run's state; setRun decides.
@@ -253,12 +286,6 @@ frmTestComm::frmTestComm(qint32 address)
         w->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     installEventFilter(this);
-
-    // Load: the address, the first test kind, no results yet.
-    txtAddr->setText(QString::number(address));
-    cboTest->setCurrentIndex(0);
-    applyTestKind();  // Run is off: nothing to switch off yet
-    showState();
 }
 
 frmTestComm::~frmTestComm() { destroying_ = true; }

@@ -51,6 +51,17 @@ private:
     explicit frmTestComm(qint32 address);
     ~frmTestComm() override;
 
+    // The constructor's steps, in the order the controls are made.
+    QLabel* buildWarning();
+    void buildBoxes();
+    QWidget* buildBar();
+    void buildResults();
+    QWidget* buildPages();
+    void buildBottomPanel();
+    void layOut(QLabel* warning, QWidget* bar, QWidget* pages);
+    void buildPopupMenu();
+    void connectControls();
+
     void setRun(bool on);
     // The size box for the sized kinds, and the caution before Write.
     void applyTestKind();

@@ -273,192 +273,275 @@ StatusCode RecordCache::ReadRecordWords(qint64 RegAddr, int Count, RegisterWords
 
 // ---- The writer -----------------------------------------------------------------------------------------
 
-SessionFileWriter::SessionFileWriter(CSensor& sensor, int blockWords) : sensor_(sensor), cache_(sensor, blockWords) {}
+namespace {
 
-Result SessionFileWriter::Write(const Request& request, Progress* progress)
-{
-    const bool loud = request.interactive;
-    Progress quiet;
-    Progress& view = progress && loud ? *progress : quiet;
-    platform::Prompts& prompts = platform::prompts();
-    Result result;
-    qint64 done = 0;
-    bool recordsStarted = false;
-    const auto finish = [&](Result r) {
-        if (loud)
-            statusBar(true, QString::number(recordsStarted ? done : 0) + QStringLiteral(" Records "),
-                      QStringLiteral("Uploaded "));
-        r.records = done;
-        return r;
-    };
-
-    if (loud) {
-        platform::desktop().setPointer(platform::Pointer::Hourglass);
-        AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastUpload"), request.path);
+// One write of a session: the request, the file, the progress bar and the record count, with
+// a step for each part of the file and one for each way the write ends.
+class SessionWrite {
+public:
+    SessionWrite(CSensor& sensor, RecordCache& cache, const Request& request, Progress* progress)
+        : sensor_(sensor),
+          cache_(cache),
+          request_(request),
+          loud_(request.interactive),
+          view_(progress && loud_ ? *progress : quiet_),
+          prompts_(platform::prompts()),
+          file_(request.path)
+    {
     }
 
-    const qint64 address = sensor_.SessionAddress(request.sessionIndex);
-    const int recordSize = sensor_.RecordSize();
-    // The records end at the next session's start, the last session's at the free pointer, and
-    // none beyond the end of the flash: the count, the bar and the reads all stop there.
-    const qint64 end = SessionRecordsEnd(sensor_, request.sessionIndex);
-    qint64 total = SessionRecordsBefore(sensor_, request.sessionIndex);
-    if (loud)
-        total = std::max<qint64>(total, request.earlierCount);
-
-    // A new-layout head is composed before the file is opened: one that cannot be written
-    // leaves no file.
-    QByteArray head;
-    if (!request.append && sensor_.NewInterface()) {
-        const auto composed = ComposeHead(HeadOf(sensor_, request.sessionName, total));
-        if (!composed) {
-            if (loud)
-                prompts.message(HeadTooLongText(), platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
-                                platform::Answer::OK);
-            result.end = End::HeadTooLong;
-            return finish(result);
+    Result Run()
+    {
+        if (loud_) {
+            platform::desktop().setPointer(platform::Pointer::Hourglass);
+            AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastUpload"), request_.path);
         }
-        head = *composed;
+
+        address_ = sensor_.SessionAddress(request_.sessionIndex);
+        recordSize_ = sensor_.RecordSize();
+        // The records end at the next session's start, the last session's at the free pointer, and
+        // none beyond the end of the flash: the count, the bar and the reads all stop there.
+        end_ = SessionRecordsEnd(sensor_, request_.sessionIndex);
+        total_ = SessionRecordsBefore(sensor_, request_.sessionIndex);
+        if (loud_)
+            total_ = std::max<qint64>(total_, request_.earlierCount);
+
+        // A new-layout head is composed before the file is opened: one that cannot be written
+        // leaves no file.
+        QByteArray head;
+        if (!request_.append && sensor_.NewInterface()) {
+            const auto composed = ComposeHead(HeadOf(sensor_, request_.sessionName, total_));
+            if (!composed)
+                return headTooLong();
+            head = *composed;
+        }
+
+        if (!file_.open(request_.append))
+            return fileFailed();
+
+        cache_.Reset();
+        cache_.SetFlashEnd(FlashEnd(sensor_));
+        statusBar(true, QStringLiteral("Uploading Session Data"), QString());
+        startBar();
+        statusBar(loud_, QStringLiteral("Uploading Session Headers "), QString());
+
+        if (!request_.append)
+            if (const auto failed = writeHeaders(head))
+                return *failed;
+        return writeRecords();
     }
 
-    Target file(request.path);
-    const auto fileFailed = [&] {
-        file.drop();
-        if (loud)
-            prompts.message(FileErrorText(request.path, file.error()), platform::Icon::Critical, platform::Buttons::OK,
-                            platform::appTitle(), platform::Answer::OK);
+private:
+    // The status bar's last word and the records in the file, whatever the end.
+    Result finish(Result r)
+    {
+        if (loud_)
+            statusBar(true, QString::number(recordsStarted_ ? done_ : 0) + QStringLiteral(" Records "),
+                      QStringLiteral("Uploaded "));
+        r.records = done_;
+        return r;
+    }
+
+    Result headTooLong()
+    {
+        if (loud_)
+            prompts_.message(HeadTooLongText(), platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                             platform::Answer::OK);
+        Result r;
+        r.end = End::HeadTooLong;
+        return finish(r);
+    }
+
+    Result fileFailed()
+    {
+        file_.drop();
+        if (loud_)
+            prompts_.message(FileErrorText(request_.path, file_.error()), platform::Icon::Critical, platform::Buttons::OK,
+                             platform::appTitle(), platform::Answer::OK);
         Result r;
         r.end = End::FileFailed;
-        r.fileError = file.error();
+        r.fileError = file_.error();
         return finish(r);
-    };
-    if (!file.open(request.append))
-        return fileFailed();
+    }
 
-    cache_.Reset();
-    cache_.SetFlashEnd(FlashEnd(sensor_));
-    statusBar(true, QStringLiteral("Uploading Session Data"), QString());
+    Result headerFailed(StatusCode rc)
+    {
+        if (loud_)
+            STS::ShowStatusError(kHeaderFailure, rc);
+        return readFailed(End::HeaderReadFailed, rc);
+    }
+
+    Result recordFailed(StatusCode rc)
+    {
+        if (loud_)
+            prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\nPartial file saved!"), platform::Icon::Critical,
+                             platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        return readFailed(End::RecordReadFailed, rc);
+    }
+
+    // After a failed read (its message shown): the upload window keeps the partial file, the
+    // batch leaves none.
+    Result readFailed(End end, StatusCode rc)
+    {
+        if (loud_) {
+            if (!file_.keep())
+                return fileFailed();
+        } else {
+            file_.drop();
+        }
+        Result r;
+        r.end = end;
+        r.code = rc;
+        return finish(r);
+    }
+
+    Result cancelled()
+    {
+        prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
+                         platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        if (!file_.keep())
+            return fileFailed();
+        Result r;
+        r.end = End::Cancelled;
+        return finish(r);
+    }
 
     // One step per 50 records and ten more.
-    int barMin = request.append ? roundEven((request.earlierCount + 1) / double(kRecordsPerStep)) : 0;
-    int barMax = roundEven(total / double(kRecordsPerStep)) + kStepsAfterRecords;
-    int bar = barMin;
-    view.Range(barMin, barMax);
-    view.Value(bar);
-    const auto step = [&](int n) {
-        bar += n;
-        view.Value(bar);
-    };
-    statusBar(loud, QStringLiteral("Uploading Session Headers "), QString());
+    void startBar()
+    {
+        barMin_ = request_.append ? roundEven((request_.earlierCount + 1) / double(kRecordsPerStep)) : 0;
+        barMax_ = roundEven(total_ / double(kRecordsPerStep)) + kStepsAfterRecords;
+        bar_ = barMin_;
+        view_.Range(barMin_, barMax_);
+        view_.Value(bar_);
+    }
 
-    if (!request.append) {
-        const auto headerFailed = [&](StatusCode rc) {
-            if (loud) {
-                STS::ShowStatusError(kHeaderFailure, rc);
-                if (!file.keep())
-                    return fileFailed();
-            } else {
-                file.drop();
-            }
-            Result r;
-            r.end = End::HeaderReadFailed;
-            r.code = rc;
-            return finish(r);
-        };
+    void step(int n)
+    {
+        bar_ += n;
+        view_.Value(bar_);
+    }
+
+    // The head (new layout), the configuration block and the session header; nothing when all
+    // three are written.
+    std::optional<Result> writeHeaders(const QByteArray& head)
+    {
         RegisterWords config;
         int configWords = 0;
         StatusCode rc = stsOK;
         if (sensor_.NewInterface()) {
-            if (!file.write(head))
+            if (!file_.write(head))
                 return fileFailed();
             step(kStepHead);
             configWords = std::max<int>(sensor_.TotalConfigSize(), 0);
             config.assign(static_cast<std::size_t>(configWords), 0);
             rc = Modbus::ReadRegisters(sensor_.ModbusAddress(), RM::MemoryMap::Base, configWords, config, kConfigComment);
         } else {
-            barMax = roundEven(total / double(kRecordsPerStep)) + kLegacyStepsAfterRecords;
-            view.Range(barMin, barMax);
+            barMax_ = roundEven(total_ / double(kRecordsPerStep)) + kLegacyStepsAfterRecords;
+            view_.Range(barMin_, barMax_);
             configWords = RM::Legacy::ConfigWords;
             config.assign(static_cast<std::size_t>(configWords), 0);
             rc = Modbus::ReadRegisters(sensor_.ModbusAddress(), RM::Legacy::ConfigBlock, configWords, config, kConfigComment);
         }
         if (rc != stsOK)
             return headerFailed(rc);
-        if (!file.write(words(config, configWords)))
+        if (!file_.write(words(config, configWords)))
             return fileFailed();
         step(sensor_.NewInterface() ? kStepConfig : kStepLegacyConfig);
 
         RegisterWords sessionHeader(RM::Session::HeaderWords, 0);
-        rc = sensor_.ReadFlash(address + RM::Session::HeaderOffset, RM::Session::HeaderWords, sessionHeader, kHeaderComment);
+        rc = sensor_.ReadFlash(address_ + RM::Session::HeaderOffset, RM::Session::HeaderWords, sessionHeader, kHeaderComment);
         if (rc != stsOK)
             return headerFailed(rc);
-        if (!file.write(words(sessionHeader, RM::Session::HeaderWords)))
+        if (!file_.write(words(sessionHeader, RM::Session::HeaderWords)))
             return fileFailed();
         step(kStepSession);
+        return std::nullopt;
     }
 
-    statusBar(loud, QStringLiteral("Uploading Session Data (") + QString::number(total) + QStringLiteral(")  "),
-              QStringLiteral("0"));
-    recordsStarted = true;
-    done = request.append ? request.earlierCount : 0;
-    qint64 at = address + RM::Session::RecordsOffset + qint64(recordSize) * done;
-    RegisterWords record(static_cast<std::size_t>(std::max(recordSize, 2)), 0);
-    const auto countText = [&] { return SessionStart::Grouped(done) + QStringLiteral(" / ") + SessionStart::Grouped(total); };
+    QString countText() const { return SessionStart::Grouped(done_) + QStringLiteral(" / ") + SessionStart::Grouped(total_); }
 
-    // No read starts at or beyond the session's end: erased flash behind the last record is
-    // never taken for records.
-    while (recordSize > 0 && at + recordSize <= end) {
-        const StatusCode rc = cache_.ReadRecordWords(at, recordSize, record);
-        if (rc != stsOK) {
-            if (loud) {
-                prompts.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\nPartial file saved!"), platform::Icon::Critical,
-                                platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-                if (!file.keep())
-                    return fileFailed();
-            } else {
-                file.drop();
-            }
-            result.end = End::RecordReadFailed;
-            result.code = rc;
-            return finish(result);
-        }
-        if ((record[1] & 0xFFFF) == 0)
-            break;
-        if (!file.write(words(record, recordSize)))
-            return fileFailed();
-        at += recordSize;
-        ++done;
+    // The records up to the session's end, then the file is kept.
+    Result writeRecords()
+    {
+        statusBar(loud_, QStringLiteral("Uploading Session Data (") + QString::number(total_) + QStringLiteral(")  "),
+                  QStringLiteral("0"));
+        recordsStarted_ = true;
+        done_ = request_.append ? request_.earlierCount : 0;
+        qint64 at = address_ + RM::Session::RecordsOffset + qint64(recordSize_) * done_;
+        RegisterWords record(static_cast<std::size_t>(std::max(recordSize_, 2)), 0);
 
-        if (!loud)
-            continue;
-        if (view.Cancelled()) {
-            prompts.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
-                            platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-            if (!file.keep())
+        // No read starts at or beyond the session's end: erased flash behind the last record is
+        // never taken for records.
+        while (recordSize_ > 0 && at + recordSize_ <= end_) {
+            const StatusCode rc = cache_.ReadRecordWords(at, recordSize_, record);
+            if (rc != stsOK)
+                return recordFailed(rc);
+            if ((record[1] & 0xFFFF) == 0)
+                break;
+            if (!file_.write(words(record, recordSize_)))
                 return fileFailed();
-            result.end = End::Cancelled;
-            return finish(result);
+            at += recordSize_;
+            ++done_;
+
+            if (!loud_)
+                continue;
+            if (view_.Cancelled())
+                return cancelled();
+            showRecord();
         }
-        statusBar(true, QStringLiteral("-"), QStringLiteral("Record ") + QString::number(done));
-        total = std::max(total, done);
-        view.Count(countText());
-        view.RunEvents();
-        const qint64 whole = done / kRecordsPerStep + kStepsAfterRecords;
-        if (barMax >= whole) {
-            bar = static_cast<int>(whole);
-            view.Value(bar);
+
+        // The session's end is reached: the count says what the session holds and the bar is full.
+        total_ = done_;
+        if (loud_) {
+            view_.Count(countText());
+            view_.Value(barMax_);
+        }
+        if (!file_.keep())
+            return fileFailed();
+        return finish(Result());
+    }
+
+    // The status bar, the counter and the bar after each record of the upload window.
+    void showRecord()
+    {
+        statusBar(true, QStringLiteral("-"), QStringLiteral("Record ") + QString::number(done_));
+        total_ = std::max(total_, done_);
+        view_.Count(countText());
+        view_.RunEvents();
+        const qint64 whole = done_ / kRecordsPerStep + kStepsAfterRecords;
+        if (barMax_ >= whole) {
+            bar_ = static_cast<int>(whole);
+            view_.Value(bar_);
         }
     }
 
-    // The session's end is reached: the count says what the session holds and the bar is full.
-    total = done;
-    if (loud) {
-        view.Count(countText());
-        view.Value(barMax);
-    }
-    if (!file.keep())
-        return fileFailed();
-    return finish(result);
+    CSensor& sensor_;
+    RecordCache& cache_;
+    const Request& request_;
+    const bool loud_;
+    Progress quiet_;
+    Progress& view_;
+    platform::Prompts& prompts_;
+    Target file_;
+    qint64 address_ = 0;
+    int recordSize_ = 0;
+    qint64 end_ = 0;
+    qint64 total_ = 0;
+    qint64 done_ = 0;
+    bool recordsStarted_ = false;
+    int barMin_ = 0;
+    int barMax_ = 0;
+    int bar_ = 0;
+};
+
+}  // namespace
+
+SessionFileWriter::SessionFileWriter(CSensor& sensor, int blockWords) : sensor_(sensor), cache_(sensor, blockWords) {}
+
+Result SessionFileWriter::Write(const Request& request, Progress* progress)
+{
+    return SessionWrite(sensor_, cache_, request, progress).Run();
 }
 
 }  // namespace DataFileWriter

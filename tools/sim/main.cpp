@@ -76,31 +76,66 @@ int usage()
                          "[--error-rate PERCENT] [--idle-noise MS] [--batch-line]\n");
     return 2;
 }
-}  // namespace
 
-int main(int argc, char* argv[])
-{
-    QCoreApplication app(argc, argv);
-    sim::Bus bus;
-    bool any = false;
-    const QStringList args = QCoreApplication::arguments();
+// The command line apart from the instruments, which go onto the bus as they come.
+struct Options {
     QStringList remotes;
     QString modemArg;
     double errorRate = 0;
     int idleNoiseMs = 0;
     bool batchLine = false;
+    bool any = false;  // an instrument, a remote or the batch line was asked for
+};
+
+// One --instrument ADDRESS:MODEL[:SESSIONS:RECORDS] onto the bus; false (its message printed)
+// when it is bad.
+bool addInstrument(sim::Bus& bus, const QString& given)
+{
+    const QStringList parts = given.split(QLatin1Char(':'));
+    bool okAddress = false;
+    bool okModel = false;
+    const int address = parts.value(0).toInt(&okAddress);
+    const int model = parts.value(1).toInt(&okModel);
+    bool okSessions = true;
+    bool okRecords = true;
+    const int sessions = parts.size() == 4 ? parts.value(2).toInt(&okSessions) : 0;
+    const int records = parts.size() == 4 ? parts.value(3).toInt(&okRecords) : 0;
+    if ((parts.size() != 2 && parts.size() != 4) || !okAddress || !okModel || !okSessions || !okRecords ||
+        address < 1 || address > 255 || model < 0 || model > 65535 || sessions < 0 || sessions > 60 ||
+        records < 0 || records > 1000000) {
+        std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(given));
+        return false;
+    }
+    if (model == SensorModel::Halcyne)
+        bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
+    else
+        bus.add(sim::makeServedInstrument(bus, address, model));
+    if (sessions > 0) {
+        auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
+        if (!logger) {
+            std::fprintf(stderr, "quorvex-sim: model %d keeps no sessions\n", model);
+            return false;
+        }
+        sim::logPastSessions(*logger, sessions, records, steadyNowMs(), QDateTime::currentDateTime());
+    }
+    return true;
+}
+
+// Reads the arguments in order; false at the first bad one.
+bool readArguments(const QStringList& args, sim::Bus& bus, Options& options)
+{
     for (int i = 1; i < args.size(); ++i) {
         QString given;
         if (args[i] == QLatin1String("--batch-line")) {
-            batchLine = true;
+            options.batchLine = true;
             continue;
         }
         if (args[i] == QLatin1String("--modem") && i + 1 < args.size()) {
-            modemArg = args[++i];
+            options.modemArg = args[++i];
             continue;
         }
         if (args[i].startsWith(QLatin1String("--modem="))) {
-            modemArg = args[i].mid(8);
+            options.modemArg = args[i].mid(8);
             continue;
         }
         if ((args[i] == QLatin1String("--error-rate") || args[i] == QLatin1String("--idle-noise")) &&
@@ -108,20 +143,20 @@ int main(int argc, char* argv[])
             bool ok = false;
             const double value = args[i + 1].toDouble(&ok);
             if (!ok || value < 0 || (args[i] == QLatin1String("--error-rate") && value > 100))
-                return usage();
+                return false;
             if (args[i] == QLatin1String("--error-rate"))
-                errorRate = value;
+                options.errorRate = value;
             else
-                idleNoiseMs = static_cast<int>(value);
+                options.idleNoiseMs = static_cast<int>(value);
             ++i;
             continue;
         }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
-            remotes << args[++i];
+            options.remotes << args[++i];
             continue;
         }
         if (args[i].startsWith(QLatin1String("--remote="))) {
-            remotes << args[i].mid(9);
+            options.remotes << args[i].mid(9);
             continue;
         }
         if (args[i] == QLatin1String("--instrument") && i + 1 < args.size())
@@ -129,67 +164,51 @@ int main(int argc, char* argv[])
         else if (args[i].startsWith(QLatin1String("--instrument=")))
             given = args[i].mid(13);
         else
-            return usage();
-        const QStringList parts = given.split(QLatin1Char(':'));
-        bool okAddress = false;
-        bool okModel = false;
-        const int address = parts.value(0).toInt(&okAddress);
-        const int model = parts.value(1).toInt(&okModel);
-        bool okSessions = true;
-        bool okRecords = true;
-        const int sessions = parts.size() == 4 ? parts.value(2).toInt(&okSessions) : 0;
-        const int records = parts.size() == 4 ? parts.value(3).toInt(&okRecords) : 0;
-        if ((parts.size() != 2 && parts.size() != 4) || !okAddress || !okModel || !okSessions || !okRecords ||
-            address < 1 || address > 255 || model < 0 || model > 65535 || sessions < 0 || sessions > 60 ||
-            records < 0 || records > 1000000) {
-            std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(given));
-            return usage();
-        }
-        if (model == SensorModel::Halcyne)
-            bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
-        else
-            bus.add(sim::makeServedInstrument(bus, address, model));
-        if (sessions > 0) {
-            auto* logger = dynamic_cast<sim::LoggingInstrument*>(bus.find(address));
-            if (!logger) {
-                std::fprintf(stderr, "quorvex-sim: model %d keeps no sessions\n", model);
-                return usage();
-            }
-            sim::logPastSessions(*logger, sessions, records, steadyNowMs(), QDateTime::currentDateTime());
-        }
-        any = true;
+            return false;
+        if (!addInstrument(bus, given))
+            return false;
+        options.any = true;
     }
-    for (const QString& given : remotes) {
-        auto* host = dynamic_cast<sim::RadioHost*>(bus.find(1));
-        const QStringList parts = given.split(QLatin1Char(':'));
-        bool okAddress = false;
-        bool okModel = false;
-        bool okVia = true;
-        const int address = parts.value(0).toInt(&okAddress);
-        const int model = parts.value(1).toInt(&okModel);
-        const int via = parts.size() == 3 ? parts.value(2).toInt(&okVia) : 0;
-        if (!host) {
-            std::fprintf(stderr, "quorvex-sim: a remote needs the radio host at address 1 (--instrument 1:8)\n");
-            return usage();
-        }
-        if ((parts.size() != 2 && parts.size() != 3) || !okAddress || !okModel || !okVia || address < 2 ||
-            address > 255 || model < 0 || model > 65535 || via < 0 || via > 255 || bus.find(address)) {
-            std::fprintf(stderr, "quorvex-sim: bad remote '%s'\n", qPrintable(given));
-            return usage();
-        }
-        host->addRemote(sim::makeInstrument(address, model));
-        if (!host->appendRoute({address, via > 0 ? via : address})) {
-            std::fprintf(stderr, "quorvex-sim: the route table is full\n");
-            return usage();
-        }
-        any = true;
+    return true;
+}
+
+// One --remote ADDRESS:MODEL[:VIA] behind the radio host at address 1; false (its message
+// printed) when it is bad or has no host.
+bool addRemote(sim::Bus& bus, const QString& given)
+{
+    auto* host = dynamic_cast<sim::RadioHost*>(bus.find(1));
+    const QStringList parts = given.split(QLatin1Char(':'));
+    bool okAddress = false;
+    bool okModel = false;
+    bool okVia = true;
+    const int address = parts.value(0).toInt(&okAddress);
+    const int model = parts.value(1).toInt(&okModel);
+    const int via = parts.size() == 3 ? parts.value(2).toInt(&okVia) : 0;
+    if (!host) {
+        std::fprintf(stderr, "quorvex-sim: a remote needs the radio host at address 1 (--instrument 1:8)\n");
+        return false;
     }
+    if ((parts.size() != 2 && parts.size() != 3) || !okAddress || !okModel || !okVia || address < 2 ||
+        address > 255 || model < 0 || model > 65535 || via < 0 || via > 255 || bus.find(address)) {
+        std::fprintf(stderr, "quorvex-sim: bad remote '%s'\n", qPrintable(given));
+        return false;
+    }
+    host->addRemote(sim::makeInstrument(address, model));
+    if (!host->appendRoute({address, via > 0 ? via : address})) {
+        std::fprintf(stderr, "quorvex-sim: the route table is full\n");
+        return false;
+    }
+    return true;
+}
+
+// The batch line or the demo's instruments when asked for or when nothing else was, then every
+// instrument's clock and readings set going.
+void startInstruments(sim::Bus& bus, const Options& options)
+{
     std::vector<sim::LoggingInstrument*> line;
-    if (batchLine) {
+    if (options.batchLine)
         line = sim::addBatchLine(bus, QDateTime::currentDateTime());
-        any = true;
-    }
-    if (!any)
+    if (!options.any && !options.batchLine)
         sim::addDemoInstruments(bus, steadyNowMs(), QDateTime::currentDateTime());
     liven(bus);
     for (sim::LoggingInstrument* logger : line)
@@ -197,18 +216,11 @@ int main(int argc, char* argv[])
                         static_cast<std::uint32_t>(logger->address()));
     // Every logger on the line logs the sessions the program starts as time goes by.
     sim::logOnClocks(bus);
+}
 
-    std::unique_ptr<sim::Modem> modem;
-    if (!modemArg.isEmpty()) {
-        const auto script = sim::ParseModemScript(modemArg);
-        if (!script) {
-            std::fprintf(stderr, "quorvex-sim: bad modem '%s'\n", qPrintable(modemArg));
-            return usage();
-        }
-        modem = std::make_unique<sim::Modem>(bus, *script);
-    }
-    sim::setErrorRate(bus, errorRate);
-
+// Opens the pseudo-terminals (the modem's too), prints their paths and serves until stopped.
+int serve(sim::Bus& bus, sim::Modem* modem, int idleNoiseMs)
+{
     sim::PtyServer server(bus);
     server.setIdleNoise(idleNoiseMs, QByteArray("\x55\xAA\x55", 3));
     QString error;
@@ -233,4 +245,32 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     server.serve(gStop);
     return 0;
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    sim::Bus bus;
+    Options options;
+    if (!readArguments(QCoreApplication::arguments(), bus, options))
+        return usage();
+    for (const QString& given : options.remotes) {
+        if (!addRemote(bus, given))
+            return usage();
+        options.any = true;
+    }
+    startInstruments(bus, options);
+
+    std::unique_ptr<sim::Modem> modem;
+    if (!options.modemArg.isEmpty()) {
+        const auto script = sim::ParseModemScript(options.modemArg);
+        if (!script) {
+            std::fprintf(stderr, "quorvex-sim: bad modem '%s'\n", qPrintable(options.modemArg));
+            return usage();
+        }
+        modem = std::make_unique<sim::Modem>(bus, *script);
+    }
+    sim::setErrorRate(bus, options.errorRate);
+    return serve(bus, modem.get(), options.idleNoiseMs);
 }
