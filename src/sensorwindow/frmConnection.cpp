@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -13,7 +13,6 @@
 #include "settings/FirmwareImage.h"
 #include "shell/Services.h"
 
-#include <QFile>
 #include <QDir>
 
 #include <algorithm>
