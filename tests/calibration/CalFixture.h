@@ -15,6 +15,7 @@
 #include "Flash.h"
 #include "ModalDialogs.h"
 #include "ReadingScript.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +69,7 @@ protected:
     // The shipped help texts beside the program.
     void placeHelpFiles()
     {
-        const QDir data(QStringLiteral(QUORVEX_DATA_DIR));
+        const QDir data(testpaths::DataDir());
         for (const QString& name : data.entryList({QStringLiteral("FieldCal_*.html")})) {
             QFile file(data.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);

@@ -2,6 +2,7 @@
 // quorvex-sim program, and against an independent Modbus implementation (libmodbus's RTU server)
 // so that nothing of ours is on the other side.
 
+#include "TestPaths.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -56,7 +57,7 @@ struct RealLine {
 TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
 {
     QProcess simulator;
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {QStringLiteral("--instrument"), QStringLiteral("4:10")});
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("4:10")});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     ASSERT_TRUE(simulator.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();

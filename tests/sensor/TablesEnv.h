@@ -3,6 +3,7 @@
 // A headless world for the reference tables: the program folder and the settings file of a
 // SimEnv, with helpers to place table files in that folder.
 
+#include "TestPaths.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ public:
     void useShippedTables() const
     {
         for (const char* name : {"units.inf", "sensorelements.inf", "sensorrange.inf"}) {
-            QFile file(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QLatin1String(name)));
+            QFile file(QDir(testpaths::DataDir()).filePath(QLatin1String(name)));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
             write(QLatin1String(name), file.readAll());
         }

@@ -1,6 +1,7 @@
 // The scan's read of instruments of the quorvex-sim program, through QSerialPort on a
 // pseudo-terminal: the program's model profiles as a person trying the program meets them.
 
+#include "TestPaths.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -22,7 +23,7 @@ namespace {
 TEST(SensorOnRealLine, ScansTheSimulatorProgramsProfiles)
 {
     QProcess simulator;
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {QStringLiteral("--instrument"), QStringLiteral("9:5"),
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("9:5"),
                                                        QStringLiteral("--instrument"), QStringLiteral("2:1"),
                                                        QStringLiteral("--instrument"), QStringLiteral("1:8")});
     ASSERT_TRUE(simulator.waitForStarted(5000));
@@ -65,7 +66,7 @@ TEST(SensorOnRealLine, TheDemoBusLooksAlive)
 {
     // The simulator program without arguments: the demo bus of the run script.
     QProcess simulator;
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {});
+    simulator.start(testpaths::Simulator(), {});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     ASSERT_TRUE(simulator.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();

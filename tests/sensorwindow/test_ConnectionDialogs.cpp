@@ -2,6 +2,7 @@
 // options, the port speed, the scan range and the sensor address, each through what the user
 // sees and what lands in the files, the settings and on the wire.
 
+#include "TestPaths.h"
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
@@ -261,7 +262,7 @@ TEST_F(DialogTest, TheEditorChecksABoxWhenTheUserLeavesIt)
 
 TEST_F(DialogTest, TheModemInitButtonShowsTheShippedPage)
 {
-    QFile shipped(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QStringLiteral("modem_init.htm")));
+    QFile shipped(QDir(testpaths::DataDir()).filePath(QStringLiteral("modem_init.htm")));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     env.writeProgramFile(QStringLiteral("modem_init.htm"), shipped.readAll());
     frmConnection dialog(main.get());

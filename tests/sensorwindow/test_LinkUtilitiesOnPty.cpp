@@ -3,6 +3,7 @@
 // the line settings the utilities open their own port with. The in-process line keeps stray input
 // for the next read; a real port drops it as it comes, which only a real port can show.
 
+#include "TestPaths.h"
 #include "QuietModemView.h"
 #include "WindowFixture.h"
 
@@ -45,7 +46,7 @@ TEST(CommTestOnPty, CountsTheStrayBytesOfAChattyLine)
 {
     // Three stray bytes every 40 ms while no request comes in.
     QProcess simulator;
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {QStringLiteral("--instrument"), QStringLiteral("7:5"),
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("7:5"),
                                                        QStringLiteral("--idle-noise"), QStringLiteral("40")});
     ASSERT_TRUE(simulator.waitForStarted(kStartMs));
     QString path;

@@ -1,6 +1,7 @@
 // A dial-out through the quorvex-sim program's modem on a pseudo-terminal, then a scan through
 // the connected modem: the real QSerialPort path with RTS handshaking and the modem's speed.
 
+#include "TestPaths.h"
 #include "QuietModemView.h"
 #include "ScanFixture.h"
 
@@ -39,7 +40,7 @@ TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
 {
     QProcess simulator;
     // The answer comes 0.6 s (twelve of the dialogue's seconds) after the dial.
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH),
+    simulator.start(testpaths::Simulator(),
                     {QStringLiteral("--instrument"), QStringLiteral("1:3"), QStringLiteral("--instrument"),
                      QStringLiteral("3:6"), QStringLiteral("--modem"), QStringLiteral("connect:0.6")});
     ASSERT_TRUE(simulator.waitForStarted(5000));

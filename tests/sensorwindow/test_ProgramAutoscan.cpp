@@ -2,6 +2,8 @@
 // program's pseudo-terminal: the instruments of quorvex-sim appear in the Sensor window's tree.
 // The program writes its tree after every scan to the file named by QUORVEX_TREE_DUMP.
 
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +16,7 @@
 TEST(ProgramAutoscan, TheSimulatorsInstrumentsAppearInTheTree)
 {
     QProcess simulator;
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {});
+    simulator.start(testpaths::Simulator(), {});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     ASSERT_TRUE(simulator.waitForReadyRead(5000));
     const QString pty = QString::fromLocal8Bit(simulator.readLine()).trimmed();
@@ -46,7 +48,7 @@ TEST(ProgramAutoscan, TheSimulatorsInstrumentsAppearInTheTree)
     environment.insert(QStringLiteral("QUORVEX_TREE_DUMP"), dump);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QUORVEX_PROGRAM_PATH), {QStringLiteral("-TEST")});
+    program.start(testpaths::Program(), {QStringLiteral("-TEST")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     QElapsedTimer waited;

@@ -2,6 +2,7 @@
 // build places beside the program, and the firmware download into a demo instrument that takes
 // it through its boot loader, over the real serial port of a pseudo-terminal.
 
+#include "TestPaths.h"
 #include "FirmwareFixture.h"
 
 #include "link/Globals.h"
@@ -20,7 +21,7 @@ namespace {
 
 QString sampleImagePath()
 {
-    return QFileInfo(QStringLiteral(QUORVEX_PROGRAM_PATH)).dir().filePath(QStringLiteral("SampleFirmware.hex"));
+    return QFileInfo(testpaths::Program()).dir().filePath(QStringLiteral("SampleFirmware.hex"));
 }
 
 TEST(FirmwareDemo, TheSampleImageIsAWholeHexFile)
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(FirmwareDemoOnPty, TheDemosBootLoaderTakesTheSampleImage)
 {
-    simulator.start(QStringLiteral(QUORVEX_SIM_PATH), {});
+    simulator.start(testpaths::Simulator(), {});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     QString path;
     QElapsedTimer waited;

@@ -4,6 +4,7 @@
 // Display window, no Sensor window, and helpers to write settings and program files and to
 // start the main window.
 
+#include "TestPaths.h"
 #include "TestEnv.h"
 
 #include "shell/Main.h"
@@ -47,7 +48,7 @@ public:
         services::setDataWindow(&data);
         // The reference tables the start-up reads, as shipped.
         for (const char* name : {"units.inf", "sensorelements.inf", "sensorrange.inf"}) {
-            QFile shipped(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QLatin1String(name)));
+            QFile shipped(QDir(testpaths::DataDir()).filePath(QLatin1String(name)));
             shipped.open(QIODevice::ReadOnly);
             writeProgramFile(QLatin1String(name), shipped.readAll());
         }

@@ -2,6 +2,7 @@
 // guard refuses a second guarded command with a beep while the unguarded ones still run, and the
 // option, help, factory, display-unit and firmware commands.
 
+#include "TestPaths.h"
 #include "ShellServices.h"
 
 #include "Profiles.h"
@@ -445,7 +446,7 @@ TEST(Commands, HelpManualWebPageAndHiddenCommands)
 
 TEST(Commands, TheUserGuideShipsBesideTheProgram)
 {
-    QFile guide(QDir(QStringLiteral(QUORVEX_DATA_DIR)).filePath(QStringLiteral("QuorvexUG.pdf")));
+    QFile guide(QDir(testpaths::DataDir()).filePath(QStringLiteral("QuorvexUG.pdf")));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QByteArray pdf = guide.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF-"));

@@ -9,6 +9,7 @@
 // - a subsystem's windows (frm*.h) are included only in their own folder and in app; the others
 //   reach them through the services.
 
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ bool isWindowHeader(const std::string& path)
 std::vector<Include> includesUnderSrc()
 {
     static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    const fs::path src = fs::path(QUORVEX_SOURCE_DIR) / "src";
+    const fs::path src = fs::path(testpaths::SourceDir().toStdString()) / "src";
     std::vector<Include> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
         const std::string ext = entry.path().extension().string();

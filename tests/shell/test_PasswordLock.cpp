@@ -2,6 +2,7 @@
 // password from the settings, Cancel locking again, test mode, the locked commands of the main
 // window, and the firmware download's warnings around the lock.
 
+#include "TestPaths.h"
 #include "ShellServices.h"
 
 #include "Profiles.h"
@@ -116,7 +117,7 @@ TEST(PasswordLock, VerifyModeWithTheDefaultPassword)
 TEST(PasswordLock, ThePasswordTheReadmeGivesForTheDemoOpensTheLock)
 {
     // The tour names the password of a demo without a stored one: "... the program's default, "x"".
-    QFile readme(QStringLiteral(QUORVEX_SOURCE_DIR "/README.md"));
+    QFile readme(testpaths::SourceDir() + QStringLiteral("/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll()).simplified();
     const QRegularExpression named(QStringLiteral("password first\\. Until it is changed it is the program's default, \"([^\"]+)\""));

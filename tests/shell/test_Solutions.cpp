@@ -1,5 +1,6 @@
 // The solutions table read from "solutions.inf".
 
+#include "TestPaths.h"
 #include "ShellEnv.h"
 
 #include "shell/ShellGlobals.h"
@@ -53,7 +54,7 @@ TEST(Solutions, HeaderOnlyOrMissingGivesAnEmptyTable)
 
 TEST(Solutions, TheShippedTableOffersPhBuffers)
 {
-    const SolutionTable table = Solutions::ReadFile(QStringLiteral(QUORVEX_DATA_DIR "/solutions.inf"));
+    const SolutionTable table = Solutions::ReadFile(testpaths::DataDir() + QStringLiteral("/solutions.inf"));
     EXPECT_EQ(table.kinds(), QStringList{"PH"});
     EXPECT_GE(table.count(QStringLiteral("PH")), 3);
     for (int n = 1; n <= table.count(QStringLiteral("PH")); ++n) {
