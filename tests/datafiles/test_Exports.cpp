@@ -15,6 +15,7 @@
 
 #include "FileSizeLimit.h"
 #include "ParamCodes.h"
+#include "TimeBound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -232,8 +233,9 @@ TEST(FileWrites, ARefusedWriteIsToldInTheSystemsWords)
     QTemporaryDir dir;
     const QByteArray bytes(20000, 'x');
     QString error;
-    // A full disk.
-    QFile full(QStringLiteral("/dev/full"));
+    // A full disk: a full device of the test's own (the system's when not run as the superuser).
+    const QString ownFull = dir.filePath(QStringLiteral("full"));
+    QFile full(testsupport::MakeFullDevice(ownFull) ? ownFull : QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     EXPECT_FALSE(platform::WriteAll(full, bytes, error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
