@@ -66,6 +66,8 @@ public:
     bool open(bool append)
     {
         append_ = append;
+        if (const QString refusal = platform::WriteTargetRefusal(path_); !refusal.isEmpty())
+            return fail(refusal);
         if (append) {
             auto file = std::make_unique<QFile>(path_);
             // Unbuffered: a failed write is seen at the record that failed.

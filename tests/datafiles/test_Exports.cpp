@@ -579,6 +579,29 @@ TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
     }
 }
 
+TEST_F(Export, NeitherExportWritesOverAPipeOrThroughALinkToOne)
+{
+    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("pipe.tvd"), ramp(3, {2000, 3000})));
+    build(*s);
+    const QString pipe = path(QStringLiteral("pipe"));
+    ASSERT_TRUE(testsupport::MakeFifo(pipe));
+    const QString link = path(QStringLiteral("link.xlsx"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QStringList before = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& target : {pipe, link}) {
+        for (const bool workbook : {false, true}) {
+            SCOPED_TRACE(target.toStdString() + (workbook ? " workbook" : " csv"));
+            testsupport::TimeBound bound(std::chrono::seconds(30), "Exporting into a pipe");
+            QString error;
+            EXPECT_FALSE(workbook ? datafiles::WriteWorkbook(table, target, error) : datafiles::WriteCsv(table, target, error));
+            EXPECT_EQ(error, target == pipe ? QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)
+                                            : QStringLiteral("\"%1\" leads to a pipe (%2), not to a regular file: nothing was "
+                                                             "written to it.").arg(link, pipe));
+            EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        }
+    }
+}
+
 TEST_F(Export, WrittenFilesGetTheModeOfANewFileAndAReplacedOneKeepsItsOwn)
 {
     auto s = read(dataFile(SensorModel::KP44, QStringLiteral("mode.tvd"), ramp(3, {2000, 3000})));
