@@ -11,6 +11,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -673,6 +674,13 @@ void frmDebugMath::mnuPrint_Click()
     if (!platform::printDialog().choose(printer, QStringLiteral("Print Channel Math")))
         return;
     update();
+    // A printout into a file replaces the chosen file only when it is complete.
+    platform::PrintOutput output(printer);
+    QString error;
+    if (!output.open(error)) {
+        platform::prompts().warning(error, platform::appTitle());
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return;
@@ -727,5 +735,6 @@ void frmDebugMath::mnuPrint_Click()
         for (int c = 0; c <= model_.columns; ++c)
             painter.drawLine(QPointF(px(c * w), px(1368)), QPointF(px(c * w), px(y - 72)));
     }
-    painter.end();
+    if (painter.end() && !output.commit(error))
+        platform::prompts().warning(error, platform::appTitle());
 }

@@ -1,12 +1,14 @@
 #include "link/Globals.h"
 
 #include "link/Connections.h"
+#include "link/Modbus.h"
 #include "link/Utils.h"
 
 namespace LinkState {
 
 void Reset()
 {
+    Modbus::ForgetLineLossTold();
     giRetries = LinkDefaults::Retries;
     giTimeout = LinkDefaults::TimeoutMs;
     giMinAddress = LinkDefaults::MinAddress;

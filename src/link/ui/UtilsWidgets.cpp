@@ -6,6 +6,7 @@
 #include "link/Utils.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -377,6 +378,13 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
     if (!platform::printDialog().choose(printer, dialogTitle))
         return;
     const QPixmap image = window.grab();
+    // A printout into a file replaces the chosen file only when it is complete.
+    platform::PrintOutput output(printer);
+    QString error;
+    if (!output.open(error)) {
+        platform::prompts().warning(error, platform::appTitle());
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return;
@@ -388,7 +396,8 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
         scale = std::min(scale, double(page.height()) / image.height());
     painter.scale(scale, scale);
     painter.drawPixmap(0, 0, image);
-    painter.end();
+    if (painter.end() && !output.commit(error))
+        platform::prompts().warning(error, platform::appTitle());
 }
 
 }  // namespace Utils
