@@ -33,6 +33,7 @@ void Reset()
     glLastQueryTime = 0;
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
+    glRadioReach.fill(0);
     gbHasSwitches = false;
     gbSwitchControllerSelected = false;
     gbLogToWindow = false;
