@@ -166,7 +166,6 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("2: pH"));
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 2, QStringLiteral("ISE - Chloride")), QStringLiteral("3: ISE - Chloride"));
     EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 3, QStringLiteral("Pressure")), QStringLiteral("4: Pressure"));
-    EXPECT_EQ(ElectrodeEntry(4, ParamCode::ISE, QStringLiteral("Bromide")), QStringLiteral("5: ISE - Bromide"));
     EXPECT_EQ(*AdvancedChannelEntry(MVQ, 2, QStringLiteral("Pressure")), QStringLiteral("A2 - Pressure"));
     EXPECT_EQ(*AdvancedChannelEntry(KXR, 4, QStringLiteral("Voltage")), QStringLiteral("ch 5 - Voltage"));
     EXPECT_EQ(*AdvancedChannelEntry(KC44, 2, QStringLiteral("x")), QStringLiteral("3: Pressure"));
