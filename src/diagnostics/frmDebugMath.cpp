@@ -558,6 +558,11 @@ void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, Regis
         QLineEdit* box = txtForce_[std::size_t(k)];
         if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue) {
             box->setToolTip(QStringLiteral("No counts give this value: not forced"));
+        } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NotNumber) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, kWarningColour);
+            box->setPalette(p);
+            box->setToolTip(QStringLiteral("Not a number: not forced"));
         } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::Nearest) {
             QPalette p = palette();
             p.setColor(QPalette::Base, kWarningColour);

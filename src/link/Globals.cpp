@@ -35,6 +35,7 @@ void Reset()
     glLastQueryTime = 0;
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
+    glRadioReach.fill(0);
     gbHasSwitches = false;
     gbSwitchControllerSelected = false;
     gbLogToWindow = false;

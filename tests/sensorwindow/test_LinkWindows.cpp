@@ -21,7 +21,9 @@
 #include "sensorwindow/frmTestComm.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -163,6 +165,12 @@ TEST_F(LinkWindowTest, CommTestRunsOnF5FromEveryBoxAndRunTurnsIntoStop)
             EXPECT_TRUE(run->isChecked());
             EXPECT_EQ(run->text(), QStringLiteral("Stop"));
             EXPECT_EQ(timer->interval(), 60);
+            // Ctrl+C copies the grid wherever the focus is, the test list locked by the run
+            // included.
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), w->tester().GridText());
+            EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
             // F5 again, wherever the focus went, stops the run.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
             EXPECT_FALSE(w->tester().running());

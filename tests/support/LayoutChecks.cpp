@@ -1,11 +1,15 @@
 #include "LayoutChecks.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -13,6 +17,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -154,6 +159,88 @@ QStringList clippedTextsWhenShown(QWidget* window)
     window->show();
     QCoreApplication::processEvents();
     return clippedTexts(window);
+}
+
+namespace {
+
+// Where a control draws its text, in Root's coordinates; empty for a control with no text.
+// Boxes, lists and up-downs count whole.
+QRect drawnRect(QWidget* w, QWidget* root)
+{
+    QRect local;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text().isEmpty())
+            return {};
+        const QFontMetrics fm = label->fontMetrics();
+        const QRect r = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QString text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
+        local = fm.boundingRect(r, flags, text).intersected(r);
+    } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        if (box->text().isEmpty())
+            return {};
+        local = QRect(0, 0, std::min(box->sizeHint().width(), box->width()), box->height());
+    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        if (radio->text().isEmpty())
+            return {};
+        local = QRect(0, 0, std::min(radio->sizeHint().width(), radio->width()), radio->height());
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->text().isEmpty())
+            return {};
+        local = button->rect();
+    } else {
+        return {};
+    }
+    return QRect(w->mapTo(root, local.topLeft()), local.size());
+}
+
+bool isField(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+        || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+}
+
+QString shownText(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    return {};
+}
+
+}  // namespace
+
+QStringList overlappingTexts(QWidget* root)
+{
+    QStringList found;
+    QList<QWidget*> shown;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0)
+            shown << w;
+    for (QWidget* a : shown) {
+        const QRect text = drawnRect(a, root);
+        if (text.isEmpty())
+            continue;
+        for (QWidget* b : shown) {
+            if (a == b || a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            QRect other = drawnRect(b, root);
+            if (other.isEmpty() && isField(b))
+                other = QRect(b->mapTo(root, QPoint(0, 0)), b->size());
+            // Each pair of texts once.
+            if (other.isEmpty() || (!drawnRect(b, root).isEmpty() && b < a))
+                continue;
+            if (text.intersects(other))
+                found << QStringLiteral("%1 '%2' overlaps %3 '%4'")
+                             .arg(a->objectName(), shownText(a), b->objectName(), shownText(b));
+        }
+    }
+    return found;
 }
 
 }  // namespace testsupport

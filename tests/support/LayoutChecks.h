@@ -22,4 +22,10 @@ QStringList clippedTexts(QWidget* root);
 // The same for a window as the user gets it: shown (not modally), its layouts settled.
 QStringList clippedTextsWhenShown(QWidget* window);
 
+// The texts under root that another control covers or that cover one, each as
+// "name 'text' overlaps other 'its text'": the drawn text of a label, check box, radio button or
+// push button against another such text or against a box, list or up-down. A control and one
+// inside it do not count. Only controls visible within root are looked at.
+QStringList overlappingTexts(QWidget* root);
+
 }  // namespace testsupport

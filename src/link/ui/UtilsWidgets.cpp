@@ -34,7 +34,7 @@ namespace Utils {
 namespace {
 
 // Keeps a locked combo box from changing its choice: swallows the mouse, the wheel and the keys
-// (except those that move the focus on, and the function keys, which are the window's commands;
+// (except those that move the focus on, and the window's commands: the function keys and Copy;
 // F4 opens the list) while the box's Locked property is set.
 class ComboLock : public QObject {
 public:
@@ -53,8 +53,11 @@ protected:
         case QEvent::Wheel:
             return true;
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
             if (key >= Qt::Key_F1 && key <= Qt::Key_F35 && key != Qt::Key_F4)
+                return false;
+            if (press->matches(QKeySequence::Copy))
                 return false;
             return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape;
         }
