@@ -16,6 +16,8 @@
 #include "sensor/CSensor.h"
 #include "shell/ui/Look.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
@@ -144,8 +146,15 @@ void frmData::Export(const QString& fileName, int filterIndex)
     const platform::Answer open = platform::prompts().message(QStringLiteral("Export Complete.\r\nOpen in Excel?"),
                                                               platform::Icon::Question, platform::Buttons::YesNo,
                                                               QStringLiteral("Export File"), platform::Answer::No);
-    if (open == platform::Answer::Yes)
-        platform::desktop().openDocument(target);
+    // A system without a program for the file says so rather than doing nothing.
+    if (open == platform::Answer::Yes && !platform::desktop().openDocument(target))
+        platform::prompts().message(
+            (workbook ? QStringLiteral("The workbook could not be opened: no program for opening workbooks is set up "
+                                       "on this computer.")
+                      : QStringLiteral("The export could not be opened: no program for opening CSV files is set up on "
+                                       "this computer.")) +
+                QStringLiteral("\r\n\r\nThe file is %1.").arg(QDir::toNativeSeparators(target)),
+            platform::Icon::Warning, platform::Buttons::OK, kExportTitle, platform::Answer::OK);
 }
 
 // ---- Printing -------------------------------------------------------------------------------------------------

@@ -244,6 +244,8 @@ private:
     void writeSwitch(int value);
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
+    // The instrument's session list was read: its nodes, and its panels and menus with them.
+    void mSensor_SessionsChanged();
 
     // The layout's measures in twips at the window's font (frmSensor.cpp): the design measures,
     // grown where the font's texts or the panels' rows need more room.

@@ -244,6 +244,16 @@ void frmSensor::mSensor_StatusUpdated()
         DisplayStatus();
 }
 
+void frmSensor::mSensor_SessionsChanged()
+{
+    SessionsChanged();
+    // A full read raises its status before the sessions are read: the panels and the menus
+    // (Download Firmware is closed while sessions are held) would otherwise keep the half-read
+    // state of a refresh another window asked for.
+    if (!busy_)
+        DisplayStatus();
+}
+
 void frmSensor::mSensor_DescriptionChanged()
 {
     const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description();

@@ -54,6 +54,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
 
 Main::~Main()
 {
+    forgetChildren();
     frmSplash::Unload();
     if (&services::mainWindow() == static_cast<services::MainWindow*>(this))
         services::setMainWindow(nullptr);

@@ -285,6 +285,8 @@ void Main::buildMenus()
             auto* m = new QMenu(QString::fromUtf8(row.caption), parentMenu ? static_cast<QWidget*>(parentMenu)
                                                                             : static_cast<QWidget*>(this));
             m->setObjectName(objectName);
+            // Only the tips the menu rules set show (why a command is closed).
+            m->setToolTipsVisible(true);
             if (parentName.isEmpty())
                 menuBar()->addMenu(m);
             else if (parentMenu)
@@ -484,6 +486,11 @@ void Main::applyMenuState(const MenuRules::MenuState& state)
     for (auto it = state.toolTips.cbegin(); it != state.toolTips.cend(); ++it)
         if (QAction* action = button(it.key()))
             action->setToolTip(it.value());
+    for (auto it = state.itemTips.cbegin(); it != state.itemTips.cend(); ++it)
+        if (QAction* action = item(it.key())) {
+            action->setToolTip(it.value());
+            action->setStatusTip(it.value());
+        }
 }
 
 void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gbFactoryMode)); }

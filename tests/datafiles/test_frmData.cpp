@@ -240,6 +240,38 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
 }
 
+TEST_F(DataWindow, OpeningTheExportSaysSoWhenNoProgramOpensIt)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    env.desktop.launches = false;
+    struct Case {
+        int filter;
+        const char* given;
+        const char* written;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "site", "site.csv", "The export could not be opened: no program for opening CSV files is set up on this computer."},
+        {2, "site.xlsx", "site.xlsx", "The workbook could not be opened: no program for opening workbooks is set up on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({path(QLatin1String(c.given))}, c.filter);
+        env.prompts.answer(platform::Answer::Yes);
+        window().mnuFileExport();
+        const QString written = path(QLatin1String(c.written));
+        EXPECT_EQ(env.desktop.opened.constLast(), written);
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Export Complete.\r\nOpen in Excel?"),
+                                        QLatin1String(c.text) + QStringLiteral("\r\n\r\nThe file is ") +
+                                            QDir::toNativeSeparators(written) + QLatin1Char('.')}));
+        ASSERT_EQ(env.prompts.shown.size(), 2u);
+        EXPECT_EQ(env.prompts.shown[1].icon, platform::Icon::Warning);
+        EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Quorvex - File Export"));
+    }
+}
+
 using PdfDialog = testsupport::PdfPrintDialog;
 using testsupport::PdfText;
 
