@@ -4,10 +4,15 @@
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 frmMonitor* gWindow = nullptr;
@@ -37,12 +42,6 @@ void frmMonitor::Display(CSensor* Sensor)
     frmMonitor* w = gWindow;
     w->follow(Sensor);
 
-    int width = 0;
-    for (int c = 0; c < 3; ++c) {
-        w->grid->setColumnWidth(c, look::Px(kColumnTwips[c]));
-        width += kColumnTwips[c];
-    }
-    w->resize(look::Px(width + kBorderTwips), look::Px(kHeightTwips));
     // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
     // beside the value, and its unit after it (a pressure and temperature instrument reads
     // "Pressure" and "Temperature"; others show what they measure).
@@ -58,6 +57,20 @@ void frmMonitor::Display(CSensor* Sensor)
             item->setFont(font);
         }
     }
+    // Each column its design width, or as wide as its names need (with the margins the style
+    // draws a cell's text with and the grid line); the window as wide as its columns.
+    const QFontMetricsF metrics(font);
+    const int margins = 2 * (w->grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->grid) + 1) + 1;
+    int width = look::Px(kBorderTwips);
+    for (int c = 0; c < 3; ++c) {
+        int column = look::Px(kColumnTwips[c]);
+        for (int r = 0; r < kRows; ++r)
+            if (const QTableWidgetItem* item = w->grid->item(r, c))
+                column = std::max(column, static_cast<int>(std::ceil(metrics.horizontalAdvance(item->text()))) + margins);
+        w->grid->setColumnWidth(c, column);
+        width += column;
+    }
+    w->resize(width, look::Px(kHeightTwips));
     w->move(look::Px(kStartTwips), look::Px(kStartTwips));
     w->show();
     w->raise();
