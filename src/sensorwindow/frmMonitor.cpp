@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -73,7 +74,9 @@ void frmMonitor::Display(CSensor* Sensor)
     // Each column as designed, or as wide as its texts need (a type name or unit in the
     // window's font may be wider than the design allows).
     const QFontMetrics metrics(font);
-    const int padding = look::Px(kCellPaddingTwips);
+    // At least the margins the style draws a cell's text with, and the grid line.
+    const int styleMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const int padding = std::max(look::Px(kCellPaddingTwips), styleMargins);
     int width = 0;
     for (int c = 0; c < 3; ++c) {
         int column = look::Px(kColumnTwips[c]);

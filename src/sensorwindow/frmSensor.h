@@ -241,6 +241,8 @@ private:
     // frmSensorPanels.cpp
     void applyStatus(const StatusPanels::Status& status);
     void sizeExtraPanel(const QString& ranges);
+    // Lays the details panel out for its ranges within the upper frame.
+    void placeExtraPanel();
     void writeSwitch(int value);
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
@@ -296,6 +298,10 @@ private:
     QFrame* lnRangesBar = nullptr;
     QLabel* txtRanges0 = nullptr;
     QPlainTextEdit* txtRanges1 = nullptr;
+    QString extraRanges_;   // the details panel's list of ranges
+    int extraLeft_ = -1;    // where the layout puts the panel (pixels in InfoFrame), and the
+    int extraTop_ = 0;      // status column's width; -1 before the first layout
+    int extraColumn_ = 0;
 
     QFrame* picPanelSensor = nullptr;
     QLabel* lblStatus = nullptr;

@@ -623,6 +623,26 @@ TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)
     EXPECT_NE(typedName, QStringLiteral("Quorvex"));
 }
 
+TEST_F(DataWindow, OpensInTheMainWindowWithItsIconItsWholeHeaderAndAPageOfRecords)
+{
+    // The main window filling a screen of 1280 x 800, the File Display never opened before.
+    Main main;
+    main.resize(1280, 740);
+    main.show();
+    settle();
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("Opened at the smallest screen.tvd"),
+                                          ramp(200, {2000, 3000}))));
+    settle();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(window().findChild<QLabel*>(QStringLiteral("lblInfo_%1").arg(i))->isVisible()) << i;
+    EXPECT_GE(window().PageLines(), 10);
+    EXPECT_TRUE(main.mdiArea()->viewport()->rect().contains(frame->geometry()));
+    EXPECT_EQ(testsupport::clippedTexts(&window()), QStringList());
+}
+
 TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)
 {
     Main main;

@@ -8,6 +8,7 @@
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 
+#include "LayoutChecks.h"
 #include "RtfRead.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
@@ -257,6 +258,18 @@ TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenToo)
     EXPECT_GE(w->y(), free.top());
     EXPECT_LE(w->y() + title + 4 + w->height() + 4, free.bottom() + 1);
     w->close();
+    flushDeletes();
+}
+
+TEST_F(LogWindow, TheLogAndStatisticsWindowsShowTheirTextsInFull)
+{
+    frmLog::Display();
+    ASSERT_NE(frmLog::Instance(), nullptr);
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(frmLog::Instance()), QStringList());
+    frmStatistics::Display();
+    ASSERT_NE(frmStatistics::Instance(), nullptr);
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(frmStatistics::Instance()), QStringList());
+    frmStatistics::Instance()->close();
     flushDeletes();
 }
 

@@ -444,7 +444,7 @@ TEST(Startup, MainWindowAsAUserSeesIt)
     for (QAction* a : bar->actions())
         if (a->isVisible())
             titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Options", "&Session", "&Configure", "&Utilities", "Diagnostic",
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Options", "&Session", "&Configure", "&Utilities", "&Diagnostic",
                                    "&Window", "&Help"}));
     EXPECT_TRUE(image.rect().contains(bar->geometry()));
     EXPECT_GT(bar->height(), 10);
