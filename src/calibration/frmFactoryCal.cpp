@@ -1,11 +1,11 @@
 #include "calibration/frmFactoryCal.h"
 
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalOverride.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Modbus.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
@@ -821,40 +821,11 @@ void frmFactoryCal::cmdOK_Click()
     }
 
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    StatusCode rc = stsOK;
-    {
-        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration"));
-        CSensor::CalArray block = mdCal;
-        rc = s.QueryAdvancedCalWrite(block);
-    }
-    if (rc == stsOK && maskChanged) {
-        rc = s.QueryEnableMaskWrite(static_cast<qint32>(mask));
-        if (rc == stsOK)
-            rc = s.QuerySessionEraseWrite(false);
-    }
-    if (rc == stsOK) {
-        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration Channels"));
-        for (int ch = 0; ch < s.ChannelCount() && rc == stsOK; ++ch) {
-            const int code = s.ChannelCode(ch);
-            const std::optional<ChannelType> type = ChannelTypes::Of(code);
-            if (ChannelTypes::IsThermistor(code) && s.NewInterface()) {
-                rc = s.QueryChannelCodeWrite(ch, code, cint(mdCal.value(ch, 3)));
-            } else if (ChannelTypes::IsElectrode(code)) {
-                const int kind = cint(mdCal.value(ch, 5));
-                const int element = cint(mdCal.value(ch, 6));
-                if (kind != code || (type == ChannelType::ISE && element != s.ChannelElementCode(ch))) {
-                    rc = s.QueryChannelCodeWrite(ch, kind, type == ChannelType::Nitrate ? 0 : element);
-                    if (rc == stsOK)
-                        rc = s.QueryChannelDescriptionWrite(ch, msChannelDesc.value(ch));
-                }
-            }
-        }
-        if (rc == stsOK)
-            rc = s.QuerySensorMap();
-    }
+    const StatusCode rc =
+        AdvancedCalibration::Write(s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt);
     if (rc != stsOK)
         STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
-    const StatusCode reread = s.QueryAdvancedCal();
+    const StatusCode reread = AdvancedCalibration::ReadBack(s);
     if (reread != stsOK)
         STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())
