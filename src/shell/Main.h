@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgressPace.h"
 #include "platform/QtSerialLine.h"
 #include "shell/CommPorts.h"
 #include "shell/MenuRules.h"
@@ -184,7 +185,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildBottomBand();
-    void paintLight(int index, std::uint32_t color);
+    // The three lights as ledColors_ holds them, painted into the LED panel at once.
+    void showLights();
     void updateDebugPanel();
     // A start-up that cannot go on: the splash closed, the pointer and the tick stopped.
     void endStartup();
@@ -211,6 +213,10 @@ private:
     QPixmap picLED_;
     std::array<QColor, 3> ledColors_;
     std::array<int, 3> miLedTicks{{-1, -1, -1}};
+    // The lights change with every request on the line: they are painted at a pace the eye
+    // follows, and a change not yet painted is painted on the next tick.
+    platform::ProgressPace ledPace_{platform::StatusIntervalMs};
+    bool ledsStale_ = false;
     bool mbDebugPanel = false;
     QTimer* TimerRadio_ = nullptr;
 
