@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class ChildWindow;
@@ -47,6 +48,12 @@ public:
     void MDIForm_Unload();
     // True from the first step of start-up until the first step of shutdown.
     bool Loaded() const override { return loaded_; }
+    // What ends the program's event loop when the window has closed; main() sets it, a test may.
+    // The close may come while a long operation lets events run: the operation stops and the
+    // program ends once it has, whatever box the operation shows on its way out (Qt's own end
+    // after the last window is asked for once, and is lost when that box is owned by this
+    // window). Without it, Qt's own end is all there is.
+    void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
     // The solutions table from "solutions.inf" (into gcSolutions).
     void ReadSolutions();
@@ -195,6 +202,7 @@ private:
 
     bool loaded_ = false;
     bool unloaded_ = false;
+    std::function<void()> quit_;
     platform::QtSerialLine line_;
 
     QHash<QString, QAction*> items_;
