@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libxlsxwriter-dev libgif-dev libmodbus-dev
   fonts-dejavu-core xvfb xauth socat ccache poppler-utils unzip
   dbus-daemon at-spi2-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libssl-dev
 )
 

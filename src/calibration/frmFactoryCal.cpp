@@ -323,7 +323,7 @@ bool frmFactoryCal::LeavePage()
         mbPageRefused = true;
         return false;
     };
-    if (ChannelWritable()
+    if (ChannelWritable() && IsNumeric(txtCalValue[7]->text())
         && RefuseElectrodeP(Code(), cint(mdCal.value(ch, 5)), Val(txtCalValue[7]->text())))
         return refuse(7, QStringLiteral("P must be > .01!"));
     mbPageRefused = false;
@@ -335,15 +335,21 @@ bool frmFactoryCal::LeavePage()
             cboThermistor_Click();
     }
 
-    if (mbValuesChanged && cmdOK->isVisible()) {
+    bool touched = false;
+    for (int i = 1; i <= 9; ++i)
+        touched = touched || BoxTouched(i);
+    if ((mbValuesChanged || touched) && cmdOK->isVisible()) {
         // Every box whose value is taken is checked first, on a channel that is switched off
-        // too: its items are written all the same.
+        // too: its items are written all the same. A box whose text is no number refuses the
+        // page, even when nothing numeric was typed on it.
         for (int i = 1; i <= 9; ++i)
             if (!CheckBox(i, true, CheckFor::Writing)) {
                 KeepPageSelected();
                 mbPageRefused = true;
                 return false;
             }
+    }
+    if (mbValuesChanged && cmdOK->isVisible()) {
         TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
@@ -589,7 +595,7 @@ void frmFactoryCal::RebuildChannelDescription()
         msChannelDesc[ch] = *text;
     // The channel list names the electrode by the kind it now has.
     if (QListWidgetItem* item = lvChannels->item(ch))
-        item->setText(ElectrodeEntry(cint(mdCal.value(ch, 5)), cboPelagixElement->currentText()));
+        item->setText(ElectrodeEntry(ch, cint(mdCal.value(ch, 5)), cboPelagixElement->currentText()));
 }
 
 // ---- Item boxes -------------------------------------------------------------------------------
@@ -615,7 +621,12 @@ void frmFactoryCal::txtCalValue_LostFocus(int index)
     QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
     if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
         return;
-    box->setText(Fixed(AsStored(Val(box->text())), mSensor->AdvancedCalDecPlaces(Channel(), index)));
+    // A text that is no number stays as typed (a switched-off channel does not check it on
+    // leaving): OK refuses it.
+    const std::optional<double> value = Number(box->text());
+    if (!value)
+        return;
+    box->setText(Fixed(AsStored(*value), mSensor->AdvancedCalDecPlaces(Channel(), index)));
     box->selectAll();
 }
 

@@ -226,6 +226,7 @@ void frmFieldCal::BuildRowControls()
             [this](int) { txtCalValue[1]->setText(cboCondRefTemp->currentText()); });
     rows_->addWidget(cboCondRefTemp, 1, 1);
     picConductivity = named<QWidget>(this, "picConductivity");
+    picConductivity->setAutoFillBackground(true);
     auto* pic = new QHBoxLayout(picConductivity);
     pic->setContentsMargins(0, 0, 0, 0);
     chkCondNonLinear = named<QCheckBox>(picConductivity, "chkCondNonLinear", QStringLiteral("Non-Linear"));
@@ -496,6 +497,9 @@ void frmFieldCal::ShowCalculators(const FieldPage& page)
     cboKXRmVRange->hide();
     txtKXRUserUnits->hide();
     picConductivity->setVisible(page.conductivityPanel);
+    // The Non-Linear check box stands over row 2, its label included: the label would show
+    // through under the box's own caption.
+    lblCal[2]->setVisible(!page.conductivityPanel);
     cboCondRefTemp->setVisible(page.conductivityPanel);
     txtCondWarning->setVisible(page.conductivityPanel);
     framCalcConductivity->setVisible(page.conductivityShown);
@@ -779,11 +783,14 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
         return;
     if (box->isReadOnly() || !mSensor)
         return;
+    const std::optional<double> value = Number(box->text());
+    if (!value)
+        return;
     const int ch = Channel();
     int decimals = mSensor->FieldCalDecPlaces(ch, index);
     if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
         decimals = UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    box->setText(Fixed(AsStored(Val(box->text())), decimals));
+    box->setText(Fixed(AsStored(*value), decimals));
     box->selectAll();
 }
 

@@ -851,10 +851,8 @@ private:
 bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    if (!platform::OpenSaveFile(file, error))
         return false;
-    }
     QByteArray buffer;
     constexpr qsizetype kFlushAt = 1 << 20;
     buffer.reserve(kFlushAt + 4096);
