@@ -12,3 +12,6 @@ for b in build-bench/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+# The windows of the long operations once more with an accessibility bridge listening.
+echo "== bench_ProgressWindows with an accessibility bus"
+bench/with-a11y-bus.sh build-bench/bench/bench_ProgressWindows "$@" || echo "(the run with an accessibility bus did not complete)"

@@ -32,6 +32,10 @@ int main(int argc, char* argv[])
     int rc = 1;
     {
         Main window;
+        // Closing the main window ends the program, also while a long operation that lets events
+        // run has yet to stop: every event loop returns once it has (a box it opens on its way out
+        // returns at once).
+        window.SetQuit([] { QCoreApplication::exit(0); });
         frmSensor::Install();
         SettingsService::Install();
         LinkUtilities::Install();

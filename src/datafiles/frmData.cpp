@@ -440,8 +440,13 @@ bool frmData::LoadFile(const QString& fileName)
 
 void frmData::onProgress(qint32 record, bool&)
 {
-    if (record == 0)
+    if (record == 0) {
         showHeader();
+        readPace_.reset();
+    }
+    // The reader reports every 100 records: shown at a pace a person reads, and the last one.
+    if (!readPace_.due(record >= mSensor->RecordCount()))
+        return;
     setStatus(QStringLiteral("-"), QStringLiteral("Record %1 of  %2").arg(record).arg(mSensor->RecordCount()));
     ProgressBar1->setValue(std::min(record / 100, ProgressBar1->maximum()));
 }

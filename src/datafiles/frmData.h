@@ -14,6 +14,7 @@
 //   frmDataOutput.cpp  export and printing
 
 #include "datafiles/RecordGrid.h"
+#include "platform/ProgressPace.h"
 #include "shell/ChildWindow.h"
 
 #include <QPointer>
@@ -158,6 +159,7 @@ private:
     bool unloading_ = false;
     int wheelRest_ = 0;
     datafiles::RecordGrid grid_;
+    platform::ProgressPace readPace_;
 
     QFrame* framInfo = nullptr;
     std::array<QLabel*, 5> lblInfo{};

@@ -340,9 +340,11 @@ void frmData::PrintSessionData()
     qint64 next = 1;
     qint64 remaining = records;
     enum class Stop { None, Printer, Window, File } stop = Stop::None;
+    platform::ProgressPace pace;
     while (remaining > 0) {
         const qint64 lines = std::min(remaining, perPage);
-        hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
+        if (pace.due())
+            hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
         paintPage(painter, job, page, next, lines, right);
         remaining -= perPage;
         next += perPage;

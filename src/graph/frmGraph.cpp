@@ -624,7 +624,7 @@ bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
     picGraph->clearPicture();
     picPlot_ = QImage();
     lastPass_ = graph::PaintResult();
-    progressShown_.invalidate();
+    progressPace_.reset();
     showLoadingPanel(QStringLiteral("Reading Data"));
     lblLoading->hide();
     ProgressBar1->hide();
@@ -746,14 +746,7 @@ void frmGraph::onProgressBlock(qint32 count, const QString& title, bool& cancel)
     }
 }
 
-bool frmGraph::progressDue()
-{
-    constexpr qint64 kProgressMs = 40;
-    if (progressShown_.isValid() && progressShown_.elapsed() < kProgressMs)
-        return false;
-    progressShown_.start();
-    return true;
-}
+bool frmGraph::progressDue() { return progressPace_.due(); }
 
 void frmGraph::onProgress(qint32 record, bool& cancel)
 {

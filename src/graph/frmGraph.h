@@ -17,8 +17,8 @@
 #include "graph/GraphState.h"
 #include "graph/GraphStatistics.h"
 #include "graph/ui/GraphPainter.h"
+#include "platform/ProgressPace.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
@@ -211,10 +211,10 @@ private:
     QFont graphFont_;
     QColor graphTextColor_ = Qt::black;
     qint64 mlProgressDivisor = 1;
-    // The progress bar is drawn and events are let through at most every kProgressMs while a
+    // The progress bar is drawn and events are let through at a pace a person reads while a
     // file is read or copied: drawing it for every hundredth of a million records would cost
     // more than the reading.
-    QElapsedTimer progressShown_;
+    platform::ProgressPace progressPace_;
     bool progressDue();
     int mlRepaintCountdown = 0;
     int mlZoomStartX = 0;

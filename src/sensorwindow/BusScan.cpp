@@ -7,6 +7,7 @@
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
@@ -46,6 +47,8 @@ struct BusScan::Walk {
     int progress = 0;
     int losses = 0;            // the line's losses before the walk: a loss under it ends it
     bool skipped = false;      // the address just walked was not asked (no progress step)
+    platform::ProgressPace pace;  // the address and the bar as the walk goes
+    bool showing = false;      // the address just walked is shown
 };
 
 StatusCode BusScan::FindSensors(int StartAt, int EndAt)
@@ -61,7 +64,9 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
                 break;
             if (walk.skipped)
                 continue;
-            view_.ProgressValue(++walk.progress);
+            ++walk.progress;
+            if (walk.showing)
+                view_.ProgressValue(walk.progress);
             clock.processEvents();
         }
         return finish(walk);
@@ -143,7 +148,9 @@ bool BusScan::probe(Walk& walk, int a)
     walk.skipped = false;
 
     main.LED(1, 0, Colors::ButtonFace);
-    main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
+    walk.showing = walk.pace.due(a == walk.endAt);
+    if (walk.showing)
+        main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
 
     const StatusCode status = sensor_->QuerySensorID(a);
     qint32 code = SensorModel::None;

@@ -376,11 +376,16 @@ void frmTestComm::Timer1_Timer()
     tester_.Tick();
     if (tester_.sizeText != cboSize->currentText())
         cboSize->setEditText(tester_.sizeText);
-    showState();
-    if (wasRunning) {
-        showGrid();
-        if (tester_.takeRowsAdded() > 0)
-            grid->scrollToBottom();
+    // At a high rate a test is done every few milliseconds: the counters and the grid are shown
+    // at a pace a person reads, and as they stand when the run ends or adds a row.
+    const int rowsAdded = wasRunning ? tester_.takeRowsAdded() : 0;
+    if (showPace_.due(!tester_.running() || rowsAdded > 0)) {
+        showState();
+        if (wasRunning) {
+            showGrid();
+            if (rowsAdded > 0)
+                grid->scrollToBottom();
+        }
     }
     if (wasRunning && !tester_.running())
         setRun(false);

@@ -4,6 +4,7 @@
 // that runs CommTester from its timer and shows the counters, the error log and the rows of
 // results. While it is open it owns the link's retry count.
 
+#include "platform/ProgressPace.h"
 #include "sensorwindow/CommTest.h"
 
 #include <QDialog>
@@ -73,6 +74,7 @@ private:
 
     CommTester tester_;
     bool ticking_ = false;
+    platform::ProgressPace showPace_;
     bool closing_ = false;
     bool startingRun_ = false;  // a run hands the focus of a box it disables to Run
     bool destroying_ = false;  // the controls go: the event filter stands aside

@@ -9,6 +9,7 @@
 #include "platform/AppSettings.h"
 #include "platform/FileWrite.h"
 #include "platform/Platform.h"
+#include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
@@ -525,18 +526,24 @@ private:
         return finish(Result());
     }
 
-    // The status bar, the counter and the bar after each record of the upload window.
+    // The counter and the bar of the upload window as the records go, at a pace a person can
+    // read, the record in the status bar (which repeats the counter) at a slower one, and the
+    // window's events.
     void showRecord()
     {
-        statusBar(true, QStringLiteral("-"), QStringLiteral("Record ") + QString::number(done_));
         total_ = std::max(total_, done_);
-        view_.Count(countText());
-        view_.RunEvents();
-        const qint64 whole = done_ / kRecordsPerStep + kStepsAfterRecords;
-        if (barMax_ >= whole) {
-            bar_ = static_cast<int>(whole);
-            view_.Value(bar_);
+        if (statusPace_.due())
+            statusBar(true, QStringLiteral("-"), QStringLiteral("Record ") + QString::number(done_));
+        if (pace_.due()) {
+            view_.Count(countText());
+            const qint64 whole = done_ / kRecordsPerStep + kStepsAfterRecords;
+            if (barMax_ >= whole) {
+                bar_ = static_cast<int>(whole);
+                view_.Value(bar_);
+            }
         }
+        if (eventsPace_.due())
+            view_.RunEvents();
     }
 
     CSensor& sensor_;
@@ -546,6 +553,9 @@ private:
     Progress quiet_;
     Progress& view_;
     platform::Prompts& prompts_;
+    platform::ProgressPace pace_;
+    platform::ProgressPace statusPace_{platform::StatusIntervalMs};
+    platform::ProgressPace eventsPace_{platform::EventsIntervalMs};
     Target file_;
     std::optional<Modbus::LineLossHold> hold_;
     qint64 address_ = 0;

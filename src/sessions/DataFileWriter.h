@@ -107,7 +107,9 @@ private:
 
 // ---- The writer --------------------------------------------------------------------------------
 
-// What the upload window shows while the writer runs; the batch upload passes none.
+// What the upload window shows while the writer runs; the batch upload passes none. While the
+// records go, the bar and the counter are given at a pace a person can read (see
+// platform::ProgressPace), and their final state when the session's end is reached.
 class Progress {
 public:
     virtual ~Progress() = default;
@@ -118,7 +120,8 @@ public:
     virtual void Count(const QString& text) { (void)text; }
     // True once the user asked to cancel (checked after every record).
     virtual bool Cancelled() { return false; }
-    // Lets pending window events run (after every record).
+    // Lets pending window events run (between records, from the first one on, at most every
+    // platform::EventsIntervalMs).
     virtual void RunEvents() {}
 };
 

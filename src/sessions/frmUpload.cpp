@@ -128,7 +128,7 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
     column->addSpacing(8);
     column->addWidget(Label1);
     column->addWidget(pbUpload);
-    column->addWidget(lblCount);
+    column->addWidget(lblCount, 0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     // View takes Start's place once an upload is complete.
@@ -139,6 +139,12 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
     column->addLayout(buttons);
     setMinimumWidth(look::Px(5400));
     column->setSizeConstraint(QLayout::SetFixedSize);
+    // The counter changes as the records go: a label of fixed size takes its texts without laying
+    // the window out again each time.
+    const QMargins margins = column->contentsMargins();
+    lblCount->setText(QStringLiteral("0 / 0"));
+    lblCount->setFixedSize(minimumWidth() - margins.left() - margins.right(), lblCount->sizeHint().height());
+    lblCount->clear();
 }
 
 frmUpload::~frmUpload()

@@ -230,4 +230,6 @@ void Main::closeEvent(QCloseEvent* event)
         MDIForm_Unload();
     }
     event->accept();
+    if (quit_)
+        quit_();
 }

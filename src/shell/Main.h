@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgressPace.h"
 #include "platform/QtSerialLine.h"
 #include "shell/CommPorts.h"
 #include "shell/MenuRules.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class ChildWindow;
@@ -47,6 +49,12 @@ public:
     void MDIForm_Unload();
     // True from the first step of start-up until the first step of shutdown.
     bool Loaded() const override { return loaded_; }
+    // What ends the program's event loop when the window has closed; main() sets it, a test may.
+    // The close may come while a long operation lets events run: the operation stops and the
+    // program ends once it has, whatever box the operation shows on its way out (Qt's own end
+    // after the last window is asked for once, and is lost when that box is owned by this
+    // window). Without it, Qt's own end is all there is.
+    void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
     // The solutions table from "solutions.inf" (into gcSolutions).
     void ReadSolutions();
@@ -189,7 +197,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildBottomBand();
-    void paintLight(int index, std::uint32_t color);
+    // The three lights as ledColors_ holds them, painted into the LED panel at once.
+    void showLights();
     void updateDebugPanel();
     // A start-up that cannot go on: the splash closed, the pointer and the tick stopped.
     void endStartup();
@@ -198,6 +207,7 @@ private:
 
     bool loaded_ = false;
     bool unloaded_ = false;
+    std::function<void()> quit_;
     platform::QtSerialLine line_;
 
     QHash<QString, QAction*> items_;
@@ -225,6 +235,10 @@ private:
     QPixmap picLED_;
     std::array<QColor, 3> ledColors_;
     std::array<int, 3> miLedTicks{{-1, -1, -1}};
+    // The lights change with every request on the line: they are painted at a pace the eye
+    // follows, and a change not yet painted is painted on the next tick.
+    platform::ProgressPace ledPace_{platform::StatusIntervalMs};
+    bool ledsStale_ = false;
     bool mbDebugPanel = false;
     QTimer* TimerRadio_ = nullptr;
 

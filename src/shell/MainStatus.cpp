@@ -72,7 +72,12 @@ void Main::buildStatusBar()
         ledColors_[size_t(i)] = Utils::ToQColor(Colors::ButtonFace, palette());
         miLedTicks[size_t(i)] = -1;
     }
-    panels_.value(QStringLiteral("LED"))->setAlignment(Qt::AlignCenter);
+    QLabel* lights = panels_.value(QStringLiteral("LED"));
+    lights->setAlignment(Qt::AlignCenter);
+    // The lights change with every request: a panel of fixed size takes them without laying the
+    // status bar out again.
+    lights->setPixmap(picLED_);
+    lights->setFixedSize(kLedWidth + 6, lights->sizeHint().height());
 
     TimerRadio_ = new QTimer(this);
     TimerRadio_->setObjectName(QStringLiteral("TimerRadio"));
@@ -121,11 +126,17 @@ void Main::buildBottomBand()
 
 void Main::StatusBar(const QString& text, const QString& extText)
 {
-    QLabel* status = panels_.value(QStringLiteral("STATUS"));
+    // Shown at once, as the callers often keep events from running; a panel whose text stays is
+    // not painted again.
+    const auto show = [](QLabel* panel, const QString& shown) {
+        if (panel->text() == shown)
+            return;
+        panel->setText(shown);
+        panel->repaint();
+    };
     if (text != QLatin1String("-"))
-        status->setText(text);
-    panels_.value(QStringLiteral("ExtStatus"))->setText(extText);
-    statusBar()->repaint();
+        show(panels_.value(QStringLiteral("STATUS")), text);
+    show(panels_.value(QStringLiteral("ExtStatus")), extText);
 }
 
 void Main::ShowLockPanel(const QString& text, bool visible)
@@ -136,28 +147,32 @@ void Main::ShowLockPanel(const QString& text, bool visible)
     statusBar()->repaint();
 }
 
-void Main::paintLight(int index, std::uint32_t color)
+void Main::showLights()
 {
-    const QColor fill = Utils::ToQColor(color, palette());
     QPainter p(&picLED_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Utils::ToQColor(Colors::WindowText, palette()), 1));
-    p.setBrush(fill);
-    p.drawEllipse(QPointF(8 + 15 * index, 9), 6, 6);
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(ledColors_[size_t(i)]);
+        p.drawEllipse(QPointF(8 + 15 * i, 9), 6, 6);
+    }
     p.end();
-    ledColors_[size_t(index)] = fill;
     QLabel* panel = panels_.value(QStringLiteral("LED"));
     panel->setPixmap(picLED_);
+    // Shown at once: the link waits for replies without letting events run.
     panel->repaint();
+    ledsStale_ = false;
 }
 
 void Main::LED(int index, int count, std::uint32_t color)
 {
     if (index < 0 || index > 2)
         return;
-    paintLight(index, color);
+    ledColors_[size_t(index)] = Utils::ToQColor(color, palette());
     miLedTicks[size_t(index)] = count;
-    statusBar()->repaint();
+    ledsStale_ = true;
+    if (ledPace_.due())
+        showLights();
 }
 
 QColor Main::ledColor(int index) const
@@ -178,6 +193,8 @@ void Main::TimerRadio_Timer()
         if (miLedTicks[size_t(i)] >= 0)
             --miLedTicks[size_t(i)];
     }
+    if (ledsStale_ && ledPace_.due(true))
+        showLights();
     if (mbDebugPanel && gbTestMode)
         updateDebugPanel();
 }

@@ -282,6 +282,23 @@ TEST(PrintLayout, RecordsPerPage)
     EXPECT_EQ(frmData::PrintLinesPerPage(2440 + 10 * 240, 240, 10), 0);
 }
 
+TEST_F(DataWindow, ALargeFileShowsItsReadingAtAReadablePaceAndItsEnd)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("large.tvd"), ramp(5000, {2000, 3000}));
+    env.main.statusHistory.clear();
+    ASSERT_TRUE(frmData::Display(file));
+    QStringList records;
+    for (const auto& [text, ext] : env.main.statusHistory)
+        if (ext.startsWith(QLatin1String("Record ")))
+            records << ext;
+    // The reader reports every 100 records. Here the reading takes no time on the program's clock:
+    // it shows its start and its end (and the statistics' passes their starts), never a record
+    // in between.
+    EXPECT_EQ(records.first(), QStringLiteral("Record 0 of  5000"));
+    EXPECT_TRUE(records.contains(QStringLiteral("Record 5000 of  5000")));
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^Record [1-4]\\d* of"))), QStringList());
+}
+
 TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 {
     gsCompanyName = QStringLiteral("Hydro Field Services");
@@ -292,7 +309,10 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
     dialog.file = path(QStringLiteral("print.pdf"));
     platform::setPrintDialog(&dialog);
     env.main.statusHistory.clear();
+    // A page takes a while to print: the status bar names each.
+    env.clock.eventTurnMs = 100;
     EXPECT_TRUE(window().mnuFilePrint());
+    env.clock.eventTurnMs = 10;
     platform::setPrintDialog(nullptr);
     gsCompanyName.clear();
 

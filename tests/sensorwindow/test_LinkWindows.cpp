@@ -7,6 +7,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
 #include "sensorwindow/CommTest.h"
 #include "sensorwindow/frmAddress.h"
@@ -110,9 +111,11 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
         EXPECT_FALSE(child<QComboBox>(w, QStringLiteral("cboSize"))->isEnabled());
         auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
         EXPECT_EQ(timer->interval(), 60);
-        timer->stop();  // the test ticks it
-        for (int i = 0; i < 3; ++i)
+        timer->stop();  // the test ticks it, far enough apart for each tick to be shown
+        for (int i = 0; i < 3; ++i) {
+            env.clock.advanceMs(platform::ProgressIntervalMs);
             w->Timer1_Timer();
+        }
         EXPECT_EQ(requests(), QStringList(3, frame({7, 3, 0xF0, 0x00, 0, 20})));
         EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblResults"), 0)->text(), QStringLiteral("3 packets, 0 errors, 0.00%"));
         EXPECT_EQ(child<QLabel>(w, QStringLiteral("lblPercent"), 2)->text(), QStringLiteral("100.00%"));

@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 #include "FileSizeLimit.h"
 #include "TimeBound.h"
 
@@ -32,13 +35,37 @@ public:
     int events = 0;
     int cancelAfter = -1;  // records after which Cancel is seen
     int records = 0;
+    // With a clock: when the counter was shown and when events ran.
+    sim::VirtualClock* clock = nullptr;
+    std::vector<qint64> countTimes, eventTimes;
 
     void Range(int min, int max) override { minimum = min, maximum = max; }
     void Value(int v) override { values.push_back(v); }
-    void Count(const QString& text) override { counts << text; }
+    void Count(const QString& text) override
+    {
+        counts << text;
+        if (clock)
+            countTimes.push_back(clock->ms());
+    }
     bool Cancelled() override { return cancelAfter >= 0 && ++records > cancelAfter; }
-    void RunEvents() override { ++events; }
+    void RunEvents() override
+    {
+        ++events;
+        if (clock)
+            eventTimes.push_back(clock->ms());
+    }
 };
+
+// The shortest and the longest time between two of Times.
+std::pair<qint64, qint64> gaps(const std::vector<qint64>& times)
+{
+    qint64 shortest = std::numeric_limits<qint64>::max(), longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        shortest = std::min(shortest, times[i] - times[i - 1]);
+        longest = std::max(longest, times[i] - times[i - 1]);
+    }
+    return {shortest, longest};
+}
 
 TEST(DataFileHead, LinesEndAtByte128AndTheSessionNameGivesWayFirst)
 {
@@ -404,7 +431,7 @@ TEST_F(Writer, TheWindowSeesProgressCountsAndStatusTexts)
     EXPECT_EQ(std::vector<int>(progress.values.begin() + 1, progress.values.begin() + 4), (std::vector<int>{1, 5, 8}));
     EXPECT_EQ(progress.values.back(), 12);
     EXPECT_EQ(progress.counts.constLast(), QStringLiteral("120 / 120"));
-    EXPECT_EQ(progress.events, 120);
+    EXPECT_GT(progress.events, 0);
     EXPECT_EQ(AppSettings::GetText(QStringLiteral("Upload"), QStringLiteral("LastUpload")), file);
 
     const auto& history = env.main.statusHistory;
@@ -414,6 +441,38 @@ TEST_F(Writer, TheWindowSeesProgressCountsAndStatusTexts)
     EXPECT_EQ(history[2], std::make_pair(QStringLiteral("Uploading Session Data (120)  "), QStringLiteral("0")));
     EXPECT_EQ(history[3], std::make_pair(QStringLiteral("-"), QStringLiteral("Record 1")));
     EXPECT_EQ(history.back(), std::make_pair(QStringLiteral("120 Records "), QStringLiteral("Uploaded ")));
+}
+
+TEST_F(Writer, TheWindowFollowsALongUploadAtAReadablePaceAndShowsItsEnd)
+{
+    // 3,000 records take several seconds on the line.
+    logger(kAddress, 12, 1, 3000);
+    RecordingProgress progress;
+    progress.clock = &env.clock;
+    env.main.statusHistory.clear();
+    const qint64 started = env.clock.ms();
+    ASSERT_TRUE(write(path(QStringLiteral("long.tvd")), 1, true, false, 0, &progress).ok());
+    const qint64 took = env.clock.ms() - started;
+    ASSERT_GT(took, 5000);
+
+    // The counter at most ten times a second, and on for the whole upload (the last one is the
+    // final state, shown at once).
+    ASSERT_GE(progress.countTimes.size(), 3u);
+    const std::vector<qint64> moving(progress.countTimes.begin(), progress.countTimes.end() - 1);
+    EXPECT_GE(gaps(moving).first, 100);
+    EXPECT_LE(gaps(moving).second, 300);
+    EXPECT_EQ(progress.counts.constLast(), QStringLiteral("3,000 / 3,000"));
+    EXPECT_EQ(progress.values.back(), progress.maximum);
+    EXPECT_LE(progress.values.size(), std::size_t(took / 100 + 10));
+    // The status bar repeats the record at most four times a second.
+    const auto records = std::count_if(env.main.statusHistory.begin(), env.main.statusHistory.end(),
+                                       [](const auto& p) { return p.second.startsWith(QLatin1String("Record ")); });
+    EXPECT_GE(records, took / 1000);
+    EXPECT_LE(records, took / 250 + 1);
+    EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QStringLiteral("3000 Records "), QStringLiteral("Uploaded ")));
+    // Events run at most twenty times a second, and never wait longer than a block's read.
+    EXPECT_GE(gaps(progress.eventTimes).first, 50);
+    EXPECT_LE(gaps(progress.eventTimes).second, 200);
 }
 
 TEST_F(Writer, AFileThatCannotBeWrittenIsNamedAndLeavesNothingTorn)

@@ -6,6 +6,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Utils.h"
+#include "platform/ProgressPace.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,10 @@ TEST(StatusBar, LightsExpireOnTheTick)
 
     const QColor green(0, 255, 0);
     const QColor orange(255, 192, 128);
+    // Each change comes a while after the lights were last painted: it shows at once.
+    env.clock.advanceMs(platform::StatusIntervalMs);
     w->LED(1, 2, Colors::RGB(0, 255, 0));
+    env.clock.advanceMs(platform::StatusIntervalMs);
     w->LED(0, 0, Colors::RGB(255, 192, 128));
     EXPECT_EQ(shown(*w, 1), green);
     EXPECT_EQ(shown(*w, 0), orange);
@@ -72,10 +76,48 @@ TEST(StatusBar, LightsExpireOnTheTick)
     EXPECT_EQ(glTicks, ticks + 4);
 
     // The link's calls reach the lights and the texts through the hook.
+    env.clock.advanceMs(platform::StatusIntervalMs);
     hooks::mainWindow().LED(2, 2, Colors::RGB(255, 0, 0));
     EXPECT_EQ(shown(*w, 2), QColor(255, 0, 0));
     hooks::mainWindow().StatusBar(QStringLiteral("Scanning"), QStringLiteral("address 4"));
     EXPECT_EQ(panel(*w, "STATUS")->text(), QStringLiteral("Scanning"));
+}
+
+TEST(StatusBar, ABurstOfTrafficPaintsTheLightsOnceAndTheTickShowsWhereTheyStand)
+{
+    ShellEnv env;
+    auto w = started(env);
+    QLabel* lights = panel(*w, "LED");
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    lights->installEventFilter(&counter);
+    env.clock.advanceMs(platform::StatusIntervalMs);
+    // The requests of a block read, as the link lights them: the first change is painted at once.
+    const QColor orange(255, 192, 128);
+    for (int i = 0; i < 40; ++i) {
+        w->LED(0, 1, Colors::RGB(255, 192, 128));
+        w->LED(0, 1, Colors::ButtonFace);
+        w->LED(1, 2, Colors::RGB(0, 255, 0));
+        env.clock.advanceMs(2);
+    }
+    w->LED(2, 3, Colors::RGB(255, 0, 0));
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(shown(*w, 0), orange);
+    EXPECT_EQ(shown(*w, 2), buttonFace(*w));
+    EXPECT_EQ(w->ledColor(2), QColor(255, 0, 0));
+    // The tick shows the lights as they stand.
+    w->TimerRadio_Timer();
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(shown(*w, 0), buttonFace(*w));
+    EXPECT_EQ(shown(*w, 1), QColor(0, 255, 0));
+    EXPECT_EQ(shown(*w, 2), QColor(255, 0, 0));
+    lights->removeEventFilter(&counter);
 }
 
 TEST(StatusBar, TextsAndTheLockPanel)

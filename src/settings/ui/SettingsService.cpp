@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsService.h"
 
 #include "link/Globals.h"
+#include "platform/ProgressPace.h"
 #include "settings/frmAccumulatorSettings.h"
 #include "settings/frmContinuous.h"
 #include "settings/frmDescription.h"
@@ -27,6 +28,12 @@ class DownloadView : public Special::DownloadView {
 public:
     void ShowProgress(bool visible, double value) override
     {
+        // A page at a time is faster than a person reads: the bar moves at a readable pace, and
+        // shows at once when it appears or goes.
+        const bool shownChange = visible != shown_;
+        shown_ = visible;
+        if (!pace_.due(shownChange))
+            return;
         services::MainWindow& main = services::mainWindow();
         main.SetProgressMaximum(100);
         main.SetProgressValue(static_cast<int>(std::floor(value)));
@@ -40,6 +47,10 @@ public:
         const bool dialOut = gbConnected && services::mainWindow().ChosenConnection() > 0;
         return !dialOut && !gbRFWakeEnable && !gbCellNet && !gbRepeater;
     }
+
+private:
+    platform::ProgressPace pace_;
+    bool shown_ = false;
 };
 
 SettingsService gService;

@@ -1,0 +1,193 @@
+// Closing the main window while a long operation lets events run (the export and the printout of
+// the File Display window, the Graphing window's load, an upload): the operation stops, what it
+// was writing is removed (an upload keeps its whole records, as its Cancel does), and the
+// program's event loop ends once it has. The program's loop is the test's
+// own QApplication::exec(), ended the way main() ends it.
+
+#include <gtest/gtest.h>
+
+#include "ShellEnv.h"
+
+#include "DataFiles.h"
+#include "PdfPrintDialog.h"
+
+#include "datafiles/frmData.h"
+#include "graph/frmGraph.h"
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sessions/UploadSession.h"
+#include "sessions/frmUpload.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+namespace df = testsupport::datafiles;
+
+class ClosingDuringLongWork : public ::testing::Test {
+protected:
+    shelltest::ShellEnv env;
+    std::unique_ptr<Main> main;
+    QString file;
+
+    void SetUp() override
+    {
+        main = env.start();
+        main->SetQuit([] { QCoreApplication::exit(0); });
+        frmData::Install();
+        frmGraph::Install();
+        file = dataFile(30000);
+        env.prompts.shown.clear();
+        // The message of a stopped operation as a desktop shows it when the closed main window is
+        // still the active one: a modal box owned by the main window, which the user answers.
+        env.prompts.onShow = [this](const testsupport::ScriptedPrompts::Shown&) {
+            QMessageBox box(main.get());
+            QTimer::singleShot(20, &box, [&box] { box.done(QMessageBox::Ok); });
+            box.exec();
+        };
+    }
+    void TearDown() override
+    {
+        env.prompts.onShow = nullptr;
+        frmGraph::Destroy();
+        services::setGraphWindow(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A data file of Records records of a logger's two channels.
+    QString dataFile(int records)
+    {
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 9, SensorModel::KP44);
+        sim::LoggingInstrument::SessionPlan plan;
+        plan.name = QStringLiteral("Long");
+        plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
+        inst.startSession(plan);
+        inst.terminateSession();
+        const std::size_t words = static_cast<std::size_t>(std::max(0, inst.recordWords() - 2));
+        QByteArray bytes;
+        for (int k = 0; k < records; ++k)
+            bytes += df::record(plan.start.addSecs(k), std::vector<std::uint16_t>(words, std::uint16_t(2000 + k % 700)));
+        return df::writeFile(env.dir.filePath(QStringLiteral("long.tvd")), df::fromLogger(inst, 1, bytes).bytes());
+    }
+
+    // Runs Work from the program's event loop and closes the main window at the Turn-th time the
+    // work lets events run. True when the loop ended; false when it still ran after 20 s (the
+    // test ends it then).
+    bool closeDuring(const std::function<void()>& work, int turn)
+    {
+        QTimer::singleShot(0, main.get(), [this, work, turn] {
+            closeAtTurn(turn);
+            work();
+        });
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(20000);
+        QApplication::exec();
+        return !stuck;
+    }
+    // A zero timer runs at the next turn of events: one armed from the last counts the turns.
+    void closeAtTurn(int turn)
+    {
+        QTimer::singleShot(0, main.get(), [this, turn] {
+            if (turn > 1)
+                closeAtTurn(turn - 1);
+            else
+                main->close();
+        });
+    }
+
+    // The files of the test's folder other than the data file and the settings.
+    QStringList leftOver() const
+    {
+        QStringList names = QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("long.tvd"));
+        names.removeAll(QFileInfo(env.places->settingsFile()).fileName());
+        names.removeAll(QStringLiteral("upload.tvd"));
+        return names;
+    }
+};
+
+TEST_F(ClosingDuringLongWork, TheExportStopsLeavingNothingAndTheProgramEnds)
+{
+    ASSERT_TRUE(frmData::Display(file));
+    const QString out = env.dir.filePath(QStringLiteral("long.csv"));
+    // Turn 1 comes before the table is built, turn 2 from the writer's first progress.
+    EXPECT_TRUE(closeDuring([out] {
+        if (frmData* w = frmData::Instance())
+            w->Export(out, 1);
+    }, 2));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The export was stopped: the File Display window was "
+                                                              "closed or shows another file. Nothing was exported.")});
+    EXPECT_EQ(leftOver(), QStringList());
+}
+
+TEST_F(ClosingDuringLongWork, ThePrintoutStopsWithItsFileRemovedAndTheProgramEnds)
+{
+    ASSERT_TRUE(frmData::Display(file));
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("long.pdf"));
+    platform::setPrintDialog(&dialog);
+    // Events run after each page: the close comes after the second.
+    EXPECT_TRUE(closeDuring([] {
+        if (frmData* w = frmData::Instance())
+            w->mnuFilePrint();
+    }, 2));
+    platform::setPrintDialog(nullptr);
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Printing stopped: the File Display window was closed "
+                                                              "or shows another file. Nothing was printed.")});
+    EXPECT_EQ(leftOver(), QStringList());
+}
+
+TEST_F(ClosingDuringLongWork, TheGraphsLoadStopsAndTheProgramEnds)
+{
+    // The window refuses the close while it loads, stops the load and closes afterwards.
+    EXPECT_TRUE(closeDuring([this] { frmGraph::Display(file, QString()); }, 3));
+    EXPECT_FALSE(frmGraph::Loaded());
+    ASSERT_NE(frmGraph::Instance(), nullptr);
+    EXPECT_TRUE(frmGraph::Instance()->DataFileName().isEmpty());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(leftOver(), QStringList());
+}
+
+TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgramEnds)
+{
+    sim::LoggingInstrument& inst = sim::addLogger(env.bus, 4, SensorModel::KP44, 1, 2000);
+    platform::setSerial(&env.line);
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
+    gsDefaultPath = env.dir.path();
+    const QString base = env.dir.filePath(QStringLiteral("upload"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    // Events run every few blocks of the upload: the close comes after some of them.
+    EXPECT_TRUE(closeDuring([&sensor] {
+        QTimer::singleShot(0, [] {
+            if (frmUpload* w = frmUpload::Instance())
+                w->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+        });
+        frmUpload::Display(sensor, 1, sensor.Sessions().value(0));
+    }, 6));
+    EXPECT_EQ(frmUpload::Instance(), nullptr);
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    const df::TvdParts whole = df::fromLogger(inst, 1);
+    const qint64 headers = whole.bytes().size() - whole.records.size();
+    const qint64 records = QFileInfo(base + QStringLiteral(".tvd")).size() - headers;
+    EXPECT_GT(records, 0);
+    EXPECT_LT(records, whole.records.size());
+    EXPECT_EQ(records % (2 * sensor.RecordSize()), 0);
+    EXPECT_EQ(leftOver(), QStringList());
+}
+
+}  // namespace
