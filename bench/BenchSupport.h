@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/QtSerialLine.h"
 #include "sensor/CSensor.h"
+#include "shell/Services.h"
 
 #include "PtyServer.h"
 #include "Simulator.h"
@@ -36,6 +37,9 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& prepare = 
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     App app(argc, argv);
+    // The benchmarks run the program's logic without its windows: every service answers through
+    // its stand-in, on purpose.
+    services::InstallNothing();
     if (prepare)
         prepare();
     benchmark::Initialize(&argc, argv);

@@ -1,16 +1,4 @@
-#include "calibration/ui/CalibrationService.h"
-#include "datafiles/frmBaroUtility.h"
-#include "datafiles/frmData.h"
-#include "diagnostics/frmDump.h"
-#include "graph/frmGraph.h"
-#include "initialisation/frmSensorInitialize.h"
-#include "radio/ui/RadioService.h"
-#include "sensorwindow/frmConnectionDialogs.h"
-#include "sensorwindow/frmSensor.h"
-#include "sensorwindow/ui/LinkUtilities.h"
-#include "sessions/frmSession.h"
-#include "sessions/frmSessionDialogs.h"
-#include "settings/ui/SettingsService.h"
+#include "app/InstallServices.h"
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
@@ -36,19 +24,7 @@ int main(int argc, char* argv[])
         // run has yet to stop: every event loop returns once it has (a box it opens on its way out
         // returns at once).
         window.SetQuit([] { QCoreApplication::exit(0); });
-        frmSensor::Install();
-        SettingsService::Install();
-        LinkUtilities::Install();
-        frmSession::Install();
-        frmSessionDialogs::Install();
-        frmData::Install();
-        frmBaroUtility::Install();
-        frmDump::Install();
-        frmConnectionDialogs::Install();
-        frmGraph::Install();
-        CalibrationService::Install();
-        frmSensorInitialize::Install();
-        RadioService::Install();
+        program::InstallServices();
         // The command line after the program's name, as one text.
         const QString arguments = QApplication::arguments().mid(1).join(QLatin1Char(' '));
         if (window.MDIForm_Load(arguments))

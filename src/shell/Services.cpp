@@ -2,24 +2,80 @@
 
 #include "platform/Slot.h"
 
+#include <QtGlobal>
+
 namespace services {
 
 namespace {
 
-Slot<MainWindow> gMain;
-Slot<SensorWindow> gSensor;
-Slot<ConnectionDialogs> gConnection;
-Slot<LinkUtilities> gLinkUtilities;
-Slot<SessionWindow> gSession;
-Slot<SessionDialogs> gSessionDialogs;
-Slot<DataWindow> gData;
-Slot<BaroUtility> gBaro;
-Slot<GraphWindow> gGraph;
-Slot<Calibration> gCalibration;
-Slot<Initialisation> gInitialisation;
-Slot<SettingsDialogs> gSettings;
-Slot<RadioWindows> gRadio;
-Slot<Diagnostics> gDiagnostics;
+// A service's slot: the installed object, else the stand-in. A stand-in reached before anything
+// was installed, not even nothing on purpose, is reported.
+template <typename T>
+class Service {
+public:
+    explicit constexpr Service(const char* name) : name_(name) {}
+    T& get()
+    {
+        if (!slot_.installed() && !empty_)
+            reportNotInstalled();
+        return slot_.get();
+    }
+    void set(T* value)
+    {
+        slot_.set(value);
+        empty_ = value == nullptr;
+    }
+    bool installed() const { return slot_.installed(); }
+    void installNothing()
+    {
+        if (!slot_.installed())
+            empty_ = true;
+    }
+    const char* name() const { return name_; }
+
+private:
+    void reportNotInstalled()
+    {
+#ifndef QT_NO_DEBUG
+        qFatal("services::%s(): nothing is installed; the window that provides it must install itself "
+               "(services::set... at start-up), or a test without it call services::InstallNothing()",
+               name_);
+#else
+        if (!reported_)
+            qWarning("services::%s(): nothing is installed; its calls do nothing", name_);
+        reported_ = true;
+#endif
+    }
+
+    const char* name_;
+    Slot<T> slot_;
+    bool empty_ = false;
+    bool reported_ = false;
+};
+
+Service<MainWindow> gMain{"mainWindow"};
+Service<SensorWindow> gSensor{"sensorWindow"};
+Service<ConnectionDialogs> gConnection{"connectionDialogs"};
+Service<LinkUtilities> gLinkUtilities{"linkUtilities"};
+Service<SessionWindow> gSession{"sessionWindow"};
+Service<SessionDialogs> gSessionDialogs{"sessionDialogs"};
+Service<DataWindow> gData{"dataWindow"};
+Service<BaroUtility> gBaro{"baroUtility"};
+Service<GraphWindow> gGraph{"graphWindow"};
+Service<Calibration> gCalibration{"calibration"};
+Service<Initialisation> gInitialisation{"initialisation"};
+Service<SettingsDialogs> gSettings{"settingsDialogs"};
+Service<RadioWindows> gRadio{"radioWindows"};
+Service<Diagnostics> gDiagnostics{"diagnostics"};
+
+// Calls F with every service above.
+template <typename F>
+void forEachService(F f)
+{
+    f(gMain), f(gSensor), f(gConnection), f(gLinkUtilities), f(gSession), f(gSessionDialogs), f(gData), f(gBaro);
+    f(gGraph), f(gCalibration), f(gInitialisation), f(gSettings), f(gRadio), f(gDiagnostics);
+}
+
 }  // namespace
 
 MainWindow& mainWindow() { return gMain.get(); }
@@ -63,5 +119,20 @@ void setInitialisation(Initialisation* dialog) { gInitialisation.set(dialog); }
 void setSettingsDialogs(SettingsDialogs* dialogs) { gSettings.set(dialogs); }
 void setRadioWindows(RadioWindows* windows) { gRadio.set(windows); }
 void setDiagnostics(Diagnostics* windows) { gDiagnostics.set(windows); }
+
+void InstallNothing()
+{
+    forEachService([](auto& service) { service.installNothing(); });
+}
+
+QStringList NotInstalled()
+{
+    QStringList names;
+    forEachService([&](const auto& service) {
+        if (!service.installed())
+            names << QString::fromLatin1(service.name());
+    });
+    return names;
+}
 
 }  // namespace services

@@ -5,6 +5,12 @@
 // it goes); until then a stand-in answers that nothing is loaded and opens nothing, so every
 // command of the main window runs to its end.
 //
+// A service that was never installed is a window that forgot to install itself: reaching it
+// stops a debug build with a message naming the service, and writes one warning per service to
+// the log otherwise. A service installed as nothing on purpose (set...(nullptr), or every service
+// at once with InstallNothing, as a test environment without windows does) answers through its
+// stand-in without a word.
+//
 // The dialogs that work on the selected instrument receive its CSensor by reference for the time
 // they are shown and run modally; the main window calls them only with an instrument.
 
@@ -13,6 +19,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -343,7 +350,7 @@ SettingsDialogs& settingsDialogs();
 RadioWindows& radioWindows();
 Diagnostics& diagnostics();
 
-// nullptr puts the stand-in back. The caller keeps ownership.
+// nullptr puts the stand-in back, on purpose. The caller keeps ownership.
 void setMainWindow(MainWindow* window);      // also hooks::setMainWindow
 void setSensorWindow(SensorWindow* window);  // also hooks::setSensorWindow
 void setConnectionDialogs(ConnectionDialogs* dialogs);
@@ -358,5 +365,12 @@ void setInitialisation(Initialisation* dialog);
 void setSettingsDialogs(SettingsDialogs* dialogs);
 void setRadioWindows(RadioWindows* windows);
 void setDiagnostics(Diagnostics* windows);
+
+// Every service that has nothing installed is from now on empty on purpose: its stand-in answers
+// without a report. What is installed stays.
+void InstallNothing();
+// The names of the services that have nothing installed (empty on purpose or not), as their
+// accessors are named ("dataWindow"); none once the program has installed its windows.
+QStringList NotInstalled();
 
 }  // namespace services

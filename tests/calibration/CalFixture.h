@@ -3,7 +3,7 @@
 // A CSensor read in full from a simulated instrument, the Sensor window's reading hook wired to
 // it, and a way to act on a modal dialog while it is shown.
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalibrationService.h"

@@ -2,7 +2,7 @@
 // layouts, the value formats and grey cells, the stage rows, the tooltips, the clipboard text
 // and the printout's pages.
 
-#include "../sensor/MathFixture.h"
+#include "MathFixture.h"
 
 #include "diagnostics/DebugMathGrid.h"
 #include "link/Utils.h"

@@ -2,7 +2,7 @@
 // what they show, the readings and forced values reaching the instrument's math, the commands,
 // and the service through which other windows open them.
 
-#include "../sensor/MathFixture.h"
+#include "MathFixture.h"
 
 #include "diagnostics/frmDebugMath.h"
 #include "diagnostics/frmDebugMathPopup.h"

@@ -4,7 +4,7 @@
 // every channel type, stage and branch of the channel math. Instruments come from the simulator,
 // read in full by the sensor.
 
-#include "../sensor/MathFixture.h"
+#include "MathFixture.h"
 
 #include "diagnostics/DebugMathGrid.h"
 #include "diagnostics/ForcedValues.h"

@@ -2,7 +2,7 @@
 
 // Data files made on the fly for the graph's statistics panel, Display Setup and outputs.
 
-#include "../datafiles/DataFilesFixture.h"
+#include "DataFilesFixture.h"
 
 namespace graphtest {
 

@@ -1,7 +1,7 @@
 // Full Scale limits per channel type, read from simulated instruments' channels, and the limits
 // a loaded channel ends with.
 
-#include "../sensor/MathFixture.h"
+#include "MathFixture.h"
 
 #include "graph/AxisLimits.h"
 #include "sensor/DomainCodes.h"

@@ -2,7 +2,7 @@
 // scroll through the window's own handlers, the fast pass and the repaint that follows it, drops,
 // the File Display link, and a close during the load.
 
-#include "../datafiles/DataFilesFixture.h"
+#include "DataFilesFixture.h"
 
 #include "graph/frmGraph.h"
 #include "graph/GraphSettings.h"

@@ -1,7 +1,7 @@
 // The Graphing window's note, statistics panel and outputs wired to the window: the layout of
 // its areas, the statistics filled on a load, Export Graph, Copy and Display Setup.
 
-#include "../datafiles/DataFilesFixture.h"
+#include "DataFilesFixture.h"
 #include "LayoutChecks.h"
 #include "PdfPrintDialog.h"
 #include "RtfRead.h"

@@ -10,7 +10,7 @@
 #include "shell/Services.h"
 
 #include "Profiles.h"
-#include "../sensor/TablesEnv.h"
+#include "TablesEnv.h"
 #include "WriteJournal.h"
 
 #include <gtest/gtest.h>

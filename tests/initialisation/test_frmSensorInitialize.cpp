@@ -14,7 +14,7 @@
 #include "LayoutChecks.h"
 #include "Profiles.h"
 #include "RadioHost.h"
-#include "../sensor/TablesEnv.h"
+#include "TablesEnv.h"
 #include "WriteJournal.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The radio dialogs against simulated radio units: what they show, what they write, and what a
 // failure leaves.
 
-#include "../settings/SettingsFixture.h"
+#include "SettingsFixture.h"
 
 #include "platform/AppSettings.h"
 #include "radio/frmChannel.h"

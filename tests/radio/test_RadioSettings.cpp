@@ -3,7 +3,7 @@
 
 #include "radio/RadioSettings.h"
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "link/Colors.h"
 #include "link/Globals.h"

@@ -1,7 +1,7 @@
 // The switch scheduler and the radio sensor mapper: their commands, files and host or controller
 // transfers, driven through their controls against simulated radio units.
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"

@@ -5,7 +5,7 @@
 
 #include "sessions/DataFileWriter.h"
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "DataFiles.h"
 #include "Flash.h"

@@ -10,7 +10,7 @@
 
 #include "sensor/Units.h"
 
-#include "../sensor/TablesEnv.h"
+#include "TablesEnv.h"
 #include "DataFiles.h"
 #include "Demo.h"
 #include "Flash.h"

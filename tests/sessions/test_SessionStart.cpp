@@ -5,7 +5,7 @@
 #include "sessions/SessionExamine.h"
 #include "sessions/SessionStart.h"
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "Flash.h"
 

@@ -3,7 +3,7 @@
 // erase and the start run from it, and the batch session window's continuous rows, records
 // filter, hand-over and profile files.
 
-#include "../sensorwindow/WindowFixture.h"
+#include "WindowFixture.h"
 
 #include "sessions/frmBatchOperations.h"
 #include "sessions/frmBatchStart.h"

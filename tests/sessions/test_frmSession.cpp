@@ -2,7 +2,7 @@
 // Session menu, Start with the tree node it adds, examining a stored session, profile files
 // through the file dialogs, and the name check.
 
-#include "../sensorwindow/WindowFixture.h"
+#include "WindowFixture.h"
 
 #include "sessions/PhaseTable.h"
 #include "sessions/SessionLayout.h"

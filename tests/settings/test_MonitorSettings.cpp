@@ -3,7 +3,7 @@
 
 #include "settings/MonitorSettings.h"
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "sensor/DomainCodes.h"
 

@@ -2,7 +2,7 @@
 // back in front draws again, also when the windows are maximised, and the main window's title
 // names what the maximised window shows.
 
-#include "../sensorwindow/WindowFixture.h"
+#include "WindowFixture.h"
 
 #include "datafiles/frmData.h"
 

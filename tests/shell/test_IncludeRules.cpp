@@ -1,4 +1,4 @@
-// The include rules of the source tree, read from the #include lines under src/:
+// The include rules of the source tree, read from the #include lines under src/ and tools/:
 // - the floors: platform includes only itself, link only platform, sensor only those two, the
 //   shell only those three; a subsystem (every other folder but app) includes the floors, itself
 //   and, sideways, only what the table below allows;
@@ -7,7 +7,12 @@
 // - the main window (shell/Main*.h) is known only to the shell and app: every other window goes
 //   through the shell's services;
 // - a subsystem's windows (frm*.h) are included only in their own folder and in app; the others
-//   reach them through the services.
+//   reach them through the services. A floor's windows likewise, but for the few that other
+//   folders reach by name (the settings dialogs' base, the password box, the log and statistics);
+// - a tool (the simulator, the sample firmware) is test equipment: it may use the platform's
+//   seams and the shared tables of the instruments' registers and codes, nothing of the program's
+//   logic;
+// - every allowance is used: one that no include needs any more fails, so it is removed.
 
 #include "TestPaths.h"
 #include <gtest/gtest.h>
@@ -15,10 +20,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,7 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Include {
-    std::string file;    // the including file, relative to src/ ("sessions/frmSession.cpp")
+    // The including file, relative to src/ ("sessions/frmSession.cpp"), or to the checkout for a
+    // tool ("tools/sim/Simulator.cpp"; src/ has no folder named tools).
+    std::string file;
     int line;            // its line number
     std::string target;  // the quoted name ("shell/Services.h")
 };
@@ -56,16 +65,15 @@ bool isWindowHeader(const std::string& path)
     return name.rfind("frm", 0) == 0 && name.size() > 2 && name.substr(name.size() - 2) == ".h";
 }
 
-std::vector<Include> includesUnderSrc()
+// The quoted includes naming a folder in the files under Root, each file named relative to Base.
+void scanIncludes(const fs::path& root, const fs::path& base, std::vector<Include>& found)
 {
     static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    const fs::path src = fs::path(testpaths::SourceDir().toStdString()) / "src";
-    std::vector<Include> found;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
             continue;
-        const std::string file = entry.path().lexically_relative(src).generic_string();
+        const std::string file = entry.path().lexically_relative(base).generic_string();
         std::ifstream in(entry.path());
         std::string text;
         int line = 0;
@@ -76,6 +84,14 @@ std::vector<Include> includesUnderSrc()
                 found.push_back({file, line, match[1].str()});
         }
     }
+}
+
+std::vector<Include> includesInTheTree()
+{
+    const fs::path checkout = fs::path(testpaths::SourceDir().toStdString());
+    std::vector<Include> found;
+    scanIncludes(checkout / "src", checkout / "src", found);
+    scanIncludes(checkout / "tools", checkout, found);
     return found;
 }
 
@@ -89,10 +105,37 @@ const std::map<std::string, std::set<std::string>> kSideways = {
     {"sessions", {"sensorwindow/SensorTree.h", "datafiles/ExportPaths.h"}},
 };
 
+// The floors' windows that folders other than their own reach, and from where: the settings
+// dialogs' base under every settings and radio dialog, the password box before a calibration
+// override, the communication log that a scan shows and the statistics a scan refreshes, and the
+// windows the main window's menus open.
+const std::map<std::string, std::set<std::string>> kFloorWindows = {
+    {"shell/frmSettingsDialog.h", {"settings", "radio"}},
+    {"shell/frmPassword.h", {"calibration"}},
+    {"link/frmLog.h", {"sensorwindow", "shell"}},
+    {"link/frmStatistics.h", {"sensorwindow", "shell"}},
+    {"sensor/frmUnits.h", {"shell"}},
+};
+
+// What the tools share with the program besides the platform's seams: the function codes, the
+// radio host's address, the register map and the codes of models and channel types. Each is a
+// table of constants that the instruments define, free of the program's logic.
+const std::set<std::string> kToolShares = {
+    "link/FunctionCodes.h", "link/RadioHost.h", "sensor/RegisterMap.h", "sensor/ChannelTypes.h", "sensor/DomainCodes.h",
+};
+
+bool toolAllowed(const Include& include)
+{
+    const std::string to = folderOf(include.target);
+    return (to == "platform" && !isUiFile(include.target)) || kToolShares.count(include.target) > 0;
+}
+
 bool allowed(const Include& include)
 {
     const std::string from = folderOf(include.file);
     const std::string to = folderOf(include.target);
+    if (from == "tools")
+        return toolAllowed(include);
     if (from == "app" || from == to)
         return true;
     const auto floorOf = [](const std::string& folder) {
@@ -113,7 +156,9 @@ std::vector<std::string> rulesBroken(const Include& include)
     const std::string from = folderOf(include.file);
     const std::string to = folderOf(include.target);
     std::vector<std::string> broken;
-    if (!allowed(include))
+    if (from == "tools" && !allowed(include))
+        broken.push_back("a tool reaches the program: " + where(include));
+    else if (!allowed(include))
         broken.push_back("upward or sideways: " + where(include));
     if (from != "app" && !isUiFile(include.file) && isUiFile(include.target))
         broken.push_back("core reaches the ui library: " + where(include));
@@ -122,20 +167,50 @@ std::vector<std::string> rulesBroken(const Include& include)
     const bool subsystem = std::find(kFloors.begin(), kFloors.end(), to) == kFloors.end();
     if (subsystem && isWindowHeader(include.target) && from != to && from != "app")
         broken.push_back("another subsystem's window: " + where(include));
+    if (!subsystem && isWindowHeader(include.target) && from != to && from != "app") {
+        const auto reached = kFloorWindows.find(include.target);
+        if (reached == kFloorWindows.end() || reached->second.count(from) == 0)
+            broken.push_back("a floor's window outside its folder: " + where(include));
+    }
     return broken;
+}
+
+// The allowances above that no include uses, one line each.
+std::vector<std::string> unusedAllowances(const std::vector<Include>& includes)
+{
+    std::set<std::pair<std::string, std::string>> used;  // (including folder, target)
+    for (const Include& include : includes)
+        used.insert({folderOf(include.file), include.target});
+    std::vector<std::string> unused;
+    for (const auto& [from, targets] : kSideways)
+        for (const std::string& target : targets)
+            if (!used.count({from, target}))
+                unused.push_back("unused sideways allowance: " + from + " -> " + target);
+    for (const auto& [target, folders] : kFloorWindows)
+        for (const std::string& from : folders)
+            if (!used.count({from, target}))
+                unused.push_back("unused floor-window allowance: " + from + " -> " + target);
+    for (const std::string& target : kToolShares)
+        if (!used.count({"tools", target}))
+            unused.push_back("unused tool allowance: tools -> " + target);
+    return unused;
 }
 
 }  // namespace
 
 TEST(IncludeRules, TheSourceTreeKeepsItsWalls)
 {
-    const std::vector<Include> includes = includesUnderSrc();
+    const std::vector<Include> includes = includesInTheTree();
     // The scan reads the tree itself: an empty result would pass every rule.
     ASSERT_GT(includes.size(), 100u);
+    ASSERT_TRUE(std::any_of(includes.begin(), includes.end(),
+                            [](const Include& include) { return folderOf(include.file) == "tools"; }));
     std::string report;
     for (const Include& include : includes)
         for (const std::string& line : rulesBroken(include))
             report += line + "\n";
+    for (const std::string& line : unusedAllowances(includes))
+        report += line + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
 
@@ -154,6 +229,22 @@ TEST(IncludeRules, EachRuleRefusesTheArrowItIsFor)
         {{"link/Modbus.cpp", 1, "platform/widgets/Named.h"}, "core reaches the ui library"},
         {{"graph/frmGraph.cpp", 1, "shell/Main.h"}, "the main window outside the shell"},
         {{"settings/ui/SettingsService.cpp", 1, "sensorwindow/frmSensor.h"}, "another subsystem's window"},
+        {{"graph/frmGraph.cpp", 1, "shell/frmPassword.h"}, "a floor's window outside its folder"},
+        {{"sessions/frmSession.cpp", 1, "link/frmLog.h"}, "a floor's window outside its folder"},
+        {{"radio/frmRFConfig.cpp", 1, "shell/frmAbout.h"}, "a floor's window outside its folder"},
+        {{"sensorwindow/frmSensor.cpp", 1, "sensor/frmUnits.h"}, "a floor's window outside its folder"},
+        {{"tools/sim/Simulator.cpp", 1, "sensor/CSensor.h"}, "a tool reaches the program"},
+        {{"tools/sim/Flash.cpp", 1, "link/Modbus.h"}, "a tool reaches the program"},
+        {{"tools/sim/PtyPort.cpp", 1, "platform/widgets/Named.h"}, "a tool reaches the program"},
+        {{"tools/sim/Demo.cpp", 1, "sessions/SessionStart.h"}, "a tool reaches the program"},
+        {{"tools/samplefirmware/main.cpp", 1, "settings/FirmwareImage.h"}, "a tool reaches the program"},
+        {{"calibration/ui/CalOverride.cpp", 1, "shell/frmPassword.h"}, nullptr},
+        {{"sensorwindow/frmSensorScan.cpp", 1, "link/frmLog.h"}, nullptr},
+        {{"shell/MainCommands.cpp", 1, "link/frmStatistics.h"}, nullptr},
+        {{"link/frmStatistics.cpp", 1, "link/frmLog.h"}, nullptr},
+        {{"tools/sim/ModelInstrument.cpp", 1, "sensor/RegisterMap.h"}, nullptr},
+        {{"tools/sim/SimLine.h", 1, "platform/SerialLine.h"}, nullptr},
+        {{"tools/sim/Simulator.h", 1, "link/FunctionCodes.h"}, nullptr},
         {{"sessions/frmSession.cpp", 1, "sensorwindow/SensorTree.h"}, nullptr},
         {{"calibration/frmFieldCal.cpp", 1, "shell/Services.h"}, nullptr},
         {{"radio/frmKOROTimeouts.h", 1, "shell/frmSettingsDialog.h"}, nullptr},
@@ -171,5 +262,22 @@ TEST(IncludeRules, EachRuleRefusesTheArrowItIsFor)
         const bool named = std::any_of(broken.begin(), broken.end(),
                                        [&](const std::string& line) { return line.rfind(c.rule, 0) == 0; });
         EXPECT_TRUE(named) << where(c.include) << " is not refused as " << c.rule;
+    }
+
+    // An allowance is reported once the last include that used it is gone, and only then.
+    const std::vector<Include> includes = includesInTheTree();
+    EXPECT_TRUE(unusedAllowances(includes).empty());
+    for (const auto& [gone, line] : {
+             std::pair<std::string, std::string>{"shell/frmPassword.h",
+                                                 "unused floor-window allowance: calibration -> shell/frmPassword.h"},
+             {"sensorwindow/SensorTree.h", "unused sideways allowance: sessions -> sensorwindow/SensorTree.h"},
+             {"link/RadioHost.h", "unused tool allowance: tools -> link/RadioHost.h"},
+         }) {
+        std::vector<Include> fewer;
+        std::copy_if(includes.begin(), includes.end(), std::back_inserter(fewer), [&](const Include& include) {
+            return include.target != gone || folderOf(include.file) == folderOf(gone) || folderOf(include.file) == "app";
+        });
+        const std::vector<std::string> unused = unusedAllowances(fewer);
+        EXPECT_EQ(unused, std::vector<std::string>{line}) << "without the includes of " << gone;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "shell/Services.h"
 #include "shell/ShellGlobals.h"
 
 #include <QDir>
@@ -119,6 +120,9 @@ SimEnv::SimEnv()
     hooks::setMainWindow(&main);
     hooks::setLogWindow(&log);
     hooks::setSensorWindow(&sensor);
+    // The environment installs none of the program's windows: a service the test does not install
+    // itself answers through its stand-in, on purpose.
+    services::InstallNothing();
 }
 
 SimEnv::~SimEnv()

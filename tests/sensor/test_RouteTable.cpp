@@ -3,7 +3,7 @@
 
 #include "sensor/RouteTable.h"
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "link/Globals.h"
 

@@ -3,7 +3,7 @@
 // A CSensor read in full from a simulated instrument, the settings service installed, and a way
 // to act on a dialog while it is shown modally.
 
-#include "../sensor/SensorFixture.h"
+#include "SensorFixture.h"
 
 #include "link/Globals.h"
 #include "sensor/Units.h"

@@ -3,7 +3,7 @@
 // Data files and compensated files made on the fly from simulated logging instruments, for the
 // record grid, the exports and the compensated writer.
 
-#include "../sensor/DataFileFixture.h"
+#include "DataFileFixture.h"
 
 #include "link/DateTime.h"
 #include "sensor/DomainCodes.h"

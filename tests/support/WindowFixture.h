@@ -3,7 +3,7 @@
 // The Sensor window inside a started main window, on a simulated bus: port "COM 3" of the
 // chooser is the simulator's line.
 
-#include "../shell/ShellEnv.h"
+#include "ShellEnv.h"
 
 #include "sensor/CSensor.h"
 #include "sensorwindow/frmSensor.h"
