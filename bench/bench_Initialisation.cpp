@@ -44,7 +44,7 @@ void InitialiseLargestModel(benchmark::State& state)
     Modbus::BuildCRCTables();
     sim::Bus bus;
     bus.setTurnaroundUs(kTurnaroundUs);
-    auto& inst = static_cast<sim::ModelInstrument&>(bus.add(sim::makeInstrument(kAddress, SensorModel::MVQE)));
+    auto& inst = static_cast<sim::ModelInstrument&>(bus.add(sim::makeInstrument(kAddress, Models::Code(Model::MVQE))));
     bench::PtyLine pty(bus);
     platform::SerialSettings settings;
     settings.baud = kBaud;

@@ -66,7 +66,7 @@ void thermistorPage(FieldPage& page, const FieldPageInput& in)
         set(page.boxes, 1, 2, BoxOp::Keep);  // released, then locked again
     } else {
         set(page.boxes, 1, 2, BoxOp::Release);
-        page.helpFile = (in.model == SensorModel::KP44 || !in.newInterface)
+        page.helpFile = (Models::Is(in.model, Model::KP44) || !in.newInterface)
                             ? QStringLiteral("FieldCal_DigitalTemperature.RTF")
                             : QStringLiteral("FieldCal_Thermistor.RTF");
     }
@@ -200,7 +200,7 @@ FieldPage FieldPageFor(const FieldPageInput& in)
 
 int FieldRowCount(int model, int firmware, int itemCount)
 {
-    int n = (model == SensorModel::KXR && Firmware::LoggerWideRows(firmware)) ? 10 : itemCount - 1;
+    int n = (Models::Is(model, Model::KXR) && Firmware::LoggerWideRows(firmware)) ? 10 : itemCount - 1;
     if (n > 10)
         n = 10;
     return n < 0 ? 0 : n;
@@ -287,13 +287,13 @@ void advancedPressurePage(AdvancedPage& page)
 
 void advancedThermistorPage(AdvancedPage& page, const AdvancedPageInput& in)
 {
-    if (in.model != SensorModel::MVQE && in.model != SensorModel::KP44 && in.elementCode > 0) {
+    if (!Models::Is(in.model, Model::MVQE) && !Models::Is(in.model, Model::KP44) && in.elementCode > 0) {
         note(page, QStringLiteral(" *** m & b must be Calculated in ohms *** "), QStringLiteral("ohms"));
         set(page.boxes, 1, 2, BoxOp::Release);
         page.hideRow3 = true;
         page.thermistor = true;
     }
-    if (in.model == SensorModel::KP40) {
+    if (Models::Is(in.model, Model::KP40)) {
         // This model has no element table to choose a thermistor from.
         note(page, QStringLiteral(" *** Must be Calculated in °C *** "), QStringLiteral("°C"));
         page.calculator = AdvancedPage::Calc::Hidden;
@@ -301,14 +301,14 @@ void advancedThermistorPage(AdvancedPage& page, const AdvancedPageInput& in)
         set(page.boxes, 1, 3, BoxOp::Unlock);
         page.thermistor = false;
         page.hideRow3 = false;
-    } else if (in.model == SensorModel::MVQ && in.channel <= 1) {
+    } else if (Models::Is(in.model, Model::MVQ) && in.channel <= 1) {
         page.calculator = AdvancedPage::Calc::WhenEnabled;
-    } else if (in.model == SensorModel::MVQ) {
+    } else if (Models::Is(in.model, Model::MVQ)) {
         page.note = QStringLiteral(" *** Calibrate m & b on channel ") + QString::number(in.channel % 2 == 0 ? 1 : 2)
                     + QStringLiteral(" *** ");
         page.calculator = AdvancedPage::Calc::Hidden;
         set(page.boxes, 1, 2, BoxOp::Relock);
-    } else if (in.model == SensorModel::KP44) {
+    } else if (Models::Is(in.model, Model::KP44)) {
         page.note = QStringLiteral(" *** The temperature channel has no advanced calibration. *** ");
         page.calculator = AdvancedPage::Calc::Hidden;
         page.hideDate = true;
@@ -361,7 +361,7 @@ void advancedPressure2Page(AdvancedPage& page, const AdvancedPageInput& in)
 {
     note(page, QStringLiteral(" *** Must be Calculated in psi *** "), QStringLiteral("psi"));
     page.calculator = AdvancedPage::Calc::Hidden;
-    if (in.model == SensorModel::KP44) {
+    if (Models::Is(in.model, Model::KP44)) {
         set(page.boxes, 1, 8, BoxOp::Unlock);
         page.showDate = true;
     } else {
@@ -404,52 +404,55 @@ AdvancedPage AdvancedPageFor(const AdvancedPageInput& in)
 QString FieldChannelEntry(int model, int code, int channel, const QString& typeName)
 {
     const QString n = QString::number(channel + 1);
-    if (model == SensorModel::MVQ)
+    if (Models::Is(model, Model::MVQ))
         return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(channel / 2 + 1)
                + QStringLiteral(": ") + typeName;
-    if ((model == SensorModel::KXR || model == SensorModel::ZKXR) && ChannelTypes::IsThermistor(code))
+    if (Models::IsLogger(model) && ChannelTypes::IsThermistor(code))
         return channel == 0 ? QStringLiteral("1: Temperature B") : QStringLiteral("2: Temperature A");
     return n + QStringLiteral(": ") + typeName;
 }
 
 std::optional<QString> AdvancedChannelEntry(int model, int channel, const QString& typeName)
 {
-    using namespace SensorModel;
     // A list of types alone repeats itself ("Pressure, Pressure, Pressure"): each entry carries
     // its channel number as the field calibration's list does ("2: Pressure").
     const auto numbered = [channel](const QString& name) {
         return QString::number(channel + 1) + QStringLiteral(": ") + name;
     };
-    switch (model) {
-    case KP40:
-    case MVQE:
-    case Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::KP40:
+    case Model::MVQE:
+    case Model::Pelagix:
         // Each channel under its own type: a pH/ISE/Redox electrode as the kind it holds now.
         return numbered(typeName);
-    case MVQ:
+    case Model::MVQ:
         return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(channel / 2 + 1)
                + QStringLiteral(" - ") + typeName;
-    case KXR:
-    case ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         if (channel == 0)
             return QStringLiteral("ch 1 - Temperature B");
         if (channel == 1)
             return QStringLiteral("ch 2 - Temperature A");
         return QStringLiteral("ch ") + QString::number(channel + 1) + QStringLiteral(" - ") + typeName;
-    case KC40:
-    case KP44:
+    case Model::KC40:
+    case Model::KP44:
         if (channel <= 1)
             return numbered(typeName);
         return std::nullopt;
-    case KC44:
+    case Model::KC44:
         if (channel <= 1)
             return numbered(typeName);
         if (channel == 2)
             return numbered(QStringLiteral("Pressure"));
         return std::nullopt;
-    default:
-        return std::nullopt;
+    case Model::None:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
+        break;
     }
+    return std::nullopt;
 }
 
 QString ElectrodeEntry(int channel, int kind, const QString& elementText)
@@ -460,12 +463,7 @@ QString ElectrodeEntry(int channel, int kind, const QString& elementText)
     return QString::number(channel + 1) + QStringLiteral(": ") + name;
 }
 
-bool AdvancedHasChannelList(int model)
-{
-    using namespace SensorModel;
-    return model == KP40 || model == Pelagix || model == MVQ || model == KXR || model == ZKXR || model == KC40
-           || model == KP44 || model == KC44 || model == MVQE;
-}
+bool AdvancedHasChannelList(int model) { return Models::IsSensor(model); }
 
 QString ConductivityInstructions()
 {

@@ -97,18 +97,18 @@ bool frmFactoryCal::Open(CSensor& sensor)
     for (int c = 0; c < channels; ++c)
         if (auto entry = AdvancedChannelEntry(model, c, sensor.ChannelTypeName(c)))
             lvChannels->addItem(*entry);
-    if (model != SensorModel::KP40) {
+    if (!Models::Is(model, Model::KP40)) {
         if (auto table = Elements::ReadSensorElementsTable())
             mtElements = *table;
     } else {
         framCalc->hide();
     }
-    if (model == SensorModel::MVQ) {
+    if (Models::Is(model, Model::MVQ)) {
         lblMVQ[0]->show();
         lblMVQ[1]->show();
     }
 
-    if (model == SensorModel::Pelagix) {
+    if (Models::Is(model, Model::Pelagix)) {
         cboPelagixFilling->blockSignals(true);
         cboPelagixFilling->clear();
         cboPelagixFilling->addItem(QStringLiteral("Custom"));
@@ -128,7 +128,7 @@ bool frmFactoryCal::Open(CSensor& sensor)
         }
     }
 
-    checkBoxes_ = sensor.NewInterface() && model != SensorModel::KC40 && model != SensorModel::KP44;
+    checkBoxes_ = sensor.NewInterface() && !Models::Is(model, Model::KC40) && !Models::Is(model, Model::KP44);
     lvChannels->blockSignals(true);
     for (int i = 0; i < lvChannels->count(); ++i) {
         QListWidgetItem* item = lvChannels->item(i);
@@ -293,7 +293,7 @@ void frmFactoryCal::lvChannels_ItemCheck(QListWidgetItem* item)
 {
     if (settingUp_ || !mSensor || !checkBoxes_)
         return;
-    if (mSensor->SensorCode() == SensorModel::Pelagix && lvChannels->row(item) == 0
+    if (Models::Is(mSensor->SensorCode(), Model::Pelagix) && lvChannels->row(item) == 0
         && item->checkState() != Qt::Checked) {
         QSignalBlocker block(lvChannels);
         item->setCheckState(Qt::Checked);
@@ -353,12 +353,12 @@ bool frmFactoryCal::LeavePage()
         TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
-        if (mSensor->SensorCode() == SensorModel::Pelagix && Firmware::PelagixShortLayout(mSensor->FirmwareVersion())
+        if (Models::Is(mSensor->SensorCode(), Model::Pelagix) && Firmware::PelagixShortLayout(mSensor->FirmwareVersion())
             && mdCal.has(5, 2)) {
             mdCal.at(5, 1) = mdCal.value(0, 1);
             mdCal.at(5, 2) = mdCal.value(0, 2);
         }
-        if (mSensor->SensorCode() == SensorModel::MVQ)
+        if (Models::Is(mSensor->SensorCode(), Model::MVQ))
             CopyMvqLines(mdCal, mlCurrentItem, mSensor->ChannelCount());
     }
     return true;
@@ -380,7 +380,7 @@ void frmFactoryCal::SetUpChannelPage(int itemIndex)
     for (int i = 0; i < 4; ++i)
         txtCalc[static_cast<std::size_t>(i)]->clear();
 
-    const int n = (model == SensorModel::KXR && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
+    const int n = (Models::Is(model, Model::KXR) && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? 9
                       : std::min(mlItemCount - 1, 9);
     AdvancedPageInput in;

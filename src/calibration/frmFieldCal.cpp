@@ -125,7 +125,7 @@ void frmFieldCal::FillChannelList()
         const int code = mSensor->ChannelCode(c);
         lvChannels->addItem(FieldChannelEntry(model, code, c, mSensor->ChannelTypeName(c)));
         // The input range of a logger input lives in the channel information.
-        if ((model == SensorModel::KXR || model == SensorModel::ZKXR)
+        if (Models::IsLogger(model)
             && (ChannelTypes::Of(code) == ChannelType::MilliVolt || ChannelTypes::Of(code) == ChannelType::MicroVolt)
             && mdCal.has(c, 3))
             mdCal.at(c, 3) = mSensor->ChannelRangeCode(c);
@@ -1144,7 +1144,7 @@ void frmFieldCal::cmdOK_Click()
     if (row >= 0)
         lvChannels_ItemClick(row);
     CSensor& s = *mSensor;
-    if (s.SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(s.FirmwareVersion()))
+    if (Models::Is(s.SensorCode(), Model::KXR) && Firmware::LoggerWideRows(s.FirmwareVersion()))
         CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
 
     // A failed write has been shown by the write itself; the dialog stays open with its copies.

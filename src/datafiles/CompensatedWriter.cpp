@@ -29,11 +29,11 @@ struct Roles {
 
 bool rolesOf(qint32 model, Roles& roles)
 {
-    if (model == SensorModel::KP40) {
+    if (Models::Is(model, Model::KP40)) {
         roles = {0, 1};
         return true;
     }
-    if (model == SensorModel::KP44) {
+    if (Models::Is(model, Model::KP44)) {
         roles = {1, 0};
         return true;
     }
@@ -63,7 +63,7 @@ QByteArray fileDate(const QString& path)
 
 QByteArray configImage(CSensor& s)
 {
-    return s.SensorCode() == SensorModel::KP44 ? s.CreateHeaderOld() : s.HeaderString();
+    return Models::Is(s.SensorCode(), Model::KP44) ? s.CreateHeaderOld() : s.HeaderString();
 }
 
 void putDouble(char* p, double v)

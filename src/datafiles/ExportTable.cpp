@@ -235,42 +235,51 @@ public:
     bool AdvancedCalibration(QString& error)
     {
         L.line("Advanced Calibration Data");
-        switch (code) {
-        case SensorModel::MVQE:
+        switch (Models::Of(code).value_or(Model::None)) {
+        case Model::MVQE:
             heading(L.row() - 1, 5);
             heading(L.row(), 5);
             L.comma().ext(TN(0)).lit(",Cal Date,m,b").end();
             break;
-        case SensorModel::KP44:
+        case Model::KP44:
             heading(L.row() - 1, 11);
             heading(L.row(), 11);
             L.comma().ext(TN(0)).lit(",N/A").end();
             break;
-        case SensorModel::KXR:
+        case Model::KXR:
             heading(L.row() - 1, 12);
             heading(L.row(), 12);
             L.line(",Temperature,Cal Date,m,b,Thermistor,KOhm,A,B,C,min,max");
             break;
-        default:
+        case Model::None:
+        case Model::KP40:
+        case Model::KORO:
+        case Model::Pelagix:
+        case Model::MVQ:
+        case Model::KC40:
+        case Model::ZKXR:
+        case Model::Halcyne:
+        case Model::Orvalle:
+        case Model::KC44:
             heading(L.row() - 1, 12);
             heading(L.row(), aic + 2);
             L.comma().ext(tn0).lit(",Cal Date,m,b,Thermistor,KOhm,A,B,C,min,max").end();
             break;
         }
         QString fillSolution;
-        if (code == SensorModel::Pelagix) {
+        if (Models::Is(code, Model::Pelagix)) {
             if (!fillSolutionOf(s, fillSolution, error))
                 return false;
             heading(L.row(), aic + 2);
             L.line(",pH/ISE/Redox,Cal Date,m,b,Type,Fill.Sol.,P/P/Offset,H");
-        } else if (code == SensorModel::KC40 || code == SensorModel::KC44) {
+        } else if (Models::IsConductivity(code)) {
             heading(L.row(), aic + 2);
             L.comma().ext(TN(1)).lit(",Cal Date,,CELL1,Conductivity,Conductance").end();
-            if (code == SensorModel::KC44) {
+            if (Models::Is(code, Model::KC44)) {
                 heading(L.row(), aic + 2);
                 L.comma().ext(TN(2)).lit(",Cal Date,m2,m1,m0,b2,b1,b0").end();
             }
-        } else if (code == SensorModel::KP44) {
+        } else if (Models::Is(code, Model::KP44)) {
             heading(L.row(), 11);
             L.comma().ext(TN(1)).lit(",Cal Date,m2,m1,m0,b2,b1,b0,Linear(a),Linear(b)").end();
         }
@@ -287,36 +296,40 @@ public:
         L.line("Field Calibration Data");
         L.comma().ext(tn0).lit(",Cal Date,m,b").end();
         int width = 0;
-        switch (code) {
-        case SensorModel::Pelagix:
+        switch (Models::Of(code).value_or(Model::None)) {
+        case Model::Pelagix:
             L.line(",pH/ISE, Cal Date,M,I,Ref1,Ref2,Cal Temp,Cal Temp2");
             L.line(",Redox, Cal Date,,Offset");
             L.line(",ISE_Nitrate, Cal Date,d0,d1,d2,Ref1,Ref2,Ref3,Cal Temp");
             width = 10;
             break;
-        case SensorModel::MVQ:
-        case SensorModel::MVQE:
+        case Model::MVQ:
+        case Model::MVQE:
             width = 5;
             break;
-        case SensorModel::KXR:
-        case SensorModel::ZKXR:
+        case Model::KXR:
+        case Model::ZKXR:
             L.line(",mV, Cal Date,m,b,Range(mV),User Units,Scale,Offset,Dec Places,Min,Max");
             L.line(",Voltage, Cal Date,m,b,Range(V),User Units,Scale,Offset,Dec Places,Min,Max");
             L.line(",4-20 mA, Cal Date,m,b,,User Units,Scale,Offset,Dec Places,Min,Max");
             width = 12;
             break;
-        case SensorModel::KC40:
-        case SensorModel::KC44:
+        case Model::KC40:
+        case Model::KC44:
             L.comma().ext(TN(1)).lit(",Cal Date,Ref. Temp.,Temp Coef,TDS FCTR,CELL2,m,b,Comment").end();
-            if (code == SensorModel::KC44)
+            if (Models::Is(code, Model::KC44))
                 L.comma().ext(TN(2)).lit(",Cal Date,m,b").end();
             width = 10;
             break;
-        case SensorModel::KP44:
+        case Model::KP44:
             L.comma().ext(TN(1)).lit(",Cal Date,m,b").end();
             width = 5;
             break;
-        default:
+        case Model::None:
+        case Model::KP40:
+        case Model::KORO:
+        case Model::Halcyne:
+        case Model::Orvalle:
             break;
         }
         if (width > 0) {
@@ -427,7 +440,7 @@ private:
         case ChannelType::Thermistor:
         case ChannelType::Thermistor2:
         case ChannelType::MicroVolt:
-            if (type == ChannelType::Thermistor && code == SensorModel::KP44) {
+            if (type == ChannelType::Thermistor && Models::Is(code, Model::KP44)) {
                 L.line(",Temperature,N/A");
                 return;
             }
@@ -443,7 +456,7 @@ private:
             prefix(TN(ch), true);
             for (int k = 1; k <= 6; ++k)
                 L.comma().val(A(k));
-            if (code == SensorModel::KP44)
+            if (Models::Is(code, Model::KP44))
                 L.comma().val(A(7)).comma().val(A(8));
             break;
         case ChannelType::Conductivity:

@@ -174,8 +174,8 @@ void RecordGrid::fillCalibrationRows(int channelColumns)
             fixed_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
     };
     const auto fieldDate = [&s](int ch) { return Cell::makeText(Utils::FormatDateTimeShort(s.FieldCal(ch, 0))); };
-    switch (s.SensorCode()) {
-    case SensorModel::KP40:
+    switch (Models::Of(s.SensorCode()).value_or(Model::None)) {
+    case Model::KP40:
         set(7, 1, Cell::makeText(QStringLiteral("Gain")));
         set(8, 1, Cell::makeText(QStringLiteral("Offset")));
         for (int i = 0; i < channelColumns; ++i) {
@@ -188,13 +188,13 @@ void RecordGrid::fillCalibrationRows(int channelColumns)
                             s.ChannelUnitsDecPlaces(ch) + 1));
         }
         break;
-    case SensorModel::Pelagix:
-    case SensorModel::MVQ:
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
-    case SensorModel::KC40:
-    case SensorModel::KC44: {
-        const bool conductivity = s.SensorCode() == SensorModel::KC40 || s.SensorCode() == SensorModel::KC44;
+    case Model::Pelagix:
+    case Model::MVQ:
+    case Model::KXR:
+    case Model::ZKXR:
+    case Model::KC40:
+    case Model::KC44: {
+        const bool conductivity = Models::IsConductivity(s.SensorCode());
         set(7, 1, Cell::makeText(conductivity ? QStringLiteral("Element/Ref Temp") : QStringLiteral("Element")));
         set(8, 1, Cell::makeText(QStringLiteral("Field Cal Date")));
         for (int i = 0; i < channelColumns; ++i) {
@@ -212,13 +212,16 @@ void RecordGrid::fillCalibrationRows(int channelColumns)
         }
         break;
     }
-    case SensorModel::MVQE:
-    case SensorModel::KP44:
+    case Model::MVQE:
+    case Model::KP44:
         set(8, 1, Cell::makeText(QStringLiteral("Field Cal Date")));
         for (int i = 0; i < channelColumns; ++i)
             set(8, i + 2, fieldDate(s.ChannelMap(i)));
         break;
-    default:
+    case Model::None:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
         break;
     }
 }

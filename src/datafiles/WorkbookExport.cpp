@@ -91,22 +91,22 @@ public:
                         cellFormats_[{r, c}] = hashes;
             };
             const int info = t.sensorInfoRow();
-            switch (code) {
-            case SensorModel::Pelagix:
+            switch (Models::Of(code).value_or(Model::None)) {
+            case Model::Pelagix:
                 widths_[3] = 18;
                 widths_[11] = widths_[12] = 17;
                 numberRows(5, n + 4);
                 band = info;
                 break;
-            case SensorModel::MVQ:
+            case Model::MVQ:
                 for (int c = 3; c <= n + 3; ++c)
                     widths_[c] = 15;
                 numberRows(4, n + 3);
                 leftCells_ = {{2, 1}, {n + 4, 1}, {h_ - 8, 1}};
                 band = info + 1;
                 break;
-            case SensorModel::KXR:
-            case SensorModel::ZKXR:
+            case Model::KXR:
+            case Model::ZKXR:
                 widths_[3] = 20;
                 for (int c = 4; c <= 12; ++c)
                     widths_[c] = 25;
@@ -116,8 +116,8 @@ public:
                 }
                 band = info - 1;
                 break;
-            case SensorModel::KC40:
-            case SensorModel::KC44:
+            case Model::KC40:
+            case Model::KC44:
                 widths_[6] = 17;
                 for (int c = 7; c <= 12; ++c)
                     widths_[c] = 13;
@@ -125,18 +125,22 @@ public:
                 leftCells_ = {{12, 10}, {10, 10}};
                 // The "SensorSN," line of a KC40; the line before the sensor block's title of a
                 // KC44, whose field calibration has one heading line more.
-                band = code == SensorModel::KC40 ? info + 1 : info - 1;
+                band = Models::Is(code, Model::KC40) ? info + 1 : info - 1;
                 break;
-            case SensorModel::MVQE:
+            case Model::MVQE:
                 for (int c = 3; c <= n + 3; ++c)
                     widths_[c] = 20;
                 leftCells_ = {{2, 1}, {n + 5, 1}, {h_ - 10, 1}};
                 band = info - 1;
                 break;
-            case SensorModel::KP44:
+            case Model::KP44:
                 band = info + 1;
                 break;
-            default:
+            case Model::None:
+            case Model::KP40:
+            case Model::KORO:
+            case Model::Halcyne:
+            case Model::Orvalle:
                 break;
             }
         } else {

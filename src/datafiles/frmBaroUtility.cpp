@@ -286,7 +286,7 @@ bool frmBaroUtility::WriteCompensatedFile(const QString& sourcePath)
             [this, source](qint32 record, bool&) { onProgress(source, record, 10); }, Qt::DirectConnection);
     if (!source->ReadFile(sourcePath))
         return false;
-    if (source->SensorCode() != SensorModel::KP40 && source->SensorCode() != SensorModel::KP44) {
+    if (!Models::IsLevel(source->SensorCode())) {
         platform::desktop().setPointer(platform::Pointer::Default);
         box(datafiles::NotPressureSensorText(false), platform::Icon::Critical, platform::Buttons::OK);
         return false;
@@ -372,7 +372,7 @@ void frmBaroUtility::cmdOK_Click()
         cmdBrowseBaro->setFocus();
         return;
     }
-    if (baro->SensorCode() != SensorModel::KP40 && baro->SensorCode() != SensorModel::KP44) {
+    if (!Models::IsLevel(baro->SensorCode())) {
         platform::desktop().setPointer(platform::Pointer::Default);
         box(datafiles::NotPressureSensorText(true), platform::Icon::Critical, platform::Buttons::OK);
         finish();

@@ -45,7 +45,7 @@ QString Trimmed(double value, int minDecimals, int maxDecimals, bool grouping)
     return text.left(keep);
 }
 
-bool HasTwoLineOffset(int model) { return model == SensorModel::KP40 || model == SensorModel::KXR; }
+bool HasTwoLineOffset(int model) { return Models::Is(model, Model::KP40) || Models::Is(model, Model::KXR); }
 
 QString TwoLineOffset(const CSensor& s, int c)
 {
@@ -73,34 +73,37 @@ void MathGrid::set(int row, int column, const QString& value)
 QStringList DebugMathLabels(int model)
 {
     const char* list = nullptr;
-    switch (model) {
-    case SensorModel::KP40:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::KP40:
         list = "Cal Date,m2,m1,m0,b3,b2,b1,b0,,Cal Date,m,b";
         break;
-    case SensorModel::Pelagix:
+    case Model::Pelagix:
         list = "Cal Date,m,b,therm,A/Fill Sol.,B/Type,C,Kohm/P,min/H,max,,Cal Date,m/M,b/I/Offset,ref1,ref2,Tc1,Tc2";
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         list = "Cal Date,m,b,therm,A,B,C,Kohm,min,max,,Cal Date,M,I,n/a,,";
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         list = "Cal Date,m,b,therm,A,B,C,Kohm,min,max,,Cal Date,m,b,Range,User Units,Scale,Offset,Dec Places,Min,Max";
         break;
-    case SensorModel::KC40:
+    case Model::KC40:
         list = "Cal Date,m,b/CELL1,therm/Cond,A/meas,B,C,Kohm,min,max,,Cal Date,m/Ref,b/NL,temp coef,TDS,CELL2,m,b";
         break;
-    case SensorModel::KC44:
+    case Model::KC44:
         list = "Cal Date,m/-/m2,b/CELL1/m1,therm/Cond/m0,A/meas/b2,B/-/b1,C/-/b0,Kohm,min,max,,Cal Date,m/Ref/m,"
                "b/NL/b,temp coef,TDS,CELL2,m,b";
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         list = "Cal Date,m,b, , , , , , , ,,Cal Date,m,b, ,,";
         break;
-    case SensorModel::KP44:
+    case Model::KP44:
         list = "Cal Date,/m2,/m1,/m0,/b2,/b1,/b0,/linear a,/linear b,,,Cal Date,m,b";
         break;
-    default:
+    case Model::None:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
         return {};
     }
     return QString::fromLatin1(list).split(QLatin1Char(','));

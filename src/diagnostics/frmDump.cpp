@@ -208,7 +208,7 @@ void frmDump::mnuViewMode_Click(int Index)
         Show(diagnostics::HexView(words_));
     } else if (caption == QLatin1String("DECIMAL")) {
         Show(diagnostics::DecimalView(words_));
-    } else if (sensor_ && sensor_->SensorCode() == SensorModel::KP40) {
+    } else if (sensor_ && Models::Is(sensor_->SensorCode(), Model::KP40)) {
         Show(diagnostics::LegacyFunctionView(words_, text_));
     } else {
         const int channels = sensor_ ? sensor_->ChannelCount() : 0;

@@ -113,7 +113,7 @@ FullScale FullScaleOf(const CSensor& s, int ch)
         return converted(both(list[k], -list[k]), p);
     };
     const bool shownAsOhms = gbThermistorAsOhms;
-    const bool kp44 = s.SensorCode() == SensorModel::KP44;
+    const bool kp44 = Models::Is(s.SensorCode(), Model::KP44);
 
     const ChannelType type = ChannelTypes::Of(p).value_or(CT::None);
     switch (type) {

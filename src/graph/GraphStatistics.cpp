@@ -65,8 +65,8 @@ StatisticsTable BuildStatistics(const CSensor& s, int channelCount)
             table.rows[r][8] = Utils::FormatDateTimeShort(s.FieldCal(ch, 0));
         }
     }
-    switch (s.SensorCode()) {
-    case SensorModel::KP40:
+    switch (Models::Of(s.SensorCode()).value_or(Model::None)) {
+    case Model::KP40:
         headings[7] = QStringLiteral("Gain");
         headings[8] = QStringLiteral("Offset");
         for (int r = 1; r <= n; ++r) {
@@ -77,8 +77,8 @@ StatisticsTable BuildStatistics(const CSensor& s, int channelCount)
             table.rows[r][8] = s.ConvertOffsetToUnits(m, b, ch);
         }
         break;
-    case SensorModel::KC40:
-    case SensorModel::KC44:
+    case Model::KC40:
+    case Model::KC44:
         // The conductivity models show the temperature compensation of channel 1 on the second
         // channel row; a file with a single channel has no such row and shows none.
         if (n >= 2) {
@@ -90,7 +90,16 @@ StatisticsTable BuildStatistics(const CSensor& s, int channelCount)
             table.rows[2][7] = text;
         }
         break;
-    default:
+    case Model::None:
+    case Model::KORO:
+    case Model::Pelagix:
+    case Model::MVQ:
+    case Model::KXR:
+    case Model::ZKXR:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
+    case Model::KP44:
         break;
     }
     return table;

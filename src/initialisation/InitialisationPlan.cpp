@@ -32,8 +32,6 @@ constexpr int kInitialInterval = 500;  // the map's interval until the model's o
 // The captions and failure titles of the sequence.
 const QString kMemoryMap = QStringLiteral("MemoryMap");
 
-bool isLogger(int model) { return model == SensorModel::KXR || model == SensorModel::ZKXR; }
-
 // Parameters, channel mask and measurement delay of a logger's digital type.
 struct LoggerDigital {
     int n;
@@ -246,24 +244,32 @@ std::uint16_t reg(int address) { return static_cast<std::uint16_t>(M::Base + add
 QString descriptionCaption(int model, int k)
 {
     const QString base = QStringLiteral("Parameter Desciption");
-    switch (model) {
-    case SensorModel::MVQ:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::MVQ:
         return base + QStringLiteral(" ") + (k % 2 ? QStringLiteral("A") : QStringLiteral("B")) +
                QString::number((k + 1) / 2);
-    case SensorModel::KC40:
-    case SensorModel::KC44:
-    case SensorModel::KP44: return base + QStringLiteral(" ") + QString::number(k);
-    case SensorModel::MVQE: return base + QString::number(k);
-    case SensorModel::Pelagix:
+    case Model::KC40:
+    case Model::KC44:
+    case Model::KP44: return base + QStringLiteral(" ") + QString::number(k);
+    case Model::MVQE: return base + QString::number(k);
+    case Model::Pelagix:
         return (k == 1 || k == 6) ? base + QStringLiteral(" ") + QString::number(k) : base + QString::number(k);
-    default: return base + QStringLiteral(" A") + QString::number(k);
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::KXR:
+    case Model::ZKXR:
+    case Model::Halcyne:
+    case Model::Orvalle:
+        break;
     }
+    return base + QStringLiteral(" A") + QString::number(k);
 }
 
 QString descriptionTitle(int model, int k)
 {
     const QString base = QStringLiteral("Init param description");
-    if (model == SensorModel::KC40 || model == SensorModel::KC44 || model == SensorModel::KP44)
+    if (Models::IsConductivity(model) || Models::Is(model, Model::KP44))
         return base + QStringLiteral(" ") + QString::number(k);
     return base;
 }
@@ -291,36 +297,41 @@ Figures ComputeFigures(int model, int firmware, int digitalType)
 {
     Figures g;
     g.model = model;
-    g.logger = isLogger(model);
-    switch (model) {
-    case SensorModel::Pelagix:
+    g.logger = Models::IsLogger(model);
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         g.n = pelagixCount(firmware);
         g.a = 10, g.f = 8, g.intervalMs = 500, g.interfaceVersion = 104;
         g.mask = g.n == 4 ? 0x0F : 0x3F;
         break;
-    case SensorModel::MVQ: g.n = 16, g.a = 10, g.f = 4, g.intervalMs = 1250, g.mask = 0xFFFF, g.interfaceVersion = 103; break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::MVQ: g.n = 16, g.a = 10, g.f = 4, g.intervalMs = 1250, g.mask = 0xFFFF, g.interfaceVersion = 103; break;
+    case Model::KXR:
+    case Model::ZKXR: {
         // A logger without a choice is taken as having no digital input.
         g.digitalType = digitalType >= 0 && digitalType < DigitalType::Count ? digitalType : DigitalType::NoDigital;
         const LoggerDigital d = loggerDigital(g.digitalType);
         g.n = d.n, g.mask = d.mask;
         g.a = g.f = !Firmware::LoggerWideRows(firmware) ? 10 : 16;
         g.intervalMs = 500;
-        g.interfaceVersion = model == SensorModel::KXR ? 103 : 101;
+        g.interfaceVersion = Models::Is(model, Model::KXR) ? 103 : 101;
         break;
     }
-    case SensorModel::KC40: g.n = 2, g.a = 10, g.f = 8, g.intervalMs = 250, g.mask = 0x3, g.interfaceVersion = 104; break;
-    case SensorModel::Halcyne:
-    case SensorModel::Orvalle: g.interfaceVersion = 105; break;
-    case SensorModel::KC44: g.n = 3, g.a = 10, g.f = 8, g.intervalMs = 250, g.mask = 0x7, g.interfaceVersion = 104; break;
-    case SensorModel::MVQE:
+    case Model::KC40: g.n = 2, g.a = 10, g.f = 8, g.intervalMs = 250, g.mask = 0x3, g.interfaceVersion = 104; break;
+    case Model::Halcyne:
+    case Model::Orvalle: g.interfaceVersion = 105; break;
+    case Model::KC44: g.n = 3, g.a = 10, g.f = 8, g.intervalMs = 250, g.mask = 0x7, g.interfaceVersion = 104; break;
+    case Model::MVQE:
         g.n = 32, g.a = 10, g.f = 4, g.intervalMs = 1000, g.mask = 0xFFFFFFFFu, g.interfaceVersion = 101;
         break;
-    case SensorModel::KP44: g.n = 2, g.a = 10, g.f = 8, g.intervalMs = 125, g.mask = 0x3, g.interfaceVersion = 101; break;
-    case SensorModel::Unknown: g.n = 2, g.a = 10, g.f = 4, g.intervalMs = 1250, g.mask = 0x3, g.interfaceVersion = 0; break;
-    default: break;
+    case Model::KP44: g.n = 2, g.a = 10, g.f = 8, g.intervalMs = 125, g.mask = 0x3, g.interfaceVersion = 101; break;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+        break;
     }
+    // The code kept for any code above the last model.
+    if (model == Models::UnknownCode)
+        g.n = 2, g.a = 10, g.f = 4, g.intervalMs = 1250, g.mask = 0x3, g.interfaceVersion = 0;
     const int n = g.n;
     g.allocation = kHeaderReserve + 4 * n + 26 * n + 2 * n * (g.a + g.f) + (g.logger ? 4 * n : 0);
     g.totalConfigSize = (g.allocation + 63) / 64 * 64;
@@ -329,7 +340,7 @@ Figures ComputeFigures(int model, int firmware, int digitalType)
     g.D = g.Q + 2 * g.f * n;
     g.C = g.D + 10 * n;
     g.U = g.logger ? g.C + 16 * n : 0;
-    g.S = g.totalConfigSize + (model == SensorModel::MVQE ? kSessionGapMVQE : kSessionGap);
+    g.S = g.totalConfigSize + (Models::Is(model, Model::MVQE) ? kSessionGapMVQE : kSessionGap);
     g.startOfData = g.S + RM::SessionMap::Words;
     return g;
 }
@@ -373,39 +384,43 @@ std::vector<std::uint16_t> MemoryMapWords(const Figures& g, const Input& in)
 std::vector<std::uint16_t> ParameterTable(int model, int firmware, int digitalType)
 {
     std::vector<std::uint16_t> t;
-    switch (model) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         for (int p = 0; p < pelagixCount(firmware); ++p)
             put(t, kPelagix[p].entry);
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         for (int p = 0; p < 16; ++p)
             put(t, {CT::Thermistor, 4, 2, 218, 0});
         break;
-    case SensorModel::KC40:
+    case Model::KC40:
         put(t, {CT::Thermistor, 1, 2, 218, 0});
         put(t, {CT::Conductivity, 1, 1, 100, 0});
         break;
-    case SensorModel::KC44:
+    case Model::KC44:
         put(t, {CT::Thermistor, 1, 2, 218, 0});
         put(t, {CT::Conductivity, 1, 1, 100, 0});
         put(t, {CT::Pressure2, 1, 1, 1971, 0});
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         for (int p = 0; p < 32; ++p)
             put(t, {CT::OneWireTemperature, 4, 0, 256, 0});
         break;
-    case SensorModel::KP44:
+    case Model::KP44:
         put(t, {CT::Thermistor, 1, 2, 256, 0});
         put(t, {CT::Pressure2, 1, 1, 1971, 0});
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::KXR:
+    case Model::ZKXR: {
         for (const ChannelType type : loggerTypes(firmware, digitalType))
             put(t, loggerEntry(type));
         break;
     }
-    default: break;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle: break;
     }
     return t;
 }
@@ -413,34 +428,34 @@ std::vector<std::uint16_t> ParameterTable(int model, int firmware, int digitalTy
 std::vector<double> DefaultAdvancedCal(int model, int firmware, int digitalType)
 {
     std::vector<double> list;
-    switch (model) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         for (int p = 0; p < pelagixCount(firmware); ++p)
             appendRow(list, kPelagix[p].advanced, 10);
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         for (int p = 0; p < 16; ++p)
             appendRow(list, kThermistorRow, 10);
         break;
-    case SensorModel::KC40:
+    case Model::KC40:
         appendRow(list, kThermistorRow, 10);
         appendRow(list, kCellRow, 10);
         break;
-    case SensorModel::KC44:
+    case Model::KC44:
         appendRow(list, kThermistorRow, 10);
         appendRow(list, kCellRow, 10);
         appendRow(list, kM0Row, 10);
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         for (int p = 0; p < 32; ++p)
             appendRow(list, kSlopeRow, 10);
         break;
-    case SensorModel::KP44:
+    case Model::KP44:
         appendRow(list, kZeroRow, 10);
         appendRow(list, kPressureRow, 10);
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::KXR:
+    case Model::ZKXR: {
         const bool wide = Firmware::LoggerWideRows(firmware);
         const int items = wide ? 16 : 10;
         const std::size_t n = loggerTypes(firmware, digitalType).size();
@@ -448,7 +463,11 @@ std::vector<double> DefaultAdvancedCal(int model, int firmware, int digitalType)
             appendRow(list, p < 2 ? (wide ? kThermistorRowWide : kThermistorRow) : kLinearRow, items);
         break;
     }
-    default: break;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle: break;
     }
     return list;
 }
@@ -456,8 +475,8 @@ std::vector<double> DefaultAdvancedCal(int model, int firmware, int digitalType)
 std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
 {
     std::vector<double> list;
-    switch (model) {
-    case SensorModel::Pelagix: {
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix: {
         const double item6 = Firmware::PelagixShortLayout(firmware) ? 0 : 1;
         for (int p = 0; p < pelagixCount(firmware); ++p) {
             Row r = kPelagix[p].field;
@@ -466,29 +485,29 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
         }
         break;
     }
-    case SensorModel::MVQ:
+    case Model::MVQ:
         for (int p = 0; p < 16; ++p)
             appendRow(list, kPlainRow, 4);
         break;
-    case SensorModel::KC40:
+    case Model::KC40:
         appendRow(list, kPlainRow, 8);
         appendRow(list, kConductivityRow, 8);
         break;
-    case SensorModel::KC44:
+    case Model::KC44:
         appendRow(list, kPlain6Row, 8);
         appendRow(list, kConductivityRow, 8);
         appendRow(list, kPlain6Row, 8);
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         for (int p = 0; p < 32; ++p)
             appendRow(list, kPlainRow, 4);
         break;
-    case SensorModel::KP44:
+    case Model::KP44:
         appendRow(list, kPlain6Row, 8);
         appendRow(list, kPlain6Row, 8);
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::KXR:
+    case Model::ZKXR: {
         const bool wide = Firmware::LoggerWideRows(firmware);
         const std::vector<ChannelType> types = loggerTypes(firmware, digitalType);
         for (std::size_t p = 0; p < types.size(); ++p) {
@@ -507,7 +526,11 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
         }
         break;
     }
-    default: break;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle: break;
     }
     return list;
 }
@@ -515,26 +538,26 @@ std::vector<double> DefaultFieldCal(int model, int firmware, int digitalType)
 QStringList DefaultDescriptions(int model, int firmware, int digitalType)
 {
     QStringList d;
-    switch (model) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         for (int p = 0; p < pelagixCount(firmware); ++p)
             d << QString::fromLatin1(kPelagix[p].description);
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         for (int j = 1; j <= 8; ++j)
             d << QStringLiteral("A%1").arg(j) << QStringLiteral("B%1").arg(j);
         break;
-    case SensorModel::KC40: d << QStringLiteral("Temperature") << QStringLiteral("Conductivity"); break;
-    case SensorModel::KC44:
+    case Model::KC40: d << QStringLiteral("Temperature") << QStringLiteral("Conductivity"); break;
+    case Model::KC44:
         d << QStringLiteral("Temperature") << QStringLiteral("Conductivity") << QStringLiteral("Pressure");
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         for (int k = 1; k <= 32; ++k)
             d << QStringLiteral("Temperature %1").arg(k);
         break;
-    case SensorModel::KP44: d << QStringLiteral("Temperature") << QStringLiteral("Pressure"); break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::KP44: d << QStringLiteral("Temperature") << QStringLiteral("Pressure"); break;
+    case Model::KXR:
+    case Model::ZKXR: {
         if (loggerTypes(firmware, digitalType).empty())
             break;
         const bool wide = Firmware::LoggerWideRows(firmware);
@@ -561,7 +584,11 @@ QStringList DefaultDescriptions(int model, int firmware, int digitalType)
         }
         break;
     }
-    default: break;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle: break;
     }
     return d;
 }
@@ -569,7 +596,7 @@ QStringList DefaultDescriptions(int model, int firmware, int digitalType)
 QStringList DefaultUserUnits(int model, int firmware, int digitalType)
 {
     QStringList u;
-    if (!isLogger(model))
+    if (!Models::IsLogger(model))
         return u;
     const std::vector<ChannelType> types = loggerTypes(firmware, digitalType);
     const bool wide = Firmware::LoggerWideRows(firmware);
@@ -614,12 +641,13 @@ Plan MakePlan(const Input& in)
 {
     Plan plan;
     const int model = in.model;
-    const bool known = model >= SensorModel::Pelagix && model <= SensorModel::KP44;
+    // The models whose configuration the program lays out: the new layout and the radio units.
+    const bool known = Models::IsNewLayout(model) || Models::IsRadioUnit(model);
     if (!known) {
         plan.refusal = QStringLiteral("Cannot Initialize a sensor of unknown type!");
         return plan;
     }
-    if (isLogger(model) && in.digitalType == DigitalType::TippingBucket &&
+    if (Models::IsLogger(model) && in.digitalType == DigitalType::TippingBucket &&
         !Firmware::LoggerWideRows(in.firmware)) {
         plan.refusal = QStringLiteral("Must have new KXR with firmware >= 2.0 to have Tipping Bucket type.");
         return plan;
@@ -640,7 +668,7 @@ Plan MakePlan(const Input& in)
 
     if (in.initCal && g.n > 0) {
         const std::vector<std::uint16_t> adv = EncodeList(DefaultAdvancedCal(model, fw, dt));
-        if (model == SensorModel::MVQ || model == SensorModel::MVQE) {
+        if (Models::IsMulti(model)) {
             // One parameter at a time: the same 20 words every 20 registers.
             const int per = 2 * g.a;
             for (int p = 0; p < g.n; ++p)
@@ -683,7 +711,7 @@ Plan MakePlan(const Input& in)
                                        QStringLiteral("measurement delay"), QStringLiteral("Measurement Delay"));
         plan.sdiDescriptors = std::array<qint16, 4>{127, d.sdiSecond, 0, 0};
     }
-    if (model == SensorModel::KP44)
+    if (Models::Is(model, Model::KP44))
         plan.filterLevel = single(RM::FilterLevel::Register, 1, QStringLiteral("Filtering Level"),
                                   QStringLiteral("Filtering Level"));
     return plan;
@@ -738,7 +766,7 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
     s.caption = QStringLiteral("Initialize ") + typeText + QStringLiteral(" Sensor");
     s.name = QStringLiteral("New ") + typeText;
     s.serialText = SerialText(serial > 0 ? serial : 0);
-    s.digitalVisible = isLogger(model);
+    s.digitalVisible = Models::IsLogger(model);
     if (s.digitalVisible) {
         if (channelCount < 8) {
             s.digitalIndex = DigitalType::NoDigital;

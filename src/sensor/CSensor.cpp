@@ -88,12 +88,7 @@ void CSensor::ClearStatusFields()
 
 QString CSensor::SensorTypeText() const
 {
-    const QString name = SensorComm::SensorModelName(sensorCode_);
-    if (name == QLatin1String("KC44"))
-        return QStringLiteral("KC40");
-    if (name == QLatin1String("KP44"))
-        return QStringLiteral("KP40");
-    return name;
+    return QString::fromLatin1(Models::ShownName(sensorCode_ & 0xFF));
 }
 
 qint32 CSensor::MemoryMapWord(int Index) const

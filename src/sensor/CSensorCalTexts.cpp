@@ -143,11 +143,11 @@ bool applies(When when, const RowContext& c)
     case When::ElementSet:
         return c.element != 0;
     case When::ElementZeroKP44:
-        return c.element == 0 && c.model == SensorModel::KP44;
+        return c.element == 0 && Models::Is(c.model, Model::KP44);
     case When::ElementZero:
         return c.element == 0;
     case When::KP44:
-        return c.model == SensorModel::KP44;
+        return Models::Is(c.model, Model::KP44);
     case When::Firmware4:
         return !Firmware::OldConductivity(c.firmware);
     case When::FirmwareBefore4:

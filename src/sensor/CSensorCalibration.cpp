@@ -147,8 +147,8 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
     DecodeCalBlock(advancedCal_, Words, Start);
     CalArray& a = advancedCal_;
     const qint64 s = Start;
-    switch (sensorCode_) {
-    case SensorModel::KP40:
+    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    case Model::KP40:
         // The channel dates count days from 1 January 2005; channel 1's first items lie before
         // its date; the block's own date sits where channel 0's item 4 would be.
         if (a.has(0, 0))
@@ -166,12 +166,21 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
             continuousInterval_ = interval;
         }
         break;
-    case SensorModel::KC40:
-    case SensorModel::KC44:
+    case Model::KC40:
+    case Model::KC44:
         if (a.has(Cal::CellChannel, Cal::CellAdvancedItem))
             a.at(Cal::CellChannel, 1) = a.at(Cal::CellChannel, Cal::CellAdvancedItem);
         break;
-    default:
+    case Model::None:
+    case Model::KORO:
+    case Model::Pelagix:
+    case Model::MVQ:
+    case Model::KXR:
+    case Model::ZKXR:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
+    case Model::KP44:
         break;
     }
 }
@@ -180,7 +189,7 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
 {
     CalArray& f = fieldCal_;
     if (channelCount_ != 0) {
-        if (sensorCode_ == SensorModel::KP40) {
+        if (Models::Is(sensorCode_, Model::KP40)) {
             const qint64 s = Start;
             for (int c = 0; c < 2; ++c) {
                 for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
@@ -196,7 +205,7 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
         }
     }
 
-    if (!RM::IsDataLogger(sensorCode_))
+    if (!Models::IsLogger(sensorCode_))
         return;
     for (const UserUnitRule& rule : kUserUnitRules) {
         if (!showsUserUnits(rule.code) || (rule.onlyWithChannels && channelCount_ != rule.onlyWithChannels))
@@ -239,7 +248,7 @@ RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChann
 
 StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 {
-    if (channelCount_ <= 0 || RM::IsRadioModel(sensorCode_))
+    if (channelCount_ <= 0 || Models::IsRadio(sensorCode_))
         return stsOK;
     try {
         // The copies the model keeps in step.
@@ -248,15 +257,15 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 if (CalData.has(to, k) && CalData.has(from, k))
                     CalData.at(to, k) = CalData.at(from, k);
         };
-        if (sensorCode_ == SensorModel::Pelagix && Firmware::PelagixShortLayout(firmwareVersion_))
+        if (Models::Is(sensorCode_, Model::Pelagix) && Firmware::PelagixShortLayout(firmwareVersion_))
             follow(5, 0);
-        if (sensorCode_ == SensorModel::MVQ)
+        if (Models::Is(sensorCode_, Model::MVQ))
             for (int c = 2; c < channelCount_; ++c)
                 follow(c, c & 1);
 
         const int perChannel = itemsPerChannel(advancedCalSize_, channelCount_);
         RegisterWords words = EncodeCalBlock(CalData, perChannel, advancedCalItemCount_);
-        if (sensorCode_ == SensorModel::KP40 && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
+        if (Models::Is(sensorCode_, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
             for (int k = 1; k <= 3; ++k)
                 Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
             Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
@@ -271,7 +280,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 
         // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
         // block just sent still holds the earlier item 1).
-        if ((sensorCode_ == SensorModel::KC40 || sensorCode_ == SensorModel::KC44) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
+        if (Models::IsConductivity(sensorCode_) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
             CalData.at(Cal::CellChannel, 1) != CalData.at(Cal::CellChannel, Cal::CellAdvancedItem)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
             CalData.at(Cal::CellChannel, 1) = cell;
@@ -326,7 +335,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
         if (rc != stsOK)
             return rc;
 
-        if (RM::IsDataLogger(sensorCode_)) {
+        if (Models::IsLogger(sensorCode_)) {
             // A changed gain of channels 2 to 4: the gain register, then the channel's range word.
             for (int i = 0; i < RM::Gain::Words; ++i) {
                 const int channel = RM::Gain::FirstChannel + i;

@@ -85,7 +85,7 @@ StatusCode CSensor::QueryChannelInfoBlock()
             SplitTextArea(bytes, share(chDescSize_, count, 2), channelDescription_);
         }
 
-        if (RM::IsDataLogger(sensorCode_)) {
+        if (Models::IsLogger(sensorCode_)) {
             for (int n = 0; n < count; ++n)
                 channelUserUnits_[static_cast<std::size_t>(n)].clear();
             if (chUUnitsSize_ > 0) {
@@ -189,7 +189,7 @@ void CSensor::DecodeChannelInfo(const RegisterWords& Words, int Start)
                 channelRangeText_[c] =
                     QString::number(static_cast<qint64>(CI::UserThermistorCounts) / channelSlope_[c]) +
                     QStringLiteral("K ohm");
-            if (gbThermistorAsOhms && sensorCode_ != SensorModel::KP44)
+            if (gbThermistorAsOhms && !Models::Is(sensorCode_, Model::KP44))
                 channelUnitsText_[c] = QStringLiteral("Ohms");
         }
     }
@@ -396,7 +396,7 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
         return stsUnrecognizedParameter;
     const QString description = Op(CI::OpRangeWrite);
 
-    if (sensorCode_ == SensorModel::KP40) {
+    if (Models::Is(sensorCode_, Model::KP40)) {
         namespace L = RM::Legacy;
         StatusCode rc = Modbus::WriteRegisters(modbusAddress_, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
                                                description, {double(ScaleVal), double(Offset)});
@@ -407,31 +407,35 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
 
     // The channels that take the triple, by the model's rule.
     std::vector<int> channels;
-    switch (sensorCode_) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    case Model::Pelagix:
         if (Channel == 0)
             channels = {0, 5};
         else if (Channel == 1)
             channels = {1, 2, 3, 4};
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         if (Channel <= 1)
             for (int c = Channel; c <= Channel + 14; c += 2)
                 channels.push_back(c);
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         if (Channel <= 1)
             for (int c = Channel; c <= Channel + 60; c += 4)
                 channels.push_back(c);
         break;
-    case SensorModel::KXR:
-    case SensorModel::KC40:
-    case SensorModel::ZKXR:
-    case SensorModel::KC44:
-    case SensorModel::KP44:
+    case Model::KXR:
+    case Model::KC40:
+    case Model::ZKXR:
+    case Model::KC44:
+    case Model::KP44:
         channels = {Channel};
         break;
-    default:
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
         break;
     }
     if (channels.empty())

@@ -58,7 +58,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
             M::OldThermistor(*this, ch, e);
             M::FieldStage(*this, ch, e);
             M::UnitDisplay(*this, ch, e);
-            if (gbThermistorAsOhms && sensorCode_ != SensorModel::KP40 && sensorCode_ != SensorModel::KP44)
+            if (gbThermistorAsOhms && !Models::IsLevel(sensorCode_))
                 e.Stage5 = e.Stage2;
             break;
         }
@@ -120,7 +120,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         break;  // no steps: S4 and S5 stay as they were
     }
 
-    if (sensorCode_ == SensorModel::KP40 && ch == 0)
+    if (Models::Is(sensorCode_, Model::KP40) && ch == 0)
         M::Model1Compensation(*this, t, e);
     return e.Stage5;
 }

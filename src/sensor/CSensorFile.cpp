@@ -330,7 +330,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     QStringList lines = headLines(head);
     if (lines[1].toUpper() == kOldModel4Name)
-        lines[1] = SensorComm::SensorModelName(SensorModel::MVQ);
+        lines[1] = SensorComm::SensorModelName(Models::Code(Model::MVQ));
 
     // The configuration block: at least its header, no more than the word buffer, and the
     // session header behind it inside the file.
@@ -447,7 +447,7 @@ bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
     SplitTextArea(bytes, shareChars(chCommentSize_), channelComment_);
 
     // Data loggers: user units, shown where the type's chosen unit is a user unit.
-    if (RM::IsDataLogger(sensorCode_)) {
+    if (Models::IsLogger(sensorCode_)) {
         for (int n = 0; n < count; ++n)
             channelUserUnits_[static_cast<std::size_t>(n)].clear();
         if (!blockBytes(chUUnitsAddr_, chUUnitsSize_, bytes))
@@ -471,7 +471,7 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         return false;
 
     // An older interface version than the model's minimum (the old layout counts as 103).
-    const int minimum = RM::MinInterfaceVersion(sensorCode_);
+    const int minimum = Models::MinInterfaceVersion(sensorCode_);
     if (minimum >= 0 && interfaceVersion_ < minimum) {
         platform::desktop().setPointer(platform::Pointer::Default);
         if (NoErrorMsg)

@@ -32,7 +32,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
             return rc;
         if (RM::IsFamilyIdentity(id.word0, id.word1)) {
             sensorCode_ = id.model;
-            newInterface_ = RM::IsNewLayout(sensorCode_);
+            newInterface_ = Models::IsNewLayout(sensorCode_);
         }
         return rc;
     } catch (const std::exception&) {
@@ -54,7 +54,7 @@ StatusCode CSensor::QuerySensorMap()
         DecodeMemoryMap(words);
         // The 1-Wire table lies behind the configuration block: its place is trusted only from
         // this instrument's own header, and never where it would overlap the header itself.
-        oneWireTableKnown_ = RM::IsNewLayout(sensorCode_) && totalConfigSize_ >= RM::MemoryMap::HeaderWords;
+        oneWireTableKnown_ = Models::IsNewLayout(sensorCode_) && totalConfigSize_ >= RM::MemoryMap::HeaderWords;
     } else {
         ApplyOldLayoutDefaults();
         serialNo_ = 0;
@@ -117,7 +117,8 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     if (!fitsSigned(M::ChannelCount))
         return false;
     channelCount_ = static_cast<qint16>(word(M::ChannelCount));
-    channelsUsedMask_ = sensorCode_ == SensorModel::KC40 ? 3 : registerLong(M::ChannelsUsedMask);
+    channelsUsedMask_ =
+        Models::FixedChannelMask(sensorCode_) ? Models::FixedChannelMask(sensorCode_) : registerLong(M::ChannelsUsedMask);
 
     // Session map, channel information, continuous interval, interface version.
     sessionMapAddr_ = absoluteRegister(registerLong(M::SessionMapAddr));
@@ -165,7 +166,7 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
     chUUnitsAddr_ = absoluteRegister(word(M::ChUUnitsAddr));
 
     // Initialised when the layout version reaches the model's minimum.
-    const int minimum = RM::MinInterfaceVersion(sensorCode_);
+    const int minimum = Models::MinInterfaceVersion(sensorCode_);
     if (minimum < 0)
         return false;
     initialized_ = interfaceVersion_ >= minimum;
@@ -180,7 +181,7 @@ void CSensor::ApplyOldLayoutDefaults()
     namespace L = RM::Legacy;
     fwDataSize_ = -1;
     firmwareVersion_ = 0;
-    if (sensorCode_ == SensorModel::KP40) {
+    if (Models::Is(sensorCode_, Model::KP40)) {
         totalConfigSize_ = L::Model1ConfigSize;
         channelCount_ = L::Model1Channels;
         channelsUsedMask_ = static_cast<qint32>(L::Model1Mask);

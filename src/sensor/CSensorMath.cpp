@@ -43,7 +43,7 @@ void CSensor::MathSteps::Pressure2Record(const CSensor& s, int ch, Entry& e)
     BaseUnits(s, ch, e);
     e.Stage2 = e.Stage1;
     PressureTemperatureTerms(s, ch, s.resultStages_[0].Stage3, e);
-    if (s.sensorCode_ == SensorModel::KP44) {
+    if (Models::Is(s.sensorCode_, Model::KP44)) {
         double square = 0;
         if (Pow(e.Stage3, 2, square))
             e.Stage3 = A(s, ch, 7) * square + A(s, ch, 8) * e.Stage3;
@@ -54,7 +54,7 @@ void CSensor::MathSteps::Pressure2Record(const CSensor& s, int ch, Entry& e)
 
 void CSensor::MathSteps::ThermistorRecord(const CSensor& s, int ch, Entry& e)
 {
-    if (s.newInterface_ && s.sensorCode_ == SensorModel::KP44) {
+    if (s.newInterface_ && Models::Is(s.sensorCode_, Model::KP44)) {
         BaseUnits(s, ch, e);
         e.Stage2 = e.Stage1;
         e.Stage3 = e.Stage2;
@@ -65,7 +65,7 @@ void CSensor::MathSteps::ThermistorRecord(const CSensor& s, int ch, Entry& e)
     }
     FieldStage(s, ch, e);
     UnitDisplay(s, ch, e);
-    if (gbThermistorAsOhms && s.sensorCode_ != SensorModel::KP40 && s.sensorCode_ != SensorModel::KP44)
+    if (gbThermistorAsOhms && !Models::IsLevel(s.sensorCode_))
         e.Stage5 = e.Stage2;
 }
 
@@ -342,7 +342,7 @@ void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
     }
 
     // The KP40: the pressure (entry 0) compensated with the same record's temperature (entry 1).
-    if (sensorCode_ == SensorModel::KP40) {
+    if (Models::Is(sensorCode_, Model::KP40)) {
         ResultStages& e = resultStages_[0];
         if (resultStages_.size() >= 2) {
             M::Model1Compensation(*this, resultStages_[1].Stage3, e);

@@ -30,7 +30,7 @@ StatusCode CSensor::ReadSessionMap(bool& skipped)
     sessionAddress_.fill(0);
     sessionCount_ = 0;
     // Radio units and instruments that log no channel keep no sessions.
-    skipped = channelsUsedCount_ == 0 || RM::IsRadioModel(sensorCode_);
+    skipped = channelsUsedCount_ == 0 || Models::IsRadio(sensorCode_);
     if (skipped)
         return stsOK;
     RegisterWords words(SM::Words, 0);
@@ -185,8 +185,8 @@ void CSensor::BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString
     modbusAddress_ = static_cast<qint16>(SensorAddress);
     sensorCode_ = SensorCode;
     description_ = SensorDescription;
-    newInterface_ = SensorCode != SensorModel::KP40;
-    if (SensorCode == SensorModel::KP40) {
+    newInterface_ = !Models::Is(SensorCode, Model::KP40);
+    if (Models::Is(SensorCode, Model::KP40)) {
         namespace L = RM::Legacy;
         SetAllChannelsUsed(L::Model1Channels);
         totalConfigSize_ = L::Model1ConfigSize;
@@ -201,7 +201,7 @@ StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 Sensor
 {
     BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
     StatusCode rc = stsOK;
-    if (SensorCode == SensorModel::KP40) {
+    if (Models::Is(SensorCode, Model::KP40)) {
         rc = ReadOldSerialNumber();
         // The last session's records run up to this instrument's own free pointer, which only
         // its status block gives.
@@ -236,7 +236,7 @@ StatusCode CSensor::QueryBatchSessionStartInfo(int SensorAddress, qint32 SensorC
 {
     BeginBatchRead(SensorAddress, SensorCode, SensorDescription);
     StatusCode rc = stsOK;
-    if (SensorCode == SensorModel::KP40) {
+    if (Models::Is(SensorCode, Model::KP40)) {
         rc = QuerySessionMap();
         if (rc == stsOK)
             rc = QueryContinuousInterval();

@@ -179,7 +179,7 @@ StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
         // The header keeps a copy.
         rc = Modbus::WriteRegisters(modbusAddress_, RM::MemoryMap::ContinuousIntervalRegister,
                                     Op(RM::MemoryMap::OpContinuousInterval), {word});
-    } else if (sensorCode_ == SensorModel::KP40) {
+    } else if (Models::Is(sensorCode_, Model::KP40)) {
         // Model 1 keeps it as advanced calibration item 7 of channel 1.
         if (advancedCal_.has(1, 7))
             advancedCal_.at(1, 7) = NewInterval;

@@ -47,7 +47,7 @@ StatusCode CSensor::QuerySensorStatus()
         status_ = SessionState::Paused;
     else
         status_ = SessionState::Active;
-    if (sensorCode_ == SensorModel::Halcyne || sensorCode_ == SensorModel::Orvalle)
+    if (Models::IsRadioUnit(sensorCode_))
         gbHasSwitches = !(bits & S::BitNoSwitches);
     powerSwitch_[0] = bits & S::BitSwitch1;
     powerSwitch_[1] = bits & S::BitSwitch2;
@@ -59,8 +59,8 @@ StatusCode CSensor::QuerySensorStatus()
     digitalOut_ = false;
     hasDigitalOut_ = false;
 
-    switch (sensorCode_) {
-    case SensorModel::KP40: {
+    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    case Model::KP40: {
         freeSpace_ = highFirst(S::FreePointer) - 1;
         qint64 memory = S::Model1Firmware23Memory;
         if (!Firmware::KP40BigMemory(firmwareVersion_)) {
@@ -71,9 +71,9 @@ StatusCode CSensor::QuerySensorStatus()
         freePointer_ = memory - freeSpace_;
         break;
     }
-    case SensorModel::KORO:
-    case SensorModel::Halcyne:
-    case SensorModel::Orvalle: {
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle: {
         freeSpace_ = highFirst(S::FreePointer) - 1;
         // Five single registers; a read that fails leaves its value as it was and is not
         // reported.
@@ -96,21 +96,21 @@ StatusCode CSensor::QuerySensorStatus()
         }
         break;
     }
-    case SensorModel::Pelagix:
+    case Model::Pelagix:
         digitalOut_ = bits & S::BitDigitalOut;
         hasDigitalOut_ = Firmware::PelagixDigitalOutput(firmwareVersion_);
         [[fallthrough]];
-    case SensorModel::MVQ:
-    case SensorModel::KXR:
-    case SensorModel::KC40:
-    case SensorModel::ZKXR:
-    case SensorModel::KC44:
-    case SensorModel::MVQE:
-    case SensorModel::KP44:
+    case Model::MVQ:
+    case Model::KXR:
+    case Model::KC40:
+    case Model::ZKXR:
+    case Model::KC44:
+    case Model::MVQE:
+    case Model::KP44:
         freePointer_ = highFirst(S::FreePointer);
         freeSpace_ = qint64(flashSize_) * 1024 - freePointer_;
         break;
-    default:
+    case Model::None:
         break;
     }
     emit StatusUpdated();
@@ -160,7 +160,7 @@ qint64 CSensor::FreeRecords() const
 
 StatusCode CSensor::PowerUp()
 {
-    if (!RM::IsDataLogger(sensorCode_))
+    if (!Models::IsLogger(sensorCode_))
         return stsOK;
     hooks::mainWindow().ShowPowerOn(true);
     StatusCode rc = Modbus::WriteRegisters(modbusAddress_, RM::Switch::Register, Op(RM::Switch::OpPowerUp),
@@ -189,7 +189,7 @@ StatusCode CSensor::PowerUp()
 StatusCode CSensor::PowerDown()
 {
     StatusCode rc = stsOK;
-    if (RM::IsDataLogger(sensorCode_))
+    if (Models::IsLogger(sensorCode_))
         rc = Modbus::WriteRegisters(modbusAddress_, RM::Switch::Register, Op(RM::Switch::OpPowerOff),
                                     {double(RM::Switch::LoggerPowerOff)});
     hooks::mainWindow().ShowPowerOn(false);

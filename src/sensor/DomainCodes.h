@@ -1,39 +1,13 @@
 #pragma once
 
-// The instruments' model codes, session states and channel types under their names. The values are what the
+// The firmware gates, session states and channel types under their names. The values are what the
 // instruments report and what data files store; they never change. Kept free of Qt so the
 // instrument simulator shares them.
 
 #include "sensor/ChannelTypes.h"
+#include "sensor/Models.h"
 
-namespace SensorModel {
-
-constexpr int None = 0;      // nothing identified
-constexpr int KP40 = 1;      // two-channel level sensor, old register layout
-constexpr int KORO = 2;      // radio box
-constexpr int Pelagix = 3;   // digital output from firmware 14 to 256
-constexpr int MVQ = 4;
-constexpr int KXR = 5;       // data logger
-constexpr int KC40 = 6;      // conductivity; channel mask always taken as 3
-constexpr int ZKXR = 7;      // data logger
-constexpr int Halcyne = 8;   // radio host (address 1)
-constexpr int Orvalle = 9;   // radio remote
-constexpr int KC44 = 10;     // shown as KC40
-constexpr int MVQE = 11;
-constexpr int KP44 = 12;     // shown as KP40
-constexpr int Unknown = 13;  // any code above 12
-constexpr int Last = KP44;   // the highest known model code
-
-// The model's name as the tree, the data files and the reference tables show it: "none" for
-// None, "Unknown" for any code that is no known model.
-constexpr const char* Name(int code)
-{
-    constexpr const char* names[] = {"none", "KP40",    "KORO", "Pelagix", "MVQ",  "KXR", "KC40",
-                                     "ZKXR", "Halcyne", "Orvalle", "KC44", "MVQE", "KP44"};
-    return code >= None && code <= Last ? names[code] : "Unknown";
-}
-
-}  // namespace SensorModel
+// The instrument models (Model) and their table: Models.h.
 
 // Firmware versions and the gates the program opens by them. A version word holds the major
 // version in its high byte and the minor in its low byte: 256 is 1.0, 257 is 1.1, 512 is 2.0.
@@ -88,39 +62,58 @@ constexpr bool LoggerResetRegister(int fw) { return AtLeast(fw, Version(2, 6)); 
 constexpr bool RadioWakeInterval(int fw) { return AtLeast(fw, Version(0, 18)); }
 
 // The instrument takes a new baud rate: the models whose menu depends on the firmware.
-constexpr bool TakesBaudRate(int model, int fw)
+constexpr bool TakesBaudRate(int code, int fw)
 {
-    switch (model) {
-    case SensorModel::KP40:
-    case SensorModel::KC44:
-    case SensorModel::KP44:
+    if (!Models::Of(code))
+        return false;
+    switch (*Models::Of(code)) {
+    case Model::KP40:
+    case Model::KC44:
+    case Model::KP44:
         return Above(fw, Version(1, 3));
-    case SensorModel::Pelagix:
+    case Model::Pelagix:
         return Above(fw, Version(1, 0));
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         return LoggerVersion2(fw);
-    default:
+    case Model::None:
+    case Model::KORO:
+    case Model::MVQ:
+    case Model::KC40:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
         return false;
     }
+    return false;
 }
 
 // The instrument reads in direct units: the models whose menu depends on the firmware.
-constexpr bool DirectReadUnits(int model, int fw)
+constexpr bool DirectReadUnits(int code, int fw)
 {
-    switch (model) {
-    case SensorModel::Pelagix:
+    if (!Models::Of(code))
+        return false;
+    switch (*Models::Of(code)) {
+    case Model::Pelagix:
         return AtLeast(fw, Version(1, 1));
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         return LoggerVersion2(fw);
-    case SensorModel::KC44:
+    case Model::KC44:
         return AtLeast(fw, Version(2, 1));
-    case SensorModel::KP44:
+    case Model::KP44:
         return AtLeast(fw, Version(2, 2));
-    default:
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::MVQ:
+    case Model::KC40:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
         return false;
     }
+    return false;
 }
 
 }  // namespace Firmware

@@ -43,67 +43,9 @@ constexpr const char OpQuerySensorID[] = "QuerySensorID";
 
 // ---- Model codes and layouts -----------------------------------------------------------------
 
-enum class Layout { None, Old, New };
-
-struct ModelInfo {
-    int code;
-    Layout layout;
-    // Lowest "Interface Version" at which a new-layout instrument counts as initialised; -1 for
-    // none. Old-layout instruments are always initialised, so their value is never consulted.
-    int minInterfaceVersion;
-    bool radio;     // radio box, host or remote: no channels, no sessions
-    bool radioUnit; // radio host or remote (the radio box is not one)
-    bool logger;    // data logger
-    bool sessions;  // logs sessions into flash
-};
-
-// The one table of what tells the models apart; every model predicate reads it.
-constexpr ModelInfo Models[] = {
-    {SensorModel::None, Layout::None, -1, false, false, false, false},
-    {SensorModel::KP40, Layout::Old, 103, false, false, false, true},     // two channels
-    {SensorModel::KORO, Layout::Old, 103, true, false, false, false},     // radio box
-    {SensorModel::Pelagix, Layout::New, 104, false, false, false, true},  // digital output from firmware 14 to 256
-    {SensorModel::MVQ, Layout::New, 103, false, false, false, true},
-    {SensorModel::KXR, Layout::New, 103, false, false, true, true},
-    {SensorModel::KC40, Layout::New, 104, false, false, false, true},     // channel mask always taken as 3
-    {SensorModel::ZKXR, Layout::New, 101, false, false, true, true},
-    {SensorModel::Halcyne, Layout::Old, 0, true, true, false, false},     // radio host (address 1)
-    {SensorModel::Orvalle, Layout::Old, 0, true, true, false, false},     // radio remote
-    {SensorModel::KC44, Layout::New, 104, false, false, false, true},     // shown as KC40
-    {SensorModel::MVQE, Layout::New, 101, false, false, false, true},
-    {SensorModel::KP44, Layout::New, 101, false, false, false, true},     // shown as KP40
-    // Any code above the last model: unknown, old fixed addresses.
-    {SensorModel::Unknown, Layout::Old, -1, false, false, false, false},
-};
-
-// When a configuration header is decoded, a model code above this is taken as this.
-constexpr int MaxModelCode = SensorModel::Unknown;
-
-constexpr bool ModelsInCodeOrder()
-{
-    for (int i = 0; i <= MaxModelCode; ++i)
-        if (Models[i].code != i)
-            return false;
-    return sizeof Models / sizeof Models[0] == MaxModelCode + 1;
-}
-static_assert(ModelsInCodeOrder(), "the model table is indexed by model code");
-
-// The entry of a model code; negative codes and codes above the last model read as Unknown.
-constexpr const ModelInfo& Model(std::int64_t code)
-{
-    return (code >= 0 && code <= MaxModelCode) ? Models[code] : Models[MaxModelCode];
-}
-// A known model: neither None nor Unknown.
-constexpr bool IsKnownModel(std::int64_t code) { return code >= SensorModel::KP40 && code <= SensorModel::Last; }
-// Codes 3 to 7 and 10 to 12 use the new layout; every other code the old fixed addresses.
-constexpr bool IsNewLayout(std::int64_t code) { return Model(code).layout == Layout::New; }
-constexpr bool IsRadioModel(std::int64_t code) { return Model(code).radio; }
-constexpr bool IsRadioHostOrRemote(std::int64_t code) { return Model(code).radioUnit; }
-constexpr bool IsDataLogger(std::int64_t code) { return Model(code).logger; }
-// An instrument with channels: a known model that is no radio unit.
-constexpr bool IsSensorModel(std::int64_t code) { return IsKnownModel(code) && !Model(code).radio; }
-// -1 when the code has no minimum (0, 13 and above).
-constexpr int MinInterfaceVersion(std::int64_t code) { return Model(code).minInterfaceVersion; }
+// The models and what tells them apart (layout, radio role, sessions...): Models.h. When a
+// configuration header is decoded, a model code above the last model is taken as this.
+constexpr int MaxModelCode = Models::UnknownCode;
 
 // ---- New layout: ConfigBlock and its MemoryMap header -----------------------------------------
 
@@ -473,7 +415,6 @@ constexpr std::uint16_t Start = 0x0200;
 constexpr int Words = 256;
 constexpr int Routes = 64;
 constexpr int Levels = 8;
-constexpr int HostModel = SensorModel::Halcyne;  // at Radio::HostAddress (link/RadioHost.h)
 }  // namespace RouteTable
 
 // A radio box's switch schedule.

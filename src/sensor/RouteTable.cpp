@@ -74,7 +74,7 @@ bool CheckHost()
     const StatusCode rc =
         Modbus::ReportSlaveId(Radio::HostAddress, id, giRetries, QString::fromLatin1(RM::OpQuerySensorID), false);
     return rc == stsOK && id.complete && RM::IsFamilyIdentity(id.word0, id.word1) &&
-           id.model == RM::RouteTable::HostModel;
+           Models::RadioOf(id.model) == Models::RadioRole::Host;
 }
 
 }  // namespace RadioMap

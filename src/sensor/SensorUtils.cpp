@@ -3,22 +3,19 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
 #include "sensor/DomainCodes.h"
-#include "sensor/RegisterMap.h"
 #include "sensor/UnitsTables.h"
 
 #include <array>
 #include <charconv>
 #include <cstring>
 
-namespace RM = RegisterMap;
-
 namespace Utils {
 
-bool IsSensorModel(qint32 code) { return RM::IsSensorModel(code); }
+bool IsSensorModel(qint32 code) { return Models::IsSensor(code); }
 
-bool IsRadioModel(qint32 code) { return RM::IsRadioModel(code); }
+bool IsRadioModel(qint32 code) { return Models::IsRadio(code); }
 
-bool IsRadioHostOrRemote(qint32 code) { return RM::IsRadioHostOrRemote(code); }
+bool IsRadioHostOrRemote(qint32 code) { return Models::IsRadioUnit(code); }
 
 bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHasSwitches; }
 
@@ -29,47 +26,35 @@ bool FirmwareBelow(qint32 firmwareVersion, int version)
 
 int InterfaceClass(qint32 code)
 {
-    if (!RM::IsKnownModel(code))
+    if (!Models::IsKnown(code))
         return 0;
-    return RM::IsNewLayout(code) ? 1 : 2;
+    return Models::IsNewLayout(code) ? 1 : 2;
 }
 
 bool CanLoadFirmwareByModbus(qint32 code, qint32 firmwareVersion)
 {
-    switch (code) {
-    case SensorModel::KP40:
-    case SensorModel::Pelagix:
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
-    case SensorModel::KC44:
-        return Firmware::Generation(firmwareVersion) >= 1;
-    case SensorModel::Halcyne:
-    case SensorModel::Orvalle:
-    case SensorModel::MVQE:
-    case SensorModel::KP44:
-        return true;
-    default:
+    if (!Models::Of(code))
         return false;
+    switch (Models::Info(*Models::Of(code)).modbusLoad) {
+    case Models::ModbusLoad::Never:
+        return false;
+    case Models::ModbusLoad::FromGeneration1:
+        return Firmware::Generation(firmwareVersion) >= 1;
+    case Models::ModbusLoad::Always:
+        return true;
     }
+    return false;
 }
 
 int FlashSizeKB(qint32 code, qint32 firmwareVersion)
 {
-    if (Firmware::Generation(firmwareVersion) == 2)
+    const int generation = Firmware::Generation(firmwareVersion);
+    if (generation == 2)
         return 32;
-    switch (code) {
-    case SensorModel::KP40:
-    case SensorModel::Pelagix:
-    case SensorModel::KC44:
-        return Firmware::Generation(firmwareVersion) == 1 ? 16 : 8;
-    case SensorModel::Halcyne:
-    case SensorModel::Orvalle:
-    case SensorModel::MVQE:
-    case SensorModel::KP44:
-        return 16;
-    default:
+    if (!Models::Of(code))
         return 8;
-    }
+    const Models::ModelInfo& info = Models::Info(*Models::Of(code));
+    return generation == 1 ? info.flashKBGeneration1 : info.flashKBGeneration0;
 }
 
 namespace {
@@ -135,6 +120,6 @@ QString ParamName(int paramCode)
 
 namespace SensorComm {
 
-QString SensorModelName(qint32 code) { return QString::fromLatin1(SensorModel::Name(code & 0xFF)); }
+QString SensorModelName(qint32 code) { return QString::fromLatin1(Models::Name(code & 0xFF)); }
 
 }  // namespace SensorComm

@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared utilities that know the instruments: the model predicates and model names, read
-// from the model table of RegisterMap.h, and the display-unit conversion, read from the unit
+// from the model table of Models.h, and the display-unit conversion, read from the unit
 // tables of UnitsTables.h. They keep the module names the rest of the program calls them by
 // (Utils, SensorComm) and live here, above the link, because what they know is the sensor
 // model's.

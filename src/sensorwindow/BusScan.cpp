@@ -15,8 +15,7 @@
 #include <exception>
 
 namespace {
-constexpr int kRadioHostModel = RegisterMap::RouteTable::HostModel;
-constexpr int kUnknownModelImage = SensorModel::Unknown;
+constexpr int kUnknownModelImage = Models::UnknownCode;
 
 bool validAddress(int a) { return a >= 0 && a <= 255; }
 }  // namespace
@@ -90,13 +89,13 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
     } else if (StartAt < 1) {
         StartAt = giMinAddress;
         tree_.clear();
-        glSensorCodes.fill(SensorModel::None);
+        glSensorCodes.fill(Models::Code(Model::None));
         ScanHits.fill(0);
     } else {
         // A partial scan inserts its instruments after the nearest lower one in the tree.
         walk.after = -1;
         for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
-            if (glSensorCodes[static_cast<std::size_t>(a)] == SensorModel::None)
+            if (glSensorCodes[static_cast<std::size_t>(a)] == Models::Code(Model::None))
                 continue;
             const int position = tree_.rootIndex(SensorTree::SensorKey(a));
             if (position >= 0) {
@@ -153,7 +152,7 @@ bool BusScan::probe(Walk& walk, int a)
         main.StatusBar(QStringLiteral("-"), QStringLiteral("Modbus Addr: ") + QString::number(a) + QLatin1Char(' '));
 
     const StatusCode status = sensor_->QuerySensorID(a);
-    qint32 code = SensorModel::None;
+    qint32 code = Models::Code(Model::None);
     if (status == stsOK)
         code = sensor_->SensorCode();
     else if (status == stsUserAbort)
@@ -162,7 +161,7 @@ bool BusScan::probe(Walk& walk, int a)
         walk.missing += QLatin1Char(',') + QString::number(a);
     glSensorCodes[ua] = code;
 
-    if (code != SensorModel::None)
+    if (!Models::Is(code, Model::None))
         add(walk, a, code);
     sensor_->QuerySessions();
     return true;
@@ -172,7 +171,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
 {
     const StatusCode r = sensor_->QueryScan(a, code);
     AddSensorNode(walk.after, r);
-    if (sensor_->SensorCode() != kRadioHostModel || a != Radio::HostAddress)
+    if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
         return;
     gbRadioWakeOnFailure = true;
     if (!gbMappedScan)
@@ -219,9 +218,9 @@ void BusScan::ForgetRange(int First, int Last)
 {
     for (int a = std::max(First, 0); a <= std::min(Last, 255); ++a) {
         const auto ua = static_cast<std::size_t>(a);
-        if (glSensorCodes[ua] != SensorModel::None) {
+        if (glSensorCodes[ua] != Models::Code(Model::None)) {
             tree_.remove(SensorTree::SensorKey(a));
-            glSensorCodes[ua] = SensorModel::None;
+            glSensorCodes[ua] = Models::Code(Model::None);
         }
     }
 }

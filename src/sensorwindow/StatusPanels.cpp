@@ -81,9 +81,9 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
         QString line = ch.description + QStringLiteral(" Range: ") +
                        (ChannelTypes::IsElectrode(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
         if (ChannelTypes::IsThermistor(ch.code)) {
-            if (model == SensorModel::MVQ)
+            if (Models::Is(model, Model::MVQ))
                 line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;
-            if (model != SensorModel::KP40 && model != SensorModel::KP44)
+            if (!Models::IsLevel(model))
                 line += QStringLiteral("\r\n") + QString(9, QLatin1Char(' ')) + QStringLiteral("Thermistor: ") +
                         ch.elementText;
         }
@@ -95,7 +95,7 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
 Status Compute(const Input& in)
 {
     Status out;
-    if (in.code == SensorModel::None) {
+    if (Models::Is(in.code, Model::None)) {
         out.none = true;
         return out;
     }
@@ -152,17 +152,17 @@ Status Compute(const Input& in)
     p.status = stateText(in.status);
     p.freeRecords = FreeRecordsText(in.freeRecords);
     p.powerSource = in.batteryActive ? QStringLiteral("Battery") : QStringLiteral("Auxiliary");
-    if (in.code == SensorModel::KP40 && Firmware::Generation(in.firmwareVersion) == 0)
+    if (Models::Is(in.code, Model::KP40) && Firmware::Generation(in.firmwareVersion) == 0)
         p.level = percent(in.batteryLevel);
     else
         p.level = oneDecimalNoLeadingZero(in.batteryVoltage) + QStringLiteral(" V");
     p.barColor = BatteryColor(in.batteryLevel);
     p.barWidth = barWidth(in.batteryLevel);
-    if (in.code == SensorModel::KP40)
+    if (Models::Is(in.code, Model::KP40))
         out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
 
     if (in.initialized) {
-        if (in.code == SensorModel::KC40 || in.code == SensorModel::KC44) {
+        if (Models::IsConductivity(in.code)) {
             p.tempLabel = QStringLiteral("Ref. Temp.");
             const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
             if (in.refTempItems[1] != 0)
@@ -254,11 +254,11 @@ Input FromSensor(const CSensor& sensor)
         ch.elementText = sensor.ChannelElementText(ch.number);
         in.channels.push_back(ch);
     }
-    if (in.code == SensorModel::KP40) {
+    if (Models::Is(in.code, Model::KP40)) {
         in.channel0TypeName = sensor.ChannelTypeName(0);
         in.channel0RangeText = sensor.ChannelRangeText(0);
     }
-    if (in.code == SensorModel::KC40 || in.code == SensorModel::KC44)
+    if (Models::IsConductivity(in.code))
         in.refTempItems = {sensor.FieldCal(1, 1), sensor.FieldCal(1, 2), sensor.FieldCal(1, 3)};
     return in;
 }

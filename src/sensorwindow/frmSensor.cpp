@@ -243,16 +243,16 @@ void frmSensor::buildImages()
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
         return QIcon(pm);
     };
-    for (int code = SensorModel::KP40; code <= SensorModel::Unknown; ++code) {
+    for (int code = Models::Code(Models::First); code <= Models::UnknownCode; ++code) {
         QColor body(40, 90, 170);  // sensors
-        if (RegisterMap::IsDataLogger(code))
+        if (Models::IsLogger(code))
             body = QColor(30, 130, 70);  // data loggers
         else if (Utils::IsRadioModel(code))
             body = QColor(210, 110, 20);  // radio boxes
-        else if (code == SensorModel::Unknown)
+        else if (code == Models::UnknownCode)
             body = QColor(120, 120, 120);  // unknown
         ImageList1.insert(BusScan::ImageKey(code),
-                          model(body, code == SensorModel::Unknown ? QStringLiteral("?") : QString::number(code)));
+                          model(body, code == Models::UnknownCode ? QStringLiteral("?") : QString::number(code)));
     }
     // Session states: complete, pending, paused, active.
     const QColor states[] = {QColor(150, 150, 150), QColor(230, 200, 0), QColor(230, 130, 0), QColor(0, 170, 60)};

@@ -215,7 +215,7 @@ void frmSensor::placeExtraPanel()
 
 void frmSensor::ShowPanels(bool CantRead)
 {
-    const qint32 code = mSensor ? mSensor->SensorCode() : SensorModel::None;
+    const qint32 code = mSensor ? mSensor->SensorCode() : Models::Code(Model::None);
     const int address = mSensor ? mSensor->ModbusAddress() : 0;
     const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gbHasSwitches);
     if (v.noSensor) {

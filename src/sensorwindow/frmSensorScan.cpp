@@ -525,7 +525,7 @@ void frmSensor::SessionSelected()
         lblSessionRecordsLabel->show();
         lblSessionRecords->setText(StatusPanels::FreeRecordsText(mSensor->RecordsInSession(sessionIndex_)));
         lblSessionRecords->show();
-    } else if (mSensor && mSensor->SensorCode() > SensorModel::None) {
+    } else if (mSensor && mSensor->SensorCode() > Models::Code(Model::None)) {
         lblSessionRecordsLabel->hide();
         lblSessionRecords->hide();
     }

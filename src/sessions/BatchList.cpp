@@ -12,9 +12,9 @@ BatchList ListFromTree(const SensorTree& tree)
         if (!node.key.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
             continue;
         const int model = node.image.mid(2).toInt();
-        if (model == SensorModel::KORO || model == SensorModel::Halcyne || model == SensorModel::Orvalle)
+        if (Models::IsRadio(model))
             continue;
-        if (model == SensorModel::MVQ || model == SensorModel::MVQE || model == SensorModel::KXR) {
+        if (Models::IsMulti(model) || Models::Is(model, Model::KXR)) {
             list.leftOut = true;
             continue;
         }

@@ -53,9 +53,9 @@ qint64 savedCount(const RegisterWords& h, int phase)
 // Models that start a delayed session late by the time they take to wake.
 int startLeadSeconds(int model)
 {
-    if (model == SensorModel::Pelagix)
+    if (Models::Is(model, Model::Pelagix))
         return 2;
-    if (model == SensorModel::KC40)
+    if (Models::Is(model, Model::KC40))
         return 1;
     return 0;
 }

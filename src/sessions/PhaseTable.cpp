@@ -127,20 +127,20 @@ void PhaseTable::updateSession()
         double duration = 0;
         if (!IsContinuous(row.period)) {
             double interval = ParsePeriod(row.period);
-            if (model == SensorModel::MVQ && interval < 2 && !examine) {
+            if (Models::Is(model, Model::MVQ) && interval < 2 && !examine) {
                 row.period = kTwoSeconds;
                 interval = 2;
             }
             duration = stepped(interval);
-        } else if (model == SensorModel::MVQ) {
+        } else if (Models::Is(model, Model::MVQ)) {
             if (!examine)
                 row.period = kTwoSeconds;
             atLeast(2);
             duration = stepped(2);
-        } else if (model == SensorModel::None) {
+        } else if (Models::Is(model, Model::None)) {
             atLeast(2);
             duration = roundEven(TypedValue(row.records) * continuousMs / 1000.0);
-        } else if (model == SensorModel::Pelagix || model == SensorModel::KXR || model == SensorModel::ZKXR) {
+        } else if (Models::Is(model, Model::Pelagix) || Models::IsLogger(model)) {
             atLeast(2);
             duration = roundEven(TypedValue(row.records) * 0.5);
         } else {
@@ -214,9 +214,9 @@ bool PhaseTable::PeriodLostFocus(int row)
         return false;
     // A negative interval cannot be kept: it counts as none.
     qint32 s = std::clamp(ParsePeriod(r.period), 0, LongestInterval);
-    if (model == SensorModel::MVQ && s < 2)
+    if (Models::Is(model, Model::MVQ) && s < 2)
         s = 2;
-    if (model == SensorModel::MVQE && s < 2)
+    if (Models::Is(model, Model::MVQE) && s < 2)
         s = 1;
     bool refused = false;
     if (s == 0 && continuousMs <= 0) {

@@ -45,9 +45,9 @@ StatusCode Read(CSensor& sensor, int sessionIndex, int continuousMs, QString& na
         QString period;
         if (!interval.continuous())
             period = SessionLayout::IntervalText(interval);
-        else if (sensor.SensorCode() == SensorModel::MVQE)
+        else if (Models::Is(sensor.SensorCode(), Model::MVQE))
             period = QStringLiteral("00/00:00:01");
-        else if (sensor.SensorCode() == SensorModel::MVQ || continuousMs <= 0)
+        else if (Models::Is(sensor.SensorCode(), Model::MVQ) || continuousMs <= 0)
             period = QStringLiteral("00/00:00:02");
         else
             period = PhaseTable::ContinuousText(continuousMs);

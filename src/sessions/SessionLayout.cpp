@@ -190,7 +190,7 @@ RegisterWords EncodeMark()
 
 StartPath StartPathFor(qint32 model, qint32 firmware)
 {
-    if (model != SensorModel::KP40)
+    if (!Models::Is(model, Model::KP40))
         return StartPath::NewLayout;
     return Firmware::KP40FixedSessionHeader(firmware) ? StartPath::Model1Fixed : StartPath::Legacy;
 }

@@ -45,7 +45,7 @@ bool StartTookEffect(const CSensor& sensor)
         return false;
     const qint64 reported = qint64(status[RM::Status::FreePointer] & 0xFFFF) << 16 | (status[RM::Status::FreePointer + 1] & 0xFFFF);
     // Model 1 reports its free words plus one: a session it took has used some of them.
-    if (sensor.SensorCode() == SensorModel::KP40)
+    if (Models::Is(sensor.SensorCode(), Model::KP40))
         return reported - 1 < sensor.FreeSpace();
     return reported > sensor.FreePointer();
 }
@@ -59,7 +59,7 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
         return Modbus::WriteRegisters(sensor.ModbusAddress(), RM::Command::Register, QString::fromLatin1(RM::Command::OpStart),
                                       {double(startValue)});
     };
-    if (sensor.SensorCode() >= SensorModel::Pelagix) {
+    if (!Models::Is(sensor.SensorCode(), Model::KP40)) {
         const int savedRetries = giRetries;
         giRetries = 0;
         for (int t = 0; t <= savedRetries; ++t) {
@@ -101,7 +101,7 @@ Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
         Phase& p = h.phases[static_cast<std::size_t>(i)];
         if (PhaseTable::IsContinuous(row.period)) {
             // Model 4 samples at intervals only: its shortest, 2 seconds.
-            if (sensor.SensorCode() == SensorModel::MVQ && !legacy)
+            if (Models::Is(sensor.SensorCode(), Model::MVQ) && !legacy)
                 p.interval = {2, 0};
         } else {
             p.interval = IntervalFromText(row.period);
@@ -188,9 +188,9 @@ bool Run(CSensor& sensor, SessionStartInput& input)
     const qint32 model = sensor.SensorCode();
     if (input.delayed) {
         // These models start their sessions late by the time they take to wake.
-        if (model == SensorModel::Pelagix || model == SensorModel::MVQ)
+        if (Models::Is(model, Model::Pelagix) || Models::Is(model, Model::MVQ))
             input.startTime = input.startTime.addSecs(-2);
-        else if (model == SensorModel::KC40)
+        else if (Models::Is(model, Model::KC40))
             input.startTime = input.startTime.addSecs(-1);
     }
     const quint16 startValue = input.delayed ? RM::Command::StartDelayed : RM::Command::StartNow;

@@ -33,7 +33,7 @@ QIcon modelPicture(int code)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor body = code == SensorModel::ZKXR ? QColor(30, 130, 70) : QColor(40, 90, 170);
+    const QColor body = Models::Is(code, Model::ZKXR) ? QColor(30, 130, 70) : QColor(40, 90, 170);
     p.setPen(body.darker(160));
     p.setBrush(body);
     p.drawRoundedRect(QRectF(1.5, 0.5, 13, 15), 3, 3);

@@ -65,12 +65,6 @@ public:
 };
 SessionWindowService gService;
 
-bool isLoggingModel(int model)
-{
-    return model == SensorModel::KP40 || (model >= SensorModel::Pelagix && model <= SensorModel::ZKXR) ||
-           (model >= SensorModel::KC44 && model <= SensorModel::KP44);
-}
-
 void setLocked(QLineEdit* box, bool locked) { box->setReadOnly(locked); }
 
 }  // namespace
@@ -255,13 +249,13 @@ void frmSession::Form_Activate()
         model_ = 0;
     }
     if (!table_.examine) {
-        if (model_ == SensorModel::None || RegisterMap::IsRadioModel(model_)) {
+        if (Models::Is(model_, Model::None) || Models::IsRadio(model_)) {
             chkEventEnable->setChecked(false);
             chkEventEnable->setEnabled(false);
             lblSensor->setText(QStringLiteral("File"));
             table_.continuousMs = 500;
-        } else if (isLoggingModel(model_) && mSensor) {
-            if (model_ == SensorModel::KP40) {
+        } else if (Models::LogsSessions(model_) && mSensor) {
+            if (Models::Is(model_, Model::KP40)) {
                 chkEventEnable->setEnabled(true);
             } else {
                 chkEventEnable->setChecked(false);
@@ -346,14 +340,14 @@ void frmSession::ShowPhaseRows(bool readOnly)
 
 bool frmSession::startAllowed() const
 {
-    return !table_.examine && mSensor && mSensor->ModbusAddress() > 0 && model_ != SensorModel::None &&
-           !RegisterMap::IsRadioModel(model_);
+    return !table_.examine && mSensor && mSensor->ModbusAddress() > 0 && !Models::Is(model_, Model::None) &&
+           !Models::IsRadio(model_);
 }
 
 void frmSession::setStartEnabled()
 {
     form_.cmdStart->setEnabled(startAllowed());
-    chkEventEnable->setEnabled(startAllowed() && model_ == SensorModel::KP40);
+    chkEventEnable->setEnabled(startAllowed() && Models::Is(model_, Model::KP40));
 }
 
 void frmSession::SelectPhase(int index)
@@ -561,7 +555,7 @@ void frmSession::eventNrecs_LostFocus()
 
 void frmSession::cmdStart_Click()
 {
-    if (model_ == 0 || !services::sensorWindow().Loaded() || !mSensor || busy_)
+    if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !mSensor || busy_)
         return;
     if (!form_.nameReady())
         return;
@@ -626,7 +620,7 @@ void frmSession::cmdStart_Click()
 
 void frmSession::mnuSessionProfile(int sessionIndex)
 {
-    if (!mSensor || model_ == 0 || sessionIndex == 0)
+    if (!mSensor || Models::Is(model_, Model::None) || sessionIndex == 0)
         return;
     setCaption(QStringLiteral("Examine Session Profile"));
     bringToFront();
@@ -723,7 +717,7 @@ bool frmSession::mnuFileOpen()
         QString period = data.phases[k].period;
         if (period.startsWith(QLatin1Char('C'))) {
             period = table_.continuousMs > 0 ? PhaseTable::ContinuousText(table_.continuousMs) : QStringLiteral("00/00:00:02");
-            if (model_ == SensorModel::MVQ || model_ == SensorModel::MVQE)
+            if (Models::IsMulti(model_))
                 period = QStringLiteral("00/00:00:01");
         }
         form_.txtPeriod[k]->setText(period);

@@ -29,15 +29,25 @@ QString OffsetRangeMessage()
 
 int RowCount(int model, int channelCount)
 {
-    switch (model) {
-    case SensorModel::Pelagix:
-    case SensorModel::MVQ:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
+    case Model::MVQ:
         return 2;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         return 1;
-    default:
-        return channelCount > 0 ? channelCount : 0;
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::KXR:
+    case Model::KC40:
+    case Model::ZKXR:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::KC44:
+    case Model::KP44:
+        break;
     }
+    return channelCount > 0 ? channelCount : 0;
 }
 
 QVector<Row> BuildRows(const CSensor& sensor, const QVector<SensorRange>& table)
@@ -64,21 +74,21 @@ QVector<Row> BuildRows(const CSensor& sensor, const QVector<SensorRange>& table)
         rows.push_back(row);
     }
 
-    switch (model) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         if (rows.size() > 1) {
             rows[1].label = QStringLiteral("pH/ISE/Redox");
             fix(rows[1], kPlusMinus + QStringLiteral("600 mV"));
         }
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         if (rows.size() > 1) {
             rows[0].label = QStringLiteral("A Block:");
             rows[1].label = QStringLiteral("B Block:");
         }
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR: {
+    case Model::KXR:
+    case Model::ZKXR: {
         // Channels 2 to 4 take their range from the logger's gains; the lists from channel 5 on
         // show the range but do not change it. A logger with fewer channels locks what it has.
         const bool millivolts = Firmware::LoggerVersion2(sensor.FirmwareVersion());
@@ -88,7 +98,15 @@ QVector<Row> BuildRows(const CSensor& sensor, const QVector<SensorRange>& table)
             rows[i].locked = true;
         break;
     }
-    default:
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::KC40:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::KC44:
+    case Model::MVQE:
+    case Model::KP44:
         break;
     }
     return rows;

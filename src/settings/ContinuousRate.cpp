@@ -9,21 +9,27 @@ namespace ContinuousRate {
 
 QStringList Rates(int model, int firmware)
 {
-    switch (model) {
-    case SensorModel::KP40:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::KP40:
         return Firmware::Generation(firmware) == 0 ? QStringList{"10", "6", "5", "4", "3", "2"} : QStringList{"8", "4", "2"};
-    case SensorModel::Pelagix:
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::Pelagix:
+    case Model::KXR:
+    case Model::ZKXR:
         return {"2"};
-    case SensorModel::KC40:
-    case SensorModel::KC44:
+    case Model::KC40:
+    case Model::KC44:
         return {"4", "2"};
-    case SensorModel::KP44:
+    case Model::KP44:
         return {"8", "4", "2"};
-    default:
-        return {};
+    case Model::None:
+    case Model::KORO:
+    case Model::MVQ:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
+        break;
     }
+    return {};
 }
 
 int IntervalOf(double rate) { return rate > 0 ? static_cast<int>(std::floor(1000.0 / rate)) : 0; }

@@ -25,7 +25,7 @@ bool probeTemperatures(const CSensor& s)
     return false;
 }
 
-int pressureChannel(int model) { return model == SensorModel::KC44 ? 2 : 1; }
+int pressureChannel(int model) { return Models::Is(model, Model::KC44) ? 2 : 1; }
 
 double field(const QString& text) { return QLocale::c().toDouble(text.trimmed()); }
 
@@ -85,17 +85,17 @@ QVector<RowPlan> Rows(const CSensor& s)
     const int model = s.SensorCode();
     const int firmware = s.FirmwareVersion();
     QVector<RowPlan> rows;
-    switch (model) {
-    case SensorModel::Pelagix:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::Pelagix:
         if (Firmware::DirectReadUnits(model, firmware))
             rows.push_back({Row::Temperature, ChannelTypes::Code(ChannelType::Thermistor), false, 0, 5});
         break;
-    case SensorModel::KC44:
-    case SensorModel::KP44:
+    case Model::KC44:
+    case Model::KP44:
         rows.push_back({Row::Temperature, ChannelTypes::Code(ChannelType::Thermistor), false, 0, 5});
         rows.push_back({Row::Pressure, ChannelTypes::Code(ChannelType::Pressure2), false, pressureChannel(model), 5});
         break;
-    case SensorModel::KXR:
+    case Model::KXR:
         if (!Firmware::DirectReadUnits(model, firmware))
             break;
         if (enabled(s, 0) || enabled(s, 1) || probeTemperatures(s))
@@ -107,7 +107,15 @@ QVector<RowPlan> Rows(const CSensor& s)
         if (enabled(s, 5) || enabled(s, 6))
             rows.push_back({Row::CurrentLoop, ChannelTypes::Code(ChannelType::CurrentLoop), false, 5, 10});
         break;
-    default:
+    case Model::None:
+    case Model::KP40:
+    case Model::KORO:
+    case Model::MVQ:
+    case Model::KC40:
+    case Model::ZKXR:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
         break;
     }
     return rows;
@@ -149,7 +157,7 @@ QVector<ItemWrite> Plan(const CSensor& sensor, const QVector<RowPlan>& rows, con
                         const UnitClasses& classes)
 {
     Writer w{sensor, {}};
-    const bool logger = sensor.SensorCode() == SensorModel::KXR;
+    const bool logger = Models::Is(sensor.SensorCode(), Model::KXR);
     for (int r = 0; r < rows.size(); ++r) {
         const RowPlan& row = rows[r];
         const int d = r < chosen.size() ? chosen[r] : -1;

@@ -8,23 +8,29 @@ namespace CommandTexts {
 
 QString FirmwareWarning(qint32 sensorCode, qint32 firmwareVersion)
 {
-    switch (sensorCode) {
-    case SensorModel::KP40:
-    case SensorModel::Pelagix:
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
-    case SensorModel::KC44:
-    case SensorModel::KP44:
+    switch (Models::Of(sensorCode).value_or(Model::None)) {
+    case Model::KP40:
+    case Model::Pelagix:
+    case Model::KXR:
+    case Model::ZKXR:
+    case Model::KC44:
+    case Model::KP44:
         if (Firmware::Generation(firmwareVersion) == 2)
             return QStringLiteral("Be sure to download only firmware revision 2.0 or higher.");
         if (Firmware::Generation(firmwareVersion) == 1)
             return QStringLiteral("Be sure to download only firmware revision 1.0 to 1.x.");
         return QStringLiteral("Be sure to download only firmware revision 0.x.");
-    case SensorModel::KC40:
+    case Model::KC40:
         return QStringLiteral("Be sure to download only firmware < 1.0.");
-    default:
-        return {};
+    case Model::None:
+    case Model::KORO:
+    case Model::MVQ:
+    case Model::Halcyne:
+    case Model::Orvalle:
+    case Model::MVQE:
+        break;
     }
+    return {};
 }
 
 QString FirmwareWarningBox(const QString& warning)

@@ -38,27 +38,29 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
 {
     const qint32 fw = sensor.firmwareVersion;
     const QString initialize = QStringLiteral("mnuUtilitiesInitialize");
-    switch (code) {
-    case SensorModel::None:
+    if (!Models::Of(code))
+        return;
+    switch (*Models::Of(code)) {
+    case Model::None:
         s.show(QStringLiteral("mnuSPopNewSession"), false);
         break;
-    case SensorModel::KP40:
+    case Model::KP40:
         s.show(QStringLiteral("mnuConfigContinuous"), Firmware::KP40ContinuousReadings(fw));
         s.show(QStringLiteral("mnuConfigureFilteringLevel"), Firmware::KP40FilteringLevel(fw));
         s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         break;
-    case SensorModel::Pelagix:
+    case Model::Pelagix:
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
-    case SensorModel::MVQ:
+    case Model::MVQ:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
         s.enable(initialize, true);
         break;
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         s.show(QStringLiteral("mnuConfigWarmUp"), true);
         s.show(QStringLiteral("mnuConfigContinuous"), factoryMode);
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
@@ -76,39 +78,37 @@ void modelRules(MenuState& s, int code, const Instrument& sensor, bool factoryMo
                 s.show(QStringLiteral("mnuConfigResetAccumulator"), true);
         }
         break;
-    case SensorModel::KC40:
+    case Model::KC40:
         s.show(QStringLiteral("mnuConfigContinuous"), true);
         s.enable(initialize, true);
         break;
-    case SensorModel::KC44:
+    case Model::KC44:
         s.show(QStringLiteral("mnuConfigContinuous"), true);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
-    case SensorModel::MVQE:
+    case Model::MVQE:
         s.show(QStringLiteral("mnuConfigContinuous"), false);
         s.enable(initialize, true);
         showAll(s, {"mnuConfigureBaud", "mnuConfigureOneWireTable", "mnu1WireQuery"}, true);
         break;
-    case SensorModel::KP44:
+    case Model::KP44:
         showAll(s, {"mnuConfigContinuous", "mnuConfigureFilteringLevel"}, true);
         s.enable(initialize, true);
         s.show(QStringLiteral("mnuConfigureBaud"), Firmware::TakesBaudRate(code, fw));
         s.show(QStringLiteral("mnuConfigAdvDirectReadUnits"), Firmware::DirectReadUnits(code, fw));
         break;
-    case SensorModel::KORO:
-    case SensorModel::Halcyne:
-    case SensorModel::Orvalle:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
         showAll(s,
                 {"mnuSessionsErase", "mnuConfigFieldCal", "mnuConfigAdvCal", "mnuConfigErase", "mnuConfigContinuous",
                  "mnuConfigFactoryRange", "mnuSPopNewSession"},
                 false);
         s.show(QStringLiteral("mnuManualSwitching"), true);
-        if (code == SensorModel::Halcyne)
+        if (Models::RadioOf(code) == Models::RadioRole::Host)
             s.show(QStringLiteral("mnuSPopMapper"), true);
-        break;
-    default:
         break;
     }
 }
@@ -164,11 +164,11 @@ MenuState ConfigureMenus(const Inputs& in)
 
     const Instrument noSensor;
     const Instrument& sensor = in.sensor ? *in.sensor : noSensor;
-    int code = in.sensor ? int(sensor.sensorCode) : SensorModel::None;
+    int code = in.sensor ? int(sensor.sensorCode) : Models::Code(Model::None);
     if (in.sensor && sensor.modbusAddress == 0)
-        code = SensorModel::None;  // a data file counts as no instrument
-    const bool noSessions = code == SensorModel::None || sensor.sessions == 0;
-    const bool hasCode = code > SensorModel::None;
+        code = Models::Code(Model::None);  // a data file counts as no instrument
+    const bool noSessions = Models::Is(code, Model::None) || sensor.sessions == 0;
+    const bool hasCode = code > Models::Code(Model::None);  // any identified code, known or not
 
     // Base rules.
     enableAll(s, {"mnuFileNew", "mnuSession", "mnuViewScanSensors", "mnuViewScan1Address", "mnuViewRescan"}, true);

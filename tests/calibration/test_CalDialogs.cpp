@@ -4,6 +4,7 @@
 
 #include "CalFixture.h"
 
+#include "ModelCodes.h"
 #include "calibration/CalMath.h"
 #include "calibration/frmCalMeasure.h"
 #include "calibration/frmFactoryCal.h"
@@ -46,7 +47,7 @@ class FieldCal : public CalTest {};
 
 TEST_F(FieldCal, OkWritesTheEditedPageAndKeepsTheOthers)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     const double before0 = sim::fieldItem(inst, 0, 1);
     const double date0 = sim::fieldItem(inst, 0, 0);
     const double offset1 = sim::fieldItem(inst, 1, 2);
@@ -74,7 +75,7 @@ TEST_F(FieldCal, OkWritesTheEditedPageAndKeepsTheOthers)
 
 TEST_F(FieldCal, CancelWritesNothing)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.txtCalValue[1]->setText(QStringLiteral("3"));
@@ -86,7 +87,7 @@ TEST_F(FieldCal, CancelWritesNothing)
 
 TEST_F(FieldCal, FailedWriteKeepsTheDialogAndItsEdits)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     const int block = fieldBlock(inst);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
@@ -109,7 +110,7 @@ TEST_F(FieldCal, FailedWriteKeepsTheDialogAndItsEdits)
 
 TEST_F(FieldCal, NonNumericBoxIsRefusedAtOkAndNothingIsWritten)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.txtCalValue[2]->setText(QStringLiteral("abc"));  // never left: only the commit checks it
@@ -122,7 +123,7 @@ TEST_F(FieldCal, NonNumericBoxIsRefusedAtOkAndNothingIsWritten)
 
 TEST_F(FieldCal, SessionsHideOkUntilTheOverrideWithThePassword)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     inst.addSessions(1, 5);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
@@ -145,7 +146,7 @@ TEST_F(FieldCal, SessionsHideOkUntilTheOverrideWithThePassword)
 
 TEST_F(FieldCal, HelpPaneLoadsAndUnderlinesTheClickedStep)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     placeHelpFiles();
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
@@ -163,7 +164,7 @@ TEST_F(FieldCal, HelpPaneLoadsAndUnderlinesTheClickedStep)
 
 TEST_F(FieldCal, HelpTextWithTooManyLinesOrMissingClosesThePane)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     auto lines = [](int n) {
         QByteArray html("<html><body>");
@@ -183,7 +184,7 @@ TEST_F(FieldCal, HelpTextWithTooManyLinesOrMissingClosesThePane)
 
 TEST_F(FieldCal, MeasureFillsTheMeasuredBoxAndRemembersTheFirstPoint)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {12000}));
     open(kAddress);
     QString shownInReading;
@@ -218,7 +219,7 @@ class CalMeasure : public CalTest {};
 
 TEST_F(CalMeasure, LoggerPowersUpCountsDownAndPowersDown)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     inst.setReg(0xFD00, 3000);
     open(kAddress);
     env.main.statusHistory.clear();
@@ -251,7 +252,7 @@ TEST_F(CalMeasure, LoggerPowersUpCountsDownAndPowersDown)
 
 TEST_F(CalMeasure, OtherModelsSendNothingAndValuesReachTheLines)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     frmCalMeasure::DisplayValue(0, QStringLiteral("1"), QString());  // not loaded: nothing
     QObject guard;
@@ -282,7 +283,7 @@ class FactoryCal : public CalTest {};
 
 TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { services::calibration().FactoryCal(sensor); }, [&](frmFactoryCal& d) {
         ASSERT_TRUE(d.HasCheckBoxes());
@@ -310,7 +311,7 @@ TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
 
 TEST_F(FactoryCal, ChangedMaskWithSessionsNeedsOverrideAndConfirmation)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     inst.addSessions(2, 5);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
@@ -343,7 +344,7 @@ TEST_F(FactoryCal, ChangedMaskWithSessionsNeedsOverrideAndConfirmation)
 
 TEST_F(FactoryCal, ConductivityPageKeepsTheStoredCellValues)
 {
-    auto& inst = instrument(kAddress, SensorModel::KC40);
+    auto& inst = instrument(kAddress, ModelCode::KC40);
     sim::setAdvancedItem(inst, 1, 3, 12.88);
     sim::setAdvancedItem(inst, 1, 4, 12.5);
     open(kAddress);
@@ -369,7 +370,7 @@ TEST_F(FactoryCal, ConductivityPageKeepsTheStoredCellValues)
 
 TEST_F(FactoryCal, LiveReadingsReachTheCalculatorOnlyWhileMeasuring)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         d.lvChannels->setCurrentRow(2);
@@ -392,7 +393,7 @@ TEST_F(FactoryCal, LiveReadingsReachTheCalculatorOnlyWhileMeasuring)
 
 TEST_F(FactoryCal, CancelWritesNothing)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         d.txtCalValue[1]->setText(QStringLiteral("9"));
@@ -408,7 +409,7 @@ TEST_F(FieldCal, NonLinearNeedsTheReferenceOf25)
 {
     sim::ProfileOptions old;
     old.firmware = 3;
-    instrument(kAddress, SensorModel::KC40, old);
+    instrument(kAddress, ModelCode::KC40, old);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(1);
@@ -452,7 +453,7 @@ TEST_F(FieldCal, NonLinearNeedsTheReferenceOf25)
 
 TEST_F(FieldCal, LoggerOffsetInUserUnitsGoesBackThroughScaleAndOffset)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     // Channel 2, a voltage input: m 1, b 0, user scale 2, user offset 1, 1 user decimal.
     sim::setFieldItem(inst, 2, 1, 1);
     sim::setFieldItem(inst, 2, 2, 0);
@@ -520,7 +521,7 @@ protected:
 
 TEST_F(CalStrip, CtrlAltInTestModeTogglesTheFocusLabel)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         checkStrip(d, QStringLiteral("Picture1"), QStringLiteral("frmFieldCal."), d.txtCalValue[1]);

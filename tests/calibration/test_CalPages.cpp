@@ -2,6 +2,7 @@
 
 #include "calibration/CalPages.h"
 #include "sensor/DomainCodes.h"
+#include "ModelCodes.h"
 #include "ParamCodes.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(FieldPageSetUp, CaptionsUnitsAndLists)
 
 TEST(FieldPageSetUp, RowCountAndListEntries)
 {
-    using namespace SensorModel;
+    using namespace ModelCode;
     EXPECT_EQ(FieldRowCount(KXR, 511, 10), 9);
     EXPECT_EQ(FieldRowCount(KXR, 512, 16), 10);
     EXPECT_EQ(FieldRowCount(KXR, 512, 10), 10);
@@ -178,7 +179,7 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
 TEST(AdvancedPageSetUp, ByTypeAndModel)
 {
     using namespace ParamCode;
-    using namespace SensorModel;
+    using namespace ModelCode;
     using C = AdvancedPage::Calc;
     struct Case {
         int code, model, channel, element;

@@ -4,6 +4,7 @@
 
 #include "CalFixture.h"
 
+#include "ModelCodes.h"
 #include "calibration/CalMath.h"
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
@@ -50,8 +51,8 @@ protected:
     {
         sim::ProfileOptions options;
         options.firmware = 0x0105;
-        auto& inst = instrument(address, SensorModel::Pelagix, options);
-        sim::SimChannel channel = sim::typicalChannel(SensorModel::Pelagix, code, 1);
+        auto& inst = instrument(address, ModelCode::Pelagix, options);
+        sim::SimChannel channel = sim::typicalChannel(ModelCode::Pelagix, code, 1);
         channel.slope = 1000;
         sim::putChannel(inst, 1, channel);
         fixTemperature(inst);
@@ -75,7 +76,7 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
             SCOPED_TRACE(QStringLiteral("%1 firmware %2").arg(locale.name()).arg(firmware).toStdString());
             sim::ProfileOptions options;
             options.firmware = firmware;
-            auto& inst = instrument(++address, SensorModel::KC40, options);
+            auto& inst = instrument(++address, ModelCode::KC40, options);
             fixTemperature(inst);
             sim::setAdvancedItem(inst, 1, 2, 1.5);
             const double items[] = {25, 0, 2, 0.65, 0.5, 1.25, 0};
@@ -160,7 +161,7 @@ TEST_F(FieldCalPages, StoredCellTwoAboveTwoIsNeverRefused)
         SCOPED_TRACE(locale.name().toStdString());
         sim::ProfileOptions options;
         options.firmware = 3;
-        auto& inst = instrument(++address, SensorModel::KC40, options);
+        auto& inst = instrument(++address, ModelCode::KC40, options);
         const double items[] = {25, 0, 2, 0.65, 2.5};
         for (int i = 1; i <= 5; ++i)
             sim::setFieldItem(inst, 1, i, items[i - 1]);
@@ -207,7 +208,7 @@ TEST_F(FieldCalPages, NoTextLiesUnderAnotherOnAnyPage)
         SCOPED_TRACE(firmware);
         sim::ProfileOptions options;
         options.firmware = firmware;
-        instrument(++address, SensorModel::KC40, options);
+        instrument(++address, ModelCode::KC40, options);
         open(address);
         ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
             for (int row = 0; row < d.lvChannels->count(); ++row) {
@@ -237,14 +238,14 @@ TEST_F(FieldCalPages, CalculatorAndNoticeByPageAndFirmware)
     };
     const Case cases[] = {
         // A temperature and pressure instrument: the calculator stands alone, no note under it.
-        {SensorModel::KP44, -1, 0, false, TwoPoint, ""},
-        {SensorModel::KP44, -1, 1, false, TwoPoint, ""},
+        {ModelCode::KP44, -1, 0, false, TwoPoint, ""},
+        {ModelCode::KP44, -1, 1, false, TwoPoint, ""},
         // Temperature shown as resistance: no calculator, and the notice says why.
-        {SensorModel::KP44, -1, 0, true, NoCalculator, ""},
-        {SensorModel::KC40, 3, 1, false, Cell2, "CELL2:"},
-        {SensorModel::KC40, 0x0105, 1, false, TwoPoint, ""},
+        {ModelCode::KP44, -1, 0, true, NoCalculator, ""},
+        {ModelCode::KC40, 3, 1, false, Cell2, "CELL2:"},
+        {ModelCode::KC40, 0x0105, 1, false, TwoPoint, ""},
         // A word of 0x8000 or more counts as below 4: the CELL 2 calculator and the CELL 2 row.
-        {SensorModel::KC40, 0x8001, 1, false, Cell2, "CELL2:"},
+        {ModelCode::KC40, 0x8001, 1, false, Cell2, "CELL2:"},
     };
     int address = 20;
     for (const Case& c : cases) {
@@ -278,7 +279,7 @@ TEST_F(FieldCalPages, LoggerCopiesItems5And6On512)
     for (const double item10 : {3.0, 9.0}) {
         sim::ProfileOptions options;
         options.firmware = 512;
-        auto& inst = instrument(++address, SensorModel::KXR, options);
+        auto& inst = instrument(++address, ModelCode::KXR, options);
         for (int ch = 0; ch < 2; ++ch) {
             sim::setFieldItem(inst, ch, 5, 7.5 + ch);
             sim::setFieldItem(inst, ch, 6, -2.25 - ch);
@@ -343,7 +344,7 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
 // checks the page once.
 TEST_F(FieldCalPages, CancelAndApplyDoNotCheckTheBoxLeft)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.txtCalc[0]->setText(QStringLiteral("10"));
@@ -375,7 +376,7 @@ TEST_F(FieldCalPages, CancelAndApplyDoNotCheckTheBoxLeft)
 // A failed read of the field calibration shows its box and the dialog does not open.
 TEST_F(FieldCalPages, FailedReadDoesNotOpen)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     const int block = 0x8000 + inst.reg(0x8000 + 27);
     failNext(kAddress, block, block + 1);
@@ -391,7 +392,7 @@ TEST_F(FieldCalPages, FailedReadDoesNotOpen)
 // Sensor window shows them); Cancel puts the units it had back.
 TEST_F(FieldCalPages, CancelPutsBackTheUserUnits)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     gsUnitsName[ParamCode::MilliVolt] = QStringLiteral("User");
     const QString before = sensor.ChannelUnitsText(2);
@@ -418,11 +419,11 @@ protected:
     {
         sim::ProfileOptions options;
         options.firmware = 0x0100;
-        auto& inst = instrument(address, SensorModel::Pelagix, options);
+        auto& inst = instrument(address, ModelCode::Pelagix, options);
         sim::setChannelType(inst, 1, ParamCode::PH);
         sim::setChannelType(inst, 2, ParamCode::ISE);
         sim::setChannelType(inst, 3, ParamCode::Redox);
-        sim::SimChannel bromide = sim::typicalChannel(SensorModel::Pelagix, ParamCode::ISE, 4);
+        sim::SimChannel bromide = sim::typicalChannel(ModelCode::Pelagix, ParamCode::ISE, 4);
         bromide.element = 2;
         bromide.advanced[5] = 2;  // item 6, the element
         sim::putChannel(inst, 4, bromide);
@@ -541,7 +542,7 @@ TEST_F(FactoryCalPages, FailedDescriptionWriteIsShownAndTheDialogCloses)
 // read-only with its note.
 TEST_F(FactoryCalPages, MvqCalibratesAllChannelsFromA1AndB1)
 {
-    auto& inst = instrument(kAddress, SensorModel::MVQ);
+    auto& inst = instrument(kAddress, ModelCode::MVQ);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         EXPECT_TRUE(d.lblMVQ[0]->isVisible());
@@ -570,7 +571,7 @@ TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
               "\"Temperature\",2,\"User defined thermistor\",10,0,50,0.001,0.0002,1e-07,1\r\n"
               "\"Temperature\",2,\"Test 20K\",20,-20,80,0.0015,0.00025,2e-07,7\r\n"
               "\"Temperature\",1,\"Other range\",5,0,40,0.002,0.0003,3e-07,9\r\n");
-    auto& inst = instrument(kAddress, SensorModel::KC40);
+    auto& inst = instrument(kAddress, ModelCode::KC40);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         ASSERT_TRUE(d.cboThermistor->isVisible());
@@ -610,7 +611,7 @@ TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
     for (const QLocale& locale : userLocales()) {
         const LocaleScope scope(locale);
         SCOPED_TRACE(locale.name().toStdString());
-        auto& inst = instrument(++address, SensorModel::KXR);
+        auto& inst = instrument(++address, ModelCode::KXR);
         const double before = sim::advancedItem(inst, 3, 1);
         const int mask = inst.reg(0x800A);
         open(address);
@@ -650,7 +651,7 @@ TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
 // Cancel does not check the calculator entry the user leaves.
 TEST_F(FactoryCalPages, CancelDoesNotCheckTheEntryLeft)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         ASSERT_TRUE(d.framCalc->isVisible());
@@ -735,7 +736,7 @@ TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
 // again on the same page with its working copy.
 TEST_F(FieldCalPages, F9OpensChannelMathAndComesBackWithThePage)
 {
-    instrument(kAddress, SensorModel::KP44);
+    instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     bool cameBack = false;
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {

@@ -3,6 +3,7 @@
 
 #include "DataFilesFixture.h"
 
+#include "ModelCodes.h"
 #include "datafiles/CompensatedWriter.h"
 #include "sensor/Range.h"
 
@@ -38,8 +39,8 @@ protected:
     void sources(const std::vector<Rec>& sensorRecords, const std::vector<Rec>& baroRecords,
                  const std::function<void(sim::LoggingInstrument&)>& tweak = {})
     {
-        sourcePath = dataFile(SensorModel::KP40, QStringLiteral("Well.tvd"), sensorRecords, tweak);
-        baroPath = dataFile(SensorModel::KP44, QStringLiteral("Baro.tvd"), baroRecords);
+        sourcePath = dataFile(ModelCode::KP40, QStringLiteral("Well.tvd"), sensorRecords, tweak);
+        baroPath = dataFile(ModelCode::KP44, QStringLiteral("Baro.tvd"), baroRecords);
         source = read(sourcePath);
         baro = read(baroPath);
     }
@@ -131,8 +132,8 @@ TEST_F(Writer, RefusalsWriteNothing)
 {
     const QString out = path(QStringLiteral("Refused.tvb"));
     // Another model as the sensor file.
-    sourcePath = dataFile(SensorModel::KXR, QStringLiteral("Logger.tvd"), ramp(2, {1000, 2000, 3000, 4000}));
-    baroPath = dataFile(SensorModel::KP40, QStringLiteral("Baro.tvd"), ramp(2, {1000, 2000}));
+    sourcePath = dataFile(ModelCode::KXR, QStringLiteral("Logger.tvd"), ramp(2, {1000, 2000, 3000, 4000}));
+    baroPath = dataFile(ModelCode::KP40, QStringLiteral("Baro.tvd"), ramp(2, {1000, 2000}));
     source = read(sourcePath);
     baro = read(baroPath);
     EXPECT_EQ(write(out).error, QStringLiteral("Data File not from a KP40 sensor!"));
@@ -142,7 +143,7 @@ TEST_F(Writer, RefusalsWriteNothing)
     EXPECT_TRUE(write(out).error.contains(QStringLiteral("no records")));
 
     // A sensor file with one channel logged.
-    sourcePath = dataFile(SensorModel::KP44, QStringLiteral("One.tvd"), ramp(2, {1000}), [](sim::LoggingInstrument& inst) {
+    sourcePath = dataFile(ModelCode::KP44, QStringLiteral("One.tvd"), ramp(2, {1000}), [](sim::LoggingInstrument& inst) {
         inst.setReg(0x8000 + RM::MemoryMap::ChannelsUsedMask, 0x2);
     });
     source = read(sourcePath);

@@ -4,6 +4,7 @@
 
 #include "DataFilesFixture.h"
 
+#include "ModelCodes.h"
 #include "Version.h"
 #include "datafiles/ExportPaths.h"
 #include "datafiles/ExportTable.h"
@@ -406,7 +407,7 @@ TEST_F(Export, CompensatedFileOldLayoutWithItsBarometricBlocks)
 
 TEST_F(Export, NewLayoutFileOfTheKP44)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("kp44.tvd"), ramp(2, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("kp44.tvd"), ramp(2, {2000, 3000}));
     auto s = read(file);
     ASSERT_EQ(s->ChannelsUsedCount(), 2);
     ASSERT_EQ(s->ChannelCode(s->ChannelMap(0)), ParamCode::Thermistor2);
@@ -480,7 +481,7 @@ TEST_F(Export, ModelLinesOfTheDataLoggersAndTheConductivityAndPHModels)
     const Case cases[] = {
         // A KXR with its thermistor, a voltage channel (range 1 of the list: "±2.5") and a current
         // loop, with the raw counts: their headings and user units.
-        {"kxr", SensorModel::KXR, true,
+        {"kxr", ModelCode::KXR, true,
          [](sim::LoggingInstrument& inst) { inst.setReg(0x8000 + RM::MemoryMap::ChannelsUsedMask, 0x25); },
          {QStringLiteral(",Temperature,Cal Date,m,b,Thermistor,KOhm,A,B,C,min,max"),
           QStringLiteral(",mV, Cal Date,m,b,Range(mV),User Units,Scale,Offset,Dec Places,Min,Max"),
@@ -488,7 +489,7 @@ TEST_F(Export, ModelLinesOfTheDataLoggersAndTheConductivityAndPHModels)
           QStringLiteral(",Current(\u00B5A),15-Jul-25 09:05,1.000000,0.000,,\"gpm\",1.00000000,0.0000,3,4.000,20.000"),
           QStringLiteral("Rec #,Date/Time,Temperature(\u00B0C),Voltage(mV),Current(\u00B5A),Temperature(raw),Voltage(raw),4-20 mA(raw)")}},
         // A KC44: the second channel's heading lines of both parts, and a non-linear compensation.
-        {"kc44", SensorModel::KC44, false,
+        {"kc44", ModelCode::KC44, false,
          [](sim::LoggingInstrument& inst) { sim::setFieldItem(inst, 1, 2, 1); },
          {QStringLiteral(",Conductivity,Cal Date,,CELL1,Conductivity,Conductance"),
           QStringLiteral(",,Cal Date,m2,m1,m0,b2,b1,b0"),
@@ -498,7 +499,7 @@ TEST_F(Export, ModelLinesOfTheDataLoggersAndTheConductivityAndPHModels)
           QStringLiteral(",Conductivity(\u00B5S/cm),15-Jul-25 09:05,25,nLNn,0.65,1.000,1.000000,0.0000,\"Checked on site, ch 2\""),
           QStringLiteral(",Element/Ref Temp,\"10K ohm thermistor, -10 to 50 \u00B0C\",25 \u00B0C / nLFn,")}},
         // A Pelagix with a pH channel of fill solution 2 ("KCl sat" in the solutions table).
-        {"pelagix", SensorModel::Pelagix, false,
+        {"pelagix", ModelCode::Pelagix, false,
          [](sim::LoggingInstrument& inst) {
              sim::setChannelType(inst, 1, ParamCode::PH);
              sim::setAdvancedItem(inst, 1, 4, 2);
@@ -530,7 +531,7 @@ TEST_F(Export, RecordLinesOfSpreadTimeStampsAsTheCellsGiveThem)
     std::vector<Rec> records;
     for (int k = 0; k < 400; ++k)
         records.push_back({k / 8 + (k % 97 == 0 ? 59 : 0), {std::uint16_t(k % 3 ? 100 + 13 * k : 65000 - k), std::uint16_t(3000 + 7 * k)}});
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("spread.tvd"), records, [](sim::LoggingInstrument& inst) {
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("spread.tvd"), records, [](sim::LoggingInstrument& inst) {
         inst.setReg(0x8000 + RM::MemoryMap::ContinuousInterval, 125);
     });
     auto s = read(file);
@@ -581,7 +582,7 @@ TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
 
 TEST_F(Export, NeitherExportWritesOverAPipeOrThroughALinkToOne)
 {
-    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("pipe.tvd"), ramp(3, {2000, 3000})));
+    auto s = read(dataFile(ModelCode::KP44, QStringLiteral("pipe.tvd"), ramp(3, {2000, 3000})));
     build(*s);
     const QString pipe = path(QStringLiteral("pipe"));
     ASSERT_TRUE(testsupport::MakeFifo(pipe));
@@ -604,7 +605,7 @@ TEST_F(Export, NeitherExportWritesOverAPipeOrThroughALinkToOne)
 
 TEST_F(Export, WrittenFilesGetTheModeOfANewFileAndAReplacedOneKeepsItsOwn)
 {
-    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("mode.tvd"), ramp(3, {2000, 3000})));
+    auto s = read(dataFile(ModelCode::KP44, QStringLiteral("mode.tvd"), ramp(3, {2000, 3000})));
     build(*s);
     const auto mode = [](const QString& file) {
         struct stat st {};
@@ -666,7 +667,7 @@ TEST_F(Export, InstrumentTextCannotBecomeAFormula)
 {
     sim::ProfileOptions options;
     options.description = QStringLiteral("=HYPERLINK(\"x\")");
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("guard.tvd"), ramp(1, {}), {},
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("guard.tvd"), ramp(1, {}), {},
                                   QStringLiteral("-2+3, north"), options);
     auto s = read(file);
     const QStringList lines = csv(*s).split(QStringLiteral("\r\n"));
@@ -678,7 +679,7 @@ TEST_F(Export, InstrumentTextCannotBecomeAFormula)
 
 TEST_F(Export, MissingFillSolutionIsAnErrorAndAFailedWriteLeavesNothing)
 {
-    const QString file = dataFile(SensorModel::Pelagix, QStringLiteral("ph.tvd"), ramp(1, {}),
+    const QString file = dataFile(ModelCode::Pelagix, QStringLiteral("ph.tvd"), ramp(1, {}),
                                   [](sim::LoggingInstrument& inst) { sim::setAdvancedItem(inst, 1, 4, 7); });
     auto s = read(file);
     grid.Build(*s, false, false);
@@ -687,7 +688,7 @@ TEST_F(Export, MissingFillSolutionIsAnErrorAndAFailedWriteLeavesNothing)
     EXPECT_FALSE(table.Build(src, error));
     EXPECT_TRUE(error.contains(QStringLiteral("solutions"))) << error.toStdString();
 
-    auto t = read(dataFile(SensorModel::KP44, QStringLiteral("p.tvd"), ramp(1, {})));
+    auto t = read(dataFile(ModelCode::KP44, QStringLiteral("p.tvd"), ramp(1, {})));
     build(*t);
     error.clear();
     EXPECT_FALSE(datafiles::WriteCsv(table, path(QStringLiteral("missing/out.csv")), error));
@@ -699,7 +700,7 @@ TEST_F(Export, WorkbookHoldsNumbersDatesAndTextWithTheirLook)
 {
     sim::ProfileOptions options;
     options.description = QStringLiteral("=1+1");
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("book.tvd"), ramp(3, {2000, 3000}), {},
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("book.tvd"), ramp(3, {2000, 3000}), {},
                                   QStringLiteral("Run"), options);
     auto s = read(file);
     build(*s);
@@ -766,9 +767,9 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
     const auto conductivityHashes = [](int) { return std::vector<std::pair<int, int>>{{8, 5}, {9, 5}, {10, 5}}; };
     const auto conductivityLefts = [](int, int) { return std::vector<std::pair<int, int>>{{10, 12}, {10, 10}}; };
     const Expect expects[] = {
-        {SensorModel::Pelagix, [](int) { return std::map<int, double>{{3, 18}, {11, 17}, {12, 17}}; },
+        {ModelCode::Pelagix, [](int) { return std::map<int, double>{{3, 18}, {11, 17}, {12, 17}}; },
          [&](int n) { return hij(5, n + 4); }, noneLeft, [](int n) { return 2 * n + 12; }},
-        {SensorModel::MVQ,
+        {ModelCode::MVQ,
          [](int n) {
              std::map<int, double> w;
              for (int c = 3; c <= n + 3; ++c)
@@ -778,7 +779,7 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
          [&](int n) { return hij(4, n + 3); },
          [](int n, int h) { return std::vector<std::pair<int, int>>{{1, 2}, {1, n + 4}, {1, h - 8}}; },
          [](int n) { return 2 * n + 9; }},
-        {SensorModel::KXR,
+        {ModelCode::KXR,
          [](int) {
              std::map<int, double> w{{3, 20}};
              for (int c = 4; c <= 12; ++c)
@@ -786,9 +787,9 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
              return w;
          },
          none, noneLeft, [](int n) { return 2 * n + 10; }},
-        {SensorModel::KC40, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
-        {SensorModel::KC44, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
-        {SensorModel::MVQE,
+        {ModelCode::KC40, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
+        {ModelCode::KC44, conductivityWidths, conductivityHashes, conductivityLefts, [](int n) { return 2 * n + 11; }},
+        {ModelCode::MVQE,
          [](int n) {
              std::map<int, double> w;
              for (int c = 3; c <= n + 3; ++c)
@@ -797,13 +798,13 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
          },
          none, [](int n, int h) { return std::vector<std::pair<int, int>>{{1, 2}, {1, n + 5}, {1, h - 10}}; },
          [](int n) { return 2 * n + 7; }},
-        {SensorModel::KP44, [](int) { return std::map<int, double>{}; }, none, noneLeft, [](int n) { return 2 * n + 11; }},
+        {ModelCode::KP44, [](int) { return std::map<int, double>{}; }, none, noneLeft, [](int n) { return 2 * n + 11; }},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.model);
         auto s = read(dataFile(e.model, QStringLiteral("look%1.tvd").arg(e.model), ramp(3, {2000, 3000}),
                                [&e](sim::LoggingInstrument& inst) {
-                                   if (e.model == SensorModel::Pelagix)
+                                   if (e.model == ModelCode::Pelagix)
                                        sim::setAdvancedItem(inst, 1, 4, 2);  // fill solution 2 of the table
                                }));
         const int n = s->ChannelsUsedCount();
@@ -835,7 +836,7 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
             EXPECT_EQ(look.at(c, r).numberFormat, QStringLiteral("#.############")) << SheetLook::ref(c, r).toStdString();
         }
         // A KC44's line 5 is its third heading line: the formats there meet no number.
-        if (!e.hashes(n).empty() && e.model != SensorModel::KC44) {
+        if (!e.hashes(n).empty() && e.model != ModelCode::KC44) {
             EXPECT_GT(hashed, 0);
         }
         for (const auto& [c, r] : e.lefts(n, h))
@@ -854,7 +855,7 @@ TEST_F(Export, WorkbookLookOfEveryNewLayoutModel)
 
 TEST_F(Export, WorkbookRefusesMoreRowsThanASheetHolds)
 {
-    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("big.tvd"), ramp(1, {})));
+    auto s = read(dataFile(ModelCode::KP44, QStringLiteral("big.tvd"), ramp(1, {})));
     build(*s, false, nullptr, 1);
     EXPECT_TRUE(datafiles::FitsSheet(table));
     build(*s, false, nullptr, qint32(datafiles::kSheetRows));

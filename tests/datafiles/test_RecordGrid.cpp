@@ -4,6 +4,7 @@
 
 #include "DataFilesFixture.h"
 
+#include "ModelCodes.h"
 #include "datafiles/RecordGrid.h"
 #include "link/Utils.h"
 #include "sensor/UnitsTables.h"
@@ -73,7 +74,7 @@ TEST(Paging, StepsRangeAndTopRecord)
 
 TEST_F(Grid, DataFileColumnsPlainAndWithRawCounts)
 {
-    const QString file = dataFile(SensorModel::KXR, QStringLiteral("logger.tvd"), ramp(3, {2000, 3000, 4000}),
+    const QString file = dataFile(ModelCode::KXR, QStringLiteral("logger.tvd"), ramp(3, {2000, 3000, 4000}),
                                   [](sim::LoggingInstrument& inst) {
                                       inst.setReg(0x8000 + RM::MemoryMap::ChannelsUsedMask, 0x7);
                                   });
@@ -114,9 +115,9 @@ TEST_F(Grid, CalibrationRowsByModel)
         const char* row7;
         const char* row8;
     };
-    for (const Case c : {Case{SensorModel::KP40, "Gain", "Offset"}, {SensorModel::Pelagix, "Element", "Field Cal Date"},
-                         {SensorModel::KC44, "Element/Ref Temp", "Field Cal Date"},
-                         {SensorModel::MVQE, "", "Field Cal Date"}, {SensorModel::KP44, "", "Field Cal Date"}}) {
+    for (const Case c : {Case{ModelCode::KP40, "Gain", "Offset"}, {ModelCode::Pelagix, "Element", "Field Cal Date"},
+                         {ModelCode::KC44, "Element/Ref Temp", "Field Cal Date"},
+                         {ModelCode::MVQE, "", "Field Cal Date"}, {ModelCode::KP44, "", "Field Cal Date"}}) {
         SCOPED_TRACE(c.model);
         const QString file = dataFile(c.model, QStringLiteral("m%1.tvd").arg(c.model), ramp(2, {}),
                                       [](sim::LoggingInstrument& inst) {
@@ -130,12 +131,12 @@ TEST_F(Grid, CalibrationRowsByModel)
         EXPECT_EQ(g.fixedCell(7, 1).text, QLatin1String(c.row7));
         EXPECT_EQ(g.fixedCell(8, 1).text, QLatin1String(c.row8));
         const int ch = s->ChannelMap(0);
-        if (c.model == SensorModel::KP40) {
+        if (c.model == ModelCode::KP40) {
             EXPECT_EQ(g.fixedCell(7, 2).text, QString::number(s->FieldCal(ch, 1), 'f', 6));
         } else {
             EXPECT_EQ(g.fixedCell(8, 2).text, Utils::FormatDateTimeShort(s->FieldCal(ch, 0)));
         }
-        if (c.model == SensorModel::KC44) {
+        if (c.model == ModelCode::KC44) {
             EXPECT_EQ(g.fixedCell(7, 3).text, QStringLiteral("25 °C / TC= 1.91"));
         }
     }
@@ -144,7 +145,7 @@ TEST_F(Grid, CalibrationRowsByModel)
 TEST_F(Grid, RecordsGoingBackAreRedWithTheirTip)
 {
     // Record 3 is earlier than record 2; record 4 follows in order.
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("back.tvd"),
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("back.tvd"),
                                   {{0, {}}, {120, {}}, {60, {}}, {180, {}}});
     auto s = read(file);
     RecordGrid g;

@@ -5,6 +5,7 @@
 #include "DataFilesFixture.h"
 #include "LayoutChecks.h"
 
+#include "ModelCodes.h"
 #include "datafiles/frmBaroUtility.h"
 #include "platform/AppSettings.h"
 #include "shell/Services.h"
@@ -35,11 +36,11 @@ protected:
     BaroWindow()
     {
         services::setDataWindow(&data);
-        baroPath = dataFile(SensorModel::KP44, QStringLiteral("Baro.tvd"), ramp(10, {2000, 3000}));
+        baroPath = dataFile(ModelCode::KP44, QStringLiteral("Baro.tvd"), ramp(10, {2000, 3000}));
     }
     ~BaroWindow() override { services::setDataWindow(nullptr); }
 
-    QString sensorFile(const QString& name) { return dataFile(SensorModel::KP40, name, ramp(10, {1500, 2000})); }
+    QString sensorFile(const QString& name) { return dataFile(ModelCode::KP40, name, ramp(10, {1500, 2000})); }
 };
 
 TEST_F(BaroWindow, OpensWithTheLastUploadAndTheLastBarometricFile)
@@ -150,7 +151,7 @@ TEST_F(BaroWindow, ThreeFilesWithADeclinedOverwrite)
 TEST_F(BaroWindow, RefusedSourceAndGapsAreReported)
 {
     // A sensor file of another model is refused by the writer.
-    const QString logger = dataFile(SensorModel::KXR, QStringLiteral("Logger.tvd"), ramp(2, {}));
+    const QString logger = dataFile(ModelCode::KXR, QStringLiteral("Logger.tvd"), ramp(2, {}));
     frmBaroUtility w;
     w.SetSensorFiles({logger});
     w.SetBaroFile(baroPath);
@@ -163,7 +164,7 @@ TEST_F(BaroWindow, RefusedSourceAndGapsAreReported)
     for (Rec& r : late)
         r.seconds += 86400;
     frmBaroUtility w2;
-    w2.SetSensorFiles({dataFile(SensorModel::KP40, QStringLiteral("Late.tvd"), late)});
+    w2.SetSensorFiles({dataFile(ModelCode::KP40, QStringLiteral("Late.tvd"), late)});
     w2.SetBaroFile(baroPath);
     env.prompts.answer(platform::Answer::OK);
     env.prompts.answer(platform::Answer::No);

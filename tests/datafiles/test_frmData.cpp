@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "KilledChild.h"
 #include "LayoutChecks.h"
+#include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 
 #include "datafiles/frmData.h"
@@ -72,7 +73,7 @@ protected:
     void killMidway(const QString& name, const std::function<void(const QString& target)>& write)
     {
         if (const QString folder = testsupport::KilledChild::folder(); !folder.isEmpty()) {
-            ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1))));
+            ASSERT_TRUE(frmData::Display(dataFile(ModelCode::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1))));
             env.clock.at(env.clock.ms() + 15, [] { testsupport::KilledChild::waitForKill(); });
             write(QDir(folder).filePath(name));
             FAIL() << "The work ended before it was killed.";
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(DataWindow, ShowsAFileAPageAtATimeAndPagesThroughIt)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("Well 3.tvd"), ramp(500, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("Well 3.tvd"), ramp(500, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     frmData& w = window();
     w.resize(800, 600);
@@ -153,7 +154,7 @@ TEST_F(DataWindow, ShowsAFileAPageAtATimeAndPagesThroughIt)
 TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
 {
     // A file without records.
-    EXPECT_FALSE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("empty.tvd"), {})));
+    EXPECT_FALSE(frmData::Display(dataFile(ModelCode::KP44, QStringLiteral("empty.tvd"), {})));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Empty file!")});
     settle();
     EXPECT_EQ(frmData::Instance(), nullptr);
@@ -168,7 +169,7 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
     // Record 30 goes back in time: the window opens there after the warning, the row is red.
     std::vector<Rec> records = ramp(100, {2000, 3000});
     records[29].seconds = records[28].seconds - 30;
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("back.tvd"), records);
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("back.tvd"), records);
     env.prompts.shown.clear();
     ASSERT_TRUE(frmData::Display(file));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("One or more records possibly corrupt. First instance near record # 30")});
@@ -185,7 +186,7 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
 
 TEST_F(DataWindow, AltAddsRawCountsAndADropOpensOneFile)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("raw.tvd"), ramp(5, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("raw.tvd"), ramp(5, {2000, 3000}));
     env.desktop.alt = true;
     ASSERT_TRUE(frmData::Display(file));
     env.desktop.alt = false;
@@ -211,7 +212,7 @@ TEST_F(DataWindow, AltAddsRawCountsAndADropOpensOneFile)
 
 TEST_F(DataWindow, ExportThroughTheSaveDialog)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.2025.tvd"), ramp(5, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("site.2025.tvd"), ramp(5, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     // CSV, then opened.
     env.prompts.answerFiles({path(QStringLiteral("site"))}, 1);
@@ -242,7 +243,7 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
 
 TEST_F(DataWindow, OpeningTheExportSaysSoWhenNoProgramOpensIt)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     env.desktop.launches = false;
     struct Case {
@@ -302,7 +303,7 @@ TEST_F(DataWindow, ALargeFileShowsItsReadingAtAReadablePaceAndItsEnd)
 TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 {
     gsCompanyName = QStringLiteral("Hydro Field Services");
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("print.tvd"), ramp(120, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("print.tvd"), ramp(120, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     const qint64 top = window().TopRecord();
     PdfDialog dialog;
@@ -338,7 +339,7 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 
 TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
 {
-    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("refusals.tvd"), ramp(20, {2000, 3000}))));
+    ASSERT_TRUE(frmData::Display(dataFile(ModelCode::KP44, QStringLiteral("refusals.tvd"), ramp(20, {2000, 3000}))));
     testsupport::CheckPrintRefusals(
         {{"cancelled dialog", [](PdfDialog& d) { d.accept = false; }, {}},
          // A page of 2.5 inches: 3600 twips less the 2440 of the head and foot leave room for no
@@ -366,7 +367,7 @@ TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
     gsCompanyName = QStringLiteral("Hydro Field Services");
     sim::ProfileOptions options;
     options.description = QStringLiteral("North well");
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("head.tvd"), ramp(12, {2000, 3000}), {},
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("head.tvd"), ramp(12, {2000, 3000}), {},
                                   QStringLiteral("Spring survey"), options);
     ASSERT_TRUE(frmData::Display(file));
     PdfDialog dialog;
@@ -392,8 +393,8 @@ TEST_F(DataWindow, ClosingTheWindowOrShowingAnotherFileStopsAnExportOrAPrintout)
 {
     // Three pumps of events during the export (at the start, after 10000 and 20000 records) and one
     // after each printed page; the window is closed, or another file shown, at the second.
-    const QString big = dataFile(SensorModel::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1));
-    const QString other = dataFile(SensorModel::KP44, QStringLiteral("other.tvd"), ramp(5, {2000, 3000}));
+    const QString big = dataFile(ModelCode::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1));
+    const QString other = dataFile(ModelCode::KP44, QStringLiteral("other.tvd"), ramp(5, {2000, 3000}));
     PdfDialog dialog;
     dialog.file = path(QStringLiteral("out.pdf"));
     platform::setPrintDialog(&dialog);
@@ -467,7 +468,7 @@ TEST_F(DataWindow, AKilledPrintoutLeavesTheOldPdfAndNothingBeside)
 
 TEST_F(DataWindow, ExportAsksBeforeReplacingAFileItsExtensionNames)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     for (const char* existing : {"site.csv", "site.xlsx"}) {
         SCOPED_TRACE(existing);
@@ -500,7 +501,7 @@ TEST_F(DataWindow, ExportAsksBeforeReplacingAFileItsExtensionNames)
 
 TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("full.tvd"), ramp(500, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("full.tvd"), ramp(500, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     for (int filterIndex : {1, 2}) {
         SCOPED_TRACE(filterIndex);
@@ -525,7 +526,7 @@ TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
 
 TEST_F(DataWindow, WheelAndPagingKeysPageThroughTheFile)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("keys.tvd"), ramp(300, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("keys.tvd"), ramp(300, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     frmData& w = window();
     w.resize(800, 600);
@@ -563,7 +564,7 @@ TEST_F(DataWindow, HeaderLabelsStayInViewAndClearOfTheStatisticsBox)
 {
     sim::ProfileOptions options;
     options.description = QStringLiteral("Observation well north");
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("labels.tvd"), ramp(40, {2000, 3000}), {},
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("labels.tvd"), ramp(40, {2000, 3000}), {},
                                   QStringLiteral("Spring survey"), options);
     ASSERT_TRUE(frmData::Display(file));
     frmData& w = window();
@@ -650,7 +651,7 @@ TEST_F(DataWindow, OpensInTheMainWindowWithItsIconItsWholeHeaderAndAPageOfRecord
     main.resize(1280, 740);
     main.show();
     settle();
-    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("Opened at the smallest screen.tvd"),
+    ASSERT_TRUE(frmData::Display(dataFile(ModelCode::KP44, QStringLiteral("Opened at the smallest screen.tvd"),
                                           ramp(200, {2000, 3000}))));
     settle();
     auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
@@ -676,7 +677,7 @@ TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)
         sub->setWindowTitle(QStringLiteral("Other %1").arg(k));
         sub->show();
     }
-    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("tile.tvd"), ramp(50, {2000, 3000}))));
+    ASSERT_TRUE(frmData::Display(dataFile(ModelCode::KP44, QStringLiteral("tile.tvd"), ramp(50, {2000, 3000}))));
     for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
         SCOPED_TRACE(o == Qt::Vertical ? "side by side" : "one above the other");
         main.TileChildren(o);
@@ -693,7 +694,7 @@ TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)
 
 TEST_F(DataWindow, TheWindowsShowTheirTextsInFull)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("Well 3.tvd"), ramp(50, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("Well 3.tvd"), ramp(50, {2000, 3000}));
     frmBaroUtility baro;
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 
 #include "MathFixture.h"
 
+#include "ModelCodes.h"
 #include "graph/AxisLimits.h"
 #include "sensor/DomainCodes.h"
 #include "ParamCodes.h"
@@ -34,12 +35,12 @@ protected:
 TEST_F(AxisLimitsTest, PressureTakesItsRangeTextWithTheFieldCalibration)
 {
     chooseUnit(CT::Pressure, QStringLiteral("PSI"));
-    configure(SensorModel::KP40, {Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
+    configure(ModelCode::KP40, {Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
     ASSERT_EQ(sensor.ChannelRangeText(0), QStringLiteral("30 PSI"));
     EXPECT_EQ(fullScale(), std::make_pair(-1.5, 31.5));
 
     // A negative scale turns the limits round; they are put back in order.
-    configure(SensorModel::KP40, {Chan{CT::Pressure, 986, 0, 2, {1, 0}, {-1, 0}}});
+    configure(ModelCode::KP40, {Chan{CT::Pressure, 986, 0, 2, {1, 0}, {-1, 0}}});
     EXPECT_EQ(fullScale(), std::make_pair(-31.5, 1.5));
 }
 
@@ -62,7 +63,7 @@ TEST_F(AxisLimitsTest, TypesWithFixedRanges)
     };
     for (const Case& c : cases) {
         chooseUnit(c.code, QString::fromUtf8(c.units), 1, 0, 0);
-        configure(SensorModel::KXR, {Chan{c.code, 1000, 0, 0, {1, 0}, {1, 0, c.cal3}}});
+        configure(ModelCode::KXR, {Chan{c.code, 1000, 0, 0, {1, 0}, {1, 0, c.cal3}}});
         ASSERT_EQ(sensor.ChannelCode(0), c.code);
         EXPECT_EQ(fullScale(), std::make_pair(c.lower, c.upper)) << c.code << " " << c.units;
     }
@@ -72,13 +73,13 @@ TEST_F(AxisLimitsTest, ChannelsWithoutAFullScaleShowTheirDataLimits)
 {
     // pH in a unit the table knows no range for, and a voltage range number past the list.
     chooseUnit(CT::PH, QStringLiteral("Counts"), 1, 0, 0);
-    configure(SensorModel::KXR, {Chan{CT::PH, 1000, 0, 0, {1, 0}, {1, 0}}});
+    configure(ModelCode::KXR, {Chan{CT::PH, 1000, 0, 0, {1, 0}, {1, 0}}});
     GraphState s;
     ComputeChannelLimits(s, sensor, 1);
     EXPECT_EQ(s.limits[FullScaleLimits][1], s.limits[DataLimits][1]);
 
     chooseUnit(CT::MilliVolt, QStringLiteral("mV"), 1, 0, 0);
-    configure(SensorModel::KXR, {Chan{CT::MilliVolt, 1000, 0, 0, {1, 0}, {1, 0, 9}}});
+    configure(ModelCode::KXR, {Chan{CT::MilliVolt, 1000, 0, 0, {1, 0}, {1, 0, 9}}});
     GraphState v;
     v.lower(1, FullScaleLimits) = 123;  // an earlier file's limits are not kept
     ComputeChannelLimits(v, sensor, 1);
@@ -90,7 +91,7 @@ TEST_F(AxisLimitsTest, AFullScaleOfNoSpanShowsTheDataLimits)
     // A level (pressure) channel behind a thermistor: the range it takes from channel 0 holds no
     // number, so its full scale would be 0 to 0 and draw the channel on one line.
     chooseUnit(CT::Pressure, QStringLiteral("PSI"));
-    configure(SensorModel::Pelagix, {Chan{CT::Thermistor2, 1000, 0, 2, {1, 0}, {1, 0}}, Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
+    configure(ModelCode::Pelagix, {Chan{CT::Thermistor2, 1000, 0, 2, {1, 0}, {1, 0}}, Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
     ASSERT_EQ(sensor.ChannelCode(1), CT::Pressure);
     const FullScale f = FullScaleOf(sensor, 1);
     ASSERT_TRUE(f.lower && f.upper);

@@ -1,5 +1,6 @@
 // Display Setup's model: the cells it shows, its toggles and edits, validation and Apply.
 
+#include "ModelCodes.h"
 #include "OutputsFixture.h"
 #include "ScalesTargetFake.h"
 
@@ -22,7 +23,7 @@ protected:
 
     // A file of N channels: full scale 0..100 x axis, data 1..9, user the full scale, time
     // window 45000..45001.
-    void load(int model = SensorModel::KXR)
+    void load(int model = ModelCode::KXR)
     {
         sensor_ = file(model, 4);
         const int n = sensor_->ChannelsUsedCount();
@@ -183,7 +184,7 @@ TEST_F(Setup, ApplyRefusesUserLimitsNotInOrder)
 {
     limits[Limit::User][1] = {5, 5};
     selections[1] = Limit::User;
-    sensor_ = file(SensorModel::KXR, 4);
+    sensor_ = file(ModelCode::KXR, 4);
     for (int i = 1; i <= sensor_->ChannelsUsedCount(); ++i) {
         codes[i] = 1;
         if (i > 1)

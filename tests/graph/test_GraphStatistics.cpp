@@ -1,5 +1,6 @@
 // The statistics panel's cells per model, and the view options kept in the settings.
 
+#include "ModelCodes.h"
 #include "OutputsFixture.h"
 
 #include "graph/GraphStatistics.h"
@@ -23,10 +24,10 @@ TEST_F(Statistics, CellsPerModel)
         const char* col7;
         const char* col8;
     };
-    for (const Case c : {Case{SensorModel::KP40, "Gain", "Offset"}, {SensorModel::KXR, "Element", "Field Cal"},
-                         {SensorModel::KC40, "Element", "Field Cal"}, {SensorModel::KC44, "Element", "Field Cal"},
-                         {SensorModel::MVQE, "Element", "Field Cal"}}) {
-        SCOPED_TRACE(SensorModel::Name(c.model));
+    for (const Case c : {Case{ModelCode::KP40, "Gain", "Offset"}, {ModelCode::KXR, "Element", "Field Cal"},
+                         {ModelCode::KC40, "Element", "Field Cal"}, {ModelCode::KC44, "Element", "Field Cal"},
+                         {ModelCode::MVQE, "Element", "Field Cal"}}) {
+        SCOPED_TRACE(ModelCode::Name(c.model));
         auto s = file(c.model, 4, [](sim::LoggingInstrument& inst) {
             sim::setFieldItem(inst, 1, 1, 25);
             sim::setFieldItem(inst, 1, 2, 0);
@@ -52,20 +53,20 @@ TEST_F(Statistics, CellsPerModel)
             EXPECT_EQ(t.cell(r, 4), s->FormatChannelValue(ch, s->DataMean(r - 1)));
             EXPECT_EQ(t.cell(r, 5), QString::number(s->DataVariance(r - 1), 'f', spread));
             EXPECT_EQ(t.cell(r, 6), QString::number(s->DataStdDev(r - 1), 'f', spread));
-            if (c.model == SensorModel::KP40) {
+            if (c.model == ModelCode::KP40) {
                 EXPECT_EQ(t.cell(r, 7), QString::number(s->FieldCal(ch, 1), 'f', 7));
                 EXPECT_EQ(t.cell(r, 8), s->ConvertOffsetToUnits(s->FieldCal(ch, 1), s->FieldCal(ch, 2), ch));
-            } else if (!(r == 2 && (c.model == SensorModel::KC40 || c.model == SensorModel::KC44))) {
+            } else if (!(r == 2 && (c.model == ModelCode::KC40 || c.model == ModelCode::KC44))) {
                 EXPECT_EQ(t.cell(r, 7), s->ChannelElementText(ch));
                 EXPECT_EQ(t.cell(r, 8), Utils::FormatDateTimeShort(s->FieldCal(ch, 0)));
             }
         }
-        if (c.model == SensorModel::KP40) {
+        if (c.model == ModelCode::KP40) {
             // 7 decimals, minus sign.
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^-1\\.000\\d{4}$")).match(t.cell(1, 7)).hasMatch())
                 << t.cell(1, 7).toStdString();
         }
-        if (c.model == SensorModel::KC40 || c.model == SensorModel::KC44) {
+        if (c.model == ModelCode::KC40 || c.model == ModelCode::KC44) {
             EXPECT_EQ(t.cell(2, 7), QStringLiteral("25 °C / TC= 1.91"));
         }
     }
@@ -73,7 +74,7 @@ TEST_F(Statistics, CellsPerModel)
 
 TEST_F(Statistics, ConductivityCompensationTextAndSingleChannel)
 {
-    auto s = file(SensorModel::KC40, 3, [](sim::LoggingInstrument& inst) {
+    auto s = file(ModelCode::KC40, 3, [](sim::LoggingInstrument& inst) {
         sim::setFieldItem(inst, 1, 1, 20.5);
         sim::setFieldItem(inst, 1, 2, 1);
     });

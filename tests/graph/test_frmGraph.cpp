@@ -4,6 +4,7 @@
 
 #include "DataFilesFixture.h"
 
+#include "ModelCodes.h"
 #include "graph/frmGraph.h"
 #include "graph/GraphSettings.h"
 #include "platform/AppSettings.h"
@@ -51,7 +52,7 @@ protected:
 
     QString plotted(const QString& name, int records, int step = 60)
     {
-        return dataFile(SensorModel::KP44, name, ramp(records, {2000, 3000}, step));
+        return dataFile(ModelCode::KP44, name, ramp(records, {2000, 3000}, step));
     }
     frmGraph& open(const QString& file)
     {

@@ -3,6 +3,7 @@
 
 #include "DataFilesFixture.h"
 #include "LayoutChecks.h"
+#include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 #include "RtfRead.h"
 
@@ -60,7 +61,7 @@ protected:
         w.ArrangeControls(true);
         return w;
     }
-    QString plotted() { return dataFile(SensorModel::KP44, QStringLiteral("site1.tvd"), ramp(50, {2000, 3000})); }
+    QString plotted() { return dataFile(ModelCode::KP44, QStringLiteral("site1.tvd"), ramp(50, {2000, 3000})); }
     static QAction* action(frmGraph& w, const char* name) { return w.findChild<QAction*>(QLatin1String(name)); }
     static QWidget* child(frmGraph& w, const char* name) { return w.findChild<QWidget*>(QLatin1String(name)); }
 };
@@ -166,7 +167,7 @@ TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
 TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)
 {
     // A Pelagix: five channels whose element names are long texts.
-    frmGraph& w = open(dataFile(SensorModel::Pelagix, QStringLiteral("wide.tvd"), ramp(20, {2000, 3000})));
+    frmGraph& w = open(dataFile(ModelCode::Pelagix, QStringLiteral("wide.tvd"), ramp(20, {2000, 3000})));
     action(w, "mnuViewStatistics")->trigger();
     testsupport::PdfPrintDialog dialog;
     dialog.file = path(QStringLiteral("stats.pdf"));

@@ -1,5 +1,6 @@
 // The Display Setup dialog's wiring: clicks, the in-cell editor and its keys, the buttons.
 
+#include "ModelCodes.h"
 #include "OutputsFixture.h"
 #include "ScalesTargetFake.h"
 
@@ -27,7 +28,7 @@ protected:
 
     ScalesDialog()
     {
-        sensor_ = file(SensorModel::KXR, 4);
+        sensor_ = file(ModelCode::KXR, 4);
         std::array<int, kMaxAxes> codes{}, selections{}, digits{};
         LimitsTable limits{};
         for (int i = 1; i <= sensor_->ChannelsUsedCount(); ++i) {

@@ -1,6 +1,7 @@
 // The initialisation dialog's wiring: what it opens with, its refusals, the serial number box,
 // and OK, Clear and Cancel reaching the instrument (or not).
 
+#include "ModelCodes.h"
 #include "initialisation/frmSensorInitialize.h"
 
 #include "initialisation/InitialisationPlan.h"
@@ -51,7 +52,7 @@ protected:
     {
         services::setInitialisation(nullptr);
         gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = gbRadioWakeOnFailure = false;
-        glSensorCodes.fill(SensorModel::None);
+        glSensorCodes.fill(ModelCode::None);
         glRadioReach.fill(0);
     }
 
@@ -107,7 +108,7 @@ protected:
 
 TEST_F(InitDialog, OpensWithTheInstrumentsEntries)
 {
-    add(SensorModel::KC44, 0x0105, false);
+    add(ModelCode::KC44, 0x0105, false);
     const bool shown = withDialog([](frmSensorInitialize& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Initialize KC40 Sensor"));
         EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("New KC40"));
@@ -124,7 +125,7 @@ TEST_F(InitDialog, OpensWithTheInstrumentsEntries)
 
 TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
 {
-    add(SensorModel::KC40, 0x0105, true);
+    add(ModelCode::KC40, 0x0105, true);
     struct Case {
         bool* flag;
         const char* text;
@@ -153,8 +154,8 @@ TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
     giMinAddress = 1;
     giMaxAddress = 6;
     auto& host = static_cast<sim::RadioHost&>(env.bus.add(std::make_unique<sim::RadioHost>(env.bus)));
-    host.addRemote(sim::makeInstrument(5, SensorModel::KC40));
-    env.bus.add(sim::makeInstrument(3, SensorModel::KC40));
+    host.addRemote(sim::makeInstrument(5, ModelCode::KC40));
+    env.bus.add(sim::makeInstrument(3, ModelCode::KC40));
     const QString banner = QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n");
     for (const bool mapped : {false, true}) {
         SCOPED_TRACE(mapped ? "mapped scan" : "plain scan");
@@ -163,8 +164,8 @@ TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
             host.appendRoute({5, 5});
         scan();
         // A mapped scan asks only the addresses of the route table.
-        ASSERT_EQ(glSensorCodes[3], mapped ? SensorModel::None : SensorModel::KC40);
-        ASSERT_EQ(glSensorCodes[5], SensorModel::KC40);
+        ASSERT_EQ(glSensorCodes[3], mapped ? ModelCode::None : ModelCode::KC40);
+        ASSERT_EQ(glSensorCodes[5], ModelCode::KC40);
 
         // Beside the host: the dialog opens.
         env.prompts.shown.clear();
@@ -193,7 +194,7 @@ TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
 // the line becomes a radio or cellular one. Each refuses, writes nothing and stays open.
 TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
 {
-    add(SensorModel::KC40, 0x0105, true);
+    add(ModelCode::KC40, 0x0105, true);
     const std::function<void()> changes[] = {[] { glRadioReach[kAddress] = RadioReach::Woken; },
                                              [] { gbRFWakeEnable = true; }, [] { gbCellNet = true; }};
     for (const auto& change : changes) {
@@ -217,7 +218,7 @@ TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
 
 TEST_F(InitDialog, SerialNumberBoxAndOK)
 {
-    add(SensorModel::KC40, 0x0105, true);
+    add(ModelCode::KC40, 0x0105, true);
     withDialog([this](frmSensorInitialize& d) {
         // A fraction is refused and the dialog stays open, nothing sent.
         d.txtSerialNo->setText(QStringLiteral("12.5"));
@@ -246,7 +247,7 @@ TEST_F(InitDialog, SerialNumberBoxAndOK)
 // whether to go on with the word the program holds.
 TEST_F(InitDialog, OpensFromTheIdentificationAloneAndAsksAboutTheFirmwareAtOK)
 {
-    add(SensorModel::KC40, 0x0105, true);
+    add(ModelCode::KC40, 0x0105, true);
     env.bus.pushFault(kAddress, sim::Fault{sim::Fault::ShortData, 0, 50, {}}.onRegisters(0xFF00, 0xFF09));
     sensor.Clear(false);
     ASSERT_EQ(sensor.QuerySensorID(kAddress), stsOK);
@@ -276,7 +277,7 @@ TEST_F(InitDialog, OpensFromTheIdentificationAloneAndAsksAboutTheFirmwareAtOK)
 
 TEST_F(InitDialog, CancelWithABadSerialClosesSilently)
 {
-    add(SensorModel::KC40, 0x0105, true);
+    add(ModelCode::KC40, 0x0105, true);
     withDialog([](frmSensorInitialize& d) {
         d.txtSerialNo->setText(QStringLiteral("abc"));
         d.cmdCancel->click();
@@ -289,7 +290,7 @@ TEST_F(InitDialog, CancelWithABadSerialClosesSilently)
 TEST_F(InitDialog, LoggerDigitalTypeAndCalibrationCheckBoxInFactoryMode)
 {
     gbFactoryMode = true;
-    add(SensorModel::ZKXR, 0x0105, false);
+    add(ModelCode::ZKXR, 0x0105, false);
     withDialog([this](frmSensorInitialize& d) {
         EXPECT_TRUE(d.cboKXRDigital->isVisibleTo(&d));
         EXPECT_TRUE(d.lblKXRDigital->isVisibleTo(&d));
@@ -307,7 +308,7 @@ TEST_F(InitDialog, LoggerDigitalTypeAndCalibrationCheckBoxInFactoryMode)
 
 TEST_F(InitDialog, ClearErasesAndCloses)
 {
-    add(SensorModel::KC40, 0x0105, false);
+    add(ModelCode::KC40, 0x0105, false);
     env.prompts.answer(platform::Answer::Yes);
     withDialog([](frmSensorInitialize& d) {
         d.cmdClear->click();
@@ -324,8 +325,8 @@ TEST_F(InitDialog, ShowsItsTextsInFullForEveryKindOfInstrument)
         bool factory;  // the logger's digital type and the calibration box shown too
     };
     int address = 1;
-    for (const Case c : {Case{SensorModel::KC44, false}, Case{SensorModel::Pelagix, false},
-                         Case{SensorModel::ZKXR, true}, Case{SensorModel::KXR, true}}) {
+    for (const Case c : {Case{ModelCode::KC44, false}, Case{ModelCode::Pelagix, false},
+                         Case{ModelCode::ZKXR, true}, Case{ModelCode::KXR, true}}) {
         SCOPED_TRACE(c.model);
         gbFactoryMode = c.factory;
         sim::ProfileOptions options;

@@ -3,6 +3,7 @@
 
 #include "SettingsFixture.h"
 
+#include "ModelCodes.h"
 #include "platform/AppSettings.h"
 #include "radio/frmChannel.h"
 #include "radio/frmKOROTimeouts.h"
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
 {
-    auto& box = add(5, SensorModel::KORO);
+    auto& box = add(5, ModelCode::KORO);
     box.setRegs(0xF501, {0, 120});
     box.setReg(0xF509, 30);
     open(5);
@@ -88,7 +89,7 @@ TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
     // What a user types is checked and written as the same number: "1,000" is a thousand where a
     // comma groups and one where it is the decimal mark; a fraction in any notation is refused
     // and nothing is written.
-    auto& box = add(5, SensorModel::KORO);
+    auto& box = add(5, ModelCode::KORO);
     box.setRegs(0xF501, {7, 8});
     open(5);
     struct Case {
@@ -126,7 +127,7 @@ TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
 TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
 {
     giRetries = 0;
-    auto& box = add(5, SensorModel::KORO);
+    auto& box = add(5, ModelCode::KORO);
     open(5);
     failNext(5, 0xF502, 0xF502);
     EXPECT_FALSE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [](frmKOROTimeouts&) {}));
@@ -150,7 +151,7 @@ TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
 
 TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
 {
-    auto& remote = add(1, SensorModel::Orvalle);
+    auto& remote = add(1, ModelCode::Orvalle);
     remote.setRegs(0x0100, {3, 0});  // any non-zero role is a remote
     open(1);
     env.prompts.answer(platform::Answer::OK);
@@ -202,7 +203,7 @@ TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
 
 TEST_F(RadioDialogs, PowerSaverModesAndTheSuperSaverQuestion)
 {
-    auto& box = add(5, SensorModel::KORO);
+    auto& box = add(5, ModelCode::KORO);
     box.setReg(0xF508, 119);
     open(5);
     ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { services::radioWindows().PowerSaver(sensor); }, [&](frmKOROWakeup& d) {
@@ -231,7 +232,7 @@ TEST_F(RadioDialogs, PowerSaverModesAndTheSuperSaverQuestion)
     env.prompts.shown.clear();
     sim::ProfileOptions old;
     old.firmware = 17;
-    add(6, SensorModel::KORO, old);
+    add(6, ModelCode::KORO, old);
     open(6);
     EXPECT_FALSE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [](frmKOROWakeup&) {}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
@@ -345,11 +346,11 @@ TEST_F(RadioDialogs, EveryRadioWindowShowsItsTextsInFull)
         std::function<QStringList()> clipped;
     };
     const std::vector<Case> cases = {
-        {"timeouts", SensorModel::KORO,
+        {"timeouts", ModelCode::KORO,
          [&] { return modal(static_cast<frmKOROTimeouts*>(nullptr), [&] { frmKOROTimeouts::Display(sensor); }); }},
-        {"power saver", SensorModel::KORO,
+        {"power saver", ModelCode::KORO,
          [&] { return modal(static_cast<frmKOROWakeup*>(nullptr), [&] { frmKOROWakeup::Display(sensor); }); }},
-        {"RF configuration", SensorModel::Orvalle,
+        {"RF configuration", ModelCode::Orvalle,
          [&] { return modal(static_cast<frmRFConfig*>(nullptr), [&] { frmRFConfig::Display(sensor); }); }},
         {"radio channel", 0, [] { frmChannel d; return clippedTextsWhenShown(&d); }},
         {"switch scheduler", 0, [] { frmPowerSched w; return clippedTextsWhenShown(&w); }},

@@ -1,6 +1,7 @@
 // What the radio dialogs compute: time-out checks and the radio-awake rule, power saver modes,
 // the hop time, and the AT dialogue with a radio modem; and what their registers carry.
 
+#include "ModelCodes.h"
 #include "radio/RadioSettings.h"
 
 #include "SensorFixture.h"
@@ -177,7 +178,7 @@ namespace {
 class RadioRegisters : public sensortest::SensorTest {
 protected:
     static constexpr int kAddress = 5;
-    sim::ModelInstrument& box = add(kAddress, SensorModel::KORO);
+    sim::ModelInstrument& box = add(kAddress, ModelCode::KORO);
 
     RadioRegisters() { gbLogToWindow = true; }
     QStringList brackets() const { return env.log.texts(Colors::LogMagenta); }

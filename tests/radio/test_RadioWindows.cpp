@@ -3,6 +3,7 @@
 
 #include "SensorFixture.h"
 
+#include "ModelCodes.h"
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
 #include "shell/Services.h"
@@ -90,7 +91,7 @@ protected:
     // A switch controller at address 4, selected and connected.
     void connectController()
     {
-        unit = &add(4, SensorModel::Orvalle);
+        unit = &add(4, ModelCode::Orvalle);
         ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
         window.selected = &sensor;
         gbConnected = true;

@@ -3,6 +3,7 @@
 // initialisation): the status panels, the session nodes and the commands it gates show what the
 // instrument holds, so Download Firmware stays closed while it holds sessions, and says why.
 
+#include "ModelCodes.h"
 #include "WindowFixture.h"
 
 #include "sensorwindow/frmFindSensors.h"
@@ -27,7 +28,7 @@ protected:
     RefreshedInstrument()
     {
         LinkUtilities::Install();
-        pelagix = &sim::addLogger(env.bus, 1, SensorModel::Pelagix, 3, 10);
+        pelagix = &sim::addLogger(env.bus, 1, ModelCode::Pelagix, 3, 10);
         frmSensor::Display(0, 999);
         window().Timer1_Timer();
     }

@@ -1,5 +1,6 @@
 // The Sensor window's place and size as the user leaves them.
 
+#include "ModelCodes.h"
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
@@ -22,7 +23,7 @@ using testsupport::clippedTexts;
 
 TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKeepsItsNormalPlace)
 {
-    add(1, SensorModel::Pelagix);
+    add(1, ModelCode::Pelagix);
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
     auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
@@ -55,8 +56,8 @@ TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKe
 
 TEST_F(WindowTest, EveryTextFitsItsControlAtEveryFontSize)
 {
-    add(1, SensorModel::Pelagix);
-    add(3, SensorModel::KXR);
+    add(1, ModelCode::Pelagix);
+    add(3, ModelCode::KXR);
     env.bus.add(std::make_unique<sim::RadioHost>(env.bus, 5, 8));  // a radio box with switches
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
@@ -81,7 +82,7 @@ TEST_F(WindowTest, EveryTextFitsItsControlAtEveryFontSize)
 
 TEST_F(WindowTest, TheDetailsStayInTheWindowAndTheirRangesScrollWhereTheyCannotShowWhole)
 {
-    add(1, SensorModel::Pelagix);
+    add(1, ModelCode::Pelagix);
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
     auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());

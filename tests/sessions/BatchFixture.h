@@ -3,6 +3,7 @@
 // A line of simulated loggers with the Batch Operations list and the Sensor window's tree that
 // show them, for the batch start and the batch erase.
 
+#include "ModelCodes.h"
 #include "sessions/BatchRows.h"
 
 #include "sensorwindow/SensorTree.h"
@@ -50,7 +51,7 @@ protected:
     {
         line = sim::addBatchLine(env.bus, env.clock.now());
         for (sim::LoggingInstrument* i : line)
-            list(*i, QString::fromLatin1(SensorModel::Name(i->model())) + QStringLiteral(": Sensor ") + QString::number(i->address()),
+            list(*i, QString::fromLatin1(ModelCode::Name(i->model())) + QStringLiteral(": Sensor ") + QString::number(i->address()),
                  static_cast<int>(i->sessionAddresses().size()));
     }
 

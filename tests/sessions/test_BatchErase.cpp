@@ -1,6 +1,7 @@
 // The batch erase: the erase frame on the wire, the per-row outcome (an unreachable instrument
 // red with the link's message, the others erased), and the session nodes removed from the tree.
 
+#include "ModelCodes.h"
 #include "sessions/BatchErase.h"
 #include "sessions/BatchUpload.h"
 
@@ -29,9 +30,9 @@ class BatchEraseTest : public BatchTest {};
 TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
 {
     // The unreachable one first, then one with three sessions, then one left unticked.
-    sim::LoggingInstrument& dead = sim::addUnreachableLogger(env.bus, 9, SensorModel::KP44, 1, 10);
-    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, SensorModel::Pelagix, 3, 10);
-    sim::LoggingInstrument& kept = sim::addLogger(env.bus, 7, SensorModel::KC40, 2, 10);
+    sim::LoggingInstrument& dead = sim::addUnreachableLogger(env.bus, 9, ModelCode::KP44, 1, 10);
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, ModelCode::Pelagix, 3, 10);
+    sim::LoggingInstrument& kept = sim::addLogger(env.bus, 7, ModelCode::KC40, 2, 10);
     list(dead, QStringLiteral("KP44: Dead"), 1);
     list(pier, QStringLiteral("Pelagix: Pier"), 3);
     list(kept, QStringLiteral("KC40: Kept"), 2);
@@ -76,7 +77,7 @@ TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
 
 TEST_F(BatchEraseTest, AnInstrumentWithoutSessionsIsErasedLikeAnyOther)
 {
-    sim::LoggingInstrument& empty = sim::addLogger(env.bus, 5, SensorModel::Pelagix);
+    sim::LoggingInstrument& empty = sim::addLogger(env.bus, 5, ModelCode::Pelagix);
     list(empty, QStringLiteral("Pelagix: Empty"), 0);
     EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
     EXPECT_EQ(rows[0].status, QStringLiteral("Erased"));
@@ -85,7 +86,7 @@ TEST_F(BatchEraseTest, AnInstrumentWithoutSessionsIsErasedLikeAnyOther)
 
 TEST_F(BatchEraseTest, TheStatusBarTellsEachBatchOperationAndIsEmptiedAfterIt)
 {
-    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, SensorModel::Pelagix, 3, 10);
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, ModelCode::Pelagix, 3, 10);
     list(pier, QStringLiteral("Pelagix: Pier"), 3);
     using Texts = std::pair<QString, QString>;
     const Texts empty{QString(), QString()};

@@ -2,6 +2,7 @@
 // stage messages, the headers in flash word for word, each instrument's own continuous record
 // count and delayed-start adjustment, and the session nodes added to the tree.
 
+#include "ModelCodes.h"
 #include "sessions/BatchStart.h"
 #include "sessions/SessionLayout.h"
 
@@ -163,7 +164,7 @@ TEST_F(BatchStartTest, TheCapacityStageChecksRoomMapAndContinuousRate)
     row(9).checked = false;
     row(3).sessions = 60;  // the list's count decides, whatever room there is
     // A logger that does not know its continuous rate.
-    sim::LoggingInstrument& slow = sim::addLogger(env.bus, 11, SensorModel::Pelagix);
+    sim::LoggingInstrument& slow = sim::addLogger(env.bus, 11, ModelCode::Pelagix);
     slow.setReg(0x8012, 0);
     list(slow, QStringLiteral("Pelagix: Slow"), 0);
     threePhases();
@@ -229,7 +230,7 @@ TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
     makeLine();
     row(7).checked = false;
     row(9).checked = false;
-    sim::LoggingInstrument& kc = sim::addLogger(env.bus, 11, SensorModel::KC40);
+    sim::LoggingInstrument& kc = sim::addLogger(env.bus, 11, ModelCode::KC40);
     list(kc, QStringLiteral("KC40: Channel"), 0);
     delayed = true;
     start = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 1));
@@ -251,7 +252,7 @@ TEST_F(BatchStartTest, DelayedStartIsMovedOnTheRealDatePerModel)
 TEST_F(BatchStartTest, APassedDelayedStartIsNotSent)
 {
     env.clock.setWallStart(QDateTime(QDate(2026, 2, 28), QTime(10, 0)));
-    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, SensorModel::Pelagix, 1, 10);
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, ModelCode::Pelagix, 1, 10);
     list(pier, QStringLiteral("Pelagix: Pier"), 1);
     delayed = true;
     struct Case {
@@ -281,7 +282,7 @@ TEST_F(BatchStartTest, APassedDelayedStartIsNotSent)
 
 TEST_F(BatchStartTest, OldModel1TakesTheStartBlockInsteadOfAFlashHeader)
 {
-    sim::LoggingInstrument& old = sim::addLogger(env.bus, 4, SensorModel::KP40, 1, 10, {.firmware = 19, .description = {}, .serial = 0});
+    sim::LoggingInstrument& old = sim::addLogger(env.bus, 4, ModelCode::KP40, 1, 10, {.firmware = 19, .description = {}, .serial = 0});
     list(old, QStringLiteral("KP40: Old"), 1);
     const auto before = old.flash(1024, 60);
 

@@ -1,6 +1,7 @@
 // The phase table: interval texts, the rules per model, durations and totals, adding and
 // deleting phases, and the batch window's variant.
 
+#include "ModelCodes.h"
 #include "sessions/PhaseTable.h"
 
 #include "sensor/DomainCodes.h"
@@ -70,18 +71,18 @@ TEST(PhaseTable, TypedIntervalsPerModel)
         const char* duration;
     } cases[] = {
         // A continuous phase on model 3: 2 records at least, half a second each.
-        {SensorModel::Pelagix, 500, "C", "1", "Continuous (2/s)", "2", "00/00:00:01"},
-        {SensorModel::MVQ, 500, "C", "100", "00/00:00:02", "100", "00/00:03:18"},
-        {SensorModel::MVQ, 500, "1", "100", "00/00:00:02", "100", "00/00:03:18"},
-        {SensorModel::MVQE, 500, "0", "100", "00/00:00:01", "100", "00/00:01:39"},
+        {ModelCode::Pelagix, 500, "C", "1", "Continuous (2/s)", "2", "00/00:00:01"},
+        {ModelCode::MVQ, 500, "C", "100", "00/00:00:02", "100", "00/00:03:18"},
+        {ModelCode::MVQ, 500, "1", "100", "00/00:00:02", "100", "00/00:03:18"},
+        {ModelCode::MVQE, 500, "0", "100", "00/00:00:01", "100", "00/00:01:39"},
         // Quarter steps of the rate; every other model takes 10 records at least.
-        {SensorModel::KC40, 300, "C", "5", "Continuous (3.25/s)", "10", "00/00:00:03"},
-        {SensorModel::None, 500, "C", "1", "Continuous (2/s)", "2", "00/00:00:01"},
-        {SensorModel::KC40, 500, "1:30", "11", "00/00:01:30", "11", "00/00:15:00"},
-        {SensorModel::KC40, 500, "25:00:00", "2", "01/01:00:00", "2", "01/01:00:00"},
+        {ModelCode::KC40, 300, "C", "5", "Continuous (3.25/s)", "10", "00/00:00:03"},
+        {ModelCode::None, 500, "C", "1", "Continuous (2/s)", "2", "00/00:00:01"},
+        {ModelCode::KC40, 500, "1:30", "11", "00/00:01:30", "11", "00/00:15:00"},
+        {ModelCode::KC40, 500, "25:00:00", "2", "01/01:00:00", "2", "01/01:00:00"},
         // Beyond what the instrument's fields hold, and below nothing.
-        {SensorModel::KC40, 500, "150/", "2", "99/23:59:59", "2", "99/23:59:59"},
-        {SensorModel::KC40, 500, "-60", "2", "Continuous (2/s)", "10", "00/00:00:05"},
+        {ModelCode::KC40, 500, "150/", "2", "99/23:59:59", "2", "99/23:59:59"},
+        {ModelCode::KC40, 500, "-60", "2", "Continuous (2/s)", "10", "00/00:00:05"},
     };
     for (const Case& c : cases) {
         PhaseTable t;
@@ -99,7 +100,7 @@ TEST(PhaseTable, TypedIntervalsPerModel)
 TEST(PhaseTable, AnInstrumentWithoutAContinuousRateRefusesContinuousPhases)
 {
     PhaseTable t;
-    t.model = SensorModel::KC40;
+    t.model = ModelCode::KC40;
     t.continuousMs = 0;
     t.rows[0].period = QStringLiteral("C");
     EXPECT_TRUE(t.PeriodLostFocus(0));
@@ -186,7 +187,7 @@ TEST(PhaseTable, TenPhasesAtMostAndExamineModeIsReadOnly)
     EXPECT_FALSE(t.buttonVisible(10));
 
     PhaseTable e;
-    e.model = SensorModel::KC40;
+    e.model = ModelCode::KC40;
     e.examine = true;
     e.rows[0].period = QStringLiteral("Continuous (2/s)");
     e.rows[0].records = QStringLiteral("3");

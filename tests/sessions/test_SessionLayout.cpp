@@ -1,5 +1,6 @@
 // The session header and the old start block, word for word in both forms.
 
+#include "ModelCodes.h"
 #include "sessions/SessionLayout.h"
 
 #include "sensor/DomainCodes.h"
@@ -116,9 +117,9 @@ TEST(SessionLayout, IntervalTextsByPosition)
 
 TEST(SessionLayout, StartPathsPerModelAndFirmware)
 {
-    EXPECT_EQ(StartPathFor(SensorModel::KP40, 19), StartPath::Legacy);
-    EXPECT_EQ(StartPathFor(SensorModel::KP40, 20), StartPath::Model1Fixed);
-    EXPECT_EQ(StartPathFor(SensorModel::MVQ, 3), StartPath::NewLayout);
+    EXPECT_EQ(StartPathFor(ModelCode::KP40, 19), StartPath::Legacy);
+    EXPECT_EQ(StartPathFor(ModelCode::KP40, 20), StartPath::Model1Fixed);
+    EXPECT_EQ(StartPathFor(ModelCode::MVQ, 3), StartPath::NewLayout);
     EXPECT_EQ(HeaderAddress(StartPath::NewLayout, 5000), 5002);
     EXPECT_EQ(HeaderAddress(StartPath::Model1Fixed, 5000), 1024);
     EXPECT_EQ(EncodeMark(), (RegisterWords{1, 0}));

@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 
+#include "ModelCodes.h"
 #include "sessions/frmBatchOperations.h"
 #include "sessions/frmBatchStart.h"
 
@@ -57,8 +58,8 @@ protected:
 
 TEST_F(BatchWindows, TheListLeavesOutRadiosAndTheModelsWithoutBatchOperations)
 {
-    sim::addLogger(env.bus, 2, SensorModel::KXR);
-    sim::addLogger(env.bus, 4, SensorModel::KP40, 2, 10);
+    sim::addLogger(env.bus, 2, ModelCode::KXR);
+    sim::addLogger(env.bus, 4, ModelCode::KP40, 2, 10);
     scan();
     frmBatchOperations w;
     ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
@@ -75,7 +76,7 @@ TEST_F(BatchWindows, TheListLeavesOutRadiosAndTheModelsWithoutBatchOperations)
 
 TEST_F(BatchWindows, ARadioHostAloneGivesNoWindow)
 {
-    env.bus.add(std::make_unique<sim::RadioHost>(env.bus, 1, SensorModel::Halcyne));
+    env.bus.add(std::make_unique<sim::RadioHost>(env.bus, 1, ModelCode::Halcyne));
     scan();
     ASSERT_NE(frmSensor::CurrentSensor(), nullptr);
     frmBatchOperations::DisplayErase(frmSensor::CurrentSensor());
@@ -84,8 +85,8 @@ TEST_F(BatchWindows, ARadioHostAloneGivesNoWindow)
 
 TEST_F(BatchWindows, EraseThroughTheWindow)
 {
-    sim::addLogger(env.bus, 3, SensorModel::Pelagix, 3, 10);
-    sim::addLogger(env.bus, 5, SensorModel::KC40, 2, 10);
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix, 3, 10);
+    sim::addLogger(env.bus, 5, ModelCode::KC40, 2, 10);
     scan();
     ASSERT_EQ(sessionNodes(3), 3);
     ASSERT_EQ(sessionNodes(5), 2);
@@ -141,8 +142,8 @@ TEST_F(BatchWindows, EraseThroughTheWindow)
 
 TEST_F(BatchWindows, StartThroughBothWindows)
 {
-    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 3, SensorModel::Pelagix, 1, 10);
-    sim::LoggingInstrument& well = sim::addLogger(env.bus, 6, SensorModel::KP40, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 3, ModelCode::Pelagix, 1, 10);
+    sim::LoggingInstrument& well = sim::addLogger(env.bus, 6, ModelCode::KP40, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
     sim::setClockOffset(pier, env.clock.now(), 3600);
     scan();
 
@@ -191,7 +192,7 @@ TEST_F(BatchWindows, StartThroughBothWindows)
 
 TEST_F(BatchWindows, ContinuousRowsAndTheRecordsBoxes)
 {
-    sim::addLogger(env.bus, 3, SensorModel::Pelagix);
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix);
     scan();
     frmBatchStart config;
     config.Form_Load();
@@ -239,7 +240,7 @@ TEST_F(BatchWindows, ContinuousRowsAndTheRecordsBoxes)
 
 TEST_F(BatchWindows, ProfilesAndANewWindowEachTime)
 {
-    sim::addLogger(env.bus, 3, SensorModel::Pelagix);
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix);
     scan();
     const QString path = env.dir.filePath(QStringLiteral("lake.tvp"));
     {
@@ -290,7 +291,7 @@ TEST_F(BatchWindows, SelectSensorsNeedsAnInstrumentInTheSensorWindow)
 
 TEST_F(BatchWindows, TheBatchWindowsShowTheirTextsInFull)
 {
-    sim::addLogger(env.bus, 3, SensorModel::Pelagix, 2, 10);
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix, 2, 10);
     scan();
     // The batch session window with its ten phases, one of them continuous.
     {

@@ -1,5 +1,6 @@
 // Every settings dialog, opened on a typical instrument, shows its texts in full.
 
+#include "ModelCodes.h"
 #include "SettingsFixture.h"
 
 #include "LayoutChecks.h"
@@ -46,20 +47,20 @@ TEST_F(SettingsTest, EveryDialogShowsItsTextsInFull)
         std::function<std::unique_ptr<QDialog>(CSensor&)> open;
     };
     const std::vector<Case> cases = {
-        {"clock", SensorModel::KC40, loaded<frmSensorClock>()},
-        {"name", SensorModel::KXR, loaded<frmDescription>()},
-        {"serial number", SensorModel::KXR, loaded<frmSerialNumber>()},
-        {"continuous rate", SensorModel::KC40, loaded<frmContinuous>()},
-        {"warm-up", SensorModel::KXR, loaded<frmWarmUp>()},
-        {"filtering level", SensorModel::KP44, loaded<frmFilteringLevel>()},
-        {"sensor baud", SensorModel::KP44, loaded<frmSensorBaud>()},
-        {"channel ranges", SensorModel::KP44, loaded<frmRange>()},
-        {"direct units", SensorModel::KP44, loaded<frmDirectUnits>()},
-        {"SDI-12 reports", SensorModel::KXR, loaded<frmKXRSDIDesc>()},
-        {"accumulator", SensorModel::KXR, loaded<frmAccumulatorSettings>()},
-        {"reset accumulator", SensorModel::KXR, loaded<frmResetAccumulator>()},
-        {"monitor", SensorModel::Pelagix, loaded<frmMonitorSettings>()},
-        {"1-Wire IDs", SensorModel::MVQE, [](CSensor& sensor) -> std::unique_ptr<QDialog> {
+        {"clock", ModelCode::KC40, loaded<frmSensorClock>()},
+        {"name", ModelCode::KXR, loaded<frmDescription>()},
+        {"serial number", ModelCode::KXR, loaded<frmSerialNumber>()},
+        {"continuous rate", ModelCode::KC40, loaded<frmContinuous>()},
+        {"warm-up", ModelCode::KXR, loaded<frmWarmUp>()},
+        {"filtering level", ModelCode::KP44, loaded<frmFilteringLevel>()},
+        {"sensor baud", ModelCode::KP44, loaded<frmSensorBaud>()},
+        {"channel ranges", ModelCode::KP44, loaded<frmRange>()},
+        {"direct units", ModelCode::KP44, loaded<frmDirectUnits>()},
+        {"SDI-12 reports", ModelCode::KXR, loaded<frmKXRSDIDesc>()},
+        {"accumulator", ModelCode::KXR, loaded<frmAccumulatorSettings>()},
+        {"reset accumulator", ModelCode::KXR, loaded<frmResetAccumulator>()},
+        {"monitor", ModelCode::Pelagix, loaded<frmMonitorSettings>()},
+        {"1-Wire IDs", ModelCode::MVQE, [](CSensor& sensor) -> std::unique_ptr<QDialog> {
              auto d = std::make_unique<frm1WQuery>();
              if (!d->Form_Load(&sensor, false))
                  return nullptr;
@@ -70,9 +71,9 @@ TEST_F(SettingsTest, EveryDialogShowsItsTextsInFull)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim::ProfileOptions options;
-        if (c.model == SensorModel::Pelagix)
+        if (c.model == ModelCode::Pelagix)
             options.firmware = 0x0100;  // with the digital output the monitor drives
-        if (c.model == SensorModel::KXR)
+        if (c.model == ModelCode::KXR)
             logger(address, c.model, options);
         else
             add(address, c.model, options);

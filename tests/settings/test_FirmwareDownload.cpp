@@ -3,6 +3,7 @@
 
 #include "FirmwareFixture.h"
 
+#include "ModelCodes.h"
 #include "link/Colors.h"
 #include "settings/FirmwareImage.h"
 #include "TimeBound.h"
@@ -22,7 +23,7 @@ QString reloadFrame(int address) { return sensortest::frame({address, 0x10, 0xFB
 
 TEST_F(FirmwareTest, ModbusWayWritesTheWholeImageThenReloads)
 {
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
     const QByteArray image = pattern(8192);
     env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(image)));
@@ -74,7 +75,7 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
     };
     for (const Case& c : cases) {
         env.bus.remove(kAddress);
-        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+        sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
         open(kAddress);
         env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
         env.prompts.answer(platform::Answer::OK);
@@ -96,7 +97,7 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
 
 TEST_F(FirmwareTest, AFailedImageWriteShowsItsStatusFirst)
 {
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
     env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
     env.prompts.answer(platform::Answer::OK);
@@ -113,7 +114,7 @@ TEST_F(FirmwareTest, AFailedImageWriteShowsItsStatusFirst)
 
 TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
 {
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
     struct Case {
         const char* what;
@@ -158,7 +159,7 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
 TEST_F(FirmwareTest, APipeOrADeviceChosenAsTheFileIsRefusedAtOnce)
 {
     // Opening a pipe with no writer waits for ever and /dev/zero never ends: neither is a HEX file.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
     const QString path = env.dir.filePath(QStringLiteral("odd.hex"));
     struct Case {
@@ -194,7 +195,7 @@ TEST_F(FirmwareTest, APipeOrADeviceChosenAsTheFileIsRefusedAtOnce)
 
 TEST_F(FirmwareTest, BootLoaderWaySendsEveryPageUnderTheHandshake)
 {
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     open(kAddress);
     const QByteArray image = pattern(8192);
@@ -230,7 +231,7 @@ TEST_F(FirmwareTest, RadioOrModemLinesAskFirst)
 {
     // Through a modem or a radio network the boot loader cannot be reached: the warning comes
     // first and its Cancel ends the command; the Modbus way asks nothing.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     open(kAddress);
     view.direct = false;
@@ -242,7 +243,7 @@ TEST_F(FirmwareTest, RadioOrModemLinesAskFirst)
     EXPECT_TRUE(sent().isEmpty());
 
     env.bus.remove(kAddress);
-    instrument(env.bus, SensorModel::KXR, kModbusFirmware, 8192);
+    instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);
     open(kAddress);
     env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
     env.prompts.answer(platform::Answer::OK);
@@ -278,7 +279,7 @@ TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
     for (const Case& c : cases) {
         env.bus.remove(kAddress);
         env.bus.setRawDevice(nullptr);
-        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+        sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
         inst.bootOnReload = c.boots;
         inst.boot.promptAnswers = c.prompts;
         inst.boot.pageAnswers = c.pages;
@@ -302,7 +303,7 @@ TEST_F(FirmwareTest, BootLoaderFailuresAreNeverReportedAsComplete)
 
 TEST_F(FirmwareTest, UpperCaseFGetsTheNextPage)
 {
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     inst.boot.pageAnswers = {"F", "rf"};
     open(kAddress);
@@ -318,7 +319,7 @@ TEST_F(FirmwareTest, AnUnfinishedDownloadIsRetriedWithTheKeptIdentity)
     // The boot loader stops answering after page 3. The instrument then answers no Modbus
     // request (a re-read leaves the sensor object without its model); switched off and on, its
     // boot loader waits from the first page again, and the retry sends it the whole image.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     inst.boot.pageAnswers = {"r", "r", ""};
     open(kAddress);
@@ -363,7 +364,7 @@ TEST_F(FirmwareTest, ARetryWithoutPowerCycleEndsEarlyAndFails)
 {
     // Not switched off and on, the boot loader takes the retry's pages after the three it has:
     // it runs out of room three pages early, and that is no success.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     inst.boot.pageAnswers = {"r", "r", ""};
     open(kAddress);
@@ -386,7 +387,7 @@ TEST_F(FirmwareTest, ARetryFindsAnInstrumentThatNeverLeftItsProgram)
 {
     // The first attempt's reload went unheard: no boot loader answered. The retry's "P" finds
     // the program still running, so it asks once more for the boot loader, and the image goes in.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     open(kAddress);
     const QByteArray image = pattern(8192);
     const QString file = placeFile(QStringLiteral("old.hex"), hexFile(image));
@@ -407,7 +408,7 @@ TEST_F(FirmwareTest, ARetryFindsAnInstrumentThatNeverLeftItsProgram)
 TEST_F(FirmwareTest, TheReloadRequestIsSentOnce)
 {
     // Unanswered, a repeated reload frame would reach the boot loader as the bytes of a page.
-    sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     open(kAddress);
     giRetries = 3;
@@ -438,7 +439,7 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
         env.bus.remove(kAddress);
         env.bus.setRawDevice(nullptr);
         Special::ForgetWaiting();
-        sim::FirmwareInstrument& inst = instrument(env.bus, SensorModel::KXR, c.firmware, 8192);
+        sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, c.firmware, 8192);
         inst.bootOnReload = c.firmware == kBootFirmware;
         if (!env.line.isOpen())
             env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
@@ -467,7 +468,7 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
 
 TEST_F(FirmwareTest, ReplyWaitScalesWithTheTimeout)
 {
-    instrument(env.bus, SensorModel::KXR, kBootFirmware, 8192);
+    instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     for (const int timeout : {125, 2000}) {
         giTimeout = timeout;
         QString reply;

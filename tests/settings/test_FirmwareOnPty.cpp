@@ -3,6 +3,7 @@
 
 #include "FirmwareFixture.h"
 
+#include "ModelCodes.h"
 #include "platform/QtSerialLine.h"
 
 #include "PtyServer.h"
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(FirmwareOnPty, ModbusWayLoadsAThirtyTwoKilobyteImage)
 {
-    sim::FirmwareInstrument& inst = instrument(bus, SensorModel::KXR, 0x0200, 32768);
+    sim::FirmwareInstrument& inst = instrument(bus, ModelCode::KXR, 0x0200, 32768);
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
     const QByteArray image = pattern(32768);
     env.prompts.answerOpen(placeFile(QStringLiteral("big.hex"), hexFile(image)));
@@ -69,7 +70,7 @@ TEST_F(FirmwareOnPty, ModbusWayLoadsAThirtyTwoKilobyteImage)
 
 TEST_F(FirmwareOnPty, BootLoaderWayAndItsTimeout)
 {
-    sim::FirmwareInstrument& inst = instrument(bus, SensorModel::KXR, 0x0012, 8192);
+    sim::FirmwareInstrument& inst = instrument(bus, ModelCode::KXR, 0x0012, 8192);
     inst.bootOnReload = true;
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
     const QByteArray image = pattern(8192);

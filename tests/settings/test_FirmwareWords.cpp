@@ -4,6 +4,7 @@
 
 #include "FirmwareFixture.h"
 
+#include "ModelCodes.h"
 #include "calibration/CalPages.h"
 #include "settings/DirectUnits.h"
 #include "shell/CommandTexts.h"
@@ -32,16 +33,16 @@ TEST_F(FirmwareTest, EveryPartOfTheProgramReadsAFirmwareWordAlike)
     const WordCase cases[] = {
         // Conductivity from 0.4 on: item 5 has no label (the cell constant moved to the advanced
         // block); below, it is CELL2. KC44 from 2.0: 32 KB over Modbus; below 1.0: 8 KB.
-        {"KC44, 0x7FFF", SensorModel::KC44, 0x7FFF, true, 2, QString(), 7, 32768,
+        {"KC44, 0x7FFF", ModelCode::KC44, 0x7FFF, true, 2, QString(), 7, 32768,
          "Be sure to download only firmware revision 2.0 or higher."},
-        {"KC44, 0x8001", SensorModel::KC44, 0x8001, false, 2, QStringLiteral("CELL2"), 7, 8192,
+        {"KC44, 0x8001", ModelCode::KC44, 0x8001, false, 2, QStringLiteral("CELL2"), 7, 8192,
          "Be sure to download only firmware revision 0.x."},
         // A logger from 2.0: ten rows a page and direct-read units; below 1.0: the rows its
         // block holds (sixteen items: ten rows at most), no direct units, the 8 KB boot-loader
         // image.
-        {"KXR, 0x7FFF", SensorModel::KXR, 0x7FFF, true, 2, QString(), 10, 32768,
+        {"KXR, 0x7FFF", ModelCode::KXR, 0x7FFF, true, 2, QString(), 10, 32768,
          "Be sure to download only firmware revision 2.0 or higher."},
-        {"KXR, 0x8001", SensorModel::KXR, 0x8001, false, 0, QString(), 10, 8192,
+        {"KXR, 0x8001", ModelCode::KXR, 0x8001, false, 0, QString(), 10, 8192,
          "Be sure to download only firmware revision 0.x."},
     };
     for (const WordCase& c : cases) {

@@ -1,6 +1,7 @@
 // The background monitor settings dialog on a simulated instrument with a digital output: what
 // it shows from the block, what OK and Apply write, and what they refuse.
 
+#include "ModelCodes.h"
 #include "SettingsFixture.h"
 
 #include "settings/frmMonitorSettings.h"
@@ -25,7 +26,7 @@ protected:
     {
         sim::ProfileOptions options;
         options.firmware = 0x0100;  // the digital output is fitted up to firmware 1.0
-        inst = &add(kAddress, SensorModel::Pelagix, options);
+        inst = &add(kAddress, ModelCode::Pelagix, options);
         // Interval 5 s, low pair monitored (bit 0 for pressure), channel position 1, normally
         // asserted, limits in block order Low Outside, Low Inside, High Inside, High Outside.
         inst->setRegs(0xFC10, {5, 1, 1, 1, 100, 200, 300, 400});

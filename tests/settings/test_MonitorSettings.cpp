@@ -1,6 +1,7 @@
 // The background monitor's rules: where the limits sit in the block, the flag bits, the order
 // check and the interval texts; and the block and the control line on an instrument.
 
+#include "ModelCodes.h"
 #include "settings/MonitorSettings.h"
 
 #include "SensorFixture.h"
@@ -108,7 +109,7 @@ TEST_F(MonitorRegisters, TheBlockAndTheControlLineAsTheirWords)
     giRetries = 0;
     sim::ProfileOptions options;
     options.firmware = 0x0100;  // the digital output is fitted up to firmware 1.0
-    sim::ModelInstrument& inst = add(4, SensorModel::Pelagix, options);
+    sim::ModelInstrument& inst = add(4, ModelCode::Pelagix, options);
     // Interval, flags, channel position, sense, then the four limits (-200 as its 16-bit word).
     inst.setRegs(0xFC10, {5, 1, 2, 1, 100, 0xFF38, 300, 0xFFFF});
 

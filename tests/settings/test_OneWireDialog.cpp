@@ -1,6 +1,7 @@
 // The 1-Wire window's wiring: the grids it fills, the query mode, Assign after a good read only,
 // and the list file it keeps.
 
+#include "ModelCodes.h"
 #include "SettingsFixture.h"
 
 #include "settings/frm1WQuery.h"
@@ -27,7 +28,7 @@ protected:
     QString listPath() const { return QDir(env.programDir()).filePath(QStringLiteral("1WSensorList.dat")); }
     void SetUp() override
     {
-        inst = &add(kAddress, SensorModel::MVQE);
+        inst = &add(kAddress, ModelCode::MVQE);
         for (int c = 0; c < 32; ++c)
             sim::setOneWireId(*inst, c, QByteArray(8, '\xFF'));
         sim::setOneWireId(*inst, 1, QByteArray::fromHex("28FF641E0F0000A3"));

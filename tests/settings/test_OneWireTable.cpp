@@ -1,6 +1,7 @@
 // The 1-Wire probe table: IDs as words and texts, the list file and its sorted insert, and the
 // table on a simulated instrument (assign, query, failed reads).
 
+#include "ModelCodes.h"
 #include "SettingsFixture.h"
 
 #include "platform/AppSettings.h"
@@ -130,7 +131,7 @@ protected:
     sim::ModelInstrument* inst = nullptr;
     void SetUp() override
     {
-        inst = &add(kAddress, SensorModel::MVQE);
+        inst = &add(kAddress, ModelCode::MVQE);
         open(kAddress);
         for (int c = 0; c < 32; ++c)
             sim::setOneWireId(*inst, c, QByteArray(8, '\xFF'));

@@ -2,6 +2,7 @@
 // and committed with nothing edited, under C, de_DE and fr_FR: whatever it writes is word for
 // word what the instrument held, however its boxes showed the values.
 
+#include "ModelCodes.h"
 #include "SettingsFixture.h"
 
 #include "radio/frmKOROTimeouts.h"
@@ -55,47 +56,47 @@ protected:
 TEST_F(UneditedDialogs, WriteBackWhatTheyRead)
 {
     const std::vector<Unedited> cases = {
-        {"serial number", SensorModel::KXR, -1, {},
+        {"serial number", ModelCode::KXR, -1, {},
          committed<frmSerialNumber>(&frmSerialNumber::Display, [](frmSerialNumber& d) { d.cmdOK->click(); })},
-        {"channel ranges", SensorModel::KP44, -1, {}, committed<frmRange>(&frmRange::Display, [](frmRange& d) { d.cmdOK->click(); })},
-        {"continuous rate", SensorModel::KP44, -1,
+        {"channel ranges", ModelCode::KP44, -1, {}, committed<frmRange>(&frmRange::Display, [](frmRange& d) { d.cmdOK->click(); })},
+        {"continuous rate", ModelCode::KP44, -1,
          [](sim::ModelInstrument& i) {
              i.setReg(0xFC00, 250);
              i.setReg(0x8012, 250);  // the header's copy
          },
          committed<frmContinuous>(&frmContinuous::Display, [](frmContinuous& d) { d.cmdOK->click(); })},
-        {"warm-up time", SensorModel::KXR, -1, [](sim::ModelInstrument& i) { i.setReg(0xFD00, 1250); },
+        {"warm-up time", ModelCode::KXR, -1, [](sim::ModelInstrument& i) { i.setReg(0xFD00, 1250); },
          committed<frmWarmUp>(&frmWarmUp::Display, [](frmWarmUp& d) { d.cmdOK->click(); })},
         // Limits in counts that the display rounds (three decimals of a pressure), a sample
         // temperature, monitoring every 5 s of the pressure channel.
-        {"monitor settings", SensorModel::Pelagix, 0x0100,
+        {"monitor settings", ModelCode::Pelagix, 0x0100,
          [](sim::ModelInstrument& i) { i.setRegs(0xFC10, {5, 3, 1, 1, 101, 199, 307, 401}); },
          committed<frmMonitorSettings>(&frmMonitorSettings::Display, [](frmMonitorSettings& d) { d.cmdOK->click(); })},
-        {"accumulator", SensorModel::KXR, -1,
+        {"accumulator", ModelCode::KXR, -1,
          [](sim::ModelInstrument& i) {
              i.setRegs(0xFD24, {50, 20, 4});
              i.setReg(0xFD20, 1);
          },
          committed<frmAccumulatorSettings>(&frmAccumulatorSettings::Display, [](frmAccumulatorSettings& d) { d.cmdOK->click(); }),
          1},
-        {"SDI-12 reports", SensorModel::KXR, -1, [](sim::ModelInstrument& i) { i.setRegs(0xFD10, {0x0003, 0x0100, 0, 1}); },
+        {"SDI-12 reports", ModelCode::KXR, -1, [](sim::ModelInstrument& i) { i.setRegs(0xFD10, {0x0003, 0x0100, 0, 1}); },
          committed<frmKXRSDIDesc>(&frmKXRSDIDesc::Display, [](frmKXRSDIDesc& d) { d.btSave->click(); })},
-        {"radio time-outs", SensorModel::KORO, -1,
+        {"radio time-outs", ModelCode::KORO, -1,
          [](sim::ModelInstrument& i) {
              i.setRegs(0xF501, {1000, 120});
              i.setReg(0xF509, 30);
          },
          committed<frmKOROTimeouts>(&frmKOROTimeouts::Display, [](frmKOROTimeouts& d) { d.cmdOK->click(); })},
-        {"power saver", SensorModel::KORO, -1, [](sim::ModelInstrument& i) { i.setReg(0xF508, 119); },
+        {"power saver", ModelCode::KORO, -1, [](sim::ModelInstrument& i) { i.setReg(0xF508, 119); },
          committed<frmKOROWakeup>(&frmKOROWakeup::Display, [](frmKOROWakeup& d) { d.cmdOK->click(); })},
-        {"radio module", SensorModel::Halcyne, -1, [](sim::ModelInstrument& i) { i.setRegs(0x0100, {0, 20}); },
+        {"radio module", ModelCode::Halcyne, -1, [](sim::ModelInstrument& i) { i.setRegs(0x0100, {0, 20}); },
          committed<frmRFConfig>(&frmRFConfig::Display, [](frmRFConfig& d) { d.btAccept->click(); })},
     };
     for (const QLocale& locale : testsupport::TypingLocales()) {
         testsupport::PinnedLocale pinned(locale);
         for (const Unedited& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " under " + testsupport::LocaleName(locale));
-            const int address = c.model == SensorModel::Halcyne ? 1 : kAddress;
+            const int address = c.model == ModelCode::Halcyne ? 1 : kAddress;
             sim::ProfileOptions options;
             options.firmware = c.firmware;
             sim::ModelInstrument& inst = add(address, c.model, options);

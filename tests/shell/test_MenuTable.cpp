@@ -1,6 +1,7 @@
 // The generated menu bar, pop-up and toolbar against the command table: captions, shortcuts,
 // menus, gates and labels; and every name the menu rules set exists.
 
+#include "ModelCodes.h"
 #include "ShellEnv.h"
 
 #include "ChannelProfiles.h"
@@ -270,7 +271,7 @@ TEST(MenuTable, EveryItemTheRulesSetExists)
                                                 MenuRules::ConfigureFileMenus(true, true),
                                                 MenuRules::RadioPanelMenus(true)};
     // Every model, so that each model's own rules are walked.
-    for (int code = SensorModel::None; code <= SensorModel::Unknown; ++code) {
+    for (int code = ModelCode::None; code <= ModelCode::Unknown; ++code) {
         MenuRules::Inputs one = inputs;
         one.sensor->sensorCode = code;
         states.push_back(MenuRules::ConfigureMenus(one));

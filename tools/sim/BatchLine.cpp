@@ -46,24 +46,24 @@ std::vector<LoggingInstrument*> addBatchLine(Bus& bus, const QDateTime& pcNow)
 {
     std::vector<LoggingInstrument*> line;
 
-    LoggingInstrument& a = addLogger(bus, 3, SensorModel::KP40, 1, 20, {.firmware = 20, .description = QStringLiteral("Well 3"), .serial = 0});
+    LoggingInstrument& a = addLogger(bus, 3, Models::Code(Model::KP40), 1, 20, {.firmware = 20, .description = QStringLiteral("Well 3"), .serial = 0});
     a.setReg(RM::ContinuousInterval::Register, 500);
     setClockOffset(a, pcNow, batchLineClockOffset(a.address()));
     line.push_back(&a);
 
-    LoggingInstrument& b = addLogger(bus, 5, SensorModel::Pelagix, 2, 30, {.firmware = -1, .description = QStringLiteral("Lake Pier"), .serial = 0});
+    LoggingInstrument& b = addLogger(bus, 5, Models::Code(Model::Pelagix), 2, 30, {.firmware = -1, .description = QStringLiteral("Lake Pier"), .serial = 0});
     b.setReg(RM::MemoryMap::ContinuousIntervalRegister, 1000);
     setClockOffset(b, pcNow, batchLineClockOffset(b.address()));
     line.push_back(&b);
 
-    LoggingInstrument& c = addLogger(bus, 7, SensorModel::KC40, 1, 10, {.firmware = -1, .description = QStringLiteral("Outfall"), .serial = 0});
+    LoggingInstrument& c = addLogger(bus, 7, Models::Code(Model::KC40), 1, 10, {.firmware = -1, .description = QStringLiteral("Outfall"), .serial = 0});
     // A small flash, which its one session has filled.
     c.setFlashWords(c.dataStart() + kSmallDataWords);
     fillFlash(c);
     setClockOffset(c, pcNow, batchLineClockOffset(c.address()));
     line.push_back(&c);
 
-    LoggingInstrument& d = addUnreachableLogger(bus, 9, SensorModel::KP44, 1, 10);
+    LoggingInstrument& d = addUnreachableLogger(bus, 9, Models::Code(Model::KP44), 1, 10);
     setClockOffset(d, pcNow, batchLineClockOffset(d.address()));
     line.push_back(&d);
     return line;

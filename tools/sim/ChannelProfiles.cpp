@@ -83,7 +83,7 @@ ItemPlace advancedPlace(const ModelInstrument& inst, const Places& p, int channe
         return {};
     if (p.newLayout)
         return {p.advanced + 2 * (channel * p.advancedItems + item), item == 0 ? Form::PackedDate : Form::Float};
-    if (inst.model() != SensorModel::KP40 || channel > 1)
+    if (!Models::Is(inst.model(), Model::KP40) || channel > 1)
         return {};
     namespace LC = RM::LegacyCal;
     if (channel == 0) {
@@ -106,7 +106,7 @@ ItemPlace fieldPlace(const ModelInstrument& inst, const Places& p, int channel, 
         return {};
     if (p.newLayout)
         return {p.field + 2 * (channel * p.fieldItems + item), item == 0 ? Form::PackedDate : Form::Float};
-    if (inst.model() != SensorModel::KP40 || channel > 1)
+    if (!Models::Is(inst.model(), Model::KP40) || channel > 1)
         return {};
     namespace LC = RM::LegacyCal;
     if (item == 0)
@@ -349,7 +349,7 @@ SimChannel typicalChannel(int model, int code, int channel)
     if ((type == ChannelType::MilliVolt || type == ChannelType::MicroVolt) && ch.field.size() >= 3)
         ch.field[2] = ch.range;
 
-    if (model == SensorModel::KP40) {
+    if (Models::Is(model, Model::KP40)) {
         // The old pressure sensor: its own table values and calibration arrangement; the
         // thermistor's items are "Tm", "Tzs", "Tb", and channel 1's item 7 the continuous
         // interval (0 stands for 100 ms).
@@ -388,7 +388,7 @@ void putChannel(ModelInstrument& inst, int channel, const SimChannel& values)
             putText(inst, p.comment + channel * p.commentWords, p.commentWords, values.comment);
         if (p.unitsWords > 0)
             putText(inst, p.units + channel * p.unitsWords, p.unitsWords, values.userUnits);
-        if (RM::IsDataLogger(inst.model()) && channel >= RM::Gain::FirstChannel &&
+        if (Models::IsLogger(inst.model()) && channel >= RM::Gain::FirstChannel &&
             channel < RM::Gain::FirstChannel + RM::Gain::Words)
             inst.setReg(RM::Gain::Start + channel - RM::Gain::FirstChannel, static_cast<std::uint16_t>(values.range));
     } else {
@@ -418,7 +418,7 @@ void setChannelType(ModelInstrument& inst, int channel, int code)
 
 void layoutChannels(ModelInstrument& inst)
 {
-    if (!inst.newLayout() && inst.model() != SensorModel::KP40)
+    if (!inst.newLayout() && !Models::Is(inst.model(), Model::KP40))
         return;  // radio units and unknown codes keep no channels
     const Places p = places(inst);
     for (int c = 0; c < p.count; ++c) {
@@ -426,7 +426,7 @@ void layoutChannels(ModelInstrument& inst)
                                          : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * c);
         putChannel(inst, c, typicalChannel(inst.model(), codeWord & 0xFF, c));
     }
-    if (inst.model() == SensorModel::KP40)
+    if (Models::Is(inst.model(), Model::KP40))
         putPair(inst, RM::Legacy::AdvancedCal + RM::LegacyCal::BlockDate,
                 packedDateWords(QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
 }
@@ -437,9 +437,9 @@ std::vector<std::uint16_t> typicalReadingWords(int model, int code)
 {
     switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Pressure:  // 10 psi at slope 1971 (KP40: 5 psi at 3277)
-        return {model == SensorModel::KP40 ? std::uint16_t(16385) : std::uint16_t(19710)};
+        return {Models::Is(model, Model::KP40) ? std::uint16_t(16385) : std::uint16_t(19710)};
     case ChannelType::Thermistor:  // 10 kilo-ohm at slope 218, about 25 degrees (KP40: 22.5 degrees at slope 1000)
-        return {model == SensorModel::KP40 ? std::uint16_t(22500) : std::uint16_t(2180)};
+        return {Models::Is(model, Model::KP40) ? std::uint16_t(22500) : std::uint16_t(2180)};
     case ChannelType::Thermistor2:  // about 10 kilo-ohm as a share of the full scale at slope 218
         return {1437};
     case ChannelType::PH:
@@ -479,13 +479,13 @@ std::vector<std::uint16_t> typicalReadingWords(int model, int code)
 std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
 {
     std::vector<std::uint16_t> out;
-    if (!inst.newLayout() && inst.model() != SensorModel::KP40)
+    if (!inst.newLayout() && !Models::Is(inst.model(), Model::KP40))
         return out;
     const Places p = places(inst);
     std::uint32_t mask = 0xFFFFFFFFu;
     if (p.newLayout) {
         namespace M = RM::MemoryMap;
-        mask = inst.model() == SensorModel::KC40 ? 3u
+        mask = Models::FixedChannelMask(inst.model()) ? Models::FixedChannelMask(inst.model())
                                  : static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask)) |
                                        static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask + 1)) << 16;
     }

@@ -85,9 +85,9 @@ void makeLively(ModelInstrument& instrument, qint64 nowMs, const QDateTime& wall
 
 void addDemoInstruments(Bus& bus, qint64 nowMs, const QDateTime& wallNow)
 {
-    bus.add(makeServedInstrument(bus, 1, SensorModel::Pelagix));
-    bus.add(makeServedInstrument(bus, 3, SensorModel::KC40));
-    bus.add(makeServedInstrument(bus, 5, SensorModel::KP44));
+    bus.add(makeServedInstrument(bus, 1, Models::Code(Model::Pelagix)));
+    bus.add(makeServedInstrument(bus, 3, Models::Code(Model::KC40)));
+    bus.add(makeServedInstrument(bus, 5, Models::Code(Model::KP44)));
     // A few sessions logged over the last day, so the session nodes and commands show.
     if (auto* logger = dynamic_cast<LoggingInstrument*>(bus.find(1)))
         logPastSessions(*logger, 3, 480, nowMs, wallNow);

@@ -21,19 +21,27 @@ struct FirmwareWay {
 };
 FirmwareWay firmwareWay(int model, int version)
 {
-    using namespace SensorModel;
     const int kb = 1024;
-    const bool modbusFamily = model == KP40 || model == Pelagix || model == KC44 || model == KXR || model == ZKXR ||
-                              model == Halcyne || model == Orvalle || model == MVQE || model == KP44;
-    if (Firmware::Generation(version) == 2)
-        return {!modbusFamily, 32 * kb};
-    if (model == KP40 || model == Pelagix || model == KC44)
-        return Firmware::Generation(version) == 0 ? FirmwareWay{true, 8 * kb} : FirmwareWay{false, 16 * kb};
-    if (model == KXR || model == ZKXR)
-        return {Firmware::Generation(version) == 0, 8 * kb};
-    if (modbusFamily)
-        return {false, 16 * kb};
-    return {true, 8 * kb};
+    const int generation = Firmware::Generation(version);
+    const std::optional<Model> known = Models::Of(model);
+    bool bootLoader = true;
+    switch (known ? Models::Info(*known).modbusLoad : Models::ModbusLoad::Never) {
+    case Models::ModbusLoad::Never:
+        bootLoader = true;
+        break;
+    case Models::ModbusLoad::FromGeneration1:
+        bootLoader = generation == 0;
+        break;
+    case Models::ModbusLoad::Always:
+        bootLoader = false;
+        break;
+    }
+    if (generation == 2)
+        return {bootLoader, 32 * kb};
+    if (!known)
+        return {bootLoader, 8 * kb};
+    const Models::ModelInfo& info = Models::Info(*known);
+    return {bootLoader, (generation == 1 ? info.flashKBGeneration1 : info.flashKBGeneration0) * kb};
 }
 
 }  // namespace
@@ -136,7 +144,7 @@ std::uint8_t FirmwareInstrument::write(int start, const std::vector<std::uint16_
 
 std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model)
 {
-    if (!RM::Model(model).sessions)
+    if (!Models::LogsSessions(model))
         return makeInstrument(address, model);
     auto made = std::make_unique<FirmwareInstrument>(bus, address, model);
     applyProfile(*made, {});

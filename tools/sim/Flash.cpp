@@ -183,7 +183,7 @@ int LoggingInstrument::recordWords() const
         return 2 + RM::Legacy::Model1Channels;
     namespace M = RM::MemoryMap;
     const int count = std::min<int>(reg(M::Base + M::ChannelCount), 32);
-    const std::uint32_t mask = model() == SensorModel::KC40 ? 3u
+    const std::uint32_t mask = Models::FixedChannelMask(model()) ? Models::FixedChannelMask(model())
                                             : (static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask)) |
                                                static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask + 1)) << 16);
     const std::vector<ChannelType> codes = profileChannels(model(), state.firmware);
@@ -198,7 +198,7 @@ int LoggingInstrument::recordWords() const
 
 bool LoggingInstrument::oldStartBlock() const
 {
-    return model() == SensorModel::KP40 && !Firmware::KP40FixedSessionHeader(state.firmware);
+    return Models::Is(model(), Model::KP40) && !Firmware::KP40FixedSessionHeader(state.firmware);
 }
 
 std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)
@@ -225,7 +225,7 @@ std::uint32_t LoggingInstrument::startSession(const SessionPlan& plan)
         start[12] = header[10];
         start[13] = header[13];
         start[14] = header[12];
-    } else if (model() == SensorModel::KP40) {
+    } else if (Models::Is(model(), Model::KP40)) {
         setFlash(OldHeaderAddress, header);
     } else {
         setFlash(at + 2, header);
@@ -389,7 +389,7 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
             header[57] = v(57);
             setFlash(at + 2, header);
             setFlash(at, {1, 0});
-        } else if (model() == SensorModel::KP40) {
+        } else if (Models::Is(model(), Model::KP40)) {
             setFlash(at + 2, flash(OldHeaderAddress, HeaderWords));
             setFlash(at, {1, 0});
         }

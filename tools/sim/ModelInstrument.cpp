@@ -24,7 +24,7 @@ ModelInstrument::ModelInstrument(int address, int model)
 {
 }
 
-bool ModelInstrument::newLayout() const { return RM::IsNewLayout(model()); }
+bool ModelInstrument::newLayout() const { return Models::IsNewLayout(model()); }
 
 QDateTime ModelInstrument::clock() const
 {
@@ -49,16 +49,16 @@ std::uint16_t ModelInstrument::statusBits() const
         bits |= S::BitPaused;
     if (state.onBattery)
         bits |= S::BitOnBattery;
-    if (model() == SensorModel::Pelagix && state.digitalOut)
+    if (Models::Is(model(), Model::Pelagix) && state.digitalOut)
         bits |= S::BitDigitalOut;
-    if (model() == SensorModel::KP40) {
+    if (Models::Is(model(), Model::KP40)) {
         bits |= static_cast<std::uint16_t>(state.memorySizeCode << 8);
     } else {
         if (state.switch1)
             bits |= S::BitSwitch1;
         if (state.switch2)
             bits |= S::BitSwitch2;
-        if ((model() == SensorModel::Halcyne || model() == SensorModel::Orvalle) && !state.hasSwitches)
+        if ((Models::IsRadioUnit(model())) && !state.hasSwitches)
             bits |= S::BitNoSwitches;
     }
     return bits;
@@ -154,9 +154,9 @@ std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>&
     followSettingsRegisters(*this, start, values);
     if (touches(start, count, RM::Switch::Register, RM::Switch::Register)) {
         const std::uint16_t word = value(RM::Switch::Register);
-        if (RM::IsDataLogger(model())) {
+        if (Models::IsLogger(model())) {
             state.loggerPowered = word != RM::Switch::LoggerPowerOff;
-        } else if (RM::IsRadioModel(model())) {
+        } else if (Models::IsRadio(model())) {
             // High byte names the switch, low byte says on (same bits) or off (0).
             if ((word >> 8) == 1)
                 state.switch1 = (word & 0xFF) != 0;

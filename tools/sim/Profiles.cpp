@@ -25,11 +25,11 @@ constexpr std::uint16_t kContinuousInterval = 1000;
 
 int defaultFirmware(int model)
 {
-    if (model == SensorModel::KP40)
+    if (Models::Is(model, Model::KP40))
         return 20;
-    if (RM::IsRadioModel(model))
+    if (Models::IsRadio(model))
         return 18;
-    if (RM::IsDataLogger(model))
+    if (Models::IsLogger(model))
         return 0x0206;
     return 0x0105;
 }
@@ -94,9 +94,9 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     const int model = inst.model();
     const std::vector<ChannelType> channels = profileChannels(model, firmware);
     const int count = static_cast<int>(channels.size());
-    const bool logger = RM::IsDataLogger(model);
+    const bool logger = Models::IsLogger(model);
     const int advancedItems = logger ? 16 : 10;
-    const int fieldItems = logger ? 16 : (model == SensorModel::MVQ || model == SensorModel::MVQE ? 4 : 8);
+    const int fieldItems = logger ? 16 : (Models::IsMulti(model) ? 4 : 8);
 
     // Areas behind the header, in order; addresses relative to 0x8000.
     int next = M::HeaderWords;
@@ -122,7 +122,7 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
 
     // The usual mask: the first two channels (three on a data logger); the KC40 keeps every bit
     // set, which the program takes as 3.
-    const std::uint32_t mask = model == SensorModel::KC40 ? 0xFFFFu : (logger ? 0x7u : 0x3u);
+    const std::uint32_t mask = Models::FixedChannelMask(model) ? 0xFFFFu : (logger ? 0x7u : 0x3u);
 
     const int b = M::Base;
     inst.setReg(b + M::TotalConfigSize, static_cast<std::uint16_t>(total));
@@ -170,7 +170,7 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
 void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial)
 {
     namespace L = RM::Legacy;
-    if (inst.model() == SensorModel::KP40) {
+    if (Models::Is(inst.model(), Model::KP40)) {
         // Pressure and thermistor temperature, then a code of 0 ends the table.
         putWords(inst, L::ChannelTable, {ChannelTypes::Code(CT::Pressure), 3277, 0, ChannelTypes::Code(CT::Thermistor), 1000, 0, 0});
         putWords(inst, L::RangeCodes, {1, 0});
@@ -189,45 +189,49 @@ void layoutRadio(ModelInstrument& inst)
     inst.setReg(RM::Switch::Timeout1, 0);
     inst.setReg(RM::Switch::Timeout2, 0);
     inst.setReg(RM::Switch::RadioWakeInterval, 8);
-    if (RM::IsRadioHostOrRemote(inst.model()))
+    if (Models::IsRadioUnit(inst.model()))
         SwitchController::layout(inst);
 }
 }  // namespace
 
 std::vector<ChannelType> profileChannels(int model, int firmware)
 {
-    switch (model) {
-    case SensorModel::KP40:
+    switch (Models::Of(model).value_or(Model::None)) {
+    case Model::KP40:
         return {CT::Pressure, CT::Thermistor};
-    case SensorModel::Pelagix:
+    case Model::Pelagix:
         // From 1.1 the four parameters of the short layout; before, six.
         if (!Firmware::PelagixShortLayout(firmware))
             return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure};
         return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure, CT::Pressure, CT::Thermistor2};
-    case SensorModel::MVQ: {
+    case Model::MVQ: {
         std::vector<ChannelType> codes;
         for (int c = 0; c < 16; ++c)
             codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
         return codes;
     }
-    case SensorModel::KXR:
-    case SensorModel::ZKXR:
+    case Model::KXR:
+    case Model::ZKXR:
         return {CT::Thermistor2, CT::Pressure,    CT::MilliVolt, CT::MilliVolt, CT::MicroVolt, CT::CurrentLoop,
                 CT::CurrentLoop, CT::Digital,     CT::Digital,   CT::Digital,   CT::Digital,   CT::Digital};
-    case SensorModel::KC40:
-    case SensorModel::KC44:
+    case Model::KC40:
+    case Model::KC44:
         return {CT::Thermistor2, CT::Conductivity};
-    case SensorModel::MVQE: {
+    case Model::MVQE: {
         std::vector<ChannelType> codes;
         for (int c = 0; c < 32; ++c)
             codes.push_back(c % 2 ? CT::Pressure : CT::Thermistor2);
         return codes;
     }
-    case SensorModel::KP44:
+    case Model::KP44:
         return {CT::Thermistor2, CT::Pressure2};
-    default:
-        return {};
+    case Model::None:
+    case Model::KORO:
+    case Model::Halcyne:
+    case Model::Orvalle:
+        break;
     }
+    return {};
 }
 
 void putText(Instrument& instrument, int start, int words, const QString& text)
@@ -242,7 +246,7 @@ void putText(Instrument& instrument, int start, int words, const QString& text)
 std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const ProfileOptions& options)
 {
     // The models that log sessions keep them in flash (Flash.h).
-    std::unique_ptr<ModelInstrument> inst = RM::Model(model).sessions
+    std::unique_ptr<ModelInstrument> inst = Models::LogsSessions(model)
                                                 ? std::make_unique<LoggingInstrument>(address, model)
                                                 : std::make_unique<ModelInstrument>(address, model);
     applyProfile(*inst, options);
@@ -258,16 +262,16 @@ void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
     const std::uint32_t serial = options.serial ? options.serial : 10000u + static_cast<std::uint32_t>(inst.address());
     inst.state.firmware = static_cast<std::uint16_t>(firmware);
 
-    if (RM::IsNewLayout(model)) {
+    if (Models::IsNewLayout(model)) {
         layoutNew(inst, firmware, description, serial);
-    } else if (model == SensorModel::KP40 || RM::IsRadioModel(model)) {
+    } else if (Models::Is(model, Model::KP40) || Models::IsRadio(model)) {
         layoutOld(inst, description, serial);
-        if (RM::IsRadioModel(model))
+        if (Models::IsRadio(model))
             layoutRadio(inst);
     }
     // Channel tables, texts, gains and calibration blocks of the channels laid out above.
     layoutChannels(inst);
-    if (model == SensorModel::KP40 || RM::IsNewLayout(model)) {
+    if (Models::Is(model, Model::KP40) || Models::IsNewLayout(model)) {
         inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
         inst.setReg(RM::MeasurementDelay::Register, 0);
     }

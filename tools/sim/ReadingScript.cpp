@@ -19,8 +19,8 @@ std::vector<std::uint16_t> readingWithChannel(const ModelInstrument& instrument,
     const int count = instrument.reg(M::Base + M::ChannelCount);
     const int info = M::Base + (instrument.reg(M::Base + M::ChannelInfoAddr)
                                 | instrument.reg(M::Base + M::ChannelInfoAddr + 1) << 16);
-    const std::uint32_t mask = instrument.model() == SensorModel::KC40
-                                   ? 3u
+    const std::uint32_t mask = Models::FixedChannelMask(instrument.model())
+                                   ? Models::FixedChannelMask(instrument.model())
                                    : static_cast<std::uint32_t>(instrument.reg(M::Base + M::ChannelsUsedMask))
                                          | static_cast<std::uint32_t>(instrument.reg(M::Base + M::ChannelsUsedMask + 1)) << 16;
     for (int c = 0; c < count && c < 32; ++c) {

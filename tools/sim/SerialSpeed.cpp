@@ -25,8 +25,8 @@ void FollowSpeedRegister(ModelInstrument& instrument, int start, const std::vect
     if (start > r || start + static_cast<int>(values.size()) <= r)
         return;
     const bool digitalOut =
-        instrument.model() == SensorModel::Pelagix && Firmware::PelagixDigitalOutput(instrument.state.firmware);
-    if (digitalOut || RegisterMap::IsRadioModel(instrument.model()))
+        Models::Is(instrument.model(), Model::Pelagix) && Firmware::PelagixDigitalOutput(instrument.state.firmware);
+    if (digitalOut || Models::IsRadio(instrument.model()))
         return;
     if (const int baud = BaudOfIndex(values[static_cast<std::size_t>(r - start)]))
         instrument.baud = baud;

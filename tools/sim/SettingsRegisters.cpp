@@ -45,7 +45,7 @@ void followSettingsRegisters(ModelInstrument& instrument, int start, const std::
                                                                                      : QByteArray(8, '\xFF'));
     }
     const bool digitalOut =
-        instrument.model() == SensorModel::Pelagix && Firmware::PelagixDigitalOutput(instrument.state.firmware);
+        Models::Is(instrument.model(), Model::Pelagix) && Firmware::PelagixDigitalOutput(instrument.state.firmware);
     if (digitalOut && touched(RM::DigitalOutput::Register))
         instrument.state.digitalOut = value(RM::DigitalOutput::Register) != 0;
 }

@@ -106,7 +106,7 @@ bool addInstrument(sim::Bus& bus, const QString& given)
         std::fprintf(stderr, "quorvex-sim: bad instrument '%s'\n", qPrintable(given));
         return false;
     }
-    if (model == SensorModel::Halcyne)
+    if (Models::Is(model, Model::Halcyne))
         bus.add(std::make_unique<sim::RadioHost>(bus, address, model));  // wakes remotes too
     else
         bus.add(sim::makeServedInstrument(bus, address, model));

@@ -459,7 +459,7 @@ void CalDialog::TakeItemBoxes(int ch)
     if (mdCal.has(ch, 0))
         mdCal.at(ch, 0) = DateTime::Now();
     const int last = static_cast<int>(itemBoxes_.size()) - 1;
-    const int n = (mSensor->SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
+    const int n = (Models::Is(mSensor->SensorCode(), Model::KXR) && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? last
                       : std::min(mlItemCount - 1, last);
     // A box that holds no number has been refused unless the user left it as it was set up (a
