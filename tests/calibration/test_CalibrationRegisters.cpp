@@ -3,6 +3,7 @@
 // the register layout), where a failure stops, and the logger's measurement power.
 
 #include "CalFixture.h"
+#include "ModelCodes.h"
 
 #include "calibration/CalibrationRegisters.h"
 #include "link/DateTime.h"
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(CalibrationRegisters, FieldReadTakesAdvancedThenFieldThenComments)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     sim::putText(inst, commentArea(inst) + shareWords(inst, 32), shareWords(inst, 32), QStringLiteral("Upper well"));
     open(kAddress);
     ASSERT_EQ(FieldCalibration::Read(sensor), stsOK);
@@ -81,7 +82,7 @@ TEST_F(CalibrationRegisters, FieldReadTakesAdvancedThenFieldThenComments)
 
 TEST_F(CalibrationRegisters, FieldReadStopsAtAFailedBlock)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     for (const bool advanced : {true, false}) {
         env.bus.clearRequests();
@@ -99,7 +100,7 @@ TEST_F(CalibrationRegisters, FieldReadStopsAtAFailedBlock)
 
 TEST_F(CalibrationRegisters, FieldWriteSendsTheBlockThenTheTextsThatDiffer)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     ASSERT_EQ(FieldCalibration::Read(sensor), stsOK);
     CSensor::CalArray cal = sensor.FieldCalData();
@@ -150,7 +151,7 @@ TEST_F(CalibrationRegisters, FieldWriteSendsTheBlockThenTheTextsThatDiffer)
 
 TEST_F(CalibrationRegisters, FieldWriteStopsAtTheFirstFailure)
 {
-    auto& inst = instrument(kAddress, SensorModel::KP44);
+    auto& inst = instrument(kAddress, ModelCode::KP44);
     open(kAddress);
     ASSERT_EQ(FieldCalibration::Read(sensor), stsOK);
     CSensor::CalArray cal = sensor.FieldCalData();
@@ -175,7 +176,7 @@ TEST_F(CalibrationRegisters, FieldWriteStopsAtTheFirstFailure)
 
 TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     inst.addSessions(1, 3);
     open(kAddress);
     CSensor::CalArray cal = sensor.AdvancedCalData();
@@ -214,7 +215,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
 
 TEST_F(CalibrationRegisters, AdvancedWriteRenamesOnlyTheElectrodesThatChanged)
 {
-    auto& inst = instrument(kAddress, SensorModel::Pelagix);
+    auto& inst = instrument(kAddress, ModelCode::Pelagix);
     // Channels 2 to 4 as pH, Redox and nitrate electrodes.
     const int info = channelInfo(inst);
     inst.setReg(info + 4, 3);
@@ -249,7 +250,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteRenamesOnlyTheElectrodesThatChanged)
 
 TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
 {
-    auto& inst = instrument(kAddress, SensorModel::KXR);
+    auto& inst = instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     const CSensor::CalArray cal = sensor.AdvancedCalData();
     failNext(kAddress, advancedBlock(inst), advancedBlock(inst) + 10);
@@ -268,7 +269,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
 
 TEST_F(CalibrationRegisters, MeasurementPowerSwitchesALoggerOnAndOff)
 {
-    instrument(kAddress, SensorModel::KXR);
+    instrument(kAddress, ModelCode::KXR);
     open(kAddress);
     {
         Calibration::MeasurementPower power(sensor);

@@ -9,6 +9,7 @@
 #include "ShellEnv.h"
 
 #include "DataFiles.h"
+#include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 
 #include "datafiles/frmData.h"
@@ -64,7 +65,7 @@ protected:
     // A data file of Records records of a logger's two channels.
     QString dataFile(int records)
     {
-        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 9, SensorModel::KP44);
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 9, ModelCode::KP44);
         sim::LoggingInstrument::SessionPlan plan;
         plan.name = QStringLiteral("Long");
         plan.start = QDateTime(QDate(2025, 8, 4), QTime(0, 0), Qt::UTC);
@@ -164,7 +165,7 @@ TEST_F(ClosingDuringLongWork, TheGraphsLoadStopsAndTheProgramEnds)
 
 TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgramEnds)
 {
-    sim::LoggingInstrument& inst = sim::addLogger(env.bus, 4, SensorModel::KP44, 1, 2000);
+    sim::LoggingInstrument& inst = sim::addLogger(env.bus, 4, ModelCode::KP44, 1, 2000);
     platform::setSerial(&env.line);
     CSensor sensor;
     ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
