@@ -57,8 +57,10 @@ StatusCode BusScan::FindSensors(int StartAt, int EndAt)
     Walk walk;
     try {
         start(walk, StartAt, EndAt);
-        // A line lost under the walk ends it (the user was told why).
-        for (int a = walk.startAt; a <= walk.endAt && Modbus::LineLosses() == walk.losses; ++a) {
+        // A line lost under the walk ends it (the user was told why), and so does a port closed
+        // under it (the main window closed): no address can answer any more.
+        platform::SerialLine& line = platform::serial();
+        for (int a = walk.startAt; a <= walk.endAt && Modbus::LineLosses() == walk.losses && line.isOpen(); ++a) {
             if (!probe(walk, a))
                 break;
             if (walk.skipped)

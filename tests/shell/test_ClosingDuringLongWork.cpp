@@ -1,8 +1,9 @@
 // Closing the main window while a long operation lets events run (the export and the printout of
-// the File Display window, the Graphing window's load, an upload): the operation stops, what it
-// was writing is removed (an upload keeps its whole records, as its Cancel does), and the
-// program's event loop ends once it has. The program's loop is the test's
-// own QApplication::exec(), ended the way main() ends it.
+// the File Display window, the Graphing window's load, an upload, the bus scan, the communication
+// test, the firmware download): the operation stops, what it was writing is removed (an upload
+// keeps its whole records, as its Cancel does), and the program's event loop ends once it has.
+// The close shuts the port: what still talks on the line fails at once and sends nothing more.
+// The program's loop is the test's own QApplication::exec(), ended the way main() ends it.
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,19 @@
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 
+#include "Firmware.h"
+#include "Profiles.h"
+
 #include "datafiles/frmData.h"
 #include "graph/frmGraph.h"
 #include "link/Globals.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
+#include "sensorwindow/frmSensor.h"
+#include "sensorwindow/frmTestComm.h"
 #include "sessions/UploadSession.h"
 #include "sessions/frmUpload.h"
+#include "settings/FirmwareDownload.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +64,9 @@ protected:
     void TearDown() override
     {
         env.prompts.onShow = nullptr;
+        if (frmSensor* w = frmSensor::Instance())
+            w->CloseWindow();
+        Special::ForgetWaiting();
         frmGraph::Destroy();
         services::setGraphWindow(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -83,8 +93,13 @@ protected:
     // test ends it then).
     bool closeDuring(const std::function<void()>& work, int turn)
     {
-        QTimer::singleShot(0, main.get(), [this, work, turn] {
-            closeAtTurn(turn);
+        return closing(work, [this, turn] { closeAtTurn(turn); });
+    }
+    // Runs Work from the program's event loop after Arm has armed the close.
+    bool closing(const std::function<void()>& work, const std::function<void()>& arm)
+    {
+        QTimer::singleShot(0, main.get(), [work, arm] {
+            arm();
             work();
         });
         bool stuck = false;
@@ -108,6 +123,27 @@ protected:
                 main->close();
         });
     }
+    // Runs Work from the program's event loop and closes the main window at the first turn of
+    // events at which Ready holds, noting the virtual time and the turns of events let through
+    // until then. True when the loop ended (see closeDuring).
+    bool closeWhen(const std::function<void()>& work, const std::function<bool()>& ready)
+    {
+        return closing(work, [this, ready] { closeOnce(ready); });
+    }
+    void closeOnce(const std::function<bool()>& ready)
+    {
+        QTimer::singleShot(0, main.get(), [this, ready] {
+            if (!ready())
+                return closeOnce(ready);
+            closedAtMs = env.clock.ms();
+            closedAtTurn = env.clock.processEventsCalls;
+            closedAtRequest = env.bus.requests().size();
+            main->close();
+        });
+    }
+    qint64 closedAtMs = -1;
+    int closedAtTurn = -1;
+    std::size_t closedAtRequest = 0;
 
     // The files of the test's folder other than the data file and the settings.
     QStringList leftOver() const
@@ -189,6 +225,131 @@ TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgram
     EXPECT_LT(records, whole.records.size());
     EXPECT_EQ(records % (2 * sensor.RecordSize()), 0);
     EXPECT_EQ(leftOver(), QStringList());
+}
+
+// The identification requests the bus received.
+int identifications(const sim::Bus& bus)
+{
+    int n = 0;
+    for (const auto& r : bus.requests())
+        n += r.function() == 17;
+    return n;
+}
+
+TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)
+{
+    giMinAddress = 1;
+    giMaxAddress = 40;
+    giRetries = 1;
+    env.bus.add(sim::makeInstrument(3, SensorModel::KXR));
+    env.bus.add(sim::makeInstrument(30, SensorModel::KXR));
+    // The Sensor window finds the line open and scans at once.
+    platform::setSerial(&env.line);
+    gbConnected = true;
+    frmSensor::Install();
+    EXPECT_TRUE(closeWhen([] { frmSensor::Display(0, 999); }, [this] { return identifications(env.bus) >= 6; }));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(env.line.isOpen());
+    // Nothing reached the line after the close, no reply was waited for, and the walk let
+    // events run a few times more at most.
+    EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
+    EXPECT_LT(env.clock.ms() - closedAtMs, giTimeout);
+    EXPECT_LE(env.clock.processEventsCalls - closedAtTurn, 5);
+    ASSERT_NE(frmSensor::Instance(), nullptr);
+    EXPECT_FALSE(frmSensor::Instance()->Busy());
+    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+}
+
+TEST_F(ClosingDuringLongWork, TheCommunicationTestStopsAtOnceAndTheProgramEnds)
+{
+    env.bus.add(sim::makeInstrument(7, SensorModel::KXR));
+    platform::setSerial(&env.line);
+    giRetries = 3;
+    // The run starts once the window shows; the close comes among its tests.
+    EXPECT_TRUE(closeWhen([] { frmTestComm::Display(7); }, [] {
+        frmTestComm* w = frmTestComm::Instance();
+        if (!w || !w->isVisible())
+            return false;
+        if (!w->tester().running())
+            w->ToggleRun();
+        return w->tester().counters().tests >= 3;
+    }));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(frmTestComm::Instance(), nullptr);
+    EXPECT_EQ(giRetries, 3);
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
+    EXPECT_LE(env.clock.processEventsCalls - closedAtTurn, 5);
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+}
+
+// The HEX file of Image: 16-byte data records after an extended address record, then the end.
+QByteArray hexFile(const QByteArray& image)
+{
+    const auto record = [](int type, int offset, const QByteArray& data) {
+        QByteArray bytes;
+        bytes.append(static_cast<char>(data.size()));
+        bytes.append(static_cast<char>(offset >> 8));
+        bytes.append(static_cast<char>(offset & 0xFF));
+        bytes.append(static_cast<char>(type));
+        bytes.append(data);
+        int sum = 0;
+        for (const char c : bytes)
+            sum += static_cast<unsigned char>(c);
+        bytes.append(static_cast<char>(-sum & 0xFF));
+        return ":" + bytes.toHex().toUpper() + "\r\n";
+    };
+    QByteArray text = record(4, 0, QByteArray(2, '\0'));
+    for (int offset = 0; offset < image.size(); offset += 16)
+        text += record(0, offset, image.mid(offset, 16));
+    return text + ":00000001FF\r\n";
+}
+
+TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitingAndTheProgramEnds)
+{
+    // Firmware 0.18 of this model takes its 8 KB image through the boot loader, page by page,
+    // letting events run while it waits for each answer.
+    sim::ProfileOptions options;
+    options.firmware = 0x0012;
+    sim::FirmwareInstrument& inst = sim::addFirmwareInstrument(env.bus, 7, SensorModel::KXR, options);
+    inst.state.firmware = 0x0012;
+    inst.imageBytes = 8192;
+    inst.boot.imageBytes = 8192;
+    inst.bootOnReload = true;
+    platform::setSerial(&env.line);
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+    QByteArray image(8192, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7 & 0xFF);
+    const QString hex = env.dir.filePath(QStringLiteral("new.hex"));
+    {
+        QFile f(hex);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(hexFile(image));
+    }
+    env.prompts.shown.clear();
+    env.prompts.answerOpen(hex);
+    env.prompts.answer(platform::Answer::OK);  // the confirmation
+
+    EXPECT_TRUE(closeWhen([&sensor] { Special::DownloadFirmware(sensor); }, [&inst] { return inst.boot.pages() >= 3; }));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(env.line.isOpen());
+    EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
+    EXPECT_LT(env.clock.ms() - closedAtMs, giTimeout);
+    // The boot loader holds part of the image and waits: the download says it did not finish,
+    // and the next one at the address starts again from the first page.
+    EXPECT_GE(inst.boot.pages(), 3);
+    EXPECT_LT(inst.boot.pages(), 128);
+    EXPECT_FALSE(inst.boot.finished());
+    EXPECT_TRUE(inst.loadedImages.empty());
+    EXPECT_NE(Special::WaitingAt(7), nullptr);
+    const QStringList texts = env.prompts.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
+    EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Firmware Download Failed"));
+    EXPECT_FALSE(gbModbusOpActive);
 }
 
 }  // namespace
