@@ -285,7 +285,7 @@ TEST(PrintLayout, RecordsPerPage)
 
 TEST_F(DataWindow, ALargeFileShowsItsReadingAtAReadablePaceAndItsEnd)
 {
-    const QString file = dataFile(SensorModel::KP44, QStringLiteral("large.tvd"), ramp(5000, {2000, 3000}));
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("large.tvd"), ramp(5000, {2000, 3000}));
     env.main.statusHistory.clear();
     ASSERT_TRUE(frmData::Display(file));
     QStringList records;

@@ -241,8 +241,8 @@ TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)
     giMinAddress = 1;
     giMaxAddress = 40;
     giRetries = 1;
-    env.bus.add(sim::makeInstrument(3, SensorModel::KXR));
-    env.bus.add(sim::makeInstrument(30, SensorModel::KXR));
+    env.bus.add(sim::makeInstrument(3, ModelCode::KXR));
+    env.bus.add(sim::makeInstrument(30, ModelCode::KXR));
     // The Sensor window finds the line open and scans at once.
     platform::setSerial(&env.line);
     gbConnected = true;
@@ -263,7 +263,7 @@ TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)
 
 TEST_F(ClosingDuringLongWork, TheCommunicationTestStopsAtOnceAndTheProgramEnds)
 {
-    env.bus.add(sim::makeInstrument(7, SensorModel::KXR));
+    env.bus.add(sim::makeInstrument(7, ModelCode::KXR));
     platform::setSerial(&env.line);
     giRetries = 3;
     // The run starts once the window shows; the close comes among its tests.
@@ -312,7 +312,7 @@ TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitin
     // letting events run while it waits for each answer.
     sim::ProfileOptions options;
     options.firmware = 0x0012;
-    sim::FirmwareInstrument& inst = sim::addFirmwareInstrument(env.bus, 7, SensorModel::KXR, options);
+    sim::FirmwareInstrument& inst = sim::addFirmwareInstrument(env.bus, 7, ModelCode::KXR, options);
     inst.state.firmware = 0x0012;
     inst.imageBytes = 8192;
     inst.boot.imageBytes = 8192;
