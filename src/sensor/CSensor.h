@@ -37,7 +37,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -491,6 +493,25 @@ public:
     // a value <= 0, a square root of a negative, an overflow, a word or column outside the
     // record or the table) leaves its target as it was.
     void DecodeData(qint32 RecordNo, RegisterWords& Raw);
+
+    // DecodeData for many records in a row (a data file's): the configuration the records are
+    // converted with (calibration items, the units chosen, the range's divisor, ...) is worked
+    // out once, when the decoder is made, and not again for every record. Make a new one after the
+    // configuration changes.
+    class RecordDecoder {
+    public:
+        explicit RecordDecoder(CSensor& Sensor);
+        ~RecordDecoder();
+        RecordDecoder(const RecordDecoder&) = delete;
+        RecordDecoder& operator=(const RecordDecoder&) = delete;
+        void Decode(qint32 RecordNo, RegisterWords& Raw);
+
+        struct Plan;  // the worked-out configuration (CSensorMathSteps.h)
+
+    private:
+        CSensor& sensor_;
+        std::unique_ptr<Plan> plan_;
+    };
 
     // The display value of one count of channel Channel (a channel number, 0 to 32) at
     // compensation temperature Temperature, by the single-value rules (which differ from the

@@ -529,6 +529,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
     const std::size_t words = static_cast<std::size_t>(recordSize_);
     RegisterWords raw(words, 0);
     PackedDateDecoder packedDate;
+    RecordDecoder decoder(*this);
     const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / std::max<qint64>(recordBytes, 1));
     QByteArray block;
     qint32 r = 1;
@@ -548,7 +549,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
             for (std::size_t w = 0; w < words; ++w)
                 raw[w] = record[2 * w] << 8 | record[2 * w + 1];
             const double t = packedDate(static_cast<std::uint16_t>(raw[0]), static_cast<std::uint16_t>(raw[1]));
-            DecodeData(r, raw);
+            decoder.Decode(r, raw);
             timeStamp_[static_cast<std::size_t>(r)] = t;
 
             if (t < previous) {
