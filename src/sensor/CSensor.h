@@ -874,9 +874,14 @@ private:
     bool ReadHeaderBlocks(QIODevice& File, qint64 blockStart);
     bool ReadBaroFile(QIODevice& File);
     bool ExtractBaroDataFrom(QIODevice& File);
+    // The statistics' first pass, a row of the table at a time (CSensorStatisticsPass.h).
+    struct StatisticsPass;
     // The records of a data file from the source's current position: decoded, stamped and
-    // repaired, with Progress every 100th record. False when cancelled or unreadable.
-    bool ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel);
+    // repaired, with Progress every 100th record; each row goes through Statistics as it is
+    // decoded. False when cancelled or unreadable.
+    bool ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, StatisticsPass& Statistics);
+    // Minimum, maximum and mean from a pass over every stored row, then Progress once per column.
+    void StoreStatistics(const StatisticsPass& Pass, bool& Cancel);
     // Reads Count bytes at Offset of the source, only when they all lie inside it.
     static bool ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes);
     // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning
