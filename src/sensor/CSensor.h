@@ -629,6 +629,15 @@ public:
     // RecordCount + 1 hold the sentinels. Empty for a data file.
     double Timestamp2(qint32 Recno) const;
     double Data(qint32 Recno, qint32 Channel) const;
+    // Row Recno of the table as stored (Data(Recno, c) is element c for every column c), for a
+    // reader of many rows; nullptr where the table keeps no row (Data reads 0 there).
+    const double* DataRow(qint32 Recno) const
+    {
+        const std::size_t columns = static_cast<std::size_t>(std::max(dataColumns_, 0));
+        if (Recno < 0 || columns == 0 || (static_cast<std::size_t>(Recno) + 1) * columns > data_.size())
+            return nullptr;
+        return data_.data() + static_cast<std::size_t>(Recno) * columns;
+    }
     // Sets RecordCount and sizes the table for it, all zero: TimeStamp 0 to Count + 1, Data rows
     // 0 to Count, Timestamp2 emptied. Throws std::bad_alloc when the memory is not there.
     void AllocateRecords(qint32 Count);
