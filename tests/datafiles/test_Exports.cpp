@@ -560,9 +560,10 @@ TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
     ASSERT_TRUE(heads.ExtractBaroData(file));
     const QStringList lines = csv(*s, false, &heads).split(QStringLiteral("\r\n"));
     const int h = table.firstRecordRow();
-    // psi with 3 decimals, degrees C with 2 (units.inf); the barometric time 20 s earlier.
+    // psi with 3 decimals, degrees C with 2 (units.inf); the barometric time 20 s earlier. A
+    // spreadsheet would take a leading "-" for a formula: "-inf" is guarded as instrument text is.
     EXPECT_EQ(lines.value(h - 1), QStringLiteral("1,4-Aug-25 06:30:00,nan,12.00,inf,4-Aug-25 06:29:40"));
-    EXPECT_EQ(lines.value(h), QStringLiteral("2,4-Aug-25 06:31:00,11.000,-inf,25.500,4-Aug-25 06:30:40"));
+    EXPECT_EQ(lines.value(h), QStringLiteral("2,4-Aug-25 06:31:00,11.000,'-inf,25.500,4-Aug-25 06:30:40"));
 
     const QString out = path(QStringLiteral("odd.xlsx"));
     QString error;
@@ -650,7 +651,7 @@ TEST_F(Export, AwkwardValuesAndTimesAreWrittenAsTheirCellsInEveryRegion)
             // psi with 3 decimals, degrees C with 2; seconds of the barometric time to 3 decimals,
             // trailing zeros left out.
             EXPECT_EQ(lines[h - 1], QStringLiteral("1,unknown,0.000,0.00,123456792.000,29-Feb-24 12:34:56.789"));
-            EXPECT_EQ(lines[h], QStringLiteral("2,1-Mar-24 00:00:00,nan,-inf,inf,1-Mar-24 00:00:00"));
+            EXPECT_EQ(lines[h], QStringLiteral("2,1-Mar-24 00:00:00,nan,'-inf,inf,1-Mar-24 00:00:00"));
             EXPECT_EQ(lines[h + 1],
                       QStringLiteral("3,28-Feb-25 23:59:59,2.675,-1.00,100000002004087734272.000,31-Dec-25 23:59:30.5"));
             EXPECT_TRUE(lines[h + 2].startsWith(QStringLiteral("4,31-Dec-25 12:00:00,-0.001,100.00,-33999999")))
