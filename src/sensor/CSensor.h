@@ -641,6 +641,14 @@ public:
     // Sets RecordCount and sizes the table for it, all zero: TimeStamp 0 to Count + 1, Data rows
     // 0 to Count, Timestamp2 emptied. Throws std::bad_alloc when the memory is not there.
     void AllocateRecords(qint32 Count);
+    // Gives the memory of the rows and time stamps back, for a reader that has taken what it
+    // needs of them: RecordCount, the statistics, the head and the channels stay. Data then
+    // reads 0 (as for a reader that kept no rows) and TimeStamp and Timestamp2 throw.
+    void ReleaseRecordTable();
+    // The same for rows 0 to Count - 1 and their time stamps, for a reader that copies the table
+    // in order and lets each part go once it has it: they read as 0 afterwards. What a large
+    // table holds in whole pages of memory goes at once; a small one keeps its memory.
+    void ReleaseRecordRows(qint32 Count);
 
     // Statistics of the value columns (0 to n - 1 of a data file, 0 to n of a compensated
     // file), computed by every complete read: minimum, maximum, mean, population variance and

@@ -52,6 +52,29 @@ void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
     recordCount_ = Count;
 }
 
+void CSensor::ReleaseRecordTable()
+{
+    data_.clear();
+    data_.shrink_to_fit();
+    timeStamp_.clear();
+    timeStamp_.shrink_to_fit();
+    timestamp2_.clear();
+    timestamp2_.shrink_to_fit();
+}
+
+void CSensor::ReleaseRecordRows(qint32 Count)
+{
+    const auto discard = [](auto& values, std::size_t count) {
+        count = std::min(count, values.size());
+        if (values.capacity() * sizeof(double) >= LargeAllocation::kThreshold && count > 0)
+            LargeAllocation::Discard(values.data(), count * sizeof(double));
+    };
+    const std::size_t rows = static_cast<std::size_t>(std::max<qint32>(Count, 0));
+    discard(data_, rows * static_cast<std::size_t>(std::max(dataColumns_, 0)));
+    discard(timeStamp_, rows);
+    discard(timestamp2_, rows);
+}
+
 double CSensor::TimeStamp(qint32 Recno) const
 {
     if (Recno < 0 || static_cast<std::size_t>(Recno) >= timeStamp_.size())
