@@ -10,7 +10,10 @@ root="$PWD"
 . scripts/build-env.sh
 jobs=$(nproc)
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON "${launcher[@]}" >/dev/null
+# Line tables are all the sanitizers' reports need; full debug information costs a quarter more
+# compile time and much larger programs to link.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DQUORVEX_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-test -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
@@ -21,6 +24,7 @@ export UBSAN_OPTIONS=print_stacktrace=1
 fuzz_total="${FUZZ_SECONDS:-160}"
 if [ "$fuzz_total" -gt 0 ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzz_all

@@ -3,8 +3,8 @@
 ./scripts/install-deps.sh
 # Paths under the checkout are hashed relative to it and the working folder is not hashed (the
 # build names no absolute path in debug information, see CMakeLists.txt), so a fresh clone in
-# another folder hits what an earlier build compiled. The sanitizer, fuzz and optimised builds
-# together need about ... of cache.
+# another folder hits what an earlier build compiled. One sanitizer and fuzz build take about
+# 0.3 GB of the (compressed) cache; 20 GB keeps the builds of many versions and branches.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"

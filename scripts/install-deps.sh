@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libxlsxwriter-dev libgif-dev libmodbus-dev
   fonts-dejavu-core xvfb xauth socat ccache poppler-utils unzip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libssl-dev
 )
 

@@ -32,29 +32,9 @@ std::optional<double> finite(double value)
 
 bool IsNumeric(const QString& text) { return Number(text).has_value(); }
 
-std::optional<double> Number(const QString& text) { return TypedNumber::Ungrouped(text); }
+std::optional<double> Number(const QString& text) { return TypedNumber::Parse(text); }
 
-double Val(const QString& text)
-{
-    // The longest leading part that reads as a number: sign, digits, the decimal separator and
-    // an exponent, cut back until it reads.
-    const QString trimmed = text.trimmed();
-    const QLocale locale;
-    const QChar point = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-    int end = 0;
-    while (end < trimmed.size()) {
-        const QChar c = trimmed.at(end);
-        if (c.isDigit() || c == point || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+')
-            || c == QLatin1Char('e') || c == QLatin1Char('E'))
-            ++end;
-        else
-            break;
-    }
-    for (int n = end; n > 0; --n)
-        if (auto v = Number(trimmed.left(n)))
-            return *v;
-    return 0;
-}
+double Val(const QString& text) { return Number(text).value_or(0); }
 
 QString Fixed(double value, int decimals)
 {

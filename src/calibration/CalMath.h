@@ -21,12 +21,12 @@ namespace Calibration {
 
 // ---- Numbers in boxes ----------------------------------------------------------------------
 
-// True when the text, trimmed, reads whole as a finite number in the user's locale (or with a
-// point as the decimal separator). Digit grouping is not accepted, so "1,234.000" is not a
-// number where the comma groups digits.
+// True when the text is a number as every box reads one (TypedNumber: the user's locale, then
+// the C notation, digit grouping where it is unambiguous).
 bool IsNumeric(const QString& text);
-// The number at the start of the text, read tolerantly: blanks skipped, the longest leading
-// part that reads as a number counts; 0 when there is none.
+// The number in the box; 0 when it holds none. Only for a box already checked, or where 0 is
+// the right stand-in (a calculator entry left empty): a text that is no number is never taken
+// for one.
 double Val(const QString& text);
 // The number when the box is numeric, else nullopt.
 std::optional<double> Number(const QString& text);

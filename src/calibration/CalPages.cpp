@@ -415,12 +415,17 @@ QString FieldChannelEntry(int model, int code, int channel, const QString& typeN
 std::optional<QString> AdvancedChannelEntry(int model, int channel, const QString& typeName)
 {
     using namespace SensorModel;
+    // A list of types alone repeats itself ("Pressure, Pressure, Pressure"): each entry carries
+    // its channel number as the field calibration's list does ("2: Pressure").
+    const auto numbered = [channel](const QString& name) {
+        return QString::number(channel + 1) + QStringLiteral(": ") + name;
+    };
     switch (model) {
     case KP40:
     case MVQE:
     case Pelagix:
         // Each channel under its own type: a pH/ISE/Redox electrode as the kind it holds now.
-        return typeName;
+        return numbered(typeName);
     case MVQ:
         return QString(channel % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B')) + QString::number(channel / 2 + 1)
                + QStringLiteral(" - ") + typeName;
@@ -434,25 +439,25 @@ std::optional<QString> AdvancedChannelEntry(int model, int channel, const QStrin
     case KC40:
     case KP44:
         if (channel <= 1)
-            return typeName;
+            return numbered(typeName);
         return std::nullopt;
     case KC44:
         if (channel <= 1)
-            return typeName;
+            return numbered(typeName);
         if (channel == 2)
-            return QStringLiteral("Pressure");
+            return numbered(QStringLiteral("Pressure"));
         return std::nullopt;
     default:
         return std::nullopt;
     }
 }
 
-QString ElectrodeEntry(int kind, const QString& elementText)
+QString ElectrodeEntry(int channel, int kind, const QString& elementText)
 {
     QString name = Utils::ParamName(kind);
     if (ChannelTypes::Of(kind) == ChannelType::ISE)
         name += QStringLiteral(" - ") + elementText;
-    return name;
+    return QString::number(channel + 1) + QStringLiteral(": ") + name;
 }
 
 bool AdvancedHasChannelList(int model)

@@ -116,9 +116,9 @@ AdvancedPage AdvancedPageFor(const AdvancedPageInput& in);
 QString FieldChannelEntry(int model, int code, int channel, const QString& typeName);
 // The entry of a channel in the advanced dialog's list; nullopt: the model lists no entry for it.
 std::optional<QString> AdvancedChannelEntry(int model, int channel, const QString& typeName);
-// The entry of a pH/ISE/Redox channel after its kind or element was chosen: the kind's type name,
-// an ISE followed by " - " and its element ("ISE - Chloride").
-QString ElectrodeEntry(int kind, const QString& elementText);
+// The entry of a pH/ISE/Redox channel after its kind or element was chosen: its number, ": " and
+// the kind's type name, an ISE followed by " - " and its element ("3: ISE - Chloride").
+QString ElectrodeEntry(int channel, int kind, const QString& elementText);
 // Models the advanced dialog opens on (the others have no channel list).
 bool AdvancedHasChannelList(int model);
 

@@ -1,5 +1,6 @@
 #include "calibration/frmCalMeasure.h"
 
+#include "calibration/CalibrationRegisters.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 frmCalMeasure* gInstance = nullptr;
@@ -88,8 +91,8 @@ bool frmCalMeasure::Loaded() { return gInstance != nullptr; }
 
 bool frmCalMeasure::Display(const QString& Title, const QString& Units, CSensor& Sensor)
 {
-    QPointer<CSensor> sensor(&Sensor);
     bool result = false;
+    std::optional<Calibration::MeasurementPower> power;
     {
         frmCalMeasure dialog;
         dialog.lblCalc[1]->hide();
@@ -99,13 +102,12 @@ bool frmCalMeasure::Display(const QString& Title, const QString& Units, CSensor&
         dialog.Timer1->start();
         dialog.setWindowTitle(QStringLiteral("Reading ") + Title);
         // A logger switches its measurement power on and counts its warm-up down first.
-        if (sensor)
-            sensor->PowerUp();
+        power.emplace(Sensor);
         dialog.exec();
         result = dialog.result_;
     }
-    if (sensor)
-        sensor->PowerDown();
+    // Switched off once the dialog has gone.
+    power.reset();
     return result;
 }
 

@@ -1,11 +1,11 @@
 #include "calibration/frmFactoryCal.h"
 
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/frmCalMeasure.h"
 #include "calibration/ui/CalOverride.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Modbus.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
@@ -323,7 +323,7 @@ bool frmFactoryCal::LeavePage()
         mbPageRefused = true;
         return false;
     };
-    if (ChannelWritable()
+    if (ChannelWritable() && IsNumeric(txtCalValue[7]->text())
         && RefuseElectrodeP(Code(), cint(mdCal.value(ch, 5)), Val(txtCalValue[7]->text())))
         return refuse(7, QStringLiteral("P must be > .01!"));
     mbPageRefused = false;
@@ -335,15 +335,21 @@ bool frmFactoryCal::LeavePage()
             cboThermistor_Click();
     }
 
-    if (mbValuesChanged && cmdOK->isVisible()) {
+    bool touched = false;
+    for (int i = 1; i <= 9; ++i)
+        touched = touched || BoxTouched(i);
+    if ((mbValuesChanged || touched) && cmdOK->isVisible()) {
         // Every box whose value is taken is checked first, on a channel that is switched off
-        // too: its items are written all the same.
+        // too: its items are written all the same. A box whose text is no number refuses the
+        // page, even when nothing numeric was typed on it.
         for (int i = 1; i <= 9; ++i)
             if (!CheckBox(i, true, CheckFor::Writing)) {
                 KeepPageSelected();
                 mbPageRefused = true;
                 return false;
             }
+    }
+    if (mbValuesChanged && cmdOK->isVisible()) {
         TakeItemBoxes(ch);
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
             mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
@@ -589,7 +595,7 @@ void frmFactoryCal::RebuildChannelDescription()
         msChannelDesc[ch] = *text;
     // The channel list names the electrode by the kind it now has.
     if (QListWidgetItem* item = lvChannels->item(ch))
-        item->setText(ElectrodeEntry(cint(mdCal.value(ch, 5)), cboPelagixElement->currentText()));
+        item->setText(ElectrodeEntry(ch, cint(mdCal.value(ch, 5)), cboPelagixElement->currentText()));
 }
 
 // ---- Item boxes -------------------------------------------------------------------------------
@@ -615,7 +621,12 @@ void frmFactoryCal::txtCalValue_LostFocus(int index)
     QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
     if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
         return;
-    box->setText(Fixed(AsStored(Val(box->text())), mSensor->AdvancedCalDecPlaces(Channel(), index)));
+    // A text that is no number stays as typed (a switched-off channel does not check it on
+    // leaving): OK refuses it.
+    const std::optional<double> value = Number(box->text());
+    if (!value)
+        return;
+    box->setText(Fixed(AsStored(*value), mSensor->AdvancedCalDecPlaces(Channel(), index)));
     box->selectAll();
 }
 
@@ -810,40 +821,11 @@ void frmFactoryCal::cmdOK_Click()
     }
 
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    StatusCode rc = stsOK;
-    {
-        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration"));
-        CSensor::CalArray block = mdCal;
-        rc = s.QueryAdvancedCalWrite(block);
-    }
-    if (rc == stsOK && maskChanged) {
-        rc = s.QueryEnableMaskWrite(static_cast<qint32>(mask));
-        if (rc == stsOK)
-            rc = s.QuerySessionEraseWrite(false);
-    }
-    if (rc == stsOK) {
-        Modbus::ModbusOp op(QStringLiteral("Advanced Calibration Channels"));
-        for (int ch = 0; ch < s.ChannelCount() && rc == stsOK; ++ch) {
-            const int code = s.ChannelCode(ch);
-            const std::optional<ChannelType> type = ChannelTypes::Of(code);
-            if (ChannelTypes::IsThermistor(code) && s.NewInterface()) {
-                rc = s.QueryChannelCodeWrite(ch, code, cint(mdCal.value(ch, 3)));
-            } else if (ChannelTypes::IsElectrode(code)) {
-                const int kind = cint(mdCal.value(ch, 5));
-                const int element = cint(mdCal.value(ch, 6));
-                if (kind != code || (type == ChannelType::ISE && element != s.ChannelElementCode(ch))) {
-                    rc = s.QueryChannelCodeWrite(ch, kind, type == ChannelType::Nitrate ? 0 : element);
-                    if (rc == stsOK)
-                        rc = s.QueryChannelDescriptionWrite(ch, msChannelDesc.value(ch));
-                }
-            }
-        }
-        if (rc == stsOK)
-            rc = s.QuerySensorMap();
-    }
+    const StatusCode rc =
+        AdvancedCalibration::Write(s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt);
     if (rc != stsOK)
         STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
-    const StatusCode reread = s.QueryAdvancedCal();
+    const StatusCode reread = AdvancedCalibration::ReadBack(s);
     if (reread != stsOK)
         STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())

@@ -1,12 +1,12 @@
 #include "calibration/frmFieldCal.h"
 
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/ui/CalOverride.h"
 #include "calibration/frmCalMeasure.h"
 #include "link/Colors.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Modbus.h"
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Places.h"
@@ -94,13 +94,9 @@ bool frmFieldCal::Open(CSensor& sensor)
     move(Utils::TwipsToPixels(static_cast<double>(stored.Left), dpi), screen.top() + (screen.height() - height()) / 2);
 
     // A failed read has been shown by the read itself; the dialog does not open.
-    if (sensor.QueryAdvancedCal() != stsOK)
-        return false;
-    if (sensor.QueryFieldCal() != stsOK)
+    if (FieldCalibration::Read(sensor) != stsOK)
         return false;
     mbHasComments = sensor.HasChannelComments();
-    if (mbHasComments)
-        sensor.QueryChannelComments();
 
     TakeWorkingCopy(sensor, sensor.FieldCalItemCount(), sensor.FieldCalData(),
                     [&sensor](int c, int i) { return sensor.FieldCal(c, i); });
@@ -226,6 +222,7 @@ void frmFieldCal::BuildRowControls()
             [this](int) { txtCalValue[1]->setText(cboCondRefTemp->currentText()); });
     rows_->addWidget(cboCondRefTemp, 1, 1);
     picConductivity = named<QWidget>(this, "picConductivity");
+    picConductivity->setAutoFillBackground(true);
     auto* pic = new QHBoxLayout(picConductivity);
     pic->setContentsMargins(0, 0, 0, 0);
     chkCondNonLinear = named<QCheckBox>(picConductivity, "chkCondNonLinear", QStringLiteral("Non-Linear"));
@@ -496,6 +493,9 @@ void frmFieldCal::ShowCalculators(const FieldPage& page)
     cboKXRmVRange->hide();
     txtKXRUserUnits->hide();
     picConductivity->setVisible(page.conductivityPanel);
+    // The Non-Linear check box stands over row 2, its label included: the label would show
+    // through under the box's own caption.
+    lblCal[2]->setVisible(!page.conductivityPanel);
     cboCondRefTemp->setVisible(page.conductivityPanel);
     txtCondWarning->setVisible(page.conductivityPanel);
     framCalcConductivity->setVisible(page.conductivityShown);
@@ -779,11 +779,14 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
         return;
     if (box->isReadOnly() || !mSensor)
         return;
+    const std::optional<double> value = Number(box->text());
+    if (!value)
+        return;
     const int ch = Channel();
     int decimals = mSensor->FieldCalDecPlaces(ch, index);
     if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
         decimals = UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    box->setText(Fixed(AsStored(Val(box->text())), decimals));
+    box->setText(Fixed(AsStored(*value), decimals));
     box->selectAll();
 }
 
@@ -1144,28 +1147,11 @@ void frmFieldCal::cmdOK_Click()
     if (s.SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(s.FirmwareVersion()))
         CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
 
-    {
-        Modbus::ModbusOp op(QStringLiteral("Field Calibration"));
-        // The block goes from a copy: a failed write leaves the working copy as it is.
-        CSensor::CalArray block = mdCal;
-        if (s.QueryFieldCalWrite(block) != stsOK)
-            return;
-        for (int c = 0; c < s.ChannelCount() && c < msUserUnits.size(); ++c)
-            if (s.ChannelUserUnits(c) != msUserUnits[c] && s.QueryChannelUserUnitsWrite(c, msUserUnits[c]) != stsOK)
-                return;
-        for (int c = 0; c < s.ChannelCount() && c < msChannelDesc.size(); ++c)
-            if (s.ChannelDescription(c) != msChannelDesc[c]
-                && s.QueryChannelDescriptionWrite(c, msChannelDesc[c]) != stsOK)
-                return;
-        if (mbHasComments)
-            for (int c = 0; c < s.ChannelCount() && c < msChannelComment.size(); ++c)
-                if (s.ChannelComment(c) != msChannelComment[c]
-                    && s.QueryChannelCommentWrite(c, msChannelComment[c]) != stsOK)
-                    return;
-    }
+    // A failed write has been shown by the write itself; the dialog stays open with its copies.
+    if (FieldCalibration::Write(s, mdCal, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}) != stsOK)
+        return;
     pushedUnits_.clear();
-    s.QueryChannelInfoBlock();
-    s.QueryFieldCal();
+    FieldCalibration::ReadBack(s);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded()) {
         window.DisplayStatus();
         window.GridInit();

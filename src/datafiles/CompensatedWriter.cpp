@@ -234,9 +234,8 @@ CompensationResult WriteCompensated(const CompensationJob& job)
 
     const QByteArray head = compensatedHead(job, job.source->RecordCount());
     QSaveFile file(job.outputPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot create ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
-                       file.errorString();
+    if (QString refusal; !platform::OpenSaveFile(file, refusal)) {
+        result.error = QStringLiteral("Cannot create ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") + refusal;
         return result;
     }
     QString writeError;

@@ -1157,10 +1157,8 @@ private:
 bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    if (!platform::OpenSaveFile(file, error))
         return false;
-    }
     CsvSink out(file, error);
     out.write("\xEF\xBB\xBF", 3);
     for (const CellRow& row : table.head()) {

@@ -1,20 +1,17 @@
 #include "datafiles/WorkbookExport.h"
 
 #include "datafiles/ExportTable.h"
+#include "platform/FileWrite.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -317,34 +314,20 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
                     .arg(kSheetRows - (table.firstRecordRow() - 1));
         return false;
     }
-    const QFileInfo target(path);
-    // The workbook is made beside its target under a name of its own, created as any new file is
-    // (the user's file-creation mask applies, unlike to a temporary file, which only its owner may
-    // read), and renamed into place when complete.
-    QString tempPath;
-    for (int attempt = 0; attempt < 100 && tempPath.isEmpty(); ++attempt) {
-        const QString candidate = target.absoluteDir().filePath(
-            QStringLiteral(".export-%1.xlsx").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        QFile probe(candidate);
-        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            tempPath = candidate;
-        } else if (!QFileInfo::exists(candidate)) {
-            error = probe.errorString();
-            return false;
-        }
-    }
-    if (tempPath.isEmpty()) {
-        error = QStringLiteral("No working file could be made beside ") + target.fileName();
+    // The workbook library writes by file name: it gets the name of a working file that has none
+    // in the folder until it takes the target's (see SaveFileByName), so an export stopped or
+    // killed part-way leaves the old workbook as it was and nothing beside it. A new workbook
+    // gets the mode any new file gets; one that is replaced keeps its own.
+    platform::SaveFileByName target(path);
+    if (!target.open(error))
         return false;
-    }
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    const QByteArray tempName = QFile::encodeName(target.writePath());
     lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
     if (!book) {
         error = QStringLiteral("The workbook could not be created.");
-        QFile::remove(tempPath);
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -398,18 +381,9 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
             error = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
                         ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)), systemReason(errno))
                         : QString::fromUtf8(lxw_strerror(result));
-        QFile::remove(tempPath);
         return false;
     }
-    // A new workbook gets the permissions any new file gets; one that is replaced keeps its own.
-    if (target.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(target.absoluteFilePath()));
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        error = QStringLiteral("The workbook could not be put in place of %1: %2").arg(target.fileName(), systemReason(errno));
-        QFile::remove(tempPath);
-        return false;
-    }
-    return true;
+    return target.commit(error);
 }
 
 }  // namespace datafiles

@@ -103,6 +103,13 @@ void frmBaroUtility::buildControls()
     cmdOK->setDefault(true);
     cmdCancel2 = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel2->setObjectName(QStringLiteral("cmdCancel2"));
+    // The boxes show the chosen files; the Browse buttons choose them. They take the look of
+    // boxes that cannot be typed into (their text can still be selected and copied).
+    for (QLineEdit* box : {txtFiles, txtBaro}) {
+        QPalette look = box->palette();
+        look.setColor(QPalette::Base, look.color(QPalette::Window));
+        box->setPalette(look);
+    }
 
     picProgress = new QWidget(this);
     picProgress->setObjectName(QStringLiteral("picProgress"));
@@ -115,6 +122,7 @@ void frmBaroUtility::buildControls()
     title->setFont(big);
     lblFile = new QLabel(picProgress);
     lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setAlignment(Qt::AlignCenter);
     barFile = new QProgressBar(picProgress);
     barFile->setObjectName(QStringLiteral("barFile"));
     auto* total = new QLabel(QStringLiteral("Total"), picProgress);
@@ -143,7 +151,7 @@ void frmBaroUtility::buildControls()
     for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(lblFile), static_cast<QWidget*>(barFile),
                        static_cast<QWidget*>(total), static_cast<QWidget*>(barTotal), static_cast<QWidget*>(cmdCancel1)}) {
         w->move(m, py);
-        py += w->sizeHint().height() + m / 2;
+        py += std::max(w->sizeHint().height(), w->fontMetrics().height()) + m / 2;
     }
 
     connect(cmdFiles, &QPushButton::clicked, this, [this] { cmdFiles_Click(); });
@@ -172,9 +180,29 @@ void frmBaroUtility::resizeEvent(QResizeEvent* event)
     picProgress->setGeometry(rect());
     const int barWidth = std::max(10, width() - 4 * m);
     for (QWidget* w : picProgress->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        const int w0 = qobject_cast<QProgressBar*>(w) ? barWidth : std::min(w->sizeHint().width(), width());
-        w->setGeometry((width() - w0) / 2, w->y(), w0, w->sizeHint().height());
+        // The file's name changes during a run: its label spans the panel, its text centred.
+        const int w0 = qobject_cast<QProgressBar*>(w) ? barWidth
+                       : w == lblFile                  ? std::max(10, width() - 2 * m)
+                                                       : std::min(w->sizeHint().width(), width());
+        w->setGeometry((width() - w0) / 2, w->y(), w0, std::max(w->sizeHint().height(), w->fontMetrics().height()));
     }
+    showFile(lblFile->toolTip());
+}
+
+void frmBaroUtility::showFile(const QString& path)
+{
+    // A path longer than the label keeps its file name whole and shortens its folder.
+    lblFile->setToolTip(path);
+    const QFontMetrics metrics = lblFile->fontMetrics();
+    const int room = lblFile->width();
+    if (metrics.horizontalAdvance(path) <= room) {
+        lblFile->setText(path);
+        return;
+    }
+    const QString name = Utils::FileNameOf(path);
+    const QString folder = path.left(path.size() - name.size());
+    const QString shortFolder = metrics.elidedText(folder, Qt::ElideMiddle, room - metrics.horizontalAdvance(name));
+    lblFile->setText(shortFolder.isEmpty() ? metrics.elidedText(name, Qt::ElideRight, room) : shortFolder + name);
 }
 
 void frmBaroUtility::SetSensorFiles(const QStringList& files)
@@ -330,7 +358,7 @@ void frmBaroUtility::cmdOK_Click()
     picProgress->raise();
     barTotal->setRange(0, static_cast<int>(files_.size()));
     barTotal->setValue(0);
-    lblFile->setText(Utils::FileNameOf(mBaroFileName));
+    showFile(Utils::FileNameOf(mBaroFileName));
     status(QStringLiteral("Reading Baro file"), QString());
     update();
 
@@ -353,7 +381,7 @@ void frmBaroUtility::cmdOK_Click()
     QString lastOutput;
     for (int i = 0; i < files_.size(); ++i) {
         const QString e = files_.at(i);
-        lblFile->setText(e);
+        showFile(e);
         platform::clock().processEvents();
         const QString output = withExtension(e, ".tvb");
         bool go = true;

@@ -58,6 +58,8 @@ private:
     void buildControls();
     void onProgress(const CSensor* sensor, qint32 record, int divisor);
     void backToIdle();
+    // The progress panel's file: Path, shortened in its middle where the label is too narrow.
+    void showFile(const QString& path);
     void finish();
 
     std::unique_ptr<CSensor> mSensor;

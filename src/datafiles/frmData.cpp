@@ -6,6 +6,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -72,6 +73,8 @@ const QString kReading = QStringLiteral("Reading Data File");
 const QString kRead = QStringLiteral("Data File Read");
 constexpr int kMinWidth = 5500;
 constexpr int kMinHeight = 5255;
+// The records a newly opened window shows where the main window has room for them.
+constexpr int kOpeningRecords = 15;
 const QColor kWarningColour(196, 0, 0);
 
 void statusBar(const QString& panel1, const QString& panel2) { hooks::mainWindow().StatusBar(panel1, panel2); }
@@ -105,10 +108,12 @@ QString frmData::CurrentFile()
 bool frmData::Display(const QString& fileName)
 {
     const bool showRaw = platform::desktop().altDown();
+    const bool created = !gWindow;
     if (!gWindow) {
         auto* w = new frmData;
         gWindow = w;
-        services::mainWindow().AddChild(w, QIcon(), [w] { w->Form_Activate(); }, [w] { w->Form_Deactivate(); }, {});
+        services::mainWindow().AddChild(w, look::ToolbarIcon(QStringLiteral("DataWin")), [w] { w->Form_Activate(); },
+                                        [w] { w->Form_Deactivate(); }, {});
         w->Form_Load();
     }
     frmData* w = gWindow;
@@ -135,6 +140,8 @@ bool frmData::Display(const QString& fileName)
         frame->show();
     }
     w->show();
+    if (created)
+        w->growToContents();
     w->BringToFront();
     return true;
 }
@@ -156,6 +163,7 @@ void frmData::buildControls()
     setObjectName(QStringLiteral("frmData"));
     setFont(look::SansFont(9.75));
     setWindowTitle(QStringLiteral("File Display"));
+    widgets::FitTitle(this);  // the frame shows the file's name whole
     setAcceptDrops(false);
 
     framInfo = new QFrame(this);
@@ -677,6 +685,44 @@ void frmData::Form_Resize()
             --mPageLines;
     }
     setScrollRange(previous);
+}
+
+void frmData::growToContents()
+{
+    // Opened in the main window, the window shows its whole header (every pair of labels left
+    // of the statistics box), the grid's columns and a screenful of records, as far as the
+    // main window's area allows; a window left larger keeps its size.
+    QMdiSubWindow* frame = subWindow();
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!frame || !area || frame->isMaximized() || frame->isMinimized())
+        return;
+    int header = 120;
+    for (int i = 0; i < 5; ++i)
+        header += std::max(look::Tw(lblData[i]->fontMetrics().horizontalAdvance(lblData[i]->text())),
+                           look::Tw(lblInfo[i]->fontMetrics().horizontalAdvance(lblInfo[i]->text()))) +
+                  150;
+    int columns = 0;
+    for (int c = 0; c < gridData->columnCount(); ++c)
+        columns += gridData->columnWidth(c);
+    const int scrollWidth = vsb->sizeHint().width();
+    const int width = std::max({look::Px(header) + chkStatistics->sizeHint().width() + 8, columns + scrollWidth + 4,
+                                widgets::TitleWidth(this)});
+    const int a = fontPoints();
+    const int headerHeight = (a * 24 + 75) + (a * 24 + 60) + 45;
+    const int rows = kOpeningRecords + (chkStatistics->isChecked() ? mFixedRows : 1) + 1;  // and a sideways bar
+    const int height = look::Px(headerHeight + 90 + rows * std::max(1, mRowHeight));
+    const QSize extra = frame->size() - size();
+    const QSize room = area->viewport()->size();
+    const QSize want = QSize(width, height).grownBy(QMargins(0, 0, extra.width(), extra.height())).boundedTo(room);
+    const QSize grown = frame->size().expandedTo(want);
+    if (grown == frame->size())
+        return;
+    QRect g(frame->pos(), grown);
+    if (g.right() >= room.width())
+        g.moveRight(std::max(room.width() - 1, g.width() - 1));
+    if (g.bottom() >= room.height())
+        g.moveBottom(std::max(room.height() - 1, g.height() - 1));
+    frame->setGeometry(g);
 }
 
 void frmData::Timer1_Timer()

@@ -127,6 +127,8 @@ private:
     void GridInit();
     void applyGridColumns();
     void Form_Resize();
+    // Makes a newly opened window large enough for its header, columns and a page of records.
+    void growToContents();
     void setScrollRange(qint64 previousPageLines);
     void chkStatistics_Click();
     void Timer1_Timer();

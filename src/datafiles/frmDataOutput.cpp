@@ -12,9 +12,11 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
 #include "sensor/CSensor.h"
 #include "shell/ui/Look.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -144,8 +146,15 @@ void frmData::Export(const QString& fileName, int filterIndex)
     const platform::Answer open = platform::prompts().message(QStringLiteral("Export Complete.\r\nOpen in Excel?"),
                                                               platform::Icon::Question, platform::Buttons::YesNo,
                                                               QStringLiteral("Export File"), platform::Answer::No);
-    if (open == platform::Answer::Yes)
-        platform::desktop().openDocument(target);
+    // A system without a program for the file says so rather than doing nothing.
+    if (open == platform::Answer::Yes && !platform::desktop().openDocument(target))
+        platform::prompts().message(
+            (workbook ? QStringLiteral("The workbook could not be opened: no program for opening workbooks is set up "
+                                       "on this computer.")
+                      : QStringLiteral("The export could not be opened: no program for opening CSV files is set up on "
+                                       "this computer.")) +
+                QStringLiteral("\r\n\r\nThe file is %1.").arg(QDir::toNativeSeparators(target)),
+            platform::Icon::Warning, platform::Buttons::OK, kExportTitle, platform::Answer::OK);
 }
 
 // ---- Printing -------------------------------------------------------------------------------------------------
@@ -303,6 +312,14 @@ void frmData::PrintSessionData()
     job.fixedRows = mFixedRows;
     const qint64 records = mRecordCount;
 
+    // A printout into a file goes through a working file that replaces the chosen one only when
+    // the printout is complete.
+    platform::PrintOutput output(printer);
+    if (QString refusal; !output.open(refusal)) {
+        platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
+                                    platform::Answer::OK);
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer)) {
         platform::prompts().message(QStringLiteral("The printer could not be started: nothing was printed."),
@@ -322,7 +339,7 @@ void frmData::PrintSessionData()
     int page = 1;
     qint64 next = 1;
     qint64 remaining = records;
-    enum class Stop { None, Printer, Window } stop = Stop::None;
+    enum class Stop { None, Printer, Window, File } stop = Stop::None;
     while (remaining > 0) {
         const qint64 lines = std::min(remaining, perPage);
         hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
@@ -341,15 +358,16 @@ void frmData::PrintSessionData()
             break;
         }
     }
+    QString fileError;
     if (stop == Stop::Window) {
-        // Nothing of a printout stopped part-way is kept: the job is dropped, a file it went to
-        // removed.
+        // Nothing of a printout stopped part-way is kept: the job is dropped, its working file
+        // goes with the output, and a file of the chosen name keeps what it held.
         printer.abort();
         painter.end();
-        if (!printer.outputFileName().isEmpty())
-            QFile::remove(printer.outputFileName());
     } else if (!painter.end()) {
         stop = Stop::Printer;
+    } else if (!output.commit(fileError)) {
+        stop = Stop::File;
     }
     if (stop != Stop::Window)
         DisplayScreen(mTopRecord, mPageLines);
@@ -357,6 +375,9 @@ void frmData::PrintSessionData()
     if (stop == Stop::Printer)
         platform::prompts().message(QStringLiteral("Printing stopped: the printer reported a failure."),
                                     platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
+                                    platform::Answer::OK);
+    else if (stop == Stop::File)
+        platform::prompts().message(fileError, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
                                     platform::Answer::OK);
     else if (stop == Stop::Window)
         platform::prompts().message(QStringLiteral("Printing stopped: the File Display window was closed or shows "

@@ -10,7 +10,7 @@
 
 namespace diagnostics {
 
-double ParseForceText(const QString& text) { return TypedNumber::Leading(text).value_or(0); }
+std::optional<double> ParseForceText(const QString& text) { return TypedNumber::Parse(text); }
 
 std::optional<qint32> RoundToCounts(double value)
 {
@@ -53,7 +53,12 @@ std::vector<ForceOutcome> ApplyForcedValues(CSensor& sensor, StatusCode ResultCo
                 outcome = ForceOutcome::NoValue;
                 continue;
             }
-            const double v = ParseForceText(force.text);
+            const std::optional<double> typed = ParseForceText(force.text);
+            if (!typed) {
+                outcome = ForceOutcome::NotNumber;
+                continue;
+            }
+            const double v = *typed;
             std::optional<qint32> counts;
             if (force.stage <= Stage::Counts) {
                 counts = RoundToCounts(v);

@@ -29,9 +29,10 @@ constexpr int Field = CSensor::StageNumber(CSensor::Stage::FieldCal);
 constexpr int Units = CSensor::StageNumber(CSensor::Stage::Display);
 }  // namespace Stage
 
-// A force box's number, read as every typed number is (the user's locale, else the C notation):
-// its leading number ("1,234.5" under C, "1.234,5" under de_DE), 0 for a text without one.
-double ParseForceText(const QString& text);
+// A force box's number, read as every typed number is (TypedNumber: the user's locale, else the C
+// notation; "1,234.5" under C, "1.234,5" under de_DE); nothing for a text that is no number,
+// which forces nothing.
+std::optional<double> ParseForceText(const QString& text);
 
 // To the nearest whole count, halves to the even neighbour; nothing for a value that is not a
 // finite number within the signed 32-bit range.
@@ -48,6 +49,7 @@ enum class ForceOutcome {
     Forced,     // the record carries the counts whose decoding shows the value at its stage
     Nearest,    // no count shows the value: the record carries the count that comes nearest
     NoValue,    // no count at all (a value beyond 32 bits, a record too short): the instrument's word stays
+    NotNumber,  // the box holds no number: the instrument's word stays
 };
 
 // Applies the force boxes (one per used channel, in column-position order) to a reading's record

@@ -11,6 +11,8 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -32,6 +35,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -70,6 +74,18 @@ const QColor kSeparatorColour(1, 0, 0);
 const QColor kWarningColour(255, 255, 0);
 
 QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
+
+// The width a cell of Grid needs for Text (each of its lines, as laid out to the fraction of a
+// pixel) in Font: the text, the margins the style draws a cell's text with and the grid line.
+int cellWidth(const QTableWidget* grid, const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    qreal widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('\r'))));
+    return static_cast<int>(std::ceil(widest)) + 2 * margin + 1;
+}
 
 }  // namespace
 
@@ -144,6 +160,7 @@ frmDebugMath::frmDebugMath() : QWidget(services::mainWindow().Widget(), Qt::Tool
     installEventFilter(this);
     grid_->installEventFilter(this);
     MakeControls(1);
+    widgets::FitTitle(this);  // the frame shows the whole title, the instrument's name with it
 }
 
 frmDebugMath::~frmDebugMath()
@@ -315,20 +332,8 @@ void frmDebugMath::Build()
 
     if (!shownOnce_) {
         shownOnce_ = true;
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const int last = grid_->columnCount() - 1;
-        int w = grid_->columnViewportPosition(last) + grid_->columnWidth(last) + look::Px(400);
-        int rowsHeight = 0;
-        for (int r = 0; r < grid_->rowCount(); ++r)
-            rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
-        int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
-        // Within the screen's free area, title bar and borders included; the grid scrolls.
-        if (screen) {
-            const QSize room = screen->availableGeometry().size().shrunkBy(Utils::FrameMargins(this));
-            w = std::min(w, room.width());
-            h = std::min(h, room.height());
-        }
-        resize(std::max(w, 100), std::max(h, 100));
+        const QSize fit = fittingSize();
+        resize(fit);
     }
     Form_Resize();
     show();
@@ -384,16 +389,74 @@ void frmDebugMath::ShowModel()
         grid_->setRowHeight(g.twoLineRow, 2 * rowHeight);
         grid_->setRowHidden(g.twoLineRow, !g.live);
     }
-    grid_->setColumnWidth(0, labelWidth);
+    // Every column as wide as its longest text needs: a value column at least the design width
+    // or its header with two blanks, the label columns as wide as 26 blanks or their longest
+    // label; every wide layout's label column as wide as the first.
+    const auto widest = [&](int column) {
+        int width = 0;
+        for (int r = 0; r < g.rows; ++r)
+            if (!grid_->isRowHidden(r))
+                width = std::max(width, cellWidth(grid_, grid_->font(), g.text(r, column)));
+        return width;
+    };
+    int labels = labelWidth;
+    for (int c = 0; c < g.columns; ++c)
+        if (g.isLabelColumn(c))
+            labels = std::max(labels, widest(c));
+    naturalWidths_.assign(std::size_t(std::max(g.columns, 0)), labels);
     for (int p = 0; p < g.used; ++p) {
         const int v = diagnostics::ValueColumn(g.wide, p);
-        const int width = std::max(look::Px(kValueWidth), windowMetrics.horizontalAdvance(g.text(0, v) + Blanks(2)));
-        grid_->setColumnWidth(v, width);
-        if (g.wide && v - 1 > 0)
-            grid_->setColumnWidth(v - 1, labelWidth);
+        if (v < 0 || v >= g.columns)
+            continue;
+        naturalWidths_[std::size_t(v)] = std::max({look::Px(kValueWidth),
+                                                   windowMetrics.horizontalAdvance(g.text(0, v) + Blanks(2)), widest(v)});
     }
+    for (int c = 0; c < g.columns; ++c)
+        grid_->setColumnWidth(c, naturalWidths_[std::size_t(c)]);
     grid_->setUpdatesEnabled(true);
     grid_->viewport()->update();
+}
+
+QSize frmDebugMath::fittingSize() const
+{
+    // Every column and every row with a little room, and the title in the frame; within the
+    // screen's free area, title bar and borders included (the grid scrolls).
+    int columns = 0;
+    for (const int width : naturalWidths_)
+        columns += width;
+    int w = std::max(columns + look::Px(400), widgets::TitleWidth(this));
+    int rowsHeight = 0;
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
+    int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QSize room = screen->availableGeometry().size().shrunkBy(Utils::FrameMargins(this));
+        w = std::min(w, room.width());
+        h = std::min(h, room.height());
+    }
+    return {std::max(w, 100), std::max(h, 100)};
+}
+
+void frmDebugMath::growToFit()
+{
+    // Wider columns (the wide layout, a larger font) widen the window as far as the screen
+    // allows; a window the user made larger keeps its size.
+    const QSize fit = fittingSize();
+    if (fit.width() > width() || fit.height() > height())
+        resize(std::max(fit.width(), width()), std::max(fit.height(), height()));
+    if (QScreen* screen = this->screen()) {
+        // Still wholly on the screen after growing.
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        QPoint at = pos();
+        if (frame.right() > area.right())
+            at.rx() -= std::min(frame.right() - area.right(), frame.left() - area.left());
+        if (frame.bottom() > area.bottom())
+            at.ry() -= std::min(frame.bottom() - area.bottom(), frame.top() - area.top());
+        if (at != pos())
+            move(at);
+    }
 }
 
 // ---- Layout, keys, timer ----------------------------------------------------------------------------
@@ -414,6 +477,7 @@ void frmDebugMath::Form_Resize()
     const int header = headerHeight(txtForce_[0]);
     const int top = menu + header;
     grid_->setGeometry(0, top, width(), std::max(0, height() - top));
+    stretchColumns();
     const int col0 = grid_->columnWidth(0);
     frame1_->setGeometry(0, menu, col0, header);
     label1_->setGeometry(0, look::Px(kFieldTop), std::max(0, col0 - look::Px(30)), labelHeight);
@@ -436,6 +500,34 @@ void frmDebugMath::Form_Resize()
         }
     }
     frmDebugMathPopup::MoveTo(mapToGlobal(QPoint(look::Px(90), menu + look::Px(kForceTop))));
+}
+
+void frmDebugMath::stretchColumns()
+{
+    // A window wider than the columns need gives the room over to the value columns, shared
+    // evenly; narrower, the columns keep what their texts need and the grid scrolls.
+    if (stretching_ || int(naturalWidths_.size()) != grid_->columnCount())
+        return;
+    stretching_ = true;
+    int rowsHeight = 0;
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
+    const int frame = 2 * grid_->frameWidth();
+    const bool scrollsDown = rowsHeight > grid_->height() - frame;
+    const int room = grid_->width() - frame - (scrollsDown ? grid_->verticalScrollBar()->sizeHint().width() : 0);
+    int needed = 0;
+    for (const int width : naturalWidths_)
+        needed += width;
+    std::vector<int> values;
+    for (int c = 0; c < grid_->columnCount(); ++c)
+        if (!model_.isLabelColumn(c))
+            values.push_back(c);
+    const int extra = values.empty() ? 0 : std::max(0, room - needed);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int share = extra / int(values.size()) + (i + 1 == values.size() ? extra % int(values.size()) : 0);
+        grid_->setColumnWidth(values[i], naturalWidths_[std::size_t(values[i])] + share);
+    }
+    stretching_ = false;
 }
 
 void frmDebugMath::Timer1_Timer()
@@ -557,6 +649,11 @@ void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, Regis
         QLineEdit* box = txtForce_[std::size_t(k)];
         if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NoValue) {
             box->setToolTip(QStringLiteral("No counts give this value: not forced"));
+        } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::NotNumber) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, kWarningColour);
+            box->setPalette(p);
+            box->setToolTip(QStringLiteral("Not a number: not forced"));
         } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::Nearest) {
             QPalette p = palette();
             p.setColor(QPalette::Base, kWarningColour);
@@ -570,6 +667,7 @@ void frmDebugMath::mSensor_RealTimeReading(StatusCode ResultCode)
 {
     if (ResultCode != stsOK || !mSensor)
         return;
+    bool widened = false;
     for (int p = 0; p < model_.used && p < mSensor->ChannelsUsedCount(); ++p) {
         const int v = diagnostics::ValueColumn(model_.wide, p);
         const QStringList texts = diagnostics::StageTexts(*mSensor, p);
@@ -577,8 +675,19 @@ void frmDebugMath::mSensor_RealTimeReading(StatusCode ResultCode)
             model_.set(1 + s, v, texts.at(s));
             if (QTableWidgetItem* item = grid_->item(1 + s, v))
                 item->setText(texts.at(s));
+            // A reading wider than its column widens the column.
+            if (v < int(naturalWidths_.size())) {
+                const int need = cellWidth(grid_, grid_->font(), texts.at(s));
+                if (need > naturalWidths_[std::size_t(v)]) {
+                    naturalWidths_[std::size_t(v)] = need;
+                    grid_->setColumnWidth(v, need);
+                    widened = true;
+                }
+            }
         }
     }
+    if (widened)
+        Form_Resize();
 }
 
 // ---- Stage buttons and the picker -----------------------------------------------------------------
@@ -631,8 +740,10 @@ void frmDebugMath::mnuWide_Click()
 {
     mbWide = !mbWide;
     mnuWide_->setText(mbWide ? QStringLiteral("Narrow!") : QStringLiteral("Wide!"));
-    if (mSensor)
+    if (mSensor) {
         Display(mSensor);
+        growToFit();
+    }
 }
 
 void frmDebugMath::mnuFontSize_Click(int Index)
@@ -655,8 +766,10 @@ void frmDebugMath::mnuFontSize_Click(int Index)
         txtField_[i]->setFont(f);
     }
     Form_Resize();
-    if (mSensor)
+    if (mSensor) {
         Display(mSensor);
+        growToFit();
+    }
 }
 
 void frmDebugMath::mnuCopy_Click()
@@ -673,6 +786,13 @@ void frmDebugMath::mnuPrint_Click()
     if (!platform::printDialog().choose(printer, QStringLiteral("Print Channel Math")))
         return;
     update();
+    // A printout into a file replaces the chosen file only when it is complete.
+    platform::PrintOutput output(printer);
+    QString error;
+    if (!output.open(error)) {
+        platform::prompts().warning(error, platform::appTitle());
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return;
@@ -727,5 +847,6 @@ void frmDebugMath::mnuPrint_Click()
         for (int c = 0; c <= model_.columns; ++c)
             painter.drawLine(QPointF(px(c * w), px(1368)), QPointF(px(c * w), px(y - 72)));
     }
-    painter.end();
+    if (painter.end() && !output.commit(error))
+        platform::prompts().warning(error, platform::appTitle());
 }

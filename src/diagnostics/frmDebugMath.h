@@ -99,6 +99,11 @@ private:
     void mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data);
     void mSensor_RealTimeReading(StatusCode ResultCode);
     void ConnectSensor(CSensor* sensor);
+    // The size that shows every column and row (within the screen), and growing to it.
+    QSize fittingSize() const;
+    void growToFit();
+    // The value columns share the room the window has beyond what the columns need.
+    void stretchColumns();
 
     static inline bool mbWide = false;
 
@@ -107,6 +112,8 @@ private:
     int channel_ = 0;
     bool shownOnce_ = false;
     double fontSize_ = 8;
+    std::vector<int> naturalWidths_;  // each column's width for its texts
+    bool stretching_ = false;
 
     QMenuBar* menuBar_ = nullptr;
     QAction* mnuPrint_ = nullptr;

@@ -21,7 +21,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QAbstractTableModel>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QTableView>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -229,9 +233,25 @@ void frmDump::Show(const diagnostics::DumpTable& table)
     const QFontMetrics metrics(grid_->font());
     const int rowHeight = metrics.height() + 4;
     grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
-    for (int c = 0; c < columns; ++c)
-        grid_->setColumnWidth(c, metrics.horizontalAdvance(table_.widthSamples.value(c)) + 8);
+    // Each column as wide as its sample text, or as its longest cell (as the text is laid out,
+    // to the fraction of a pixel) with the margins the style draws a cell's text with and the
+    // grid line, or as its heading.
+    const QFontMetricsF exact(grid_->font());
+    const auto advance = [](const QFontMetricsF& m, const QString& text) {
+        return static_cast<int>(std::ceil(m.horizontalAdvance(text)));
+    };
+    const int margins = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 1;
+    const QHeaderView* header = grid_->horizontalHeader();
+    const QFontMetricsF headerMetrics(header->font());
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int rows = static_cast<int>(table_.rows.size());
+    for (int c = 0; c < columns; ++c) {
+        int width = metrics.horizontalAdvance(table_.widthSamples.value(c)) + 8;
+        for (const diagnostics::DumpRow& row : table_.rows)
+            width = std::max(width, advance(exact, row.cells.value(c)) + margins);
+        width = std::max(width, advance(headerMetrics, table_.headings.value(c)) + headerMargins);
+        grid_->setColumnWidth(c, width);
+    }
     for (int r = 0; r < rows; ++r)
         if (table_.rows[std::size_t(r)].separator)
             grid_->setRowHeight(r, std::max(1, look::Px(kSeparatorTwips)));

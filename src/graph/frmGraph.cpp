@@ -224,7 +224,7 @@ void frmGraph::buildMenus()
     mnuViewDataPoints = option(QStringLiteral("Data Points"), "mnuViewDataPoints", QStringLiteral("POINTS"));
     mnuViewColor = option(QStringLiteral("In Color"), "mnuViewColor", QStringLiteral("COLORS"));
     mnuView->addSeparator();
-    mnuViewDataWindow = mnuView->addAction(QStringLiteral(" File Display Window"), this, [this] { mnuViewDataWindow_Click(); });
+    mnuViewDataWindow = mnuView->addAction(QStringLiteral("File Display Window"), this, [this] { mnuViewDataWindow_Click(); });
     mnuViewDataWindow->setObjectName(QStringLiteral("mnuViewDataWindow"));
     mnuViewDataWindow->setShortcut(QKeySequence(Qt::Key_F6));
     mnuViewPlot.push_back(mnuView->addSeparator());

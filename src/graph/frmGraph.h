@@ -136,6 +136,10 @@ public:
     void picGraph_MouseDown(int x, int y);
     void picGraph_MouseMove(bool leftOnly, int x, int y);
     void picGraph_MouseUp();
+    // The mouse wheel over the graph (AngleDelta in eighths of a degree) scrolls it as its
+    // scroll bars do: the wheel the value axes, or the time axis when they cannot scroll; with
+    // Shift, or tilted sideways, the time axis. False when nothing could scroll.
+    bool picGraph_Wheel(QPoint angleDelta, bool shift);
     void tmrRepaint_Timer();
     // A drop of files on the graph: one data or compensated file is plotted (after the drop's own
     // event, inside the busy guard); true when it will be.
@@ -239,6 +243,7 @@ private:
     std::array<QAction*, 3> mnuZoomout{};
     QWidget* picPanel = nullptr;
     graph::GraphView* picGraph = nullptr;
+    int wheelRest_ = 0;  // wheel turns short of a step, carried to the next turn
     QScrollBar* hsb = nullptr;
     QScrollBar* vsb = nullptr;
     QLabel* lblHScroll = nullptr;

@@ -159,8 +159,10 @@ void frmGraphScales::refreshRow(int row)
         }
         item->setText(setup_.text(row, column));
         if (setup_.greyed(row, column)) {
+            // A channel that is not plotted hides its settings grey on grey; the time row's grey
+            // cells show the time window's start and end, so their text stays readable.
             item->setBackground(grey);
-            item->setForeground(grey);
+            item->setForeground(row == DisplaySetup::kTimeRow ? palette().text() : QBrush(grey));
         } else if (const auto swatch = setup_.swatch(row, column)) {
             item->setBackground(colourOf(*swatch));
             item->setForeground(colourOf(*swatch));

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -186,6 +187,22 @@ void frmGraph::setScroll(QScrollBar* bar, const graph::ScrollBarState& s)
     bar->setPageStep(s.largeChange);
     bar->setSingleStep(s.smallChange);
     bar->setValue(s.value);
+}
+
+bool frmGraph::picGraph_Wheel(QPoint angleDelta, bool shift)
+{
+    const auto canScroll = [](const QScrollBar* bar) { return bar->isVisible() && bar->maximum() > bar->minimum(); };
+    const bool sideways = std::abs(angleDelta.x()) > std::abs(angleDelta.y());
+    QScrollBar* bar = (sideways || shift || !canScroll(vsb)) ? hsb : vsb;
+    if (!canScroll(bar))
+        return false;
+    // A notch (120) moves as many steps as the desktop scrolls lines; a finer wheel adds up.
+    wheelRest_ += sideways ? angleDelta.x() : angleDelta.y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ %= 120;
+    if (notches != 0)
+        bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
+    return true;
 }
 
 void frmGraph::hsb_Change()

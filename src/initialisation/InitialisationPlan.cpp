@@ -1,5 +1,6 @@
 #include "initialisation/InitialisationPlan.h"
 
+#include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/TypedNumber.h"
 #include "link/Utils.h"
@@ -750,20 +751,39 @@ DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, in
     return s;
 }
 
-bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost)
+QString RadioHostReach(int address, int reach)
 {
     if (address == Radio::HostAddress)
-        return false;
-    return hostCode == RM::RouteTable::HostModel || wakesThroughHost;
+        return {};
+    const QString host = QStringLiteral("the radio host at address %1").arg(Radio::HostAddress);
+    if (reach & RadioReach::Routed)
+        return QStringLiteral("The sensor at address %1 is reached through %2: the host's route table lists it.")
+            .arg(address)
+            .arg(host);
+    if (reach & RadioReach::Woken)
+        return QStringLiteral("The sensor at address %1 is reached through %2: it answered only after the host had "
+                              "woken it by radio.")
+            .arg(address)
+            .arg(host);
+    return {};
 }
 
-QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, bool throughRadioHost)
+QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, const QString& hostReach)
 {
     if (repeater)
         return QStringLiteral("Cannot Initialize while in repeater mode!");
-    if (dialOut || radioWake || cellNetwork || throughRadioHost)
-        return QStringLiteral("Do not Initialize the sensor using Radio or Modem!");
-    return {};
+    QString why;
+    if (dialOut)
+        why = QStringLiteral("The sensor is reached through a dial-out connection (modem).");
+    else if (!hostReach.isEmpty())
+        why = hostReach;
+    else if (radioWake)
+        why = QStringLiteral("The radio network wake-up is switched on in the communication options.");
+    else if (cellNetwork)
+        why = QStringLiteral("The link is set to run over a cellular network in the communication options.");
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n") + why;
 }
 
 SerialCheck CheckSerial(const QString& text)

@@ -157,14 +157,17 @@ struct DialogSetup {
 DialogSetup SetupDialog(int model, const QString& typeText, int channelCount, int channel7Code, qint32 serial,
                         bool initialized, bool factoryMode);
 
-// The instrument at Address is reached through a radio host: a radio host answered at the
-// host's address in the last scans (HostCode, the model found there) or the link wakes the
-// instruments it misses through the host (WakesThroughHost), and Address is not the host's own.
-bool ReachedThroughRadioHost(int address, qint32 hostCode, bool wakesThroughHost);
+// How the instrument at Address is reached through the radio host, from the link's record of
+// it (Reach, the RadioReach bits of glRadioReach): a route of the host's table, or a radio
+// wake-up it needed before it answered; empty when it answered directly (an instrument wired
+// beside the host) or is the host itself.
+QString RadioHostReach(int address, int reach);
 
-// Why the dialog refuses to open or to write over this connection; empty when it may. An
-// instrument behind a radio host is refused like a radio link, whatever the wake-up settings.
-QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, bool throughRadioHost);
+// Why the dialog refuses to open or to write over this connection; empty when it may. Past the
+// repeater mode, the refusal's first line is the banner's and the second says which link is
+// refused: a dial-out connection, the radio host's reach (HostReach, from RadioHostReach), the
+// radio wake-up setting or the cellular network.
+QString ConnectionRefusal(bool repeater, bool dialOut, bool radioWake, bool cellNetwork, const QString& hostReach);
 
 // The serial number box: the text read as a whole number from 0 to MaxSerialNumber.
 struct SerialCheck {

@@ -99,9 +99,20 @@ StatusCode ReadFirmware(CSensor& sensor)
     if (sensor.Initialized())
         return stsOK;
     const StatusCode rc = sensor.QuerySensorStatus();
-    if (rc != stsOK)
-        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
-    return rc;
+    if (rc == stsOK)
+        return rc;
+    // The instrument that identifies and then answers no read is the one to initialise: the
+    // user may go on with the firmware word the program holds for it.
+    const QString question =
+        QStringLiteral("The firmware version of the sensor could not be read from its status block:\n%1\n\n"
+                       "Initialize it for firmware %2.%3 all the same?")
+            .arg(STS::StatusText(rc))
+            .arg((sensor.FirmwareVersion() >> 8) & 0xFF)
+            .arg(sensor.FirmwareVersion() & 0xFF);
+    return platform::prompts().askYesNo(question, QStringLiteral("Accessing Sensor"), platform::Icon::Warning,
+                                        platform::Answer::No)
+               ? stsOK
+               : rc;
 }
 
 void RescanAfterInitialisation()
@@ -112,7 +123,10 @@ void RescanAfterInitialisation()
 
 StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload)
 {
-    // The model is always the instrument's own.
+    // The model is always the instrument's own, and so is its firmware word: a new or wiped
+    // instrument has no map to tell it, its status block does.
+    if (const StatusCode read = ReadFirmware(sensor); read != stsOK)
+        return read;
     input.model = sensor.SensorCode();
     input.firmware = sensor.FirmwareVersion() & 0xFFFF;
     input.now = DateTime::Now();

@@ -25,13 +25,15 @@ StatusCode SendWrite(int address, const Write& write);
 StatusCode RunPlan(CSensor& sensor, const Plan& plan);
 
 // A new or wiped instrument has no map to tell its firmware word; its status block does. Reads
-// it for an instrument that is not initialised (a failure is shown, "Accessing Sensor"), so the
-// plan takes the instrument's own firmware. The dialog calls it before it opens.
+// it for an instrument that is not initialised, so the plan takes the instrument's own firmware.
+// When the read fails the user is asked whether to go on with the firmware word held (the
+// instrument may answer its identification and nothing else); stsOK to go on.
 StatusCode ReadFirmware(CSensor& sensor);
 
-// The OK of the dialog: plans from the entries and the instrument, runs the plan and, on
-// success, calls Unload (the dialog closes), lets events run and rescans the whole address
-// range when the Sensor window is loaded.
+// The OK of the dialog: reads the firmware word (ReadFirmware), plans from the entries and the
+// instrument, runs the plan and, on success, calls Unload (the dialog closes), lets events run
+// and rescans the whole address range when the Sensor window is loaded. The dialog opens from
+// the identification alone: nothing is read before OK.
 StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload);
 
 // The Clear of the dialog: asks first; on Yes writes the twenty erase stretches (a failure

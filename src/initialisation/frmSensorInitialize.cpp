@@ -39,13 +39,13 @@ bool dialOutConnected()
 }
 
 // Asked when the dialog opens and again at OK and at Clear: a scan in between may have found
-// the radio host, or the connection may have changed.
+// the instrument behind the radio host, or the connection may have changed.
 QString connectionRefusal(const CSensor& sensor)
 {
     const int address = sensor.ModbusAddress();
-    const bool throughHost = SensorInit::ReachedThroughRadioHost(
-        address, glSensorCodes[static_cast<std::size_t>(Radio::HostAddress)], gbRadioWakeOnFailure);
-    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet, throughHost);
+    const int reach = address >= 0 && address <= 255 ? glRadioReach[static_cast<std::size_t>(address)] : 0;
+    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet,
+                                         SensorInit::RadioHostReach(address, reach));
 }
 
 void refuse(const QString& text)
@@ -67,8 +67,6 @@ void frmSensorInitialize::Display(CSensor& sensor)
         refuse(refusal);
         return;
     }
-    if (SensorInit::ReadFirmware(sensor) != stsOK)
-        return;
     frmSensorInitialize dialog(sensor);
     dialog.exec();
 }

@@ -1,12 +1,14 @@
 #include "link/Globals.h"
 
 #include "link/Connections.h"
+#include "link/Modbus.h"
 #include "link/Utils.h"
 
 namespace LinkState {
 
 void Reset()
 {
+    Modbus::ForgetLineLossTold();
     giRetries = LinkDefaults::Retries;
     giTimeout = LinkDefaults::TimeoutMs;
     giMinAddress = LinkDefaults::MinAddress;
@@ -33,6 +35,7 @@ void Reset()
     glLastQueryTime = 0;
     gbQueriedYet = false;
     gbRadioWakeOnFailure = false;
+    glRadioReach.fill(0);
     gbHasSwitches = false;
     gbSwitchControllerSelected = false;
     gbLogToWindow = false;

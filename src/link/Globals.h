@@ -72,6 +72,15 @@ inline bool gbQueriedYet = false;
 
 // Set by the scan when the radio host answers at address 1.
 inline bool gbRadioWakeOnFailure = false;
+// How the link reaches each address 0 to 255 through the radio host, as bits: Woken, the host
+// woke the instrument after a silent first try and it answered; Routed, the host's route table
+// read by a mapped scan lists it. 0: answered directly, or never asked. A walk from the bottom
+// forgets them.
+namespace RadioReach {
+constexpr quint8 Woken = 1;
+constexpr quint8 Routed = 2;
+}  // namespace RadioReach
+inline std::array<quint8, 256> glRadioReach{};
 // The last radio host or remote (models 8, 9) whose status was read has switch outputs.
 inline bool gbHasSwitches = false;
 // The Sensor window shows a radio host or remote with switch outputs (set by its panels).

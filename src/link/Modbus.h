@@ -43,8 +43,34 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
 void LineLost(const QString& reason);
 // The number of lines lost since start-up: a loop over many requests stops when it changes.
 int LineLosses();
-// The message that tells the user, for a port's reason.
-QString LineLostText(const QString& reason);
+// The message that tells the user, for a port's reason; Kept, when given, says what the failed
+// operation kept (a partial file) and comes before what to do now.
+QString LineLostText(const QString& reason, const QString& kept = {});
+// The port's reason of the last line lost.
+QString LastLineLossReason();
+
+// While one lives, a lost line is not told in a box of its own: the operation that holds it ends
+// with one message that says what happened and what was kept, and calls LineLossTold().
+class LineLossHold {
+public:
+    LineLossHold();
+    ~LineLossHold();
+    LineLossHold(const LineLossHold&) = delete;
+    LineLossHold& operator=(const LineLossHold&) = delete;
+    // A line was lost since the hold began.
+    bool lost() const { return LineLosses() != losses_; }
+
+private:
+    int losses_;
+};
+
+// A lost line has just been told (by its own box, or by the message of an operation that held
+// it): until the program next waits for input, the failures that follow from it are that same
+// loss, and a status box of "** Serial Port or Run-time Error **" is not shown again for them.
+void LineLossTold();
+bool LineLossJustTold();
+// Forgets a loss just told (the start-up state).
+void ForgetLineLossTold();
 
 // ---- Queries with retries and wake-ups ----
 

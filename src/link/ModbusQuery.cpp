@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Numeric.h"
+#include "link/RadioHost.h"
 #include "link/SensorComm.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
@@ -90,6 +91,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     giQueryTries = 0;
     const int losses = LineLosses();
     StatusCode status = stsOK;
+    bool woken = false;
     for (;;) {
         if (allowAbort && userWantsAbort())
             return stsUserAbort;
@@ -107,8 +109,10 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries.
         const bool lost = LineLosses() != losses;
-        if (failedTries == 1 && gbRadioWakeOnFailure && !lost)
+        if (failedTries == 1 && gbRadioWakeOnFailure && !lost) {
             SensorComm::RadioWakeup(address);
+            woken = true;
+        }
 
         if (failedTries > retries || lost) {
             main.LED(2, 2, kLightFailed);
@@ -121,6 +125,9 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             Connections::IdleHook();
     }
     giQueryTries = failedTries;
+    // An instrument that answers once the radio host has woken it is reached through the host.
+    if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)
+        glRadioReach[static_cast<std::size_t>(address)] |= RadioReach::Woken;
 
     if (failedTries > 0) {
         Utils::LogErrorLine(head + QStringLiteral(") ") + requestDump(request, 32, QLatin1String(". ")));

@@ -1,5 +1,6 @@
 #include "link/STS.h"
 
+#include "link/Modbus.h"
 #include "platform/Platform.h"
 
 namespace STS {
@@ -27,6 +28,9 @@ QString StatusText(StatusCode code)
 
 void ShowStatusError(const QString& operation, StatusCode code)
 {
+    // A port error that follows from a lost line just told says nothing new.
+    if (code == stsException && Modbus::LineLossJustTold())
+        return;
     platform::prompts().message(StatusText(code), platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + operation,
                                 platform::Answer::OK);

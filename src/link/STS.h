@@ -28,7 +28,8 @@ namespace STS {
 // "** Unknown Error Code <n> **".
 QString StatusText(StatusCode code);
 
-// A warning box titled "<application title> - <Operation>" with the code's text.
+// A warning box titled "<application title> - <Operation>" with the code's text; none for a port
+// error that follows a lost line just told (Modbus::LineLossJustTold), which said it already.
 void ShowStatusError(const QString& operation, StatusCode code);
 
 }  // namespace STS

@@ -14,72 +14,153 @@ namespace {
 // the shrinking tries cheap for any text.
 constexpr qsizetype kLongestNumber = 64;
 
-bool blank(QChar c) { return c.isSpace(); }
+// One way of writing numbers: its decimal mark, its group mark (any blank when it groups with
+// one) and its minus sign besides '-'.
+struct Notation {
+    QString point;
+    QString group;
+    bool blankGroups = false;
+    QString minus;
+};
 
-// The locale groups its digits with a blank (fr_FR's narrow no-break space, for one).
-bool groupsWithBlank(const QLocale& locale)
+Notation localeNotation(const QLocale& locale)
 {
-    const QString group = locale.groupSeparator();
-    return group.size() == 1 && blank(group.at(0));
+    Notation n;
+    n.point = locale.decimalPoint();
+    n.group = locale.groupSeparator();
+    n.blankGroups = n.group.size() == 1 && n.group.at(0).isSpace();
+    n.minus = locale.negativeSign();
+    return n;
 }
 
-// The text with every blank turned into the locale's own group mark, for a locale that groups
-// with one: a user types an ordinary space where the locale shows a no-break one.
-QString localeBlanks(const QString& text, const QLocale& locale)
+Notation cNotation()
 {
-    if (!groupsWithBlank(locale))
-        return text;
-    const QChar group = locale.groupSeparator().at(0);
-    QString t = text;
-    for (QChar& c : t)
-        if (blank(c))
-            c = group;
-    return t;
+    return {QStringLiteral("."), QStringLiteral(","), false, QStringLiteral("-")};
 }
 
-bool numberChar(QChar c, const QLocale& locale)
+bool same(const Notation& a, const Notation& b)
 {
-    if (c.unicode() < 128) {
-        const char a = static_cast<char>(c.unicode());
-        if ((a >= '0' && a <= '9') || a == '+' || a == '-' || a == '.' || a == ',' || a == 'e' || a == 'E')
-            return true;
+    return a.point == b.point && a.group == b.group && a.blankGroups == b.blankGroups && a.minus == b.minus;
+}
+
+// Reads a number written in one notation, the whole of Text (trimmed), into C notation for the
+// conversion; nothing when Text is not one.
+class Reader {
+public:
+    Reader(const QString& text, const Notation& n) : s_(text), n_(n) {}
+
+    std::optional<double> read()
+    {
+        QString c;
+        if (at(QStringLiteral("-")) || (!n_.minus.isEmpty() && at(n_.minus)) || at(QString(QChar(0x2212))))
+            c += QLatin1Char('-');
+        else
+            at(QStringLiteral("+"));
+
+        // Whole part, with the groups it is written in.
+        QString digits;
+        QString group;
+        int groups = 0;
+        bool leadingGroupChecked = false;
+        for (;;) {
+            if (digit(group))
+                continue;
+            if (!groupMark())
+                break;
+            // The digits before the first mark: one to three, not starting with 0; after each
+            // mark: exactly three.
+            if (!leadingGroupChecked) {
+                if (group.isEmpty() || group.size() > 3 || group.at(0) == QLatin1Char('0'))
+                    return std::nullopt;
+                leadingGroupChecked = true;
+            } else if (group.size() != 3) {
+                return std::nullopt;
+            }
+            digits += group;
+            group.clear();
+            ++groups;
+        }
+        if (groups > 0 && group.size() != 3)
+            return std::nullopt;
+        digits += group;
+
+        QString fraction;
+        const bool pointed = at(n_.point);
+        if (pointed)
+            while (digit(fraction)) {
+            }
+        if (digits.isEmpty() && fraction.isEmpty())
+            return std::nullopt;
+        c += digits.isEmpty() ? QStringLiteral("0") : digits;
+        if (!fraction.isEmpty())
+            c += QLatin1Char('.') + fraction;
+
+        if (at(QStringLiteral("e")) || at(QStringLiteral("E"))) {
+            QString exponent;
+            if (at(QStringLiteral("-")) || (!n_.minus.isEmpty() && at(n_.minus)) || at(QString(QChar(0x2212))))
+                exponent += QLatin1Char('-');
+            else
+                at(QStringLiteral("+"));
+            QString expDigits;
+            while (digit(expDigits)) {
+            }
+            if (expDigits.isEmpty())
+                return std::nullopt;
+            c += QLatin1Char('e') + exponent + expDigits;
+        }
+        if (pos_ != s_.size())
+            return std::nullopt;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(c, &ok);
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
-    if (blank(c))
-        return groupsWithBlank(locale);
-    return locale.decimalPoint().contains(c) || locale.groupSeparator().contains(c) || locale.negativeSign().contains(c) ||
-           locale.positiveSign().contains(c) || locale.exponential().contains(c);
-}
 
-// The text read in Locale, else in C (the C notation). Blanks typed for the locale's group mark
-// count as it only where Locale takes groups at all.
-std::optional<double> parse(const QString& text, const QLocale& locale, const QLocale& c, bool grouped)
+private:
+    bool at(const QString& token)
+    {
+        if (token.isEmpty() || !QStringView(s_).mid(pos_).startsWith(token))
+            return false;
+        pos_ += token.size();
+        return true;
+    }
+    bool digit(QString& into)
+    {
+        if (pos_ >= s_.size() || !s_.at(pos_).isDigit())
+            return false;
+        into += QChar(u'0' + s_.at(pos_).digitValue());
+        ++pos_;
+        return true;
+    }
+    bool groupMark()
+    {
+        if (n_.blankGroups && pos_ < s_.size() && s_.at(pos_).isSpace()) {
+            ++pos_;
+            return true;
+        }
+        return !n_.blankGroups && at(n_.group);
+    }
+
+    const QString s_;
+    const Notation n_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<double> Parse(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    double value = locale.toDouble(grouped ? localeBlanks(trimmed, locale) : trimmed, &ok);
-    if (!ok)
-        value = c.toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
+    const Notation local = localeNotation(QLocale());
+    if (const std::optional<double> value = Reader(trimmed, local).read())
+        return value;
+    const Notation c = cNotation();
+    if (same(local, c))
         return std::nullopt;
-    return value;
-}
-
-// Locale reading numbers without digit grouping.
-QLocale ungrouped(QLocale locale)
-{
-    locale.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-}  // namespace
-
-std::optional<double> Parse(const QString& text) { return parse(text, QLocale(), QLocale::c(), true); }
-
-std::optional<double> Ungrouped(const QString& text)
-{
-    return parse(text, ungrouped(QLocale()), ungrouped(QLocale::c()), false);
+    return Reader(trimmed, c).read();
 }
 
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)
@@ -101,17 +182,16 @@ bool HasFraction(const QString& text)
 
 std::optional<double> Leading(const QString& text)
 {
-    const QLocale locale;
     qsizetype start = 0;
-    while (start < text.size() && blank(text.at(start)))
+    while (start < text.size() && text.at(start).isSpace())
         ++start;
-    qsizetype end = start;
-    while (end < text.size() && end - start < kLongestNumber && numberChar(text.at(end), locale))
-        ++end;
+    const qsizetype end = std::min(text.size(), start + kLongestNumber);
     for (qsizetype n = end - start; n > 0; --n)
         if (const std::optional<double> value = Parse(text.mid(start, n)))
             return value;
     return std::nullopt;
 }
+
+QString RefusalText(const QString& box) { return box + QStringLiteral(" must be a number."); }
 
 }  // namespace TypedNumber

@@ -175,7 +175,12 @@ void frmLog::Save()
         QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"), QStringLiteral("Rich Text(*.rtf)"));
     if (name.isEmpty())
         return;
-    // A failure ends the command without a message; the file written before stays intact.
+    // A failure ends the command without a message; the file written before stays intact. A name
+    // that is not a regular file (a device, a pipe) is refused with a message that names it.
+    if (const QString refusal = platform::WriteTargetRefusal(name); !refusal.isEmpty()) {
+        platform::prompts().warning(refusal, platform::appTitle());
+        return;
+    }
     SaveToFile(name);
 }
 

@@ -2,7 +2,25 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace platform {
+
+QString NotRegularKind(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("something");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("something");
+}
 
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, FileReadError* error)
 {

@@ -20,6 +20,10 @@ inline bool IsRegularOrMissing(const QString& path)
     return !info.exists() || info.isFile();
 }
 
+// What a name that is not a regular file names, in a user's words ("a device", "a pipe", "a
+// socket", "a folder"), following a symbolic link; "something" when it cannot be told.
+QString NotRegularKind(const QString& path);
+
 // Why a whole-file read failed.
 enum class ReadRefusal {
     None,

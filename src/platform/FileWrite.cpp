@@ -1,6 +1,10 @@
 #include "platform/FileWrite.h"
 
+#include "platform/FileKind.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace platform {
@@ -15,6 +19,32 @@ bool givesNoReason(const QFileDevice& file)
 }
 
 }  // namespace
+
+QString WriteTargetRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    // A name that names nothing yet is made; a link that leads nowhere makes the file it names.
+    if (!info.exists() || info.isFile())
+        return {};
+    const QString kind = NotRegularKind(path);
+    if (info.isSymLink())
+        return QStringLiteral("\"%1\" leads to %2 (%3), not to a regular file: nothing was written to it.")
+            .arg(QDir::toNativeSeparators(path), kind, QDir::toNativeSeparators(info.canonicalFilePath()));
+    return QStringLiteral("\"%1\" is %2, not a regular file: nothing was written to it.")
+        .arg(QDir::toNativeSeparators(path), kind);
+}
+
+bool OpenSaveFile(QSaveFile& file, QString& error)
+{
+    error = WriteTargetRefusal(file.fileName());
+    if (!error.isEmpty())
+        return false;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
 
 QString WriteFailureText(QFileDevice& file)
 {
@@ -73,16 +103,59 @@ bool CommitFile(QSaveFile& file, QString& error)
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    if (!OpenSaveFile(file, error))
         return false;
-    }
     if (!WriteAll(file, bytes, error)) {
         file.cancelWriting();
         file.commit();  // ends the write; the temporary file is removed
         return false;
     }
     return CommitFile(file, error);
+}
+
+SaveFileByName::SaveFileByName(const QString& target) : target_(target) {}
+
+SaveFileByName::~SaveFileByName() { cancel(); }
+
+bool SaveFileByName::open(QString& error)
+{
+    cancel();
+    auto file = std::make_unique<QSaveFile>(target_);
+    if (!OpenSaveFile(*file, error))
+        return false;
+    // The library opens the temporary file again through the process's own descriptor table:
+    // the same file, whether or not it has a name.
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(file->handle());
+    if (file->handle() < 0 || !QFileInfo(path).isFile()) {
+        error = QStringLiteral("The system gives no name to open the working file of \"%1\" by.")
+                    .arg(QDir::toNativeSeparators(target_));
+        file->cancelWriting();
+        return false;
+    }
+    file_ = std::move(file);
+    writePath_ = path;
+    return true;
+}
+
+bool SaveFileByName::commit(QString& error)
+{
+    if (!file_) {
+        error = QStringLiteral("The file was not opened.");
+        return false;
+    }
+    writePath_.clear();
+    const std::unique_ptr<QSaveFile> file = std::move(file_);
+    return CommitFile(*file, error);
+}
+
+void SaveFileByName::cancel()
+{
+    writePath_.clear();
+    if (file_) {
+        // The temporary file goes with the object; the target keeps what it held.
+        file_->cancelWriting();
+        file_.reset();
+    }
 }
 
 }  // namespace platform

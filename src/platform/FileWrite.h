@@ -8,10 +8,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class QFileDevice;
 class QSaveFile;
 
 namespace platform {
+
+// Why Path must not be written, naming it; empty when it may be. The program writes only a
+// regular file or a new one: saving over a device or a pipe would replace it with a regular file
+// (or wait for ever on the pipe), and a folder is no file at all. A symbolic link is followed: a
+// link to a regular file may be written (the link stays a link and the file it leads to gets the
+// new content), a link to anything else is refused.
+QString WriteTargetRefusal(const QString& path);
+
+// Opens File (a QSaveFile on its target) for writing, after the check above. False with the
+// reason: the refusal, or the system's words.
+bool OpenSaveFile(QSaveFile& file, QString& error);
 
 // Writes Bytes whole: a write that comes back short is continued with the rest, so the only way
 // out short of the end is a write the system refused. False with the system's reason in Error.
@@ -31,5 +44,33 @@ QString WriteFailureText(QFileDevice& file);
 // Writes Bytes as the whole new content of Path through a temporary file beside it (QSaveFile),
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+
+// A file that a library writes under a name of its own opening (the workbook writer, the
+// printer's PDF engine), put in place as every other file is: the library is handed a name of the
+// open temporary file of a QSaveFile (/proc/self/fd/N). Where the system offers it, that file
+// has no name in the folder until it takes the target's, so a program stopped or killed part-way
+// leaves the old file as it was and nothing beside it.
+class SaveFileByName {
+public:
+    explicit SaveFileByName(const QString& target);
+    ~SaveFileByName();  // without a commit the temporary file goes and the target stays as it was
+    SaveFileByName(const SaveFileByName&) = delete;
+    SaveFileByName& operator=(const SaveFileByName&) = delete;
+
+    // Checks the target (WriteTargetRefusal) and makes the temporary file. False with the reason.
+    bool open(QString& error);
+    // The name the library opens and writes; empty before a successful open.
+    const QString& writePath() const { return writePath_; }
+    // Puts what the library wrote (and closed) in place of the target. False with the reason; the
+    // target then keeps what it held.
+    bool commit(QString& error);
+    // Drops the temporary file; the target keeps what it held.
+    void cancel();
+
+private:
+    QString target_;
+    QString writePath_;
+    std::unique_ptr<QSaveFile> file_;
+};
 
 }  // namespace platform

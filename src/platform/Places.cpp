@@ -1,16 +1,43 @@
 #include "platform/Places.h"
 
+#include "platform/FileKind.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace platform {
 
+Places::Places() = default;
+
+Places::~Places() = default;
+
+bool Places::settingsIgnored()
+{
+    const QString file = settingsFile();
+    if (!ignoredFile_.isEmpty() && ignoredFile_ == file)
+        return true;
+    if (IsRegularOrMissing(file))
+        return false;
+    ignoredFile_ = file;
+    refusal_ = QStringLiteral("The settings file \"%1\" is %2, not a regular file, and was left alone.\r\n\r\n"
+                              "Quorvex starts with its default settings; changes made now are kept until it ends, "
+                              "but not saved.")
+                   .arg(QDir::toNativeSeparators(file), NotRegularKind(file));
+    standIn_ = std::make_unique<QTemporaryDir>();
+    return true;
+}
+
 std::unique_ptr<QSettings> Places::settings()
 {
+    if (settingsIgnored())
+        return std::make_unique<QSettings>(standIn_->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     return std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
 }
+
+QString Places::settingsRefusal() { return settingsIgnored() ? refusal_ : QString(); }
 
 QString SystemPlaces::programDir()
 {

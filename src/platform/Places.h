@@ -5,6 +5,7 @@
 #include <memory>
 
 class QSettings;
+class QTemporaryDir;
 
 namespace platform {
 
@@ -13,7 +14,10 @@ namespace platform {
 // folders.
 class Places {
 public:
-    virtual ~Places() = default;
+    Places();
+    virtual ~Places();
+    Places(const Places&) = delete;
+    Places& operator=(const Places&) = delete;
     virtual QString programDir() = 0;
     virtual QString documentsDir() = 0;
     // The per-user data folder, for files the program writes when its own folder is read-only.
@@ -21,8 +25,22 @@ public:
     // The INI file of the per-user settings.
     virtual QString settingsFile() = 0;
 
-    // A settings object on settingsFile(), in INI form.
+    // A settings object on settingsFile(), in INI form. A settings file that is not a regular file
+    // (a device, a pipe, a link to either; links are followed) is never opened: reading a pipe
+    // waits for ever, and saving over a device replaces it. The settings are then kept in a file
+    // of their own until the program ends, starting from the defaults.
     std::unique_ptr<QSettings> settings();
+    // The message that says which settings file was ignored and why; empty while it is in use.
+    // Checks the file when nothing has yet.
+    QString settingsRefusal();
+
+private:
+    // Decides, once a settings file is refused, for the rest of the program's run.
+    bool settingsIgnored();
+
+    QString ignoredFile_;
+    QString refusal_;
+    std::unique_ptr<QTemporaryDir> standIn_;
 };
 
 // The real places: the executable's folder, the standard Documents folder, and

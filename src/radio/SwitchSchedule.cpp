@@ -1,9 +1,12 @@
 #include "radio/SwitchSchedule.h"
 
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace Schedule {
@@ -178,11 +181,12 @@ bool DownloadSched(int address, const Store& store)
 
 int MinuteOfDay(const QString& hourText, const QString& minuteText)
 {
-    const int h = Utils::LeadingNumber(hourText);
-    const int m = Utils::LeadingNumber(minuteText);
-    if (h < 0 || h > 23 || m < 0 || m > 59)
+    // Read as every number box is: a text that is no whole number is no time ("x" is not 00).
+    const std::optional<double> h = TypedNumber::Parse(hourText);
+    const std::optional<double> m = TypedNumber::Parse(minuteText);
+    if (!h || !m || *h != std::floor(*h) || *m != std::floor(*m) || *h < 0 || *h > 23 || *m < 0 || *m > 59)
         return -1;
-    return h * 60 + m;
+    return static_cast<int>(*h) * 60 + static_cast<int>(*m);
 }
 
 bool AddAllowed(const QString& hourText, const QString& minuteText, Action switch1, Action switch2, int count)

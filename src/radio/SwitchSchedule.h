@@ -95,8 +95,9 @@ bool DownloadSched(int address, const Store& store);
 
 // ---- The editor's time boxes ----
 
-// The minute of day of an hour and a minute typed into the boxes (the numbers at the start of
-// their texts); -1 when the time is not within 00:00 to 23:59.
+// The minute of day of an hour and a minute typed into the boxes (each a whole number, read as
+// every number box is); -1 when either is no whole number or the time is not within 00:00 to
+// 23:59.
 int MinuteOfDay(const QString& hourText, const QString& minuteText);
 // Add is offered when the time is valid, at least one switch has an action and the schedule has
 // room.

@@ -37,21 +37,22 @@ constexpr const char* Name(int code)
 
 // Firmware versions and the gates the program opens by them. A version word holds the major
 // version in its high byte and the minor in its low byte: 256 is 1.0, 257 is 1.1, 512 is 2.0.
+//
+// Every gate compares the word as a signed 16-bit number, so a word of 0x8000 or more is below
+// every version, whoever asks: the menus, the settings dialogs, the calibration pages, their item
+// texts, the channel math, the initialisation, the sessions and the firmware download all agree
+// on one instrument (Utils::FirmwareBelow is this comparison).
 namespace Firmware {
 
 constexpr int Version(int major, int minor) { return major * 256 + minor; }
 
-// ---- Gates on the word as a signed 16-bit number ----------------------------------------------
-// A word of 0x8000 or more is below every version. The calibration, its item texts, the channel
-// math and the initialisation compare this way, so a page, its labels and the values behind them
-// agree on every word (Utils::FirmwareBelow is this comparison).
+// The low 16 bits of a version word with bit 15 as the sign: 0x7FFF gives 32767, 0x8000
+// gives -32768, 0xFFFF gives -1.
+constexpr int Signed(int word) { return ((word & 0xFFFF) ^ 0x8000) - 0x8000; }
 
-constexpr bool Below(int word, int version)
-{
-    // The low 16 bits with bit 15 as the sign: 0x8000 gives -32768, 0xFFFF gives -1.
-    return (((word & 0xFFFF) ^ 0x8000) - 0x8000) < version;
-}
+constexpr bool Below(int word, int version) { return Signed(word) < version; }
 constexpr bool AtLeast(int word, int version) { return !Below(word, version); }
+constexpr bool Above(int word, int version) { return Signed(word) > version; }
 
 // Conductivity before 0.4: the cell constant is field item 5 (advanced item 2 from 0.4 on), and
 // the second slope and offset (field items 6 and 7) come with 0.4.
@@ -62,33 +63,29 @@ constexpr bool PelagixShortLayout(int word) { return Below(word, Version(1, 1));
 // digital input's items and the tipping bucket.
 constexpr bool LoggerWideRows(int word) { return AtLeast(word, Version(2, 0)); }
 
-// ---- Gates on the word as the program holds it ------------------------------------------------
-// The menus, the settings dialogs, the status block, the sessions and the firmware download
-// compare the word as it stands, so a word of 0x8000 or more is above every version.
-
 // 0 before 1.0, 1 from 1.0, 2 from 2.0 on: the line of firmware images an instrument takes, and
 // the model-1 instrument's older battery reading and rate list before 1.0.
-constexpr int Generation(int fw) { return fw >= Version(2, 0) ? 2 : fw >= Version(1, 0) ? 1 : 0; }
+constexpr int Generation(int fw) { return AtLeast(fw, Version(2, 0)) ? 2 : AtLeast(fw, Version(1, 0)) ? 1 : 0; }
 
 // The pH/ISE/Redox model has its digital output from 0.14 to 1.0.
-constexpr bool PelagixDigitalOutput(int fw) { return fw >= Version(0, 14) && fw <= Version(1, 0); }
+constexpr bool PelagixDigitalOutput(int fw) { return AtLeast(fw, Version(0, 14)) && !Above(fw, Version(1, 0)); }
 
 // The model-1 instrument: the fixed session header (rather than the old 59-word header written
 // to the command register) from 0.20, continuous readings after 0.20, the filtering level after
 // 1.2, and 0.23 has the big memory whatever its status bits say.
-constexpr bool KP40FixedSessionHeader(int fw) { return fw >= Version(0, 20); }
-constexpr bool KP40ContinuousReadings(int fw) { return fw > Version(0, 20); }
-constexpr bool KP40FilteringLevel(int fw) { return fw > Version(1, 2); }
-constexpr bool KP40BigMemory(int fw) { return fw == Version(0, 23); }
+constexpr bool KP40FixedSessionHeader(int fw) { return AtLeast(fw, Version(0, 20)); }
+constexpr bool KP40ContinuousReadings(int fw) { return Above(fw, Version(0, 20)); }
+constexpr bool KP40FilteringLevel(int fw) { return Above(fw, Version(1, 2)); }
+constexpr bool KP40BigMemory(int fw) { return Signed(fw) == Version(0, 23); }
 
 // Data loggers from 2.0: the 150 mV range, direct read units, the baud rate, SDI-12 and the
 // accumulator; the accumulator is reset through the auto-clear register up to 2.5 and through
 // its own register from 2.6.
-constexpr bool LoggerVersion2(int fw) { return fw >= Version(2, 0); }
-constexpr bool LoggerResetRegister(int fw) { return fw >= Version(2, 6); }
+constexpr bool LoggerVersion2(int fw) { return AtLeast(fw, Version(2, 0)); }
+constexpr bool LoggerResetRegister(int fw) { return AtLeast(fw, Version(2, 6)); }
 
 // Radio units read the power-saver wake interval from 0.18 on.
-constexpr bool RadioWakeInterval(int fw) { return fw >= Version(0, 18); }
+constexpr bool RadioWakeInterval(int fw) { return AtLeast(fw, Version(0, 18)); }
 
 // The instrument takes a new baud rate: the models whose menu depends on the firmware.
 constexpr bool TakesBaudRate(int model, int fw)
@@ -97,9 +94,9 @@ constexpr bool TakesBaudRate(int model, int fw)
     case SensorModel::KP40:
     case SensorModel::KC44:
     case SensorModel::KP44:
-        return fw > Version(1, 3);
+        return Above(fw, Version(1, 3));
     case SensorModel::Pelagix:
-        return fw > Version(1, 0);
+        return Above(fw, Version(1, 0));
     case SensorModel::KXR:
     case SensorModel::ZKXR:
         return LoggerVersion2(fw);
@@ -113,14 +110,14 @@ constexpr bool DirectReadUnits(int model, int fw)
 {
     switch (model) {
     case SensorModel::Pelagix:
-        return fw >= Version(1, 1);
+        return AtLeast(fw, Version(1, 1));
     case SensorModel::KXR:
     case SensorModel::ZKXR:
         return LoggerVersion2(fw);
     case SensorModel::KC44:
-        return fw >= Version(2, 1);
+        return AtLeast(fw, Version(2, 1));
     case SensorModel::KP44:
-        return fw >= Version(2, 2);
+        return AtLeast(fw, Version(2, 2));
     default:
         return false;
     }

@@ -111,9 +111,12 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
     Modbus::BeginModbusOp(QStringLiteral("Find Sensors"));
     walk.bracketOpen = true;
 
-    // A walk from the bottom, or any walk without radio wake-up, forgets the radio host.
+    // A walk from the bottom, or any walk without radio wake-up, forgets the radio host; a walk
+    // from the bottom also forgets which instruments were reached through it.
     if (StartAt <= 1 || !gbRFWakeEnable)
         gbRadioWakeOnFailure = false;
+    if (StartAt <= 1)
+        glRadioReach.fill(0);
 
     walk.started = platform::clock().ms();
     walk.losses = Modbus::LineLosses();
@@ -170,8 +173,11 @@ void BusScan::add(Walk& walk, int a, qint32 code)
     walk.mapped = RadioMap::UploadMap(Routes);
     if (walk.mapped) {
         MappedAddress.fill(false);
-        for (const int listed : RadioMap::ListedAddresses(Routes))
+        for (const int listed : RadioMap::ListedAddresses(Routes)) {
             MappedAddress[static_cast<std::size_t>(listed)] = true;
+            if (listed > Radio::HostAddress && listed <= 255)
+                glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
+        }
     }
 }
 

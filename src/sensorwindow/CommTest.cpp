@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "link/Utils.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
@@ -17,8 +18,6 @@ namespace CommTest {
 namespace {
 QString percent(double value) { return QLocale().toString(value, 'f', 2) + QLatin1Char('%'); }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 }  // namespace
 
 Kind KindOf(const QString& text)
@@ -39,44 +38,7 @@ QStringList Headers()
             QStringLiteral("Throughput"), QStringLiteral("Delay")};
 }
 
-double TextValue(const QString& text)
-{
-    QString s;
-    for (const QChar c : text)
-        if (!isBlank(c))
-            s += c;
-    // sign, digits, point, digits, exponent: the longest prefix of that shape with a digit
-    qsizetype i = 0;
-    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype digits = 0;
-    while (i < s.size() && isDigit(s[i]))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return 0;
-    qsizetype end = i;
-    if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < s.size() && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
-            ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j]))
-                ++j;
-            end = j;
-        }
-    }
-    QString number = s.left(end);
-    if (number.endsWith(QLatin1Char('.')))
-        number.chop(1);
-    bool ok = false;
-    const double value = QLocale::c().toDouble(number, &ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
+double TextValue(const QString& text) { return TypedNumber::Parse(text).value_or(0); }
 
 int WholeValue(const QString& text)
 {

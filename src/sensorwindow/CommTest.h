@@ -42,8 +42,8 @@ inline constexpr char RampEntry[] = "plot";
 // The grid's header row, blanks included.
 QStringList Headers();
 
-// The numeric value of a box's text: the longest leading part that reads as a decimal number,
-// blanks skipped; 0 when there is none ("55 bytes" is 55, "plot" is 0).
+// The numeric value of a box's text, read as every box is (TypedNumber); 0 when the text is no
+// number ("plot", "55 bytes"): the boxes refuse 0 or count it as no test.
 double TextValue(const QString& text);
 // TextValue rounded to a whole number, halves to even, limited to the int range.
 int WholeValue(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/ReferenceFile.h"
@@ -117,9 +118,10 @@ QString TimeoutText(int milliseconds) { return QString::number(milliseconds) + Q
 
 bool PacketSizeValid(const QString& text, int* value)
 {
-    double number = 0;
-    if (!ReferenceFile::FieldNumber(text.trimmed(), &number) || text.trimmed().isEmpty() || !std::isfinite(number))
+    const std::optional<double> typed = TypedNumber::Parse(text);
+    if (!typed)
         return false;
+    const double number = *typed;
     if (number < MinPacket || number > MaxPacket)
         return false;
     if (value)

@@ -60,6 +60,13 @@ void ModemDialer::progressStep()
     view_.Progress(std::min(progress_, progressMax_), progressMax_);
 }
 
+QString ModemDialer::ModemPortNotSetText(const QString& connection)
+{
+    return QStringLiteral("The dial-out connection \"%1\" has no modem port set. Choose the modem's port in "
+                          "Options > Connections.")
+        .arg(connection);
+}
+
 ModemDialer::Outcome ModemDialer::DialConnection(int index)
 {
     portError_.clear();
@@ -76,9 +83,17 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
             port_.Close();
         view_.StopForDial();
         port_.setSettings(AppSettings::GetText(kCom, QStringLiteral("ModemSettings"), QStringLiteral("14400,n,8,1")));
-        port_.setCommPort(Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1"))));
+        const int modemPort =
+            Utils::LeadingNumber(AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")));
+        port_.setCommPort(modemPort);
         port_.Handshaking = platform::Handshake::Rts;
-        if (!port_.Open()) {
+        if (modemPort < 1) {
+            // The port chooser holds the connection, not a port: the modem's port is the
+            // connection editor's.
+            port_.Handshaking = platform::Handshake::None;
+            portError_ = ModemPortNotSetText(entry.Name);
+            outcome = Outcome::PortFailed;
+        } else if (!port_.Open()) {
             // The control goes back to the instruments' handshaking, as a close would leave it.
             port_.Handshaking = platform::Handshake::None;
             portError_ = port_.errorString();

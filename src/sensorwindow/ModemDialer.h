@@ -75,6 +75,10 @@ public:
     // "ERROR").
     static int AnswerOf(const QString& line);
 
+    // Why a dial-out connection cannot be dialled while no modem port is stored (an editor that
+    // found its port unavailable stores none): the connection named, and where its port is set.
+    static QString ModemPortNotSetText(const QString& connection);
+
 private:
     void progressStep();
     bool dial(const ConnectionEntry& entry);

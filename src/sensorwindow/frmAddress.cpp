@@ -6,6 +6,7 @@
 #include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/frmSensor.h"
@@ -42,6 +43,7 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAddress"));
     setWindowTitle(QStringLiteral("Sensor Address"));
+    widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
     lblSensor = new QLabel(this);
     lblSensor->setObjectName(QStringLiteral("lblSensor"));

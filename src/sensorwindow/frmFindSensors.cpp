@@ -250,9 +250,10 @@ void frmFindSensors::cmdInitialize_Click()
 void frmFindSensors::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        // The address button is the window's cancel button.
-        if (cmdSetAddress->isEnabled())
-            cmdSetAddress->click();
+        // A key pressed to leave writes nothing into an instrument: it closes the window, as its
+        // close button does (a running search ends before its next address). The address is
+        // written by its own button only.
+        close();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
 #include "platform/widgets/Named.h"
+#include "platform/widgets/WindowTitle.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -47,6 +48,7 @@ frmModbusConfig::frmModbusConfig(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmModbusConfig"));
     setWindowTitle(QStringLiteral("Modbus Communications Options"));
+    widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
 
     QLabel* packetLabel = buildControls();

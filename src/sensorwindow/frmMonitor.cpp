@@ -4,10 +4,14 @@
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 frmMonitor* gWindow = nullptr;
@@ -16,6 +20,9 @@ constexpr int kColumnTwips[3] = {1300, 1400, 850};
 constexpr int kBorderTwips = 160;
 constexpr int kHeightTwips = 930;
 constexpr int kStartTwips = 1500;
+// Room beside a cell's text: the grid's margins on both sides and its grid line.
+constexpr int kCellPaddingTwips = 180;
+constexpr char kNoChannels[] = "No channels to monitor: this instrument takes no readings.";
 
 QTableWidgetItem* cell(QTableWidget* grid, int row, int column)
 {
@@ -37,27 +44,55 @@ void frmMonitor::Display(CSensor* Sensor)
     frmMonitor* w = gWindow;
     w->follow(Sensor);
 
-    int width = 0;
-    for (int c = 0; c < 3; ++c) {
-        w->grid->setColumnWidth(c, look::Px(kColumnTwips[c]));
-        width += kColumnTwips[c];
-    }
-    w->resize(look::Px(width + kBorderTwips), look::Px(kHeightTwips));
     // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
     // beside the value, and its unit after it (a pressure and temperature instrument reads
-    // "Pressure" and "Temperature"; others show what they measure).
+    // "Pressure" and "Temperature"; others show what they measure). An instrument without a
+    // channel in use (a radio host) takes no readings: the window says so instead of standing
+    // empty.
     const QFont font = look::SansFont(10);
     const int used = Sensor->ChannelsUsedCount();
+    QTableWidget* grid = w->grid;
+    grid->clearSpans();
     for (int r = 0; r < kRows; ++r) {
         const int channel = r < used ? Sensor->ChannelMap(r) : -1;
-        const QString texts[2] = {channel >= 0 ? Sensor->ChannelTypeName(channel) : QString(),
+        const QString texts[3] = {channel >= 0 ? Sensor->ChannelTypeName(channel) : QString(), QString(),
                                   channel >= 0 ? Sensor->ChannelUnitsText(channel) : QString()};
-        for (int k = 0; k < 2; ++k) {
-            QTableWidgetItem* item = cell(w->grid, r, k == 0 ? 0 : 2);
-            item->setText(texts[k]);
+        for (int c = 0; c < 3; ++c) {
+            QTableWidgetItem* item = cell(grid, r, c);
+            if (c != 1)
+                item->setText(texts[c]);
             item->setFont(font);
         }
     }
+    if (used == 0) {
+        grid->setSpan(0, 0, 1, 3);
+        cell(grid, 0, 0)->setText(QLatin1String(kNoChannels));
+        for (int r = 0; r < kRows; ++r)
+            cell(grid, r, 1)->setText(QString());
+    }
+
+    // Each column as designed, or as wide as its texts need (a type name or unit in the
+    // window's font may be wider than the design allows).
+    const QFontMetrics metrics(font);
+    // At least the margins the style draws a cell's text with, and the grid line.
+    const int styleMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const int padding = std::max(look::Px(kCellPaddingTwips), styleMargins);
+    int width = 0;
+    for (int c = 0; c < 3; ++c) {
+        int column = look::Px(kColumnTwips[c]);
+        for (int r = used == 0 ? 1 : 0; r < kRows; ++r)
+            column = std::max(column, metrics.horizontalAdvance(cell(grid, r, c)->text()) + padding);
+        grid->setColumnWidth(c, column);
+        width += column;
+    }
+    if (used == 0) {
+        const int message = metrics.horizontalAdvance(QLatin1String(kNoChannels)) + padding;
+        if (message > width) {
+            grid->setColumnWidth(1, grid->columnWidth(1) + message - width);
+            width = message;
+        }
+    }
+    w->resize(width + look::Px(kBorderTwips), look::Px(kHeightTwips));
     w->move(look::Px(kStartTwips), look::Px(kStartTwips));
     w->show();
     w->raise();

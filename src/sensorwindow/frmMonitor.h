@@ -17,8 +17,9 @@ class QTableWidget;
 class frmMonitor : public QWidget {
     Q_OBJECT
 public:
-    // Follows Sensor (nothing happens for none): the rows' types and units written, the window at
-    // 1500, 1500 twips and shown. A second call reuses the window.
+    // Follows Sensor (nothing happens for none): the rows' types and units written (for an
+    // instrument without channels, a line saying so), each column as wide as its texts, the
+    // window at 1500, 1500 twips and shown. A second call reuses the window.
     static void Display(CSensor* Sensor);
     static frmMonitor* Instance();
     // Closes the window, if any (the main window unloading).

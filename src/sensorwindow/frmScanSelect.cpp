@@ -1,6 +1,7 @@
 #include "sensorwindow/frmScanSelect.h"
 
 #include "platform/widgets/DialogButtons.h"
+#include "platform/widgets/WindowTitle.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -20,6 +21,7 @@ frmScanSelect::frmScanSelect(int SensorAddr, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmScanSelect"));
     setWindowTitle(QStringLiteral("Scan Selected Address Range"));
+    widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
     cboMinSensor = new QComboBox(this);
     cboMinSensor->setObjectName(QStringLiteral("cboMinSensor"));

@@ -404,7 +404,8 @@ QFrame* gauge(const QString& name, const QString& barName, QFrame*& bar, QWidget
 
 void frmSensor::buildExtraPanel()
 {
-    picPanelExtra = new QFrame(InfoFrame);
+    // A drop-down over the window: it may reach below the upper frame.
+    picPanelExtra = new QFrame(this);
     picPanelExtra->setObjectName(QStringLiteral("picPanelExtra"));
     picPanelExtra->setFrameShape(QFrame::Box);
     picPanelExtra->setAutoFillBackground(true);
@@ -434,6 +435,7 @@ void frmSensor::buildExtraPanel()
     txtRanges1->setReadOnly(true);
     txtRanges1->setFrameShape(QFrame::NoFrame);
     txtRanges1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtRanges1->setLineWrapMode(QPlainTextEdit::NoWrap);  // long lines scroll sideways
     txtRanges1->hide();
 }
 
@@ -769,7 +771,6 @@ void frmSensor::Form_Resize()
     chkDrop->setGeometry(px(g + m.panelWidth - m.dropWidth), px(m.frameTop - 60), px(m.dropWidth), px(m.buttonHeight));
     lblSensorRange1->setGeometry(px(g), chkDrop->y(), chkDrop->x() - px(g), chkDrop->height());
     const int extraTop = look::Tw(chkDrop->y() + chkDrop->height()) + 2;
-    picPanelExtra->move(px(g + 60), px(extraTop));
     const int treeTop = m.frameTop;
     const int treeWidth = g + 60 - 180;
     const int treeHeight = infoHeight - treeTop - m.buttonHeight - 120;
@@ -779,8 +780,10 @@ void frmSensor::Form_Resize()
     lblNoSensor->setGeometry(px(g + 60), px(extraTop), px(m.panelWidth), std::max(panelBottom - px(extraTop), 0));
     for (QFrame* panel : {picPanelKoro, picPanelSensor})
         panel->setGeometry(px(g), px(extraTop), px(m.panelWidth), std::max(panelBottom - px(extraTop), 0));
-    if (picPanelExtra->width() < px(m.panelWidth))
-        picPanelExtra->resize(px(m.panelWidth), picPanelExtra->height());
+    extraLeft_ = px(g + 60);
+    extraTop_ = px(extraTop);
+    extraColumn_ = px(m.panelWidth);
+    placeExtraPanel();
 }
 
 void frmSensor::sizeSwitchButtons()

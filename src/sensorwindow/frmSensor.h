@@ -241,9 +241,13 @@ private:
     // frmSensorPanels.cpp
     void applyStatus(const StatusPanels::Status& status);
     void sizeExtraPanel(const QString& ranges);
+    // Lays the details panel out for its ranges within the upper frame.
+    void placeExtraPanel();
     void writeSwitch(int value);
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
+    // The instrument's session list was read: its nodes, and its panels and menus with them.
+    void mSensor_SessionsChanged();
 
     // The layout's measures in twips at the window's font (frmSensor.cpp): the design measures,
     // grown where the font's texts or the panels' rows need more room.
@@ -294,6 +298,10 @@ private:
     QFrame* lnRangesBar = nullptr;
     QLabel* txtRanges0 = nullptr;
     QPlainTextEdit* txtRanges1 = nullptr;
+    QString extraRanges_;   // the details panel's list of ranges
+    int extraLeft_ = -1;    // where the layout puts the panel (pixels in InfoFrame), and the
+    int extraTop_ = 0;      // status column's width; -1 before the first layout
+    int extraColumn_ = 0;
 
     QFrame* picPanelSensor = nullptr;
     QLabel* lblStatus = nullptr;

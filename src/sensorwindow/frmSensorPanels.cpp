@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -145,6 +146,13 @@ void frmSensor::applyStatus(const StatusPanels::Status& status)
 
 void frmSensor::sizeExtraPanel(const QString& ranges)
 {
+    extraRanges_ = ranges;
+    placeExtraPanel();
+}
+
+void frmSensor::placeExtraPanel()
+{
+    const QString& ranges = extraRanges_;
     const QFontMetrics metrics(picPanelExtra->font());
     const int rowHeight = metrics.height() + 4;
     const QList<QLabel*> captions = picPanelExtra->findChildren<QLabel*>(QStringLiteral("lblExtraCaption"));
@@ -160,7 +168,23 @@ void frmSensor::sizeExtraPanel(const QString& ranges)
     int rangesWidth = 0;
     for (const QString& line : ranges.split(QStringLiteral("\r\n")))
         rangesWidth = std::max(rangesWidth, metrics.horizontalAdvance(line));
-    const int width = std::max({picPanelExtra->width(), captionWidth + valueWidth + 12, rangesWidth + 8 + 4});
+    const int lines = ranges.isEmpty() ? 0 : static_cast<int>(ranges.count(QStringLiteral("\r\n"))) + 1;
+    const int textHeight = lines * metrics.lineSpacing();
+
+    // The panel drops down below the title row at the status column's left edge, over the
+    // window, and stays within it: wider than the room right of that edge it moves left, wider
+    // or taller than the window it is cut to it and its list of ranges scrolls.
+    const QRect room = rect().adjusted(2, 0, -2, -2);
+    const QPoint frame = InfoFrame->pos();
+    int width = std::max({extraLeft_ >= 0 ? extraColumn_ : 0, captionWidth + valueWidth + 12, rangesWidth + 8 + 4});
+    width = std::max(std::min(width, room.width()), 1);
+    const int left = std::clamp(room.right() + 1 - width, room.left(), std::max(frame.x() + extraLeft_, room.left()));
+    const int top = std::max(frame.y() + extraTop_, room.top());
+    const int barTop = 4 + 5 * rowHeight + 2;
+    const int listTop = barTop + 6;
+    const int listRoom = std::max(room.bottom() + 1 - top - listTop - 5, metrics.lineSpacing());
+    picPanelExtra->move(left, top);
+
     for (int i = 0; i < 5; ++i) {
         const int y = 4 + i * rowHeight;
         for (QLabel* c : captions)
@@ -168,19 +192,18 @@ void frmSensor::sizeExtraPanel(const QString& ranges)
                 c->setGeometry(4, y, captionWidth, rowHeight);
         lblSensorData[static_cast<std::size_t>(i)]->setGeometry(captionWidth + 8, y, width - captionWidth - 12, rowHeight);
     }
-    const int barTop = 4 + 5 * rowHeight + 2;
     lnRangesBar->setGeometry(4, barTop, width - 8, 2);
-    const int listTop = barTop + 6;
 
-    // The list's height in the panel's font: one line per line of text.
-    const int lines = ranges.isEmpty() ? 0 : static_cast<int>(ranges.count(QStringLiteral("\r\n"))) + 1;
-    const int textHeight = lines * metrics.lineSpacing();
-    if (textHeight > kListLimitPx) {
+    // The list in the panel's font, one line per line of text; a long list scrolls in a box of
+    // 160 pixels, and so does a list the room left cannot show whole.
+    const bool fits = textHeight <= std::min(kListLimitPx, listRoom) && rangesWidth + 4 <= width - 8;
+    if (!fits) {
+        const int height = std::min(kListLimitPx, listRoom);
         txtRanges1->setPlainText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        txtRanges1->setGeometry(4, listTop, width - 8, kListLimitPx);
+        txtRanges1->setGeometry(4, listTop, width - 8, height);
         txtRanges1->show();
         txtRanges0->hide();
-        picPanelExtra->resize(width, listTop + kListLimitPx + 5);
+        picPanelExtra->resize(width, listTop + height + 5);
     } else {
         txtRanges0->setText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         txtRanges0->setGeometry(4, listTop, width - 8, textHeight);
@@ -240,6 +263,16 @@ void frmSensor::ShowPanels(bool CantRead)
 
 void frmSensor::mSensor_StatusUpdated()
 {
+    if (!busy_)
+        DisplayStatus();
+}
+
+void frmSensor::mSensor_SessionsChanged()
+{
+    SessionsChanged();
+    // A full read raises its status before the sessions are read: the panels and the menus
+    // (Download Firmware is closed while sessions are held) would otherwise keep the half-read
+    // state of a refresh another window asked for.
     if (!busy_)
         DisplayStatus();
 }

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -51,7 +52,11 @@ void frmSensor::GridInit()
         const int text = metrics.horizontalAdvance(header->text() + QStringLiteral("    "));
         if (text > width)
             width = text;
-        gridData->setColumnWidth(i, width);
+        // The heading whole in the header's own font, within the margins the style keeps.
+        const QHeaderView* head = gridData->horizontalHeader();
+        const int heading = static_cast<int>(std::ceil(QFontMetricsF(head->font()).horizontalAdvance(header->text()))) +
+                            2 * head->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head) + 2;
+        gridData->setColumnWidth(i, std::max(width, heading));
     }
     auto* stamp = new QTableWidgetItem(QStringLiteral("Date / Time"));
     stamp->setTextAlignment(Qt::AlignCenter);

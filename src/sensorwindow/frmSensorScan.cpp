@@ -168,7 +168,7 @@ void frmSensor::newSensor()
     connect(next, &CSensor::StatusUpdated, this, &frmSensor::mSensor_StatusUpdated);
     connect(next, &CSensor::DescriptionChanged, this, &frmSensor::mSensor_DescriptionChanged);
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
-    connect(next, &CSensor::SessionsChanged, this, &frmSensor::SessionsChanged);
+    connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
     CSensor* previous = mSensor;
     mSensor = next;
     scan_.SetSensor(*next);

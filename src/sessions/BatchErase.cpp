@@ -1,5 +1,6 @@
 #include "sessions/BatchErase.h"
 
+#include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "sensor/RegisterMap.h"
@@ -11,6 +12,9 @@ namespace sessions {
 
 bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
 {
+    // The status bar tells this operation, not what ran before it, and is emptied at its end.
+    hooks::MainWindow& main = hooks::mainWindow();
+    main.StatusBar(QStringLiteral("Erasing Sessions"), QString());
     Modbus::ModbusOp op(QStringLiteral("Batch Erase"));
     bool allOK = true;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -32,6 +36,7 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         view.RowChanged(static_cast<int>(r));
     }
     op.end();
+    main.StatusBar(QString(), QString());
     return allOK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/DateTime.h"
 #include "link/Globals.h"
+#include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "platform/Platform.h"
@@ -191,6 +192,8 @@ bool BatchStart::delayed() const { return word(working_, kDelayedLow) != 0 || wo
 bool BatchStart::Run()
 {
     platform::desktop().setPointer(platform::Pointer::Hourglass);
+    // The status bar tells this operation, not what ran before it, and is emptied at its end.
+    hooks::mainWindow().StatusBar(QStringLiteral("Starting Sessions"), QString());
     working_ = job_.header;
     saved_.assign(MaxPhases, 0);
     for (int i = 0; i < MaxPhases; ++i)
@@ -207,6 +210,7 @@ bool BatchStart::Run()
         stageFailed(QStringLiteral("There was a problem Starting sessions"));
     else
         ok = true;
+    hooks::mainWindow().StatusBar(QString(), QString());
     platform::desktop().setPointer(platform::Pointer::Default);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "sessions/DataFileWriter.h"
 #include "sessions/UploadSession.h"
 
+#include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/Utils.h"
@@ -119,6 +120,8 @@ void UploadSelectedSensors(QString& folder, std::vector<sessions::BatchRow>& row
             continue;
         uploadRow(sensor, writer, folder, rows, view, n);
     }
+    // Each file's upload names itself in the status bar; nothing of it stays once all are done.
+    hooks::mainWindow().StatusBar(QString(), QString());
 }
 
 }  // namespace BatchUpload

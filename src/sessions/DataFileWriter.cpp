@@ -14,6 +14,7 @@
 #include "sensor/SensorTexts.h"
 #include "sensor/SensorUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -66,6 +67,8 @@ public:
     bool open(bool append)
     {
         append_ = append;
+        if (const QString refusal = platform::WriteTargetRefusal(path_); !refusal.isEmpty())
+            return fail(refusal);
         if (append) {
             auto file = std::make_unique<QFile>(path_);
             // Unbuffered: a failed write is seen at the record that failed.
@@ -288,6 +291,9 @@ public:
           prompts_(platform::prompts()),
           file_(request.path)
     {
+        // The upload window tells a lost line in its own closing message, with the partial file.
+        if (loud_)
+            hold_.emplace();
     }
 
     Result Run()
@@ -366,17 +372,34 @@ private:
 
     Result headerFailed(StatusCode rc)
     {
-        if (loud_)
+        if (loud_ && lineLost())
+            tellLostLine();
+        else if (loud_)
             STS::ShowStatusError(kHeaderFailure, rc);
         return readFailed(End::HeaderReadFailed, rc);
     }
 
     Result recordFailed(StatusCode rc)
     {
-        if (loud_)
+        if (loud_ && lineLost())
+            tellLostLine();
+        else if (loud_)
             prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\nPartial file saved!"), platform::Icon::Critical,
                              platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return readFailed(End::RecordReadFailed, rc);
+    }
+
+    bool lineLost() const { return hold_ && hold_->lost(); }
+
+    // A line lost under the upload window: one message says what happened and what was kept.
+    void tellLostLine()
+    {
+        const QString kept = QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
+                                 .arg(QDir::toNativeSeparators(request_.path))
+                                 .arg(recordsStarted_ ? done_ : 0);
+        prompts_.message(Modbus::LineLostText(Modbus::LastLineLossReason(), kept), platform::Icon::Critical,
+                         platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        Modbus::LineLossTold();
     }
 
     // After a failed read (its message shown): the upload window keeps the partial file, the
@@ -524,6 +547,7 @@ private:
     Progress& view_;
     platform::Prompts& prompts_;
     Target file_;
+    std::optional<Modbus::LineLossHold> hold_;
     qint64 address_ = 0;
     int recordSize_ = 0;
     qint64 end_ = 0;

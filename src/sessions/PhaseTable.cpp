@@ -1,6 +1,7 @@
 #include "sessions/PhaseTable.h"
 
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/ReferenceFile.h"
 
@@ -28,9 +29,11 @@ double roundEven(double v) { return Numeric::RoundEven(v); }
 
 double PhaseTable::Value(const QString& text) { return ReferenceFile::LeadingNumber(text); }
 
+double PhaseTable::TypedValue(const QString& text) { return TypedNumber::Parse(text).value_or(0); }
+
 qint64 PhaseTable::RecordsValue(const QString& text)
 {
-    const double v = roundEven(Value(text));
+    const double v = roundEven(TypedValue(text));
     if (!std::isfinite(v) || v > double(std::numeric_limits<qint32>::max()) || v < double(std::numeric_limits<qint32>::min()))
         return 0;
     return static_cast<qint64>(v);
@@ -114,11 +117,11 @@ void PhaseTable::updateSession()
         }
         // Stored sessions are shown as they are kept: no minimum is forced on them.
         const auto atLeast = [&](int minimum) {
-            if (!examine && Value(row.records) < minimum)
+            if (!examine && TypedValue(row.records) < minimum)
                 row.records = QString::number(minimum);
         };
         const auto stepped = [&](double interval) {
-            const double n = Value(row.records);
+            const double n = TypedValue(row.records);
             return roundEven(interval * (i == 0 ? n - 1 : n));
         };
         double duration = 0;
@@ -136,17 +139,17 @@ void PhaseTable::updateSession()
             duration = stepped(2);
         } else if (model == SensorModel::None) {
             atLeast(2);
-            duration = roundEven(Value(row.records) * continuousMs / 1000.0);
+            duration = roundEven(TypedValue(row.records) * continuousMs / 1000.0);
         } else if (model == SensorModel::Pelagix || model == SensorModel::KXR || model == SensorModel::ZKXR) {
             atLeast(2);
-            duration = roundEven(Value(row.records) * 0.5);
+            duration = roundEven(TypedValue(row.records) * 0.5);
         } else {
             atLeast(10);
-            duration = roundEven(Value(row.records) * continuousMs / 1000.0);
+            duration = roundEven(TypedValue(row.records) * continuousMs / 1000.0);
         }
         row.duration = FormatPeriod(static_cast<qint64>(std::max(duration, 0.0)));
         totalSeconds += duration;
-        records = roundEven(records + Value(row.records));
+        records = roundEven(records + TypedValue(row.records));
     }
     total = FormatPeriod(static_cast<qint64>(std::max(totalSeconds, 0.0)));
     totalRecords = std::isfinite(records) ? static_cast<qint64>(std::clamp(records, -1e15, 1e15)) : 0;
@@ -162,7 +165,7 @@ void PhaseTable::updateBatch()
         const double interval = ParsePeriod(row.period);
         double duration = 0;
         if (interval > 0) {
-            const double n = Value(row.records);
+            const double n = TypedValue(row.records);
             duration = roundEven(interval * (i == 0 ? n - 1 : n));
             row.duration = FormatPeriod(static_cast<qint64>(duration), kind_);
         } else {
@@ -170,7 +173,7 @@ void PhaseTable::updateBatch()
             duration = ParsePeriod(row.duration);
         }
         totalSeconds += duration;
-        records = roundEven(records + Value(row.records));
+        records = roundEven(records + TypedValue(row.records));
     }
     total = FormatPeriod(static_cast<qint64>(totalSeconds), kind_);
     totalRecords = std::isfinite(records) ? static_cast<qint64>(std::clamp(records, -1e15, 1e15)) : 0;
@@ -231,7 +234,7 @@ bool PhaseTable::RecordsLostFocus(int row)
     if (row < 0 || row >= MaxPhases || (examine && kind_ == Kind::Session))
         return true;
     Row& r = rows[static_cast<std::size_t>(row)];
-    const double v = roundEven(Value(r.records));
+    const double v = roundEven(TypedValue(r.records));
     if (!(v >= 1) || v > double(std::numeric_limits<qint32>::max())) {
         r.records = QStringLiteral("1");
         return false;

@@ -35,10 +35,13 @@ public:
     // "dd/hh:mm:ss", each field at least two digits. The batch form gives an empty text for a
     // negative number; the session form gives "00/00:00:00".
     static QString FormatPeriod(qint64 seconds, Kind kind = Kind::Session);
-    // The numeric value of a text (its leading decimal number, 0 when none).
+    // The numeric value of a field of an interval text (its leading decimal number, 0 when none).
     static double Value(const QString& text);
-    // The records of a records text as a whole number (halves to even), 0 for a value out of the
-    // 32-bit range.
+    // The number a number box holds (records, an event's delta), read as every box is
+    // (TypedNumber); 0 for a text that is no number, which the boxes refuse or replace.
+    static double TypedValue(const QString& text);
+    // The records of a records text as a whole number (halves to even), 0 for no number or a
+    // value out of the 32-bit range.
     static qint64 RecordsValue(const QString& text);
 
     // "Continuous (" rate "/s)" with the whole rate per second of a continuous interval, as a

@@ -112,7 +112,7 @@ Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
         const int channel = input.eventChannel;
         const qint32 param = sensor.ChannelCode(channel);
         const float unitsSlope = param >= 0 && param < gsngUnitsSlope.size() ? gsngUnitsSlope[param] : 1.0f;
-        const float delta = static_cast<float>(PhaseTable::Value(input.eventDelta)) / (unitsSlope != 0 ? unitsSlope : 1.0f) *
+        const float delta = static_cast<float>(PhaseTable::TypedValue(input.eventDelta)) / (unitsSlope != 0 ? unitsSlope : 1.0f) *
                             static_cast<float>(sensor.ChannelSlope(channel));
         h.eventParam = static_cast<quint16>(param);
         h.eventDelta = static_cast<qint16>(std::clamp<double>(Numeric::RoundEven(delta), -32768, 32767));

@@ -400,7 +400,7 @@ void frmBatchStart::cmdOpen_Click()
         if (line.period.startsWith(QLatin1Char('C'), Qt::CaseInsensitive)) {
             // A continuous phase keeps twice its seconds as its records.
             const qint64 seconds =
-                std::max<qint64>(Numeric::RoundEvenInt(PhaseTable::Value(line.records) / 2), kMinimumContinuousSeconds);
+                std::max<qint64>(Numeric::RoundEvenInt(PhaseTable::TypedValue(line.records) / 2), kMinimumContinuousSeconds);
             form_.txtPeriod[k]->setText(QStringLiteral("Continuous"));
             form_.txtSamples[k]->setText(QStringLiteral("TBD"));
             form_.durations[k]->setText(PhaseTable::FormatPeriod(seconds, PhaseTable::Kind::Batch));

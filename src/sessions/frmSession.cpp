@@ -534,7 +534,7 @@ void frmSession::eventDelta_LostFocus()
     const int channel = std::max(cboEventParams->currentIndex(), 0);
     const qint32 param = mSensor->ChannelCode(channel);
     const double units = param >= 0 && param < gsngUnitsSlope.size() && gsngUnitsSlope[param] != 0 ? gsngUnitsSlope[param] : 1.0;
-    double value = PhaseTable::Value(EventDelta->text());
+    double value = PhaseTable::TypedValue(EventDelta->text());
     const double counts = std::nearbyint(value / units * mSensor->ChannelSlope(channel));
     if (counts > 32767 || counts < 1) {
         platform::prompts().message(QStringLiteral("Value Out Of Range for Sensor"), platform::Icon::Warning, platform::Buttons::OK,
@@ -553,7 +553,7 @@ void frmSession::eventPrd_LostFocus()
 
 void frmSession::eventNrecs_LostFocus()
 {
-    const double v = std::nearbyint(PhaseTable::Value(EventNrecs->text()));
+    const double v = std::nearbyint(PhaseTable::TypedValue(EventNrecs->text()));
     EventNrecs->setText(v > 0 && v < 100000 ? QString::number(static_cast<qint64>(v)) : QStringLiteral("1"));
 }
 

@@ -5,6 +5,7 @@
 #include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "shell/Services.h"
@@ -86,6 +87,7 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
 {
     setObjectName(QStringLiteral("frmUpload"));
     setWindowTitle(QStringLiteral("Quorvex - Data Upload"));
+    widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
     const auto label = [this](const char* name) {
         auto* l = new QLabel(this);

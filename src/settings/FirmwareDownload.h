@@ -53,8 +53,9 @@ inline constexpr auto kKeptPresent =
     "The sensor keeps its present firmware: once the port works again, Rescan Sensors (F5) and download again.";
 inline constexpr auto kPortFailed = "The communications port failed and has been closed: %1";
 inline constexpr auto kResume =
-    "The sensor is waiting in its boot loader after a download that did not finish; the download starts again "
-    "from the first page.";
+    "The sensor is waiting in its boot loader after a download that did not finish. The download starts again "
+    "from the first page only after the sensor was switched off and on again: if it was not, cancel, switch it "
+    "off and on, then choose Download Firmware again.";
 inline constexpr auto kCancelled = "Cancel was selected.";
 inline constexpr int kPageBytes = 64;
 inline constexpr int kReplyTicks = 200;      // ticks of Modbus::ModbusTick (a quarter of the time-out)

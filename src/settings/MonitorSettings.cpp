@@ -20,6 +20,7 @@ QString BoxName(int box)
     case 2: return QStringLiteral("High Inside");
     case 3: return QStringLiteral("Low Inside");
     case 4: return QStringLiteral("Low Outside");
+    case 0: return QStringLiteral("Expected Temperature");
     default: return {};
     }
 }
@@ -137,6 +138,11 @@ QString IntervalRangeText()
 QString LimitRangeText(int box)
 {
     return BoxName(box) + QStringLiteral(" is beyond the range the sensor can monitor!");
+}
+
+QString TemperatureRangeText()
+{
+    return BoxName(0) + QStringLiteral(" puts the limits beyond the range the sensor can monitor!");
 }
 
 }  // namespace Monitor

@@ -26,7 +26,7 @@ inline constexpr auto kIntervalOff = "Off";
 inline constexpr int kEnabledInterval = 2;  // seconds, when monitoring is switched on
 inline constexpr int kBoxes = 4;
 
-// Box k (1 to 4) and its caption.
+// Box k (1 to 4, the limits; 0, the expected temperature) and its caption.
 QString BoxName(int box);
 
 // True when the units put the high pair first ("PH", "DEGC", "DEGF", "DEGK", any letter case).
@@ -85,5 +85,8 @@ std::optional<qint32> IntervalWord(qint64 seconds);
 QString IntervalRangeText();
 // The message for a limit whose count does not fit a signed 16-bit word.
 QString LimitRangeText(int box);
+// The message for an expected temperature at which a limit's count does not fit, where it fits
+// at the temperature the instrument holds.
+QString TemperatureRangeText();
 
 }  // namespace Monitor

@@ -236,7 +236,7 @@ bool frmMonitorSettings::highFirst() const
     return sensor && Monitor::HighPairFirst(sensor->ChannelUnitsText(channel()));
 }
 
-double frmMonitorSettings::temperature() const
+std::optional<double> frmMonitorSettings::temperature() const
 {
     const CSensor* sensor = Sensor();
     if (!sensor)
@@ -244,8 +244,11 @@ double frmMonitorSettings::temperature() const
     // The stored temperature itself while its box is as it was filled.
     if (const std::optional<double> kept = KeptValue(txtLimits[0]))
         return *kept;
+    const std::optional<double> typed = TypedNumber::Parse(txtLimits[0]->text());
+    if (!typed)
+        return std::nullopt;
     const double slope = sensor->ChannelUnitsSlope(0);
-    const double value = TypedNumber::Leading(txtLimits[0]->text()).value_or(0) - sensor->ChannelUnitsOffset(0);
+    const double value = *typed - sensor->ChannelUnitsOffset(0);
     return slope != 0 ? value / slope : value;
 }
 
@@ -268,7 +271,8 @@ void frmMonitorSettings::ShowLimits()
     chkHighLimits->setChecked(pairs.high);
     chkLowLimits->setChecked(pairs.low);
 
-    const double t = temperature();
+    // While the temperature box holds no number the limits are shown at the stored temperature.
+    const double t = temperature().value_or(sensor->FieldCal(0, 3));
     for (int k = 1; k <= Monitor::kBoxes; ++k) {
         const double value = sensor->ConvertCounts(counts[static_cast<std::size_t>(k - 1)], t, c);
         SetBoxValue(txtLimits[k], sensor->FormatChannelValue(c, value), counts[static_cast<std::size_t>(k - 1)]);
@@ -393,7 +397,12 @@ bool frmMonitorSettings::WriteSettings()
         return refuse(txtLimits[offending_]->toolTip(), txtLimits[offending_]);
 
     const int c = channel();
-    const double t = temperature();
+    // Every box is read whole: a text that is no number is refused under the box's own name,
+    // never taken for 0 or for its leading part.
+    const std::optional<double> typedTemperature = temperature();
+    if (!typedTemperature)
+        return refuse(TypedNumber::RefusalText(Monitor::BoxName(0)), txtLimits[0]);
+    const double t = *typedTemperature;
     // A limit nobody edited, at the temperature it was shown for, keeps its count exactly: its
     // text went through the display's rounding and would come back a count or two away.
     const bool sameTemperature = KeptValue(txtLimits[0]).has_value();
@@ -403,11 +412,22 @@ bool frmMonitorSettings::WriteSettings()
             counts[static_cast<std::size_t>(k - 1)] = static_cast<qint16>(*kept);
             continue;
         }
+        const std::optional<double> value = TypedNumber::Parse(txtLimits[k]->text());
+        if (!value)
+            return refuse(TypedNumber::RefusalText(Monitor::BoxName(k)), txtLimits[k]);
         // All four are converted and written, monitored or not; none may be cut to fit a word.
-        const std::optional<qint32> count =
-            sensor->ConvertUnitsToCounts(c, TypedNumber::Leading(txtLimits[k]->text()).value_or(0), t);
-        if (!count || *count < -32768 || *count > 32767)
+        const auto fits = [&](double at) {
+            const std::optional<qint32> count = sensor->ConvertUnitsToCounts(c, *value, at);
+            return count && *count >= -32768 && *count <= 32767 ? count : std::nullopt;
+        };
+        const std::optional<qint32> count = fits(t);
+        if (!count) {
+            // A limit that fits at the temperature stored in the instrument but not at the one
+            // typed is refused for the temperature's sake.
+            if (!sameTemperature && fits(sensor->FieldCal(0, 3)))
+                return refuse(Monitor::TemperatureRangeText(), txtLimits[0]);
             return refuse(Monitor::LimitRangeText(k), txtLimits[k]);
+        }
         counts[static_cast<std::size_t>(k - 1)] = static_cast<qint16>(*count);
     }
     const std::optional<qint32> interval = Monitor::IntervalWord(interval_);

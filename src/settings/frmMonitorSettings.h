@@ -9,6 +9,7 @@
 #include "shell/frmSettingsDialog.h"
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -75,7 +76,8 @@ private:
 
     int channel() const;
     bool highFirst() const;
-    double temperature() const;
+    // The base value of the expected temperature box; nothing while it holds no number.
+    std::optional<double> temperature() const;
     bool leaveBox(int index);
     bool stageTableShown() const;
 

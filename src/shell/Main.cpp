@@ -54,6 +54,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
 
 Main::~Main()
 {
+    forgetChildren();
     frmSplash::Unload();
     if (&services::mainWindow() == static_cast<services::MainWindow*>(this))
         services::setMainWindow(nullptr);
@@ -165,6 +166,9 @@ bool Main::MDIForm_Load(const QString& argumentText)
     frmSplash::Unload();
     activateWindow();
     raise();
+    // A settings file that is a device or a pipe was left alone: said once, over the window.
+    if (const QString refused = platform::places().settingsRefusal(); !refused.isEmpty())
+        platform::prompts().warning(refused, platform::appTitle());
 
     if (!fileArgument.isEmpty()) {
         const QString file = Startup::UnquoteFileArgument(fileArgument);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -180,6 +181,10 @@ private:
     friend struct MainCommands;
     // The Window menu's list of the open child windows, refilled each time the menu opens.
     void fillWindowList();
+    // The MDI area's active child changed: the one left is told, then the one in front.
+    void childActivated(QMdiSubWindow* now);
+    // Nothing more is told to the child windows (the main window going away).
+    void forgetChildren();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -197,6 +202,15 @@ private:
 
     QHash<QString, QAction*> items_;
     QList<QAction*> windowList_;
+    // The child windows AddChild made, with what each is told when it comes to the front or
+    // leaves it, and the one in front now.
+    struct ChildHooks {
+        QPointer<QWidget> window;
+        std::function<void()> activated, deactivated;
+    };
+    QHash<QMdiSubWindow*, ChildHooks> children_;
+    QMdiSubWindow* activeChild_ = nullptr;
+    bool childSwitchConnected_ = false;
     QHash<QString, QMenu*> menus_;
     QToolBar* tbMain_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;

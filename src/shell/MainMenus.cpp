@@ -83,7 +83,7 @@ const MenuRow kMenus[] = {
     {"mnuView", "mnuViewScanSensors", "&Rescan Sensors", "F5", G | I, &C::mnuViewScanSensors_Click},
     {"mnuView", "mnuViewRescan", "Rescan Se&lected Sensor", "F8", G, &C::mnuViewRescan_Click},
     {"mnuView", "mnuViewScan1Address", "Scan Specific &Address Range", "F11", G, &C::mnuViewScan1Address_Click},
-    {"mnuView", "frmViewStatistics", "Modbus Statistics", "", G, &C::Statistics_Click},
+    {"mnuView", "frmViewStatistics", "&Modbus Statistics", "", G, &C::Statistics_Click},
 
     {"", "mnuOptions", "&Options", "", Submenu},
     {"mnuOptions", "mnuOptionsUnits", "Display &Units...", "", G | Own, &C::mnuOptionsUnits_Click},
@@ -175,14 +175,14 @@ const MenuRow kMenus[] = {
      +[](Main&, int) { services::radioWindows().RadioChannel(); }},
     {"mnuUtil", "mnuUtilityDefaultAddress", "Default &Address...", "", Hidden},
 
-    {"", "mnuMainDiagnostic", "Diagnostic", "", Submenu},
-    {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel Math", "F9", G, &C::mnuDiagnosticDebugMath_Click},
-    {"mnuMainDiagnostic", "mnuDiagnosticDump", "Dump", "Shift+F9", G, &C::mnuDiagnosticDump_Click},
-    {"mnuMainDiagnostic", "mnuDiagnosticTestComm", "Test Communication...", "", 0, nullptr, "mnuUtiltyTestCom"},
-    {"mnuMainDiagnostic", "mnuDiagnosticStatistics", "Modbus Statistics", "", G, &C::Statistics_Click},
-    {"mnuMainDiagnostic", "mnuDiagnosticLogWindow", "Log Communications to Window", "", Checkable,
+    {"", "mnuMainDiagnostic", "&Diagnostic", "", Submenu},
+    {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel &Math", "F9", G, &C::mnuDiagnosticDebugMath_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticDump", "D&ump", "Shift+F9", G, &C::mnuDiagnosticDump_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticTestComm", "&Test Communication...", "", 0, nullptr, "mnuUtiltyTestCom"},
+    {"mnuMainDiagnostic", "mnuDiagnosticStatistics", "Modbus &Statistics", "", G, &C::Statistics_Click},
+    {"mnuMainDiagnostic", "mnuDiagnosticLogWindow", "&Log Communications to Window", "", Checkable,
      &C::mnuDiagnosticLogWindow_Click},
-    {"mnuMainDiagnostic", "mnuDiagnosticLogErrors", "Log Communication Errors to File", "", Checkable,
+    {"mnuMainDiagnostic", "mnuDiagnosticLogErrors", "Log Communication &Errors to File", "", Checkable,
      &C::mnuDiagnosticLogErrors_Click},
 
     {"", "mnuWindow", "&Window", "", Submenu},
@@ -285,6 +285,8 @@ void Main::buildMenus()
             auto* m = new QMenu(QString::fromUtf8(row.caption), parentMenu ? static_cast<QWidget*>(parentMenu)
                                                                             : static_cast<QWidget*>(this));
             m->setObjectName(objectName);
+            // Only the tips the menu rules set show (why a command is closed).
+            m->setToolTipsVisible(true);
             if (parentName.isEmpty())
                 menuBar()->addMenu(m);
             else if (parentMenu)
@@ -484,6 +486,11 @@ void Main::applyMenuState(const MenuRules::MenuState& state)
     for (auto it = state.toolTips.cbegin(); it != state.toolTips.cend(); ++it)
         if (QAction* action = button(it.key()))
             action->setToolTip(it.value());
+    for (auto it = state.itemTips.cbegin(); it != state.itemTips.cend(); ++it)
+        if (QAction* action = item(it.key())) {
+            action->setToolTip(it.value());
+            action->setStatusTip(it.value());
+        }
 }
 
 void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gbFactoryMode)); }

@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <memory>
-
 QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<void()> activated,
                               std::function<void()> deactivated, Qt::WindowFlags flags)
 {
@@ -29,18 +27,45 @@ QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<
     if (!icon.isNull())
         frame->setWindowIcon(icon);
     frame->hide();
-    auto active = std::make_shared<bool>(false);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, window,
-            [frame, active, activated = std::move(activated), deactivated = std::move(deactivated)](QMdiSubWindow* now) {
-                if (now == frame && !*active) {
-                    *active = true;
-                    activated();
-                } else if (now != frame && *active) {
-                    *active = false;
-                    deactivated();
-                }
-            });
+    children_.insert(frame, {window, std::move(activated), std::move(deactivated)});
+    // A window going away is no longer told anything.
+    connect(window, &QObject::destroyed, this, [this, frame] {
+        children_.remove(frame);
+        if (activeChild_ == frame)
+            activeChild_ = nullptr;
+    });
+    if (!childSwitchConnected_) {
+        childSwitchConnected_ = true;
+        connect(mdiArea_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
+    }
     return frame;
+}
+
+void Main::forgetChildren()
+{
+    // The windows outlive this object's own parts while the frame is taken down.
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    for (const ChildHooks& hooks : std::as_const(children_))
+        if (hooks.window)
+            disconnect(hooks.window, nullptr, this, nullptr);
+    children_.clear();
+    activeChild_ = nullptr;
+}
+
+void Main::childActivated(QMdiSubWindow* now)
+{
+    if (now == activeChild_)
+        return;
+    // The window left behind is told first, then the one in front: what the one in front sets up
+    // (the FontSize submenu, the File menu) is what stays.
+    // Copies: a handler lets events run, in which a window may go away.
+    const ChildHooks left = children_.value(activeChild_);
+    const ChildHooks front = children_.value(now);
+    activeChild_ = now;
+    if (left.deactivated)
+        left.deactivated();
+    if (front.activated)
+        front.activated();
 }
 
 void Main::SetActiveChild(QMdiSubWindow* frame) { mdiArea_->setActiveSubWindow(frame); }

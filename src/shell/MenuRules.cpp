@@ -9,6 +9,12 @@
 namespace MenuRules {
 
 namespace {
+// Why Download Firmware is closed, where the user meets it.
+constexpr char kFirmwareSessionsTip[] =
+    "The sensor holds sessions: erase them (Session > Erase All Sessions) before downloading firmware.";
+constexpr char kFirmwareRepeaterTip[] = "Firmware cannot be downloaded in repeater mode.";
+constexpr char kConnectionsTip[] = "Close the Sensor window first: the connection cannot change while it is open.";
+
 void enableAll(MenuState& s, std::initializer_list<const char*> names, bool value)
 {
     for (const char* name : names)
@@ -171,6 +177,9 @@ MenuState ConfigureMenus(const Inputs& in)
     s.enable(QStringLiteral("mnuConfig"), hasCode);
     enableAll(s, {"mnuConfigDescription", "mnuConfigAddress", "mnuConfigFactory"}, true);
     s.enable(QStringLiteral("mnuConfigAdvFirmware"), noSessions && !in.repeater);
+    s.itemTips.insert(QStringLiteral("mnuConfigAdvFirmware"), in.repeater  ? QLatin1String(kFirmwareRepeaterTip)
+                                                             : !noSessions ? QLatin1String(kFirmwareSessionsTip)
+                                                                           : QString());
     enableAll(s, {"mnuUtiltyTestCom", "mnuDiagnosticTestComm"}, true);
     showAll(s,
             {"mnuConfigureFilteringLevel", "mnuConfigureBaud", "mnuConfigResetAccumulator",
@@ -251,6 +260,7 @@ MenuState SensorWindowMenus(SensorWindowStep step)
     switch (step) {
     case SensorWindowStep::Opened:
         s.enable(QStringLiteral("mnuConnections"), false);
+        s.itemTips.insert(QStringLiteral("mnuConnections"), QLatin1String(kConnectionsTip));
         break;
     case SensorWindowStep::Activated:
         enableAll(s, {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"}, false);
@@ -274,6 +284,7 @@ MenuState SensorWindowMenus(SensorWindowStep step)
         s.enable(QStringLiteral("mnuFilePrint"), false);
         s.enableButton(QStringLiteral("Print"), false);
         s.enable(QStringLiteral("mnuConnections"), true);
+        s.itemTips.insert(QStringLiteral("mnuConnections"), QString());
         break;
     }
     return s;

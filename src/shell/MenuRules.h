@@ -48,6 +48,7 @@ struct MenuState {
     QMap<QString, ItemState> items;    // menu items and menus by control name
     QMap<QString, ItemState> buttons;  // toolbar buttons by key
     QMap<QString, QString> toolTips;   // toolbar tool tips by key
+    QMap<QString, QString> itemTips;   // menu items' tool and status tips by control name (empty: none)
 
     void enable(const QString& name, bool value) { items[name].enabled = value; }
     void show(const QString& name, bool value) { items[name].visible = value; }

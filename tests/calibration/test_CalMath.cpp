@@ -32,19 +32,20 @@ private:
 
 using Numbers = CLocale;
 
-TEST_F(Numbers, ReadWithoutGroupingAndTolerantly)
+// The boxes read as every number box does: a grouped number is the number it spells, and a text
+// that is no number is none (Val gives 0 only for a box already refused or left empty).
+TEST_F(Numbers, ReadAsEveryNumberBox)
 {
     EXPECT_TRUE(IsNumeric(QStringLiteral(" -12.5 ")));
     EXPECT_TRUE(IsNumeric(QStringLiteral("1e3")));
     EXPECT_FALSE(IsNumeric(QStringLiteral("")));
     EXPECT_FALSE(IsNumeric(QStringLiteral("12abc")));
-    // A grouped number is not a number: it would otherwise read as 1.
-    EXPECT_FALSE(IsNumeric(QStringLiteral("1,234.000")));
+    EXPECT_EQ(Number(QStringLiteral("1,234.000")), 1234);
 
-    EXPECT_DOUBLE_EQ(Val(QStringLiteral("12.5abc")), 12.5);
+    EXPECT_DOUBLE_EQ(Val(QStringLiteral("12.5abc")), 0);
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("abc")), 0);
     EXPECT_DOUBLE_EQ(Val(QStringLiteral(" -3")), -3);
-    EXPECT_DOUBLE_EQ(Val(QStringLiteral("7e")), 7);
+    EXPECT_DOUBLE_EQ(Val(QStringLiteral("7e")), 0);
 }
 
 TEST_F(Numbers, FixedHasNoGroupingAndReadsBack)
@@ -62,7 +63,7 @@ TEST(NumbersLocale, GermanBoxesReadBackWhatTheyShow)
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(Fixed(1234.5, 2), QStringLiteral("1234,50"));
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("1234,50")), 1234.5);
-    EXPECT_FALSE(IsNumeric(QStringLiteral("1.234,50")));
+    EXPECT_EQ(Number(QStringLiteral("1.234,50")), 1234.5);
     QLocale::setDefault(saved);
 }
 

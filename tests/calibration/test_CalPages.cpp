@@ -161,12 +161,14 @@ TEST(FieldPageSetUp, RowCountAndListEntries)
     EXPECT_EQ(FieldChannelEntry(KXR, ParamCode::MilliVolt, 4, QStringLiteral("Voltage")), QStringLiteral("5: Voltage"));
     EXPECT_EQ(FieldChannelEntry(KC40, ParamCode::Thermistor, 0, t), QStringLiteral("1: Temperature"));
 
-    // A pH/ISE/Redox instrument lists each channel under its own type.
-    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("pH"));
-    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 2, QStringLiteral("ISE - Chloride")), QStringLiteral("ISE - Chloride"));
+    // A list of types carries each channel's number, as the field calibration's list does: a
+    // pH/ISE/Redox instrument or one with three pressure channels reads "2: Pressure".
+    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 1, QStringLiteral("pH")), QStringLiteral("2: pH"));
+    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 2, QStringLiteral("ISE - Chloride")), QStringLiteral("3: ISE - Chloride"));
+    EXPECT_EQ(*AdvancedChannelEntry(Pelagix, 3, QStringLiteral("Pressure")), QStringLiteral("4: Pressure"));
     EXPECT_EQ(*AdvancedChannelEntry(MVQ, 2, QStringLiteral("Pressure")), QStringLiteral("A2 - Pressure"));
     EXPECT_EQ(*AdvancedChannelEntry(KXR, 4, QStringLiteral("Voltage")), QStringLiteral("ch 5 - Voltage"));
-    EXPECT_EQ(*AdvancedChannelEntry(KC44, 2, QStringLiteral("x")), QStringLiteral("Pressure"));
+    EXPECT_EQ(*AdvancedChannelEntry(KC44, 2, QStringLiteral("x")), QStringLiteral("3: Pressure"));
     EXPECT_FALSE(AdvancedChannelEntry(KC40, 2, QStringLiteral("x")));
     EXPECT_FALSE(AdvancedHasChannelList(KORO));
     EXPECT_FALSE(AdvancedHasChannelList(Halcyne));

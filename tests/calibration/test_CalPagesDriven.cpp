@@ -8,6 +8,7 @@
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
 #include "diagnostics/frmDebugMath.h"
+#include "LayoutChecks.h"
 #include "ParamCodes.h"
 
 #include <QCheckBox>
@@ -144,6 +145,79 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 6)), (std::vector<int>{0xA000, 0x0001}));
             }
         }
+    }
+}
+
+// A stored CELL 2 above 2 (the advanced cell constant, which has no upper bound, is copied into it
+// on model 6) is the instrument's own value: leaving its box, changing page and OK pass it, and
+// an edit elsewhere on the page writes it back as it was. A CELL 2 the user types is held to 0
+// to 2. 2.5 = 0x500000 / 2^23 x 2^2: words 0x500000 >> 7 = 0xA000 and exponent 2.
+TEST_F(FieldCalPages, StoredCellTwoAboveTwoIsNeverRefused)
+{
+    int address = 30;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        sim::ProfileOptions options;
+        options.firmware = 3;
+        auto& inst = instrument(++address, SensorModel::KC40, options);
+        const double items[] = {25, 0, 2, 0.65, 2.5};
+        for (int i = 1; i <= 5; ++i)
+            sim::setFieldItem(inst, 1, i, items[i - 1]);
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            ASSERT_EQ(d.txtCalValue[5]->text(), local("2.500"));
+            d.txtCalValue[5]->setFocus();
+            QTest::keyClick(d.txtCalValue[5], Qt::Key_Tab);
+            d.lvChannels->setFocus();
+            QTest::keyClick(d.lvChannels, Qt::Key_Up);
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(" | ").toStdString();
+
+            // Typed, the same value is refused when the box is left.
+            d.txtCalValue[5]->setFocus();
+            d.txtCalValue[5]->selectAll();
+            QTest::keyClicks(d.txtCalValue[5], local("2.6"));
+            QTest::keyClick(d.txtCalValue[5], Qt::Key_Tab);
+            EXPECT_EQ(env.prompts.texts(), QStringList{"CELL2 must between 0 and 2!"});
+            QTest::keyClick(d.txtCalValue[5], Qt::Key_Z, Qt::ControlModifier);
+            env.prompts.shown.clear();
+
+            d.txtCalValue[3]->setFocus();
+            d.txtCalValue[3]->selectAll();
+            QTest::keyClicks(d.txtCalValue[3], local("2.5"));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(" | ").toStdString();
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xA000, 0x0002}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 3)), (std::vector<int>{0xA000, 0x0002}));
+    }
+}
+
+// Every page of a conductivity instrument on both firmware lines: no text lies under another
+// control (the Non-Linear check box stands over its row, label included).
+TEST_F(FieldCalPages, NoTextLiesUnderAnotherOnAnyPage)
+{
+    int address = 40;
+    for (const int firmware : {0x0105, 3}) {
+        SCOPED_TRACE(firmware);
+        sim::ProfileOptions options;
+        options.firmware = firmware;
+        instrument(++address, SensorModel::KC40, options);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            for (int row = 0; row < d.lvChannels->count(); ++row) {
+                d.lvChannels->setCurrentRow(row);
+                QApplication::processEvents();
+                SCOPED_TRACE(d.lvChannels->item(row)->text().toStdString());
+                EXPECT_EQ(testsupport::overlappingTexts(&d), QStringList());
+            }
+            EXPECT_TRUE(d.chkCondNonLinear->isVisible());
+        }));
     }
 }
 
@@ -388,8 +462,8 @@ TEST_F(FactoryCalPages, PelagixElectrodesByKind)
         auto& inst = pelagix(++address);
         open(address);
         ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
-            EXPECT_EQ(entries(d), (QStringList{"Temperature", "pH", "ISE - Chloride", "Redox", "ISE - Bromide",
-                                               "Temperature"}));
+            EXPECT_EQ(entries(d), (QStringList{"1: Temperature", "2: pH", "3: ISE - Chloride", "4: Redox",
+                                               "5: ISE - Bromide", "6: Temperature"}));
             EXPECT_EQ(d.lblCalc[0]->buddy(), d.txtCalc[0]);
             EXPECT_EQ(d.lblCalc[3]->buddy(), d.txtCalc[2]);
 
@@ -414,7 +488,7 @@ TEST_F(FactoryCalPages, PelagixElectrodesByKind)
             d.cboPelagixElement->setCurrentIndex(2);
             d.cboPelagixElement_Click();
             EXPECT_EQ(d.txtParamDesc->text(), QStringLiteral("ISE-Bromide-4"));
-            EXPECT_EQ(d.lvChannels->item(3)->text(), QStringLiteral("ISE - Bromide"));
+            EXPECT_EQ(d.lvChannels->item(3)->text(), QStringLiteral("4: ISE - Bromide"));
             // An ISE needs its P (the Redox offset was 0).
             d.txtCalValue[7]->setText(local("3.25"));
             d.cmdOK->click();
@@ -525,8 +599,9 @@ TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
 }
 
 // A channel switched off in the list is not checked while its boxes are typed in, but what OK
-// writes of it is: text that is not a number, or a number with digit grouping (which would be
-// read as its part before the separator), keeps the page; a plain number is written.
+// writes of it is. Typed as a user types: text that is no number stays as typed when the box is
+// left (never "0.0000000") and keeps the page at OK with nothing written, even when nothing
+// numeric was typed on the page; a number with digit grouping is the number it spells.
 TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
 {
     const char* grouped[] = {"1,234.5", "1.234,5", "1\u202F234,5"};
@@ -536,26 +611,38 @@ TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
         const LocaleScope scope(locale);
         SCOPED_TRACE(locale.name().toStdString());
         auto& inst = instrument(++address, SensorModel::KXR);
+        const double before = sim::advancedItem(inst, 3, 1);
+        const int mask = inst.reg(0x800A);
         open(address);
-        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
-            d.lvChannels->item(2)->setCheckState(Qt::Unchecked);
-            d.lvChannels->setCurrentRow(2);
-            for (const QString& text : {QStringLiteral("abc"), QString::fromUtf8(grouped[k])}) {
+        ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            ASSERT_EQ(d.lvChannels->item(3)->text(), QStringLiteral("ch 4 - Voltage"));
+            ASSERT_EQ(d.lvChannels->item(3)->checkState(), Qt::Unchecked);
+            QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                              d.lvChannels->visualItemRect(d.lvChannels->item(3)).center());
+            ASSERT_EQ(d.CurrentItem(), 4);
+            for (const char* text : {"abc", "xyz"}) {
                 env.prompts.shown.clear();
-                d.txtCalValue[1]->setText(text);
-                d.txtCalValue[2]->setText(QStringLiteral("5"));
-                d.cmdOK->click();
-                EXPECT_TRUE(d.isVisible()) << qPrintable(text);
-                EXPECT_EQ(env.prompts.texts(), QStringList{"Value must be numeric."}) << qPrintable(text);
-                EXPECT_TRUE(sim::registerWrites(env.bus, address).empty()) << qPrintable(text);
+                d.txtCalValue[1]->setFocus();
+                d.txtCalValue[1]->selectAll();
+                QTest::keyClicks(d.txtCalValue[1], QString::fromLatin1(text));
+                QTest::keyClick(d.txtCalValue[1], Qt::Key_Tab);
+                EXPECT_EQ(d.txtCalValue[1]->text(), QString::fromLatin1(text));
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_TRUE(d.isVisible()) << text;
+                EXPECT_EQ(env.prompts.texts(), QStringList{"Value must be numeric."}) << text;
+                EXPECT_TRUE(sim::registerWrites(env.bus, address).empty()) << text;
             }
-            d.txtCalValue[1]->setText(local("1234.5"));
-            d.cmdOK->click();
+            d.txtCalValue[1]->selectAll();
+            // Typed (the key simulation takes ASCII only; the narrow no-break space is not).
+            d.txtCalValue[1]->insert(QString::fromUtf8(grouped[k]));
+            d.txtCalValue[2]->setText(QStringLiteral("5"));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
         }));
-        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 2, 1), 1234.5);
-        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 2, 2), 5);
-        EXPECT_EQ(inst.reg(0x800A), 0x3);
+        EXPECT_NE(before, 1234.5);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 3, 1), 1234.5);
+        EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 3, 2), 5);
+        EXPECT_EQ(inst.reg(0x800A), mask);
         ++k;
     }
 }
@@ -578,8 +665,9 @@ TEST_F(FactoryCalPages, CancelDoesNotCheckTheEntryLeft)
 }
 
 // A mouse click on another entry while the page refuses to be left: one message, and the entry
-// of the page stays the current and selected one. A click on the current entry sets its page up
-// again (the typed text goes back to the working copy's).
+// of the page stays the current and selected one. A click on the current entry leaves the page
+// and sets it up again: a box holding text that is no number refuses that too (the text is not
+// dropped without a word), one put back as it was set up does not.
 TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
 {
     pelagix(kAddress);
@@ -593,7 +681,12 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
         };
         d.txtCalValue[8]->setText(QStringLiteral("abc"));
         click(1);
-        EXPECT_EQ(d.txtCalValue[8]->text(), Calibration::Fixed(sensor.AdvancedCal(1, 8), 3));
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Value must be numeric."});
+        EXPECT_EQ(d.txtCalValue[8]->text(), QStringLiteral("abc"));
+        d.txtCalValue[8]->setText(Calibration::Fixed(sensor.AdvancedCal(1, 8), 3));
+        env.prompts.shown.clear();
+        click(1);
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
         d.txtCalValue[7]->setText(QStringLiteral("0.005"));
         click(2);
         EXPECT_EQ(env.prompts.texts(), QStringList{"P must be > .01!"});

@@ -16,6 +16,7 @@
 #include "FileSizeLimit.h"
 #include "Locales.h"
 #include "ParamCodes.h"
+#include "TimeBound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,8 +235,9 @@ TEST(FileWrites, ARefusedWriteIsToldInTheSystemsWords)
     QTemporaryDir dir;
     const QByteArray bytes(20000, 'x');
     QString error;
-    // A full disk.
-    QFile full(QStringLiteral("/dev/full"));
+    // A full disk: a full device of the test's own (the system's when not run as the superuser).
+    const QString ownFull = dir.filePath(QStringLiteral("full"));
+    QFile full(testsupport::MakeFullDevice(ownFull) ? ownFull : QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     EXPECT_FALSE(platform::WriteAll(full, bytes, error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
@@ -660,6 +662,29 @@ TEST_F(Export, AwkwardValuesAndTimesAreWrittenAsTheirCellsInEveryRegion)
         } else {
             // A comma before the decimals of the seconds: the cell is quoted.
             EXPECT_TRUE(lines[h - 1].endsWith(QStringLiteral(" 12:34:56,789\""))) << lines[h - 1].toStdString();
+        }
+    }
+}
+
+TEST_F(Export, NeitherExportWritesOverAPipeOrThroughALinkToOne)
+{
+    auto s = read(dataFile(SensorModel::KP44, QStringLiteral("pipe.tvd"), ramp(3, {2000, 3000})));
+    build(*s);
+    const QString pipe = path(QStringLiteral("pipe"));
+    ASSERT_TRUE(testsupport::MakeFifo(pipe));
+    const QString link = path(QStringLiteral("link.xlsx"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QStringList before = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& target : {pipe, link}) {
+        for (const bool workbook : {false, true}) {
+            SCOPED_TRACE(target.toStdString() + (workbook ? " workbook" : " csv"));
+            testsupport::TimeBound bound(std::chrono::seconds(30), "Exporting into a pipe");
+            QString error;
+            EXPECT_FALSE(workbook ? datafiles::WriteWorkbook(table, target, error) : datafiles::WriteCsv(table, target, error));
+            EXPECT_EQ(error, target == pipe ? QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)
+                                            : QStringLiteral("\"%1\" leads to a pipe (%2), not to a regular file: nothing was "
+                                                             "written to it.").arg(link, pipe));
+            EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
         }
     }
 }

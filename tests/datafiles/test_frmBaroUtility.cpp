@@ -3,12 +3,14 @@
 // barometric file that cannot be read.
 
 #include "DataFilesFixture.h"
+#include "LayoutChecks.h"
 
 #include "datafiles/frmBaroUtility.h"
 #include "platform/AppSettings.h"
 #include "shell/Services.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace datafilestest;
@@ -49,6 +51,41 @@ TEST_F(BaroWindow, OpensWithTheLastUploadAndTheLastBarometricFile)
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtFiles"))->text(), QStringLiteral("Upload.tvd"));
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtBaro"))->text(), QStringLiteral("Baro.tvd"));
     EXPECT_EQ(w.SensorFiles(), QStringList{upload});
+}
+
+TEST_F(BaroWindow, FileBoxesLookReadOnlyAndTheRunShowsWholeFileNames)
+{
+    const QString file = sensorFile(QStringLiteral("Well at the north gate.tvd"));
+    df::writeFile(path(QStringLiteral("Well at the north gate.tvb")), "old");
+    frmBaroUtility w;
+    w.show();
+    w.SetSensorFiles({file});
+    w.SetBaroFile(baroPath);
+    // The boxes do not take typing and do not look as if they did: an editable box's colour is
+    // not theirs.
+    const QLineEdit editable;
+    for (const char* name : {"txtFiles", "txtBaro"}) {
+        auto* box = w.findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isReadOnly()) << name;
+        EXPECT_NE(box->palette().color(QPalette::Base), editable.palette().color(QPalette::Base)) << name;
+        EXPECT_EQ(box->palette().color(QPalette::Base), w.palette().color(QPalette::Window)) << name;
+    }
+    // Mid-run (at the question about the old output) the panel names the file: its whole path,
+    // or where the window is narrower, its start and its whole file name.
+    QStringList clipped;
+    QString shownFile;
+    env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+        shownFile = w.findChild<QLabel*>(QStringLiteral("lblFile"))->text();
+        clipped = testsupport::clippedTexts(&w);
+    };
+    env.prompts.answer(platform::Answer::Yes);
+    env.prompts.answer(platform::Answer::No);
+    w.cmdOK_Click();
+    EXPECT_TRUE(shownFile == file || (shownFile.endsWith(QStringLiteral("/Well at the north gate.tvd")) &&
+                                      shownFile.contains(QChar(0x2026))))
+        << shownFile.toStdString();
+    EXPECT_EQ(clipped, QStringList());
 }
 
 TEST_F(BaroWindow, ChecksBeforeARunSaveNothing)

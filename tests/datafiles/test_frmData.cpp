@@ -3,6 +3,7 @@
 
 #include "DataFilesFixture.h"
 #include "FileSizeLimit.h"
+#include "KilledChild.h"
 #include "LayoutChecks.h"
 #include "PdfPrintDialog.h"
 
@@ -37,6 +38,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <functional>
+
 using namespace datafilestest;
 
 namespace {
@@ -62,6 +65,31 @@ protected:
         return *w;
     }
     QTableWidget* grid() { return window().findChild<QTableWidget*>(QStringLiteral("gridData")); }
+
+    // Runs Write (an export or a printout of a large file into the target it is given) in a child
+    // process that is killed at the work's second turn of the event loop; the target named Name
+    // then holds what it held before, and its folder holds nothing else.
+    void killMidway(const QString& name, const std::function<void(const QString& target)>& write)
+    {
+        if (const QString folder = testsupport::KilledChild::folder(); !folder.isEmpty()) {
+            ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("big.tvd"), ramp(25000, {2000, 3000}, 1))));
+            env.clock.at(env.clock.ms() + 15, [] { testsupport::KilledChild::waitForKill(); });
+            write(QDir(folder).filePath(name));
+            FAIL() << "The work ended before it was killed.";
+        }
+        QTemporaryDir out;
+        const QString target = out.filePath(name);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("what the file held before");
+        }
+        QString why;
+        ASSERT_TRUE(testsupport::KilledChild::runAndKill(out.path(), &why)) << why.toStdString();
+        EXPECT_EQ(contents(target), QByteArray("what the file held before"));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{name});
+    }
     QScrollBar* vsb() { return window().findChild<QScrollBar*>(QStringLiteral("vsb")); }
     QString label(int i) { return window().findChild<QLabel*>(QStringLiteral("lblData_%1").arg(i))->text(); }
     // The record number shown in the grid's first and last page rows.
@@ -212,6 +240,38 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
 }
 
+TEST_F(DataWindow, OpeningTheExportSaysSoWhenNoProgramOpensIt)
+{
+    const QString file = dataFile(SensorModel::KP44, QStringLiteral("site.tvd"), ramp(5, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    env.desktop.launches = false;
+    struct Case {
+        int filter;
+        const char* given;
+        const char* written;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "site", "site.csv", "The export could not be opened: no program for opening CSV files is set up on this computer."},
+        {2, "site.xlsx", "site.xlsx", "The workbook could not be opened: no program for opening workbooks is set up on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({path(QLatin1String(c.given))}, c.filter);
+        env.prompts.answer(platform::Answer::Yes);
+        window().mnuFileExport();
+        const QString written = path(QLatin1String(c.written));
+        EXPECT_EQ(env.desktop.opened.constLast(), written);
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Export Complete.\r\nOpen in Excel?"),
+                                        QLatin1String(c.text) + QStringLiteral("\r\n\r\nThe file is ") +
+                                            QDir::toNativeSeparators(written) + QLatin1Char('.')}));
+        ASSERT_EQ(env.prompts.shown.size(), 2u);
+        EXPECT_EQ(env.prompts.shown[1].icon, platform::Icon::Warning);
+        EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Quorvex - File Export"));
+    }
+}
+
 using PdfDialog = testsupport::PdfPrintDialog;
 using testsupport::PdfText;
 
@@ -267,8 +327,17 @@ TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
           [](PdfDialog& d) { d.page = QPageSize(QSizeF(8.5, 2.5), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
           {QStringLiteral("The page is too short to hold the grid's fixed rows and one record row. Choose a "
                           "larger paper size or a smaller font.")}},
-         {"printer failure", [this](PdfDialog& d) { d.file = path(QStringLiteral("no such folder/print.pdf")); },
-          {QStringLiteral("The printer could not be started: nothing was printed.")}}},
+         {"no such folder", [this](PdfDialog& d) { d.file = path(QStringLiteral("no such folder/print.pdf")); },
+          {QStringLiteral("The printout could not be written to \"%1\":\r\nNo such file or directory")
+               .arg(path(QStringLiteral("no such folder/print.pdf")))}},
+         {"a link to a pipe",
+          [this](PdfDialog& d) {
+              d.file = path(QStringLiteral("pipe.pdf"));
+              ASSERT_TRUE(testsupport::MakeFifo(path(QStringLiteral("pipe"))));
+              ASSERT_TRUE(QFile::link(path(QStringLiteral("pipe")), d.file));
+          },
+          {QStringLiteral("\"%1\" leads to a pipe (%2), not to a regular file: nothing was written to it.")
+               .arg(path(QStringLiteral("pipe.pdf")), path(QStringLiteral("pipe")))}}},
         path(QStringLiteral("refused.pdf")), QStringLiteral("Data"), env.prompts, [this] { window().PrintSessionData(); });
 }
 
@@ -358,6 +427,22 @@ TEST_F(DataWindow, ClosingTheWindowOrShowingAnotherFileStopsAnExportOrAPrintout)
         EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
     }
     platform::setPrintDialog(nullptr);
+}
+
+TEST_F(DataWindow, AKilledWorkbookExportLeavesTheOldWorkbookAndNothingBeside)
+{
+    killMidway(QStringLiteral("out.xlsx"), [this](const QString& target) { window().Export(target, 2); });
+}
+
+TEST_F(DataWindow, AKilledPrintoutLeavesTheOldPdfAndNothingBeside)
+{
+    killMidway(QStringLiteral("out.pdf"), [this](const QString& target) {
+        PdfDialog dialog;
+        dialog.file = target;
+        platform::setPrintDialog(&dialog);
+        window().PrintSessionData();
+        platform::setPrintDialog(nullptr);
+    });
 }
 
 TEST_F(DataWindow, ExportAsksBeforeReplacingAFileItsExtensionNames)
@@ -536,6 +621,26 @@ TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(shownIn, QFileInfo(folder).absoluteFilePath());
     EXPECT_NE(typedName, QStringLiteral("Quorvex"));
+}
+
+TEST_F(DataWindow, OpensInTheMainWindowWithItsIconItsWholeHeaderAndAPageOfRecords)
+{
+    // The main window filling a screen of 1280 x 800, the File Display never opened before.
+    Main main;
+    main.resize(1280, 740);
+    main.show();
+    settle();
+    ASSERT_TRUE(frmData::Display(dataFile(SensorModel::KP44, QStringLiteral("Opened at the smallest screen.tvd"),
+                                          ramp(200, {2000, 3000}))));
+    settle();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(window().findChild<QLabel*>(QStringLiteral("lblInfo_%1").arg(i))->isVisible()) << i;
+    EXPECT_GE(window().PageLines(), 10);
+    EXPECT_TRUE(main.mdiArea()->viewport()->rect().contains(frame->geometry()));
+    EXPECT_EQ(testsupport::clippedTexts(&window()), QStringList());
 }
 
 TEST_F(DataWindow, TiledAmongOtherWindowsItStaysWithinTheMainWindow)

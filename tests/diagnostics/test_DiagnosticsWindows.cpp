@@ -308,6 +308,45 @@ TEST_F(Windows, FontSizeAndPrintEveryRow)
     }
 }
 
+TEST_F(Windows, ColumnsTakeTheWindowsWidthAndWideShowsEveryChannel)
+{
+    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {2, 100, 0, 0, kTenKilohm}}, -1, 0b11);
+    frmDebugMath::Display(&sensor);
+    QTableWidget* grid = math().Grid();
+    const auto columnsWidth = [&] {
+        int sum = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            sum += grid->columnWidth(c);
+        return sum;
+    };
+    const auto everyColumnInView = [&] {
+        const int last = grid->columnCount() - 1;
+        return grid->columnViewportPosition(0) == 0 &&
+               grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width();
+    };
+    EXPECT_TRUE(everyColumnInView());
+
+    // Widened by the user, the window gives the room to the value columns; the labels keep theirs.
+    const std::vector<int> before = {grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2)};
+    math().resize(math().width() + 300, math().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(0), before[0]);
+    EXPECT_GE(grid->columnWidth(1), before[1] + 140);
+    EXPECT_GE(grid->columnWidth(2), before[2] + 140);
+    EXPECT_EQ(columnsWidth(), grid->viewport()->width());
+
+    // Wide! from a narrow window: the window grows until both channels with their label columns show.
+    math().resize(310, math().height());
+    QCoreApplication::processEvents();
+    math().mnuWide_Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnCount(), 4);
+    EXPECT_TRUE(everyColumnInView()) << math().width();
+    EXPECT_EQ(testsupport::clippedTexts(&math()), QStringList());
+    math().mnuWide_Click();
+    EXPECT_FALSE(math().Wide());
+}
+
 TEST_F(Windows, ClosingAndReopening)
 {
     configure(5, {{1, 100}});
@@ -413,7 +452,8 @@ TEST_F(Windows, EveryWindowShowsItsTextsInFull)
 {
     gbTestMode = true;  // the stage buttons and forcing boxes shown too
     chooseUnit(1, "psi", 1, 0, 3);
-    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {1, 200, 0, 0, {1, 0}, {1, 0}}}, -1, 0b11);
+    // A thermistor's A, B and C have many decimals; its header names the unit.
+    configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {2, 200, 0, 0, kTenKilohm}}, -1, 0b11);
     struct Case {
         const char* name;
         std::function<QWidget*()> open;
@@ -425,6 +465,15 @@ TEST_F(Windows, EveryWindowShowsItsTextsInFull)
          }},
         {"debug math at its largest font", [&]() -> QWidget* {
              math().mnuFontSize_Click(5);
+             return &math();
+         }},
+        {"debug math wide at its largest font", [&]() -> QWidget* {
+             math().mnuWide_Click();
+             return &math();
+         }},
+        {"debug math narrow at its smallest font", [&]() -> QWidget* {
+             math().mnuWide_Click();
+             math().mnuFontSize_Click(0);
              return &math();
          }},
         {"stage picker", [&]() -> QWidget* {

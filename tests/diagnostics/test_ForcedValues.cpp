@@ -20,26 +20,30 @@
 using namespace sensortest;
 using namespace diagnostics;
 
-TEST(ForceText, ReadsTheLeadingNumberInTheUsersLocale)
+// The force box reads as every number box does; a text that is no number forces nothing (never
+// 0, never its leading part).
+TEST(ForceText, ReadsAsEveryNumberBoxDoes)
 {
     struct Case {
         QLocale locale;
         const char* text;
-        double value;
+        std::optional<double> value;
     };
     const QLocale c = QLocale::c();
     const QLocale de(QLocale::German, QLocale::Germany);
     const QLocale fr(QLocale::French, QLocale::France);
+    const std::optional<double> no;
     const Case cases[] = {
-        {c, "1,234", 1234},        {c, "1,234.5678", 1234.5678}, {c, "12.5", 12.5}, {c, "abc", 0},
-        {c, "", 0},                {c, "12abc", 12},             {c, "-", 0},       {c, "1.2.3", 1.2},
+        {c, "1,234", 1234},        {c, "1,234.5678", 1234.5678}, {c, "12.5", 12.5}, {c, "abc", no},
+        {c, "", no},               {c, "12abc", no},             {c, "-", no},      {c, "1.2.3", no},
         {c, "+7", 7},              {c, "2E-1", 0.2},             {de, "1.234,5678", 1234.5678},
-        {de, "-0,5", -0.5},        {de, "12.5", 12.5},           {fr, "1 234,5678", 1234.5678},
-        {fr, "12,5 psi", 12.5},
+        {de, "-0,5", -0.5},        {de, "12.5", 12.5},           {de, "0.203", 0.203},
+        {fr, "1 234,5678", 1234.5678}, {fr, "12,5 psi", no},
     };
     for (const Case& k : cases) {
         testsupport::PinnedLocale pinned(k.locale);
-        EXPECT_DOUBLE_EQ(ParseForceText(QString::fromUtf8(k.text)), k.value) << testsupport::LocaleName(k.locale) << " " << k.text;
+        EXPECT_EQ(ParseForceText(QString::fromUtf8(k.text)), k.value)
+            << testsupport::LocaleName(k.locale) << " " << k.text;
     }
 }
 
@@ -216,11 +220,11 @@ TEST_F(Forcing, WorkedWordsOfTheStagesTheInverseOnceGotWrong)
         // psi, -1.5 x 200 - (-100) = -200 counts: the word 0xFF38.
         {"pressure display units", {{1, 200, -100, 0, {1, 0}, {1.5, 0.25}}}, rec({111}), 0, "-4", 5, {0xFF38},
          [] { sensortest::chooseUnit(1, "ft H2O", 2.5f, 1.0f, 3); }},
-        // Counts are counts: grouped, halves to even, letters 0; two words for conductivity, and
-        // the channel after a conductivity channel one word further.
+        // Counts are counts: grouped, halves to even (letters force nothing: see
+        // FailedReadAndEmptyBoxesLeaveTheRecord); two words for conductivity, and the channel
+        // after a conductivity channel one word further.
         {"counts grouped", {{1, 100, 5}}, rec({111}), 0, "1,234", 0, {1234}, {}},
         {"counts half to even", {{1, 100, 5}}, rec({111}), 0, "12.5", 0, {12}, {}},
-        {"letters are 0", {{1, 100, 5}}, rec({111}), 0, "level", 0, {0}, {}},
         {"conductivity counts", {{6, 1000, 0, 0, {1, 0}, kCellItems}}, rec({111, 111}), 0, "70000", 0, {0x1170, 1}, {}},
         {"after conductivity", {{6, 1000, 0, 0, {1, 0}, kCellItems}, {1, 100, 5}}, rec({111, 111, 111}), 1, "7", 0,
          {111, 111, 7}, {}},
@@ -249,6 +253,10 @@ TEST_F(Forcing, FailedReadAndEmptyBoxesLeaveTheRecord)
     const auto outcomes = force(data, {{}, {}});
     EXPECT_EQ(data, before);
     EXPECT_EQ(outcomes, (std::vector<ForceOutcome>{ForceOutcome::NotForced, ForceOutcome::NotForced}));
+    // A text that is no number forces nothing, at counts or at a stage: never 0.
+    const auto typed = force(data, {{QStringLiteral("abc"), 0}, {QStringLiteral("12 mV"), Stage::Units}});
+    EXPECT_EQ(data, before);
+    EXPECT_EQ(typed, (std::vector<ForceOutcome>{ForceOutcome::NotNumber, ForceOutcome::NotNumber}));
 }
 
 TEST_F(Forcing, ValuesNoCountReachesAreForcedToTheNearestAndMarked)

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace datafilestest;
 
@@ -170,6 +171,59 @@ TEST_F(GraphWindow, ZoomRectangleScrollAndZoomOut)
     EXPECT_EQ(w.state().lastRecord, 600);
 }
 
+TEST_F(GraphWindow, TheWheelScrollsAZoomedGraphAsItsScrollBarsDo)
+{
+    frmGraph& w = open(plotted(QStringLiteral("Wheel.tvd"), 600));
+    QWidget* graph = w.findChild<QWidget*>(QStringLiteral("picGraph"));
+    const auto turn = [&](QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent wheel(QPointF(50, 50), graph->mapToGlobal(QPointF(50, 50)), QPoint(), delta, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(graph, &wheel);
+        return wheel.isAccepted();
+    };
+    // Shown in full there is nothing to scroll.
+    EXPECT_FALSE(turn(QPoint(0, -120)));
+    EXPECT_EQ(w.state().firstRecord, 1);
+
+    // Zoomed to the right half of the time, the whole height: the value axes cannot scroll, so
+    // the wheel moves along the time, a notch as many small steps as the desktop scrolls lines.
+    action(QStringLiteral("ZOOM"))->trigger();
+    const graph::PaintResult r = w.lastPass();
+    w.picGraph_MouseDown(r.plotLeft + (r.plotRight - r.plotLeft) / 2, r.plotTop - 30);
+    w.picGraph_MouseMove(true, r.plotRight + 50, r.plotBottom + 50);
+    w.picGraph_MouseUp();
+    const int start = bar("hsb")->value();
+    const int step = bar("hsb")->singleStep() * QApplication::wheelScrollLines();
+    ASSERT_GT(start, step);
+    const double lower = w.state().lower(0);
+    EXPECT_TRUE(turn(QPoint(0, 120)));  // away from the user: back in time
+    EXPECT_EQ(bar("hsb")->value(), start - step);
+    EXPECT_LT(w.state().lower(0), lower);
+    EXPECT_TRUE(turn(QPoint(0, -60)));  // half a notch moves nothing yet
+    EXPECT_EQ(bar("hsb")->value(), start - step);
+    EXPECT_TRUE(turn(QPoint(0, -60)));
+    EXPECT_EQ(bar("hsb")->value(), start);
+    EXPECT_NEAR(w.state().lower(0), lower, 1e-9);
+
+    // Zoomed into the values too: the wheel moves the value axes, Shift or a sideways tilt the time.
+    action(QStringLiteral("ZOOM"))->trigger();
+    w.picGraph_MouseDown(r.plotLeft + 10, r.plotTop + (r.plotBottom - r.plotTop) / 4);
+    w.picGraph_MouseMove(true, r.plotRight - 10, r.plotTop + (r.plotBottom - r.plotTop) / 2);
+    w.picGraph_MouseUp();
+    const int hStart = bar("hsb")->value();
+    const int vStart = bar("vsb")->value();
+    ASSERT_GT(bar("vsb")->maximum(), 0);
+    EXPECT_TRUE(turn(QPoint(0, -120)));
+    EXPECT_EQ(bar("vsb")->value(), std::min(vStart + bar("vsb")->singleStep() * QApplication::wheelScrollLines(),
+                                            bar("vsb")->maximum()));
+    EXPECT_EQ(bar("hsb")->value(), hStart);
+    const int vNow = bar("vsb")->value();
+    EXPECT_TRUE(turn(QPoint(0, 120), Qt::ShiftModifier));
+    EXPECT_TRUE(turn(QPoint(120, 0)));
+    EXPECT_EQ(bar("hsb")->value(), std::max(0, hStart - 2 * bar("hsb")->singleStep() * QApplication::wheelScrollLines()));
+    EXPECT_EQ(bar("vsb")->value(), vNow);
+}
+
 TEST_F(GraphWindow, FastPassIsFollowedByAFullOneAfterSixTicks)
 {
     frmGraph& w = open(plotted(QStringLiteral("Long.tvd"), 12000, 1));
@@ -216,6 +270,7 @@ TEST_F(GraphWindow, FileDisplayWindowOpensOnThePlottedFileOrOnlyTakesTheFocus)
     services::setDataWindow(&data);
     const QString file = plotted(QStringLiteral("Linked.tvd"), 10);
     frmGraph& w = open(file);
+    EXPECT_EQ(action(QStringLiteral("mnuViewDataWindow"))->text(), QStringLiteral("File Display Window"));
     w.mnuViewDataWindow_Click();
     w.mnuViewDataWindow_Click();
     services::setDataWindow(nullptr);

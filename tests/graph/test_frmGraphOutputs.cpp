@@ -154,8 +154,11 @@ TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
           [](PdfPrintDialog& d) { d.page = QPageSize(QSizeF(11, 2), QPageSize::Inch, QString(), QPageSize::ExactMatch); },
           {QStringLiteral("The page is too small to hold the graph. Choose a larger paper size, or hide the note "
                           "or the statistics.")}},
-         {"printer failure", [this](PdfPrintDialog& d) { d.file = path(QStringLiteral("no such folder/graph.pdf")); },
-          {QStringLiteral("The graph could not be printed: the printer reported a failure.")}}},
+         {"no such folder", [this](PdfPrintDialog& d) { d.file = path(QStringLiteral("no such folder/graph.pdf")); },
+          {QStringLiteral("The printout could not be written to \"%1\":\r\nNo such file or directory")
+               .arg(path(QStringLiteral("no such folder/graph.pdf")))}},
+         {"a pipe", [this](PdfPrintDialog& d) { d.file = path(QStringLiteral("pipe.pdf")); ASSERT_TRUE(testsupport::MakeFifo(d.file)); },
+          {QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(path(QStringLiteral("pipe.pdf")))}}},
         path(QStringLiteral("graph.pdf")), QStringLiteral("Graph"), env.prompts, [&w] { action(w, "mnuPrint")->trigger(); });
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
 }

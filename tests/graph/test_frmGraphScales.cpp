@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cmath>
+
 using namespace graphtest;
 using namespace graph;
 
@@ -86,6 +88,28 @@ TEST_F(ScalesDialog, ClicksToggleAndGreyTheRow)
     frmGraphScales::chooseColour = [](const QColor&, QWidget*) { return std::optional<QColor>(); };
     click(2, DisplaySetup::GridColour);
     EXPECT_EQ(dialog->setup().swatch(2, 8), target.DefaultGridColor(1));
+}
+
+TEST_F(ScalesDialog, TheTimeRowShowsItsWindowReadablyOnGreyWhileAnUnplottedRowHidesItsTexts)
+{
+    // The contrast of two colours as screen readability guides measure it (1 to 21).
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    click(2, DisplaySetup::PlotCol);  // channel 1 no longer plotted
+    for (const int column : {DisplaySetup::Min, DisplaySetup::Max}) {
+        SCOPED_TRACE(column);
+        QTableWidgetItem* time = item(DisplaySetup::kTimeRow, column);
+        EXPECT_FALSE(time->text().isEmpty());
+        EXPECT_EQ(time->background().color(), QColor(224, 224, 224));
+        EXPECT_GE(contrast(time->foreground().color(), time->background().color()), 4.5);
+        EXPECT_EQ(item(2, column)->foreground().color(), item(2, column)->background().color());
+    }
 }
 
 TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)

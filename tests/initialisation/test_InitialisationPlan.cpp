@@ -3,6 +3,7 @@
 // Register addresses and words are literals here, the independent reference of the layout.
 
 #include "initialisation/InitialisationPlan.h"
+#include "link/Globals.h"
 
 #include "TestEnv.h"
 
@@ -583,10 +584,22 @@ TEST(InitialisationPlan, SerialNumberCheck)
 
 TEST(InitialisationPlan, ConnectionRefusal)
 {
-    EXPECT_EQ(ConnectionRefusal(false, false, false, false, false), QString());
-    EXPECT_EQ(ConnectionRefusal(true, false, false, false, true), QStringLiteral("Cannot Initialize while in repeater mode!"));
-    // A dial-out connection, radio wake-up, a cellular link, an instrument behind the radio host.
+    const QString reach = QStringLiteral("The sensor at address 5 is reached through the radio host at address 1: the "
+                                         "host's route table lists it.");
+    EXPECT_EQ(ConnectionRefusal(false, false, false, false, QString()), QString());
+    EXPECT_EQ(ConnectionRefusal(true, false, false, false, reach), QStringLiteral("Cannot Initialize while in repeater mode!"));
+    // A dial-out connection, radio wake-up, a cellular link, an instrument behind the radio host:
+    // the banner's line, then which.
+    const QString why[] = {QStringLiteral("The sensor is reached through a dial-out connection (modem)."),
+                           QStringLiteral("The radio network wake-up is switched on in the communication options."),
+                           QStringLiteral("The link is set to run over a cellular network in the communication options."),
+                           reach};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(ConnectionRefusal(false, k == 0, k == 1, k == 2, k == 3),
-                  QStringLiteral("Do not Initialize the sensor using Radio or Modem!"));
+        EXPECT_EQ(ConnectionRefusal(false, k == 0, k == 1, k == 2, k == 3 ? reach : QString()),
+                  QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n") + why[k]);
+    EXPECT_EQ(RadioHostReach(5, RadioReach::Routed), reach);
+    EXPECT_EQ(RadioHostReach(5, RadioReach::Woken),
+              QStringLiteral("The sensor at address 5 is reached through the radio host at address 1: it answered "
+                             "only after the host had woken it by radio."));
+    EXPECT_EQ(RadioHostReach(5, 0), QString());
 }

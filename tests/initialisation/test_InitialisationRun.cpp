@@ -299,7 +299,9 @@ TEST_F(InitialisationRun, RefusalsSendNothing)
     EXPECT_NE(run(entries(DT::TippingBucket)), stsOK);
     EXPECT_EQ(env.prompts.texts(), QStringList{"Must have new KXR with firmware >= 2.0 to have Tipping Bucket type."});
     EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
-    EXPECT_TRUE(env.bus.requests().empty());
+    // The plan needs the firmware word the status block tells (read once); it writes nothing.
+    EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+    EXPECT_EQ(env.bus.requests().size(), 1u);
     EXPECT_EQ(unloads, 0);
 
     // The unknown model: its map is never overwritten.

@@ -7,6 +7,8 @@
 #include "link/Globals.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/CSensor.h"
+#include "sensorwindow/BusScan.h"
+#include "sensorwindow/SensorTree.h"
 #include "shell/Services.h"
 
 #include "LayoutChecks.h"
@@ -30,6 +32,11 @@ namespace {
 
 constexpr int kAddress = 9;
 
+class NoScanView : public ScanView {
+public:
+    bool WindowLoaded() override { return false; }
+};
+
 class InitDialog : public ::testing::Test {
 protected:
     testsupport::TablesEnv env;
@@ -45,6 +52,7 @@ protected:
         services::setInitialisation(nullptr);
         gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = gbRadioWakeOnFailure = false;
         glSensorCodes.fill(SensorModel::None);
+        glRadioReach.fill(0);
     }
 
     sim::ModelInstrument& add(int model, int firmware, bool wiped)
@@ -58,6 +66,18 @@ protected:
         EXPECT_EQ(sensor.QueryInitialize(kAddress), stsOK);
         env.bus.clearRequests();
         return inst;
+    }
+
+    // A walk over the whole range, as the Sensor window's scan makes it.
+    void scan()
+    {
+        SensorTree tree;
+        NoScanView view;
+        CSensor scanning;
+        BusScan walk(scanning, tree, view);
+        ASSERT_EQ(walk.FindSensors(0, 999), stsOK);
+        env.bus.clearRequests();
+        env.prompts.shown.clear();
     }
 
     // Opens the dialog the way the shell does and runs Body while it is shown; true when it
@@ -109,8 +129,10 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
         bool* flag;
         const char* text;
     } cases[] = {{&gbRepeater, "Cannot Initialize while in repeater mode!"},
-                 {&gbCellNet, "Do not Initialize the sensor using Radio or Modem!"},
-                 {&gbRFWakeEnable, "Do not Initialize the sensor using Radio or Modem!"}};
+                 {&gbCellNet, "Do not Initialize the sensor using Radio or Modem!\n\nThe link is set to run over a "
+                              "cellular network in the communication options."},
+                 {&gbRFWakeEnable, "Do not Initialize the sensor using Radio or Modem!\n\nThe radio network wake-up "
+                                   "is switched on in the communication options."}};
     for (const Case& c : cases) {
         env.prompts.shown.clear();
         *c.flag = true;
@@ -122,34 +144,49 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
     EXPECT_TRUE(env.bus.requests().empty());
 }
 
-// What a scan leaves when it found the radio host at address 1: the host in the table of
-// instruments found, and the link waking the others through it. Neither needs the radio
-// wake-up setting.
-void hostFoundByScan()
+// A scan over a radio host at address 1 with a remote behind it (at 5, woken through the host)
+// and an instrument wired beside it (at 3, answering at once): only what the link reaches through
+// the host is refused, and the refusal says how it is reached. With a mapped scan, the host's
+// route table lists the remote.
+TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
 {
-    glSensorCodes[Radio::HostAddress] = RegisterMap::RouteTable::HostModel;
-    gbRadioWakeOnFailure = true;
-}
-
-TEST_F(InitDialog, RefusesAnInstrumentBehindTheRadioHost)
-{
+    giMinAddress = 1;
+    giMaxAddress = 6;
     auto& host = static_cast<sim::RadioHost&>(env.bus.add(std::make_unique<sim::RadioHost>(env.bus)));
-    host.addRemote(sim::makeInstrument(kAddress, SensorModel::KC40));
-    hostFoundByScan();
-    ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
-    env.bus.clearRequests();
-    ASSERT_FALSE(gbRFWakeEnable);
-    EXPECT_FALSE(withDialog([](frmSensorInitialize&) {}));
-    EXPECT_EQ(env.prompts.texts(), QStringList{"Do not Initialize the sensor using Radio or Modem!"});
-    EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
-    EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+    host.addRemote(sim::makeInstrument(5, SensorModel::KC40));
+    env.bus.add(sim::makeInstrument(3, SensorModel::KC40));
+    const QString banner = QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n");
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "mapped scan" : "plain scan");
+        gbMappedScan = mapped;
+        if (mapped)
+            host.appendRoute({5, 5});
+        scan();
+        // A mapped scan asks only the addresses of the route table.
+        ASSERT_EQ(glSensorCodes[3], mapped ? SensorModel::None : SensorModel::KC40);
+        ASSERT_EQ(glSensorCodes[5], SensorModel::KC40);
 
-    // The host itself is reached directly.
-    EXPECT_FALSE(SensorInit::ReachedThroughRadioHost(1, RegisterMap::RouteTable::HostModel, true));
-    // Either sign of the host is enough.
-    EXPECT_TRUE(SensorInit::ReachedThroughRadioHost(kAddress, SensorModel::None, true));
-    EXPECT_TRUE(SensorInit::ReachedThroughRadioHost(kAddress, RegisterMap::RouteTable::HostModel, false));
-    EXPECT_FALSE(SensorInit::ReachedThroughRadioHost(kAddress, SensorModel::KC40, false));
+        // Beside the host: the dialog opens.
+        env.prompts.shown.clear();
+        ASSERT_EQ(sensor.QuerySensorID(3), stsOK);
+        EXPECT_TRUE(withDialog([](frmSensorInitialize&) {}));
+        EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(" | ").toStdString();
+
+        // Behind it: refused, saying how.
+        ASSERT_EQ(sensor.QuerySensorID(5), stsOK);
+        env.bus.clearRequests();
+        EXPECT_FALSE(withDialog([](frmSensorInitialize&) {}));
+        const QString how = mapped ? QStringLiteral("the host's route table lists it.")
+                                   : QStringLiteral("it answered only after the host had woken it by radio.");
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{banner + QStringLiteral("The sensor at address 5 is reached through the radio host at "
+                                                      "address 1: ") + how});
+        EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+
+        // The host itself is reached directly.
+        EXPECT_TRUE(SensorInit::RadioHostReach(1, RadioReach::Woken | RadioReach::Routed).isEmpty());
+    }
+    gbMappedScan = false;
 }
 
 // The dialog opened over a direct line; before OK or Clear a scan finds the radio host, or
@@ -157,8 +194,8 @@ TEST_F(InitDialog, RefusesAnInstrumentBehindTheRadioHost)
 TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
 {
     add(SensorModel::KC40, 0x0105, true);
-    const std::function<void()> changes[] = {hostFoundByScan, [] { gbRFWakeEnable = true; },
-                                             [] { gbCellNet = true; }};
+    const std::function<void()> changes[] = {[] { glRadioReach[kAddress] = RadioReach::Woken; },
+                                             [] { gbRFWakeEnable = true; }, [] { gbCellNet = true; }};
     for (const auto& change : changes) {
         for (const bool clear : {false, true}) {
             env.prompts.shown.clear();
@@ -168,9 +205,11 @@ TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
                 (clear ? d.cmdClear : d.cmdOK)->click();
                 EXPECT_TRUE(d.isVisible());
             }));
-            glSensorCodes.fill(SensorModel::None);
+            glRadioReach.fill(0);
             gbRadioWakeOnFailure = gbRFWakeEnable = gbCellNet = false;
-            EXPECT_EQ(env.prompts.texts(), QStringList{"Do not Initialize the sensor using Radio or Modem!"});
+            ASSERT_EQ(env.prompts.texts().size(), 1);
+            EXPECT_TRUE(env.prompts.texts()[0].startsWith(
+                QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n")));
             EXPECT_TRUE(sim::writeJournal(env.bus).empty());
         }
     }
@@ -199,6 +238,40 @@ TEST_F(InitDialog, SerialNumberBoxAndOK)
     EXPECT_TRUE(sensor.Initialized());
     EXPECT_EQ(sensor.SerialNo(), 12);
     EXPECT_EQ(sensor.Description(), QStringLiteral("Pond"));
+}
+
+// An instrument that answers its identification and then no read (its status block gives too
+// few bytes) is the one to initialise: the dialog opens from the identification alone, sending
+// nothing. OK needs the firmware word: the status block's read fails, and the user decides
+// whether to go on with the word the program holds.
+TEST_F(InitDialog, OpensFromTheIdentificationAloneAndAsksAboutTheFirmwareAtOK)
+{
+    add(SensorModel::KC40, 0x0105, true);
+    env.bus.pushFault(kAddress, sim::Fault{sim::Fault::ShortData, 0, 50, {}}.onRegisters(0xFF00, 0xFF09));
+    sensor.Clear(false);
+    ASSERT_EQ(sensor.QuerySensorID(kAddress), stsOK);
+    env.bus.clearRequests();
+    const bool shown = withDialog([this](frmSensorInitialize& d) {
+        EXPECT_TRUE(env.bus.requests().empty());
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        env.prompts.answer(platform::Answer::No);
+        d.cmdOK->click();
+        ASSERT_EQ(env.prompts.texts().size(), 1);
+        EXPECT_TRUE(env.prompts.texts()[0].startsWith(
+            QStringLiteral("The firmware version of the sensor could not be read from its status block:\n")))
+            << env.prompts.texts()[0].toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+
+        env.prompts.answer(platform::Answer::Yes);
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(sim::writeJournal(env.bus).empty());
+    env.bus.clearFaults();
+    ASSERT_EQ(sensor.Refresh(), stsOK);
+    EXPECT_TRUE(sensor.Initialized());
 }
 
 TEST_F(InitDialog, CancelWithABadSerialClosesSilently)

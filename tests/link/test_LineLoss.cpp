@@ -4,8 +4,13 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/STS.h"
+#include "sensor/CSensor.h"
 
 #include "TestEnv.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,68 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
         EXPECT_EQ(env.prompts.shown.size(), 1u);
         EXPECT_EQ(env.sensor.lineLosses, 1);
     }
+}
+
+// The request that lost the line fails with a port error; the operation around it then says
+// nothing more of it until the program next waits for input. An operation that holds the loss
+// tells it in its own message.
+TEST(LineLoss, WhatFollowsALossJustToldSaysNothingMoreUntilTheProgramWaits)
+{
+    testsupport::SimEnv env;
+    env.bus.add(7, 3);
+    gbConnected = true;
+    gbQueriedYet = true;
+    glLastQueryTime = env.clock.ms();
+    env.line.failReads(QStringLiteral("Input/output error"));
+    CSensor sensor;
+    EXPECT_EQ(sensor.QueryInitialize(7), stsException);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port failed and has been closed:")));
+
+    // The operation's own status box for the same failure: not shown; another code still is.
+    STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsException);
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    STS::ShowStatusError(QStringLiteral("Reading"), stsCommFailure);
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
+
+    // Once the program has waited for input, a request on the closed port is a failure of its own.
+    QEventLoop idle;
+    QTimer::singleShot(20, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_EQ(sensor.Refresh(), stsException);
+    ASSERT_EQ(env.prompts.shown.size(), 3u);
+    EXPECT_EQ(env.prompts.shown[2].text, QStringLiteral("** Serial Port or Run-time Error **"));
+    EXPECT_EQ(env.prompts.shown[2].title, platform::appTitle() + QStringLiteral(" - Accessing Sensor"));
+
+    // A held loss shows no box of its own; the holder has the reason.
+    env.prompts.shown.clear();
+    env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+    gbConnected = true;
+    {
+        Modbus::LineLossHold hold;
+        EXPECT_FALSE(hold.lost());
+        EXPECT_EQ(sensor.QueryInitialize(7), stsException);
+        EXPECT_TRUE(hold.lost());
+        EXPECT_EQ(Modbus::LastLineLossReason(), QStringLiteral("Input/output error"));
+    }
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_FALSE(Modbus::LineLossJustTold());
+}
+
+TEST(LineLoss, AccessingSensorOnALineThatDiesShowsOneBox)
+{
+    testsupport::SimEnv env;
+    env.bus.add(7, 3);
+    gbConnected = true;
+    gbQueriedYet = true;
+    glLastQueryTime = env.clock.ms();
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+    env.line.failReads(QStringLiteral("Input/output error"));
+    EXPECT_EQ(sensor.Refresh(), stsException);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
+                                         "Rescan Sensors (F5) opens it again.")});
 }
 
 TEST(LineLoss, ATimeOutIsNoLoss)

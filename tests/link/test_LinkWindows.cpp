@@ -8,13 +8,16 @@
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 
+#include "LayoutChecks.h"
 #include "RtfRead.h"
 #include "TestEnv.h"
+#include "TimeBound.h"
 #include "Version.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -185,6 +188,17 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
     w->mnuSave->trigger();
     EXPECT_FALSE(QFile::exists(env.dir.filePath(QStringLiteral("missing/x.txt"))));
     EXPECT_TRUE(env.prompts.shown.empty());
+    // A pipe: left as it is, and said, naming it.
+    const QString pipe = env.dir.filePath(QStringLiteral("log.txt"));
+    ASSERT_TRUE(testsupport::MakeFifo(pipe));
+    env.prompts.answerSave(pipe);
+    {
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Saving the log into a pipe");
+        w->mnuSave->trigger();
+    }
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)});
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
 }
 
 TEST_F(LogWindow, ClosingSwitchesLoggingOffAndKeepsThePosition)
@@ -244,6 +258,18 @@ TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenToo)
     EXPECT_GE(w->y(), free.top());
     EXPECT_LE(w->y() + title + 4 + w->height() + 4, free.bottom() + 1);
     w->close();
+    flushDeletes();
+}
+
+TEST_F(LogWindow, TheLogAndStatisticsWindowsShowTheirTextsInFull)
+{
+    frmLog::Display();
+    ASSERT_NE(frmLog::Instance(), nullptr);
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(frmLog::Instance()), QStringList());
+    frmStatistics::Display();
+    ASSERT_NE(frmStatistics::Instance(), nullptr);
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(frmStatistics::Instance()), QStringList());
+    frmStatistics::Instance()->close();
     flushDeletes();
 }
 

@@ -18,45 +18,59 @@ const QLocale kC = QLocale::c();
 const QLocale kDe(QLocale::German, QLocale::Germany);
 const QLocale kFr(QLocale::French, QLocale::France);
 
-TEST(TypedNumber, ReadsTheLocaleThenTheCNotation)
+// Each spelling under C, de_DE and fr_FR, worked from the rule: the locale first, then the C
+// notation; a group mark only before exactly three digits, after one to three leading digits
+// that do not start with 0.
+TEST(TypedNumber, OneRuleForEverySpellingInEveryLocale)
 {
+    const std::optional<double> no;
     struct Case {
-        QLocale locale;
         QString text;
-        std::optional<double> value;
+        std::optional<double> c, de, fr;
     };
     const std::vector<Case> cases = {
-        {kC, "0.203", 0.203},
-        {kC, " 7 ", 7},
-        {kC, "1,000", 1000},
-        {kC, "1,234.5678", 1234.5678},
-        {kC, "-2.5e1", -25},
-        {kC, "12,5", std::nullopt},  // a comma that groups nothing
-        {kC, "abc", std::nullopt},
-        {kC, "12abc", std::nullopt},
-        {kC, "", std::nullopt},
-        {kC, "inf", std::nullopt},
-        {kC, "nan", std::nullopt},
-        {kDe, "0,203", 0.203},
-        {kDe, "1.234,5678", 1234.5678},
-        {kDe, "12,5", 12.5},
-        {kDe, "1,000", 1},
-        {kDe, "1.000", 1000},
-        {kDe, "12.5", 12.5},  // not German, but plain C
-        {kDe, "1 234,5", std::nullopt},
-        {kFr, "0,203", 0.203},
-        {kFr, "1 234,5678", 1234.5678},
-        {kFr, QStringLiteral("1\u00A0234,5678"), 1234.5678},
-        {kFr, QStringLiteral("1\u202F234,5678"), 1234.5678},
-        {kFr, "12.5", 12.5},
-        {kFr, "12;5", std::nullopt},
+        {"0.203", 0.203, 0.203, 0.203},       // de: "0" groups nothing, so C reads it
+        {"0,203", no, 0.203, 0.203},          // C: no group after a lone 0, and no decimal comma
+        {"21.500", 21.5, 21500, 21.5},        // de: three digits after the group mark
+        {"21,500", 21500, 21.5, 21.5},
+        {"1.234,5", no, 1234.5, no},
+        {"1,234.5", 1234.5, 1234.5, 1234.5},  // de and fr: not theirs, but plain C
+        {"1 234,5", no, no, 1234.5},
+        {QStringLiteral("1\u00A0234,5678"), no, no, 1234.5678},
+        {QStringLiteral("1\u202F234,5678"), no, no, 1234.5678},
+        {"1.234.567", no, 1234567, no},
+        {"1,234,567", 1234567, 1234567, 1234567},  // de and fr: plain C
+        {"12,5", no, 12.5, 12.5},
+        {"12.5", 12.5, 12.5, 12.5},
+        {"1.2345", 1.2345, 1.2345, 1.2345},   // de: four digits after the mark group nothing
+        {"1.23", 1.23, 1.23, 1.23},
+        {"1234.", 1234, 1234, 1234},
+        {",5", no, 0.5, 0.5},
+        {".5", 0.5, 0.5, 0.5},
+        {" 7 ", 7, 7, 7},
+        {"-2.5e1", -25, -25, -25},
+        {"-2,5e1", no, -25, -25},
+        {"1,0000", no, 1, 1},
+        {"1,23,456", no, no, no},
+        {"12;5", no, no, no},
+        {"abc", no, no, no},
+        {"12abc", no, no, no},
+        {"1e", no, no, no},
+        {"-", no, no, no},
+        {"", no, no, no},
+        {"inf", no, no, no},
+        {"nan", no, no, no},
     };
+    const QLocale locales[] = {kC, kDe, kFr};
     for (const Case& c : cases) {
-        PinnedLocale pinned(c.locale);
-        const std::optional<double> got = TypedNumber::Parse(c.text);
-        ASSERT_EQ(got.has_value(), c.value.has_value()) << testsupport::LocaleName(c.locale) << " \"" << c.text.toStdString() << '"';
-        if (c.value) {
-            EXPECT_DOUBLE_EQ(*got, *c.value) << testsupport::LocaleName(c.locale) << " \"" << c.text.toStdString() << '"';
+        const std::optional<double> expected[] = {c.c, c.de, c.fr};
+        for (int l = 0; l < 3; ++l) {
+            PinnedLocale pinned(locales[l]);
+            const std::optional<double> got = TypedNumber::Parse(c.text);
+            const std::string what = testsupport::LocaleName(locales[l]) + " \"" + c.text.toStdString() + '"';
+            ASSERT_EQ(got.has_value(), expected[l].has_value()) << what;
+            if (got)
+                EXPECT_DOUBLE_EQ(*got, *expected[l]) << what;
         }
     }
 }

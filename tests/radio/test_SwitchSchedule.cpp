@@ -266,10 +266,12 @@ TEST(SwitchScheduleEditor, TheAddRule)
     for (const Case& c : {Case{"00", "00", N, N, 0, false}, Case{"00", "00", On, N, 0, true},
                           Case{"23", "59", N, Off, 1439, true}, Case{"24", "00", On, N, 0, false},
                           Case{"23", "60", On, N, 0, false}, Case{"12", "00", On, On, 1440, false},
-                          Case{"-1", "00", On, N, 0, false}, Case{"7.5", "3", On, N, 0, true},
-                          Case{"x", "y", On, N, 0, true}}) {
+                          Case{"-1", "00", On, N, 0, false}, Case{"7", "3", On, N, 0, true},
+                          // No whole number is no time: never 00, never the number a text starts with.
+                          Case{"7.5", "3", On, N, 0, false}, Case{"x", "y", On, N, 0, false},
+                          Case{"7h", "3", On, N, 0, false}}) {
         EXPECT_EQ(Schedule::AddAllowed(c.hour, c.minute, c.s1, c.s2, c.count), c.allowed) << c.hour << ':' << c.minute;
     }
-    EXPECT_EQ(Schedule::MinuteOfDay("7.5", "3"), 423);
-    EXPECT_EQ(Schedule::MinuteOfDay("x", "y"), 0);
+    EXPECT_EQ(Schedule::MinuteOfDay("7", "3"), 423);
+    EXPECT_EQ(Schedule::MinuteOfDay("x", "y"), -1);
 }

@@ -1,5 +1,6 @@
 // The "Select Display Units" dialog, offscreen, on the shipped units.inf.
 
+#include "LayoutChecks.h"
 #include "TablesEnv.h"
 
 #include "sensor/Units.h"
@@ -163,6 +164,16 @@ TEST_F(frmUnitsTest, CancelAndEscapeChangeNothing)
         EXPECT_FALSE(gbThermistorAsOhms);
         EXPECT_EQ(env.settingsBytes(), settingsBefore);
     }
+}
+
+TEST_F(frmUnitsTest, ShowsItsTextsInFull)
+{
+    QStringList clipped{QStringLiteral("<not shown>")};
+    open([&](frmUnits& d) {
+        clipped = testsupport::clippedTexts(&d);
+        d.cmdCancel->click();
+    });
+    EXPECT_EQ(clipped, QStringList());
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(CommTestRules, SizesRatesAndBoxes)
         std::optional<QString> result;
     };
     for (const CheckCase& c : {CheckCase{"55", QStringLiteral("54")}, {"255", QStringLiteral("254")},
-                               {"300", QStringLiteral("44")}, {" 40 bytes", QStringLiteral("40")},
+                               {"300", QStringLiteral("44")}, {" 40 ", QStringLiteral("40")}, {"40 bytes", std::nullopt},
                                {"plot", QStringLiteral("plot")}, {"0", std::nullopt}, {"abc", std::nullopt},
                                {"", std::nullopt}})
         EXPECT_EQ(CommTest::CheckedSize(QString::fromLatin1(c.text)), c.result) << c.text;
@@ -82,8 +82,9 @@ TEST(CommTestRules, SizesRatesAndBoxes)
                              {-5, std::nullopt}, {1e-6, std::nullopt}})
         EXPECT_EQ(CommTest::PeriodMs(c.rate), c.period) << c.rate;
 
-    EXPECT_EQ(CommTest::TextValue(QStringLiteral(" 1 2.5e1x")), 125);
-    EXPECT_EQ(CommTest::TextValue(QStringLiteral("-3 ms")), -3);
+    // Read as every box is: a text that is no number counts 0, never its leading part.
+    EXPECT_EQ(CommTest::TextValue(QStringLiteral(" 2.5e1 ")), 25);
+    EXPECT_EQ(CommTest::TextValue(QStringLiteral("-3 ms")), 0);
     EXPECT_EQ(CommTest::TextValue(QStringLiteral("plot")), 0);
     EXPECT_TRUE(CommTest::AddressTextOk(QStringLiteral("255")));
     EXPECT_FALSE(CommTest::AddressTextOk(QStringLiteral("256")));

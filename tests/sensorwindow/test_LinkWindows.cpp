@@ -21,10 +21,14 @@
 #include "sensorwindow/frmTestComm.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -163,6 +167,12 @@ TEST_F(LinkWindowTest, CommTestRunsOnF5FromEveryBoxAndRunTurnsIntoStop)
             EXPECT_TRUE(run->isChecked());
             EXPECT_EQ(run->text(), QStringLiteral("Stop"));
             EXPECT_EQ(timer->interval(), 60);
+            // Ctrl+C copies the grid wherever the focus is, the test list locked by the run
+            // included.
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), w->tester().GridText());
+            EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
             // F5 again, wherever the focus went, stops the run.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
             EXPECT_FALSE(w->tester().running());
@@ -201,40 +211,41 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
     EXPECT_TRUE(env.line.isOpen());  // it was open before: it stays open
 }
 
-TEST_F(LinkWindowTest, FindSensorsListsAndEscResetsTheSelectedInstrument)
+TEST_F(LinkWindowTest, FindSensorsListsEscLeavesAndOnlyTheButtonWritesTheAddress)
 {
     add(3, 5);
     add(9, 42);
-    bool checked = false;
-    // The search starts when the window shows and lets events run after every address: look once
-    // it has ended.
-    std::function<void()> look = [&] {
-        frmFindSensors* w = frmFindSensors::Instance();
-        if (!w || !w->isVisible()) {
-            QTimer::singleShot(0, look);
-            return;
-        }
-        auto* stop = child<QPushButton>(w, QStringLiteral("cmdStop"));
-        if (stop->text() != QStringLiteral("Rescan") || !stop->isEnabled()) {
-            QTimer::singleShot(0, look);
-            return;
-        }
-        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
-        ASSERT_EQ(grid->rowCount(), 2);
-        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("KXR"));
-        EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("unknown:9"));
-        EXPECT_EQ(child<QPushButton>(w, QStringLiteral("cmdStop"))->text(), QStringLiteral("Rescan"));
-        EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("cmdInitialize"))->isVisibleTo(w));
-        EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("cmdSetAddress"))->isEnabled());
-        child<QLineEdit>(w, QStringLiteral("txtAddress"))->setText(QStringLiteral("7"));
-        grid->setCurrentCell(0, 0);
-        requests();
-        QTest::keyClick(w, Qt::Key_Escape);
-        checked = true;
+    // The search starts when the window shows and lets events run after every address: act once
+    // it has ended, with address 7 typed for the first row.
+    const auto afterSearch = [&](const std::function<void(frmFindSensors*)>& act) {
+        bool acted = false;
+        QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+            auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+            EXPECT_EQ(grid->rowCount(), 2);
+            EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("KXR"));
+            EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("unknown:9"));
+            EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("cmdInitialize"))->isVisibleTo(w));
+            EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("cmdSetAddress"))->isEnabled());
+            child<QLineEdit>(w, QStringLiteral("txtAddress"))->setText(QStringLiteral("7"));
+            grid->setCurrentCell(0, 0);
+            requests();
+            act(w);
+            acted = true;
+        }); });
+        main->RunCommand(QStringLiteral("mnuDebugFind"));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(frmFindSensors::Instance(), nullptr);
     };
-    QTimer::singleShot(0, look);
-    main->RunCommand(QStringLiteral("mnuDebugFind"));
-    EXPECT_TRUE(checked);
+
+    // Esc leaves the window and writes nothing into the instrument.
+    afterSearch([](frmFindSensors* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(requests(), QStringList());
+    ASSERT_NE(env.bus.find(3), nullptr);
+    ASSERT_EQ(env.bus.find(7), nullptr);
+    EXPECT_FALSE(env.line.isOpen());
+
+    // "Reset to address" writes it.
+    afterSearch([&](frmFindSensors* w) { QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdSetAddress")), Qt::LeftButton); });
     EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_FALSE(env.line.isOpen());
@@ -455,6 +466,54 @@ TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
     logger.reset();
     EXPECT_EQ(w->sensor(), nullptr);
     EXPECT_EQ(grid->item(0, 1)->text(), last);
+}
+
+TEST_F(LinkWindowTest, MonitorShowsEveryTypeAndUnitInFullAndSaysWhenThereIsNothingToShow)
+{
+    env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
+    add(1, 8);  // a radio host: no channels
+    add(2, 3);  // a Pelagix, as one behind the host: temperature and pressure
+    add(4, 6);  // a KC40: temperature and conductivity
+    // The cells whose text is wider than their column (or columns, for a cell spanning them)
+    // leaves room for, with the grid's margins.
+    const auto cut = [](QTableWidget* grid) {
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (!item || item->text().isEmpty())
+                    continue;
+                int room = 0;
+                for (int k = c; k < c + grid->columnSpan(r, c); ++k)
+                    room += grid->columnWidth(k);
+                const int need = QFontMetrics(item->font()).horizontalAdvance(item->text()) + margin;
+                if (need > room)
+                    out << QStringLiteral("%1 needs %2 px, has %3").arg(item->text()).arg(need).arg(room);
+            }
+        return out;
+    };
+    for (const int address : {2, 4, 1}) {
+        SCOPED_TRACE(address);
+        CSensor sensor;
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        frmMonitor::Display(&sensor);
+        frmMonitor* w = frmMonitor::Instance();
+        ASSERT_NE(w, nullptr);
+        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+        EXPECT_EQ(cut(grid), QStringList());
+        EXPECT_GE(w->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+        if (address == 1) {
+            EXPECT_EQ(sensor.ChannelsUsedCount(), 0);
+            EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("No channels to monitor: this instrument takes no readings."));
+            EXPECT_EQ(grid->item(1, 0)->text(), QString());
+        } else {
+            EXPECT_EQ(grid->columnSpan(0, 0), 1);
+            EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Temperature"));
+        }
+        frmMonitor::Unload();
+        settle();
+    }
 }
 
 TEST_F(LinkWindowTest, TheSensorWindowsDialogsShowTheirTextsInFull)

@@ -151,4 +151,20 @@ TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)
     EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
 }
 
+// The connection editor stores no modem port when the one it had is not there: F5 says that
+// the connection's modem port is not set and where to set it, rather than asking for a port in
+// the chooser (which holds the connection).
+TEST_F(DialTest, AConnectionWithoutItsModemPortSaysWhereToSetIt)
+{
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QString());
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts(),
+              (QStringList{"Error Opening Communications Port:\r\nThe dial-out connection \"Well 7\" has no modem "
+                           "port set. Choose the modem's port in Options > Connections."}));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gbConnected);
+    EXPECT_TRUE(modem.commands().isEmpty());
+}
+
 }  // namespace

@@ -9,9 +9,13 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "sensor/DomainCodes.h"
+#include "sensorwindow/StatusPanels.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 using namespace wintest;
 using testsupport::clippedTexts;
@@ -74,3 +78,40 @@ TEST_F(WindowTest, EveryTextFitsItsControlAtEveryFontSize)
         }
     }
 }
+
+TEST_F(WindowTest, TheDetailsStayInTheWindowAndTheirRangesScrollWhereTheyCannotShowWhole)
+{
+    add(1, SensorModel::Pelagix);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    auto* drop = control<QAbstractButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    auto* label = control<QLabel>(QStringLiteral("txtRanges"), 0);
+    auto* list = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
+    for (const int points : {8, 14}) {
+        SCOPED_TRACE(points);
+        window().SetFontSize(points);
+        window().Tree_NodeClick(QStringLiteral("P001"));
+        window().Timer1_Timer();
+        frame->resize(1, 1);  // the window at its smallest
+        settle();
+        const QString ranges = StatusPanels::Compute(StatusPanels::FromSensor(*frmSensor::CurrentSensor()))
+                                   .ranges.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_FALSE(ranges.isEmpty());
+        drop->click();
+        settle();
+        EXPECT_TRUE(window().rect().contains(extra->geometry()));
+        EXPECT_EQ(clippedTexts(&window()), QStringList());
+        // Every range can be read: whole in the label, or in the list, which then scrolls.
+        if (!label->isHidden()) {
+            EXPECT_EQ(label->text(), ranges);
+        } else {
+            EXPECT_EQ(list->toPlainText(), ranges);
+            EXPECT_GT(list->verticalScrollBar()->maximum() + list->horizontalScrollBar()->maximum(), 0);
+        }
+        drop->click();
+    }
+}
+

@@ -2,12 +2,15 @@
 // red with the link's message, the others erased), and the session nodes removed from the tree.
 
 #include "sessions/BatchErase.h"
+#include "sessions/BatchUpload.h"
 
 #include "link/Colors.h"
 #include "link/STS.h"
 
 #include "BatchFixture.h"
 #include "Crc.h"
+
+#include <algorithm>
 
 using namespace batchtest;
 
@@ -78,6 +81,28 @@ TEST_F(BatchEraseTest, AnInstrumentWithoutSessionsIsErasedLikeAnyOther)
     EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
     EXPECT_EQ(rows[0].status, QStringLiteral("Erased"));
     EXPECT_EQ(empty.commands, (std::vector<std::vector<std::uint16_t>>{{0x800F, 0xE5A9}}));
+}
+
+TEST_F(BatchEraseTest, TheStatusBarTellsEachBatchOperationAndIsEmptiedAfterIt)
+{
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 5, SensorModel::Pelagix, 3, 10);
+    list(pier, QStringLiteral("Pelagix: Pier"), 3);
+    using Texts = std::pair<QString, QString>;
+    const Texts empty{QString(), QString()};
+
+    // A batch upload: each file's upload names itself; nothing of it is left afterwards.
+    QString folder = env.dir.path();
+    BatchUpload::UploadSelectedSensors(folder, rows, view);
+    ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const auto& uploaded = env.main.statusHistory;
+    EXPECT_NE(std::find(uploaded.begin(), uploaded.end(), Texts{QStringLiteral("Uploading Session Data"), QString()}),
+              uploaded.end());
+    EXPECT_EQ(uploaded.back(), empty);
+
+    // The batch erase after it: its own text, then nothing.
+    env.main.statusHistory.clear();
+    EXPECT_TRUE(sessions::BatchErase(rows, view, &tree));
+    EXPECT_EQ(env.main.statusHistory, (std::vector<Texts>{{QStringLiteral("Erasing Sessions"), QString()}, empty}));
 }
 
 }  // namespace

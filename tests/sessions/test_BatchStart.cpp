@@ -134,9 +134,14 @@ TEST_F(BatchStartTest, AnUnreachableInstrumentEndsTheRunAfterEveryoneWasStopped)
     const auto before = pier.flash(fp, 62);
     const auto old1024 = at(3).flash(1024, 60);
 
+    env.main.statusHistory.clear();
     EXPECT_FALSE(run());
     EXPECT_EQ(statuses(), (QStringList{T::Stopped, T::Stopped, T::Stopped, QStringLiteral("red: ") + T::NoComm}));
     EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("There was a problem gathering information from sensors")});
+    // The status bar named the run while it went and is empty after it, also after a failure.
+    ASSERT_FALSE(env.main.statusHistory.empty());
+    EXPECT_EQ(env.main.statusHistory.front(), (std::pair<QString, QString>{QStringLiteral("Starting Sessions"), QString()}));
+    EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{}));
     // Every reachable instrument was told to stop; none got a header.
     for (const int a : {3, 5, 7})
         EXPECT_EQ(at(a).commands, (std::vector<std::vector<std::uint16_t>>{{kTerminate}})) << a;

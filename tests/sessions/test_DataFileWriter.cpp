@@ -12,6 +12,9 @@
 #include <QFileInfo>
 
 #include "FileSizeLimit.h"
+#include "TimeBound.h"
+
+#include <unistd.h>
 
 using namespace uploadtest;
 using namespace DataFileWriter;
@@ -424,10 +427,26 @@ TEST_F(Writer, AFileThatCannotBeWrittenIsNamedAndLeavesNothingTorn)
     EXPECT_TRUE(env.prompts.texts().constLast().contains(missing));
     EXPECT_FALSE(QFileInfo::exists(missing));
 
-    // A full disk under an append.
-    if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
-        const Result full = write(QStringLiteral("/dev/full"), 1, false, true, 0);
-        EXPECT_EQ(full.end, End::FileFailed);
+    // A device (one of the test's own), also behind a link: neither a new file nor an append
+    // writes to it or replaces it, and the message names the file.
+    if (::geteuid() == 0) {
+        const QString device = path(QStringLiteral("device"));
+        const QString link = path(QStringLiteral("device.tvd"));
+        ASSERT_TRUE(testsupport::MakeZeroDevice(device));
+        ASSERT_TRUE(QFile::link(device, link));
+        for (const QString& target : {device, link}) {
+            for (const bool append : {false, true}) {
+                SCOPED_TRACE(target.toStdString() + (append ? " append" : " new"));
+                env.prompts.shown.clear();
+                const Result r = write(target, 1, true, append, 0);
+                EXPECT_EQ(r.end, End::FileFailed);
+                EXPECT_TRUE(r.fileError.startsWith(QLatin1Char('"') + target + QStringLiteral("\" ")));
+                ASSERT_FALSE(env.prompts.shown.empty());
+                EXPECT_TRUE(env.prompts.texts().constLast().contains(r.fileError));
+                EXPECT_TRUE(testsupport::IsCharacterDevice(device));
+                EXPECT_TRUE(QFileInfo(link).isSymLink());
+            }
+        }
     }
 }
 

@@ -8,9 +8,17 @@
 #include "link/Globals.h"
 #include "sensor/CSensor.h"
 
+#include "sensor/Units.h"
+
 #include "../sensor/TablesEnv.h"
+#include "DataFiles.h"
 #include "Demo.h"
 #include "Flash.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
 
 namespace {
 
@@ -19,7 +27,11 @@ protected:
     testsupport::TablesEnv env;
     CSensor sensor;
 
-    DemoSessions() { env.useShippedTables(); }
+    DemoSessions()
+    {
+        env.useShippedTables();
+        EXPECT_TRUE(Units::ReadUnits());
+    }
 
     // The demo's line as quorvex-sim serves it without arguments, its clocks on the PC's time.
     std::vector<sim::LoggingInstrument*> demo()
@@ -91,6 +103,47 @@ TEST_F(DemoSessions, AnInitialisedInstrumentHasItsWholeDataAreaFreeAndLogs)
     startAndWait(5);
     EXPECT_EQ(sensor.CurrentSessiontRecord(), 13);
     EXPECT_EQ(sensor.RecordsInSession(1), 13);
+}
+
+TEST_F(DemoSessions, TheLoggedSessionsReadLikeTheLiveReadingsOfTheSameInstrument)
+{
+    const std::vector<sim::LoggingInstrument*> loggers = demo();
+    for (sim::LoggingInstrument* logger : loggers) {
+        SCOPED_TRACE(logger->address());
+        // The live reading, as Single takes it.
+        ASSERT_EQ(sensor.QueryInitialize(logger->address()), stsOK);
+        ASSERT_EQ(sensor.QueryReadings(), stsOK);
+        const int channels = sensor.ChannelsUsedCount();
+        ASSERT_GT(channels, 0);
+        std::vector<double> live;
+        for (int i = 0; i < channels; ++i)
+            live.push_back(sensor.Data(0, i));
+
+        // A session the program starts, and for instrument 1 the three it held before, as the
+        // File Display window shows their upload.
+        startAndWait(logger->address());
+        const int sessions = static_cast<int>(logger->sessionAddresses().size());
+        ASSERT_EQ(sessions, logger->address() == 1 ? 4 : 1);
+        for (int s = 1; s <= sessions; ++s) {
+            SCOPED_TRACE(s);
+            const QString path = QDir(env.dir.path()).filePath(QStringLiteral("session.tvd"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(testsupport::datafiles::fromLogger(*logger, s).bytes());
+            file.close();
+            CSensor upload;
+            ASSERT_TRUE(upload.ReadFile(path, true));
+            ASSERT_GT(upload.RecordCount(), 0);
+            // Every value within 2 % of the live one (the readings wander by a few tenths).
+            int far = 0;
+            for (int r = 1; r <= upload.RecordCount(); ++r)
+                for (int i = 0; i < channels; ++i)
+                    if (std::abs(upload.Data(r, i) - live[static_cast<std::size_t>(i)]) >
+                        0.02 * std::abs(live[static_cast<std::size_t>(i)]))
+                        ++far;
+            EXPECT_EQ(far, 0) << "record 1 channel 0: " << upload.Data(1, 0) << ", live " << live[0];
+        }
+    }
 }
 
 }  // namespace

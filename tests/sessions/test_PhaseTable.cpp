@@ -128,7 +128,9 @@ TEST(PhaseTable, RecordsBoxes)
         bool accepted;
         const char* shown;
     } cases[] = {{"2.5", true, "2"}, {"3.5", true, "4"}, {"0", false, "1"}, {"abc", false, "1"},
-                 {"-4", false, "1"}, {"1e10", false, "1"}, {"999999", true, "999999"}};
+                 {"-4", false, "1"}, {"1e10", false, "1"}, {"999999", true, "999999"},
+                 // A number box reads whole or not at all: never the leading part of a text.
+                 {"12abc", false, "1"}, {"1,000", true, "1000"}};
     for (const Case& c : cases) {
         PhaseTable t;
         t.rows[0].records = QString::fromLatin1(c.typed);

@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
+
+#include <unistd.h>
 
 using namespace SessionProfileFile;
 
@@ -171,6 +174,20 @@ TEST(SessionProfileFile, AFailedWriteLeavesTheOldFile)
     ASSERT_TRUE(Read(path, back).ok);
     EXPECT_EQ(back.name, QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p.tvp")});
+
+    // Saved as a link to a device (one of the test's own): refused, the device left as it is.
+    if (::geteuid() == 0) {
+        const QString device = QDir(dir.path()).filePath(QStringLiteral("device"));
+        const QString link = QDir(dir.path()).filePath(QStringLiteral("x.tvp"));
+        ASSERT_TRUE(testsupport::MakeZeroDevice(device));
+        ASSERT_TRUE(QFile::link(device, link));
+        error.clear();
+        EXPECT_FALSE(Write(link, d, &error));
+        EXPECT_EQ(error, QStringLiteral("\"%1\" leads to a device (%2), not to a regular file: nothing was written to it.")
+                             .arg(link, device));
+        EXPECT_TRUE(testsupport::IsCharacterDevice(device));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 }  // namespace

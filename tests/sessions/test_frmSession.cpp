@@ -382,3 +382,33 @@ TEST_F(SessionWindow, NewAndExamineOpenWholeWithACloseButtonAlsoBesideAMaximised
         }
     }
 }
+
+TEST_F(SessionWindow, FontSizeStaysWithTheWindowInFrontWhenTheSessionWindowCloses)
+{
+    main->show();
+    QCoreApplication::processEvents();
+    QAction* fontSize = main->item(QStringLiteral("mnuOptionFont"));
+    const auto activeWindow = [&] {
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub ? sub->widget()->objectName() : QString();
+    };
+    window().SetFontSize(10);
+    for (const char* close : {"File > Close (Ctrl+X)", "the window's close button"}) {
+        SCOPED_TRACE(close);
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        settle();
+        ASSERT_EQ(activeWindow(), QStringLiteral("frmSession"));
+        EXPECT_TRUE(fontSize->isVisible());
+        if (QLatin1String(close).startsWith(QLatin1String("File")))
+            main->RunCommand(QStringLiteral("mnuFileClose"));
+        else
+            qobject_cast<QMdiSubWindow*>(session().parentWidget())->close();
+        settle();
+        EXPECT_FALSE(frmSession::Loaded());
+        // The Sensor window is in front again and offers its font size, checked at its size.
+        EXPECT_EQ(activeWindow(), QStringLiteral("frmSensor"));
+        EXPECT_TRUE(fontSize->isVisible());
+        EXPECT_TRUE(main->item(QStringLiteral("mnuViewFontSize(2)"))->isChecked());  // "10"
+        EXPECT_TRUE(main->item(QStringLiteral("mnuFilePrint"))->isEnabled());
+    }
+}

@@ -121,6 +121,45 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
     EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
 }
 
+TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
+{
+    logger(kAddress + 1, 12, 1, 600);
+    // The port fails under the fourth page selection (every read of flash begins with one): the
+    // session's first words, its header and one block of records have come.
+    int pageSelections = 0;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        const int start = request.size() >= 4 ? (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) : 0;
+        if (request.size() >= 2 && request[1] == 16 && start == 0xF800 && ++pageSelections == 4)
+            env.line.failReads(QStringLiteral("Input/output error"));
+        return reply;
+    });
+    const QString file = path(QStringLiteral("Dead.tvd"));
+    env.prompts.answerFiles({file}, UploadSession::DataFile);
+    display(1, [](frmUpload& w) {
+        child<QPushButton>(&w, "cmdStart")->click();
+        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Failed **"));
+        child<QPushButton>(&w, "cmdCancel")->click();
+    });
+    env.bus.setReplyFilter({});
+    // What the file holds: the heads and the records of the one block read.
+    const df::TvdParts parts = expected(*inst, 1);
+    const QByteArray written = readAll(file);
+    const qsizetype heads = parts.head.size() + parts.config.size() + parts.session.size();
+    const qsizetype recordBytes = 2 * inst->recordWords();
+    ASSERT_GT(written.size(), heads);
+    const qint64 kept = (written.size() - heads) / recordBytes;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 600);
+    EXPECT_EQ(written, parts.head + parts.config + parts.session + parts.records.left(kept * recordBytes));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
+                                         "Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.\r\n\r\n"
+                                         "Rescan Sensors (F5) opens it again.")
+                              .arg(file)
+                              .arg(kept)});
+    EXPECT_FALSE(gbConnected);
+}
+
 TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
 {
     const QString base = path(QStringLiteral("Stop"));

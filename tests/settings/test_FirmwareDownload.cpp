@@ -347,6 +347,9 @@ TEST_F(FirmwareTest, AnUnfinishedDownloadIsRetriedWithTheKeptIdentity)
     EXPECT_TRUE(texts[0].contains(QStringLiteral("KXR")) && texts[0].contains(QStringLiteral("8192 bytes")) &&
                 texts[0].contains(QLatin1String(Special::kResume)))
         << texts[0].toStdString();
+    // The first page comes again only after a power-cycle, and the text says so.
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("first page only after the sensor was switched off and on again")))
+        << texts[0].toStdString();
     EXPECT_EQ(texts[1], QStringLiteral("Firmware Download Complete"));
     EXPECT_EQ(inst.boot.image(), image);
     EXPECT_EQ(inst.reloads, 1);  // the retry went straight to the boot loader

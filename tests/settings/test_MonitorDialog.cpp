@@ -5,6 +5,8 @@
 
 #include "settings/frmMonitorSettings.h"
 
+#include "ChannelProfiles.h"
+
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -130,6 +132,13 @@ TEST_F(MonitorDialog, RefusalsWriteNothing)
          QStringLiteral("Low Outside must be less than Low Inside!")},
         {"a limit beyond a 16-bit count", [](frmMonitorSettings& d) { d.txtLimits[1]->setText(QStringLiteral("1e9")); },
          QStringLiteral("High Outside is beyond the range the sensor can monitor!")},
+        // Every box reads whole and names itself when it holds no number (never 0, never the
+        // number the text starts with).
+        {"an expected temperature that is no number",
+         [](frmMonitorSettings& d) { d.txtLimits[0]->setText(QStringLiteral("abc")); },
+         QStringLiteral("Expected Temperature must be a number.")},
+        {"a limit that is no number", [](frmMonitorSettings& d) { d.txtLimits[3]->setText(QStringLiteral("12abc")); },
+         QStringLiteral("Low Inside must be a number.")},
         {"an interval beyond 16 bits",
          [](frmMonitorSettings& d) {
              d.cboInterval->setEditText(QStringLiteral("20:00:00"));
@@ -147,6 +156,27 @@ TEST_F(MonitorDialog, RefusalsWriteNothing)
         EXPECT_TRUE(sent().isEmpty()) << c.what;
         ASSERT_EQ(env.prompts.texts(), QStringList{c.message}) << c.what;
     }
+}
+
+// A pH channel's counts depend on the expected temperature: a temperature at which the limits
+// no longer fit a count is refused under its own name, not under the first limit's.
+TEST_F(MonitorDialog, ATemperatureThatPutsTheLimitsOutOfRangeIsNamed)
+{
+    sim::setChannelType(*inst, kPressure, ChannelTypes::Code(ChannelType::PH));
+    open(kAddress);
+    ASSERT_EQ(sensor.ChannelUnitsText(sensor.ChannelMap(kPressure)).toUpper(), QStringLiteral("PH"));
+    frmMonitorSettings d;
+    ASSERT_TRUE(d.Load(sensor));
+    ASSERT_EQ(d.cboChannel->currentIndex(), kPressure);
+    d.txtLimits[1]->setText(QStringLiteral("9"));
+    d.cmdApply_Click();
+    ASSERT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(" | ").toStdString();
+    sent();
+    d.txtLimits[0]->setText(QStringLiteral("1e9"));
+    d.cmdApply_Click();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{"Expected Temperature puts the limits beyond the range the sensor can monitor!"});
+    EXPECT_TRUE(sent().isEmpty());
 }
 
 TEST_F(MonitorDialog, FailedExchangesAreShownAndKeepTheDialogOpen)

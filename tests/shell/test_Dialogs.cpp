@@ -2,6 +2,8 @@
 
 #include "ShellEnv.h"
 
+#include "platform/widgets/WidgetSeams.h"
+
 #include "LayoutChecks.h"
 #include "Version.h"
 #include "link/Globals.h"
@@ -233,6 +235,14 @@ TEST(ShellDialogs, ShowTheirTextsInFull)
         {"sensor folder", [] { frmSensorFolder d; return clippedTextsWhenShown(&d); }},
         {"password", [&] { return modal([] { frmPassword::VerifyPassword(QStringLiteral("Enter current Password.")); }); }},
         {"new password", [&] { return modal([] { frmPassword::NewPassword(); }); }},
+        // A message box of a short text under a longer title.
+        {"message box", [&] {
+             return modal([] {
+                 platform::WidgetPrompts prompts;
+                 prompts.message(QStringLiteral("Complete"), platform::Icon::Information, platform::Buttons::OK,
+                                 QStringLiteral("Download Firmware"), platform::Answer::OK);
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

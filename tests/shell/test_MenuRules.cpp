@@ -204,6 +204,44 @@ TEST(MenuRules, ConfigureMenusOverSnapshots)
     }
 }
 
+TEST(MenuRules, ClosedCommandsSayWhyTheyAreClosed)
+{
+    Instrument held = model(3);
+    held.sessions = 2;
+    Inputs repeater = with(held);
+    repeater.repeater = true;
+    struct Case {
+        const char* what;
+        Inputs inputs;
+        bool enabled;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"no sessions", with(model(3)), true, ""},
+        {"sessions held", with(held), false,
+         "The sensor holds sessions: erase them (Session > Erase All Sessions) before downloading firmware."},
+        {"repeater mode", repeater, false, "Firmware cannot be downloaded in repeater mode."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MenuState s = MenuRules::ConfigureMenus(c.inputs);
+        EXPECT_EQ(s.enabled(QStringLiteral("mnuConfigAdvFirmware")), c.enabled);
+        ASSERT_TRUE(s.itemTips.contains(QStringLiteral("mnuConfigAdvFirmware")));
+        EXPECT_EQ(s.itemTips.value(QStringLiteral("mnuConfigAdvFirmware")), QLatin1String(c.tip));
+    }
+
+    // Options > Connections, closed while the Sensor window is open.
+    using MenuRules::SensorWindowStep;
+    const MenuState opened = MenuRules::SensorWindowMenus(SensorWindowStep::Opened);
+    EXPECT_EQ(opened.enabled(QStringLiteral("mnuConnections")), false);
+    EXPECT_EQ(opened.itemTips.value(QStringLiteral("mnuConnections")),
+              QStringLiteral("Close the Sensor window first: the connection cannot change while it is open."));
+    const MenuState unloaded = MenuRules::SensorWindowMenus(SensorWindowStep::Unloaded);
+    EXPECT_EQ(unloaded.enabled(QStringLiteral("mnuConnections")), true);
+    ASSERT_TRUE(unloaded.itemTips.contains(QStringLiteral("mnuConnections")));
+    EXPECT_TRUE(unloaded.itemTips.value(QStringLiteral("mnuConnections")).isEmpty());
+}
+
 TEST(MenuRules, LiveReadingsDisableTheInstrumentMenusAndLeaveTheSessionItems)
 {
     Inputs in = with(logger(5, 600, 8, 18));

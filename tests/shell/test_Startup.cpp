@@ -3,6 +3,7 @@
 
 #include "ShellEnv.h"
 #include "PtyPair.h"
+#include "TimeBound.h"
 
 #include "link/Globals.h"
 #include "link/Utils.h"
@@ -13,6 +14,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -180,6 +183,32 @@ TEST(Startup, AutomaticScanOnlyInTestModeAndWithoutAnOpenedFile)
         w.MDIForm_Load(QString::fromUtf8(c.arguments));
         EXPECT_EQ(scans.count(), c.scans ? 1 : 0);
     }
+}
+
+TEST(Startup, ASettingsFileThatIsAPipeIsLeftAloneAndToldOnce)
+{
+    ShellEnv env;
+    const QString file = env.places->settingsFile();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(testsupport::MakeFifo(file));
+    // A serial port the system lists (scripted), as the settings name none now.
+    env.ports.system << QStringLiteral("/dev/ttyS0");
+    env.ports.openable << QStringLiteral("/dev/ttyS0");
+    {
+        testsupport::TimeBound bound(std::chrono::seconds(60), "Starting with a pipe for the settings file");
+        auto w = env.start();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The settings file \"%1\" is a pipe, not a regular file, and was left alone.\r\n\r\n"
+                                             "Quorvex starts with its default settings; changes made now are kept until it "
+                                             "ends, but not saved.")
+                                  .arg(file)});
+        EXPECT_EQ(gsCompanyName, QStringLiteral("Veltmark Devices, Inc."));
+        w->close();
+    }
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    const QFileInfo after(file);
+    EXPECT_TRUE(after.exists() && !after.isFile() && !after.isDir());
 }
 
 TEST(Startup, SettingsDefaults)
@@ -415,7 +444,7 @@ TEST(Startup, MainWindowAsAUserSeesIt)
     for (QAction* a : bar->actions())
         if (a->isVisible())
             titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Options", "&Session", "&Configure", "&Utilities", "Diagnostic",
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Options", "&Session", "&Configure", "&Utilities", "&Diagnostic",
                                    "&Window", "&Help"}));
     EXPECT_TRUE(image.rect().contains(bar->geometry()));
     EXPECT_GT(bar->height(), 10);

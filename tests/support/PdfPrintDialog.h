@@ -4,6 +4,7 @@
 // can be read back (pdftotext, pdfinfo), and records what it was offered.
 
 #include "TestEnv.h"
+#include "TimeBound.h"
 
 #include "platform/AppSettings.h"
 #include "platform/widgets/PrintDialog.h"
@@ -17,7 +18,9 @@
 #include <QProcess>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -68,8 +71,9 @@ struct PrintRefusal {
     QStringList messages;
 };
 
-// Runs Print once for each refusal: each shows its messages and writes no file, and a cancelled
-// dialog leaves the printer stored in Section alone.
+// Runs Print once for each refusal: each shows its messages and writes no file (a file chosen
+// that is not a regular file stays what it is), and a cancelled dialog leaves the printer stored
+// in Section alone.
 inline void CheckPrintRefusals(const std::vector<PrintRefusal>& refusals, const QString& file, const QString& section,
                                ScriptedPrompts& prompts, const std::function<void()>& print)
 {
@@ -81,10 +85,16 @@ inline void CheckPrintRefusals(const std::vector<PrintRefusal>& refusals, const 
         platform::setPrintDialog(&dialog);
         prompts.shown.clear();
         AppSettings::SaveText(section, QStringLiteral("Printer"), QStringLiteral("before"));
-        print();
+        const QFileInfo chosen(dialog.file);
+        const bool existed = chosen.exists();
+        {
+            TimeBound bound(std::chrono::seconds(60), std::string("Printing: ") + r.name);
+            print();
+        }
         platform::setPrintDialog(nullptr);
         EXPECT_EQ(prompts.texts(), r.messages);
-        EXPECT_FALSE(QFileInfo::exists(dialog.file));
+        EXPECT_FALSE(QFileInfo(dialog.file).isFile());
+        EXPECT_EQ(QFileInfo::exists(dialog.file), existed);
         if (!dialog.accept) {
             EXPECT_EQ(AppSettings::GetText(section, QStringLiteral("Printer")), QStringLiteral("before"));
         }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace testsupport {
 
@@ -39,6 +41,32 @@ TimeBound::~TimeBound()
 
 bool MakeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
-bool LinkToDevZero(const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }
+bool MakeZeroDevice(const QString& path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+}
+
+bool MakeFullDevice(const QString& path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+}
+
+bool IsCharacterDevice(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool LinkToDevZero(const QString& path)
+{
+    // A zero device of the test's own beside the link: a write that went through the link by
+    // mistake would replace that one, never the system's.
+    const QString device = path + QStringLiteral(".zero-device");
+    QFile::remove(device);
+    if (MakeZeroDevice(device))
+        return QFile::link(device, path);
+    // Only the superuser makes devices; anyone else cannot replace the system's either.
+    return errno == EPERM && QFile::link(QStringLiteral("/dev/zero"), path);
+}
 
 }  // namespace testsupport

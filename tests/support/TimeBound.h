@@ -30,9 +30,18 @@ private:
 };
 
 // Files that make a careless reader wait or read for ever, at Path (its folder must exist): a
-// pipe with no writer, and a symbolic link to /dev/zero (a device whose size reads 0). False when
+// pipe with no writer, and a symbolic link to a zero device (whose size reads 0; one made beside
+// the link, "<Path>.zero-device", when the test runs as the superuser, else /dev/zero). False when
 // the system does not let the test make it.
 bool MakeFifo(const QString& path);
 bool LinkToDevZero(const QString& path);
+// A character device of the test's own at Path that reads zeros and takes every write (as
+// /dev/zero does). Only the superuser may make one: false otherwise.
+bool MakeZeroDevice(const QString& path);
+// A character device of the test's own at Path on which every write fails for want of room (as
+// /dev/full). Only the superuser may make one: false otherwise.
+bool MakeFullDevice(const QString& path);
+// Path is still a character device.
+bool IsCharacterDevice(const QString& path);
 
 }  // namespace testsupport

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 extern "C" const char* __asan_default_options()
 {
@@ -16,8 +21,41 @@ extern "C" const char* __asan_default_options()
     return "detect_leaks=0";
 }
 
+namespace {
+
+// The devices that tests (and the libraries under them) read, write and link to. A test that
+// replaced one with a regular file would make later tests fail for no reason of their own, on
+// this run and every run after; the damage is named instead.
+std::string damagedDevices()
+{
+    struct Device {
+        const char* path;
+        unsigned major, minor;
+    };
+    std::string damage;
+    for (const Device& d : {Device{"/dev/null", 1, 3}, Device{"/dev/zero", 1, 5}, Device{"/dev/full", 1, 7}}) {
+        struct stat st {};
+        if (::lstat(d.path, &st) != 0)
+            damage += std::string(d.path) + " is missing.\n";
+        else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != d.major || minor(st.st_rdev) != d.minor)
+            damage += std::string(d.path) + " is not the character device " + std::to_string(d.major) + ":" +
+                      std::to_string(d.minor) + " it must be.\n";
+    }
+    if (!damage.empty())
+        damage += "A test (or something else run as root) replaced it; make it again, as root:\n"
+                  "  mknod -m 666 /dev/null c 1 3; mknod -m 666 /dev/zero c 1 5; mknod -m 666 /dev/full c 1 7\n"
+                  "(after removing what stands in its place).\n";
+    return damage;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (const std::string damage = damagedDevices(); !damage.empty()) {
+        std::fprintf(stderr, "The system's devices are damaged; no test runs.\n%s", damage.c_str());
+        return 2;
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // QUORVEX_TEST_SCREEN=WIDTHxHEIGHT gives the offscreen platform one screen of that size (in
@@ -55,5 +93,10 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (const std::string damage = damagedDevices(); !damage.empty()) {
+        std::fprintf(stderr, "The system's devices were damaged while these tests ran.\n%s", damage.c_str());
+        return 2;
+    }
+    return result;
 }

@@ -26,11 +26,13 @@ void logOnClocks(Bus& bus);
 // The instrument's clock reads WallNow at the server's time NowMs and runs on from there; its
 // readings wander around their typical values (a slow swing of a few tenths of a percent and a
 // little noise; words below 100, such as counts of pulses or a conductivity's high word, keep
-// their value). Seed makes the wandering repeatable.
+// their value). Seed makes the wandering repeatable. An instrument that logs logs the same:
+// its records wander around the readings it gives live.
 void makeLively(ModelInstrument& instrument, qint64 nowMs, const QDateTime& wallNow, std::uint32_t seed);
 
 // Sessions closed sessions of Records records each, logged once a minute and ending before
-// WallNow; the clock is left reading WallNow at the server's time NowMs.
+// WallNow, their records what the instrument reads live (as makeLively); the clock is left
+// reading WallNow at the server's time NowMs.
 void logPastSessions(LoggingInstrument& instrument, int sessions, int records, qint64 nowMs,
                      const QDateTime& wallNow);
 

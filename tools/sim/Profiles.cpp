@@ -201,7 +201,7 @@ std::vector<ChannelType> profileChannels(int model, int firmware)
         return {CT::Pressure, CT::Thermistor};
     case SensorModel::Pelagix:
         // From 1.1 the four parameters of the short layout; before, six.
-        if (firmware >= Firmware::Version(1, 1))
+        if (!Firmware::PelagixShortLayout(firmware))
             return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure};
         return {CT::Thermistor2, CT::Pressure, CT::Pressure, CT::Pressure, CT::Pressure, CT::Thermistor2};
     case SensorModel::MVQ: {

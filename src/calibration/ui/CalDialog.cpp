@@ -433,6 +433,10 @@ bool CalDialog::CheckBox(int index, bool showMessage, CheckFor why)
     QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
     if (box->isReadOnly() || !box->isVisibleTo(this) || (why == CheckFor::Leaving && !BoxChecked(index)))
         return true;
+    // What the page was set up with is the instrument's own value: never refused, however it
+    // lies against a limit the user is held to (a stored CELL 2 above 2).
+    if (!BoxTouched(index))
+        return true;
     const BoxProblem problem = ProblemOf(index, box->text());
     if (problem.text.isEmpty())
         return true;
@@ -458,9 +462,18 @@ void CalDialog::TakeItemBoxes(int ch)
     const int n = (mSensor->SensorCode() == SensorModel::KXR && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? last
                       : std::min(mlItemCount - 1, last);
+    // A box that holds no number has been refused unless the user left it as it was set up (a
+    // value the box cannot show): the item keeps its value.
     for (int i = 1; i <= n; ++i)
         if (mdCal.has(ch, i))
-            mdCal.at(ch, i) = Calibration::Val(itemBoxes_[static_cast<std::size_t>(i)]->text());
+            if (const std::optional<double> v = Calibration::Number(itemBoxes_[static_cast<std::size_t>(i)]->text()))
+                mdCal.at(ch, i) = *v;
+}
+
+bool CalDialog::BoxTouched(int index) const
+{
+    const auto k = static_cast<std::size_t>(index);
+    return k >= itemBoxes_.size() || k >= msUndoText.size() || itemBoxes_[k]->text() != msUndoText[k];
 }
 
 void CalDialog::ApplyBoxOp(int index, Calibration::BoxOp op)

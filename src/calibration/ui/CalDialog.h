@@ -162,6 +162,8 @@ protected:
     Refusal refusal_ = Refusal::SelectText;
     // The page's item boxes into the working copy of channel ch, with today's calibration date.
     void TakeItemBoxes(int ch);
+    // The box's text differs from the one the page was set up with.
+    bool BoxTouched(int index) const;
     static void SetBoxColour(QLineEdit* box, const QColor& colour);
     static const QColor kPink;
 

@@ -139,8 +139,8 @@ QByteArray EncodePng(const QImage& image)
 QString SaveGraphImage(const QImage& image, const QString& path, ExportKind kind)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    if (QString refusal; !platform::OpenSaveFile(file, refusal))
+        return refusal;
     if (kind == ExportKind::Gif) {
         const QByteArray gif = EncodeGif(image);
         if (gif.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -109,9 +110,9 @@ QString WriteReport(const QString& path, const GraphOutputs& o)
     }
     const QByteArray rtf = DocumentRtf(ReportDocument(o));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
     QString error;
+    if (!platform::OpenSaveFile(file, error))
+        return error;
     if (!platform::WriteAll(file, rtf, error)) {
         file.cancelWriting();
         return error;
@@ -264,8 +265,21 @@ void PrintGraph(const GraphOutputs& o)
         AppSettings::SaveText(kGraphSection, QStringLiteral("Printer"), printer.printerName());
         Utils::SelectPrinter(printer.printerName());
     }
-    const PrintResult result = PrintGraphPage(printer, o);
+    // A printout into a file replaces the chosen file only when it is complete.
+    platform::PrintOutput output(printer);
+    QString fileError;
+    PrintResult result = PrintResult::Failed;
+    if (output.open(fileError)) {
+        result = PrintGraphPage(printer, o);
+        if (result == PrintResult::Printed && !output.commit(fileError))
+            result = PrintResult::Failed;
+    }
     platform::desktop().setPointer(platform::Pointer::Default);
+    if (!fileError.isEmpty()) {
+        platform::prompts().message(fileError, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        return;
+    }
     switch (result) {
     case PrintResult::Printed: break;
     case PrintResult::NoteTooLarge:

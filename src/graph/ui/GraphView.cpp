@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace graph {
 
@@ -52,6 +53,14 @@ void GraphView::mouseMoveEvent(QMouseEvent* event)
 }
 
 void GraphView::mouseReleaseEvent(QMouseEvent*) { window_->picGraph_MouseUp(); }
+
+void GraphView::wheelEvent(QWheelEvent* event)
+{
+    if (window_->picGraph_Wheel(event->angleDelta(), event->modifiers() & Qt::ShiftModifier))
+        event->accept();
+    else
+        event->ignore();
+}
 
 // Leaving the picture ends the reading line, as a move outside the axis strips would.
 void GraphView::leaveEvent(QEvent*) { window_->picGraph_MouseMove(false, -1, -1); }

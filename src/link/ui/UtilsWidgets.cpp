@@ -6,6 +6,7 @@
 #include "link/Utils.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
+#include "platform/widgets/PrintOutput.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -33,7 +34,7 @@ namespace Utils {
 namespace {
 
 // Keeps a locked combo box from changing its choice: swallows the mouse, the wheel and the keys
-// (except those that move the focus on, and the function keys, which are the window's commands;
+// (except those that move the focus on, and the window's commands: the function keys and Copy;
 // F4 opens the list) while the box's Locked property is set.
 class ComboLock : public QObject {
 public:
@@ -52,8 +53,11 @@ protected:
         case QEvent::Wheel:
             return true;
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
             if (key >= Qt::Key_F1 && key <= Qt::Key_F35 && key != Qt::Key_F4)
+                return false;
+            if (press->matches(QKeySequence::Copy))
                 return false;
             return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape;
         }
@@ -377,6 +381,13 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
     if (!platform::printDialog().choose(printer, dialogTitle))
         return;
     const QPixmap image = window.grab();
+    // A printout into a file replaces the chosen file only when it is complete.
+    platform::PrintOutput output(printer);
+    QString error;
+    if (!output.open(error)) {
+        platform::prompts().warning(error, platform::appTitle());
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return;
@@ -388,7 +399,8 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
         scale = std::min(scale, double(page.height()) / image.height());
     painter.scale(scale, scale);
     painter.drawPixmap(0, 0, image);
-    painter.end();
+    if (painter.end() && !output.commit(error))
+        platform::prompts().warning(error, platform::appTitle());
 }
 
 }  // namespace Utils

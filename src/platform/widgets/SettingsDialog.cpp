@@ -1,5 +1,7 @@
 #include "platform/widgets/SettingsDialog.h"
 
+#include "platform/widgets/WindowTitle.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +23,7 @@ SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption
 {
     setObjectName(objectName);
     setWindowTitle(caption);
+    widgets::FitTitle(this);  // the frame shows the whole title
     setModal(true);
 
     auto* outer = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "platform/widgets/WidgetSeams.h"
 
+#include "platform/widgets/WindowTitle.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -9,7 +11,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace platform {
 
@@ -87,6 +91,14 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
     box.setStandardButtons(set);
     if (set.testFlag(toButton(defaultAnswer)))
         box.setDefaultButton(toButton(defaultAnswer));
+    // A short text ("Complete") leaves the box narrower than its title: a row as wide as the
+    // title needs keeps the frame from cutting it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(std::max(0, widgets::TitleWidth(&box) - m.left() - m.right()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    }
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     const int result = box.exec();
     QGuiApplication::restoreOverrideCursor();

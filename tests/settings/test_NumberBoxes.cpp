@@ -1,0 +1,158 @@
+// Every box a user types a number into reads it by one rule, under C, de_DE and fr_FR: the
+// user's locale first, then the C notation, digit grouping only where it is unambiguous, and a
+// text that is no number is never a number. Each box then applies its own range and rounding.
+//
+// The spellings' values are worked by hand from that rule; each box's range is its own.
+
+#include "calibration/CalMath.h"
+#include "diagnostics/ForcedValues.h"
+#include "graph/DisplaySetup.h"
+#include "initialisation/InitialisationPlan.h"
+#include "link/TypedNumber.h"
+#include "radio/RadioSettings.h"
+#include "sensorwindow/CommTest.h"
+#include "sensorwindow/ModbusOptions.h"
+#include "sessions/PhaseTable.h"
+#include "settings/ChannelRanges.h"
+#include "settings/LineSettings.h"
+#include "settings/LoggerSettings.h"
+
+#include "Locales.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using Value = std::optional<double>;
+const Value no;
+
+struct Spelling {
+    const char* text;
+    Value c, de, fr;  // what it spells under each locale
+};
+
+// Under de_DE the point groups digits and the comma is the decimal mark; under fr_FR a blank
+// groups and the comma is the decimal mark. "0" before a group mark groups nothing, so the C
+// notation reads "0.203" on every desktop.
+const Spelling kSpellings[] = {
+    {"0.203", 0.203, 0.203, 0.203},
+    {"0,203", no, 0.203, 0.203},
+    {"21.500", 21.5, 21500, 21.5},
+    {"1.234,5", no, 1234.5, no},
+    {"1,000", 1000, 1, 1},
+    {"1 500", no, no, 1500},
+    {"255", 255, 255, 255},
+    {"12abc", no, no, no},
+    {"abc", no, no, no},
+};
+
+double roundEven(double v) { return v - std::remainder(v, 1.0); }
+
+// A box: what it takes from a text (nothing: refused), and, worked from its own rules, what it
+// takes from a number.
+struct Box {
+    const char* name;
+    std::function<Value(const QString&)> reads;
+    std::function<Value(double)> takes;
+};
+
+Value within(double v, double low, double high) { return v >= low && v <= high ? Value(v) : no; }
+
+std::vector<Box> boxes()
+{
+    const auto any = [](double v) { return Value(v); };
+    return {
+        // No range of their own: every number is taken.
+        {"calibration item", [](const QString& t) { return Calibration::Number(t); }, any},
+        {"force box", [](const QString& t) { return diagnostics::ParseForceText(t); }, any},
+        {"Display Setup limit", [](const QString& t) { return graph::ParseLimit(t); }, any},
+        {"radio box time-out",
+         [](const QString& t) -> Value {
+             if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
+                 return no;
+             return double(*TypedNumber::Whole(t, 0, 65535));
+         },
+         // Whole seconds from 0 to 65535; a fraction is refused.
+         [](double v) { return v == std::floor(v) ? within(v, 0, 65535) : no; }},
+        {"radio wake interval",
+         [](const QString& t) -> Value {
+             const PowerSaver::Checked c = PowerSaver::ValidateSeconds(t);
+             if (!c.message.isEmpty())
+                 return no;
+             return PowerSaver::RegisterValue(c.text) / 4.0;
+         },
+         // Quarter seconds up to 16383.75.
+         [](double v) { return v >= 0 && roundEven(v * 4) <= 65535 ? Value(roundEven(v * 4) / 4) : no; }},
+        {"channel scale",
+         [](const QString& t) -> Value {
+             const auto s = ChannelRanges::Scale(t);
+             return s ? Value(*s) : no;
+         },
+         [](double v) { return within(roundEven(v), 0, 65535); }},
+        {"channel offset",
+         [](const QString& t) -> Value {
+             const auto o = ChannelRanges::Offset(t);
+             return o ? Value(*o) : no;
+         },
+         [](double v) { return within(roundEven(v), -32768, 32767); }},
+        {"warm-up delay",
+         [](const QString& t) -> Value {
+             const WarmUp::Verdict verdict = WarmUp::Check(t);
+             return verdict.accepted ? TypedNumber::Parse(verdict.text) : no;
+         },
+         // Milliseconds from 500 to 32750, a multiple of 250.
+         [](double v) { return std::fmod(v, 250) == 0 ? within(v, 500, 32750) : no; }},
+        {"accumulator",
+         [](const QString& t) -> Value {
+             QString message;
+             const auto a = Accumulator::Value(t, &message);
+             return a ? Value(*a) : no;
+         },
+         [](double v) { return within(v, 1, 65535) ? Value(roundEven(v)) : no; }},
+        {"serial number (initialisation)",
+         [](const QString& t) -> Value {
+             const SensorInit::SerialCheck c = SensorInit::CheckSerial(t);
+             return c.ok ? Value(c.value) : no;
+         },
+         [](double v) { return v == std::floor(v) ? within(v, 0, 1999999999) : no; }},
+        {"communication test address",
+         [](const QString& t) -> Value { return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no; },
+         [](double v) { return within(v, 0, 255); }},
+        {"packet size",
+         [](const QString& t) -> Value {
+             int size = 0;
+             return ModbusOptions::PacketSizeValid(t, &size) ? Value(size) : no;
+         },
+         [](double v) { return within(v, 10, 201) ? Value(roundEven(v)) : no; }},
+        {"session records",
+         [](const QString& t) -> Value {
+             const qint64 n = PhaseTable::RecordsValue(t);
+             return n != 0 ? Value(double(n)) : no;  // 0 is what the box refuses
+         },
+         [](double v) { return roundEven(v) != 0 ? Value(roundEven(v)) : no; }},
+    };
+}
+
+TEST(NumberBoxes, EveryBoxReadsEverySpellingByTheOneRule)
+{
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::French, QLocale::France)};
+    for (const Box& box : boxes()) {
+        for (const Spelling& s : kSpellings) {
+            const Value spelled[] = {s.c, s.de, s.fr};
+            for (int l = 0; l < 3; ++l) {
+                testsupport::PinnedLocale pinned(locales[l]);
+                const Value expected = spelled[l] ? box.takes(*spelled[l]) : no;
+                const Value got = box.reads(QString::fromUtf8(s.text));
+                EXPECT_EQ(got, expected) << box.name << ", " << testsupport::LocaleName(locales[l]) << ", \"" << s.text
+                                         << '"';
+            }
+        }
+    }
+}
+
+}  // namespace
