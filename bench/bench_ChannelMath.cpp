@@ -1,6 +1,7 @@
 // The channel math over a large data file: 1,000,000 records of 8 mixed channels (thermistors,
 // pressures and two conductivity channels, 12 words a record) converted one after another, as
-// the data-file reader does. The output gives records per second ("records/s").
+// the data-file reader does (one record decoder for the run). The output gives records per second
+// ("records/s").
 //
 // The instrument is configured from the simulator (channel tables and calibration blocks read
 // over the in-process line), so the conversion runs on real decoded calibration items.
@@ -106,8 +107,9 @@ void ConvertMillionRecords(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
+        CSensor::RecordDecoder decoder(f.sensor);
         for (int r = 0; r < kRecords; ++r)
-            f.sensor.DecodeData(1, f.pool[static_cast<std::size_t>(r % kPool)]);
+            decoder.Decode(1, f.pool[static_cast<std::size_t>(r % kPool)]);
         benchmark::DoNotOptimize(f.sensor.Results(7, 5));
     }
     state.SetItemsProcessed(state.iterations() * kRecords);

@@ -1,7 +1,8 @@
 // The Graphing window on a file of a million records:
 //   LoadGraph1M          1,000,000 records of 8 channels opened in the Graphing window: read, copy,
-//                        limits and the first full pass (goal: under 1.5 s); the table the window
-//                        keeps against the file's record table (goal: with it, under 2.5 x)
+//                        limits and the first full pass (goal: under 1.5 s); the memory the
+//                        process holds more with the file plotted, against the file's record table
+//                        (goal: at most 1.3 x), and its peak during the load
 //   PaintOneChannel1M    a full pass of 1,000,000 visible records of one channel into a
 //                        1920 x 1080 picture (goal: under 16 ms)
 //   PaintEightChannels1M the same with all 8 channels (goal: under 50 ms)
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -158,9 +160,16 @@ BENCHMARK(ScrollStep1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 void LoadGraph1M(benchmark::State& st)
 {
     const QString& path = bench::loggerFile();
-    double tableBytes = 0;
-    double graphBytes = 0;
+    // The file's table: time stamps and a display value and a raw count per channel.
+    const double tableMB = double(kRecords + 2) * 8.0 * (1 + 2 * kChannels + 1) / (1024 * 1024);
+    double graphMB = 0;
+    double held = 0;
+    double peak = 0;
     for (auto _ : st) {
+        st.PauseTiming();
+        const double before = bench::residentMegabytes();
+        bench::resetPeak();
+        st.ResumeTiming();
         frmGraph::Display(path, QString());
         frmGraph* w = frmGraph::Instance();
         if (!w || w->state().recordCount != kRecords) {
@@ -168,17 +177,23 @@ void LoadGraph1M(benchmark::State& st)
             break;
         }
         st.PauseTiming();
+        QCoreApplication::processEvents();
+        held = std::max(held, bench::residentMegabytes() - before);
+        peak = std::max(peak, bench::peakMegabytes() - before);
         const graph::GraphState& g = w->state();
-        // The file's table: time stamps and a display value and a raw count per channel.
-        tableBytes = double(kRecords + 2) * 8.0 * (1 + 2 * kChannels + 1);
-        graphBytes = double(g.time.size()) * 8.0 * (1 + g.channelCount);
+        graphMB = double(g.time.size()) * 8.0 * (1 + g.channelCount) / (1024 * 1024);
         w->Unload();
         frmGraph::Destroy();
         QCoreApplication::processEvents();
         st.ResumeTiming();
     }
-    st.counters["graph_table_vs_record_table"] = tableBytes > 0 ? graphBytes / tableBytes : 0;
-    st.counters["held_vs_record_table"] = tableBytes > 0 ? (tableBytes + graphBytes) / tableBytes : 0;
+    st.counters["table_MB"] = tableMB;
+    st.counters["graph_table_vs_record_table"] = graphMB / tableMB;
+    // What the process holds more with the file plotted than before, and its peak on the way,
+    // against the file's record table (the goal for what it holds: at most 1.3).
+    st.counters["held_MB"] = held;
+    st.counters["held_vs_record_table"] = held / tableMB;
+    st.counters["peak_vs_record_table"] = peak / tableMB;
 }
 BENCHMARK(LoadGraph1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -123,18 +123,29 @@ BENCHMARK(LibmodbusRead96)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(OursWrite1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LibmodbusWrite1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each run's times for the comparison table.
+// Keeps each benchmark's times for the comparison table, by its name without the aggregate's
+// suffix: a single run's times, or with repetitions the median's (whether or not the repetitions
+// themselves are reported).
 class Collector : public benchmark::ConsoleReporter {
 public:
     struct Times {
         double real = 0, cpu = 0;
+        bool median = false;
     };
     std::map<std::string, Times> times;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median)
+                continue;
+            Times& t = times[r.run_name.str()];
+            if (t.median && !median)
+                continue;
+            t = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(), median};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

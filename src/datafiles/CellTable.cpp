@@ -12,7 +12,9 @@ namespace datafiles {
 
 Cell NotANumberCell(double value)
 {
-    return Cell::makeText(std::isnan(value) ? QStringLiteral("nan") : value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+    // Guarded as text from a file: a spreadsheet would take "-inf" for a formula.
+    return Cell::makeText(std::isnan(value) ? QStringLiteral("nan") : value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"),
+                          true);
 }
 
 Cell FixedCell(double value, int decimals)

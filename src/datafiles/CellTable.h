@@ -64,7 +64,8 @@ struct Cell {
 using CellRow = std::vector<Cell>;
 
 // A value that is not a number or is infinite: the text the grid shows for it ("nan", "inf",
-// "-inf"), as text, so that no spreadsheet is handed it as a number.
+// "-inf"), as text, so that no spreadsheet is handed it as a number, and guarded as text from a
+// file (so "-inf" is never taken for a formula).
 Cell NotANumberCell(double value);
 
 // Value rounded to Decimals (halves away from zero, as the windows show values) and written with

@@ -15,8 +15,12 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <optional>
 
@@ -689,174 +693,476 @@ QString CsvLine(const CellRow& cells)
 
 namespace {
 
-// The record lines written straight into bytes, the same text as CsvLine(RecordLine) gives:
-// record lines hold only numbers and time stamps, none of which needs quoting while the decimal
-// point is ".", so they skip the cells. Times of one minute share their "D-MMM-YY HH:NN:" text.
-class FastRecordLines {
+// The output of the CSV writer: bytes gathered in a buffer of about a megabyte and written to the
+// file whenever it fills. A writer asks for room for a cell before it writes the cell's bytes at
+// the cursor; a line may span two writes.
+class CsvSink {
 public:
-    FastRecordLines(const CSensor& s, bool showRaw, bool compensated, const QString& secondsFormat)
-        : s_(s), n_(s.ChannelsUsedCount()), showRaw_(showRaw), compensated_(compensated)
+    CsvSink(QSaveFile& file, QString& error) : file_(file), error_(error), buffer_(kFlushAt + kSlack) {}
+
+    // A cursor with room for at least Bytes bytes.
+    char* room(std::size_t bytes)
     {
-        main_.format = secondsFormat;
-        main_.decimals = decimalsOf(secondsFormat);
-        baro_.format = QStringLiteral("00.###");
-        baro_.decimals = 3;
-        for (int j = 0; j < n_; ++j)
-            columns_.push_back(DisplayNumber::Rounder(DisplayNumber::EffectiveDecimals(s.ChannelUnitsDecPlaces(s.ChannelMap(j)))));
-        if (showRaw_ && !compensated_)
-            for (int j = 0; j < n_; ++j)
-                columns_.push_back(DisplayNumber::Rounder(0));
-        sensorColumn_ = DisplayNumber::Rounder(DisplayNumber::EffectiveDecimals(unitsDecimals(s.ChannelCode(0))));
+        if (static_cast<std::size_t>(buffer_.data() + buffer_.size() - p_) < bytes) {
+            flush();
+            if (buffer_.size() < bytes) {
+                buffer_.resize(bytes);
+                p_ = buffer_.data();
+            }
+        }
+        return p_;
+    }
+    // What was written up to Cursor (from room()).
+    void advance(char* cursor)
+    {
+        p_ = cursor;
+        if (p_ - buffer_.data() >= kFlushAt)
+            flush();
+    }
+    void write(const char* bytes, std::size_t size)
+    {
+        char* p = room(size);
+        std::memcpy(p, bytes, size);
+        advance(p + size);
+    }
+    void write(const QByteArray& bytes) { write(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+
+    void flush()
+    {
+        const qsizetype size = p_ - buffer_.data();
+        if (ok_ && size > 0) {
+            ok_ = platform::WriteAll(file_, QByteArray::fromRawData(buffer_.data(), size), error_);
+            written_ += size;
+            startWriteBack();
+        }
+        p_ = buffer_.data();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr qsizetype kFlushAt = 1 << 20;
+    static constexpr std::size_t kSlack = 1 << 16;
+    static constexpr qint64 kWriteBackEvery = qint64(4) << 20;
+
+    // Has the system put what was written on the disk while the rest is formatted, so that the
+    // commit, which waits until all of it is there, finds little left to do: each part is sent
+    // off without waiting for it, and the part before it, sent off a while ago, waited for (it
+    // is usually there already), so that no more than two parts are ever on their way.
+    void startWriteBack()
+    {
+#ifdef __linux__
+        if (written_ - writeBackFrom_ < kWriteBackEvery || !file_.flush())
+            return;
+        const int fd = file_.handle();
+        if (fd >= 0) {
+            ::sync_file_range(fd, writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
+            if (writeBackFrom_ > sentFrom_)
+                ::sync_file_range(fd, sentFrom_, writeBackFrom_ - sentFrom_,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+        sentFrom_ = writeBackFrom_;
+        writeBackFrom_ = written_;
+#endif
     }
 
-    void append(qint32 rec, QByteArray& out)
+    qint64 written_ = 0;
+    qint64 writeBackFrom_ = 0;  // the start of the part not sent off yet
+    qint64 sentFrom_ = 0;       // the start of the part sent off last
+
+    QSaveFile& file_;
+    QString& error_;
+    std::vector<char> buffer_;
+    char* p_ = buffer_.data();
+    bool ok_ = true;
+};
+
+// A cell's text as CsvLine writes it (quoted, or guarded against a formula, where it must be).
+QByteArray csvCell(const Cell& cell) { return CsvLine({cell}).toUtf8(); }
+
+// The record lines written straight into bytes: the same bytes as CsvLine(RecordLine) gives, in
+// every region, without making the cells. A value is rounded in binary and its digits written
+// from the whole number of units of its last decimal; a time stamp takes its "D-MMM-YY HH:NN:"
+// from the date formatter once a minute (the region's month name) and writes the seconds itself.
+// A line is written at a cursor with room for all of it (kCellRoom a cell); the few texts that
+// may be longer (a time the formatter writes in full) go through the sink.
+class RecordLineWriter {
+public:
+    RecordLineWriter(const CSensor& s, bool showRaw, bool compensated, const QString& secondsFormat)
+        : s_(s), n_(s.ChannelsUsedCount()), showRaw_(showRaw), compensated_(compensated),
+          main_(secondsFormat, pointText()), baro_(QStringLiteral("00.###"), pointText())
     {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, rec);
-        out.append(buf, r.ptr - buf);
-        out += ',';
-        date(s_.TimeStamp(rec), main_, out);
-        const int values = static_cast<int>(columns_.size());
-        for (int j = 0; j < values; ++j) {
-            out += ',';
-            number(s_.Data(rec, j), columns_[std::size_t(j)], out);
-        }
+        for (int j = 0; j < n_; ++j)
+            columns_.emplace_back(DisplayNumber::EffectiveDecimals(s.ChannelUnitsDecPlaces(s.ChannelMap(j))));
+        if (showRaw_ && !compensated_)
+            for (int j = 0; j < n_; ++j)
+                columns_.emplace_back(0);
+        sensorColumn_ = Column(DisplayNumber::EffectiveDecimals(unitsDecimals(s.ChannelCode(0))));
+        lineRoom_ = (columns_.size() + 4) * kCellRoom;
+    }
+
+    // Record Rec's line with its line end.
+    void append(qint32 rec, CsvSink& out)
+    {
+        char* p = out.room(lineRoom_);
+        p = std::to_chars(p, p + 16, rec).ptr;
+        p = main_.append(s_.TimeStamp(rec), p, out, lineRoom_);
+        const double* row = s_.DataRow(rec);
+        const std::size_t values = columns_.size();
+        for (std::size_t j = 0; j < values; ++j)
+            p = number(row ? row[j] : s_.Data(rec, static_cast<qint32>(j)), columns_[j], p);
         if (compensated_) {
-            out += ',';
-            number(s_.Data(rec, n_), sensorColumn_, out);
-            out += ',';
-            date(s_.Timestamp2(rec), baro_, out);
+            p = number(row ? row[n_] : s_.Data(rec, n_), sensorColumn_, p);
+            p = baro_.append(s_.Timestamp2(rec), p, out, lineRoom_);
         }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.advance(p);
     }
 
 private:
-    struct TimeFormat {
-        QString format;
-        int decimals = 0;
-        qint64 minute = std::numeric_limits<qint64>::min();
-        QByteArray prefix;
+    // A value column: its rounding and, for up to 9 decimals, the scale of its units.
+    struct Column {
+        explicit Column(int shown = 0) : round(shown), decimals(round.decimals())
+        {
+            if (decimals <= kMaxUnitDecimals)
+                scale = round.exactScale();
+        }
+        DisplayNumber::Rounder round;
+        int decimals;
+        double scale = 0;  // 0: no units (more than 9 decimals)
     };
+    static constexpr int kMaxUnitDecimals = 9;
+    // The largest |units| whose digits are written directly: far inside the range where the
+    // rounded value times the scale gives the units back exactly.
+    static constexpr long long kMaxUnits = 999999999999999;  // 10^15 - 1
+    // The room a cell may take at the cursor: a value's longest text (a sign, 309 whole digits,
+    // the point, 99 decimals) with its comma, or a time of up to kMaxTimeText bytes, quoted.
+    static constexpr std::size_t kCellRoom = 512;
+    static constexpr qsizetype kMaxTimeText = 200;
 
-    static int decimalsOf(const QString& format)
+    static QByteArray pointText() { return QLocale().decimalPoint().toUtf8(); }
+
+    // ",value" with the column's rounding and decimals at P; the end.
+    static char* number(double value, const Column& c, char* p)
     {
-        const int point = format.indexOf(QLatin1Char('.'));
-        return point < 0 ? 0 : static_cast<int>(format.size()) - point - 1;
+        *p++ = ',';
+        // (RoundUnits refuses a value that is not finite.)
+        long long units = 0;
+        if (c.scale != 0 && DisplayNumber::Rounder::RoundUnits(value, c.scale, units) && units <= kMaxUnits &&
+            units >= -kMaxUnits)
+            return writeUnits(units, c.decimals, p);
+        return otherNumber(value, c, p);
     }
 
-    static void number(double value, const DisplayNumber::Rounder& round, QByteArray& out)
+    // A value that is not finite, or too large for its units.
+    [[gnu::noinline]] static char* otherNumber(double value, const Column& c, char* p)
     {
         if (!std::isfinite(value)) {
-            out += FixedCell(value, round.decimals()).text.toUtf8();
-            return;
+            // "nan", "inf" or "-inf" as its cell writes it.
+            const QByteArray text = csvCell(FixedCell(value, c.decimals));
+            std::memcpy(p, text.constData(), static_cast<std::size_t>(text.size()));
+            return p + text.size();
         }
-        const double rounded = round(value);
-        const int decimals = round.decimals();
         // The rounded value is the double nearest a whole number of units of its last decimal,
-        // so those units are exact and their digits are the text (faster than a fixed-point
-        // conversion of the double, with the same digits).
-        if (decimals <= kMaxUnitDecimals) {
-            const double units = rounded * kPowersOfTen[decimals];
-            if (std::fabs(units) < 1e15) {
-                appendUnits(std::llround(units), decimals, out);
-                return;
-            }
+        // so those units are exact and their digits are the text (the same digits as a
+        // fixed-point conversion of the double).
+        const double rounded = c.round(value);
+        if (c.decimals <= kMaxUnitDecimals) {
+            const double units = rounded * kPowersOfTen[c.decimals];
+            if (std::fabs(units) < 1e15)
+                return writeUnits(std::llround(units), c.decimals, p);
         }
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
-        out.append(buf, r.ptr - buf);
+        return std::to_chars(p, p + kCellRoom - 1, rounded, std::chars_format::fixed, c.decimals).ptr;
     }
 
-    static constexpr int kMaxUnitDecimals = 9;
     static constexpr double kPowersOfTen[kMaxUnitDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-    // Units of 10^-Decimals as text: the sign, the whole digits, the point and Decimals digits.
-    static void appendUnits(long long units, int decimals, QByteArray& out)
+    // The 8 digits of V (below 10^8) at D: its two halves of 4 digits split into pairs and the
+    // pairs into digits side by side, each division by 100 or 10 a multiplication (exact for
+    // the numbers below 10000 and 100 that they meet).
+    static void eightDigits(quint32 v, char* d)
     {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        char buf[40];
-        char* const end = buf + sizeof buf;
-        char* p = end;
-        const bool negative = units < 0;
-        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
-        for (int k = 0; k < decimals; ++k) {
-            *--p = char('0' + u % 10);
-            u /= 10;
-        }
-        if (decimals > 0)
-            *--p = '.';
-        while (u >= 100) {
-            const auto pair = static_cast<std::size_t>(u % 100) * 2;
-            u /= 100;
-            *--p = kPairs[pair + 1];
-            *--p = kPairs[pair];
-        }
-        if (u >= 10) {
-            *--p = kPairs[u * 2 + 1];
-            *--p = kPairs[u * 2];
-        } else {
-            *--p = char('0' + u);
-        }
-        if (negative)
-            *--p = '-';
-        out.append(p, end - p);
+        const quint32 high = v / 10000;
+        const quint32 low = v % 10000;
+        const __m128i halves = _mm_cvtsi32_si128(static_cast<int>(high | low << 16));
+        const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi16(5243)), 3);
+        const __m128i rest = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+        const __m128i pairs = _mm_unpacklo_epi16(hundreds, rest);
+        const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+        const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+        const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_add_epi8(digits, _mm_set1_epi8('0')));
     }
 
-    static void date(double value, TimeFormat& f, QByteArray& out)
+    // Units of 10^-Decimals (|units| below 10^16, Decimals at most 9) as text at P: the sign, the
+    // whole digits (at least one), the point and Decimals digits. Returns the end; P has room for
+    // the text and 16 bytes more.
+    static char* writeUnits(long long units, int decimals, char* p)
     {
-        constexpr double kFirstDate2000 = 36526;
-        if (!(value >= kFirstDate2000) || !std::isfinite(value) || value >= DateTime::EndValue) {
-            out += Utils::FormatDateTimeFraction(value, f.format).toUtf8();
-            return;
+        static constexpr unsigned long long kPowers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+                                                         1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+                                                         10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                                         10000000000000ULL, 100000000000000ULL,
+                                                         1000000000000000ULL, 10000000000000000ULL};
+        const bool negative = units < 0;
+        const unsigned long long u =
+            negative ? 0ULL - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+        // The digits zero-padded to 8 (the usual values) or 16, then 16 bytes that fixed copies
+        // may read past them.
+        char d[32];
+        int width = 8;
+        if (u < 100000000ULL) {
+            eightDigits(static_cast<quint32>(u), d);
+            std::memset(d + 8, 0, 16);
+        } else {
+            width = 16;
+            eightDigits(static_cast<quint32>(u / 100000000), d);
+            eightDigits(static_cast<quint32>(u % 100000000), d + 8);
+            std::memset(d + 16, 0, 16);
         }
-        qint64 unitsPerSecond = 1;
-        for (int k = 0; k < f.decimals; ++k)
-            unitsPerSecond *= 10;
-        const qint64 unitsPerMinute = 60 * unitsPerSecond;
-        const qint64 unitsPerDay = 1440 * unitsPerMinute;
-        double whole = std::floor(value);
-        qint64 units = std::llround((value - whole) * static_cast<double>(unitsPerDay));
-        if (units >= unitsPerDay) {
-            units -= unitsPerDay;
-            whole += 1;
+        // The digits U has, and at least one before the point (a value below 1 at 8 or 9
+        // decimals has more digits than the padding: those are zeros).
+        // (log10 of the highest power of 2 in U, rounded down, then one more from 10^that up.)
+        const int bits = 64 - __builtin_clzll(u | 1);
+        int digits = (bits * 1233) >> 12;
+        digits += u >= kPowers[digits] ? 1 : 0;
+        digits = std::max(digits, decimals + 1);
+        if (negative)
+            *p++ = '-';
+        const int whole = digits - decimals;
+        if (digits > width) {
+            // Zeros the padding does not hold: "0.000000005" from 5 at 9 decimals.
+            std::memset(p, '0', static_cast<std::size_t>(digits - width));
+            std::memcpy(p + (digits - width), d, static_cast<std::size_t>(width));
+            char* const text = p;
+            std::memmove(text + whole + 1, text + whole, static_cast<std::size_t>(decimals));
+            text[whole] = '.';
+            return text + digits + 1;
         }
-        const qint64 minute = static_cast<qint64>(whole) * 1440 + units / unitsPerMinute;
-        if (minute != f.minute) {
-            const QString text = Utils::FormatDateTimeFraction(value, f.format);
-            f.prefix = text.left(text.lastIndexOf(QLatin1Char(':')) + 1).toUtf8();
-            f.minute = minute;
+        std::memcpy(p, d + width - digits, 16);
+        p += whole;
+        if (decimals > 0) {
+            *p++ = '.';
+            std::memcpy(p, d + width - decimals, 16);
+            p += decimals;
         }
-        out += f.prefix;
-        const qint64 secondUnits = units % unitsPerMinute;
-        const qint64 seconds = secondUnits / unitsPerSecond;
-        out += char('0' + seconds / 10);
-        out += char('0' + seconds % 10);
-        if (f.decimals > 0) {
-            char digits[8];
-            qint64 rest = secondUnits % unitsPerSecond;
-            for (int k = f.decimals - 1; k >= 0; --k) {
-                digits[k] = char('0' + rest % 10);
-                rest /= 10;
-            }
-            int used = f.decimals;
-            while (used > 0 && digits[used - 1] == '0')
-                --used;
-            if (used > 0) {
-                out += '.';
-                out.append(digits, used);
-            }
-        }
+        return p;
     }
+
+    // The time stamps of one column with their seconds format ("00", "00.#", "00.##", ...): the
+    // text Utils::FormatDateTimeFraction gives, as a CSV cell. Records of one minute share the
+    // minute's text up to its last ":"; the previous record's minute is kept with the units of
+    // the day it starts at, so that a record of the same minute costs no division.
+    class TimeColumn {
+    public:
+        TimeColumn(const QString& format, const QByteArray& point) : format_(format), point_(point)
+        {
+            // The format's shape, as the formatter reads it: "0"s before the point, then "0"s
+            // (always written) and "#"s (left out when trailing zeros).
+            const qsizetype dot = format.indexOf(QLatin1Char('.'));
+            const QString whole = dot < 0 ? format : format.left(dot);
+            integerDigits_ = static_cast<int>(whole.count(QLatin1Char('0')));
+            if (dot >= 0) {
+                bool optional = false;
+                for (const QChar c : format.mid(dot + 1)) {
+                    if (c != QLatin1Char('0') && c != QLatin1Char('#'))
+                        continue;
+                    ++decimals_;
+                    if (c == QLatin1Char('#'))
+                        optional = true;
+                    else if (!optional)
+                        ++required_;
+                }
+            }
+            decimals_ = std::min(decimals_, 9);
+            required_ = std::min(required_, decimals_);
+            for (int k = 0; k < decimals_; ++k)
+                unitsPerSecond_ *= 10;
+            unitsPerMinute_ = 60 * unitsPerSecond_;
+            unitsPerDay_ = 1440 * unitsPerMinute_;
+            pointSpecial_ = needsQuotes(point_);
+            quotedPoint_ = escaped(point_);
+            usable_ = integerDigits_ == 2 && quotedPoint_.size() <= 16;
+            if (usable_) {
+                std::memcpy(point16_, point_.constData(), static_cast<std::size_t>(point_.size()));
+                std::memcpy(quotedPoint16_, quotedPoint_.constData(), static_cast<std::size_t>(quotedPoint_.size()));
+            }
+        }
+
+        // ",text" of the time Value at P, which has room for kCellRoom bytes; the end (with room
+        // for Room bytes when the text went through the sink).
+        char* append(double value, char* p, CsvSink& out, std::size_t room)
+        {
+            constexpr double kFirstDate2000 = 36526;
+            if (!(value >= kFirstDate2000) || !std::isfinite(value) || value >= DateTime::EndValue || !usable_)
+                return whole(Cell::makeDate(value, Utils::FormatDateTimeFraction(value, format_), format_), p, out, room);
+            const double day = std::floor(value);
+            // The units of the day, rounded to the nearest (llround of a value that is not
+            // negative: its whole part, and one more from a fraction of a half up).
+            const double x = (value - day) * static_cast<double>(unitsPerDay_);
+            qint64 units = static_cast<qint64>(x);
+            if (x - static_cast<double>(units) >= 0.5)
+                ++units;
+            double whole = day;
+            if (units >= unitsPerDay_) {
+                units -= unitsPerDay_;
+                whole += 1;
+            }
+            if (whole != minuteDay_ || units < minuteStart_ || units >= minuteStart_ + unitsPerMinute_) {
+                const QByteArray text = startMinute(whole, units, Utils::FormatDateTimeFraction(value, format_));
+                if (minuteDay_ < 0)
+                    return this->whole(Cell::makeDate(value, QString::fromUtf8(text), format_), p, out, room);
+            }
+            return writeSeconds(units - minuteStart_, p);
+        }
+
+    private:
+        static bool needsQuotes(const QByteArray& text)
+        {
+            for (const char c : text)
+                if (c == ',' || c == '"' || c == '\r' || c == '\n')
+                    return true;
+            return false;
+        }
+        // Text with its double quotes doubled (what goes between the quotes of a quoted cell).
+        static QByteArray escaped(const QByteArray& text)
+        {
+            QByteArray e = text;
+            e.replace('"', "\"\"");
+            return e;
+        }
+
+        // A time the formatter writes in full ("unknown", "bad-date", or a minute this writer
+        // does not take apart).
+        static char* whole(const Cell& cell, char* p, CsvSink& out, std::size_t room)
+        {
+            const QByteArray text = csvCell(cell);
+            *p++ = ',';
+            if (text.size() <= kMaxTimeText) {
+                std::memcpy(p, text.constData(), static_cast<std::size_t>(text.size()));
+                return p + text.size();
+            }
+            out.advance(p);
+            out.write(text);
+            return out.room(room);
+        }
+
+        // The seconds' two digits at Buf, then their decimals with the trailing zeros the
+        // format leaves out taken off (Digits of them).
+        void secondsText(qint64 secondUnits, char* buf, int& digits) const
+        {
+            // The usual formats divide by a constant.
+            qint64 seconds = 0;
+            qint64 rest = 0;
+            switch (decimals_) {
+            case 0: seconds = secondUnits; break;
+            case 1: seconds = secondUnits / 10, rest = secondUnits % 10; break;
+            case 2: seconds = secondUnits / 100, rest = secondUnits % 100; break;
+            case 3: seconds = secondUnits / 1000, rest = secondUnits % 1000; break;
+            default: seconds = secondUnits / unitsPerSecond_, rest = secondUnits % unitsPerSecond_; break;
+            }
+            buf[0] = char('0' + seconds / 10);
+            buf[1] = char('0' + seconds % 10);
+            digits = 0;
+            if (decimals_ > 0) {
+                for (int k = decimals_ - 1; k >= 0; --k) {
+                    buf[2 + k] = char('0' + rest % 10);
+                    rest /= 10;
+                }
+                digits = decimals_;
+                while (digits > required_ && buf[2 + digits - 1] == '0')
+                    --digits;
+            }
+        }
+
+        // The minute of a record (its day Whole, its units of the day Units) from the formatter's
+        // Text of the record: kept when Text is the minute's text, up to 32 bytes, and the
+        // seconds written here; otherwise no minute is kept (minuteDay_ < 0). Returns Text.
+        QByteArray startMinute(double whole, qint64 units, const QString& formatted)
+        {
+            const QByteArray text = formatted.toUtf8();
+            minuteDay_ = -1;
+            const qint64 start = units - units % unitsPerMinute_;
+            char buf[16];
+            int digits = 0;
+            secondsText(units - start, buf, digits);
+            QByteArray seconds = ':' + QByteArray(buf, 2);
+            if (digits > 0)
+                seconds += point_ + QByteArray(buf + 2, digits);
+            if (!text.endsWith(seconds))
+                return text;
+            const QByteArray prefix = text.left(text.size() - seconds.size() + 1);
+            const QByteArray quoted = '"' + escaped(prefix);
+            if (quoted.size() >= 32)
+                return text;
+            plainSize_ = static_cast<int>(prefix.size());
+            quotedSize_ = static_cast<int>(quoted.size());
+            std::memcpy(plain_, prefix.constData(), static_cast<std::size_t>(plainSize_));
+            std::memcpy(quoted_, quoted.constData(), static_cast<std::size_t>(quotedSize_));
+            prefixSpecial_ = needsQuotes(prefix);
+            minuteDay_ = whole;
+            minuteStart_ = start;
+            return text;
+        }
+
+        // ",prefix" and the seconds at P; the end.
+        char* writeSeconds(qint64 secondUnits, char* p) const
+        {
+            char buf[32] = {};
+            int digits = 0;
+            secondsText(secondUnits, buf, digits);
+            const bool quoted = prefixSpecial_ || (digits > 0 && pointSpecial_);
+            *p++ = ',';
+            // The minute's text (the opening quote with it) as one fixed copy of 32 bytes: what
+            // follows it is written over next or lies past the cursor.
+            std::memcpy(p, quoted ? quoted_ : plain_, 32);
+            p += quoted ? quotedSize_ : plainSize_;
+            *p++ = buf[0];
+            *p++ = buf[1];
+            if (digits > 0) {
+                // The point and the digits as fixed copies of 16 bytes each.
+                std::memcpy(p, quoted ? quotedPoint16_ : point16_, 16);
+                p += quoted ? quotedPoint_.size() : point_.size();
+                std::memcpy(p, buf + 2, 16);
+                p += digits;
+            }
+            if (quoted)
+                *p++ = '"';
+            return p;
+        }
+
+        QString format_;
+        QByteArray point_;
+        QByteArray quotedPoint_;
+        char point16_[16] = {};
+        char quotedPoint16_[16] = {};
+        bool pointSpecial_ = false;
+        bool usable_ = false;  // a format and point this writer takes apart
+        int integerDigits_ = 0;
+        int decimals_ = 0;
+        int required_ = 0;
+        qint64 unitsPerSecond_ = 1;
+        qint64 unitsPerMinute_ = 60;
+        qint64 unitsPerDay_ = 86400;
+        // The minute of the previous record: its day (-1 for none), the units of the day it
+        // starts at, and its text up to the seconds, plain and as a quoted cell begins.
+        double minuteDay_ = -1;
+        qint64 minuteStart_ = 0;
+        char plain_[32] = {};
+        char quoted_[32] = {};
+        int plainSize_ = 0;
+        int quotedSize_ = 0;
+        bool prefixSpecial_ = false;
+    };
 
     const CSensor& s_;
     int n_;
     bool showRaw_;
     bool compensated_;
-    TimeFormat main_, baro_;
-    std::vector<DisplayNumber::Rounder> columns_;
-    DisplayNumber::Rounder sensorColumn_{0};
+    TimeColumn main_, baro_;
+    std::vector<Column> columns_;
+    Column sensorColumn_;
+    std::size_t lineRoom_ = 0;
 };
 
 }  // namespace
@@ -866,43 +1172,24 @@ bool WriteCsv(const ExportTable& table, const QString& path, QString& error, con
     QSaveFile file(path);
     if (!platform::OpenSaveFile(file, error))
         return false;
-    QByteArray buffer;
-    constexpr qsizetype kFlushAt = 1 << 20;
-    buffer.reserve(kFlushAt + 4096);
-    bool ok = true;
-    auto flush = [&] {
-        if (ok && !buffer.isEmpty())
-            ok = platform::WriteAll(file, buffer, error);
-        buffer.clear();
-    };
-    buffer += "\xEF\xBB\xBF";
+    CsvSink out(file, error);
+    out.write("\xEF\xBB\xBF", 3);
     for (const CellRow& row : table.head()) {
-        buffer += CsvLine(row).toUtf8();
-        buffer += "\r\n";
+        out.write(CsvLine(row).toUtf8());
+        out.write("\r\n", 2);
     }
-    CellRow cells;
-    std::optional<FastRecordLines> fast;
-    if (QLocale().decimalPoint() == QLatin1String("."))
-        fast.emplace(table.sensor(), table.showRaw(), table.compensated(), table.secondsFormat());
+    RecordLineWriter lines(table.sensor(), table.showRaw(), table.compensated(), table.secondsFormat());
     bool stopped = false;
-    for (qint32 rec = 1; rec <= table.recordCount() && ok; ++rec) {
-        if (fast) {
-            fast->append(rec, buffer);
-        } else {
-            table.RecordLine(rec, cells);
-            buffer += CsvLine(cells).toUtf8();
-        }
-        buffer += "\r\n";
-        if (buffer.size() >= kFlushAt)
-            flush();
+    for (qint32 rec = 1; rec <= table.recordCount() && out.ok(); ++rec) {
+        lines.append(rec, out);
         if (progress && rec % 10000 == 0 && !progress(rec)) {
             stopped = true;
             break;
         }
     }
     if (!stopped)
-        flush();
-    if (stopped || !ok) {
+        out.flush();
+    if (stopped || !out.ok()) {
         if (stopped)
             error.clear();
         file.cancelWriting();

@@ -590,6 +590,9 @@ bool frmGraph::LoadFile(const QString& fileName)
         return false;
     if (!copyRecords(*sensor, n, count, guard))
         return false;
+    // The plot works on its copy from here on: the reader's table goes, and the window keeps of
+    // the file only the copy, the statistics and the channels.
+    sensor->ReleaseRecordTable();
 
     for (int i = 1; i <= n; ++i) {
         if (stop())
@@ -692,10 +695,15 @@ bool frmGraph::copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<
         const double bytes = sizeof(double) * (double(count) + 1) * (double(n) + 1);
         if (bytes > double(platform::memory().availableBytes()))
             throw std::bad_alloc();
-        time.assign(std::size_t(count) + 1, 0.0);
+        // Only reserved: the columns take memory as they are filled, while the reader's table
+        // gives back what has been copied, so that the two are not held in full at once.
+        time.reserve(std::size_t(count) + 1);
+        time.push_back(0.0);
         values.resize(std::size_t(n) + 1);
-        for (int i = 1; i <= n; ++i)
-            values[std::size_t(i)].assign(std::size_t(count) + 1, 0.0);
+        for (int i = 1; i <= n; ++i) {
+            values[std::size_t(i)].reserve(std::size_t(count) + 1);
+            values[std::size_t(i)].push_back(0.0);
+        }
     } catch (const std::bad_alloc&) {
         time = {};
         values = {};
@@ -706,13 +714,18 @@ bool frmGraph::copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<
                                      platform::appTitle());
         return false;
     }
+    constexpr qint32 kReleaseEvery = 65536;
     bool ordered = true;
     for (qint32 r = 1; r <= count; ++r) {
-        time[std::size_t(r)] = sensor.TimeStamp(r);
-        if (r > 1 && !(time[std::size_t(r)] >= time[std::size_t(r) - 1]))
+        const double t = sensor.TimeStamp(r);
+        if (r > 1 && !(t >= time.back()))
             ordered = false;
+        time.push_back(t);
+        const double* row = sensor.DataRow(r);
         for (int i = 1; i <= n; ++i)
-            values[std::size_t(i)][std::size_t(r)] = sensor.Data(r, i - 1);
+            values[std::size_t(i)].push_back(row ? row[i - 1] : sensor.Data(r, i - 1));
+        if (r % kReleaseEvery == 0)
+            sensor.ReleaseRecordRows(r + 1);
         if (r % 300 == 0 && progressDue()) {
             if (ProgressBar1->isVisible())
                 ProgressBar1->setValue(int(std::min<qint64>(r / mlProgressDivisor, ProgressBar1->maximum())));

@@ -121,7 +121,10 @@ bool QtSerialLine::write(const QByteArray& bytes)
         return false;
     }
     error_.clear();
-    port_.clearError();
+    // Clearing emits errorOccurred, which is connected queued: only when there is an error, so
+    // that a request posts no event (a long run without the event loop would pile them up).
+    if (port_.error() != QSerialPort::NoError)
+        port_.clearError();
     awaitingReply_ = true;
     qint64 done = 0;
     while (done < bytes.size()) {

@@ -37,7 +37,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -492,6 +494,25 @@ public:
     // record or the table) leaves its target as it was.
     void DecodeData(qint32 RecordNo, RegisterWords& Raw);
 
+    // DecodeData for many records in a row (a data file's): the configuration the records are
+    // converted with (calibration items, the units chosen, the range's divisor, ...) is worked
+    // out once, when the decoder is made, and not again for every record. Make a new one after the
+    // configuration changes.
+    class RecordDecoder {
+    public:
+        explicit RecordDecoder(CSensor& Sensor);
+        ~RecordDecoder();
+        RecordDecoder(const RecordDecoder&) = delete;
+        RecordDecoder& operator=(const RecordDecoder&) = delete;
+        void Decode(qint32 RecordNo, RegisterWords& Raw);
+
+        struct Plan;  // the worked-out configuration (CSensorMathSteps.h)
+
+    private:
+        CSensor& sensor_;
+        std::unique_ptr<Plan> plan_;
+    };
+
     // The display value of one count of channel Channel (a channel number, 0 to 32) at
     // compensation temperature Temperature, by the single-value rules (which differ from the
     // record math on purpose). Leaves its stages in entry Channel of the table; 0 and nothing
@@ -608,9 +629,26 @@ public:
     // RecordCount + 1 hold the sentinels. Empty for a data file.
     double Timestamp2(qint32 Recno) const;
     double Data(qint32 Recno, qint32 Channel) const;
+    // Row Recno of the table as stored (Data(Recno, c) is element c for every column c), for a
+    // reader of many rows; nullptr where the table keeps no row (Data reads 0 there).
+    const double* DataRow(qint32 Recno) const
+    {
+        const std::size_t columns = static_cast<std::size_t>(std::max(dataColumns_, 0));
+        if (Recno < 0 || columns == 0 || (static_cast<std::size_t>(Recno) + 1) * columns > data_.size())
+            return nullptr;
+        return data_.data() + static_cast<std::size_t>(Recno) * columns;
+    }
     // Sets RecordCount and sizes the table for it, all zero: TimeStamp 0 to Count + 1, Data rows
     // 0 to Count, Timestamp2 emptied. Throws std::bad_alloc when the memory is not there.
     void AllocateRecords(qint32 Count);
+    // Gives the memory of the rows and time stamps back, for a reader that has taken what it
+    // needs of them: RecordCount, the statistics, the head and the channels stay. Data then
+    // reads 0 (as for a reader that kept no rows) and TimeStamp and Timestamp2 throw.
+    void ReleaseRecordTable();
+    // The same for rows 0 to Count - 1 and their time stamps, for a reader that copies the table
+    // in order and lets each part go once it has it: they read as 0 afterwards. What a large
+    // table holds in whole pages of memory goes at once; a small one keeps its memory.
+    void ReleaseRecordRows(qint32 Count);
 
     // Statistics of the value columns (0 to n - 1 of a data file, 0 to n of a compensated
     // file), computed by every complete read: minimum, maximum, mean, population variance and
@@ -853,9 +891,14 @@ private:
     bool ReadHeaderBlocks(QIODevice& File, qint64 blockStart);
     bool ReadBaroFile(QIODevice& File);
     bool ExtractBaroDataFrom(QIODevice& File);
+    // The statistics' first pass, a row of the table at a time (CSensorStatisticsPass.h).
+    struct StatisticsPass;
     // The records of a data file from the source's current position: decoded, stamped and
-    // repaired, with Progress every 100th record. False when cancelled or unreadable.
-    bool ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel);
+    // repaired, with Progress every 100th record; each row goes through Statistics as it is
+    // decoded. False when cancelled or unreadable.
+    bool ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, StatisticsPass& Statistics);
+    // Minimum, maximum and mean from a pass over every stored row, then Progress once per column.
+    void StoreStatistics(const StatisticsPass& Pass, bool& Cancel);
     // Reads Count bytes at Offset of the source, only when they all lie inside it.
     static bool ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes);
     // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning

@@ -20,95 +20,96 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         return 0;
     const int ch = Channel;
     const int code = channelCode_[static_cast<std::size_t>(ch)];
+    const M::Channel c = M::ChannelOf(*this, ch);
+    const M::Model m = M::ModelOf(*this);
     const double t = Temperature;
     // The entry of the channel number, not of the channel's position among the used ones.
     ResultStages& e = resultStages_[static_cast<std::size_t>(ch)];
 
     e.Counts = Count;
-    M::BaseUnitsMilli(*this, ch, e);
-    e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+    M::BaseUnitsMilli(c, e);
+    e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
     e.Stage3 = e.Stage2;
 
     switch (ChannelTypes::Of(code).value_or(ChannelType::None)) {
     case ChannelType::Pressure:
-        M::PressureStages(*this, ch, e);
+        M::PressureStages(c, e);
         break;
 
     case ChannelType::ISE:
-        M::IseStages(*this, ch, t, e);
+        M::IseStages(c, t, e);
         break;
 
     case ChannelType::CurrentLoop:
         e.Stage3 = e.Stage2;
-        M::FieldStage(*this, ch, e);
-        M::UserDisplay(*this, ch, code, e);
+        M::FieldStage(c, e);
+        M::UserDisplay(c, e);
         break;
 
     case ChannelType::OneWireTemperature:
-        M::BaseUnits(*this, ch, e);
-        e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+        M::BaseUnits(c, e);
+        e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
         e.Stage3 = e.Stage2;
-        M::FieldStage(*this, ch, e);
-        M::UnitDisplay(*this, ch, e);
+        M::FieldStage(c, e);
+        M::UnitDisplay(c, e);
         break;
 
     case ChannelType::Thermistor:
     case ChannelType::Thermistor2:
         if (!newInterface_) {
-            M::OldThermistor(*this, ch, e);
-            M::FieldStage(*this, ch, e);
-            M::UnitDisplay(*this, ch, e);
-            if (gbThermistorAsOhms && !Models::IsLevel(sensorCode_))
+            M::OldThermistor(m, c, e);
+            M::FieldStage(c, e);
+            M::UnitDisplay(c, e);
+            if (m.thermistorAsOhms && !Models::IsLevel(sensorCode_))
                 e.Stage5 = e.Stage2;
             break;
         }
         // Both codes, every model: the resistance from the common start.
         if (e.Stage2 > 0)
-            M::Steinhart(*this, ch, e);
+            M::Steinhart(c, e);
         else
             e.Stage3 = 0;
-        M::FieldStage(*this, ch, e);
-        M::UnitDisplay(*this, ch, e);
-        if (gbThermistorAsOhms)
+        M::FieldStage(c, e);
+        M::UnitDisplay(c, e);
+        if (m.thermistorAsOhms)
             e.Stage5 = e.Stage1;
         break;
 
     case ChannelType::PH:
     case ChannelType::Nitrate:  // both like pH
-        M::PhStage3(*this, ch, t, e);
+        M::PhStage3(c, t, e);
         e.Stage4 = e.Stage3;
         e.Stage5 = e.Stage4;
-        M::MvDisplay(*this, ch, e);
+        M::MvDisplay(c, e);
         break;
 
     case ChannelType::Redox:  // the temperature term without the 25
-        e.Stage3 = t * M::A(*this, ch, 8) + e.Stage2 + M::A(*this, ch, 7);
-        e.Stage4 = e.Stage3 + M::F(*this, ch, 2);
+        e.Stage3 = t * c.A(8) + e.Stage2 + c.A(7);
+        e.Stage4 = e.Stage3 + c.F(2);
         e.Stage5 = e.Stage4;
-        M::MvDisplay(*this, ch, e);
+        M::MvDisplay(c, e);
         break;
 
     case ChannelType::Conductivity:  // one count; the field cell constant; no field line
-        M::Conductance(*this, ch, e);
-        e.Stage3 = e.Stage2 * M::F(*this, ch, 5);
-        M::TemperatureCompensation(*this, ch, t, e);
-        M::ConductivityDisplay(*this, ch, e);
+        M::Conductance(c, e);
+        e.Stage3 = e.Stage2 * c.F(5);
+        M::TemperatureCompensation(c, t, e);
+        M::ConductivityDisplay(c, e);
         break;
 
     case ChannelType::MilliVolt:
     case ChannelType::MicroVolt: {
-        double scale = 0;
-        if (M::Pow(2, channelRangeCode_[static_cast<std::size_t>(ch)], scale))
-            e.Stage1 = e.Stage1 / scale;
-        e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+        if (c.rangeScaled)
+            e.Stage1 = e.Stage1 / c.rangeScale;
+        e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
         e.Stage3 = e.Stage2;
-        e.Stage4 = e.Stage2 * M::F(*this, ch, 1) + M::F(*this, ch, 2);
-        M::UserDisplay(*this, ch, code, e);
+        e.Stage4 = e.Stage2 * c.F(1) + c.F(2);
+        M::UserDisplay(c, e);
         break;
     }
 
     case ChannelType::Pressure2:
-        M::PressureStages(*this, ch, e);
+        M::PressureStages(c, e);
         break;
 
     case ChannelType::None:  // and a code outside the table
@@ -121,7 +122,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
     }
 
     if (Models::Is(sensorCode_, Model::KP40) && ch == 0)
-        M::Model1Compensation(*this, t, e);
+        M::Model1Compensation(c, t, e);
     return e.Stage5;
 }
 

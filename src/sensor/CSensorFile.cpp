@@ -17,6 +17,7 @@
 //                384   the records
 
 #include "sensor/CSensor.h"
+#include "sensor/CSensorStatisticsPass.h"
 
 #include "link/DateTime.h"
 #include "link/Globals.h"
@@ -489,17 +490,22 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         platform::desktop().setPointer(platform::Pointer::Hourglass);
     }
 
+    // The minimum, maximum and mean are summed up as the records are decoded; the standard
+    // deviation, which needs the mean, takes a pass of its own.
     bool cancel = false;
-    if (!ReadRecords(File, NoErrorMsg, cancel))
+    StatisticsPass statistics;
+    if (!ReadRecords(File, NoErrorMsg, cancel, statistics))
         return false;
-    if (!cancel)
-        ComputeStatistics(cancel);
+    if (!cancel) {
+        emit ProgressBlock(StatisticsColumns(), QStringLiteral("Computing Statistics"), cancel);
+        StoreStatistics(statistics, cancel);
+    }
     if (!cancel)
         ComputeDataStdDev(cancel);
     return !cancel;
 }
 
-bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
+bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, StatisticsPass& Statistics)
 {
     // Whole records from here to the end; a trailing piece shorter than a record is not read.
     const qint64 recordBytes = 2 * qint64(recordSize_);
@@ -507,6 +513,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
     qint64 count = recordBytes > 0 && available > 0 ? available / recordBytes : 0;
     count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
     AllocateRecords(static_cast<qint32>(count));
+    Statistics.Start(*this);
 
     Cancel = false;
     emit ProgressBlock(recordCount_, QStringLiteral("Reading Data"), Cancel);
@@ -529,6 +536,10 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
     const std::size_t words = static_cast<std::size_t>(recordSize_);
     RegisterWords raw(words, 0);
     PackedDateDecoder packedDate;
+    RecordDecoder decoder(*this);
+    // The rows the table stores (all of them once it is allocated).
+    const std::size_t width = static_cast<std::size_t>(std::max(dataColumns_, 0));
+    const std::size_t rows = width ? data_.size() / width : 0;
     const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / std::max<qint64>(recordBytes, 1));
     QByteArray block;
     qint32 r = 1;
@@ -548,7 +559,9 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel)
             for (std::size_t w = 0; w < words; ++w)
                 raw[w] = record[2 * w] << 8 | record[2 * w + 1];
             const double t = packedDate(static_cast<std::uint16_t>(raw[0]), static_cast<std::uint16_t>(raw[1]));
-            DecodeData(r, raw);
+            decoder.Decode(r, raw);
+            if (rows > static_cast<std::size_t>(r))
+                Statistics.Add(data_.data() + static_cast<std::size_t>(r) * width);
             timeStamp_[static_cast<std::size_t>(r)] = t;
 
             if (t < previous) {

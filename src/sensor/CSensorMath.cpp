@@ -1,20 +1,18 @@
 // The channel math: from a record's raw words to the result stages and the record's row.
 //
-// DecodeData runs for every live reading and for every record of a data file (millions of
-// them), so it allocates nothing and turns no value into text: it reads the channel
-// configuration and the calibration items in place and writes the row of the record table
-// directly.
+// DecodeData runs for every live reading, and the record decoder for every record of a data file
+// (millions of them): neither allocates nor turns a value into text. The configuration is worked
+// out into a plan first (for DecodeData, at every call; for the decoder, once), and the record
+// loop reads the plan and writes the row of the record table directly.
 
 #include "sensor/CSensor.h"
 #include "sensor/CSensorMathSteps.h"
 #include "sensor/DomainCodes.h"
 
-#include "link/Utils.h"
-
 namespace {
 
 // The record's word at Index, when the record has one there.
-bool wordAt(const RegisterWords& raw, qint64 index, qint32& out)
+inline bool wordAt(const RegisterWords& raw, qint64 index, qint32& out)
 {
     if (index < 0 || index >= static_cast<qint64>(raw.size()))
         return false;
@@ -37,79 +35,79 @@ struct CSensor::MathSteps::Record {
 // Each step below is the record math of one channel type after the common start (the count of
 // the channel's word, S1 in base units, S2 through the advanced calibration's line).
 
-void CSensor::MathSteps::Pressure2Record(const CSensor& s, int ch, Entry& e)
+void CSensor::MathSteps::Pressure2Record(const Model& m, const Channel& c, const Entry& first, Entry& e)
 {
     // Compensated with the first channel's temperature.
-    BaseUnits(s, ch, e);
+    BaseUnits(c, e);
     e.Stage2 = e.Stage1;
-    PressureTemperatureTerms(s, ch, s.resultStages_[0].Stage3, e);
-    if (Models::Is(s.sensorCode_, Model::KP44)) {
+    PressureTemperatureTerms(c, first.Stage3, e);
+    if (Models::Is(m.sensorCode, Model::KP44)) {
         double square = 0;
         if (Pow(e.Stage3, 2, square))
-            e.Stage3 = A(s, ch, 7) * square + A(s, ch, 8) * e.Stage3;
+            e.Stage3 = c.A(7) * square + c.A(8) * e.Stage3;
     }
-    FieldStage(s, ch, e);
-    UnitDisplay(s, ch, e);
+    FieldStage(c, e);
+    UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::ThermistorRecord(const CSensor& s, int ch, Entry& e)
+void CSensor::MathSteps::ThermistorRecord(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
 {
-    if (s.newInterface_ && Models::Is(s.sensorCode_, Model::KP44)) {
-        BaseUnits(s, ch, e);
+    if (m.newInterface && Models::Is(m.sensorCode, Model::KP44)) {
+        BaseUnits(c, e);
         e.Stage2 = e.Stage1;
         e.Stage3 = e.Stage2;
-    } else if (s.newInterface_) {
-        Steinhart(s, ch, e);
+    } else if (m.newInterface) {
+        Steinhart(c, e, memo);
     } else {
-        OldThermistor(s, ch, e);
+        OldThermistor(m, c, e);
     }
-    FieldStage(s, ch, e);
-    UnitDisplay(s, ch, e);
-    if (gbThermistorAsOhms && !Models::IsLevel(s.sensorCode_))
+    FieldStage(c, e);
+    UnitDisplay(c, e);
+    if (m.thermistorAsOhms && !Models::IsLevel(m.sensorCode))
         e.Stage5 = e.Stage2;
 }
 
-void CSensor::MathSteps::Thermistor2Record(const CSensor& s, int ch, Entry& e)
+void CSensor::MathSteps::Thermistor2Record(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
 {
     // The count is a share of the full scale.
     if (e.Counts != 32767) {
         // Sl x C x 1000 in 32-bit integers; an overflow leaves the common start's S1.
-        const qint64 product = qint64(s.channelSlope_[static_cast<std::size_t>(ch)]) * e.Counts * 1000;
+        const qint64 product = qint64(c.slope) * e.Counts * 1000;
         if (product >= std::numeric_limits<qint32>::min() && product <= std::numeric_limits<qint32>::max())
             e.Stage1 = double(product) / double(32767 - qint64(e.Counts));
     }
-    e.Stage2 = e.Stage1 * A(s, ch, 1) + A(s, ch, 2);
-    Steinhart(s, ch, e);
-    FieldStage(s, ch, e);
-    UnitDisplay(s, ch, e);
-    if (gbThermistorAsOhms)
+    e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
+    Steinhart(c, e, memo);
+    FieldStage(c, e);
+    UnitDisplay(c, e);
+    if (m.thermistorAsOhms)
         e.Stage5 = e.Stage2;
 }
 
-void CSensor::MathSteps::OneWireRecord(const CSensor& s, int ch, Entry& e)
+void CSensor::MathSteps::OneWireRecord(const Channel& c, Entry& e)
 {
-    BaseUnits(s, ch, e);
-    e.Stage2 = e.Stage1 * A(s, ch, 1) + A(s, ch, 2);
+    BaseUnits(c, e);
+    e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
     e.Stage3 = e.Stage2;
-    FieldStage(s, ch, e);
-    UnitDisplay(s, ch, e);
+    FieldStage(c, e);
+    UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::PhRecord(const CSensor& s, int ch, double t, Entry& e)
+void CSensor::MathSteps::PhRecord(const Channel& c, double t, Entry& e)
 {
-    PhStage3(s, ch, t, e);
+    PhStage3(c, t, e);
     e.Stage4 = e.Stage3;
     e.Stage5 = e.Stage4;
-    MvDisplay(s, ch, e);
+    MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::NitrateRecord(const CSensor& s, int ch, double t, Entry& e)
+void CSensor::MathSteps::NitrateRecord(const Channel& c, double t, Entry& e)
 {
     // The smaller root of F3 x^2 + F2 x + (F1 - Y) = 0.
-    const double y = e.Stage2 - (t - F(s, ch, 7)) * A(s, ch, 8);
-    const double f1 = F(s, ch, 1);
-    const double f2 = F(s, ch, 2);
-    const double f3 = F(s, ch, 3);
+    const double y = e.Stage2 - (t - c.F(7)) * c.A(8);
+    const double f1 = c.F(1);
+    const double f2 = c.F(2);
+    const double f3 = c.F(3);
     double f2Square = 0;
     double root = 0;
     double p = 0;
@@ -117,18 +115,18 @@ void CSensor::MathSteps::NitrateRecord(const CSensor& s, int ch, double t, Entry
         e.Stage3 = p;
     e.Stage4 = e.Stage3;
     e.Stage5 = e.Stage4;
-    MvDisplay(s, ch, e);
+    MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::RedoxRecord(const CSensor& s, int ch, double t, Entry& e)
+void CSensor::MathSteps::RedoxRecord(const Channel& c, double t, Entry& e)
 {
-    e.Stage3 = (t - 25) * A(s, ch, 8) + e.Stage2 + A(s, ch, 7);
-    e.Stage4 = e.Stage3 + F(s, ch, 2);
+    e.Stage3 = (t - 25) * c.A(8) + e.Stage2 + c.A(7);
+    e.Stage4 = e.Stage3 + c.F(2);
     e.Stage5 = e.Stage4;
-    MvDisplay(s, ch, e);
+    MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::ConductivityRecord(const CSensor& s, int ch, double t, Record& r, Entry& e)
+void CSensor::MathSteps::ConductivityRecord(const Model& m, const Channel& c, double t, Record& r, Entry& e)
 {
     // A 32-bit count in two words, low word first.
     qint32 low = 0;
@@ -136,35 +134,34 @@ void CSensor::MathSteps::ConductivityRecord(const CSensor& s, int ch, double t, 
     if (wordAt(r.raw, r.entry + r.extra, low) && wordAt(r.raw, r.entry + r.extra + 1, high))
         e.Counts = static_cast<qint32>((static_cast<quint32>(high) & 0xFFFF) << 16 | (static_cast<quint32>(low) & 0xFFFF));
     ++r.extra;
-    Conductance(s, ch, e);
-    if (Firmware::OldConductivity(s.firmwareVersion_))
-        e.Stage3 = e.Stage2 * F(s, ch, 5);
+    Conductance(c, e);
+    if (m.oldConductivity)
+        e.Stage3 = e.Stage2 * c.F(5);
     else
-        e.Stage3 = e.Stage2 * A(s, ch, 2);  // the cell constant
-    TemperatureCompensation(s, ch, t, e);
-    if (!Firmware::OldConductivity(s.firmwareVersion_))
-        e.Stage4 = e.Stage4 * F(s, ch, 6) + F(s, ch, 7);
-    ConductivityDisplay(s, ch, e);
+        e.Stage3 = e.Stage2 * c.A(2);  // the cell constant
+    TemperatureCompensation(c, t, e);
+    if (!m.oldConductivity)
+        e.Stage4 = e.Stage4 * c.F(6) + c.F(7);
+    ConductivityDisplay(c, e);
 }
 
-void CSensor::MathSteps::VoltageRecord(const CSensor& s, int ch, int code, Entry& e)
+void CSensor::MathSteps::VoltageRecord(const Channel& c, Entry& e)
 {
     // The range divides by 2^R.
-    double scale = 0;
-    if (Pow(2, s.channelRangeCode_[static_cast<std::size_t>(ch)], scale))
-        e.Stage3 = e.Stage2 / scale;
-    FieldStage(s, ch, e);
-    UserDisplay(s, ch, code, e);
+    if (c.rangeScaled)
+        e.Stage3 = e.Stage2 / c.rangeScale;
+    FieldStage(c, e);
+    UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::CurrentLoopRecord(const CSensor& s, int ch, int code, Entry& e)
+void CSensor::MathSteps::CurrentLoopRecord(const Channel& c, Entry& e)
 {
     e.Stage3 = e.Stage2;
-    FieldStage(s, ch, e);
-    UserDisplay(s, ch, code, e);
+    FieldStage(c, e);
+    UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::PulseRecord(const CSensor& s, int ch, const Record& r, Entry& e)
+void CSensor::MathSteps::PulseRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Error words first.
     qint32 x = 0;
@@ -183,27 +180,27 @@ void CSensor::MathSteps::PulseRecord(const CSensor& s, int ch, const Record& r, 
         return;
     }
     e.Counts = x & 0xFF;
-    BaseUnits(s, ch, e);
-    e.Stage2 = e.Stage1 * A(s, ch, 1) + A(s, ch, 2);
+    BaseUnits(c, e);
+    e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
     e.Stage3 = e.Stage2;
     e.Stage4 = e.Stage3;
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::TippingBucketRecord(const CSensor& s, int ch, const Record& r, Entry& e)
+void CSensor::MathSteps::TippingBucketRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Hundredths.
     qint32 x = 0;
     if (wordAt(r.raw, r.entry + r.extra, x))
         e.Counts = x & 0xFFFF;
     e.Stage1 = e.Counts / 100.0;
-    e.Stage2 = e.Stage1 * A(s, ch, 1) + A(s, ch, 2);
+    e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
     e.Stage3 = e.Stage2;
     e.Stage4 = e.Stage3;
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::OxygenRecord(const CSensor& s, int ch, Record& r, Entry& e)
+void CSensor::MathSteps::OxygenRecord(const Channel& c, Record& r, Entry& e)
 {
     // Its word at I + 2, error words first.
     qint32 x = 0;
@@ -230,11 +227,11 @@ void CSensor::MathSteps::OxygenRecord(const CSensor& s, int ch, Record& r, Entry
     e.Stage1 = e.Counts / 100.0;
     e.Stage2 = e.Stage1;
     e.Stage3 = e.Stage2;
-    FieldStage(s, ch, e);
+    FieldStage(c, e);
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::OxygenTemperatureRecord(const CSensor& s, int ch, const Record& r, Entry& e)
+void CSensor::MathSteps::OxygenTemperatureRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Nothing after an oxygen error (the value before it in the row).
     const int i = r.entry;
@@ -250,107 +247,128 @@ void CSensor::MathSteps::OxygenTemperatureRecord(const CSensor& s, int ch, const
     e.Stage1 = e.Counts / 100.0;
     e.Stage2 = e.Stage1;
     e.Stage3 = e.Stage2;
-    FieldStage(s, ch, e);
-    UnitDisplay(s, ch, e);
+    FieldStage(c, e);
+    UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::DigitalRecord(const CSensor& s, int ch, int code, Entry& e)
+void CSensor::MathSteps::DigitalRecord(const Channel& c, Entry& e)
 {
     // 0x8000 is "no value".
     if (e.Counts == -32768) {
         e.Stage5 = 55555;
         return;
     }
-    BaseUnits(s, ch, e);
+    BaseUnits(c, e);
     e.Stage2 = e.Stage1;
     e.Stage3 = e.Stage2;
-    FieldStage(s, ch, e);
-    UserDisplay(s, ch, code, e);
+    FieldStage(c, e);
+    UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::ChannelRecord(const CSensor& s, int ch, int code, double t, Record& r, Entry& e)
+void CSensor::MathSteps::ChannelRecord(const Model& m, const Channel& c, SteinhartMemo* memo, double t,
+                                       const Entry& first, Record& r, Entry& e)
 {
-    const std::optional<ChannelType> type = ChannelTypes::Of(code);
-    if (!type)
+    if (!c.type)
         return;  // a code outside the table: the common start only
-    switch (*type) {
+    switch (*c.type) {
     case ChannelType::None: break;  // no type: the common start only
-    case ChannelType::Pressure: PressureStages(s, ch, e); break;
-    case ChannelType::Pressure2: Pressure2Record(s, ch, e); break;
-    case ChannelType::Thermistor: ThermistorRecord(s, ch, e); break;
-    case ChannelType::Thermistor2: Thermistor2Record(s, ch, e); break;
-    case ChannelType::OneWireTemperature: OneWireRecord(s, ch, e); break;
-    case ChannelType::PH: PhRecord(s, ch, t, e); break;
-    case ChannelType::ISE: IseStages(s, ch, t, e); break;
-    case ChannelType::Nitrate: NitrateRecord(s, ch, t, e); break;
-    case ChannelType::Redox: RedoxRecord(s, ch, t, e); break;
-    case ChannelType::Conductivity: ConductivityRecord(s, ch, t, r, e); break;
+    case ChannelType::Pressure: PressureStages(c, e); break;
+    case ChannelType::Pressure2: Pressure2Record(m, c, first, e); break;
+    case ChannelType::Thermistor: ThermistorRecord(m, c, memo, e); break;
+    case ChannelType::Thermistor2: Thermistor2Record(m, c, memo, e); break;
+    case ChannelType::OneWireTemperature: OneWireRecord(c, e); break;
+    case ChannelType::PH: PhRecord(c, t, e); break;
+    case ChannelType::ISE: IseStages(c, t, e); break;
+    case ChannelType::Nitrate: NitrateRecord(c, t, e); break;
+    case ChannelType::Redox: RedoxRecord(c, t, e); break;
+    case ChannelType::Conductivity: ConductivityRecord(m, c, t, r, e); break;
     case ChannelType::MilliVolt:
-    case ChannelType::MicroVolt: VoltageRecord(s, ch, code, e); break;
-    case ChannelType::CurrentLoop: CurrentLoopRecord(s, ch, code, e); break;
-    case ChannelType::Pulse: PulseRecord(s, ch, r, e); break;
-    case ChannelType::TippingBucket: TippingBucketRecord(s, ch, r, e); break;
-    case ChannelType::DissolvedOxygen: OxygenRecord(s, ch, r, e); break;
-    case ChannelType::OxygenTemperature: OxygenTemperatureRecord(s, ch, r, e); break;
-    case ChannelType::Digital: DigitalRecord(s, ch, code, e); break;
+    case ChannelType::MicroVolt: VoltageRecord(c, e); break;
+    case ChannelType::CurrentLoop: CurrentLoopRecord(c, e); break;
+    case ChannelType::Pulse: PulseRecord(c, r, e); break;
+    case ChannelType::TippingBucket: TippingBucketRecord(c, r, e); break;
+    case ChannelType::DissolvedOxygen: OxygenRecord(c, r, e); break;
+    case ChannelType::OxygenTemperature: OxygenTemperatureRecord(c, r, e); break;
+    case ChannelType::Digital: DigitalRecord(c, e); break;
     }
 }
 
-void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
+void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qint32 RecordNo,
+                                      RegisterWords& Raw)
 {
-    using M = MathSteps;
-    const int n = channelsUsedCount_;
+    const int n = plan.n;
     if (n <= 0)
         return;
     // One entry per used channel; a table sized for fewer grows once.
-    if (resultStages_.size() < static_cast<std::size_t>(n))
-        resultStages_.resize(static_cast<std::size_t>(n));
+    if (s.resultStages_.size() < static_cast<std::size_t>(n))
+        s.resultStages_.resize(static_cast<std::size_t>(n));
+    Entry* const stages = s.resultStages_.data();
 
     // The record's row, when the table has one; a column outside it is not written.
+    const int columns = s.dataColumns_;
     double* row = nullptr;
-    if (RecordNo >= 0 && dataColumns_ > 0 &&
-        (static_cast<std::size_t>(RecordNo) + 1) * static_cast<std::size_t>(dataColumns_) <= data_.size())
-        row = data_.data() + static_cast<std::size_t>(RecordNo) * static_cast<std::size_t>(dataColumns_);
-    const auto setColumn = [row, this](int column, double value) {
-        if (row && column >= 0 && column < dataColumns_)
+    if (RecordNo >= 0 && columns > 0 &&
+        (static_cast<std::size_t>(RecordNo) + 1) * static_cast<std::size_t>(columns) <= s.data_.size())
+        row = s.data_.data() + static_cast<std::size_t>(RecordNo) * static_cast<std::size_t>(columns);
+    const auto setColumn = [row, columns](int column, double value) {
+        if (row && column >= 0 && column < columns)
             row[column] = value;
     };
 
     qint64 w = 2;
     for (int i = 0; i < n; ++i) {
-        const int ch = channelMap_[static_cast<std::size_t>(i)];
-        if (ch < 0 || ch >= MaxChannels)
+        if (!plan.used[static_cast<std::size_t>(i)])
             continue;
-        const int code = channelCode_[static_cast<std::size_t>(ch)];
-        ResultStages& e = resultStages_[static_cast<std::size_t>(i)];
+        const Channel& c = plan.channels[static_cast<std::size_t>(i)];
+        Entry& e = stages[i];
         // The compensation temperature: the first used channel's field-calibrated stage as it
         // stands now (this record's, once entry 0 has been converted).
-        const double t = resultStages_[0].Stage4;
+        const double t = stages[0].Stage4;
 
         // The common start: the count, S1 in base units, S2 through the advanced line.
         qint32 word = 0;
         if (wordAt(Raw, i + w, word))
-            e.Counts = Utils::ToSigned16(word);
-        M::BaseUnitsMilli(*this, ch, e);
-        e.Stage2 = e.Stage1 * M::A(*this, ch, 1) + M::A(*this, ch, 2);
+            e.Counts = static_cast<qint16>(static_cast<quint16>(word & 0xFFFF));
+        BaseUnitsMilli(c, e);
+        e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
 
-        M::Record record{Raw, i, w, row, dataColumns_};
-        M::ChannelRecord(*this, ch, code, t, record, e);
+        Record record{Raw, i, w, row, columns};
+        ChannelRecord(plan.model, c, plan.memos[static_cast<std::size_t>(i)].get(), t, stages[0], record, e);
 
         setColumn(i, e.Stage5);
         setColumn(i + n, e.Counts);
     }
 
     // The KP40: the pressure (entry 0) compensated with the same record's temperature (entry 1).
-    if (Models::Is(sensorCode_, Model::KP40)) {
-        ResultStages& e = resultStages_[0];
-        if (resultStages_.size() >= 2) {
-            M::Model1Compensation(*this, resultStages_[1].Stage3, e);
+    if (plan.model1) {
+        Entry& e = stages[0];
+        if (s.resultStages_.size() >= 2) {
+            Model1Compensation(plan.channel0, stages[1].Stage3, e);
         } else {
-            M::FieldStage(*this, 0, e);
-            M::UnitDisplay(*this, 0, e);
+            FieldStage(plan.channel0, e);
+            UnitDisplay(plan.channel0, e);
         }
         setColumn(0, e.Stage5);
         setColumn(n, e.Counts);
     }
+}
+
+void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
+{
+    if (channelsUsedCount_ <= 0)
+        return;
+    RecordDecoder::Plan plan(*this);
+    MathSteps::DecodeRecord(*this, plan, RecordNo, Raw);
+}
+
+CSensor::RecordDecoder::RecordDecoder(CSensor& Sensor)
+    : sensor_(Sensor), plan_(std::make_unique<Plan>(Plan::ForRun(Sensor)))
+{
+}
+
+CSensor::RecordDecoder::~RecordDecoder() = default;
+
+void CSensor::RecordDecoder::Decode(qint32 RecordNo, RegisterWords& Raw)
+{
+    MathSteps::DecodeRecord(sensor_, *plan_, RecordNo, Raw);
 }

@@ -2,6 +2,7 @@
 // value columns and the text of a value with its channel's display decimals.
 
 #include "sensor/CSensor.h"
+#include "sensor/CSensorStatisticsPass.h"
 
 #include "platform/Memory.h"
 #include "sensor/DisplayNumber.h"
@@ -51,6 +52,29 @@ void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
     recordCount_ = Count;
 }
 
+void CSensor::ReleaseRecordTable()
+{
+    data_.clear();
+    data_.shrink_to_fit();
+    timeStamp_.clear();
+    timeStamp_.shrink_to_fit();
+    timestamp2_.clear();
+    timestamp2_.shrink_to_fit();
+}
+
+void CSensor::ReleaseRecordRows(qint32 Count)
+{
+    const auto discard = [](auto& values, std::size_t count) {
+        count = std::min(count, values.size());
+        if (values.capacity() * sizeof(double) >= LargeAllocation::kThreshold && count > 0)
+            LargeAllocation::Discard(values.data(), count * sizeof(double));
+    };
+    const std::size_t rows = static_cast<std::size_t>(std::max<qint32>(Count, 0));
+    discard(data_, rows * static_cast<std::size_t>(std::max(dataColumns_, 0)));
+    discard(timeStamp_, rows);
+    discard(timestamp2_, rows);
+}
+
 double CSensor::TimeStamp(qint32 Recno) const
 {
     if (Recno < 0 || static_cast<std::size_t>(Recno) >= timeStamp_.size())
@@ -90,42 +114,28 @@ int CSensor::ColumnDecimals(qint32 Index) const { return ChannelUnitsDecPlaces(C
 
 void CSensor::ComputeStatistics(bool& Cancel)
 {
-    const int m = StatisticsColumns();
-    emit ProgressBlock(m, QStringLiteral("Computing Statistics"), Cancel);
-
-    // One pass over the rows for all columns (the table is stored row by row); each value is
-    // rounded to its column's display decimals as it would be shown.
-    struct Column {
-        DisplayNumber::Rounder round{0};
-        double sum = 0, min = 0, max = 0;
-        qint64 used = 0;
-    };
-    std::vector<Column> columns(static_cast<std::size_t>(std::max(m, 0)));
-    for (int i = 0; i < m; ++i)
-        columns[static_cast<std::size_t>(i)].round = DisplayNumber::Rounder(ColumnDecimals(i));
+    emit ProgressBlock(StatisticsColumns(), QStringLiteral("Computing Statistics"), Cancel);
+    // One pass over the rows for all columns (the table is stored row by row).
+    StatisticsPass pass;
+    pass.Start(*this);
     const std::size_t width = static_cast<std::size_t>(dataColumns_);
     const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
-    for (std::size_t r = 1; r < stored; ++r) {
-        const double* row = data_.data() + r * width;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            Column& c = columns[i];
-            const double x = c.round(row[i]);
-            if (!std::isfinite(x))
-                continue;  // a value that has no number to count
-            if (c.used == 0) {
-                c.min = c.max = x;
-            } else {
-                c.min = std::min(c.min, x);
-                c.max = std::max(c.max, x);
-            }
-            c.sum += x;
-            ++c.used;
-        }
-    }
+    for (std::size_t r = 1; r < stored; ++r)
+        pass.Add(data_.data() + r * width);
+    StoreStatistics(pass, Cancel);
+}
+
+void CSensor::StoreStatistics(const StatisticsPass& Pass, bool& Cancel)
+{
     // Rows the table does not keep read as 0.
+    const std::size_t width = static_cast<std::size_t>(dataColumns_);
+    const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
     const qint64 zeros = qint64(recordCount_) - qint64(stored > 0 ? stored - 1 : 0);
+    const int m = static_cast<int>(Pass.columns.size());
     for (int i = 0; i < m; ++i) {
-        Column& c = columns[static_cast<std::size_t>(i)];
+        StatisticsPass::Column c = Pass.columns[static_cast<std::size_t>(i)];
+        if (c.used == 0)
+            c.min = c.max = 0;
         if (zeros > 0) {
             c.min = c.used ? std::min(c.min, 0.0) : 0.0;
             c.max = c.used ? std::max(c.max, 0.0) : 0.0;
@@ -145,29 +155,38 @@ void CSensor::ComputeDataStdDev(bool& Cancel)
     const int m = StatisticsColumns();
     emit ProgressBlock(m, QStringLiteral("Computing Standard Deviation"), Cancel);
 
-    std::vector<DisplayNumber::Rounder> round;
-    for (int i = 0; i < m; ++i)
-        round.emplace_back(ColumnDecimals(i));
-    std::vector<double> sum(static_cast<std::size_t>(std::max(m, 0)), 0.0);
-    std::vector<qint64> used(sum.size(), 0);
+    // Per column: the squared distances of its rounded values from its mean, in row order.
+    struct Column {
+        DisplayNumber::Rounder round{0};
+        double mean = 0;
+        double sum = 0;
+        qint64 used = 0;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(std::max(m, 0)));
+    for (int i = 0; i < m; ++i) {
+        Column& c = columns[static_cast<std::size_t>(i)];
+        c.round = DisplayNumber::Rounder(ColumnDecimals(i));
+        c.mean = dataMean_[static_cast<std::size_t>(i)];
+    }
     const std::size_t width = static_cast<std::size_t>(dataColumns_);
     const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
     for (std::size_t r = 1; r < stored; ++r) {
         const double* row = data_.data() + r * width;
-        for (std::size_t i = 0; i < sum.size(); ++i) {
-            const double x = round[i](row[i]);
+        Column* c = columns.data();
+        for (std::size_t i = 0; i < columns.size(); ++i, ++c) {
+            const double x = c->round(row[i]);
             if (!std::isfinite(x))
                 continue;
-            const double d = x - dataMean_[i];
-            sum[i] += d * d;
-            ++used[i];
+            const double d = x - c->mean;
+            c->sum += d * d;
+            ++c->used;
         }
     }
     const qint64 zeros = qint64(recordCount_) - qint64(stored > 0 ? stored - 1 : 0);
     for (int i = 0; i < m; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        double s = sum[k];
-        qint64 n = used[k];
+        double s = columns[k].sum;
+        qint64 n = columns[k].used;
         if (zeros > 0) {
             s += double(zeros) * dataMean_[k] * dataMean_[k];
             n += zeros;

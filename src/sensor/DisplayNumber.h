@@ -45,6 +45,15 @@ public:
     // counts as the half; the result N / scale, -0 taken as 0.
     static bool RoundExact(double value, double scale, double& out)
     {
+        long long n = 0;
+        if (!RoundUnits(value, scale, n))
+            return false;
+        out = static_cast<double>(n) / scale + 0.0;
+        return true;
+    }
+    // RoundExact's N, the rounded value in units of the last decimal (its digits are the text).
+    static bool RoundUnits(double value, double scale, long long& n)
+    {
         constexpr double limit = 2251799813685248.0;  // 2^51
         const double scaled = value * scale;
         if (!(std::fabs(scaled) < limit))
@@ -52,10 +61,11 @@ public:
         const double nudged = scaled * (1 + 4 * DBL_EPSILON);
         const auto whole = static_cast<long long>(nudged);  // exact below 2^51
         const double fraction = nudged - static_cast<double>(whole);
-        const long long n = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
-        out = static_cast<double>(n) / scale + 0.0;
+        n = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
         return true;
     }
+    // The scale of an exact rounding (10^decimals), 0 when there is none.
+    double exactScale() const { return exactScale_ ? scale_ : 0; }
 
 private:
     double RoundByText(double value) const;

@@ -13,6 +13,10 @@ namespace LargeAllocation {
 // Returns nullptr when the system has no such block.
 void* Allocate(std::size_t bytes);
 void Release(void* block, std::size_t bytes);
+// Gives the memory of the whole pages inside Bytes from Start, part of a block from Allocate,
+// back to the system while the block stays: they read as zeros afterwards. Where the system
+// cannot, nothing happens.
+void Discard(void* start, std::size_t bytes);
 constexpr std::size_t kThreshold = std::size_t(4) << 20;
 }  // namespace LargeAllocation
 

@@ -15,6 +15,7 @@
 #include "sensor/Solutions.h"
 
 #include "FileSizeLimit.h"
+#include "Locales.h"
 #include "ParamCodes.h"
 #include "TimeBound.h"
 
@@ -32,6 +33,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -536,7 +538,7 @@ TEST_F(Export, RecordLinesOfSpreadTimeStampsAsTheCellsGiveThem)
     });
     auto s = read(file);
     ASSERT_TRUE(s->InterpolatedTime());
-    for (const char* locale : {"en_US", "de_DE"}) {
+    for (const char* locale : {"C", "en_US", "de_DE", "fr_FR"}) {
         SCOPED_TRACE(locale);
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         const QStringList lines = csv(*s, true).split(QStringLiteral("\r\n"));
@@ -561,9 +563,10 @@ TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
     ASSERT_TRUE(heads.ExtractBaroData(file));
     const QStringList lines = csv(*s, false, &heads).split(QStringLiteral("\r\n"));
     const int h = table.firstRecordRow();
-    // psi with 3 decimals, degrees C with 2 (units.inf); the barometric time 20 s earlier.
+    // psi with 3 decimals, degrees C with 2 (units.inf); the barometric time 20 s earlier. A
+    // spreadsheet would take a leading "-" for a formula: "-inf" is guarded as instrument text is.
     EXPECT_EQ(lines.value(h - 1), QStringLiteral("1,4-Aug-25 06:30:00,nan,12.00,inf,4-Aug-25 06:29:40"));
-    EXPECT_EQ(lines.value(h), QStringLiteral("2,4-Aug-25 06:31:00,11.000,-inf,25.500,4-Aug-25 06:30:40"));
+    EXPECT_EQ(lines.value(h), QStringLiteral("2,4-Aug-25 06:31:00,11.000,'-inf,25.500,4-Aug-25 06:30:40"));
 
     const QString out = path(QStringLiteral("odd.xlsx"));
     QString error;
@@ -577,6 +580,90 @@ TEST_F(Export, ValuesThatAreNotNumbersAreWrittenAsTheirText)
         EXPECT_TRUE(sheet.contains(written)) << cell.toStdString();
         EXPECT_TRUE(sheet.contains(QStringLiteral("<t>%1</t>").arg(QLatin1String(text))) || sharedStrings(out).contains(QLatin1String(text)))
             << text;
+    }
+}
+
+TEST_F(Export, AwkwardValuesAndTimesAreWrittenAsTheirCellsInEveryRegion)
+{
+    // The record lines are written without making their cells: they must hold the very bytes the
+    // cells give (CsvLine of RecordLine), whatever the region.
+    const auto at = [](int y, int mo, int d, int h, int mi, int sec, int ms) {
+        return sim::dateValue(QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms), Qt::UTC));
+    };
+    const auto record = [](double time, std::vector<float> values, double baroTime) {
+        df::TvbRecord r;
+        r.time = time;
+        r.values = std::move(values);
+        r.baroTime = baroTime;
+        r.counts = {0, 0, 0, 0};
+        return r;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<df::TvbRecord> records{
+        // Before 2000: "unknown"; -0, 1e-7 and 123456789 (a single holds 123456792).
+        record(30000.25, {-0.0f, 1e-7f, 123456789.0f}, at(2024, 2, 29, 12, 34, 56, 789)),
+        // Midnight of a leap year's 1 March; 23:59:59.9996 rounds into the next day.
+        record(at(2024, 3, 1, 0, 0, 0, 0), {nan, -inf, inf}, at(2024, 2, 29, 23, 59, 59, 0) + 0.9996 / 86400),
+        // A half that the single holds below itself, a negative that rounds to -1, 10^20.
+        record(at(2025, 2, 28, 23, 59, 59, 0), {2.675f, -1.0005f, 1e20f}, at(2025, 12, 31, 23, 59, 30, 500)),
+        // Month ends, a negative half and the largest single.
+        record(at(2025, 12, 31, 12, 0, 0, 0), {-0.0005f, 99.995f, -3.4e38f}, at(2025, 1, 31, 0, 0, 0, 0)),
+    };
+    const QString file = df::writeFile(path(QStringLiteral("Awkward.tvb")), compensated(records));
+    const auto exported = [&](const CSensor& s) {
+        CSensor heads;
+        EXPECT_TRUE(heads.ExtractBaroData(file));
+        const QStringList all = csv(s, false, &heads).split(QStringLiteral("\r\n"));
+        const int h = table.firstRecordRow();
+        EXPECT_EQ(all.size(), h + s.RecordCount());
+        datafiles::CellRow cells;
+        for (qint32 rec = 1; rec <= s.RecordCount(); ++rec) {
+            table.RecordLine(rec, cells);
+            EXPECT_EQ(all.value(h - 2 + rec), datafiles::CsvLine(cells)) << rec;
+        }
+        return all;
+    };
+    // The pressures with 9 decimals (more digits than a value below 1 has) and the temperature
+    // with none; then as units.inf has them.
+    const auto decimals = [](int pressure, int temperature) {
+        giUnitsDecPlaces[1] = static_cast<qint16>(pressure);
+        giUnitsDecPlaces[2] = static_cast<qint16>(temperature);
+    };
+    decimals(9, 0);
+    const auto fine = read(file);
+    decimals(3, 2);
+    const auto s = read(file);
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        SCOPED_TRACE(testsupport::LocaleName(locale));
+        testsupport::PinnedLocale pinned(locale);
+        decimals(9, 0);
+        const QStringList nine = exported(*fine);
+        decimals(3, 2);
+        const int h = table.firstRecordRow();
+        ASSERT_GE(nine.size(), h + 3);
+        EXPECT_TRUE(nine[h - 1].startsWith(QStringLiteral("1,unknown,0.000000000,0,123456792.000000000,")))
+            << nine[h - 1].toStdString();
+        EXPECT_TRUE(nine[h + 2].startsWith(QStringLiteral("4,31-Dec-25 12:00:00,-0.000500000,100,")) ||
+                    locale != QLocale::c())
+            << nine[h + 2].toStdString();
+
+        const QStringList lines = exported(*s);
+        ASSERT_EQ(lines.size(), h + s->RecordCount());
+        if (locale == QLocale::c()) {
+            // psi with 3 decimals, degrees C with 2; seconds of the barometric time to 3 decimals,
+            // trailing zeros left out.
+            EXPECT_EQ(lines[h - 1], QStringLiteral("1,unknown,0.000,0.00,123456792.000,29-Feb-24 12:34:56.789"));
+            EXPECT_EQ(lines[h], QStringLiteral("2,1-Mar-24 00:00:00,nan,'-inf,inf,1-Mar-24 00:00:00"));
+            EXPECT_EQ(lines[h + 1],
+                      QStringLiteral("3,28-Feb-25 23:59:59,2.675,-1.00,100000002004087734272.000,31-Dec-25 23:59:30.5"));
+            EXPECT_TRUE(lines[h + 2].startsWith(QStringLiteral("4,31-Dec-25 12:00:00,-0.001,100.00,-33999999")))
+                << lines[h + 2].toStdString();
+            EXPECT_TRUE(lines[h + 2].endsWith(QStringLiteral(".000,31-Jan-25 00:00:00"))) << lines[h + 2].toStdString();
+        } else {
+            // A comma before the decimals of the seconds: the cell is quoted.
+            EXPECT_TRUE(lines[h - 1].endsWith(QStringLiteral(" 12:34:56,789\""))) << lines[h - 1].toStdString();
+        }
     }
 }
 

@@ -1,10 +1,12 @@
-// The serial line against a peer that floods it with bytes, over a real pseudo-terminal: the
-// input held stays within the line's bound, and what arrives between requests is dropped and
-// counted.
+// The serial line over a real pseudo-terminal: against a peer that floods it with bytes the input
+// held stays within the line's bound, and what arrives between requests is dropped and counted;
+// request after request without the event loop leaves no event waiting for it.
 
 #include "platform/QtSerialLine.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +30,48 @@ void runEvents(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// A raw pseudo-terminal pair whose master end the test reads and writes itself.
+struct RawPty {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    bool open()
+    {
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        termios tio{};
+        if (::tcgetattr(slave, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(slave, TCSANOW, &tio);
+        }
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    ~RawPty()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+};
+
+// Counts the events delivered to serial ports while it exists.
+class PortEventCounter : public QObject {
+public:
+    PortEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PortEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent*) override
+    {
+        if (qobject_cast<QSerialPort*>(receiver))
+            ++count;
+        return false;
+    }
+};
 
 TEST(LineOnPty, AFloodingPeerIsHeldToTheBound)
 {
@@ -81,6 +126,46 @@ TEST(LineOnPty, AFloodingPeerIsHeldToTheBound)
     line.close();
     ::close(master);
     ::close(slave);
+}
+
+TEST(LineOnPty, RequestsWithoutTheEventLoopPostNothing)
+{
+    // An upload or a scan sends request after request and reads each reply without returning to
+    // the event loop: whatever the line posts for itself waits meanwhile, one more per request.
+    RawPty pty;
+    ASSERT_TRUE(pty.open());
+    platform::QtSerialLine line;
+    ASSERT_TRUE(line.open(QString::fromLocal8Bit(pty.name), platform::SerialSettings{}, platform::Handshake::None))
+        << line.errorString().toStdString();
+    QCoreApplication::sendPostedEvents();  // what opening the port posted
+
+    const QByteArray request = QByteArray::fromHex("0703001000024402");
+    const QByteArray reply = QByteArray::fromHex("070304000100022A31");
+    constexpr int kRequests = 500;
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_TRUE(line.write(request));
+        QByteArray heard;
+        while (heard.size() < request.size()) {
+            pollfd p{pty.master, POLLIN, 0};
+            ASSERT_GT(::poll(&p, 1, 2000), 0) << "request " << i << " never arrived";
+            char buf[64];
+            const ssize_t n = ::read(pty.master, buf, sizeof buf);
+            if (n > 0)
+                heard.append(buf, n);
+        }
+        ASSERT_EQ(heard, request);
+        ASSERT_EQ(::write(pty.master, reply.constData(), size_t(reply.size())), reply.size());
+        QByteArray got;
+        while (got.size() < reply.size() && line.waitForReadyRead(2000))
+            got += line.readAll();
+        ASSERT_EQ(got, reply) << "request " << i;
+    }
+
+    PortEventCounter counter;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counter.count, 0) << "events waiting for the port after " << kRequests << " requests";
+    EXPECT_TRUE(line.isOpen());
+    EXPECT_TRUE(line.errorString().isEmpty());
 }
 
 }  // namespace
