@@ -3,7 +3,7 @@
 #include "datafiles/CompensatedWriter.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"

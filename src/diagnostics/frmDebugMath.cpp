@@ -7,7 +7,6 @@
 #include "diagnostics/frmDebugMathPopup.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"

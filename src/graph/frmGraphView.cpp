@@ -5,7 +5,7 @@
 
 #include "graph/ui/GraphView.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "link/Connections.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 
 namespace LinkState {
 

@@ -5,7 +5,7 @@
 #include "link/Hooks.h"
 #include "link/ModbusReply.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 namespace Modbus {

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 namespace Modbus {

@@ -8,7 +8,7 @@
 #include "link/Numeric.h"
 #include "link/RadioHost.h"
 #include "link/SensorComm.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 #include <exception>

@@ -7,7 +7,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/RadioHost.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 

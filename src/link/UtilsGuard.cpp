@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "platform/Platform.h"
 
 namespace Utils {

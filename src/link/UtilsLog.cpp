@@ -1,4 +1,4 @@
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 
 #include "link/Globals.h"
 #include "link/Hooks.h"

@@ -1,6 +1,6 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "platform/Platform.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/RtfWriter.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/FileWrite.h"

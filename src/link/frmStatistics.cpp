@@ -3,7 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/StatisticsView.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 
 #include <QCloseEvent>

@@ -3,7 +3,6 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"

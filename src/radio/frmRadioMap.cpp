@@ -1,7 +1,7 @@
 #include "radio/frmRadioMap.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"

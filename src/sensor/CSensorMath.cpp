@@ -9,7 +9,7 @@
 #include "sensor/CSensorMathSteps.h"
 #include "sensor/DomainCodes.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 
 namespace {
 

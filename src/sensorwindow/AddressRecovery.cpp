@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 

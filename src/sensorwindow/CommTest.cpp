@@ -4,7 +4,8 @@
 #include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 

@@ -3,7 +3,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"

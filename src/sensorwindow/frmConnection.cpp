@@ -1,7 +1,7 @@
 #include "sensorwindow/frmConnection.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"

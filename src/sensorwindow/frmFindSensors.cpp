@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"

@@ -5,7 +5,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "shell/ui/Look.h"

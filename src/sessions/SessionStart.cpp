@@ -4,7 +4,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"

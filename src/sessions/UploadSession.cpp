@@ -3,7 +3,7 @@
 #include "datafiles/ExportPaths.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"

@@ -4,7 +4,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/Elements.h"

@@ -6,7 +6,7 @@
 #include "Version.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
 #include "platform/AppSettings.h"

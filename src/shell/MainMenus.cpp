@@ -7,7 +7,7 @@
 #include "shell/Main.h"
 
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "shell/MainCommands.h"
 #include "shell/Services.h"
 #include "shell/frmPassword.h"

@@ -1,7 +1,7 @@
 #include "shell/PasswordLock.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "platform/AppSettings.h"
 
 namespace PasswordLock {

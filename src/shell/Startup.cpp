@@ -2,7 +2,7 @@
 
 #include "Version.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 

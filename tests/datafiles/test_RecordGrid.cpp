@@ -5,7 +5,7 @@
 #include "DataFilesFixture.h"
 
 #include "datafiles/RecordGrid.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
 

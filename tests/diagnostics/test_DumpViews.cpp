@@ -5,7 +5,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include "Crc.h"
 #include "Profiles.h"

@@ -3,7 +3,8 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
+#include "link/UtilsPositions.h"
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"

@@ -1,7 +1,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 
 #include "RadioHost.h"
 #include "TestEnv.h"

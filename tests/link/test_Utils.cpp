@@ -1,8 +1,11 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/PasswordHash.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
+#include "link/UtilsLog.h"
+#include "link/UtilsPositions.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
 

@@ -5,7 +5,7 @@
 #include "DataFileFixture.h"
 
 #include "link/DateTime.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Memory.h"
 #include "sensor/PackedDate.h"
 #include "sensor/RegisterMap.h"

@@ -5,7 +5,7 @@
 #include "ShellEnv.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"

@@ -7,7 +7,7 @@
 
 #include "Profiles.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "link/frmLog.h"
 #include "shell/CommandTexts.h"
 

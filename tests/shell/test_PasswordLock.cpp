@@ -7,7 +7,7 @@
 
 #include "Profiles.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "shell/PasswordLock.h"
 #include "shell/Startup.h"
 #include "shell/frmPassword.h"

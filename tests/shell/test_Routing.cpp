@@ -5,7 +5,7 @@
 #include "ShellServices.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 
 #include <QLineEdit>
 #include <QMdiArea>

@@ -7,7 +7,7 @@
 #include "Flash.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TimeBound.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "sensor/Solutions.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"

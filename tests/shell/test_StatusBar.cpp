@@ -5,7 +5,6 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
 
 #include <QLabel>
 #include <QLineEdit>

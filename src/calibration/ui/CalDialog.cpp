@@ -5,7 +5,6 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/DomainCodes.h"

@@ -1,7 +1,7 @@
 #include "calibration/ui/CalOverride.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "shell/frmPassword.h"

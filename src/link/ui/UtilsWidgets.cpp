@@ -3,7 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Placement.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "platform/widgets/PrintOutput.h"
