@@ -340,7 +340,7 @@ void frmData::openDialog(bool unloadWhenEmpty)
                                      .toInt(),
                                  1, 2);
     const auto choice = platform::prompts().getOpenFileNames(
-        QStringLiteral("Open a Data File for Display"), gsDefaultPath, QString(),
+        QStringLiteral("Open a Data File for Display"), gPrefs.gsDefaultPath, QString(),
         QStringLiteral("Quorvex Data Files (*.tvd);;Quorvex Compensated Files (*.tvb)"), index, false);
     if (choice.files.isEmpty()) {
         if (unloadWhenEmpty && !(mSensor && !mSensor->Filename().isEmpty()))

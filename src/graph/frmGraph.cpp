@@ -484,7 +484,7 @@ graph::PaintOptions frmGraph::paintOptions() const
 bool frmGraph::openDialog()
 {
     const int index = std::clamp(AppSettings::GetInt16(graph::kSection, QStringLiteral("FileIndex"), 1), 1, 2);
-    const auto choice = platform::prompts().getOpenFileNames(QStringLiteral("Open a file to graph"), gsDefaultPath,
+    const auto choice = platform::prompts().getOpenFileNames(QStringLiteral("Open a file to graph"), gPrefs.gsDefaultPath,
                                                              QString(), kFilter, index, false);
     if (choice.files.isEmpty())
         return false;

@@ -45,7 +45,7 @@ bool RadioWakeup(int address)
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
     for (;;) {
         const StatusCode status =
-            Modbus::PollSlaveId(Radio::HostAddress, gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
+            Modbus::PollSlaveId(Radio::HostAddress, gComm.gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
         if (status == stsOK)
             break;
         clock.processEvents();

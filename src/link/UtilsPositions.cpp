@@ -41,7 +41,7 @@ FormPosition ReadFormPosition(const QString& section, const FormPosition& defaul
     settings->endGroup();
     if (p.Top < 0)
         p.Top = 0;
-    if (p.Left < 0 && !gbTestMode)
+    if (p.Left < 0 && !gMode.gbTestMode)
         p.Left = 0;
     return p;
 }

@@ -57,12 +57,12 @@ void ApplyRadioAwake(qint64 r)
         return;
     const qint32 t = RadioAwakeTenths(r);
     const QString section = QStringLiteral("Modbus");
-    if (glRadioTimeout > t) {
-        glRadioTimeout = t;
+    if (gTicks.glRadioTimeout > t) {
+        gTicks.glRadioTimeout = t;
         AppSettings::SaveText(section, QStringLiteral("RadioTimeout"), QString::number(t));
     }
-    if (!gbWakeEnable) {
-        gbWakeEnable = true;
+    if (!gComm.gbWakeEnable) {
+        gComm.gbWakeEnable = true;
         AppSettings::SaveText(section, QStringLiteral("WakeEnable"), QStringLiteral("True"));
     }
 }

@@ -477,7 +477,7 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         platform::desktop().setPointer(platform::Pointer::Default);
         if (NoErrorMsg)
             return false;
-        if (!gbFactoryMode) {
+        if (!gMode.gbFactoryMode) {
             platform::prompts().critical(QLatin1String(kOldInterface), platform::appTitle());
             return false;
         }

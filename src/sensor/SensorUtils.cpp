@@ -20,7 +20,7 @@ bool IsRadioModel(qint32 code) { return RM::IsRadioModel(code); }
 
 bool IsRadioHostOrRemote(qint32 code) { return RM::IsRadioHostOrRemote(code); }
 
-bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHasSwitches; }
+bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gRadioState.gbHasSwitches; }
 
 bool FirmwareBelow(qint32 firmwareVersion, int version)
 {

@@ -80,19 +80,19 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
 {
     hooks::MainWindow& main = hooks::mainWindow();
     if (EndAt > 255)
-        EndAt = giMaxAddress;
+        EndAt = gComm.giMaxAddress;
     if (ScanCount != 0) {
-        StartAt = giMinAddress;
+        StartAt = gComm.giMinAddress;
     } else if (StartAt < 1) {
-        StartAt = giMinAddress;
+        StartAt = gComm.giMinAddress;
         tree_.clear();
-        glSensorCodes.fill(SensorModel::None);
+        gAddress.glSensorCodes.fill(SensorModel::None);
         ScanHits.fill(0);
     } else {
         // A partial scan inserts its instruments after the nearest lower one in the tree.
         walk.after = -1;
         for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
-            if (glSensorCodes[static_cast<std::size_t>(a)] == SensorModel::None)
+            if (gAddress.glSensorCodes[static_cast<std::size_t>(a)] == SensorModel::None)
                 continue;
             const int position = tree_.rootIndex(SensorTree::SensorKey(a));
             if (position >= 0) {
@@ -114,15 +114,15 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
 
     // A walk from the bottom, or any walk without radio wake-up, forgets the radio host; a walk
     // from the bottom also forgets which instruments were reached through it.
-    if (StartAt <= 1 || !gbRFWakeEnable)
-        gbRadioWakeOnFailure = false;
+    if (StartAt <= 1 || !gComm.gbRFWakeEnable)
+        gRadioState.gbRadioWakeOnFailure = false;
     if (StartAt <= 1)
-        glRadioReach.fill(0);
+        gAddress.glRadioReach.fill(0);
 
     walk.started = platform::clock().ms();
     walk.losses = Modbus::LineLosses();
     MappedAddress[Radio::HostAddress] = true;
-    walk.mapped = gbMappedScan;
+    walk.mapped = gComm.gbMappedScan;
 }
 
 bool BusScan::probe(Walk& walk, int a)
@@ -139,7 +139,7 @@ bool BusScan::probe(Walk& walk, int a)
     if (!validAddress(a))
         return true;  // no instrument can answer outside 0 to 255
     const auto ua = static_cast<std::size_t>(a);
-    if (!MappedAddress[ua] && gbRadioWakeOnFailure && walk.mapped)
+    if (!MappedAddress[ua] && gRadioState.gbRadioWakeOnFailure && walk.mapped)
         return true;
     walk.skipped = false;
 
@@ -154,7 +154,7 @@ bool BusScan::probe(Walk& walk, int a)
         return false;
     else if (MappedAddress[ua] && a > Radio::HostAddress)
         walk.missing += QLatin1Char(',') + QString::number(a);
-    glSensorCodes[ua] = code;
+    gAddress.glSensorCodes[ua] = code;
 
     if (code != SensorModel::None)
         add(walk, a, code);
@@ -168,8 +168,8 @@ void BusScan::add(Walk& walk, int a, qint32 code)
     AddSensorNode(walk.after, r);
     if (sensor_->SensorCode() != kRadioHostModel || a != Radio::HostAddress)
         return;
-    gbRadioWakeOnFailure = true;
-    if (!gbMappedScan)
+    gRadioState.gbRadioWakeOnFailure = true;
+    if (!gComm.gbMappedScan)
         return;
     walk.mapped = RadioMap::UploadMap(Routes);
     if (walk.mapped) {
@@ -177,7 +177,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
         for (const int listed : RadioMap::ListedAddresses(Routes)) {
             MappedAddress[static_cast<std::size_t>(listed)] = true;
             if (listed > Radio::HostAddress && listed <= 255)
-                glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
+                gAddress.glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
         }
     }
 }
@@ -190,11 +190,11 @@ StatusCode BusScan::finish(Walk& walk)
     main.StatusBar(QStringLiteral("-"), QString());
     Utils::LogToWindow(Colors::LogDarkGreen,
                        QStringLiteral("FindSensors took ") + QString::number(platform::clock().ms() - walk.started));
-    if (gbRadioWakeOnFailure && walk.mapped && !walk.missing.isEmpty())
+    if (gRadioState.gbRadioWakeOnFailure && walk.mapped && !walk.missing.isEmpty())
         platform::prompts().warning(QStringLiteral("Missing sensors/radios at address(es) ") + walk.missing.mid(1) +
                                         QLatin1Char('.'),
                                     platform::appTitle());
-    glRadioTimeout = Utils::LeadingNumber(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"),
+    gTicks.glRadioTimeout = Utils::LeadingNumber(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"),
                                                                QString::number(LinkDefaults::RadioTimeout)));
     sensor_->Clear(false);
     StatusCode result = stsOK;
@@ -213,9 +213,9 @@ void BusScan::ForgetRange(int First, int Last)
 {
     for (int a = std::max(First, 0); a <= std::min(Last, 255); ++a) {
         const auto ua = static_cast<std::size_t>(a);
-        if (glSensorCodes[ua] != SensorModel::None) {
+        if (gAddress.glSensorCodes[ua] != SensorModel::None) {
             tree_.remove(SensorTree::SensorKey(a));
-            glSensorCodes[ua] = SensorModel::None;
+            gAddress.glSensorCodes[ua] = SensorModel::None;
         }
     }
 }

@@ -67,7 +67,7 @@ void showModemInitPage(QWidget* parent)
 
 void frmConnection::Display()
 {
-    if (gbConnected) {
+    if (gAccess.gbConnected) {
         platform::prompts().message(QStringLiteral("Can only edit connections when not gbConnected!"), platform::Icon::None,
                                     platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return;

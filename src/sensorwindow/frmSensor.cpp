@@ -912,7 +912,7 @@ void frmSensor::Form_Unload()
     SessionSelected();
     if (CommControl* port = main.Port(); port && port->PortOpen())
         port->Close();
-    gbConnected = false;
+    gAccess.gbConnected = false;
     configureMenus(false);
     main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);

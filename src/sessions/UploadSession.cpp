@@ -132,7 +132,7 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
     int filterIndex = DataFile;
 
     for (;;) {
-        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gsDefaultPath, name, Filter(), filterIndex);
+        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gPrefs.gsDefaultPath, name, Filter(), filterIndex);
         if (choice.files.isEmpty() || choice.files.constFirst().isEmpty()) {
             desktop.setPointer(platform::Pointer::Default);
             return std::nullopt;

@@ -56,9 +56,9 @@ void frmSettingsDialog::lblNoSessions_Click()
         return;
     // Writing to an instrument that logs a session can spoil the session: only a user who has
     // given the advanced password (or a factory set-up) may do it.
-    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+    if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {
         frmPassword::VerifyPassword(QString());
-        if (!gbAdvancedUnlocked)
+        if (!gAccess.gbAdvancedUnlocked)
             return;
     }
     commit_->setVisible(true);

@@ -284,7 +284,7 @@ TEST(PrintLayout, RecordsPerPage)
 
 TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 {
-    gsCompanyName = QStringLiteral("Hydro Field Services");
+    gPrefs.gsCompanyName = QStringLiteral("Hydro Field Services");
     const QString file = dataFile(SensorModel::KP44, QStringLiteral("print.tvd"), ramp(120, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     const qint64 top = window().TopRecord();
@@ -294,7 +294,7 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
     env.main.statusHistory.clear();
     EXPECT_TRUE(window().mnuFilePrint());
     platform::setPrintDialog(nullptr);
-    gsCompanyName.clear();
+    gPrefs.gsCompanyName.clear();
 
     const qint64 perPage = frmData::PrintLinesPerPage(15840, window().RowHeight(), 10);
     const qint64 pages = (120 + perPage - 1) / perPage;
@@ -343,7 +343,7 @@ TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
 
 TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
 {
-    gsCompanyName = QStringLiteral("Hydro Field Services");
+    gPrefs.gsCompanyName = QStringLiteral("Hydro Field Services");
     sim::ProfileOptions options;
     options.description = QStringLiteral("North well");
     const QString file = dataFile(SensorModel::KP44, QStringLiteral("head.tvd"), ramp(12, {2000, 3000}), {},
@@ -354,7 +354,7 @@ TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
     platform::setPrintDialog(&dialog);
     window().PrintSessionData();
     platform::setPrintDialog(nullptr);
-    gsCompanyName.clear();
+    gPrefs.gsCompanyName.clear();
     const QStringList lines = PdfText(dialog.file).split(QLatin1Char('\n'));
     // The captions on one line and the values, whole, on the next.
     const auto captions = std::find_if(lines.begin(), lines.end(), [](const QString& l) {

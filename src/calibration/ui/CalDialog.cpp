@@ -371,7 +371,7 @@ void CalDialog::lblNoSessions_Click()
 
 void CalDialog::BottomStrip_MouseDown()
 {
-    if (!gbTestMode) {
+    if (!gMode.gbTestMode) {
         lblFocus->hide();
         return;
     }
@@ -387,7 +387,7 @@ void CalDialog::BottomStrip_MouseDown()
 
 void CalDialog::Timer1_Timer()
 {
-    if (!gbTestMode)
+    if (!gMode.gbTestMode)
         return;
     QWidget* w = QApplication::focusWidget();
     // Array controls carry their index in the name: "frmFieldCal.txtCalValue(3) = 1.5".

@@ -18,9 +18,9 @@ bool Allowed(const QString& what, const CSensor* sensor)
 {
     if (!CtrlAltHeld())
         return false;
-    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+    if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {
         frmPassword::VerifyPassword(QString());
-        if (!gbAdvancedUnlocked)
+        if (!gAccess.gbAdvancedUnlocked)
             return false;
     }
     QString line = QStringLiteral("Service override in %1").arg(what);

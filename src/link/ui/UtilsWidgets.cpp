@@ -146,7 +146,7 @@ void KeepOnScreen(QWidget* window)
         return;
     QRect kept = KeepWithin(frame, screen->availableGeometry());
     // Test mode keeps a window left of the screen, where another screen may stand.
-    if (gbTestMode && frame.left() < kept.left())
+    if (gMode.gbTestMode && frame.left() < kept.left())
         kept.moveLeft(frame.left());
     if (kept != frame) {
         window->move(kept.topLeft());
