@@ -140,45 +140,6 @@ struct TickCounters {
 };
 inline TickCounters gTicks;
 
-// The former names, while their uses move to the groups.
-inline int& giRetries = gComm.giRetries;
-inline int& giTimeout = gComm.giTimeout;
-inline int& giMinAddress = gComm.giMinAddress;
-inline int& giMaxAddress = gComm.giMaxAddress;
-inline int& giMaxPacket = gComm.giMaxPacket;
-inline bool& gbWakeEnable = gComm.gbWakeEnable;
-inline bool& gbRFWakeEnable = gComm.gbRFWakeEnable;
-inline bool& gbRepeater = gComm.gbRepeater;
-inline bool& gbCellNet = gComm.gbCellNet;
-inline bool& gbMappedScan = gComm.gbMappedScan;
-inline bool& gbFactoryMode = gMode.gbFactoryMode;
-inline bool& gbTestMode = gMode.gbTestMode;
-inline bool& gbConnected = gAccess.gbConnected;
-inline bool& gbAdvancedUnlocked = gAccess.gbAdvancedUnlocked;
-inline bool& gbCommandBusy = gBusy.gbCommandBusy;
-inline QString& gsBusyCommand = gBusy.gsBusyCommand;
-inline bool& gbModbusOpActive = gBusy.gbModbusOpActive;
-inline QString& gsModbusOpName = gBusy.gsModbusOpName;
-inline bool& gbReadingsDeferred = gBusy.gbReadingsDeferred;
-inline std::array<qint32, 256>& glSensorCodes = gAddress.glSensorCodes;
-inline std::array<ModbusStats, 256>& gtModbusStats = gAddress.gtModbusStats;
-inline std::array<quint8, 256>& glRadioReach = gAddress.glRadioReach;
-inline qint32& glLastReplyMs = gQuery.glLastReplyMs;
-inline int& giQueryTries = gQuery.giQueryTries;
-inline qint64& glLastQueryTime = gQuery.glLastQueryTime;
-inline bool& gbQueriedYet = gQuery.gbQueriedYet;
-inline bool& gbRadioWakeOnFailure = gRadioState.gbRadioWakeOnFailure;
-inline bool& gbHasSwitches = gRadioState.gbHasSwitches;
-inline bool& gbSwitchControllerSelected = gRadioState.gbSwitchControllerSelected;
-inline bool& gbLogToWindow = gLogging.gbLogToWindow;
-inline bool& gbLogErrors = gLogging.gbLogErrors;
-inline QString& gsDefaultPath = gPrefs.gsDefaultPath;
-inline QString& gsCompanyName = gPrefs.gsCompanyName;
-inline QString& gsPasswordHash = gPrefs.gsPasswordHash;
-inline qint32& glTicks = gTicks.glTicks;
-inline qint32& glRadioAwakeCountdown = gTicks.glRadioAwakeCountdown;
-inline qint32& glRadioTimeout = gTicks.glRadioTimeout;
-
 namespace LinkState {
 // Puts every group above, the connection table and the error log back to their start-up state.
 void Reset();
