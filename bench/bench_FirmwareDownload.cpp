@@ -150,7 +150,7 @@ void SilentWaitForAnswer(benchmark::State& state)
     Rig rig;
     if (!rig.start(state, 0x0012, 8192))
         return;
-    giTimeout = 20;  // 200 ticks are one second
+    gComm.giTimeout = 20;  // 200 ticks are one second
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
@@ -164,7 +164,7 @@ void SilentWaitForAnswer(benchmark::State& state)
         if (cpuMs > 0.1 * wallMs)
             state.SkipWithError("the wait used more than 10 % of a core");
     }
-    giTimeout = LinkDefaults::TimeoutMs;
+    gComm.giTimeout = LinkDefaults::TimeoutMs;
 }
 
 BENCHMARK(ModbusWay32KB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

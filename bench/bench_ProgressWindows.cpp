@@ -132,7 +132,7 @@ public:
         platform::setPlaces(places_.get());
         platform::setPrompts(&prompts_);
         platform::setDesktop(&desktop_);
-        gsDefaultPath = dir_.path();
+        gPrefs.gsDefaultPath = dir_.path();
         if (!line)
             return;
 
@@ -311,7 +311,7 @@ void BatchWindow100k(benchmark::State& state)
         w.SetMode(QStringLiteral("UPLOAD"));
         w.show();
         QCoreApplication::processEvents();
-        gsDefaultPath = windowed.path();
+        gPrefs.gsDefaultPath = windowed.path();
         QTimer::singleShot(0, [] {
             if (frmBatchUploadFolder* f = frmBatchUploadFolder::Instance())
                 f->cmdOK_Click();

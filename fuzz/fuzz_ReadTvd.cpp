@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = data[0] % 10;
     QByteArray file = mode < 2 ? QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1))
                                : fuzzseeds::overlay(seeds[static_cast<std::size_t>(mode % 4)], data + 1, size - 1);
-    gbFactoryMode = mode % 2 == 1;  // the older-interface question is answered OK: read anyway
+    gMode.gbFactoryMode = mode % 2 == 1;  // the older-interface question is answered OK: read anyway
 
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);

@@ -2,7 +2,7 @@
 
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/DomainCodes.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "Version.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/FileWrite.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"

@@ -1,6 +1,6 @@
 #include "datafiles/ExportPaths.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 
 namespace datafiles {
 

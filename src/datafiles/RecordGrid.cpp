@@ -2,7 +2,7 @@
 
 #include "link/DateTime.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/CSensor.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"

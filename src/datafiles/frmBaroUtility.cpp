@@ -3,7 +3,7 @@
 #include "datafiles/CompensatedWriter.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -230,7 +230,7 @@ bool frmBaroUtility::Running() const { return picProgress->isVisible(); }
 void frmBaroUtility::cmdFiles_Click()
 {
     const auto choice = platform::prompts().getOpenFileNames(
-        QStringLiteral("Select one or more Data Files to Convert"), gsDefaultPath, QString(), kFilter, 1, true);
+        QStringLiteral("Select one or more Data Files to Convert"), gPrefs.gsDefaultPath, QString(), kFilter, 1, true);
     if (!choice.files.isEmpty())
         SetSensorFiles(choice.files);
 }
@@ -238,7 +238,7 @@ void frmBaroUtility::cmdFiles_Click()
 void frmBaroUtility::cmdBrowseBaro_Click()
 {
     const auto choice = platform::prompts().getOpenFileNames(QStringLiteral("Select the Barometic data file"),
-                                                             gsDefaultPath, baroPath_, kFilter, 1, false);
+                                                             gPrefs.gsDefaultPath, baroPath_, kFilter, 1, false);
     if (!choice.files.isEmpty())
         SetBaroFile(choice.files.constFirst());
 }

@@ -2,7 +2,8 @@
 
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
+#include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
@@ -339,7 +340,7 @@ void frmData::openDialog(bool unloadWhenEmpty)
                                      .toInt(),
                                  1, 2);
     const auto choice = platform::prompts().getOpenFileNames(
-        QStringLiteral("Open a Data File for Display"), gsDefaultPath, QString(),
+        QStringLiteral("Open a Data File for Display"), gPrefs.gsDefaultPath, QString(),
         QStringLiteral("Quorvex Data Files (*.tvd);;Quorvex Compensated Files (*.tvb)"), index, false);
     if (choice.files.isEmpty()) {
         if (unloadWhenEmpty && !(mSensor && !mSensor->Filename().isEmpty()))

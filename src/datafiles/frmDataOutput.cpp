@@ -7,7 +7,7 @@
 #include "datafiles/WorkbookExport.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
@@ -47,7 +47,7 @@ bool frmData::mnuFileExport()
     int filterIndex = 1;
     for (;;) {
         const auto choice = platform::prompts().getSaveFileNameIndexed(QStringLiteral("Export Session Data"),
-                                                                       gsDefaultPath, proposed, kExportFilter, filterIndex);
+                                                                       gPrefs.gsDefaultPath, proposed, kExportFilter, filterIndex);
         if (choice.files.isEmpty() || choice.files.constFirst().isEmpty())
             return true;
         const QString chosen = choice.files.constFirst();
@@ -214,7 +214,7 @@ void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 fir
     const QFontMetricsF boldMetrics(bold);
     double y = 750;
     const QString pageText = QStringLiteral("Page %1").arg(page);
-    painter.drawText(QPointF(left + 100, y + boldMetrics.ascent()), gsCompanyName);
+    painter.drawText(QPointF(left + 100, y + boldMetrics.ascent()), gPrefs.gsCompanyName);
     painter.drawText(QPointF(right - (boldMetrics.horizontalAdvance(pageText) + 100), y + boldMetrics.ascent()),
                      pageText);
     y += boldMetrics.height();

@@ -1,6 +1,7 @@
 #include "diagnostics/DebugMathGrid.h"
 
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 

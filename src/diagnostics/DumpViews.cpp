@@ -1,7 +1,8 @@
 #include "diagnostics/DumpViews.h"
 
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/RegisterMap.h"
 
 #include <QChar>

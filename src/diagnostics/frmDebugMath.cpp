@@ -7,7 +7,6 @@
 #include "diagnostics/frmDebugMathPopup.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
@@ -251,7 +250,7 @@ QToolButton* frmDebugMath::StageButton(int position) const
 
 int frmDebugMath::StageOf(int position) const
 {
-    if (!gbTestMode)
+    if (!gMode.gbTestMode)
         return diagnostics::Stage::Counts;
     const QToolButton* button = StageButton(position);
     if (!button)
@@ -324,7 +323,7 @@ void frmDebugMath::Build()
         txtField_[std::size_t(i)]->setText(QStringLiteral("Counts"));
         txtField_[std::size_t(i)]->setVisible(true);
         txtForce_[std::size_t(i)]->setVisible(true);
-        chkFieldDrop_[std::size_t(i)]->setVisible(gbTestMode);
+        chkFieldDrop_[std::size_t(i)]->setVisible(gMode.gbTestMode);
     }
     model_ = diagnostics::BuildMathGrid(s, mbWide);
     mnuSample_->setVisible(model_.live);
@@ -487,10 +486,10 @@ void frmDebugMath::Form_Resize()
         const int button = look::Px(kButtonWidth);
         // Wide enough for the stage name in the field box (beside its button in test mode).
         QLineEdit* field = txtField_[std::size_t(i)];
-        const int fieldNeeds = field->fontMetrics().horizontalAdvance(field->text()) + 12 + (gbTestMode ? button : 0);
+        const int fieldNeeds = field->fontMetrics().horizontalAdvance(field->text()) + 12 + (gMode.gbTestMode ? button : 0);
         const int width = std::max({look::Px(300), grid_->columnWidth(v) - look::Px(300), fieldNeeds});
         txtForce_[std::size_t(i)]->setGeometry(left, menu + look::Px(kForceTop), width, boxHeight);
-        if (gbTestMode) {
+        if (gMode.gbTestMode) {
             chkFieldDrop_[std::size_t(i)]->setGeometry(left + width - button, menu + look::Px(kFieldTop), button,
                                                        boxHeight);
             txtField_[std::size_t(i)]->setGeometry(left, menu + look::Px(kFieldTop), std::max(0, width - button),

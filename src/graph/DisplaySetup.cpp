@@ -2,7 +2,7 @@
 
 #include "graph/GraphViewOptions.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/AppSettings.h"
 #include "sensor/CSensor.h"
 #include "sensor/DisplayNumber.h"

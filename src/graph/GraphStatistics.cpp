@@ -1,7 +1,7 @@
 #include "graph/GraphStatistics.h"
 
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/CSensor.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"

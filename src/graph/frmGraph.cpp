@@ -4,7 +4,9 @@
 #include "graph/ui/GraphView.h"
 #include "graph/ui/NoteBox.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
+#include "link/UtilsHelpers.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Memory.h"
@@ -482,7 +484,7 @@ graph::PaintOptions frmGraph::paintOptions() const
 bool frmGraph::openDialog()
 {
     const int index = std::clamp(AppSettings::GetInt16(graph::kSection, QStringLiteral("FileIndex"), 1), 1, 2);
-    const auto choice = platform::prompts().getOpenFileNames(QStringLiteral("Open a file to graph"), gsDefaultPath,
+    const auto choice = platform::prompts().getOpenFileNames(QStringLiteral("Open a file to graph"), gPrefs.gsDefaultPath,
                                                              QString(), kFilter, index, false);
     if (choice.files.isEmpty())
         return false;

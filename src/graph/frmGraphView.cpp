@@ -5,7 +5,7 @@
 
 #include "graph/ui/GraphView.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,7 +224,7 @@ void frmGraph::hsb_Scroll()
     lblStartTime->adjustSize();
     const QPoint graphOrigin = picGraph->pos();
     int left = graphOrigin.x() + lastPass_.plotLeft - lblStartTime->width() / 2;
-    if (left < 0 && !gbTestMode)
+    if (left < 0 && !gMode.gbTestMode)
         left = 0;
     lblStartTime->move(left, graphOrigin.y() + picGraph->height() - lblStartTime->height());
     lblStartTime->show();

@@ -3,7 +3,8 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 

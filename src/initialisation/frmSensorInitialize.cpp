@@ -35,7 +35,7 @@ InitialisationService gService;
 // A dial-out connection is open: the chooser names a connection of the table, not a port.
 bool dialOutConnected()
 {
-    return gbConnected && services::mainWindow().ChosenConnection() > 0;
+    return gAccess.gbConnected && services::mainWindow().ChosenConnection() > 0;
 }
 
 // Asked when the dialog opens and again at OK and at Clear: a scan in between may have found
@@ -43,8 +43,8 @@ bool dialOutConnected()
 QString connectionRefusal(const CSensor& sensor)
 {
     const int address = sensor.ModbusAddress();
-    const int reach = address >= 0 && address <= 255 ? glRadioReach[static_cast<std::size_t>(address)] : 0;
-    return SensorInit::ConnectionRefusal(gbRepeater, dialOutConnected(), gbRFWakeEnable, gbCellNet,
+    const int reach = address >= 0 && address <= 255 ? gAddress.glRadioReach[static_cast<std::size_t>(address)] : 0;
+    return SensorInit::ConnectionRefusal(gComm.gbRepeater, dialOutConnected(), gComm.gbRFWakeEnable, gComm.gbCellNet,
                                          SensorInit::RadioHostReach(address, reach));
 }
 
@@ -82,7 +82,7 @@ frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
     const SensorInit::DialogSetup setup =
         SensorInit::SetupDialog(sensor.SensorCode(), sensor.SensorTypeText(), channels,
                                 channels >= 8 ? (sensor.ChannelCode(7) & 0xFF) : 0, sensor.SerialNo(),
-                                sensor.Initialized(), gbFactoryMode);
+                                sensor.Initialized(), gMode.gbFactoryMode);
     setWindowTitle(setup.caption);
 
     auto* layout = new QVBoxLayout(this);

@@ -5,7 +5,7 @@
 #include "link/Hooks.h"
 #include "link/ModbusReply.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 namespace Modbus {
@@ -114,7 +114,7 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     platform::Clock& clock = platform::clock();
     platform::SerialLine& line = platform::serial();
     hooks::MainWindow& main = hooks::mainWindow();
-    ModbusStats& stats = gtModbusStats[static_cast<std::size_t>(address)];
+    ModbusStats& stats = gAddress.gtModbusStats[static_cast<std::size_t>(address)];
 
     auto fail = [&](StatusCode code, QString errorText) {
         if (errorText.isEmpty())
@@ -151,7 +151,7 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     head.append(static_cast<char>(functionCode & 0xFF));
     const QByteArray frame = AppendCRC(head + data);
 
-    if (gbLogToWindow)
+    if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogDarkGreen,
                            QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
 
@@ -166,13 +166,13 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
         return portFailure();
     }
 
-    glLastReplyMs = static_cast<qint32>(clock.ms() - start);
+    gQuery.glLastReplyMs = static_cast<qint32>(clock.ms() - start);
     main.LED(0, 1, Colors::ButtonFace);
     if (line.bytesAvailable() > 0)
         main.LED(1, 2, kLightReceive);
 
     const QByteArray got = line.readAll();
-    if (gbLogToWindow && !got.isEmpty())
+    if (gLogging.gbLogToWindow && !got.isEmpty())
         Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
                                                      .arg(got.size())
                                                      .arg(expected)

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 namespace Modbus {
@@ -18,14 +18,14 @@ constexpr qint64 kIdleWaitSeconds = 6;
 
 void WaitModbusIdle()
 {
-    if (!gbModbusOpActive)
+    if (!gBusy.gbModbusOpActive)
         return;
     platform::Clock& clock = platform::clock();
     // Six seconds later on the wall clock read in whole seconds, so between 5 and 6 seconds.
     // The monotonic bound keeps a wall clock set back meanwhile from stretching the wait.
     const qint64 endSecond = clock.now().toSecsSinceEpoch() + kIdleWaitSeconds;
     const qint64 endMs = clock.ms() + kIdleWaitSeconds * 1000;
-    while (gbModbusOpActive) {
+    while (gBusy.gbModbusOpActive) {
         clock.processEvents();
         if (clock.now().toSecsSinceEpoch() >= endSecond || clock.ms() >= endMs)
             break;
@@ -35,37 +35,37 @@ void WaitModbusIdle()
 void BeginModbusOp(const QString& name)
 {
     WaitModbusIdle();
-    gbModbusOpActive = true;
-    gsModbusOpName = name;
+    gBusy.gbModbusOpActive = true;
+    gBusy.gsModbusOpName = name;
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("<<<<< ") + name + QStringLiteral(" <<<<<"));
 }
 
 void EndModbusOp()
 {
-    gbModbusOpActive = false;
-    Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gsModbusOpName + QStringLiteral(" >>>>>"));
-    gsModbusOpName = QStringLiteral("??? ") + gsModbusOpName + QStringLiteral(" ???");
-    if (gbReadingsDeferred) {
+    gBusy.gbModbusOpActive = false;
+    Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gBusy.gsModbusOpName + QStringLiteral(" >>>>>"));
+    gBusy.gsModbusOpName = QStringLiteral("??? ") + gBusy.gsModbusOpName + QStringLiteral(" ???");
+    if (gBusy.gbReadingsDeferred) {
         // Cleared first: the reading runs an operation of its own, whose end must not take it
         // again.
-        gbReadingsDeferred = false;
+        gBusy.gbReadingsDeferred = false;
         hooks::sensorWindow().TakeReadings();
     }
 }
 
 void RequestReadings()
 {
-    if (gbModbusOpActive) {
-        gbReadingsDeferred = true;
+    if (gBusy.gbModbusOpActive) {
+        gBusy.gbReadingsDeferred = true;
         return;
     }
-    gbReadingsDeferred = false;
+    gBusy.gbReadingsDeferred = false;
     hooks::sensorWindow().TakeReadings();
 }
 
 qint32 ModbusTick()
 {
-    const double unitMs = giTimeout > 0 ? giTimeout / 4.0 : 1.0;
+    const double unitMs = gComm.giTimeout > 0 ? gComm.giTimeout / 4.0 : 1.0;
     const qint64 ticks = Numeric::RoundEvenInt(static_cast<double>(platform::clock().ms()) / unitMs);
     return static_cast<qint32>(ticks & 0x7FFFFFFF);
 }

@@ -35,7 +35,7 @@ void LineLost(const QString& reason)
     // Closing ends the system's retries on the dead device; it also clears the line's reason, so
     // the requests that follow see a closed port and tell nobody again.
     platform::serial().close();
-    gbConnected = false;
+    gAccess.gbConnected = false;
     hooks::sensorWindow().LineLost();
     platform::desktop().setPointer(platform::Pointer::Default);
     if (gHolds > 0)

@@ -8,7 +8,7 @@
 #include "link/Numeric.h"
 #include "link/RadioHost.h"
 #include "link/SensorComm.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 #include <exception>
@@ -40,10 +40,10 @@ QString requestDump(const QByteArray& request, qsizetype maxBytes, QLatin1String
 void SensorWakeup()
 {
     double waitMs = 2000;
-    if (giTimeout > 4000) {
+    if (gComm.giTimeout > 4000) {
         Utils::LogToWindow(Colors::LogOrange, QStringLiteral("[SensorWakeup-2000]"));
     } else {
-        waitMs = giTimeout / 2.0 + 20;
+        waitMs = gComm.giTimeout / 2.0 + 20;
         Utils::LogToWindow(Colors::LogOrange,
                            QStringLiteral("[SensorWakeup-%1]").arg(QString::number(waitMs, 'g', 12)));
     }
@@ -74,7 +74,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
 
     // The time-out for this kind of request, longer for long replies. The products are formed
     // before dividing so that exact halves round as halves.
-    qint64 timeout = Numeric::RoundEvenInt(double(timeoutPercent) * giTimeout / 100.0);
+    qint64 timeout = Numeric::RoundEvenInt(double(timeoutPercent) * gComm.giTimeout / 100.0);
     if (replyLength > 100)
         timeout = Numeric::RoundEvenInt(double(replyLength + request.size()) * double(timeout) / 100.0);
 
@@ -82,13 +82,13 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     const QString head = QStringLiteral("QueryR ") + description + QStringLiteral(" (ad ") + QString::number(address) +
                          QStringLiteral(", fn ") + QString::number(functionCode) + QStringLiteral(", sz ") +
                          QString::number(request.size() + 4) + QStringLiteral(", to ") + QString::number(timeout);
-    if (gbLogToWindow)
+    if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, head + QStringLiteral(", rt ") + QString::number(replyLength) +
                                                 QStringLiteral(") ") + requestDump(request, 30, QLatin1String(" ")));
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
-    giQueryTries = 0;
+    gQuery.giQueryTries = 0;
     const int losses = LineLosses();
     StatusCode status = stsOK;
     bool woken = false;
@@ -96,20 +96,20 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         if (allowAbort && userWantsAbort())
             return stsUserAbort;
 
-        if (!gbQueriedYet || clock.ms() - glLastQueryTime >= kQuietBeforeWakeupMs)
+        if (!gQuery.gbQueriedYet || clock.ms() - gQuery.glLastQueryTime >= kQuietBeforeWakeupMs)
             SensorWakeup();
 
-        glLastQueryTime = clock.ms();
-        gbQueriedYet = true;
+        gQuery.glLastQueryTime = clock.ms();
+        gQuery.gbQueriedYet = true;
         status = ModbusTransaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout));
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;
 
-        giQueryTries = ++failedTries;
+        gQuery.giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries.
         const bool lost = LineLosses() != losses;
-        if (failedTries == 1 && gbRadioWakeOnFailure && !lost) {
+        if (failedTries == 1 && gRadioState.gbRadioWakeOnFailure && !lost) {
             SensorComm::RadioWakeup(address);
             woken = true;
         }
@@ -119,23 +119,23 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             break;
         }
         if (address >= 0 && address <= 255)
-            gtModbusStats[static_cast<std::size_t>(address)].Retries += 1;
+            gAddress.gtModbusStats[static_cast<std::size_t>(address)].Retries += 1;
         main.LED(2, 2, kLightRetry);
         if (retries > 1 || timeout > 1000)
             Connections::IdleHook();
     }
-    giQueryTries = failedTries;
+    gQuery.giQueryTries = failedTries;
     // An instrument that answers once the radio host has woken it is reached through the host.
     if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)
-        glRadioReach[static_cast<std::size_t>(address)] |= RadioReach::Woken;
+        gAddress.glRadioReach[static_cast<std::size_t>(address)] |= RadioReach::Woken;
 
     if (failedTries > 0) {
         Utils::LogErrorLine(head + QStringLiteral(") ") + requestDump(request, 32, QLatin1String(". ")));
         if (status == stsOK)
-            Utils::LogErrorLine(gsModbusOpName + QStringLiteral(" Succeeded on try ") + QString::number(failedTries) +
+            Utils::LogErrorLine(gBusy.gsModbusOpName + QStringLiteral(" Succeeded on try ") + QString::number(failedTries) +
                                 QStringLiteral(" of ") + QString::number(retries));
         else
-            Utils::LogErrorLine(QStringLiteral("=== ") + gsModbusOpName + QStringLiteral(" FAILED === with ") +
+            Utils::LogErrorLine(QStringLiteral("=== ") + gBusy.gsModbusOpName + QStringLiteral(" FAILED === with ") +
                                 QString::number(failedTries) + QStringLiteral(" tries"));
         Utils::CloseErrorLog();
     }

@@ -59,13 +59,13 @@ StatusCode readBytes(int address, qint32 startRegister, int byteCount, QByteArra
     data.clear();
     QByteArray reply;
     while (byteCount > 0) {
-        const int chunk = qMin(byteCount, gbRepeater ? kRepeaterReadChunkBytes : kReadChunkBytes);
+        const int chunk = qMin(byteCount, gComm.gbRepeater ? kRepeaterReadChunkBytes : kReadChunkBytes);
         const int registers = (chunk + 1) / 2;
         QByteArray request;
         appendWord(request, startRegister);
         appendWord(request, registers);
         const StatusCode status =
-            QueryR(address, FC::ReadHoldingRegisters, request, reply, 2 * registers + 1, 100, giRetries, description, false);
+            QueryR(address, FC::ReadHoldingRegisters, request, reply, 2 * registers + 1, 100, gComm.giRetries, description, false);
         if (status != stsOK)
             return status;
         // The bytes after the byte count; an odd last chunk drops the low byte of its last register.
@@ -98,13 +98,13 @@ StatusCode writeBlock(int address, qint32 startRegister, QByteArray& data, int& 
         data.append(QByteArray(byteCount - data.size(), ' '));
 
     // Never more than the frame size allows, and never more than one frame can carry.
-    const int perFrame = qBound(1, (giMaxPacket - kWriteFrameOverhead) / 2, kMaxRegistersPerWrite);
+    const int perFrame = qBound(1, (gComm.giMaxPacket - kWriteFrameOverhead) / 2, kMaxRegistersPerWrite);
     const QString name = QStringLiteral("Write ") + description;
     QByteArray reply;
     for (;;) {
         const int registers = qMax(0, qMin(byteCount / 2, perFrame));
         const QByteArray request = writeRequest(startRegister, registers, data.left(2 * registers));
-        const StatusCode status = QueryR(address, FC::WriteMultipleRegisters, request, reply, 4, 200, giRetries, name, false);
+        const StatusCode status = QueryR(address, FC::WriteMultipleRegisters, request, reply, 4, 200, gComm.giRetries, name, false);
         if (status != stsOK)
             return status;
         byteCount -= 2 * registers;
@@ -157,7 +157,7 @@ StatusCode WriteRegisters(int address, qint32 startRegister, const QString& desc
         }
         const int count = static_cast<int>(values.size());
         QByteArray reply;
-        return QueryR(address, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, giRetries,
+        return QueryR(address, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, gComm.giRetries,
                       QStringLiteral("Write ") + description, false);
     } catch (const std::exception&) {
         return stsException;

@@ -1,4 +1,4 @@
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 
 #include <QByteArray>
 #include <QStringList>

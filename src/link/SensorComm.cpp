@@ -7,7 +7,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/RadioHost.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
 
@@ -45,7 +45,7 @@ bool RadioWakeup(int address)
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
     for (;;) {
         const StatusCode status =
-            Modbus::PollSlaveId(Radio::HostAddress, gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
+            Modbus::PollSlaveId(Radio::HostAddress, gComm.gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
         if (status == stsOK)
             break;
         clock.processEvents();

@@ -32,8 +32,8 @@ std::vector<Column> ParseGridFormat(const QString& format)
 std::vector<int> RowAddresses()
 {
     std::vector<int> rows{0};
-    for (int address = 0; address < static_cast<int>(glSensorCodes.size()); ++address)
-        if (glSensorCodes[static_cast<std::size_t>(address)] != 0)
+    for (int address = 0; address < static_cast<int>(gAddress.glSensorCodes.size()); ++address)
+        if (gAddress.glSensorCodes[static_cast<std::size_t>(address)] != 0)
             rows.push_back(address);
     return rows;
 }
@@ -68,7 +68,7 @@ Throughput ThroughputOf(const ModbusStats& stats, int maxWidth)
 
 void ClearCounters()
 {
-    gtModbusStats.fill(ModbusStats{});
+    gAddress.gtModbusStats.fill(ModbusStats{});
     platform::serial().clearDroppedBytes();
 }
 

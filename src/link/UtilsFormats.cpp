@@ -2,7 +2,8 @@
 
 #include "link/DateTime.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsLog.h"
 
 #include <QLocale>
 

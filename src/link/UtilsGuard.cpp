@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "platform/Platform.h"
 
 namespace Utils {
@@ -10,21 +10,21 @@ namespace Utils {
 bool BeginCommand(const QString& name)
 {
     const QString label = name.isEmpty() ? QStringLiteral("????") : name;
-    if (gbCommandBusy) {
+    if (gBusy.gbCommandBusy) {
         platform::desktop().beep();
         return true;
     }
-    gbCommandBusy = true;
-    gsBusyCommand = label;
-    if (gbTestMode)
+    gBusy.gbCommandBusy = true;
+    gBusy.gsBusyCommand = label;
+    if (gMode.gbTestMode)
         hooks::mainWindow().ShowLockPanel(label, true);
     return false;
 }
 
 void EndCommand()
 {
-    gbCommandBusy = false;
-    hooks::mainWindow().ShowLockPanel(gsBusyCommand, false);
+    gBusy.gbCommandBusy = false;
+    hooks::mainWindow().ShowLockPanel(gBusy.gsBusyCommand, false);
 }
 
 }  // namespace Utils

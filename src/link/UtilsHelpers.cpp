@@ -1,4 +1,4 @@
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"

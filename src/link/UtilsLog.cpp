@@ -1,4 +1,4 @@
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 
 #include "link/Globals.h"
 #include "link/Hooks.h"
@@ -60,7 +60,7 @@ QString LogTimeStamp()
 
 QString ErrorLogPath()
 {
-    return QDir(gsDefaultPath).filePath(QStringLiteral("Log-Quorvex errors.txt"));
+    return QDir(gPrefs.gsDefaultPath).filePath(QStringLiteral("Log-Quorvex errors.txt"));
 }
 
 bool ErrorLogOpen()
@@ -76,7 +76,7 @@ void DiscardErrorLog()
 
 void LogToWindow(std::uint32_t colour, const QString& text)
 {
-    if (!gbLogToWindow)
+    if (!gLogging.gbLogToWindow)
         return;
     hooks::logWindow().Log(colour, LogTimeStamp() + text + kLineEnd);
 }
@@ -85,7 +85,7 @@ void LogErrorLine(const QString& text)
 {
     const QString line = LogTimeStamp() + text + kLineEnd;
     hooks::logWindow().LogError(line);
-    if (!gbLogErrors)
+    if (!gLogging.gbLogErrors)
         return;
     auto& file = errorLogFile();
     if (!file) {

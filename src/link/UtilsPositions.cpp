@@ -1,6 +1,6 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "platform/Platform.h"
 
 #include <QList>
@@ -41,7 +41,7 @@ FormPosition ReadFormPosition(const QString& section, const FormPosition& defaul
     settings->endGroup();
     if (p.Top < 0)
         p.Top = 0;
-    if (p.Left < 0 && !gbTestMode)
+    if (p.Left < 0 && !gMode.gbTestMode)
         p.Left = 0;
     return p;
 }

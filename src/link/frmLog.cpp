@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/RtfWriter.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/FileWrite.h"
@@ -104,7 +104,7 @@ void frmLog::closeEvent(QCloseEvent* event)
     if (&hooks::logWindow() == &gHook)
         hooks::setLogWindow(nullptr);
     hooks::mainWindow().SetLogToWindowChecked(false);
-    gbLogToWindow = false;
+    gLogging.gbLogToWindow = false;
     event->accept();
 }
 
@@ -171,7 +171,7 @@ void frmLog::Save()
     const QString proposed =
         QStringLiteral("Log ") + platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH_mm_ss"));
     const QString name = platform::prompts().getSaveFileName(
-        QStringLiteral("Save Communication Log to File"), gsDefaultPath, proposed,
+        QStringLiteral("Save Communication Log to File"), gPrefs.gsDefaultPath, proposed,
         QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"), QStringLiteral("Rich Text(*.rtf)"));
     if (name.isEmpty())
         return;

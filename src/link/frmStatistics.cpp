@@ -3,7 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/StatisticsView.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 
 #include <QCloseEvent>
@@ -251,7 +251,7 @@ void frmStatistics::refreshCounters()
         const int address = addressItem->data(Qt::UserRole).toInt();
         if (address < 0 || address > 255)
             continue;
-        const auto texts = StatisticsView::CounterTexts(gtModbusStats[static_cast<std::size_t>(address)]);
+        const auto texts = StatisticsView::CounterTexts(gAddress.gtModbusStats[static_cast<std::size_t>(address)]);
         for (int c = 1; c < grid->columnCount() && c <= static_cast<int>(texts.size()); ++c)
             if (QTableWidgetItem* item = grid->item(row, c))
                 item->setText(texts[static_cast<std::size_t>(c - 1)]);
@@ -268,7 +268,7 @@ void frmStatistics::refreshBar()
     if (address < 0 || address > 255)
         return;
     const double scale = Utils::DotsPerInchX(this) / 96.0;
-    const auto t = StatisticsView::ThroughputOf(gtModbusStats[static_cast<std::size_t>(address)],
+    const auto t = StatisticsView::ThroughputOf(gAddress.gtModbusStats[static_cast<std::size_t>(address)],
                                                 static_cast<int>(std::lround(kBarPixels * scale)));
     lblPercent->setText(t.Label);
     if (t.ErrorWidth)

@@ -3,7 +3,6 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
@@ -58,12 +57,12 @@ void ApplyRadioAwake(qint64 r)
         return;
     const qint32 t = RadioAwakeTenths(r);
     const QString section = QStringLiteral("Modbus");
-    if (glRadioTimeout > t) {
-        glRadioTimeout = t;
+    if (gTicks.glRadioTimeout > t) {
+        gTicks.glRadioTimeout = t;
         AppSettings::SaveText(section, QStringLiteral("RadioTimeout"), QString::number(t));
     }
-    if (!gbWakeEnable) {
-        gbWakeEnable = true;
+    if (!gComm.gbWakeEnable) {
+        gComm.gbWakeEnable = true;
         AppSettings::SaveText(section, QStringLiteral("WakeEnable"), QStringLiteral("True"));
     }
 }

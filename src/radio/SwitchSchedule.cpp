@@ -1,7 +1,6 @@
 #include "radio/SwitchSchedule.h"
 
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 

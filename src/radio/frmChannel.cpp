@@ -116,7 +116,7 @@ bool frmChannel::openPort()
 
 void frmChannel::closePortUnlessConnected()
 {
-    if (gbConnected || !platform::serial().isOpen())
+    if (gAccess.gbConnected || !platform::serial().isOpen())
         return;
     if (CommControl* port = services::mainWindow().Port())
         port->Close();

@@ -253,7 +253,7 @@ void frmPowerSched::UpdateAddButton()
 
 void frmPowerSched::UpdateControllerCommands()
 {
-    const bool on = gbSwitchControllerSelected && gbConnected && selected() != nullptr;
+    const bool on = gRadioState.gbSwitchControllerSelected && gAccess.gbConnected && selected() != nullptr;
     mnuFileUpload->setEnabled(on);
     mnuFileDownload->setEnabled(on);
 }
@@ -373,7 +373,7 @@ void frmPowerSched::mnuFileOpen_Click()
     const QString title = QStringLiteral("Open Switch Schedule File");
     if (!PromptSaveSched(title))
         return;
-    const QString path = platform::prompts().getOpenFileName(title, gsDefaultPath, QStringLiteral("*.sch"), kFilter);
+    const QString path = platform::prompts().getOpenFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.sch"), kFilter);
     if (path.isEmpty())
         return;
     QByteArray bytes;
@@ -423,7 +423,7 @@ void frmPowerSched::mnuFileSave_Click()
 void frmPowerSched::mnuFileSaveAs_Click()
 {
     const QString title = QStringLiteral("Save Schedule to File");
-    const QString path = platform::prompts().getSaveFileName(title, gsDefaultPath, QStringLiteral("*.sch"), kFilter);
+    const QString path = platform::prompts().getSaveFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.sch"), kFilter);
     if (path.isEmpty())
         return;
     fileName_ = path;

@@ -1,7 +1,7 @@
 #include "radio/frmRadioMap.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
@@ -361,7 +361,7 @@ void frmRadioMap::mnuFileOpen_Click()
     const QString title = QStringLiteral("Open Radio Map File");
     if (PromptWriteToHost(title) == static_cast<int>(platform::Answer::Cancel))
         return;
-    const QString path = platform::prompts().getOpenFileName(title, gsDefaultPath, QStringLiteral("*.map"), kFilter);
+    const QString path = platform::prompts().getOpenFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.map"), kFilter);
     if (path.isEmpty())
         return;
     QByteArray bytes;
@@ -402,7 +402,7 @@ void frmRadioMap::mnuFileSave_Click()
 
 void frmRadioMap::mnuFileSaveAs_Click()
 {
-    const QString path = platform::prompts().getSaveFileName(QStringLiteral("Save Radio Map File"), gsDefaultPath,
+    const QString path = platform::prompts().getSaveFileName(QStringLiteral("Save Radio Map File"), gPrefs.gsDefaultPath,
                                                              QStringLiteral("*.map"), kFilter);
     if (path.isEmpty())
         return;

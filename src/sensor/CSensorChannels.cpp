@@ -4,7 +4,7 @@
 #include "sensor/CSensor.h"
 
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"
 #include "sensor/RegisterMap.h"

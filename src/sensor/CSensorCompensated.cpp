@@ -17,7 +17,7 @@
 #include "sensor/CSensor.h"
 
 #include "link/DateTime.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "platform/FileKind.h"
 #include "sensor/SensorTexts.h"

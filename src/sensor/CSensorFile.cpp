@@ -23,7 +23,8 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
 #include "link/SensorComm.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "sensor/PackedDate.h"
 #include "sensor/Range.h"
@@ -477,7 +478,7 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         platform::desktop().setPointer(platform::Pointer::Default);
         if (NoErrorMsg)
             return false;
-        if (!gbFactoryMode) {
+        if (!gMode.gbFactoryMode) {
             platform::prompts().critical(QLatin1String(kOldInterface), platform::appTitle());
             return false;
         }

@@ -27,7 +27,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
         Clear(true);
         modbusAddress_ = static_cast<qint16>(SensorAddress);
         Modbus::SlaveId id;
-        const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, giRetries, Op(RM::OpQuerySensorID), true);
+        const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, gComm.giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || !id.complete)
             return rc;
         if (RM::IsFamilyIdentity(id.word0, id.word1)) {

@@ -6,7 +6,7 @@
 
 #include "link/DateTime.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 

@@ -48,7 +48,7 @@ StatusCode CSensor::QuerySensorStatus()
     else
         status_ = SessionState::Active;
     if (Models::IsRadioUnit(sensorCode_))
-        gbHasSwitches = !(bits & S::BitNoSwitches);
+        gRadioState.gbHasSwitches = !(bits & S::BitNoSwitches);
     powerSwitch_[0] = bits & S::BitSwitch1;
     powerSwitch_[1] = bits & S::BitSwitch2;
     batteryLevel_ = batteryPercent(word(S::Battery), word(S::BatteryMax), word(S::BatteryMin));

@@ -2,7 +2,6 @@
 
 #include "sensor/Elements.h"
 
-#include "link/Utils.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
 

@@ -3,7 +3,6 @@
 #include "sensor/Range.h"
 
 #include "link/SensorComm.h"
-#include "link/Utils.h"
 #include "sensor/SensorUtils.h"
 
 namespace Range {

@@ -72,7 +72,7 @@ bool CheckHost()
 {
     Modbus::SlaveId id;
     const StatusCode rc =
-        Modbus::ReportSlaveId(Radio::HostAddress, id, giRetries, QString::fromLatin1(RM::OpQuerySensorID), false);
+        Modbus::ReportSlaveId(Radio::HostAddress, id, gComm.giRetries, QString::fromLatin1(RM::OpQuerySensorID), false);
     return rc == stsOK && id.complete && RM::IsFamilyIdentity(id.word0, id.word1) &&
            Models::RadioOf(id.model) == Models::RadioRole::Host;
 }

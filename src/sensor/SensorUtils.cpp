@@ -17,7 +17,7 @@ bool IsRadioModel(qint32 code) { return Models::IsRadio(code); }
 
 bool IsRadioHostOrRemote(qint32 code) { return Models::IsRadioUnit(code); }
 
-bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gbHasSwitches; }
+bool IsSwitchController(qint32 code) { return IsRadioHostOrRemote(code) && gRadioState.gbHasSwitches; }
 
 bool FirmwareBelow(qint32 firmwareVersion, int version)
 {

@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -71,7 +71,7 @@ int Send(int address)
         Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[re-address]"));
         QByteArray reply;
         const StatusCode status =
-            Modbus::ModbusTransaction(address, Modbus::FC::WriteMultipleRegisters, data, reply, 0, giTimeout);
+            Modbus::ModbusTransaction(address, Modbus::FC::WriteMultipleRegisters, data, reply, 0, gComm.giTimeout);
         // No reply is the rule (a broadcast has none); only a failure of the port means the frame
         // never reached the line.
         if (status != stsException && status != stsRequestTooLarge)

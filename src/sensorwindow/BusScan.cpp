@@ -4,7 +4,8 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
+#include "link/UtilsLog.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/ProgressPace.h"
@@ -85,19 +86,19 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
 {
     hooks::MainWindow& main = hooks::mainWindow();
     if (EndAt > 255)
-        EndAt = giMaxAddress;
+        EndAt = gComm.giMaxAddress;
     if (ScanCount != 0) {
-        StartAt = giMinAddress;
+        StartAt = gComm.giMinAddress;
     } else if (StartAt < 1) {
-        StartAt = giMinAddress;
+        StartAt = gComm.giMinAddress;
         tree_.clear();
-        glSensorCodes.fill(Models::Code(Model::None));
+        gAddress.glSensorCodes.fill(Models::Code(Model::None));
         ScanHits.fill(0);
     } else {
         // A partial scan inserts its instruments after the nearest lower one in the tree.
         walk.after = -1;
         for (int a = std::min(StartAt - 1, 255); a >= 1; --a) {
-            if (glSensorCodes[static_cast<std::size_t>(a)] == Models::Code(Model::None))
+            if (gAddress.glSensorCodes[static_cast<std::size_t>(a)] == Models::Code(Model::None))
                 continue;
             const int position = tree_.rootIndex(SensorTree::SensorKey(a));
             if (position >= 0) {
@@ -119,15 +120,15 @@ void BusScan::start(Walk& walk, int StartAt, int EndAt)
 
     // A walk from the bottom, or any walk without radio wake-up, forgets the radio host; a walk
     // from the bottom also forgets which instruments were reached through it.
-    if (StartAt <= 1 || !gbRFWakeEnable)
-        gbRadioWakeOnFailure = false;
+    if (StartAt <= 1 || !gComm.gbRFWakeEnable)
+        gRadioState.gbRadioWakeOnFailure = false;
     if (StartAt <= 1)
-        glRadioReach.fill(0);
+        gAddress.glRadioReach.fill(0);
 
     walk.started = platform::clock().ms();
     walk.losses = Modbus::LineLosses();
     MappedAddress[Radio::HostAddress] = true;
-    walk.mapped = gbMappedScan;
+    walk.mapped = gComm.gbMappedScan;
 }
 
 bool BusScan::probe(Walk& walk, int a)
@@ -144,7 +145,7 @@ bool BusScan::probe(Walk& walk, int a)
     if (!validAddress(a))
         return true;  // no instrument can answer outside 0 to 255
     const auto ua = static_cast<std::size_t>(a);
-    if (!MappedAddress[ua] && gbRadioWakeOnFailure && walk.mapped)
+    if (!MappedAddress[ua] && gRadioState.gbRadioWakeOnFailure && walk.mapped)
         return true;
     walk.skipped = false;
 
@@ -161,7 +162,7 @@ bool BusScan::probe(Walk& walk, int a)
         return false;
     else if (MappedAddress[ua] && a > Radio::HostAddress)
         walk.missing += QLatin1Char(',') + QString::number(a);
-    glSensorCodes[ua] = code;
+    gAddress.glSensorCodes[ua] = code;
 
     if (!Models::Is(code, Model::None))
         add(walk, a, code);
@@ -175,8 +176,8 @@ void BusScan::add(Walk& walk, int a, qint32 code)
     AddSensorNode(walk.after, r);
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
         return;
-    gbRadioWakeOnFailure = true;
-    if (!gbMappedScan)
+    gRadioState.gbRadioWakeOnFailure = true;
+    if (!gComm.gbMappedScan)
         return;
     walk.mapped = RadioMap::UploadMap(Routes);
     if (walk.mapped) {
@@ -184,7 +185,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
         for (const int listed : RadioMap::ListedAddresses(Routes)) {
             MappedAddress[static_cast<std::size_t>(listed)] = true;
             if (listed > Radio::HostAddress && listed <= 255)
-                glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
+                gAddress.glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
         }
     }
 }
@@ -197,11 +198,11 @@ StatusCode BusScan::finish(Walk& walk)
     main.StatusBar(QStringLiteral("-"), QString());
     Utils::LogToWindow(Colors::LogDarkGreen,
                        QStringLiteral("FindSensors took ") + QString::number(platform::clock().ms() - walk.started));
-    if (gbRadioWakeOnFailure && walk.mapped && !walk.missing.isEmpty())
+    if (gRadioState.gbRadioWakeOnFailure && walk.mapped && !walk.missing.isEmpty())
         platform::prompts().warning(QStringLiteral("Missing sensors/radios at address(es) ") + walk.missing.mid(1) +
                                         QLatin1Char('.'),
                                     platform::appTitle());
-    glRadioTimeout = Utils::LeadingNumber(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"),
+    gTicks.glRadioTimeout = Utils::LeadingNumber(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout"),
                                                                QString::number(LinkDefaults::RadioTimeout)));
     sensor_->Clear(false);
     StatusCode result = stsOK;
@@ -220,9 +221,9 @@ void BusScan::ForgetRange(int First, int Last)
 {
     for (int a = std::max(First, 0); a <= std::min(Last, 255); ++a) {
         const auto ua = static_cast<std::size_t>(a);
-        if (glSensorCodes[ua] != Models::Code(Model::None)) {
+        if (gAddress.glSensorCodes[ua] != Models::Code(Model::None)) {
             tree_.remove(SensorTree::SensorKey(a));
-            glSensorCodes[ua] = Models::Code(Model::None);
+            gAddress.glSensorCodes[ua] = Models::Code(Model::None);
         }
     }
 }

@@ -4,7 +4,8 @@
 #include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -179,7 +180,7 @@ CommTester::Start CommTester::StartRun()
     if (!rows_.front().front().trimmed().isEmpty())
         rows_.push_back(QStringList(GridColumns, QString()));
     beginRow();
-    giRetries = std::max(0, WholeValue(retriesText));
+    gComm.giRetries = std::max(0, WholeValue(retriesText));
     counters_.clear();
     takeDroppedSinceSeen();  // what the line dropped before the run is nobody's idle count
     running_ = true;
@@ -243,7 +244,7 @@ void CommTester::Tick()
             idleBytes_ += line.readAll().size();
         idleBytes_ += takeDroppedSinceSeen();
     } else if (kind != Kind::None) {
-        giRetries = std::max(0, WholeValue(retriesText));
+        gComm.giRetries = std::max(0, WholeValue(retriesText));
         const int registers = RegistersForSize(WholeValue(sizeText));
         const int address = WholeValue(addressText);
         if (address < 1 || address > 255) {
@@ -261,7 +262,7 @@ void CommTester::Tick()
             counters_.errors += 1;
             errorText_ = AppendError(errorText_, Utils::NowText() + QLatin1Char(' ') + STS::StatusText(status));
         } else {
-            counters_.replyMs += glLastReplyMs;
+            counters_.replyMs += gQuery.glLastReplyMs;
         }
         showTotals();
 

@@ -131,14 +131,14 @@ bool PacketSizeValid(const QString& text, int* value)
 
 void Apply(const Values& v)
 {
-    giRetries = v.retries;
-    giTimeout = v.timeout;
-    giMaxAddress = v.maxAddress;
-    giMinAddress = v.minAddress;
-    gbRFWakeEnable = v.rfWake;
-    gbCellNet = v.cellNet;
-    gbMappedScan = v.mappedScan;
-    giMaxPacket = v.maxPacket;
+    gComm.giRetries = v.retries;
+    gComm.giTimeout = v.timeout;
+    gComm.giMaxAddress = v.maxAddress;
+    gComm.giMinAddress = v.minAddress;
+    gComm.gbRFWakeEnable = v.rfWake;
+    gComm.gbCellNet = v.cellNet;
+    gComm.gbMappedScan = v.mappedScan;
+    gComm.giMaxPacket = v.maxPacket;
     const QString m = QStringLiteral("Modbus");
     AppSettings::SaveText(m, QStringLiteral("Retries2"), QString::number(v.retries));
     AppSettings::SaveText(m, QStringLiteral("Timeout2"), QString::number(v.timeout));

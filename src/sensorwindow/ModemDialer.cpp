@@ -3,7 +3,7 @@
 #include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
@@ -145,7 +145,7 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
     if (!view_.WindowLoaded())
         return false;
 
-    gbConnected = false;
+    gAccess.gbConnected = false;
     progressMax_ = progress_ + AnswerSeconds;
     view_.Progress(progress_, progressMax_);
     QString received;
@@ -177,7 +177,7 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
         }
     }
     if (answer > 0) {
-        gbConnected = true;
+        gAccess.gbConnected = true;
         view_.ShowDialoutBanner();
         WaitSeconds(1);  // the modems settle before the first request
     }

@@ -2,7 +2,6 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -67,7 +66,7 @@ SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QStri
         return result;
     }
     const int next = CommTest::WholeValue(newAddressText);
-    bool taken = glSensorCodes[static_cast<std::size_t>(next)] != 0;
+    bool taken = gAddress.glSensorCodes[static_cast<std::size_t>(next)] != 0;
     for (const SearchRow& r : Rows)
         taken = taken || r.address == next;
     if (taken) {

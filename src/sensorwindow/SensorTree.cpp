@@ -1,6 +1,6 @@
 #include "sensorwindow/SensorTree.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 
 QString SensorTree::SensorKey(int address)
 {

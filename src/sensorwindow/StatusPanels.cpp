@@ -2,7 +2,7 @@
 
 #include "link/Colors.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"

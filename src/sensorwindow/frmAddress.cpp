@@ -3,7 +3,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"
@@ -90,7 +90,7 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     {
         const QSignalBlocker block(cboAddress);
         for (int a = 1; a <= 255; ++a) {
-            if (glSensorCodes[static_cast<std::size_t>(a)] != 0 && a != own)
+            if (gAddress.glSensorCodes[static_cast<std::size_t>(a)] != 0 && a != own)
                 continue;
             cboAddress->addItem(QLatin1Char(' ') + QString::number(a));
             if (a == own)
@@ -163,13 +163,13 @@ bool frmAddress::cmdOK_Click()
     if (window)
         window->tree().remove(SensorTree::SensorKey(oldAddress));
     if (oldAddress >= 0 && oldAddress <= 255)
-        glSensorCodes[static_cast<std::size_t>(oldAddress)] = 0;
+        gAddress.glSensorCodes[static_cast<std::size_t>(oldAddress)] = 0;
 
     hide();
     if (window && frmSensor::Loaded())
         window->SensorScan(static_cast<qint16>(newAddress), static_cast<qint16>(newAddress));
     enableTree(true);
-    const qint32 code = glSensorCodes[static_cast<std::size_t>(newAddress)];
+    const qint32 code = gAddress.glSensorCodes[static_cast<std::size_t>(newAddress)];
     if (window && frmSensor::Loaded() && code != 0) {
         sensor.QueryInitialize(newAddress, code);
         window->tree().select(SensorTree::SensorKey(newAddress));

@@ -1,6 +1,6 @@
 #include "sensorwindow/frmBaudRate.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"

@@ -1,7 +1,7 @@
 #include "sensorwindow/frmConnection.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
@@ -67,7 +67,7 @@ void showModemInitPage(QWidget* parent)
 
 void frmConnection::Display()
 {
-    if (gbConnected) {
+    if (gAccess.gbConnected) {
         platform::prompts().message(QStringLiteral("Can only edit connections when not gbConnected!"), platform::Icon::None,
                                     platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return;

@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -97,7 +97,7 @@ frmFindSensors::frmFindSensors() : QDialog(services::mainWindow().Widget(), Qt::
     connect(grid, &QTableWidget::currentCellChanged, this, [this] { grid_SelChange(); });
 
     // Display: the flags cleared, only the header row, the factory-mode button.
-    cmdInitialize->setVisible(gbFactoryMode);
+    cmdInitialize->setVisible(gMode.gbFactoryMode);
     QString error;
     switch (OwnPort::OpenIfClosed(error)) {
     case OwnPort::Result::OpenedHere:

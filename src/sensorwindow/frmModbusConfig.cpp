@@ -136,26 +136,26 @@ void frmModbusConfig::load()
     maxComAtLoad_ = std::clamp(AppSettings::GetInt16(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), 8), 1, MaxComPorts);
     udMaxCOM->setValue(maxComAtLoad_);
     // A value outside a slider's range (a connection with no retries, say) shows at its end.
-    sldRetry->setValue(giRetries);
+    sldRetry->setValue(gComm.giRetries);
     sldRetry->setToolTip(SliderTip(sldRetry->value()));
-    if (giTimeout > MaxTimeout) {
+    if (gComm.giTimeout > MaxTimeout) {
         chkTimeoutX10->setChecked(true);
         chkTimeoutX10_Click();
     }
-    sldTimeout->setValue(giTimeout);
+    sldTimeout->setValue(gComm.giTimeout);
     sldTimeout->setToolTip(SliderTip(sldTimeout->value()));
-    chkSnFWake->setChecked(gbRFWakeEnable);
-    chkCellNet->setChecked(gbCellNet);
-    chkMappedScan->setChecked(gbMappedScan);
-    const int maxAddress = std::clamp(giMaxAddress, 1, 255);
-    const int minAddress = std::clamp(giMinAddress, 1, maxAddress);
+    chkSnFWake->setChecked(gComm.gbRFWakeEnable);
+    chkCellNet->setChecked(gComm.gbCellNet);
+    chkMappedScan->setChecked(gComm.gbMappedScan);
+    const int maxAddress = std::clamp(gComm.giMaxAddress, 1, 255);
+    const int minAddress = std::clamp(gComm.giMinAddress, 1, maxAddress);
     fillList(cboMaxSensor, minAddress, 255, QString::number(maxAddress));
     fillList(cboMinSensor, 1, maxAddress, QString::number(minAddress));
     maxRemembered_ = QString::number(maxAddress);
     minRemembered_ = QString::number(minAddress);
 
-    presets_.push_back({QStringLiteral("Existing Settings"), static_cast<qint16>(giRetries), static_cast<qint16>(giTimeout),
-                        static_cast<qint16>(giMaxAddress), gbRFWakeEnable, gbCellNet, gbMappedScan});
+    presets_.push_back({QStringLiteral("Existing Settings"), static_cast<qint16>(gComm.giRetries), static_cast<qint16>(gComm.giTimeout),
+                        static_cast<qint16>(gComm.giMaxAddress), gComm.gbRFWakeEnable, gComm.gbCellNet, gComm.gbMappedScan});
     const Presets file = ReadPresets();
     for (const FactoryOption& option : file.options)
         presets_.push_back(option);
@@ -167,7 +167,7 @@ void frmModbusConfig::load()
                                                    "the presets before the fault are offered.\r\n") +
                                         file.problems.join(QStringLiteral("\r\n")),
                                     platform::appTitle());
-    txtPacketsize->setText(QString::number(giMaxPacket));
+    txtPacketsize->setText(QString::number(gComm.giMaxPacket));
 }
 
 void frmModbusConfig::connectControls()
@@ -298,7 +298,7 @@ bool frmModbusConfig::cmdOK_Click()
 
     bool close = true;
     services::MainWindow& main = services::mainWindow();
-    if (gbConnected) {
+    if (gAccess.gbConnected) {
         desktop.setPointer(platform::Pointer::Default);
         if (v.maxCom != maxComAtLoad_)
             platform::prompts().message(QStringLiteral("Max COM port change will only take effect after restarting Quorvex."),

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
@@ -912,7 +912,7 @@ void frmSensor::Form_Unload()
     SessionSelected();
     if (CommControl* port = main.Port(); port && port->PortOpen())
         port->Close();
-    gbConnected = false;
+    gAccess.gbConnected = false;
     configureMenus(false);
     main.ApplyMenuState(MenuRules::SensorWindowMenus(MenuRules::SensorWindowStep::Unloaded));
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);

@@ -6,7 +6,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -217,7 +217,7 @@ void frmSensor::ShowPanels(bool CantRead)
 {
     const qint32 code = mSensor ? mSensor->SensorCode() : Models::Code(Model::None);
     const int address = mSensor ? mSensor->ModbusAddress() : 0;
-    const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gbHasSwitches);
+    const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gRadioState.gbHasSwitches);
     if (v.noSensor) {
         lblNoSensor->setText(v.noSensorText);
         lblNoSensor->show();
@@ -236,7 +236,7 @@ void frmSensor::ShowPanels(bool CantRead)
         picPanelSensor->setVisible(v.sensorPanel);
     }
     picPanelKoro->setVisible(v.radioPanel);
-    gbSwitchControllerSelected = v.switchController;
+    gRadioState.gbSwitchControllerSelected = v.switchController;
     if (v.switchRows) {
         const bool on = *v.switchRows;
         for (const int i : {21, 22, 26, 27})

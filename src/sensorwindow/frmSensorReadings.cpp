@@ -5,7 +5,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "shell/ui/Look.h"
@@ -143,7 +143,7 @@ void frmSensor::cmdStop_Click()
         CloseWindow();
         return;
     }
-    if (gbConnected) {
+    if (gAccess.gbConnected) {
         cmdStart->setEnabled(true);
         cmdSingle->setEnabled(true);
         mSensor->PowerDown();
@@ -188,7 +188,7 @@ void frmSensor::LineLost()
 
 void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
-    if (ResultCode != stsOK && !gbConnected)
+    if (ResultCode != stsOK && !gAccess.gbConnected)
         return;  // the line was lost, and the user told so
     if (ResultCode != stsOK) {
         platform::desktop().setPointer(platform::Pointer::Default);

@@ -7,7 +7,8 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/SensorComm.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
+#include "link/UtilsLog.h"
 #include "link/frmLog.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
@@ -48,8 +49,8 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     scan_.ScanCount = 0;
     busy_ = true;
     if (desktop.altDown())
-        gbLogToWindow = true;
-    if (gbLogToWindow)
+        gLogging.gbLogToWindow = true;
+    if (gLogging.gbLogToWindow)
         frmLog::Display();
     rtfLog->hide();
     RTFrame->setTitle(kRealTimeData);
@@ -71,9 +72,9 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
 
     // Connect, unless the connection is open already (a port that failed while idle closed
     // itself and is opened again).
-    if (gbConnected && !gbConnectionSelected && !platform::serial().isOpen())
-        gbConnected = false;
-    if (!gbConnected) {
+    if (gAccess.gbConnected && !gbConnectionSelected && !platform::serial().isOpen())
+        gAccess.gbConnected = false;
+    if (!gAccess.gbConnected) {
         QString error;
         if (gbConnectionSelected) {
             // The dial leaves gbConnected set only when the modem answered CONNECT; a modem port
@@ -87,13 +88,13 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
                 failPathA(error);
                 return;
             }
-            gbConnected = true;
+            gAccess.gbConnected = true;
         }
     }
 
     // 12. No connection resulted (the dial-out has said why): the window closes.
-    if (!gbConnected) {
-        if (!gbLogToWindow)
+    if (!gAccess.gbConnected) {
+        if (!gLogging.gbLogToWindow)
             Utils::LogErrorLine(QStringLiteral("---------- not connected -----------"));
         failPathB(QString());
         return;
@@ -101,7 +102,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
 
     // Wake the radio network when asked, then scan.
     try {
-        if (gbRFWakeEnable)
+        if (gComm.gbRFWakeEnable)
             SensorComm::RadioWakeup(0);
         setFocus();
         SensorScan(StartAt, EndAt);
@@ -272,7 +273,7 @@ void frmSensor::Rescan(qint16 First, qint16 Last)
     }
     // A window whose line was lost (or whose port closed itself after a failure) connects again
     // before it scans, as a freshly opened one does.
-    const bool lineGone = !gbConnected || (!gbConnectionSelected && !platform::serial().isOpen());
+    const bool lineGone = !gAccess.gbConnected || (!gbConnectionSelected && !platform::serial().isOpen());
     if (!Loaded() || lineGone) {
         Display(First, Last);
         return;
@@ -469,7 +470,7 @@ void frmSensor::RefreshSensorStatus()
 void frmSensor::offerInitialisation()
 {
     const QString head = QStringLiteral("Sensor Not Initialized, or an earlier version!\r\n");
-    if (gbRepeater) {
+    if (gComm.gbRepeater) {
         platform::prompts().message(head + QStringLiteral("Cannot do so in repeater mode!"), platform::Icon::Critical,
                                     platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return;

@@ -52,15 +52,15 @@ QLabel* label(const QString& text, QWidget* parent)
 
 void frmTestComm::Display(qint32 ModbusAddress)
 {
-    const int savedRetries = giRetries;
-    giRetries = 0;
+    const int savedRetries = gComm.giRetries;
+    gComm.giRetries = 0;
 
     QString error;
     const OwnPort::Result port = OwnPort::OpenIfClosed(error);
     if (port == OwnPort::Result::Failed) {
         // Nothing could be tested: say why instead of showing a window whose every test fails.
         OwnPort::ShowOpenError(error);
-        giRetries = savedRetries;
+        gComm.giRetries = savedRetries;
         return;
     }
 
@@ -70,7 +70,7 @@ void frmTestComm::Display(qint32 ModbusAddress)
     gWindow = nullptr;
     delete window;
     OwnPort::CloseIfOpenedHere(port == OwnPort::Result::OpenedHere);
-    giRetries = savedRetries;
+    gComm.giRetries = savedRetries;
 }
 
 frmTestComm* frmTestComm::Instance() { return gWindow; }

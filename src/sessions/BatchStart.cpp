@@ -421,14 +421,14 @@ bool BatchStart::StartSessions()
         if (StartPathFor(s.SensorCode(), s.FirmwareVersion()) == StartPath::Legacy) {
             RegisterWords block = EncodeLegacyStart(DecodeHeader(w->header));
             block[0] = startValue;
-            const int savedTimeout = giTimeout;
-            giTimeout = static_cast<int>(Numeric::RoundEvenInt(giTimeout * 1.5 + 150));
+            const int savedTimeout = gComm.giTimeout;
+            gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
             rc = Modbus::WriteWords(s.ModbusAddress(), RM::Command::Register, LegacyStartWords, block,
                                     QString::fromLatin1(RM::Command::OpStart), true);
             // A lost reply to a start the instrument took.
             if (rc != stsOK && SessionStart::StartTookEffect(s))
                 rc = stsOK;
-            giTimeout = savedTimeout;
+            gComm.giTimeout = savedTimeout;
         } else {
             rc = SessionStart::SendStartCommand(s, startValue);
         }

@@ -6,7 +6,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "sensor/CSensor.h"
 
 #include <QDir>

@@ -148,7 +148,7 @@ void statusBar(bool show, const QString& text, const QString& ext)
 
 }  // namespace
 
-int BlockWordsForLink() { return gbRFWakeEnable || gbCellNet ? LargeBlockWords : SmallBlockWords; }
+int BlockWordsForLink() { return gComm.gbRFWakeEnable || gComm.gbCellNet ? LargeBlockWords : SmallBlockWords; }
 
 // ---- The text head ------------------------------------------------------------------------------
 

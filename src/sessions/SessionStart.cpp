@@ -4,7 +4,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
@@ -52,16 +52,16 @@ bool StartTookEffect(const CSensor& sensor)
 
 StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
 {
-    const int savedTimeout = giTimeout;
-    giTimeout = static_cast<int>(Numeric::RoundEvenInt(giTimeout * 1.5 + 150));
+    const int savedTimeout = gComm.giTimeout;
+    gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
     StatusCode rc = stsOK;
     const auto write = [&] {
         return Modbus::WriteRegisters(sensor.ModbusAddress(), RM::Command::Register, QString::fromLatin1(RM::Command::OpStart),
                                       {double(startValue)});
     };
     if (!Models::Is(sensor.SensorCode(), Model::KP40)) {
-        const int savedRetries = giRetries;
-        giRetries = 0;
+        const int savedRetries = gComm.giRetries;
+        gComm.giRetries = 0;
         for (int t = 0; t <= savedRetries; ++t) {
             rc = write();
             if (rc == stsOK)
@@ -71,7 +71,7 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
                 break;
             }
         }
-        giRetries = savedRetries;
+        gComm.giRetries = savedRetries;
     } else {
         // Model 1: one write with the link's own retries. When its reply was lost, a retry finds
         // the session running and is refused: the status block tells whether it started.
@@ -79,7 +79,7 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
         if (rc != stsOK && StartTookEffect(sensor))
             rc = stsOK;
     }
-    giTimeout = savedTimeout;
+    gComm.giTimeout = savedTimeout;
     return rc;
 }
 

@@ -3,7 +3,7 @@
 #include "datafiles/ExportPaths.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -132,7 +132,7 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
     int filterIndex = DataFile;
 
     for (;;) {
-        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gsDefaultPath, name, Filter(), filterIndex);
+        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gPrefs.gsDefaultPath, name, Filter(), filterIndex);
         if (choice.files.isEmpty() || choice.files.constFirst().isEmpty()) {
             desktop.setPointer(platform::Pointer::Default);
             return std::nullopt;

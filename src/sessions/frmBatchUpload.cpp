@@ -46,7 +46,7 @@ frmBatchUploadFolder::frmBatchUploadFolder(QWidget* parent)
     setObjectName(QStringLiteral("frmBatchUploadFolder"));
     setWindowTitle(QStringLiteral("Select Batch Upload Folder"));
     setFont(look::SansFont(8.25));
-    FolderName = new QLineEdit(gsDefaultPath, this);
+    FolderName = new QLineEdit(gPrefs.gsDefaultPath, this);
     FolderName->setObjectName(QStringLiteral("FolderName"));
     FolderName->setMinimumWidth(look::Px(4800));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);

@@ -2,7 +2,8 @@
 
 #include "link/Hooks.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"

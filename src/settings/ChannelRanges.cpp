@@ -1,7 +1,6 @@
 #include "settings/ChannelRanges.h"
 
 #include "link/SensorComm.h"
-#include "link/Utils.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"

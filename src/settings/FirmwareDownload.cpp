@@ -142,7 +142,7 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait)
 {
     platform::Clock& clock = platform::clock();
     platform::SerialLine& line = platform::serial();
-    const double tickMs = giTimeout > 0 ? giTimeout / 4.0 : 1.0;
+    const double tickMs = gComm.giTimeout > 0 ? gComm.giTimeout / 4.0 : 1.0;
     const qint64 deadline = clock.ms() + static_cast<qint64>(std::ceil(std::max<int>(wait, 0) * tickMs));
     for (;;) {
         if (line.bytesAvailable() > 0) {

@@ -1,6 +1,6 @@
 #include "settings/OneWireTable.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"

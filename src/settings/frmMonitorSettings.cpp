@@ -187,7 +187,7 @@ void frmMonitorSettings::Display(CSensor& sensor)
         dialog.ShowModal();
 }
 
-bool frmMonitorSettings::stageTableShown() const { return gbTestMode && services::diagnostics().DebugMathLoaded(); }
+bool frmMonitorSettings::stageTableShown() const { return gMode.gbTestMode && services::diagnostics().DebugMathLoaded(); }
 
 bool frmMonitorSettings::Load(CSensor& sensor)
 {

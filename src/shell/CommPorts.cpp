@@ -1,6 +1,6 @@
 #include "shell/CommPorts.h"
 
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 

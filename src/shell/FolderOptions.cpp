@@ -28,13 +28,13 @@ QString SensorFolder()
 
 void SaveCompanyName(const QString& name)
 {
-    gsCompanyName = name;
+    gPrefs.gsCompanyName = name;
     AppSettings::SaveText(kDefaults, QStringLiteral("CompanyName"), name);
 }
 
 void SaveDefaultPath(const QString& path)
 {
-    gsDefaultPath = path;
+    gPrefs.gsDefaultPath = path;
     AppSettings::SaveText(kDefaults, QStringLiteral("DefaultPath"), path);
 }
 

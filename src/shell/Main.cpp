@@ -4,7 +4,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/Elements.h"
@@ -79,12 +79,12 @@ bool Main::MDIForm_Load(const QString& argumentText)
     TimerRadio_->start();
 
     // Modes and the file argument.
-    gbFactoryMode = Startup::FactoryMarkerPresent();
+    gMode.gbFactoryMode = Startup::FactoryMarkerPresent();
     const Startup::CommandLine commandLine = Startup::ParseCommandLine(argumentText);
-    gbTestMode = commandLine.testMode;
+    gMode.gbTestMode = commandLine.testMode;
     const QString fileArgument = commandLine.fileArgument;
-    const bool factory = gbFactoryMode;
-    const bool test = gbTestMode;
+    const bool factory = gMode.gbFactoryMode;
+    const bool test = gMode.gbTestMode;
 
     StatusBar(Startup::VersionText(), Startup::ModeText(factory, test));
 
@@ -111,7 +111,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
     const qint64 splashStart = platform::clock().now().toSecsSinceEpoch();
 
     ShowDialout(false);
-    gbConnected = false;
+    gAccess.gbConnected = false;
     pbProgress_->hide();
 
     Modbus::BuildCRCTables();
@@ -145,7 +145,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
     button(QStringLiteral("Open"))->setEnabled(true);
     button(QStringLiteral("Open"))->setToolTip(QStringLiteral("Open a Sensor Data File for Display"));
 
-    glRadioTimeout = LinkDefaults::RadioTimeout;
+    gTicks.glRadioTimeout = LinkDefaults::RadioTimeout;
     ShowLineSettings(Startup::ReadPortSettings());
 
     LoadCOM(true);
@@ -153,7 +153,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
 
     // The splash stays up about five seconds unless clicked, when there is nothing to open and
     // no test to run.
-    if (fileArgument.trimmed().isEmpty() && !gbTestMode) {
+    if (fileArgument.trimmed().isEmpty() && !gMode.gbTestMode) {
         while (platform::clock().now().toSecsSinceEpoch() < splashStart + 5 && !frmSplash::Canceled()) {
             platform::clock().processEvents();
             platform::clock().sleep(10);  // a click is seen at once, without spinning meanwhile
@@ -181,7 +181,7 @@ bool Main::MDIForm_Load(const QString& argumentText)
     platform::clock().processEvents();
     if (services::dataWindow().Loaded())
         return true;
-    if (item(QStringLiteral("mnuOptionsAutoscan"))->isChecked() && gbTestMode)
+    if (item(QStringLiteral("mnuOptionsAutoscan"))->isChecked() && gMode.gbTestMode)
         item(QStringLiteral("mnuViewScanSensors"))->trigger();
     return true;
 }

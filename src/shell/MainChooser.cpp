@@ -5,7 +5,7 @@
 #include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "shell/CommPorts.h"
@@ -37,9 +37,9 @@ void applyConnection(int index)
     if (!gtConnections.Has(index))
         return;
     const ConnectionEntry& entry = gtConnections[index];
-    giRetries = entry.Retries;
-    giTimeout = entry.Timeout;
-    giMaxAddress = entry.MaxAddress;
+    gComm.giRetries = entry.Retries;
+    gComm.giTimeout = entry.Timeout;
+    gComm.giMaxAddress = entry.MaxAddress;
     Startup::BoundConnectionSettings();
 }
 }  // namespace
@@ -126,7 +126,7 @@ void Main::cboCommSelect_Click()
     }
 
     chooserTag_ = index;
-    glRadioAwakeCountdown = 0;
+    gTicks.glRadioAwakeCountdown = 0;
     if (MSComm1.PortOpen())
         MSComm1.Close();
 
@@ -137,7 +137,7 @@ void Main::cboCommSelect_Click()
         MSComm1.setCommPort(Utils::LeadingNumber(
             AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral("1"))));
         applyConnection(itemData);
-        giMinAddress = LinkDefaults::MinAddress;
+        gComm.giMinAddress = LinkDefaults::MinAddress;
     } else {
         const int n = CommPorts::NumberOfEntry(text);
         if (n == 0)
@@ -145,9 +145,9 @@ void Main::cboCommSelect_Click()
         comPort_ = n;
         MSComm1.setCommPort(n);
         const QString m = QStringLiteral("Modbus");
-        giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
-        giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
-        giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
+        gComm.giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
+        gComm.giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
+        gComm.giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
         Startup::BoundCommSettings();
     }
     AppSettings::SaveText(QStringLiteral("Connection"), QStringLiteral("Connection"), text);

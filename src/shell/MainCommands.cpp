@@ -6,7 +6,7 @@
 #include "Version.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
 #include "platform/AppSettings.h"
@@ -125,7 +125,7 @@ void MainCommands::mnuGraph_Click(Main&, int)
 
 void MainCommands::mnuViewScanSensors_Click(Main&, int)
 {
-    glRadioAwakeCountdown = 0;
+    gTicks.glRadioAwakeCountdown = 0;
     services::sensorWindow().Display(0, 999);
 }
 
@@ -208,13 +208,13 @@ void MainCommands::mnuViewFontSize_Click(Main& main, int index)
 
 void MainCommands::mnuOptionFactory_Click(Main& main, int)
 {
-    gbFactoryMode = !gbFactoryMode;
-    main.item(QStringLiteral("mnuOptionFactory"))->setChecked(gbFactoryMode);
-    main.item(QStringLiteral("mnuConfigFactory"))->setVisible(gbFactoryMode);
-    main.item(QStringLiteral("mnuHiddenCommands"))->setVisible(gbFactoryMode);
-    main.item(QStringLiteral("mnuMainDiagnostic"))->setVisible(gbTestMode || gbFactoryMode);
-    main.item(QStringLiteral("mnuOptionsAutoscan"))->setVisible(gbTestMode);
-    main.setWindowTitle(Startup::Caption(gbFactoryMode, false));
+    gMode.gbFactoryMode = !gMode.gbFactoryMode;
+    main.item(QStringLiteral("mnuOptionFactory"))->setChecked(gMode.gbFactoryMode);
+    main.item(QStringLiteral("mnuConfigFactory"))->setVisible(gMode.gbFactoryMode);
+    main.item(QStringLiteral("mnuHiddenCommands"))->setVisible(gMode.gbFactoryMode);
+    main.item(QStringLiteral("mnuMainDiagnostic"))->setVisible(gMode.gbTestMode || gMode.gbFactoryMode);
+    main.item(QStringLiteral("mnuOptionsAutoscan"))->setVisible(gMode.gbTestMode);
+    main.setWindowTitle(Startup::Caption(gMode.gbFactoryMode, false));
     main.ConfigureFileMenus(false);
     main.ConfigureMenus(nullptr, false);
     services::sensorWindow().Unload();
@@ -285,7 +285,7 @@ void MainCommands::mnuSessionsErase_Click(Main&, int)
     // After the idle wait another instrument operation may still run (this command can start
     // from within one, the pop-up's erase having no busy guard): erasing now would interleave
     // with its reads of the same flash.
-    if (gbModbusOpActive) {
+    if (gBusy.gbModbusOpActive) {
         platform::prompts().message(CommandTexts::EraseRefusedText(), platform::Icon::Warning, platform::Buttons::OK,
                                     QLatin1String(CommandTexts::EraseTitle), platform::Answer::OK);
         return;
@@ -317,7 +317,7 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
         return;
     Modbus::WaitModbusIdle();
     // The warning follows whatever the password dialog decided.
-    if (!gbAdvancedUnlocked)
+    if (!gAccess.gbAdvancedUnlocked)
         frmPassword::VerifyPassword(QString());
     CSensor* sensor = Selected();
     if (!sensor) {
@@ -334,7 +334,7 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
             return;
         }
     }
-    if (gbAdvancedUnlocked)
+    if (gAccess.gbAdvancedUnlocked)
         services::settingsDialogs().DownloadFirmware(*sensor);
     platform::clock().sleep(1000);
     Utils::EndCommand();
@@ -369,7 +369,7 @@ void MainCommands::mnuUtilAddressRecovery_Click(Main&, int) { services::linkUtil
 
 void MainCommands::mnuMonitor_Click(Main&, int)
 {
-    if (gbTestMode)
+    if (gMode.gbTestMode)
         services::connectionDialogs().Monitor(Selected());
 }
 
@@ -392,18 +392,18 @@ void MainCommands::mnuDiagnosticDump_Click(Main& main, int)
 void MainCommands::mnuDiagnosticLogWindow_Click(Main& main, int)
 {
     QAction* item = main.item(QStringLiteral("mnuDiagnosticLogWindow"));
-    gbLogToWindow = !item->isChecked();
-    item->setChecked(gbLogToWindow);
-    if (gbLogToWindow)
+    gLogging.gbLogToWindow = !item->isChecked();
+    item->setChecked(gLogging.gbLogToWindow);
+    if (gLogging.gbLogToWindow)
         frmLog::Display();
 }
 
 void MainCommands::mnuDiagnosticLogErrors_Click(Main& main, int)
 {
-    gbLogErrors = !main.item(QStringLiteral("mnuDiagnosticLogErrors"))->isChecked();
-    main.item(QStringLiteral("mnuDiagnosticLogErrors"))->setChecked(gbLogErrors);
-    main.item(QStringLiteral("mnuOptionLogToFile"))->setChecked(gbLogErrors);
-    AppSettings::SaveBool(kOptions, QStringLiteral("LogErrors"), gbLogErrors);
+    gLogging.gbLogErrors = !main.item(QStringLiteral("mnuDiagnosticLogErrors"))->isChecked();
+    main.item(QStringLiteral("mnuDiagnosticLogErrors"))->setChecked(gLogging.gbLogErrors);
+    main.item(QStringLiteral("mnuOptionLogToFile"))->setChecked(gLogging.gbLogErrors);
+    AppSettings::SaveBool(kOptions, QStringLiteral("LogErrors"), gLogging.gbLogErrors);
 }
 
 // ---- Window and Help ------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "shell/Main.h"
 
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "shell/MainCommands.h"
 #include "shell/Services.h"
 #include "shell/frmPassword.h"
@@ -453,9 +453,9 @@ void Main::RunCommand(const QString& name)
         Modbus::WaitModbusIdle();
     bool open = true;
     if (row->flags & L) {
-        if (!gbAdvancedUnlocked)
+        if (!gAccess.gbAdvancedUnlocked)
             frmPassword::VerifyPassword(QString::fromLatin1(row->prompt ? row->prompt : ""));
-        open = gbAdvancedUnlocked;
+        open = gAccess.gbAdvancedUnlocked;
     }
     if (open)
         row->handler(*this, index);
@@ -493,7 +493,7 @@ void Main::applyMenuState(const MenuRules::MenuState& state)
         }
 }
 
-void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gbFactoryMode)); }
+void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gMode.gbFactoryMode)); }
 
 void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
 {
@@ -503,8 +503,8 @@ void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
     inputs.realTimeRunning = realTimeRunning;
     inputs.currentSessionIndex = services::sensorWindow().CurrentSessionIndex();
     inputs.comPort = comPort_;
-    inputs.factoryMode = gbFactoryMode;
-    inputs.repeater = gbRepeater;
+    inputs.factoryMode = gMode.gbFactoryMode;
+    inputs.repeater = gComm.gbRepeater;
     applyMenuState(MenuRules::ConfigureMenus(inputs));
 }
 

@@ -4,7 +4,7 @@
 
 #include "shell/Main.h"
 
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "shell/ChildWindow.h"
 #include "shell/CommandTexts.h"
 #include "shell/Services.h"

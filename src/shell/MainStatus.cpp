@@ -184,9 +184,9 @@ QColor Main::ledColor(int index) const
 
 void Main::TimerRadio_Timer()
 {
-    ++glTicks;
-    if (glRadioAwakeCountdown > 0)
-        --glRadioAwakeCountdown;
+    ++gTicks.glTicks;
+    if (gTicks.glRadioAwakeCountdown > 0)
+        --gTicks.glRadioAwakeCountdown;
     for (int i = 0; i < 3; ++i) {
         if (miLedTicks[size_t(i)] == 0)
             LED(i, 0, Colors::ButtonFace);
@@ -195,7 +195,7 @@ void Main::TimerRadio_Timer()
     }
     if (ledsStale_ && ledPace_.due(true))
         showLights();
-    if (mbDebugPanel && gbTestMode)
+    if (mbDebugPanel && gMode.gbTestMode)
         updateDebugPanel();
 }
 
@@ -240,7 +240,7 @@ void Main::sbMain_MouseDown(int shift, int x)
     if (x > ledLeft && shift == 2) {
         StatusBar(QStringLiteral("5 second wakeup"), QString());
     } else if (x <= ledLeft && shift == 6) {
-        mbDebugPanel = !mbDebugPanel && gbTestMode;
+        mbDebugPanel = !mbDebugPanel && gMode.gbTestMode;
         panels_.value(QStringLiteral("DEBUG"))->clear();
     }
 }

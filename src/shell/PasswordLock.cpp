@@ -1,7 +1,7 @@
 #include "shell/PasswordLock.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "platform/AppSettings.h"
 
 namespace PasswordLock {
@@ -20,7 +20,7 @@ QString MasterPasswordHash()
 
 bool Accepts(const QString& typed)
 {
-    return Utils::VerifyPassword(typed, gsPasswordHash) || Utils::VerifyPassword(typed, MasterPasswordHash());
+    return Utils::VerifyPassword(typed, gPrefs.gsPasswordHash) || Utils::VerifyPassword(typed, MasterPasswordHash());
 }
 
 QString NewPasswordProblem(const QString& first, const QString& second)
@@ -34,8 +34,8 @@ QString NewPasswordProblem(const QString& first, const QString& second)
 
 void StoreNewPassword(const QString& password)
 {
-    gsPasswordHash = Utils::PasswordHash(password);
-    AppSettings::SaveText(QLatin1String(Section), QLatin1String(PasswordKey), gsPasswordHash);
+    gPrefs.gsPasswordHash = Utils::PasswordHash(password);
+    AppSettings::SaveText(QLatin1String(Section), QLatin1String(PasswordKey), gPrefs.gsPasswordHash);
 }
 
 }  // namespace PasswordLock

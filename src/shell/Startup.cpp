@@ -2,7 +2,7 @@
 
 #include "Version.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 
@@ -82,49 +82,49 @@ QString DocumentsFolder()
 void ReadDefaults()
 {
     const QString path = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"));
-    gsDefaultPath = path.isEmpty() ? DocumentsFolder() : path;
-    gsCompanyName = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"),
+    gPrefs.gsDefaultPath = path.isEmpty() ? DocumentsFolder() : path;
+    gPrefs.gsCompanyName = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"),
                                          QString::fromLatin1(DefaultCompanyName));
-    gsPasswordHash = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("Password"));
-    if (gsPasswordHash.isEmpty()) {
+    gPrefs.gsPasswordHash = AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("Password"));
+    if (gPrefs.gsPasswordHash.isEmpty()) {
         // The default password is known to every user, so a slow hash of it protects nothing; it
         // is hashed with a single round, held in memory and never stored.
-        gsPasswordHash = Utils::PasswordHash(QString::fromLatin1(DefaultPassword), 1);
+        gPrefs.gsPasswordHash = Utils::PasswordHash(QString::fromLatin1(DefaultPassword), 1);
     }
 }
 
 void BoundCommSettings()
 {
-    giRetries = std::clamp(giRetries, CommLimits::MinRetries, CommLimits::MaxRetries);
-    giTimeout = std::clamp(giTimeout, CommLimits::MinTimeoutMs, CommLimits::MaxTimeoutMs);
-    giMaxAddress = std::clamp(giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
-    giMinAddress = std::clamp(giMinAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
-    if (giMinAddress > giMaxAddress)
-        giMinAddress = CommLimits::MinAddress;
-    giMaxPacket = std::clamp(giMaxPacket, CommLimits::MinPacket, CommLimits::MaxPacket);
+    gComm.giRetries = std::clamp(gComm.giRetries, CommLimits::MinRetries, CommLimits::MaxRetries);
+    gComm.giTimeout = std::clamp(gComm.giTimeout, CommLimits::MinTimeoutMs, CommLimits::MaxTimeoutMs);
+    gComm.giMaxAddress = std::clamp(gComm.giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+    gComm.giMinAddress = std::clamp(gComm.giMinAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+    if (gComm.giMinAddress > gComm.giMaxAddress)
+        gComm.giMinAddress = CommLimits::MinAddress;
+    gComm.giMaxPacket = std::clamp(gComm.giMaxPacket, CommLimits::MinPacket, CommLimits::MaxPacket);
 }
 
 void BoundConnectionSettings()
 {
-    giRetries = std::clamp(giRetries, CommLimits::MinConnectionRetries, CommLimits::MaxRetries);
-    giTimeout = std::clamp(giTimeout, CommLimits::MinConnectionTimeoutMs, CommLimits::MaxConnectionTimeoutMs);
-    giMaxAddress = std::clamp(giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
+    gComm.giRetries = std::clamp(gComm.giRetries, CommLimits::MinConnectionRetries, CommLimits::MaxRetries);
+    gComm.giTimeout = std::clamp(gComm.giTimeout, CommLimits::MinConnectionTimeoutMs, CommLimits::MaxConnectionTimeoutMs);
+    gComm.giMaxAddress = std::clamp(gComm.giMaxAddress, CommLimits::MinAddress, CommLimits::MaxAddress);
 }
 
 void ReadModbus()
 {
     const QString m = QStringLiteral("Modbus");
-    giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
-    giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
-    giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
-    giMinAddress = AppSettings::GetInt16(m, QStringLiteral("MinAddress"), LinkDefaults::MinAddress);
-    gbWakeEnable = AppSettings::GetBool(m, QStringLiteral("WakeEnable"), false);
-    gbRFWakeEnable = AppSettings::GetBool(m, QStringLiteral("RFWakeEnable"), false);
-    gbCellNet = AppSettings::GetBool(m, QStringLiteral("CellNet"), false);
-    gbMappedScan = AppSettings::GetBool(m, QStringLiteral("MappedScan"), false);
-    glRadioAwakeCountdown = 0;
-    gbRepeater = AppSettings::GetBool(m, QStringLiteral("Repeater"), false);
-    giMaxPacket = MaxPacketRule(AppSettings::GetInt16(m, QStringLiteral("MaxPacket"), 0), gbRepeater);
+    gComm.giRetries = AppSettings::GetInt16(m, QStringLiteral("Retries2"), LinkDefaults::Retries);
+    gComm.giTimeout = AppSettings::GetInt16(m, QStringLiteral("Timeout2"), LinkDefaults::TimeoutMs);
+    gComm.giMaxAddress = AppSettings::GetInt16(m, QStringLiteral("MaxAddress"), LinkDefaults::MaxAddress);
+    gComm.giMinAddress = AppSettings::GetInt16(m, QStringLiteral("MinAddress"), LinkDefaults::MinAddress);
+    gComm.gbWakeEnable = AppSettings::GetBool(m, QStringLiteral("WakeEnable"), false);
+    gComm.gbRFWakeEnable = AppSettings::GetBool(m, QStringLiteral("RFWakeEnable"), false);
+    gComm.gbCellNet = AppSettings::GetBool(m, QStringLiteral("CellNet"), false);
+    gComm.gbMappedScan = AppSettings::GetBool(m, QStringLiteral("MappedScan"), false);
+    gTicks.glRadioAwakeCountdown = 0;
+    gComm.gbRepeater = AppSettings::GetBool(m, QStringLiteral("Repeater"), false);
+    gComm.giMaxPacket = MaxPacketRule(AppSettings::GetInt16(m, QStringLiteral("MaxPacket"), 0), gComm.gbRepeater);
     BoundCommSettings();
 }
 
@@ -135,7 +135,7 @@ Options ReadOptions()
     out.suppressRadioWakeup = AppSettings::GetBool(o, QStringLiteral("SuppressRadioWakeup"), true);
     out.autoscan = AppSettings::GetBool(o, QStringLiteral("Autoscan"), false);
     out.logErrors = AppSettings::GetBool(o, QStringLiteral("LogErrors"), false);
-    gbLogErrors = out.logErrors;
+    gLogging.gbLogErrors = out.logErrors;
     return out;
 }
 

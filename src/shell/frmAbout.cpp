@@ -76,7 +76,7 @@ frmAbout::frmAbout(QWidget* parent)
         l->setVisible(kVersionTops[i] + smallHeight <= y);
     }
     QString versionText = Startup::VersionText();
-    if (gbFactoryMode)
+    if (gMode.gbFactoryMode)
         versionText += QStringLiteral(" (Factory)");
     static_cast<QLabel*>(look::Member(this, QStringLiteral("lblVersion"), 0))->setText(versionText);
     static_cast<QLabel*>(look::Member(this, QStringLiteral("lblVersion"), 1))->setText(QString::fromUtf8(version::Comments));

@@ -21,7 +21,7 @@ frmCompanyName::frmCompanyName(QWidget* parent)
     txtCompanyName_ = new QLineEdit(this);
     txtCompanyName_->setObjectName(QStringLiteral("txtCompanyName"));
     txtCompanyName_->setMaxLength(40);
-    txtCompanyName_->setText(gsCompanyName);
+    txtCompanyName_->setText(gPrefs.gsCompanyName);
     txtCompanyName_->setMinimumWidth(look::Px(4200));
     label->setBuddy(txtCompanyName_);
 

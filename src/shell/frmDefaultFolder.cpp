@@ -32,7 +32,7 @@ frmDefaultFolder::frmDefaultFolder(QWidget* parent, bool sensorFolder)
     FolderName = new QLineEdit(this);
     FolderName->setObjectName(QStringLiteral("FolderName"));
     FolderName->setMinimumWidth(look::Px(5400));
-    FolderName->setText(sensorFolder ? FolderOptions::SensorFolder() : gsDefaultPath);
+    FolderName->setText(sensorFolder ? FolderOptions::SensorFolder() : gPrefs.gsDefaultPath);
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
     browse->setObjectName(QStringLiteral("cmdBrowse"));
     browse->setAutoDefault(false);

@@ -132,11 +132,11 @@ void showCentred(frmPassword& dialog)
 
 void frmPassword::VerifyPassword(const QString& title)
 {
-    if (gbTestMode) {
-        gbAdvancedUnlocked = true;
+    if (gMode.gbTestMode) {
+        gAccess.gbAdvancedUnlocked = true;
         return;
     }
-    gbAdvancedUnlocked = false;
+    gAccess.gbAdvancedUnlocked = false;
     frmPassword dialog(Main::instance());
     dialog.setVerifyMode(title);
     showCentred(dialog);
@@ -159,7 +159,7 @@ void frmPassword::cmdOK_Click()
 {
     if (VerifyMode()) {
         if (PasswordLock::Accepts(txtPassword_->text())) {
-            gbAdvancedUnlocked = true;
+            gAccess.gbAdvancedUnlocked = true;
             accept();
         } else {
             warn(QStringLiteral("*** Password is Incorrect"));
@@ -179,6 +179,6 @@ void frmPassword::cmdCancel_Click() { reject(); }
 
 void frmPassword::reject()
 {
-    gbAdvancedUnlocked = false;
+    gAccess.gbAdvancedUnlocked = false;
     QDialog::reject();
 }

@@ -1,7 +1,7 @@
 #include "shell/frmSettingsDialog.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
@@ -56,9 +56,9 @@ void frmSettingsDialog::lblNoSessions_Click()
         return;
     // Writing to an instrument that logs a session can spoil the session: only a user who has
     // given the advanced password (or a factory set-up) may do it.
-    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+    if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {
         frmPassword::VerifyPassword(QString());
-        if (!gbAdvancedUnlocked)
+        if (!gAccess.gbAdvancedUnlocked)
             return;
     }
     commit_->setVisible(true);

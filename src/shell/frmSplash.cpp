@@ -109,7 +109,7 @@ void frmSplash::Display()
     if (!gSplash)
         gSplash = new frmSplash;
     QString text = Startup::VersionText();
-    if (gbFactoryMode)
+    if (gMode.gbFactoryMode)
         text += QStringLiteral(" (Factory)");
     if (QWidget* v = look::Member(gSplash, QStringLiteral("lblVersion"), 0))
         static_cast<QLabel*>(v)->setText(text);

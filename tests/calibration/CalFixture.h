@@ -153,7 +153,7 @@ protected:
         sim::Fault fault;
         fault.kind = kind;
         fault.param = 4;
-        fault.times = giRetries + 1;
+        fault.times = gComm.giRetries + 1;
         env.bus.pushFault(address, fault.onRegisters(first, last));
     }
 

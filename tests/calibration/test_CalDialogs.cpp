@@ -133,7 +133,7 @@ TEST_F(FieldCal, SessionsHideOkUntilTheOverrideWithThePassword)
         d.lblNoSessions_Click();  // no Ctrl+Alt
         EXPECT_FALSE(d.cmdOK->isVisible());
         env.desktop.ctrl = env.desktop.alt = true;
-        gbAdvancedUnlocked = true;
+        gAccess.gbAdvancedUnlocked = true;
         d.lblNoSessions_Click();
         EXPECT_TRUE(d.cmdOK->isVisible());
         env.desktop.ctrl = env.desktop.alt = false;
@@ -322,7 +322,7 @@ TEST_F(FactoryCal, ChangedMaskWithSessionsNeedsOverrideAndConfirmation)
         EXPECT_TRUE(anyText(env.prompts, QStringLiteral("no sessions on the sensor")));
         EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
 
-        gbAdvancedUnlocked = true;
+        gAccess.gbAdvancedUnlocked = true;
         env.desktop.ctrl = env.desktop.alt = true;
         d.lblNoSessions_Click();
         env.desktop.ctrl = env.desktop.alt = false;
@@ -495,7 +495,7 @@ protected:
         env.desktop.ctrl = env.desktop.alt = true;
         QTest::mouseClick(strip, Qt::LeftButton);
         EXPECT_FALSE(d.lblFocus->isVisible());
-        gbTestMode = true;
+        gMode.gbTestMode = true;
         env.desktop.alt = false;
         QTest::mouseClick(strip, Qt::LeftButton);
         EXPECT_FALSE(d.lblFocus->isVisible());
@@ -515,7 +515,7 @@ protected:
         EXPECT_FALSE(d.lblFocus->isVisible());
         EXPECT_FALSE(d.Timer1->isActive());
         env.desktop.ctrl = env.desktop.alt = false;
-        gbTestMode = false;
+        gMode.gbTestMode = false;
     }
 };
 

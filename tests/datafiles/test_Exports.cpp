@@ -10,8 +10,8 @@
 #include "datafiles/ExportTable.h"
 #include "datafiles/RecordGrid.h"
 #include "datafiles/WorkbookExport.h"
+#include "link/UtilsFormats.h"
 #include "platform/FileWrite.h"
-#include "link/Utils.h"
 #include "sensor/Solutions.h"
 
 #include "FileSizeLimit.h"

@@ -6,7 +6,7 @@
 
 #include "ModelCodes.h"
 #include "datafiles/RecordGrid.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
 

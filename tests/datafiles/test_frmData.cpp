@@ -302,7 +302,7 @@ TEST_F(DataWindow, ALargeFileShowsItsReadingAtAReadablePaceAndItsEnd)
 
 TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
 {
-    gsCompanyName = QStringLiteral("Hydro Field Services");
+    gPrefs.gsCompanyName = QStringLiteral("Hydro Field Services");
     const QString file = dataFile(ModelCode::KP44, QStringLiteral("print.tvd"), ramp(120, {2000, 3000}));
     ASSERT_TRUE(frmData::Display(file));
     const qint64 top = window().TopRecord();
@@ -315,7 +315,7 @@ TEST_F(DataWindow, PrintsEveryPageIntoTheChosenPrinter)
     EXPECT_TRUE(window().mnuFilePrint());
     env.clock.eventTurnMs = 10;
     platform::setPrintDialog(nullptr);
-    gsCompanyName.clear();
+    gPrefs.gsCompanyName.clear();
 
     const qint64 perPage = frmData::PrintLinesPerPage(15840, window().RowHeight(), 10);
     const qint64 pages = (120 + perPage - 1) / perPage;
@@ -364,7 +364,7 @@ TEST_F(DataWindow, PrintRefusalsAndFailuresEachSayOneThing)
 
 TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
 {
-    gsCompanyName = QStringLiteral("Hydro Field Services");
+    gPrefs.gsCompanyName = QStringLiteral("Hydro Field Services");
     sim::ProfileOptions options;
     options.description = QStringLiteral("North well");
     const QString file = dataFile(ModelCode::KP44, QStringLiteral("head.tvd"), ramp(12, {2000, 3000}), {},
@@ -375,7 +375,7 @@ TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
     platform::setPrintDialog(&dialog);
     window().PrintSessionData();
     platform::setPrintDialog(nullptr);
-    gsCompanyName.clear();
+    gPrefs.gsCompanyName.clear();
     const QStringList lines = PdfText(dialog.file).split(QLatin1Char('\n'));
     // The captions on one line and the values, whole, on the next.
     const auto captions = std::find_if(lines.begin(), lines.end(), [](const QString& l) {

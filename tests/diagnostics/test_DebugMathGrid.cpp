@@ -5,7 +5,7 @@
 #include "MathFixture.h"
 
 #include "diagnostics/DebugMathGrid.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 using namespace sensortest;
 using namespace diagnostics;

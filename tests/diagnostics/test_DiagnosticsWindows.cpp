@@ -67,7 +67,7 @@ protected:
             }
         services::setDiagnostics(nullptr);
         platform::setPrintDialog(nullptr);
-        gbTestMode = false;
+        gMode.gbTestMode = false;
     }
 
     frmDebugMath& math()
@@ -153,7 +153,7 @@ TEST_F(Windows, CalibrationRowsTakeValuesAndTexts)
 
 TEST_F(Windows, StagePickerChoosesTheStageOfTheForcedValue)
 {
-    gbTestMode = true;
+    gMode.gbTestMode = true;
     chooseUnit(1, "psi", 1, 0, 3);
     configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {1, 200, 0, 0, {1, 0}, {1, 0}}}, -1, 0b11);
     frmDebugMath::Display(&sensor);
@@ -450,7 +450,7 @@ TEST_F(Windows, StagePickerStaysOnTheScreenAndShowsLongFormulas)
 
 TEST_F(Windows, EveryWindowShowsItsTextsInFull)
 {
-    gbTestMode = true;  // the stage buttons and forcing boxes shown too
+    gMode.gbTestMode = true;  // the stage buttons and forcing boxes shown too
     chooseUnit(1, "psi", 1, 0, 3);
     // A thermistor's A, B and C have many decimals; its header names the unit.
     configure(5, {{1, 100, 0, 0, {1, 0}, {1, 0}}, {2, 200, 0, 0, kTenKilohm}}, -1, 0b11);

@@ -5,7 +5,7 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include "Crc.h"
 #include "Profiles.h"
@@ -381,7 +381,7 @@ TEST(DumpNumbers, ShortestSingle)
 TEST(DumpStatus, TheStatusBlockIsReadAfreshInOneRequest)
 {
     testsupport::SimEnv env;
-    giRetries = 0;
+    gComm.giRetries = 0;
     sim::ModelInstrument& inst = static_cast<sim::ModelInstrument&>(env.bus.add(sim::makeInstrument(6, 5)));
     const StatusWords status = ReadStatusWords(6);
     EXPECT_TRUE(status.ok);

@@ -5,7 +5,7 @@
 #include "ScalesTargetFake.h"
 
 #include "graph/DisplaySetup.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/AppSettings.h"
 
 using namespace graphtest;

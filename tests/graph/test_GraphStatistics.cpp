@@ -5,7 +5,7 @@
 
 #include "graph/GraphStatistics.h"
 #include "graph/GraphViewOptions.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 #include "platform/AppSettings.h"
 
 using namespace graphtest;

@@ -274,13 +274,13 @@ TEST_F(InitialisationRun, FailedStepsShowTheirBoxesAndLeaveTheMapUnsigned)
         window.displays.clear();
         unloads = 0;
         auto& inst = addBlank(c.model, c.firmware);
-        gbModbusOpActive = false;
+        gBusy.gbModbusOpActive = false;
         sim::failWriteAt(env.bus, kAddress, c.failingRegister);
         const StatusCode rc = run(entries(c.digital));
         EXPECT_NE(rc, stsOK);
         EXPECT_EQ(boxTitles(), c.titles);
         EXPECT_EQ(env.prompts.shown.back().text, STS::StatusText(rc));
-        EXPECT_FALSE(gbModbusOpActive);  // the bracket is closed
+        EXPECT_FALSE(gBusy.gbModbusOpActive);  // the bracket is closed
         EXPECT_EQ(unloads, 0);           // the dialog stays open
         EXPECT_TRUE(window.displays.empty());
         const Words magic = inst.regs(0x8002, 2);

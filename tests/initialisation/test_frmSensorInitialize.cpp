@@ -51,9 +51,9 @@ protected:
     ~InitDialog() override
     {
         services::setInitialisation(nullptr);
-        gbRepeater = gbCellNet = gbRFWakeEnable = gbFactoryMode = gbRadioWakeOnFailure = false;
-        glSensorCodes.fill(ModelCode::None);
-        glRadioReach.fill(0);
+        gComm.gbRepeater = gComm.gbCellNet = gComm.gbRFWakeEnable = gMode.gbFactoryMode = gRadioState.gbRadioWakeOnFailure = false;
+        gAddress.glSensorCodes.fill(ModelCode::None);
+        gAddress.glRadioReach.fill(0);
     }
 
     sim::ModelInstrument& add(int model, int firmware, bool wiped)
@@ -129,10 +129,10 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
     struct Case {
         bool* flag;
         const char* text;
-    } cases[] = {{&gbRepeater, "Cannot Initialize while in repeater mode!"},
-                 {&gbCellNet, "Do not Initialize the sensor using Radio or Modem!\n\nThe link is set to run over a "
+    } cases[] = {{&gComm.gbRepeater, "Cannot Initialize while in repeater mode!"},
+                 {&gComm.gbCellNet, "Do not Initialize the sensor using Radio or Modem!\n\nThe link is set to run over a "
                               "cellular network in the communication options."},
-                 {&gbRFWakeEnable, "Do not Initialize the sensor using Radio or Modem!\n\nThe radio network wake-up "
+                 {&gComm.gbRFWakeEnable, "Do not Initialize the sensor using Radio or Modem!\n\nThe radio network wake-up "
                                    "is switched on in the communication options."}};
     for (const Case& c : cases) {
         env.prompts.shown.clear();
@@ -151,21 +151,21 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
 // route table lists the remote.
 TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
 {
-    giMinAddress = 1;
-    giMaxAddress = 6;
+    gComm.giMinAddress = 1;
+    gComm.giMaxAddress = 6;
     auto& host = static_cast<sim::RadioHost&>(env.bus.add(std::make_unique<sim::RadioHost>(env.bus)));
     host.addRemote(sim::makeInstrument(5, ModelCode::KC40));
     env.bus.add(sim::makeInstrument(3, ModelCode::KC40));
     const QString banner = QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n");
     for (const bool mapped : {false, true}) {
         SCOPED_TRACE(mapped ? "mapped scan" : "plain scan");
-        gbMappedScan = mapped;
+        gComm.gbMappedScan = mapped;
         if (mapped)
             host.appendRoute({5, 5});
         scan();
         // A mapped scan asks only the addresses of the route table.
-        ASSERT_EQ(glSensorCodes[3], mapped ? ModelCode::None : ModelCode::KC40);
-        ASSERT_EQ(glSensorCodes[5], ModelCode::KC40);
+        ASSERT_EQ(gAddress.glSensorCodes[3], mapped ? ModelCode::None : ModelCode::KC40);
+        ASSERT_EQ(gAddress.glSensorCodes[5], ModelCode::KC40);
 
         // Beside the host: the dialog opens.
         env.prompts.shown.clear();
@@ -187,7 +187,7 @@ TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
         // The host itself is reached directly.
         EXPECT_TRUE(SensorInit::RadioHostReach(1, RadioReach::Woken | RadioReach::Routed).isEmpty());
     }
-    gbMappedScan = false;
+    gComm.gbMappedScan = false;
 }
 
 // The dialog opened over a direct line; before OK or Clear a scan finds the radio host, or
@@ -195,8 +195,8 @@ TEST_F(InitDialog, RefusesOnlyWhatTheLinkReachesThroughTheRadioHost)
 TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
 {
     add(ModelCode::KC40, 0x0105, true);
-    const std::function<void()> changes[] = {[] { glRadioReach[kAddress] = RadioReach::Woken; },
-                                             [] { gbRFWakeEnable = true; }, [] { gbCellNet = true; }};
+    const std::function<void()> changes[] = {[] { gAddress.glRadioReach[kAddress] = RadioReach::Woken; },
+                                             [] { gComm.gbRFWakeEnable = true; }, [] { gComm.gbCellNet = true; }};
     for (const auto& change : changes) {
         for (const bool clear : {false, true}) {
             env.prompts.shown.clear();
@@ -206,8 +206,8 @@ TEST_F(InitDialog, OkAndClearAskAgainBeforeTheyWrite)
                 (clear ? d.cmdClear : d.cmdOK)->click();
                 EXPECT_TRUE(d.isVisible());
             }));
-            glRadioReach.fill(0);
-            gbRadioWakeOnFailure = gbRFWakeEnable = gbCellNet = false;
+            gAddress.glRadioReach.fill(0);
+            gRadioState.gbRadioWakeOnFailure = gComm.gbRFWakeEnable = gComm.gbCellNet = false;
             ASSERT_EQ(env.prompts.texts().size(), 1);
             EXPECT_TRUE(env.prompts.texts()[0].startsWith(
                 QStringLiteral("Do not Initialize the sensor using Radio or Modem!\n\n")));
@@ -289,7 +289,7 @@ TEST_F(InitDialog, CancelWithABadSerialClosesSilently)
 
 TEST_F(InitDialog, LoggerDigitalTypeAndCalibrationCheckBoxInFactoryMode)
 {
-    gbFactoryMode = true;
+    gMode.gbFactoryMode = true;
     add(ModelCode::ZKXR, 0x0105, false);
     withDialog([this](frmSensorInitialize& d) {
         EXPECT_TRUE(d.cboKXRDigital->isVisibleTo(&d));
@@ -328,7 +328,7 @@ TEST_F(InitDialog, ShowsItsTextsInFullForEveryKindOfInstrument)
     for (const Case c : {Case{ModelCode::KC44, false}, Case{ModelCode::Pelagix, false},
                          Case{ModelCode::ZKXR, true}, Case{ModelCode::KXR, true}}) {
         SCOPED_TRACE(c.model);
-        gbFactoryMode = c.factory;
+        gMode.gbFactoryMode = c.factory;
         sim::ProfileOptions options;
         options.serial = 1234;
         env.bus.add(sim::makeInstrument(address, c.model, options));

@@ -1,7 +1,7 @@
 #include "link/Colors.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include "TestEnv.h"
 

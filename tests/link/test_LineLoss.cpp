@@ -30,9 +30,9 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
         SCOPED_TRACE(c.name);
         testsupport::SimEnv env;
         env.bus.add(7, 3);
-        gbConnected = true;
-        gbQueriedYet = true;  // no wake-up broadcast before the try
-        glLastQueryTime = env.clock.ms();
+        gAccess.gbConnected = true;
+        gQuery.gbQueriedYet = true;  // no wake-up broadcast before the try
+        gQuery.glLastQueryTime = env.clock.ms();
         if (c.failWrite)
             env.line.failWrites(QStringLiteral("Input/output error"));
         else
@@ -44,11 +44,11 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
         QByteArray reply;
         EXPECT_EQ(Modbus::QueryR(7, 3, kRead2, reply, 5, 100, 3, QStringLiteral("Read"), false), stsException);
         EXPECT_FALSE(env.line.isOpen());
-        EXPECT_FALSE(gbConnected);
+        EXPECT_FALSE(gAccess.gbConnected);
         EXPECT_EQ(env.sensor.lineLosses, 1);
         // One try: a lost line takes no retries.
-        EXPECT_EQ(gtModbusStats[7].Packets, 1);
-        EXPECT_EQ(gtModbusStats[7].Retries, 0);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Packets, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Retries, 0);
         ASSERT_EQ(env.prompts.shown.size(), 1u);
         // Real line breaks between the parts, not the characters "\r\n".
         EXPECT_EQ(env.prompts.shown[0].text,
@@ -72,9 +72,9 @@ TEST(LineLoss, WhatFollowsALossJustToldSaysNothingMoreUntilTheProgramWaits)
 {
     testsupport::SimEnv env;
     env.bus.add(7, 3);
-    gbConnected = true;
-    gbQueriedYet = true;
-    glLastQueryTime = env.clock.ms();
+    gAccess.gbConnected = true;
+    gQuery.gbQueriedYet = true;
+    gQuery.glLastQueryTime = env.clock.ms();
     env.line.failReads(QStringLiteral("Input/output error"));
     CSensor sensor;
     EXPECT_EQ(sensor.QueryInitialize(7), stsException);
@@ -99,7 +99,7 @@ TEST(LineLoss, WhatFollowsALossJustToldSaysNothingMoreUntilTheProgramWaits)
     // A held loss shows no box of its own; the holder has the reason.
     env.prompts.shown.clear();
     env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
-    gbConnected = true;
+    gAccess.gbConnected = true;
     {
         Modbus::LineLossHold hold;
         EXPECT_FALSE(hold.lost());
@@ -115,9 +115,9 @@ TEST(LineLoss, AccessingSensorOnALineThatDiesShowsOneBox)
 {
     testsupport::SimEnv env;
     env.bus.add(7, 3);
-    gbConnected = true;
-    gbQueriedYet = true;
-    glLastQueryTime = env.clock.ms();
+    gAccess.gbConnected = true;
+    gQuery.gbQueriedYet = true;
+    gQuery.glLastQueryTime = env.clock.ms();
     CSensor sensor;
     ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
     env.line.failReads(QStringLiteral("Input/output error"));
@@ -130,16 +130,16 @@ TEST(LineLoss, AccessingSensorOnALineThatDiesShowsOneBox)
 TEST(LineLoss, ATimeOutIsNoLoss)
 {
     testsupport::SimEnv env;
-    gbConnected = true;
-    gbQueriedYet = true;
-    glLastQueryTime = env.clock.ms();
+    gAccess.gbConnected = true;
+    gQuery.gbQueriedYet = true;
+    gQuery.glLastQueryTime = env.clock.ms();
     QByteArray reply;
     EXPECT_EQ(Modbus::QueryR(9, 3, kRead2, reply, 5, 100, 1, QStringLiteral("Read"), false), stsCommFailure);
     EXPECT_TRUE(env.line.isOpen());
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_EQ(env.sensor.lineLosses, 0);
     EXPECT_TRUE(env.prompts.shown.empty());
-    EXPECT_EQ(gtModbusStats[9].Packets, 2);
+    EXPECT_EQ(gAddress.gtModbusStats[9].Packets, 2);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
+#include "link/UtilsPositions.h"
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
@@ -110,12 +111,12 @@ TEST_F(LogWindow, ColoursOfTheLinksLinesAndErrorsWithoutWindowLogging)
         menu << a->text();
     EXPECT_EQ(menu, (QStringList{"Clear!", "Save!"}));
 
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Query address 7"));
     Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  sent 8: 7 3 0 0 0 2 C4 6D"));
     Utils::LogToWindow(Colors::LogOrange, QStringLiteral("SensorWakeup"));
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("<<<<< QueryClock <<<<<"));
-    gbLogToWindow = false;
+    gLogging.gbLogToWindow = false;
     Utils::LogToWindow(Colors::LogBlue, QStringLiteral("not shown"));
     Utils::LogErrorLine(QStringLiteral("** Communications Failure **"));
     Utils::CloseErrorLog();
@@ -162,17 +163,17 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
     ASSERT_EQ(env.prompts.saveDialogs.size(), 1u);
     const auto& d = env.prompts.saveDialogs[0];
     EXPECT_EQ(d.title, QStringLiteral("Save Communication Log to File"));
-    EXPECT_EQ(d.directory, gsDefaultPath);
+    EXPECT_EQ(d.directory, gPrefs.gsDefaultPath);
     EXPECT_EQ(d.proposedName, QStringLiteral("Log 2026-03-14 09_26_53"));
     EXPECT_EQ(d.filter, QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"));
     EXPECT_EQ(d.selectedFilter, QStringLiteral("Rich Text(*.rtf)"));
-    const QString plainPath = QDir(gsDefaultPath).filePath(QStringLiteral("Log 2026-03-14 09_26_53"));
+    const QString plainPath = QDir(gPrefs.gsDefaultPath).filePath(QStringLiteral("Log 2026-03-14 09_26_53"));
     EXPECT_EQ(readFile(plainPath), QStringLiteral("Query \u00e9 {7}\r\nfailed\r\n").toUtf8());
 
     for (const char* name : {"mine.rtf", "MINE2.RTF", "Mine3.RtF"}) {
         env.prompts.answerSave(QString::fromLatin1(name));
         w->mnuSave->trigger();
-        const auto doc = testsupport::ReadRtf(readFile(QDir(gsDefaultPath).filePath(QString::fromLatin1(name))));
+        const auto doc = testsupport::ReadRtf(readFile(QDir(gPrefs.gsDefaultPath).filePath(QString::fromLatin1(name))));
         ASSERT_TRUE(doc.valid) << name;
         EXPECT_EQ(doc.runs, (std::vector<testsupport::RtfRun>{{QStringLiteral("Query \u00e9 {7}\n"), Colors::LogBlue},
                                                               {QStringLiteral("failed\n"), Colors::LogRed}}))
@@ -180,9 +181,9 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
     }
 
     // Cancelled: nothing written, no message.
-    const auto before = QDir(gsDefaultPath).entryList(QDir::Files);
+    const auto before = QDir(gPrefs.gsDefaultPath).entryList(QDir::Files);
     w->mnuSave->trigger();
-    EXPECT_EQ(QDir(gsDefaultPath).entryList(QDir::Files), before);
+    EXPECT_EQ(QDir(gPrefs.gsDefaultPath).entryList(QDir::Files), before);
     // A folder that does not exist: nothing written, no message.
     env.prompts.answerSave(env.dir.filePath(QStringLiteral("missing/x.txt")));
     w->mnuSave->trigger();
@@ -205,14 +206,14 @@ TEST_F(LogWindow, ClosingSwitchesLoggingOffAndKeepsThePosition)
 {
     frmLog::Display();
     frmLog* w = frmLog::Instance();
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     frmLog::Log(Colors::LogBlue, QStringLiteral("one\r\n"));
     w->move(30, 45);
     w->resize(600, 150);
     w->close();
     flushDeletes();
     EXPECT_FALSE(frmLog::Loaded());
-    EXPECT_FALSE(gbLogToWindow);
+    EXPECT_FALSE(gLogging.gbLogToWindow);
     EXPECT_EQ(env.main.logToWindowChecks, std::vector<bool>{false});
     EXPECT_EQ(settingsValue(QStringLiteral("Log/Left")), QStringLiteral("450"));
     EXPECT_EQ(settingsValue(QStringLiteral("Log/Top")), QStringLiteral("675"));
@@ -303,14 +304,14 @@ protected:
 TEST_F(StatisticsWindow, RowsCountersAndThroughput)
 {
     // A scan while the window is closed changes nothing in it.
-    glSensorCodes[3] = 3;
-    glSensorCodes[200] = 8;
+    gAddress.glSensorCodes[3] = 3;
+    gAddress.glSensorCodes[200] = 8;
     frmStatistics::Scanned();
     frmStatistics::Update();
     EXPECT_FALSE(frmStatistics::Loaded());
 
-    gtModbusStats[0] = {8, 1, 2, 3, 1};
-    gtModbusStats[3] = {4, 4, 6, 1, 3};
+    gAddress.gtModbusStats[0] = {8, 1, 2, 3, 1};
+    gAddress.gtModbusStats[3] = {4, 4, 6, 1, 3};
     frmStatistics::Display();
     frmStatistics* w = frmStatistics::Instance();
     ASSERT_NE(w, nullptr);
@@ -353,7 +354,7 @@ TEST_F(StatisticsWindow, RowsCountersAndThroughput)
     EXPECT_EQ(w->shpErrors->width(), 200);
 
     // The timer's refresh picks up new counts.
-    gtModbusStats[200] = {1000000, 1, 0, 0, 0};
+    gAddress.gtModbusStats[200] = {1000000, 1, 0, 0, 0};
     frmStatistics::Update();
     EXPECT_EQ(row(2), (QStringList{"200", "1000000", "1", "0", "0", "0"}));
     EXPECT_EQ(w->lblPercent->text(), QStringLiteral("100.00%"));
@@ -369,20 +370,20 @@ TEST_F(StatisticsWindow, NoInstrumentsAndClear)
     EXPECT_EQ(w->lblPercent->text(), QStringLiteral("n/a"));
     EXPECT_FALSE(w->shpErrors->isVisibleTo(w));
 
-    gtModbusStats[0] = {5, 5, 0, 5, 0};
-    gtModbusStats[9] = {7, 0, 0, 0, 0};
-    glSensorCodes[9] = 12;
+    gAddress.gtModbusStats[0] = {5, 5, 0, 5, 0};
+    gAddress.gtModbusStats[9] = {7, 0, 0, 0, 0};
+    gAddress.glSensorCodes[9] = 12;
     frmStatistics::Scanned();
     EXPECT_EQ(column(0), (QStringList{"0", "9"}));
     EXPECT_EQ(w->lblPercent->text(), QStringLiteral("0.00%"));
 
-    glSensorCodes[9] = 0;
-    glSensorCodes[17] = 1;
+    gAddress.glSensorCodes[9] = 0;
+    gAddress.glSensorCodes[17] = 1;
     w->mnuClear->trigger();
     EXPECT_EQ(column(0), (QStringList{"0", "17"}));
     EXPECT_EQ(row(0), (QStringList{"0", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(row(1), (QStringList{"17", "0", "0", "0", "0", "0"}));
-    for (const auto& s : gtModbusStats)
+    for (const auto& s : gAddress.gtModbusStats)
         ASSERT_EQ(s.Packets + s.Errors + s.Retries + s.CrcErrors + s.Timeouts, 0);
     EXPECT_EQ(w->lblPercent->text(), QStringLiteral("n/a"));
     EXPECT_FALSE(w->shpErrors->isVisibleTo(w));
@@ -417,7 +418,7 @@ TEST_F(StatisticsWindow, PositionKeptAndSmallestHeight)
     EXPECT_EQ(settingsValue(QStringLiteral("ModbusStatistics/Width")), QStringLiteral("6000"));
 
     // In test mode a window may sit left of the screen.
-    gbTestMode = true;
+    gMode.gbTestMode = true;
     {
         auto s = platform::places().settings();
         s->setValue(QStringLiteral("ModbusStatistics/Left"), QStringLiteral("-300"));

@@ -1,7 +1,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 
 #include "TestEnv.h"
 
@@ -31,7 +31,7 @@ TEST(WaitModbusIdle, GivesUpAfterFiveToSixSecondsOfWallClock)
         const qint64 before = env.clock.ms();
         Modbus::WaitModbusIdle();
         EXPECT_EQ(env.clock.ms() - before, c.expectedMs) << c.wallMs;
-        EXPECT_TRUE(gbModbusOpActive);
+        EXPECT_TRUE(gBusy.gbModbusOpActive);
     }
 }
 
@@ -42,22 +42,22 @@ TEST(WaitModbusIdle, EndsWhenTheOperationEnds)
     env.clock.at(1500, [] { Modbus::EndModbusOp(); });
     Modbus::WaitModbusIdle();
     EXPECT_EQ(env.clock.ms(), 1500);
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST(ModbusOp, LogLinesAndTheNameAfterwards)
 {
     testsupport::SimEnv env;
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     {
         Modbus::ModbusOp op(QStringLiteral("QueryInitialize"));
-        EXPECT_TRUE(gbModbusOpActive);
-        EXPECT_EQ(gsModbusOpName, QStringLiteral("QueryInitialize"));
+        EXPECT_TRUE(gBusy.gbModbusOpActive);
+        EXPECT_EQ(gBusy.gsModbusOpName, QStringLiteral("QueryInitialize"));
         op.end();
         op.end();  // once only, also at the end of the scope
     }
-    EXPECT_FALSE(gbModbusOpActive);
-    EXPECT_EQ(gsModbusOpName, QStringLiteral("??? QueryInitialize ???"));
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
+    EXPECT_EQ(gBusy.gsModbusOpName, QStringLiteral("??? QueryInitialize ???"));
     EXPECT_EQ(env.log.texts(Colors::LogMagenta), (QStringList{QStringLiteral("<<<<< QueryInitialize <<<<<"),
                                                               QStringLiteral(">>>>> QueryInitialize >>>>>")}));
     // An early return ends the bracket too.
@@ -69,14 +69,14 @@ TEST(ModbusOp, LogLinesAndTheNameAfterwards)
         return stsOK;
     };
     EXPECT_EQ(operation(true), stsCommFailure);
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
     EXPECT_EQ(env.log.texts(Colors::LogMagenta).value(1), QStringLiteral(">>>>> Upload >>>>>"));
 }
 
 TEST(RequestReadings, DeferredReadingTakenOnceAfterTheEndLine)
 {
     testsupport::SimEnv env;
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     // The reading is an operation of its own, as the Sensor window's is.
     QStringList seenAtReading;
     env.sensor.onTakeReadings = [&] {
@@ -87,10 +87,10 @@ TEST(RequestReadings, DeferredReadingTakenOnceAfterTheEndLine)
     Modbus::RequestReadings();
     Modbus::RequestReadings();
     EXPECT_EQ(env.sensor.readings, 0);
-    EXPECT_TRUE(gbReadingsDeferred);
+    EXPECT_TRUE(gBusy.gbReadingsDeferred);
     Modbus::EndModbusOp();
     EXPECT_EQ(env.sensor.readings, 1);
-    EXPECT_FALSE(gbReadingsDeferred);
+    EXPECT_FALSE(gBusy.gbReadingsDeferred);
     EXPECT_EQ(seenAtReading, (QStringList{QStringLiteral("<<<<< Upload <<<<<"), QStringLiteral(">>>>> Upload >>>>>")}));
     EXPECT_EQ(env.log.texts(Colors::LogMagenta).mid(2), (QStringList{QStringLiteral("<<<<< GetReading <<<<<"),
                                                                      QStringLiteral(">>>>> GetReading >>>>>")}));
@@ -98,7 +98,7 @@ TEST(RequestReadings, DeferredReadingTakenOnceAfterTheEndLine)
     // With no operation running the reading is taken at once.
     Modbus::RequestReadings();
     EXPECT_EQ(env.sensor.readings, 2);
-    EXPECT_FALSE(gbReadingsDeferred);
+    EXPECT_FALSE(gBusy.gbReadingsDeferred);
     // And an operation without a request takes none.
     Modbus::BeginModbusOp(QStringLiteral("Refresh"));
     Modbus::EndModbusOp();
@@ -108,19 +108,19 @@ TEST(RequestReadings, DeferredReadingTakenOnceAfterTheEndLine)
 TEST(BusyGuard, SecondCommandBeepsAndTheLockPanelNamesTheFirst)
 {
     testsupport::SimEnv env;
-    gbTestMode = true;
+    gMode.gbTestMode = true;
     EXPECT_FALSE(Utils::BeginCommand(QStringLiteral("mnuViewScanSensors_Click")));
-    EXPECT_TRUE(gbCommandBusy);
-    EXPECT_EQ(gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
+    EXPECT_TRUE(gBusy.gbCommandBusy);
+    EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
     EXPECT_EQ(env.main.lockText, QStringLiteral("mnuViewScanSensors_Click"));
     EXPECT_TRUE(env.main.lockVisible);
 
     EXPECT_TRUE(Utils::BeginCommand(QStringLiteral("mnuFileOpen_Click")));
     EXPECT_EQ(env.desktop.beeps, 1);
-    EXPECT_EQ(gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
+    EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
 
     Utils::EndCommand();
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_FALSE(env.main.lockVisible);
 
     EXPECT_FALSE(Utils::BeginCommand(QString()));
@@ -129,7 +129,7 @@ TEST(BusyGuard, SecondCommandBeepsAndTheLockPanelNamesTheFirst)
     Utils::EndCommand();
 
     // Outside test mode the panel stays hidden.
-    gbTestMode = false;
+    gMode.gbTestMode = false;
     env.main.lockText.clear();
     EXPECT_FALSE(Utils::BeginCommand(QStringLiteral("mnuHelpAbout_Click")));
     EXPECT_FALSE(env.main.lockVisible);
@@ -143,13 +143,13 @@ TEST(ModbusTick, QuartersOfTheTimeout)
     testsupport::SimEnv env;
     env.clock.advanceMs(1000);
     EXPECT_EQ(Modbus::ModbusTick(), 32);  // 1000 / 31.25
-    giTimeout = 8;                        // 2 ms a tick: halves go to even
+    gComm.giTimeout = 8;                        // 2 ms a tick: halves go to even
     env.clock.advanceMs(5);               // 1005 / 2 = 502.5
     EXPECT_EQ(Modbus::ModbusTick(), 502);
     env.clock.advanceMs(2);  // 1007 / 2 = 503.5
     EXPECT_EQ(Modbus::ModbusTick(), 504);
     // The sign bit is cleared: 2^31 + 5 ticks read 5.
-    giTimeout = 4;
+    gComm.giTimeout = 4;
     env.clock.advanceMs((qint64(1) << 31) + 5 - env.clock.ms());
     EXPECT_EQ(Modbus::ModbusTick(), 5);
 }

@@ -1,7 +1,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 
 #include "RadioHost.h"
 #include "TestEnv.h"
@@ -32,7 +32,7 @@ StatusCode read2(int address, int retries, bool allowAbort = false)
 bool isWakeup(const QString& frame) { return frame.startsWith(QStringLiteral("00 40 ")); }
 
 // Moves the virtual clock to the given number of milliseconds after the start of the last try.
-void quietFor(testsupport::SimEnv& env, qint64 ms) { env.clock.advanceMs(glLastQueryTime + ms - env.clock.ms()); }
+void quietFor(testsupport::SimEnv& env, qint64 ms) { env.clock.advanceMs(gQuery.glLastQueryTime + ms - env.clock.ms()); }
 
 TEST(QueryR, WakeupBroadcastBeforeTheFirstQueryAndAfterNineQuietSeconds)
 {
@@ -88,8 +88,8 @@ TEST(QueryR, WakeupTextAndWait)
         // One byte a millisecond, so the request log's times are exact.
         env.line.open(QStringLiteral("sim"), platform::SerialSettings{10000, 'N', 8, 1}, platform::Handshake::None);
         env.bus.add(7, 3);
-        gbLogToWindow = true;
-        giTimeout = c.timeout;
+        gLogging.gbLogToWindow = true;
+        gComm.giTimeout = c.timeout;
         ASSERT_EQ(read2(7, 0), stsOK);
         EXPECT_EQ(env.log.texts(Colors::LogOrange), QStringList{QString::fromLatin1(c.text)});
         const auto requests = env.bus.requests();
@@ -117,7 +117,7 @@ TEST(QueryR, TimeoutScaledForKindAndLength)
     };
     for (const auto& c : cases) {
         testsupport::SimEnv env;
-        gbLogToWindow = true;
+        gLogging.gbLogToWindow = true;
         QByteArray reply;
         Modbus::QueryR(9, 3, QByteArray(c.requestLength, '\x01'), reply, c.replyLength, c.percent, 0,
                        QStringLiteral("x"), false);
@@ -125,7 +125,7 @@ TEST(QueryR, TimeoutScaledForKindAndLength)
         EXPECT_TRUE(header.contains(QStringLiteral(", to %1, rt %2) ").arg(c.expected).arg(c.replyLength)))
             << header.toStdString();
         // The transaction waited that long: no instrument at 9.
-        EXPECT_EQ(glLastReplyMs, c.expected);
+        EXPECT_EQ(gQuery.glLastReplyMs, c.expected);
     }
 }
 
@@ -133,7 +133,7 @@ TEST(QueryR, HeaderLine)
 {
     testsupport::SimEnv env;
     env.bus.add(7, 3);
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     ASSERT_EQ(read2(7, 1), stsOK);
     EXPECT_EQ(env.log.texts(Colors::LogBlue),
               QStringList{QStringLiteral("QueryR Read Thing (ad 7, fn 3, sz 8, to 125, rt 5) . 0 10. 0 2")});
@@ -192,8 +192,8 @@ TEST_P(QueryRetries, TriesCountersLightsAndSummary)
             retryLights.push_back(led.color);
         }
     EXPECT_EQ(retryLights, c.retryLights);
-    EXPECT_EQ(gtModbusStats[7].Retries, c.retriesCounted);
-    EXPECT_EQ(giQueryTries, std::min(c.failures, c.retries + 1));
+    EXPECT_EQ(gAddress.gtModbusStats[7].Retries, c.retriesCounted);
+    EXPECT_EQ(gQuery.giQueryTries, std::min(c.failures, c.retries + 1));
 }
 
 const std::uint32_t kYellow = Colors::RGB(255, 255, 0);
@@ -231,7 +231,7 @@ TEST(QueryR, SummaryDumpShowsTheFirst32RequestBytes)
 TEST(QueryR, FailedQueriesCloseTheirGroupInTheErrorLogFile)
 {
     testsupport::SimEnv env;
-    gbLogErrors = true;
+    gLogging.gbLogErrors = true;
     Modbus::BeginModbusOp(QStringLiteral("Scan"));
     Modbus::EndModbusOp();
     EXPECT_EQ(read2(9, 0), stsCommFailure);
@@ -252,8 +252,8 @@ TEST(QueryR, RadioWakeupOnceAfterTheFirstFailure)
 {
     testsupport::SimEnv env;
     auto& host = static_cast<sim::RadioHost&>(env.bus.add(std::make_unique<sim::RadioHost>(env.bus)));
-    gbRadioWakeOnFailure = true;
-    gbLogToWindow = true;
+    gRadioState.gbRadioWakeOnFailure = true;
+    gLogging.gbLogToWindow = true;
 
     // Nobody at 5: three tries, one radio wake-up of address 5.
     EXPECT_EQ(read2(5, 2), stsCommFailure);
@@ -280,7 +280,7 @@ TEST(QueryR, RadioWakeupOnceAfterTheFirstFailure)
                            QStringLiteral("Refresh Succeeded on try 1 of 2")}));
 
     // Without the flag there is no radio wake-up.
-    gbRadioWakeOnFailure = false;
+    gRadioState.gbRadioWakeOnFailure = false;
     EXPECT_EQ(read2(6, 2), stsCommFailure);
     EXPECT_EQ(host.wakeTargets, std::vector<int>{5});
 }

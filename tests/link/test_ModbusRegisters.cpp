@@ -71,7 +71,7 @@ TEST(ReadBytes, ChunksOf96RegistersOr24WithARepeater)
     for (const bool repeater : {false, true}) {
         testsupport::SimEnv env;
         countingInstrument(env);
-        gbRepeater = repeater;
+        gComm.gbRepeater = repeater;
         QByteArray data = "old";
         ASSERT_EQ(Modbus::ReadBytes(7, 0x1000, 400, data, QStringLiteral("Data")), stsOK);
         EXPECT_EQ(data, expectedBytes(200));
@@ -101,7 +101,7 @@ TEST(ReadBytes, FailedChunkEndsTheReadKeepingWhatCameBefore)
 {
     testsupport::SimEnv env;
     countingInstrument(env);
-    giRetries = 1;
+    gComm.giRetries = 1;
     // The first chunk's reply, then two silent tries of the second chunk.
     env.bus.pushFault(7, sim::Fault{sim::Fault::Delay, 0, 1, {}});
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 2, {}});
@@ -165,7 +165,7 @@ TEST(WriteBlock, FramesNeverExceedTheMaximumPacket)
     for (const auto& c : cases) {
         testsupport::SimEnv env;
         auto& instrument = env.bus.add(7, 3);
-        giMaxPacket = c.maxPacket;
+        gComm.giMaxPacket = c.maxPacket;
         QByteArray data = expectedBytes(200);
         int count = 400;
         ASSERT_EQ(Modbus::WriteBlock(7, 0x1000, data, count, QStringLiteral("Block"), false), stsOK) << c.maxPacket;
@@ -181,7 +181,7 @@ TEST(WriteBlock, FailureStopsShowsTheMessageAndLeavesTheRest)
 {
     testsupport::SimEnv env;
     auto& instrument = env.bus.add(7, 3);
-    giRetries = 0;
+    gComm.giRetries = 0;
     env.bus.pushFault(7, sim::Fault{sim::Fault::Delay, 0, 1, {}});
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
     QByteArray data = expectedBytes(200);
@@ -228,7 +228,7 @@ TEST(WriteRegisters, OversizedWrites)
     for (const auto& c : cases) {
         testsupport::SimEnv env;
         env.bus.add(7, 3);
-        giRetries = 0;
+        gComm.giRetries = 0;
         EXPECT_EQ(Modbus::WriteRegisters(7, 0, QStringLiteral("Big"), std::vector<double>(c.values, 1.0)), c.status)
             << c.values;
         EXPECT_EQ(static_cast<int>(chunks(env.bus, 16).size()), c.framesSent) << c.values;
@@ -244,7 +244,7 @@ TEST(WriteRegistersOp, BracketPointerAndMessage)
 {
     testsupport::SimEnv env;
     env.bus.add(7, 3);
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     env.desktop.setPointer(platform::Pointer::Default);
     env.desktop.pointerHistory.clear();
     ASSERT_EQ(Modbus::WriteRegistersOp(7, 0x0300, QStringLiteral("Cont Rate"), {5}), stsOK);
@@ -253,15 +253,15 @@ TEST(WriteRegistersOp, BracketPointerAndMessage)
     EXPECT_EQ(env.desktop.pointerHistory,
               (std::vector<platform::Pointer>{platform::Pointer::Hourglass, platform::Pointer::Default}));
     EXPECT_TRUE(env.prompts.shown.empty());
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 
-    giRetries = 0;
+    gComm.giRetries = 0;
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
     EXPECT_EQ(Modbus::WriteRegistersOp(7, 0x0300, QStringLiteral("Cont Rate"), {5}), stsCommFailure);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Cont Rate"));
     EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("** Communications Failure **"));
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST(WriteWords, SendsLow16BitsOfACopy)

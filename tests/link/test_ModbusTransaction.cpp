@@ -60,7 +60,7 @@ TEST_P(TransactionFaults, StatusTextCountersAndReply)
     } else {
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     }
-    const ModbusStats& s = gtModbusStats[7];
+    const ModbusStats& s = gAddress.gtModbusStats[7];
     EXPECT_EQ(s.Packets, 1);
     EXPECT_EQ(s.Errors, status == stsOK ? 0 : 1);
     EXPECT_EQ(s.Timeouts, c.timeouts);
@@ -116,11 +116,11 @@ TEST(ModbusTransaction, SplitReplyLengthensTheDeadlineOnce)
         QByteArray reply;
         EXPECT_EQ(Modbus::ModbusTransaction(7, 3, unhex("00000004"), reply, 9, 125), c.status);
         if (c.status == stsOK) {
-            EXPECT_GT(glLastReplyMs, 125);
-            EXPECT_LT(glLastReplyMs, 187);
+            EXPECT_GT(gQuery.glLastReplyMs, 125);
+            EXPECT_LT(gQuery.glLastReplyMs, 187);
         } else {
             // The wait ended at the lengthened deadline: 125 + 62 ms.
-            EXPECT_EQ(glLastReplyMs, 187);
+            EXPECT_EQ(gQuery.glLastReplyMs, 187);
             EXPECT_EQ(env.log.texts(Colors::LogRed).value(0),
                       QStringLiteral("** Modbus returned too few bytes ** 2 of 9"));
         }
@@ -134,7 +134,7 @@ TEST(ModbusTransaction, ShortReplyUnderFiveBytesIsNotWaitedFor)
     env.bus.pushFault(7, sim::Fault{sim::Fault::Raw, 0, 1, unhex("07 03 08 00")});
     QByteArray reply;
     EXPECT_EQ(Modbus::ModbusTransaction(7, 3, unhex("00000004"), reply, 9, 125), stsTooFewBytes);
-    EXPECT_EQ(glLastReplyMs, 125);
+    EXPECT_EQ(gQuery.glLastReplyMs, 125);
 }
 
 TEST(ModbusTransaction, StrayBytesBeforeARequestAreDiscarded)
@@ -158,9 +158,9 @@ TEST(ModbusTransaction, BroadcastWaitsTheFullTimeAndCountsNoError)
     const qint64 before = env.clock.ms();
     EXPECT_EQ(Modbus::ModbusTransaction(0, 64, {}, reply, 0, 82), stsCommFailure);
     EXPECT_GE(env.clock.ms() - before, 82);
-    EXPECT_EQ(glLastReplyMs, 82);
-    EXPECT_EQ(gtModbusStats[0].Packets, 1);
-    EXPECT_EQ(gtModbusStats[0].Errors, 0);
+    EXPECT_EQ(gQuery.glLastReplyMs, 82);
+    EXPECT_EQ(gAddress.gtModbusStats[0].Packets, 1);
+    EXPECT_EQ(gAddress.gtModbusStats[0].Errors, 0);
     EXPECT_TRUE(env.log.texts(Colors::LogRed).isEmpty());
     EXPECT_EQ(reply, QByteArrayLiteral("x"));
     EXPECT_EQ(env.takeRequests(), QStringList{hex(Modbus::AppendCRC(unhex("0040")))});
@@ -175,8 +175,8 @@ TEST(ModbusTransaction, OversizedFramesAreRefusedBeforeSending)
         EXPECT_EQ(Modbus::ModbusTransaction(7, 16, QByteArray(dataLength, '\0'), reply, replyLength, 125),
                   stsRequestTooLarge);
         EXPECT_TRUE(env.line.written().isEmpty());
-        EXPECT_EQ(gtModbusStats[7].Packets, 1);
-        EXPECT_EQ(gtModbusStats[7].Errors, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Packets, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Errors, 1);
         EXPECT_EQ(env.log.texts(Colors::LogRed), QStringList{QStringLiteral("Modbus Request Too Large")});
     }
     // The largest frames that fit: 251 data bytes (255 with address, function and CRC).
@@ -194,7 +194,7 @@ TEST(ModbusTransaction, PortFailuresAreExceptionsWithTheirOwnText)
         QByteArray reply;
         EXPECT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsException);
         EXPECT_EQ(env.log.texts(Colors::LogRed), QStringList{QStringLiteral("The serial port is not open")});
-        EXPECT_EQ(gtModbusStats[7].Errors, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Errors, 1);
     }
     {
         testsupport::SimEnv env;
@@ -202,7 +202,7 @@ TEST(ModbusTransaction, PortFailuresAreExceptionsWithTheirOwnText)
         QByteArray reply;
         EXPECT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsException);
         EXPECT_EQ(env.log.texts(Colors::LogRed), QStringList{QStringLiteral("Input/output error")});
-        EXPECT_EQ(gtModbusStats[7].Errors, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Errors, 1);
     }
     {
         // The port fails while the reply is awaited (its adapter pulled out): the failure with its
@@ -214,8 +214,8 @@ TEST(ModbusTransaction, PortFailuresAreExceptionsWithTheirOwnText)
         QByteArray reply = QByteArrayLiteral("untouched");
         EXPECT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsException);
         EXPECT_EQ(env.log.texts(Colors::LogRed), QStringList{QStringLiteral("No such device")});
-        EXPECT_EQ(gtModbusStats[7].Errors, 1);
-        EXPECT_EQ(gtModbusStats[7].Timeouts, 0);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Errors, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[7].Timeouts, 0);
         EXPECT_EQ(reply, QByteArrayLiteral("untouched"));
         EXPECT_LT(env.clock.ms(), 125);
     }
@@ -230,7 +230,7 @@ TEST(ModbusTransaction, PortFailuresAreExceptionsWithTheirOwnText)
 TEST(ModbusTransaction, LogsSentAndGotLinesInHex)
 {
     testsupport::SimEnv env;
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     env.bus.add(7, 3).setRegs(0x10, {0x0A00, 0x00FF});
     QByteArray reply;
     ASSERT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsOK);
@@ -242,7 +242,7 @@ TEST(ModbusTransaction, LogsSentAndGotLinesInHex)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" ms:") + Modbus::HexDump(expected))) << lines[1].toStdString();
     EXPECT_TRUE(Modbus::HexDump(expected).startsWith(QStringLiteral("7 3 4 A 0 0 FF ")));
     // Window logging off: nothing but errors.
-    gbLogToWindow = false;
+    gLogging.gbLogToWindow = false;
     env.log.clear();
     ASSERT_EQ(Modbus::ModbusTransaction(7, 3, kRead2, reply, 5, 125), stsOK);
     EXPECT_TRUE(env.log.lines.empty());

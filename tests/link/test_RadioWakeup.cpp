@@ -24,7 +24,7 @@ TEST(RadioWakeup, NetworkWakeupWithAHostThatAnswersAtOnce)
     testsupport::SimEnv env;
     auto& host = addHost(env);
     auto& remote = host.addRemote(4, 5);
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     QByteArray reply;
     ASSERT_EQ(Modbus::ModbusTransaction(4, 17, {}, reply, 7, 100), stsCommFailure);  // asleep
     env.takeRequests();
@@ -40,7 +40,7 @@ TEST(RadioWakeup, NetworkWakeupWithAHostThatAnswersAtOnce)
     EXPECT_EQ(env.main.radioWakeShows, 1);
     EXPECT_EQ(env.main.radioWakeCaption, QStringLiteral("RF Wakeup "));
     EXPECT_FALSE(env.main.radioWakeVisible);
-    EXPECT_EQ(gtModbusStats[1].Packets, 2);
+    EXPECT_EQ(gAddress.gtModbusStats[1].Packets, 2);
 
     // The remote answers now, and no broadcast was needed for it.
     ASSERT_EQ(Modbus::ModbusTransaction(4, 17, {}, reply, 7, 100), stsOK);
@@ -64,8 +64,8 @@ TEST(RadioWakeup, SensorWakeupWritesTheAddressAndPollsUntilTheHostIsBack)
     EXPECT_LT(requests.back().timeMs, 3000 + 120);
     EXPECT_LT(requests[requests.size() - 2].timeMs, 3000);
     // Every poll that found the host busy is a failed transaction of address 1.
-    EXPECT_EQ(gtModbusStats[1].Errors, static_cast<double>(requests.size() - 2));
-    EXPECT_EQ(gtModbusStats[1].Timeouts, static_cast<double>(requests.size() - 2));
+    EXPECT_EQ(gAddress.gtModbusStats[1].Errors, static_cast<double>(requests.size() - 2));
+    EXPECT_EQ(gAddress.gtModbusStats[1].Timeouts, static_cast<double>(requests.size() - 2));
     EXPECT_FALSE(env.main.radioWakeVisible);
 }
 
@@ -74,7 +74,7 @@ TEST(RadioWakeup, HostThatNeverAnswersEndsTheWaitAfterAMinute)
     for (const bool cellNet : {false, true}) {
         testsupport::SimEnv env;
         addHost(env).busyAfterWakeMs = 10 * 60 * 1000;
-        gbCellNet = cellNet;
+        gComm.gbCellNet = cellNet;
         const int pollMs = cellNet ? 500 : 100;
         EXPECT_TRUE(SensorComm::RadioWakeup(0));
         const qint64 elapsed = env.clock.ms();

@@ -1,7 +1,7 @@
 // SensorFloat near powers of two: a value whose 23-bit mantissa rounds up to 2^23 must move to
 // the next exponent with the mantissa 2^22, never lose its top bit or wrap into the sign field.
 
-#include "link/Utils.h"
+#include "link/UtilsFormats.h"
 
 #include <gtest/gtest.h>
 

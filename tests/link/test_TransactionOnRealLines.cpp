@@ -75,7 +75,7 @@ TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
     EXPECT_EQ(hex(reply), QStringLiteral("04 12 34 56 78"));
     // Nobody at address 9: a time-out after the full wait.
     EXPECT_EQ(Modbus::ModbusTransaction(9, 17, {}, reply, 7, 100), stsCommFailure);
-    EXPECT_GE(glLastReplyMs, 100);
+    EXPECT_GE(gQuery.glLastReplyMs, 100);
 
     real.line.close();
     simulator.terminate();
@@ -111,8 +111,8 @@ TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)
     hangUp.join();
     EXPECT_EQ(status, stsException);
     EXPECT_LT(elapsed, 2000);
-    EXPECT_EQ(gtModbusStats[7].Errors, 1);
-    EXPECT_EQ(gtModbusStats[7].Timeouts, 0);
+    EXPECT_EQ(gAddress.gtModbusStats[7].Errors, 1);
+    EXPECT_EQ(gAddress.gtModbusStats[7].Timeouts, 0);
     ASSERT_EQ(real.log.texts(Colors::LogRed).size(), 1);
     EXPECT_FALSE(real.log.texts(Colors::LogRed)[0].contains(QStringLiteral("timeout")));
 }

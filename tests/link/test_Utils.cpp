@@ -1,8 +1,11 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/PasswordHash.h"
 #include "link/STS.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
+#include "link/UtilsLog.h"
+#include "link/UtilsPositions.h"
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
 
@@ -172,7 +175,7 @@ TEST(UtilsModels, SwitchControllerNeedsSwitchOutputs)
     testsupport::SimEnv env;
     for (int code : {8, 9, 2, 1})
         EXPECT_FALSE(Utils::IsSwitchController(code)) << code;
-    gbHasSwitches = true;
+    gRadioState.gbHasSwitches = true;
     EXPECT_TRUE(Utils::IsSwitchController(8));
     EXPECT_TRUE(Utils::IsSwitchController(9));
     EXPECT_FALSE(Utils::IsSwitchController(2));
@@ -256,8 +259,8 @@ TEST(UtilsPassword, KnownVectorAndMalformedStoredTexts)
 TEST(UtilsErrorLog, TwoFailedQueriesGiveTwoGroups)
 {
     testsupport::SimEnv env;
-    gbLogErrors = true;
-    const QString path = QDir(gsDefaultPath).filePath(QStringLiteral("Log-Quorvex errors.txt"));
+    gLogging.gbLogErrors = true;
+    const QString path = QDir(gPrefs.gsDefaultPath).filePath(QStringLiteral("Log-Quorvex errors.txt"));
     ASSERT_EQ(Utils::ErrorLogPath(), path);
     {
         QFile earlier(path);
@@ -289,13 +292,13 @@ TEST(UtilsErrorLog, TwoFailedQueriesGiveTwoGroups)
 TEST(UtilsErrorLog, TwoFailedQueriesOnTheLineGiveTwoGroups)
 {
     testsupport::SimEnv env;
-    gbLogErrors = true;
-    giRetries = 1;
+    gLogging.gbLogErrors = true;
+    gComm.giRetries = 1;
     QByteArray reply;
     // Nobody answers at address 9.
-    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00100002"), reply, 5, 100, giRetries, "Clock", false), stsOK);
+    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00100002"), reply, 5, 100, gComm.giRetries, "Clock", false), stsOK);
     EXPECT_FALSE(Utils::ErrorLogOpen());
-    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00200002"), reply, 5, 100, giRetries, "Name", false), stsOK);
+    EXPECT_NE(Modbus::QueryR(9, 3, QByteArray::fromHex("00200002"), reply, 5, 100, gComm.giRetries, "Name", false), stsOK);
 
     const QByteArray content = readAll(Utils::ErrorLogPath());
     const QList<QByteArray> groups = content.split('\n');
@@ -325,7 +328,7 @@ TEST(UtilsErrorLog, TwoFailedQueriesOnTheLineGiveTwoGroups)
 TEST(UtilsErrorLog, WithoutErrorLoggingOnlyTheWindowSeesTheLine)
 {
     testsupport::SimEnv env;
-    gbLogToWindow = false;
+    gLogging.gbLogToWindow = false;
     Utils::LogErrorLine(QStringLiteral("** Communications Failure **"));
     Utils::CloseErrorLog();
     EXPECT_FALSE(QFile::exists(Utils::ErrorLogPath()));
@@ -335,7 +338,7 @@ TEST(UtilsErrorLog, WithoutErrorLoggingOnlyTheWindowSeesTheLine)
     // Lines for the window go there only while logging to the window is on.
     env.log.clear();
     Utils::LogToWindow(Colors::LogBlue, QStringLiteral("hidden"));
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Query 7"));
     ASSERT_EQ(env.log.lines.size(), 1u);
     EXPECT_EQ(env.log.lines[0].color, Colors::LogBlue);
@@ -345,9 +348,9 @@ TEST(UtilsErrorLog, WithoutErrorLoggingOnlyTheWindowSeesTheLine)
 TEST(UtilsErrorLog, ALogThatCannotBeOpenedIsToldOnceAndTriedAgain)
 {
     testsupport::SimEnv env;
-    gbLogErrors = true;
+    gLogging.gbLogErrors = true;
     const QString folder = env.dir.filePath(QStringLiteral("no such folder"));
-    gsDefaultPath = folder;
+    gPrefs.gsDefaultPath = folder;
     Utils::LogErrorLine(QStringLiteral("not written"));
     Utils::LogErrorLine(QStringLiteral("not written either"));
     EXPECT_FALSE(Utils::ErrorLogOpen());
@@ -372,7 +375,7 @@ TEST(UtilsErrorLog, ALogThatCannotBeOpenedIsToldOnceAndTriedAgain)
 TEST(UtilsErrorLog, AFullDiskIsToldOnceAndLoggingGoesOn)
 {
     testsupport::SimEnv env;
-    gbLogErrors = true;
+    gLogging.gbLogErrors = true;
     Utils::LogErrorLine(QStringLiteral("first"));
     Utils::CloseErrorLog();
     const qint64 size = QFileInfo(Utils::ErrorLogPath()).size();
@@ -443,7 +446,7 @@ TEST(UtilsPositions, ReadRulesAndDefaults)
         s->setValue(QStringLiteral("Log/Height"), QStringLiteral("tall"));
     }
     EXPECT_EQ(Utils::ReadFormPosition(QStringLiteral("Log"), defaults), (Utils::FormPosition{0, 0, 8656, 0}));
-    gbTestMode = true;
+    gMode.gbTestMode = true;
     EXPECT_EQ(Utils::ReadFormPosition(QStringLiteral("Log"), defaults), (Utils::FormPosition{-200, 0, 8656, 0}));
 
     Utils::WriteFormPosition(QStringLiteral("Main"), {15, 30, 9000, 6000});

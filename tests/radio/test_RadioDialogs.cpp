@@ -49,8 +49,8 @@ TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
     box.setRegs(0xF501, {0, 120});
     box.setReg(0xF509, 30);
     open(5);
-    glRadioTimeout = 300;
-    gbWakeEnable = true;
+    gTicks.glRadioTimeout = 300;
+    gComm.gbWakeEnable = true;
 
     const bool shown = whileShown<frmKOROTimeouts>([&] { services::radioWindows().KOROTimeouts(sensor); },
                                                    [&](frmKOROTimeouts& d) {
@@ -80,7 +80,7 @@ TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
     EXPECT_EQ(box.reg(0xF509), 30);
     EXPECT_EQ(box.reg(0xF501), 45);
     EXPECT_EQ(box.reg(0xF502), 0);
-    EXPECT_EQ(glRadioTimeout, 260);
+    EXPECT_EQ(gTicks.glRadioTimeout, 260);
     EXPECT_EQ(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout")), "260");
 }
 
@@ -126,7 +126,7 @@ TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
 
 TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
 {
-    giRetries = 0;
+    gComm.giRetries = 0;
     auto& box = add(5, ModelCode::KORO);
     open(5);
     failNext(5, 0xF502, 0xF502);
@@ -137,7 +137,7 @@ TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
     env.prompts.shown.clear();
     box.setReg(0xF501, 7);
     box.setReg(0xF509, 30);
-    glRadioTimeout = 300;
+    gTicks.glRadioTimeout = 300;
     ASSERT_TRUE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [&](frmKOROTimeouts& d) {
         failNext(5, 0xF501, 0xF501);
         d.txtRelay[1]->setText(QStringLiteral("9"));
@@ -146,7 +146,7 @@ TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
         ASSERT_EQ(env.prompts.shown.size(), 1u);
         EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Write Koro Timeouts")));
     }));
-    EXPECT_EQ(glRadioTimeout, 300);  // the writes failed, so the awake time was not shortened
+    EXPECT_EQ(gTicks.glRadioTimeout, 300);  // the writes failed, so the awake time was not shortened
 }
 
 TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
@@ -194,7 +194,7 @@ TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
     EXPECT_EQ(remote.reg(0x0101), 20);
 
     // A failed read opens nothing.
-    giRetries = 0;
+    gComm.giRetries = 0;
     failNext(1, 0x0100, 0x0101);
     EXPECT_FALSE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [](frmRFConfig&) {}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(RadioChannelDialog, ReadsTheChannelAndSetsANewOne)
 TEST_F(RadioChannelDialog, AFailedSettingKeepsTheDialogOpen)
 {
     radio.ignoreSet = true;
-    gbConnected = true;
+    gAccess.gbConnected = true;
     ASSERT_TRUE(run([&](frmChannel& d) {
         d.cboAddress->setCurrentIndex(4);
         env.prompts.answer(platform::Answer::Yes);

@@ -37,24 +37,24 @@ TEST(KoroTimeouts, TheRadioAwakeRuleOnlyShortensAndSwitchesWakeUpOn)
 
     testsupport::SimEnv env;
     const QString m = QStringLiteral("Modbus");
-    glRadioTimeout = 300;
-    gbWakeEnable = false;
+    gTicks.glRadioTimeout = 300;
+    gComm.gbWakeEnable = false;
     KoroTimeouts::ApplyRadioAwake(30);
-    EXPECT_EQ(glRadioTimeout, 260);
+    EXPECT_EQ(gTicks.glRadioTimeout, 260);
     EXPECT_EQ(AppSettings::GetText(m, QStringLiteral("RadioTimeout")), "260");
-    EXPECT_TRUE(gbWakeEnable);
+    EXPECT_TRUE(gComm.gbWakeEnable);
     EXPECT_EQ(AppSettings::GetText(m, QStringLiteral("WakeEnable")), "True");
 
     AppSettings::SaveText(m, QStringLiteral("RadioTimeout"), QStringLiteral("200"));
-    glRadioTimeout = 200;
+    gTicks.glRadioTimeout = 200;
     KoroTimeouts::ApplyRadioAwake(30);  // 260 would lengthen it
-    EXPECT_EQ(glRadioTimeout, 200);
+    EXPECT_EQ(gTicks.glRadioTimeout, 200);
     EXPECT_EQ(AppSettings::GetText(m, QStringLiteral("RadioTimeout")), "200");
 
-    gbWakeEnable = false;
+    gComm.gbWakeEnable = false;
     KoroTimeouts::ApplyRadioAwake(0);
-    EXPECT_FALSE(gbWakeEnable);
-    EXPECT_EQ(glRadioTimeout, 200);
+    EXPECT_FALSE(gComm.gbWakeEnable);
+    EXPECT_EQ(gTicks.glRadioTimeout, 200);
 }
 
 TEST(PowerSaver, ModesAndTheirSeconds)
@@ -180,7 +180,7 @@ protected:
     static constexpr int kAddress = 5;
     sim::ModelInstrument& box = add(kAddress, ModelCode::KORO);
 
-    RadioRegisters() { gbLogToWindow = true; }
+    RadioRegisters() { gLogging.gbLogToWindow = true; }
     QStringList brackets() const { return env.log.texts(Colors::LogMagenta); }
 };
 
@@ -242,7 +242,7 @@ TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
 {
     using sensortest::read;
     using sensortest::write;
-    giRetries = 0;
+    gComm.giRetries = 0;
     box.setRegs(0xF501, {7, 8});
     box.setReg(0xF509, 9);
     struct Case {
@@ -272,7 +272,7 @@ TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
         EXPECT_NE(c.exchange(), stsOK) << c.what;
         EXPECT_EQ(sent(), c.frames) << c.what;
         EXPECT_EQ(int(env.prompts.shown.size()), c.boxes) << c.what;
-        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        EXPECT_FALSE(gBusy.gbModbusOpActive) << c.what;
         env.bus.clearFaults();
     }
     // What was read before the failure is not handed out; the write stopped at its failure (the

@@ -94,8 +94,8 @@ protected:
         unit = &add(4, ModelCode::Orvalle);
         ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
         window.selected = &sensor;
-        gbConnected = true;
-        gbSwitchControllerSelected = true;
+        gAccess.gbConnected = true;
+        gRadioState.gbSwitchControllerSelected = true;
         w->UpdateControllerCommands();
     }
     void addEntry(const char* hour, const char* minute, QRadioButton* s1, QRadioButton* s2)
@@ -151,13 +151,13 @@ TEST_F(Scheduler, AddShowsTheEntryAndTheAddRuleFollowsTheControls)
 TEST_F(Scheduler, ControllerCommandsNeedAConnectedSelectedSwitchController)
 {
     EXPECT_FALSE(w->mnuFileUpload->isEnabled());
-    gbConnected = true;
-    gbSwitchControllerSelected = true;
+    gAccess.gbConnected = true;
+    gRadioState.gbSwitchControllerSelected = true;
     w->UpdateControllerCommands();
     EXPECT_FALSE(w->mnuFileDownload->isEnabled());  // no instrument selected
     connectController();
     EXPECT_TRUE(w->mnuFileDownload->isEnabled());
-    gbConnected = false;
+    gAccess.gbConnected = false;
     w->UpdateControllerCommands();
     EXPECT_FALSE(w->mnuFileUpload->isEnabled());
 }
@@ -392,7 +392,7 @@ TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)
 
 TEST_F(Mapper, WriteToHostAndReadItBack)
 {
-    giRetries = 0;
+    gComm.giRetries = 0;
     sim::RadioHost& h = host();
     choose(5);
     w->cmdAddRadio->click();

@@ -221,7 +221,7 @@ TEST(SwitchScheduleLink, TheBlockGoesBothWaysInSixteenChunks)
 TEST(SwitchScheduleLink, FailuresAreReported)
 {
     testsupport::SimEnv env;
-    giRetries = 0;
+    gComm.giRetries = 0;
     auto& unit = env.bus.add(sim::makeInstrument(4, 8));
     Schedule::Store s;
 

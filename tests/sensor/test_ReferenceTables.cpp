@@ -3,7 +3,6 @@
 #include "TablesEnv.h"
 
 #include "link/SensorComm.h"
-#include "link/Utils.h"
 #include "sensor/ChannelTypes.h"
 #include "sensor/Elements.h"
 #include "sensor/Range.h"

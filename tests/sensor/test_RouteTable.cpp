@@ -93,7 +93,7 @@ TEST(RouteTable, UploadMapReadsTheHostsRegisters)
 TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
 {
     testsupport::SimEnv env;
-    giRetries = 0;
+    gComm.giRetries = 0;
     sim::RadioHost& host = addHost(env);
     RouteTable map;
     const std::vector<int> route0{120, 5, 7};  // a sensor behind radios 5 and 7
@@ -135,7 +135,7 @@ TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
 TEST(RouteTable, AFailedReadIsShownAndLeavesTheTableEmpty)
 {
     testsupport::SimEnv env;
-    giRetries = 0;
+    gComm.giRetries = 0;
     addHost(env).appendRoute({4, 4});
     env.bus.pushFault(1, sim::Fault{sim::Fault::NoReply, 0, 1, {}}.onRegisters(0x02C0, 0x02FF));
     RouteTable map;
@@ -151,7 +151,7 @@ TEST(RouteTable, AFailedReadIsShownAndLeavesTheTableEmpty)
 TEST(RouteTable, CheckHostWantsModelEightAtAddressOne)
 {
     testsupport::SimEnv env;
-    giRetries = 0;
+    gComm.giRetries = 0;
     EXPECT_FALSE(RadioMap::CheckHost());  // nobody there
 
     env.bus.add(sim::makeInstrument(1, 9));

@@ -5,7 +5,7 @@
 #include "DataFileFixture.h"
 
 #include "link/DateTime.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/Memory.h"
 #include "sensor/PackedDate.h"
 #include "sensor/RegisterMap.h"
@@ -421,7 +421,7 @@ TEST_F(DataFile, OlderInterfaceVersionAsksOnlyInFactoryMode)
     EXPECT_FALSE(readBytes(bytes, QStringLiteral("session.tvd"), true));
     EXPECT_EQ(env.prompts.shown.size(), 1u);
 
-    gbFactoryMode = true;
+    gMode.gbFactoryMode = true;
     env.prompts.answer(platform::Answer::Cancel);
     EXPECT_FALSE(readBytes(bytes));
     EXPECT_EQ(env.prompts.shown.back().text, asked);

@@ -116,7 +116,7 @@ TEST_F(Flash, ReadLimitsAndFailures)
     // A failed page selection ends the read before the window is read.
     failRegisters(kAddress, 0xF800, 0xF800);
     EXPECT_EQ(sensor.ReadFlash(8, 4, data, QStringLiteral("Session")), stsCommFailure);
-    EXPECT_EQ(sent(), QStringList(giRetries + 1, page(0)));
+    EXPECT_EQ(sent(), QStringList(gComm.giRetries + 1, page(0)));
     // A flash word the instrument cannot read fails the read; the caller's array stays.
     inst.makeUnreadable(10, 1);
     RegisterWords kept{1, 2, 3, 4};
@@ -215,9 +215,9 @@ TEST_F(Flash, WriteBytesEdges)
     failRegisters(kAddress, 0, 95);
     EXPECT_EQ(sensor.WriteBytes(4096 * 5, 9000, image(9000), QStringLiteral("Load Firmware")), stsCommFailure);
     const QStringList requests = sent();
-    ASSERT_EQ(requests.size(), 1 + giRetries + 1);
+    ASSERT_EQ(requests.size(), 1 + gComm.giRetries + 1);
     EXPECT_EQ(requests.first(), page(5));
-    for (int t = 1; t <= giRetries + 1; ++t)
+    for (int t = 1; t <= gComm.giRetries + 1; ++t)
         EXPECT_TRUE(requests[t].startsWith(QLatin1String("07 10 00 00 00 60 C0 "))) << t;
     EXPECT_TRUE(env.prompts.shown.empty());
 }

@@ -36,7 +36,7 @@ TEST(SensorOnRealLine, ScansTheSimulatorProgramsProfiles)
     platform::setSerial(&line);
     platform::setClock(&clock);
     ASSERT_TRUE(line.open(path, platform::SerialSettings{}, platform::Handshake::None));
-    giTimeout = 500;
+    gComm.giTimeout = 500;
 
     CSensor sensor;
     EXPECT_EQ(sensor.QueryScan(9), stsOK);
@@ -77,7 +77,7 @@ TEST(SensorOnRealLine, TheDemoBusLooksAlive)
     platform::setSerial(&line);
     platform::setClock(&clock);
     ASSERT_TRUE(line.open(path, platform::SerialSettings{}, platform::Handshake::None));
-    giTimeout = 500;
+    gComm.giTimeout = 500;
 
     CSensor sensor;
     ASSERT_EQ(sensor.QueryInitialize(1), stsOK);

@@ -62,7 +62,7 @@ TEST_F(Readings, EventsInOrderAfterTheBracketAndAHandlerForcesAWord)
     inst.scriptedReadings = {{1000, 2000}};
     recordEvents();
     QObject::connect(&sensor, &CSensor::RealTimeReadingsAquired, [this](StatusCode&, RegisterWords& data) {
-        EXPECT_FALSE(gbModbusOpActive);        // the bracket holds only the read
+        EXPECT_FALSE(gBusy.gbModbusOpActive);        // the bracket holds only the read
         EXPECT_EQ(sensor.Results(1, 0), 0);    // not converted yet
         ASSERT_EQ(data.size(), 4u);
         data[3] = 5000;                        // a forced raw word

@@ -79,7 +79,7 @@ TEST_F(Sessions, SixtySessionsWithOneUnreadableName)
     QStringList expectedRequests = mapRead(inst);
     for (int n = 1; n <= 60; ++n) {
         expectedNames << (n == 17 ? QStringLiteral("????") : QStringLiteral("Session %1").arg(n));
-        expectedRequests << nameRead(inst, inst.sessionAddress(n), n == 17 ? giRetries + 1 : 1);
+        expectedRequests << nameRead(inst, inst.sessionAddress(n), n == 17 ? gComm.giRetries + 1 : 1);
     }
     EXPECT_EQ(sensor.Sessions(), expectedNames);
     EXPECT_EQ(sent(), expectedRequests);
@@ -130,7 +130,7 @@ TEST_P(SessionList, ReadsOrSkips)
     EXPECT_EQ(sensor.SessionCount(), 0);
     EXPECT_EQ(sessionsChanged, c.events);
     const QStringList requests = sent();
-    EXPECT_EQ(requests.size(), c.mapRead ? (c.status == stsOK ? 2 : giRetries + 1) : 0) << requests.join(u'\n').toStdString();
+    EXPECT_EQ(requests.size(), c.mapRead ? (c.status == stsOK ? 2 : gComm.giRetries + 1) : 0) << requests.join(u'\n').toStdString();
 }
 
 const ListCase kListCases[] = {
@@ -258,7 +258,7 @@ TEST_P(Commands, WriteTheCommandWordThenReadTheStatus)
     sim::LoggingInstrument& inst = logger(5, 1, 3);
     inst.state.session = c.before;
     ready();
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
 
     EXPECT_EQ(c.call(sensor), stsOK);
     const QStringList requests = sent();
@@ -318,7 +318,7 @@ TEST_F(Sessions, FailedCommandIsShownAndTheStatusStillRead)
     failRegisters(kAddress, 0xFA00, 0xFA00);
     EXPECT_EQ(sensor.SessionPause(), stsCommFailure);
     const QStringList requests = sent();
-    EXPECT_EQ(requests.size(), giRetries + 2);
+    EXPECT_EQ(requests.size(), gComm.giRetries + 2);
     EXPECT_EQ(requests.last(), read(kAddress, 0xFF00, 10));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Pause Session")));
@@ -335,7 +335,7 @@ TEST_F(Sessions, EraseConfirmedSendsTheGuardWordAndEmptiesTheList)
     ASSERT_EQ(sensor.QuerySessions(), stsOK);
     sent();
     sessionsChanged = 0;
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
 
     env.prompts.answer(platform::Answer::Yes);
     EXPECT_EQ(sensor.QuerySessionEraseWrite(true), stsOK);
@@ -389,7 +389,7 @@ TEST_F(Sessions, FailedEraseReadsTheSessionsAgain)
     EXPECT_NE(sensor.QuerySessionEraseWrite(), stsOK);
 
     QStringList expected;
-    for (int t = 0; t <= giRetries; ++t)
+    for (int t = 0; t <= gComm.giRetries; ++t)
         expected << write(kAddress, 0xFA00, {0x800F, 0xE5A9});
     expected << mapRead(inst) << nameRead(inst, inst.sessionAddress(1)) << nameRead(inst, inst.sessionAddress(2))
              << read(kAddress, 0xFF00, 10);

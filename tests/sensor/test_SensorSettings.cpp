@@ -396,13 +396,13 @@ TEST_P(Brackets, WritesRunInTheirOwnOperation)
 {
     add(kAddress, 5, {.firmware = 0x0206, .description = {}, .serial = 0});
     identify(kAddress);
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
     EXPECT_EQ(GetParam().call(sensor), stsOK);
     const QString name = QString::fromLatin1(GetParam().bracket);
     EXPECT_EQ(env.log.texts(Colors::LogMagenta),
               QStringList({QStringLiteral("<<<<< ") + name + QStringLiteral(" <<<<<"),
                            QStringLiteral(">>>>> ") + name + QStringLiteral(" >>>>>")}));
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 INSTANTIATE_TEST_SUITE_P(

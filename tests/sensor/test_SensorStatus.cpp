@@ -146,7 +146,7 @@ TEST_F(SensorTest, RadioUnitsReadSupplyAndTimeouts)
     inst.state.hasSwitches = false;
     inst.setReg(0xF501, 15);
     inst.setReg(0xF502, 25);
-    gbHasSwitches = true;
+    gRadioState.gbHasSwitches = true;
     identify(kAddress);
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
     EXPECT_EQ(sent(), QStringList({read(kAddress, 0xFF00, 10), read(kAddress, 0xFF80, 1), read(kAddress, 0xF509, 1),
@@ -157,22 +157,22 @@ TEST_F(SensorTest, RadioUnitsReadSupplyAndTimeouts)
     EXPECT_EQ(sensor.Delay(2), 25);
     EXPECT_EQ(sensor.RadioWakeupDelay(), 8);
     EXPECT_EQ(sensor.FreeSpace(), 300);
-    EXPECT_FALSE(gbHasSwitches);
+    EXPECT_FALSE(gRadioState.gbHasSwitches);
 
     inst.state.hasSwitches = true;
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
-    EXPECT_TRUE(gbHasSwitches);
+    EXPECT_TRUE(gRadioState.gbHasSwitches);
 }
 
 TEST_F(SensorTest, RadioFirmwareBefore18HasTheDefaultWakeInterval)
 {
     add(kAddress, 2, {.firmware = 17, .description = {}, .serial = 0});
-    gbHasSwitches = true;
+    gRadioState.gbHasSwitches = true;
     identify(kAddress);
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
     EXPECT_EQ(sent().size(), 5);
     EXPECT_EQ(sensor.RadioWakeupDelay(), 20);
-    EXPECT_TRUE(gbHasSwitches);  // only the host and the remote report switch outputs
+    EXPECT_TRUE(gRadioState.gbHasSwitches);  // only the host and the remote report switch outputs
 }
 
 TEST_F(SensorTest, ARadioExtraReadFailureIsNotReported)

@@ -115,7 +115,7 @@ TEST_F(SessionSimulator, CommandRegisterRefusals)
     EXPECT_NE(command({0x800F, 0x1234}), stsOK);
     EXPECT_NE(command({0x800F}), stsOK);
     EXPECT_NE(command({0x8005}), stsOK);
-    EXPECT_EQ(inst.refusedCommands, 3 * (giRetries + 1));
+    EXPECT_EQ(inst.refusedCommands, 3 * (gComm.giRetries + 1));
     EXPECT_EQ(inst.sessionAddresses().size(), 2u);
     EXPECT_EQ(inst.sessionRecords(2), 4);
 
@@ -157,7 +157,7 @@ TEST_F(SessionSimulator, Model1TakesItsHeaderAt1024OrAsTheOldStartBlock)
     block[12] = 3 * 256 + 4;                                 // 3 minutes 4 seconds
     block[13] = 1;                                           // 100000 records, high part first
     block[14] = 34464;
-    giMaxPacket = 9 + 2 * 20;
+    gComm.giMaxPacket = 9 + 2 * 20;
     ASSERT_EQ(Modbus::WriteWords(kAddress, 0xFA00, 59, block, QStringLiteral("StartSession"), true), stsOK);
     EXPECT_EQ(old.commands.size(), 1u);
     EXPECT_EQ(old.sessionAddresses(), (std::vector<std::uint32_t>{b}));

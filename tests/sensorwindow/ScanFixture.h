@@ -84,9 +84,9 @@ protected:
 
     ScanTest()
     {
-        giMinAddress = 1;
-        giMaxAddress = 8;
-        giRetries = 1;
+        gComm.giMinAddress = 1;
+        gComm.giMaxAddress = 8;
+        gComm.giRetries = 1;
     }
 
     sim::ModelInstrument& add(int address, int model)

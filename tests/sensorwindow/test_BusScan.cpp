@@ -42,8 +42,8 @@ TEST_F(ScanTest, FullScanWalksTheRangeAndBuildsTheTreeInAddressOrder)
     add(1, 3);
     add(3, 6);
     add(5, 12);
-    glSensorCodes[200] = 7;  // left from an earlier scan
-    gbLogToWindow = true;
+    gAddress.glSensorCodes[200] = 7;  // left from an earlier scan
+    gLogging.gbLogToWindow = true;
 
     EXPECT_EQ(scan.FindSensors(0, 999), stsOK);
 
@@ -65,15 +65,15 @@ TEST_F(ScanTest, FullScanWalksTheRangeAndBuildsTheTreeInAddressOrder)
     for (const auto& node : n)
         EXPECT_EQ(node.color, Colors::WindowText);
 
-    EXPECT_EQ(glSensorCodes[1], 3);
-    EXPECT_EQ(glSensorCodes[3], 6);
-    EXPECT_EQ(glSensorCodes[5], 12);
-    EXPECT_EQ(glSensorCodes[2], 0);
-    EXPECT_EQ(glSensorCodes[200], 0);  // a full scan forgets every earlier code
+    EXPECT_EQ(gAddress.glSensorCodes[1], 3);
+    EXPECT_EQ(gAddress.glSensorCodes[3], 6);
+    EXPECT_EQ(gAddress.glSensorCodes[5], 12);
+    EXPECT_EQ(gAddress.glSensorCodes[2], 0);
+    EXPECT_EQ(gAddress.glSensorCodes[200], 0);  // a full scan forgets every earlier code
 
     // The window's object is left cleared; the status bar empty; the bracket closed.
     EXPECT_EQ(sensor.ModbusAddress(), 0);
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
     EXPECT_EQ(env.main.statusText, QString());
     EXPECT_EQ(env.main.statusExt, QString());
     EXPECT_TRUE(std::count(env.main.statusHistory.begin(), env.main.statusHistory.end(),
@@ -100,7 +100,7 @@ TEST_F(ScanTest, AnEmptyBusShowsTheNoSensorsBoxOnlyWhileTheWindowIsLoaded)
 
 TEST_F(ScanTest, APartialScanInsertsAfterTheNearestLowerInstrument)
 {
-    giMaxAddress = 32;
+    gComm.giMaxAddress = 32;
     add(3, 4);
     add(20, 4);
     ASSERT_EQ(scan.FindSensors(0, 999), stsOK);
@@ -125,7 +125,7 @@ TEST_F(ScanTest, APartialWalkOverAnExistingNodeInsertsAfterIt)
 {
     // The range is walked without being forgotten first, as the address and scan-range dialogs
     // do: the instrument met at 4 keeps its node, and the one found at 5 follows it.
-    giMaxAddress = 32;
+    gComm.giMaxAddress = 32;
     add(3, 4);
     add(4, 4);
     add(20, 4);
@@ -149,8 +149,8 @@ TEST_F(ScanTest, ARescanOfAVanishedInstrumentRemovesItsNodeAndCode)
     EXPECT_EQ(tree.find(QStringLiteral("S001P005")), nullptr);
     EXPECT_EQ(scan.FindSensors(5, 5), stsOK);  // the tree still holds address 1
     EXPECT_EQ(keys(tree), (QStringList{"P001"}));
-    EXPECT_EQ(glSensorCodes[5], 0);
-    EXPECT_EQ(glSensorCodes[1], 3);
+    EXPECT_EQ(gAddress.glSensorCodes[5], 0);
+    EXPECT_EQ(gAddress.glSensorCodes[1], 3);
 }
 
 TEST_F(ScanTest, UninitialisedAndUnreadableInstrumentsAreRed)
@@ -188,7 +188,7 @@ TEST_F(ScanTest, CtrlAltOffersAbortScanBeforeTheNextAddress)
     env.prompts.onShow = nullptr;
     env.prompts.shown.clear();
     scan.ForgetRange(1, 3);
-    glSensorCodes[7] = 4;
+    gAddress.glSensorCodes[7] = 4;
     view.onProgress = [&](int value) {
         if (value == 3)
             env.desktop.ctrl = env.desktop.alt = true;
@@ -199,16 +199,16 @@ TEST_F(ScanTest, CtrlAltOffersAbortScanBeforeTheNextAddress)
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Abort Scan?"}));
     EXPECT_EQ(distinct(identified(env.bus)), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(keys(tree), (QStringList{"P001", "P003", "P005"}));
-    EXPECT_EQ(glSensorCodes[5], 12);
-    EXPECT_EQ(glSensorCodes[7], 4);
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_EQ(gAddress.glSensorCodes[5], 12);
+    EXPECT_EQ(gAddress.glSensorCodes[7], 4);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST_F(ScanTest, AnAbortedIdentificationEndsTheWalk)
 {
     add(1, 3);
     add(2, 3);
-    glSensorCodes[2] = 5;
+    gAddress.glSensorCodes[2] = 5;
     // Held from the start: "Abort Scan?" No, then the query's own "Abort operation?" Yes.
     view.onProgress = [&](int) { env.desktop.ctrl = env.desktop.alt = true; };
     env.prompts.answer(platform::Answer::No);
@@ -216,27 +216,27 @@ TEST_F(ScanTest, AnAbortedIdentificationEndsTheWalk)
     EXPECT_EQ(scan.FindSensors(1, 8), stsOK);
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Abort Scan?", "Abort operation?"}));
     EXPECT_EQ(keys(tree), (QStringList{"P001"}));
-    EXPECT_EQ(glSensorCodes[2], 5);  // the aborted address keeps its entry
+    EXPECT_EQ(gAddress.glSensorCodes[2], 5);  // the aborted address keeps its entry
 }
 
 TEST_F(ScanTest, TheRadioHostArmsTheWakeUpAndTheRouteTableLimitsTheWalk)
 {
-    giMaxAddress = 16;
-    gbRFWakeEnable = true;
-    gbMappedScan = true;
+    gComm.giMaxAddress = 16;
+    gComm.gbRFWakeEnable = true;
+    gComm.gbMappedScan = true;
     sim::RadioHost& host = addHost();
     host.addRemote(sim::makeInstrument(4, 9));
     host.addRemote(sim::makeInstrument(6, 9));  // not in the route table: never asked
     host.appendRoute({4, 4});
     host.appendRoute({9, 4});  // listed, but nobody answers there
-    gbRadioWakeOnFailure = true;  // left from an earlier scan: a walk from 1 forgets it first
+    gRadioState.gbRadioWakeOnFailure = true;  // left from an earlier scan: a walk from 1 forgets it first
 
     EXPECT_EQ(scan.FindSensors(0, 999), stsOK);
 
     EXPECT_EQ(asked(identified(env.bus)), (std::vector<int>{1, 4, 9}));
     EXPECT_EQ(keys(tree), (QStringList{"P001", "P004"}));
     EXPECT_EQ(tree.roots()[0].text, QStringLiteral("Halcyne: Sensor 1"));
-    EXPECT_TRUE(gbRadioWakeOnFailure);
+    EXPECT_TRUE(gRadioState.gbRadioWakeOnFailure);
     // The remote at 4 was woken through the host after its first silent try; so was 9.
     EXPECT_NE(std::find(host.wakeTargets.begin(), host.wakeTargets.end(), 4), host.wakeTargets.end());
     EXPECT_NE(std::find(host.wakeTargets.begin(), host.wakeTargets.end(), 9), host.wakeTargets.end());
@@ -254,18 +254,18 @@ TEST_F(ScanTest, TheRadioHostArmsTheWakeUpAndTheRouteTableLimitsTheWalk)
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Missing sensors/radios at address(es) 9."}));
 
     // Radio wake-up off: the flag is forgotten and every address is asked again.
-    gbRFWakeEnable = false;
+    gComm.gbRFWakeEnable = false;
     env.bus.clearRequests();
     env.prompts.shown.clear();
     scan.FindSensors(5, 8);
-    EXPECT_FALSE(gbRadioWakeOnFailure);
+    EXPECT_FALSE(gRadioState.gbRadioWakeOnFailure);
     EXPECT_EQ(distinct(identified(env.bus)), (std::vector<int>{5, 6, 7, 8}));
 }
 
 TEST_F(ScanTest, ARouteTableEndingAtOnceLeavesOnlyTheHost)
 {
-    giMaxAddress = 8;
-    gbMappedScan = true;
+    gComm.giMaxAddress = 8;
+    gComm.gbMappedScan = true;
     addHost();
     add(3, 4);
     EXPECT_EQ(scan.FindSensors(0, 999), stsOK);
@@ -276,8 +276,8 @@ TEST_F(ScanTest, ARouteTableEndingAtOnceLeavesOnlyTheHost)
 
 TEST_F(ScanTest, AFailedRouteTableReadScansTheWholeRangeWithoutAMissingList)
 {
-    giMaxAddress = 6;
-    gbMappedScan = true;
+    gComm.giMaxAddress = 6;
+    gComm.gbMappedScan = true;
     sim::RadioHost& host = addHost();
     host.appendRoute({4, 4});
     add(3, 4);
@@ -358,7 +358,7 @@ TEST_F(ScanTest, ALineLostUnderTheScanEndsItWithOneMessage)
 {
     env.bus.add(sim::makeInstrument(1, 5));
     env.bus.add(sim::makeInstrument(4, 5));
-    gbConnected = true;
+    gAccess.gbConnected = true;
     // The port fails once the first address has been walked.
     view.onProgress = [this](int value) {
         if (value == 1)
@@ -369,7 +369,7 @@ TEST_F(ScanTest, ALineLostUnderTheScanEndsItWithOneMessage)
     for (const int address : identified(env.bus))
         EXPECT_EQ(address, 1);  // nothing went out after the loss
     EXPECT_FALSE(env.line.isOpen());
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     // The lost line's message, and no "No Sensors Found" blaming cables.
     ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(env.prompts.shown[0].text, Modbus::LineLostText(QStringLiteral("Input/output error")));

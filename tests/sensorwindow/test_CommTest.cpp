@@ -125,7 +125,7 @@ TEST_F(CommTestRun, CountsLostRepliesAndShowsTheTotals)
     sim::setErrorRate(env.bus, 25);
     tester.StartRun();
     EXPECT_EQ(tester.timerPeriodMs(), 60);
-    EXPECT_EQ(giRetries, 0);
+    EXPECT_EQ(gComm.giRetries, 0);
     ticks(8);
 
     const CommTest::Counters& c = tester.counters();
@@ -161,7 +161,7 @@ TEST_F(CommTestRun, EveryTestFailingShowsNoDelay)
     tester.StartRun();
     ticks(3);
     EXPECT_EQ(requests().size(), 9);  // three tries each
-    EXPECT_EQ(giRetries, 2);
+    EXPECT_EQ(gComm.giRetries, 2);
     EXPECT_EQ(tester.rows().back()[7], QStringLiteral("n/a"));
     EXPECT_TRUE(tester.resultLine1().endsWith(QStringLiteral(" ms/Packet     "))) << tester.resultLine1().toStdString();
     EXPECT_EQ(tester.resultLine0(), QStringLiteral("3 packets, 3 errors, 100.00%"));

@@ -373,11 +373,11 @@ TEST_F(DialogTest, TheEditorWithoutATableOrWhileConnected)
     EXPECT_FALSE(QFile::exists(program(QStringLiteral("connections.bak"))));
 
     // While the Sensor window is connected: the refusal and nothing else.
-    gbConnected = true;
+    gAccess.gbConnected = true;
     frmConnection::Display();
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Can only edit connections when not gbConnected!"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    gbConnected = false;
+    gAccess.gbConnected = false;
 }
 
 // ---- The communication options ---------------------------------------------------------------------
@@ -385,9 +385,9 @@ TEST_F(DialogTest, TheEditorWithoutATableOrWhileConnected)
 TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
 {
     env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), QStringLiteral("20"));
-    giTimeout = 5000;
-    giMinAddress = 1;
-    giMaxAddress = 32;
+    gComm.giTimeout = 5000;
+    gComm.giMinAddress = 1;
+    gComm.giMaxAddress = 32;
     frmModbusConfig dialog(main.get());
     auto* timeout = child<QSlider>(dialog, QStringLiteral("sldTimeout"));
     auto* x10 = child<QCheckBox>(dialog, QStringLiteral("chkTimeoutX10"));
@@ -430,7 +430,7 @@ TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MaxCOM")), QStringLiteral("15"));
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MinAddress")), QStringLiteral("40"));
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), QStringLiteral("126"));
-    EXPECT_EQ(giMaxPacket, 57);
+    EXPECT_EQ(gComm.giMaxPacket, 57);
 }
 
 TEST_F(DialogTest, TheOptionsSlidersShowTheirValuesInEveryNumberFormat)
@@ -438,8 +438,8 @@ TEST_F(DialogTest, TheOptionsSlidersShowTheirValuesInEveryNumberFormat)
     for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
         LocaleScope scope(locale);
-        giRetries = 3;
-        giTimeout = 1250;
+        gComm.giRetries = 3;
+        gComm.giTimeout = 1250;
         frmModbusConfig dialog(main.get());
         dialog.show();
         turns();
@@ -465,10 +465,10 @@ TEST_F(DialogTest, ThePresetsOfTheFile)
     env.writeProgramFile(QStringLiteral("mboptions.inf"), "Name,Retries,Timeout,MaxSensor,SnF,Cell,Mapped\r\n"
                                                           "Radio,3,3000,16,#TRUE#,#FALSE#,#TRUE#\r\n"
                                                           "Broken,3\r\n");
-    giRetries = 2;
-    giTimeout = 125;
-    giMinAddress = 5;
-    giMaxAddress = 32;
+    gComm.giRetries = 2;
+    gComm.giTimeout = 125;
+    gComm.giMinAddress = 5;
+    gComm.giMaxAddress = 32;
     frmModbusConfig dialog(main.get());
     // The broken record is named; the dialog opens with what was read.
     EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("mboptions.inf")));
@@ -503,17 +503,17 @@ TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
     child<QSlider>(dialog, QStringLiteral("sldRetry"))->setValue(4);
     EXPECT_FALSE(dialog.cmdOK_Click());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("No COM ports available in the range selected."));
-    EXPECT_EQ(giRetries, 4);
+    EXPECT_EQ(gComm.giRetries, 4);
     EXPECT_EQ(main->cboCommSelect()->itemText(0), QStringLiteral("-None-"));
 
     // While connected the ports are not probed; a changed highest port is only announced.
-    gbConnected = true;
+    gAccess.gbConnected = true;
     env.ports.probed.clear();
     child<QSpinBox>(dialog, QStringLiteral("udMaxCOM"))->setValue(3);
     EXPECT_TRUE(dialog.cmdOK_Click());
     EXPECT_TRUE(env.ports.probed.isEmpty());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Max COM port change will only take effect after restarting Quorvex."));
-    gbConnected = false;
+    gAccess.gbConnected = false;
 }
 
 // ---- Port speed and scan range -------------------------------------------------------------------------
@@ -627,8 +627,8 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     EXPECT_EQ(window().tree().find(QStringLiteral("P003")), nullptr);
     EXPECT_NE(window().tree().find(QStringLiteral("P007")), nullptr);
     EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P007"));
-    EXPECT_EQ(glSensorCodes[3], 0);
-    EXPECT_EQ(glSensorCodes[7], 6);
+    EXPECT_EQ(gAddress.glSensorCodes[3], 0);
+    EXPECT_EQ(gAddress.glSensorCodes[7], 6);
     EXPECT_EQ(sensor->ModbusAddress(), 7);
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
     dialog.reset();
@@ -703,7 +703,7 @@ TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndTheKeysThatDoNothing)
     EXPECT_EQ(requests().first(), writeFrame(3, 0xF600, 7 * 256));
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P007"));
-    EXPECT_EQ(glSensorCodes[7], 1);
+    EXPECT_EQ(gAddress.glSensorCodes[7], 1);
 }
 
 // ---- The main window's commands reach the dialogs -----------------------------------------------------

@@ -66,8 +66,8 @@ TEST(CommTestOnPty, CountsTheStrayBytesOfAChattyLine)
     platform::setSerial(&line);
     platform::setClock(&clock);
     ASSERT_TRUE(line.open(path, platform::SerialSettings{}, platform::Handshake::None)) << line.errorString().toStdString();
-    giRetries = 2;
-    giTimeout = 1000;
+    gComm.giRetries = 2;
+    gComm.giTimeout = 1000;
 
     CommTester tester;
     tester.addressText = QStringLiteral("7");

@@ -91,14 +91,14 @@ protected:
 TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
 {
     add(7, 5);
-    giRetries = 3;
+    gComm.giRetries = 3;
     ASSERT_FALSE(env.line.isOpen());
     bool checked = false;
     QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Communication Test: 7"));
         EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("txtAddr"))->text(), QStringLiteral("7"));
         EXPECT_TRUE(env.line.isOpen());
-        EXPECT_EQ(giRetries, 0);
+        EXPECT_EQ(gComm.giRetries, 0);
         requests();
         // The user is in the size box (entering it switches Run off) and presses F5 there.
         auto* size = child<QComboBox>(w, QStringLiteral("cboSize"));
@@ -130,7 +130,7 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
     frmTestComm::Display(7);
     EXPECT_TRUE(checked);
     EXPECT_EQ(frmTestComm::Instance(), nullptr);
-    EXPECT_EQ(giRetries, 3);
+    EXPECT_EQ(gComm.giRetries, 3);
     EXPECT_FALSE(env.line.isOpen());  // opened by the window, closed by it
 }
 
@@ -208,7 +208,7 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
     }); });
     // Without the Sensor window the menu command tests address 0.
     main->RunCommand(QStringLiteral("mnuUtiltyTestCom"));
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_EQ(frmTestComm::Instance(), nullptr);
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_TRUE(env.line.isOpen());  // it was open before: it stays open
@@ -261,7 +261,7 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
         void Display(CSensor& sensor) override { shown.emplace_back(sensor.ModbusAddress(), sensor.SensorCode()); }
     } initialisation;
     services::setInitialisation(&initialisation);
-    gbFactoryMode = true;
+    gMode.gbFactoryMode = true;
     add(3, 5);
     // Reinitialise the row of address 3 once the search is over; Prepare breaks the instrument
     // the way the case needs.
@@ -294,7 +294,7 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
     ASSERT_FALSE(env.prompts.shown.empty());
     EXPECT_TRUE(env.prompts.shown.back().title.contains(QStringLiteral("Identifying Sensor at Address 3")));
     env.bus.clearFaults();
-    gbFactoryMode = false;
+    gMode.gbFactoryMode = false;
     services::setInitialisation(nullptr);
 }
 
@@ -302,11 +302,11 @@ TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
 {
     env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);
     auto& instrument = add(17, 5);
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
     frmAddressRecovery* w = frmAddressRecovery::Instance();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     auto* list = child<QComboBox>(w, QStringLiteral("cboAddress"));
     ASSERT_EQ(list->count(), 256);
     EXPECT_EQ(list->currentText(), QStringLiteral("ALL"));
@@ -345,7 +345,7 @@ TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
     window().Timer1_Timer();
     window().cmdStart_Click();
     ASSERT_TRUE(window().ReadingsRunning());
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
     frmAddressRecovery* w = frmAddressRecovery::Instance();
     ASSERT_NE(w, nullptr);
@@ -363,7 +363,7 @@ TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
     requests();
     other.start();
     env.prompts.answer(platform::Answer::OK);
-    gsModbusOpName.clear();
+    gBusy.gsModbusOpName.clear();
     w->cmdOK_Click();
     other.stop();
     const QString recovery = frame({17, 16, 0xF6, 0x01, 0, 1, 2, 0x5A, 0xA5});
@@ -373,9 +373,9 @@ TEST_F(LinkWindowTest, AddressRecoveryHoldsTheLineForItsThreeFrames)
     EXPECT_EQ(sent.mid(first, 3), QStringList(3, recovery)) << sent.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(sent.count(recovery), 3);
     // The frames went out inside the operation's bracket, whose end leaves its name marked closed.
-    EXPECT_TRUE(gsModbusOpName.contains(QLatin1String(AddressRecovery::OpName))) << gsModbusOpName.toStdString();
+    EXPECT_TRUE(gBusy.gsModbusOpName.contains(QLatin1String(AddressRecovery::OpName))) << gBusy.gsModbusOpName.toStdString();
     EXPECT_FALSE(window().ReadingsRunning());
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
     w->cmdCancel_Click();
     settle();
 }
@@ -557,7 +557,7 @@ TEST_F(LinkWindowTest, TheSensorWindowsDialogsShowTheirTextsInFull)
              return clipped;
          }},
         {"address recovery", [&] {
-             gbAdvancedUnlocked = true;
+             gAccess.gbAdvancedUnlocked = true;
              main->RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
              frmAddressRecovery* w = frmAddressRecovery::Instance();
              return w ? clippedTextsWhenShown(w) : notShown;

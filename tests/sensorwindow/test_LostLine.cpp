@@ -49,9 +49,9 @@ protected:
     {
         platform::setSerial(&line);
         platform::setClock(&clock);
-        giMinAddress = 1;
-        giMaxAddress = 2;
-        giTimeout = 200;
+        gComm.giMinAddress = 1;
+        gComm.giMaxAddress = 2;
+        gComm.giTimeout = 200;
     }
     ~LostLineTest() override
     {
@@ -83,7 +83,7 @@ TEST_F(LostLineTest, APeerThatDiesMidReadingClosesTheLineWithOneMessage)
     serve();
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
-    ASSERT_TRUE(gbConnected);
+    ASSERT_TRUE(gAccess.gbConnected);
     ASSERT_TRUE(line.isOpen());
     ASSERT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
 
@@ -99,7 +99,7 @@ TEST_F(LostLineTest, APeerThatDiesMidReadingClosesTheLineWithOneMessage)
         window().timerRealTime_Timer();
 
     EXPECT_FALSE(line.isOpen());
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(window().ReadingsRunning());
     ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port failed and has been closed:")))
@@ -116,7 +116,7 @@ TEST_F(LostLineTest, APeerThatDiesMidReadingClosesTheLineWithOneMessage)
     // and finds it.
     serve();
     frmSensor::Display(0, 999);
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_TRUE(line.isOpen());
     EXPECT_TRUE(server->path().endsWith(line.device())) << line.device().toStdString();
     const QTreeWidget* tree = control<QTreeWidget>(QStringLiteral("Tree"));
@@ -137,13 +137,13 @@ TEST_F(WindowTest, RescanThisSensorAfterALostLineConnectsAgain)
     requests();
     env.line.failWrites(QStringLiteral("Input/output error"));
     window().TakeReadings();
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(env.line.isOpen());
     ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
 
     env.line.failWrites(QString());
     frmSensor::Rescan(1, 1);
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_TRUE(env.line.isOpen());
     EXPECT_FALSE(requests().isEmpty());
     EXPECT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();

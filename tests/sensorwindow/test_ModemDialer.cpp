@@ -119,7 +119,7 @@ TEST_F(ModemDialerTest, ADialThatConnectsSendsTheFixedDialogueAndLogsIt)
     modem.setScript(answer(Answer::Connect));
     const qint64 start = env.clock.ms();
     EXPECT_EQ(dial(), ModemDialer::Outcome::Connected);
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
 
     // On the wire: exactly these commands, each ended by one CR.
     EXPECT_EQ(line.written(), QByteArray("AT\rAT\rATI3\rATL1X4\rATDT9,5551234\r"));
@@ -187,9 +187,9 @@ TEST_F(ModemDialerTest, EveryAnswerOfTheModem)
         modem.setScript(c.script);
         view = RecordingModemView();
         env.prompts.shown.clear();
-        gbConnected = false;
+        gAccess.gbConnected = false;
         EXPECT_EQ(dial(), c.connected ? ModemDialer::Outcome::Connected : ModemDialer::Outcome::NotConnected);
-        EXPECT_EQ(gbConnected, c.connected);
+        EXPECT_EQ(gAccess.gbConnected, c.connected);
         EXPECT_EQ(view.banner, c.connected);
         EXPECT_EQ(view.text(ModemDialer::CallColor), QString::fromLatin1(c.callLog));
         if (c.connected) {
@@ -208,7 +208,7 @@ TEST_F(ModemDialerTest, ASilentModemIsGivenUpAfterFortyFivePolls)
     modem.setScript(answer(Answer::Silence));
     const qint64 start = env.clock.ms();
     EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
     // The progress bar was full at the end: its maximum was its value plus 45.
     const std::pair<int, int> last = view.progress[view.progress.size() - 2];

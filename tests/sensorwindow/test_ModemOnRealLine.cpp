@@ -69,15 +69,15 @@ TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
     CommControl port;
     ModemDialer dialer(view, port);
     EXPECT_EQ(dialer.DialConnection(1), ModemDialer::Outcome::Connected) << dialer.PortError().toStdString();
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_TRUE(view.log.contains(QStringLiteral("CONNECT 14400")));
     EXPECT_TRUE(env.prompts.shown.empty());
 
     // The chooser's choice of the connection: its time-out, retries and highest address.
-    giTimeout = 150;
-    giRetries = 0;
-    giMinAddress = 1;
-    giMaxAddress = 4;
+    gComm.giTimeout = 150;
+    gComm.giRetries = 0;
+    gComm.giMinAddress = 1;
+    gComm.giMaxAddress = 4;
     CSensor sensor;
     SensorTree tree;
     scantest::RecordingView scanView;

@@ -71,8 +71,8 @@ TEST_F(SearchTest, ListsEveryModelUnknownDevicesAndUnreadableNames)
     sim::Fault silent;
     silent.times = 10;
     env.bus.pushFault(30, silent.onRegisters(0x8000, 0x8FFF));
-    giMinAddress = 5;  // the search ignores the scan range
-    giMaxAddress = 8;
+    gComm.giMinAddress = 5;  // the search ignores the scan range
+    gComm.giMaxAddress = 8;
 
     EXPECT_EQ(search.Search(view), SensorSearch::Outcome::Finished);
     EXPECT_EQ(view.probed.size(), 256u);
@@ -87,7 +87,7 @@ TEST_F(SearchTest, ListsEveryModelUnknownDevicesAndUnreadableNames)
     EXPECT_TRUE(search.StopRequested);
     EXPECT_FALSE(search.Running);
     // The search only reads the scans' table.
-    EXPECT_EQ(glSensorCodes, (std::array<qint32, 256>{}));
+    EXPECT_EQ(gAddress.glSensorCodes, (std::array<qint32, 256>{}));
 }
 
 TEST_F(SearchTest, StopEndsBeforeTheNextAddressAndClosingEndsAtOnce)
@@ -117,7 +117,7 @@ TEST_F(SearchTest, ResetToAddressWritesBothBytesOrRefuses)
     search.Search(view);
     ASSERT_EQ(search.Rows.size(), 2u);
     env.bus.clearRequests();
-    glSensorCodes[5] = 5;
+    gAddress.glSensorCodes[5] = 5;
 
     struct Refusal {
         const char* text;
@@ -177,7 +177,7 @@ TEST_F(SearchTest, RecoveryFramesReachEveryInstrumentOrOneAddress)
         EXPECT_EQ(hex(r.frame), frame({0, 16, 0xF6, 0x01, 0, 1, 2, 0x5A, 0xA5}));
     // About a second apart: each send waits for the next second of the wall clock.
     EXPECT_GT(requests[1].timeMs - requests[0].timeMs, 500);
-    EXPECT_LE(requests[1].timeMs - requests[0].timeMs, 1000 + giTimeout + 50);
+    EXPECT_LE(requests[1].timeMs - requests[0].timeMs, 1000 + gComm.giTimeout + 50);
     using P = std::pair<QString, QString>;
     const QString r = QStringLiteral("Re-addressing");
     EXPECT_EQ(env.main.statusHistory, (std::vector<P>{{r, QStringLiteral("3")}, {r, QStringLiteral("DONE")},

@@ -35,13 +35,13 @@ TEST_F(WindowTest, DisplayConnectsScansAndSelectsTheFirstInstrument)
     frmSensor::Display(0, 999);
 
     ASSERT_TRUE(frmSensor::Loaded());
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_TRUE(env.line.isOpen());
     EXPECT_EQ(env.line.device(), QStringLiteral("/dev/simport3"));
     EXPECT_EQ(env.line.settings().toString(), QStringLiteral("38400,n,8,1"));
     EXPECT_FALSE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_EQ(window().ScanCount(), 0);
 
     // The tree as the user sees it; the first instrument selected and its read pending.
@@ -108,7 +108,7 @@ TEST_F(WindowTest, AClickCostsAStatusReadForTheSameInstrumentAndAFullReadForAnot
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Sensors - KC40: Sensor 3"));
     EXPECT_FALSE(control<QLabel>(QStringLiteral("lblSessionRecordsLabel"))->isVisibleTo(&window()));
     // The operation bracket of the read, named in the log.
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheWindow)
@@ -123,9 +123,9 @@ TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheWindow)
     settle();
     EXPECT_EQ(frmSensor::Instance(), nullptr);
     EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(env.line.isOpen());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
     EXPECT_EQ(frmSensor::CurrentSensor(), nullptr);
 
@@ -146,7 +146,7 @@ TEST_F(WindowTest, AnEmptyBusLeavesAnOpenWindowWithoutInstrument)
     EXPECT_EQ(frmSensor::CurrentSensor(), nullptr);
     EXPECT_EQ(frmSensor::CurrentSessionIndex(), 0);
     EXPECT_FALSE(window().Busy());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_TRUE(main->isEnabled());
 }
 
@@ -154,7 +154,7 @@ TEST_F(WindowTest, AltOpensTheLogWindowBeforeConnecting)
 {
     env.desktop.alt = true;
     frmSensor::Display(1, 1);
-    EXPECT_TRUE(gbLogToWindow);
+    EXPECT_TRUE(gLogging.gbLogToWindow);
     EXPECT_TRUE(frmLog::Loaded());
     env.desktop.alt = false;
     frmLog::Instance()->close();
@@ -174,7 +174,7 @@ TEST_F(WindowTest, RescanForgetsAVanishedInstrumentAndKeepsTheRest)
     EXPECT_EQ(requests(), (QStringList{frame({5, 0x11}), frame({5, 0x11})}));  // one try and one retry
     EXPECT_EQ(window().tree().roots().size(), 2u);
     EXPECT_EQ(window().tree().find(QStringLiteral("P005")), nullptr);
-    EXPECT_EQ(glSensorCodes[5], 0);
+    EXPECT_EQ(gAddress.glSensorCodes[5], 0);
     EXPECT_EQ(window().tree().selectedKey(), QString());  // nothing of the range to select
     EXPECT_FALSE(window().Busy());
     EXPECT_FALSE(main->item(QStringLiteral("mnuViewRescan"))->isVisible());
@@ -195,7 +195,7 @@ TEST_F(WindowTest, ClosingIsRefusedWhileBusyAndClosesThePortAfterwards)
     EXPECT_TRUE(window().Busy());  // a node's read is pending
     EXPECT_FALSE(window().CloseWindow());
     EXPECT_TRUE(frmSensor::Loaded());
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
 
     window().Timer1_Timer();
     window().MoveSplitter(1000);
@@ -203,7 +203,7 @@ TEST_F(WindowTest, ClosingIsRefusedWhileBusyAndClosesThePortAfterwards)
     EXPECT_TRUE(window().CloseWindow());
     settle();
     EXPECT_EQ(frmSensor::Instance(), nullptr);
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(env.line.isOpen());
     EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
     EXPECT_FALSE(main->item(QStringLiteral("mnuFilePrint"))->isEnabled());
@@ -233,8 +233,8 @@ TEST_F(WindowTest, TheSwitchesWriteTheSwitchRegister)
     env.bus.add(std::move(host));
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
-    ASSERT_TRUE(gbHasSwitches);
-    EXPECT_TRUE(gbSwitchControllerSelected);
+    ASSERT_TRUE(gRadioState.gbHasSwitches);
+    EXPECT_TRUE(gRadioState.gbSwitchControllerSelected);
     EXPECT_TRUE(control<QWidget>(QStringLiteral("picPanelKoro"))->isVisibleTo(&window()));
     EXPECT_FALSE(control<QWidget>(QStringLiteral("picPanelSensor"))->isVisibleTo(&window()));
     EXPECT_TRUE(control<QWidget>(QStringLiteral("framPower1"))->isVisibleTo(&window()));
@@ -274,8 +274,8 @@ TEST_F(WindowTest, ARadioRemoteWithoutSwitchesHidesTheSwitchRows)
     env.bus.add(std::move(host));
     frmSensor::Display(0, 999);
     window().Timer1_Timer();
-    EXPECT_FALSE(gbHasSwitches);
-    EXPECT_FALSE(gbSwitchControllerSelected);
+    EXPECT_FALSE(gRadioState.gbHasSwitches);
+    EXPECT_FALSE(gRadioState.gbSwitchControllerSelected);
     EXPECT_FALSE(control<QWidget>(QStringLiteral("framPower1"))->isVisibleTo(&window()));
     EXPECT_FALSE(control<QLabel>(QStringLiteral("lblStatusLabel"), 26)->isVisibleTo(&window()));
     EXPECT_TRUE(control<QLabel>(QStringLiteral("lblStatusLabel"), 23)->isVisibleTo(&window()));
@@ -508,7 +508,7 @@ TEST_F(WindowTest, TheClickableValuesAndTheInitialisationOfferReachTheirDialogs)
     EXPECT_EQ(dialogs.opened, (QStringList{"Initialize"}));
 
     // With a repeater in the path the offer is refused.
-    gbRepeater = true;
+    gComm.gbRepeater = true;
     env.prompts.shown.clear();
     window().Tree_NodeClick(QStringLiteral("P002"));
     window().Timer1_Timer();

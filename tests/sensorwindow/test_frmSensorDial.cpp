@@ -64,7 +64,7 @@ protected:
 TEST_F(DialTest, ADialOutScansThroughTheConnectedModem)
 {
     ASSERT_TRUE(gbConnectionSelected);
-    EXPECT_EQ(giMaxAddress, 5);  // the connection's highest address
+    EXPECT_EQ(gComm.giMaxAddress, 5);  // the connection's highest address
     add(1, 3);
     add(3, 6);
 
@@ -81,7 +81,7 @@ TEST_F(DialTest, ADialOutScansThroughTheConnectedModem)
     EXPECT_EQ(frameTitle, QStringLiteral("Modem communications"));
     EXPECT_TRUE(env.prompts.shown.empty());
     ASSERT_TRUE(frmSensor::Loaded());
-    EXPECT_TRUE(gbConnected);
+    EXPECT_TRUE(gAccess.gbConnected);
     EXPECT_TRUE(modemLine.written().startsWith("AT\rAT\rATI3\rATL1X4\rATDT5551234\r"));
     EXPECT_EQ(window().tree().roots().size(), 2u);
     EXPECT_EQ(window().tree().roots()[1].key, QStringLiteral("P003"));
@@ -105,7 +105,7 @@ TEST_F(DialTest, ADialOutScansThroughTheConnectedModem)
     window().Timer1_Timer();
     EXPECT_TRUE(window().CloseWindow());
     settle();
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(modemLine.isOpen());
     EXPECT_FALSE(modem.connected());
     EXPECT_FALSE(banner()->isVisibleTo(main.get()));
@@ -122,8 +122,8 @@ TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
     EXPECT_TRUE(modemLine.written().endsWith("ATDT5551234\r\r\n\r"));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gbConnected);
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gAccess.gbConnected);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_TRUE(errorLogged(QStringLiteral("---------- not connected -----------")));
     EXPECT_FALSE(banner()->isVisibleTo(main.get()));
     EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
@@ -145,8 +145,8 @@ TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Error Opening Communications Port:\r\nInvalid argument"}));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gbConnected);
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gAccess.gbConnected);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
     EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
 }
@@ -163,7 +163,7 @@ TEST_F(DialTest, AConnectionWithoutItsModemPortSaysWhereToSetIt)
                            "port set. Choose the modem's port in Options > Connections."}));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_TRUE(modem.commands().isEmpty());
 }
 

@@ -6,7 +6,7 @@
 #include "LayoutChecks.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "sensor/DomainCodes.h"

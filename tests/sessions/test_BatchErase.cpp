@@ -38,7 +38,7 @@ TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
     list(kept, QStringLiteral("KC40: Kept"), 2);
     rows[2].checked = false;
     env.takeRequests();
-    gbLogToWindow = true;
+    gLogging.gbLogToWindow = true;
 
     EXPECT_FALSE(sessions::BatchErase(rows, view, &tree));
 
@@ -48,7 +48,7 @@ TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
         if (!f.startsWith(QLatin1String("00 40")))
             frames << f;
     QStringList expected;
-    for (int t = 0; t <= giRetries; ++t)
+    for (int t = 0; t <= gComm.giRetries; ++t)
         expected << eraseFrame(9);
     expected << eraseFrame(5);
     EXPECT_EQ(frames, expected);

@@ -209,8 +209,8 @@ TEST_F(BatchStartTest, StartsEveryTickedInstrumentWordForWord)
     // Clocks that were hours off now read the PC's time.
     for (sim::LoggingInstrument* i : {&well, &pier})
         EXPECT_LE(std::abs(i->clock().secsTo(env.clock.now())), 1) << i->address();
-    EXPECT_EQ(giTimeout, 125);
-    EXPECT_EQ(giRetries, 1);
+    EXPECT_EQ(gComm.giTimeout, 125);
+    EXPECT_EQ(gComm.giRetries, 1);
 
     // One new active session node each, numbered after the instrument's last.
     EXPECT_EQ(childKeys(5), (QStringList{"S001P005", "S002P005", "S003P005"}));

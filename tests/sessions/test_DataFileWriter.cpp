@@ -193,7 +193,7 @@ TEST_F(Writer, FlashIsReadInBlocksWithOneRequestSetPerBlock)
     EXPECT_EQ(sent(), expectedFrames);
 
     // With radio wake-up the block is 1024 words: one block holds the whole session.
-    gbRFWakeEnable = true;
+    gComm.gbRFWakeEnable = true;
     EXPECT_EQ(BlockWordsForLink(), 1024);
     ASSERT_TRUE(write(path(QStringLiteral("b.tvd")), 1, false, false, 0, nullptr, BlockWordsForLink()).ok());
     const QStringList frames = sent();

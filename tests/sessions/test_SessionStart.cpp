@@ -90,8 +90,8 @@ TEST_F(Start, NewLayoutHeaderMarkAndStartAndTheProfileReadsBack)
     EXPECT_EQ(i.sessionAddresses().size(), 3u);
     EXPECT_EQ(sensor.Sessions().last(), QStringLiteral("Lake Erie"));
     EXPECT_EQ(sensor.SessionAddress(3), qint32(a));
-    EXPECT_EQ(giTimeout, 125);
-    EXPECT_EQ(giRetries, 1);
+    EXPECT_EQ(gComm.giTimeout, 125);
+    EXPECT_EQ(gComm.giRetries, 1);
 
     // Examined afterwards: the profile that was started.
     PhaseTable shown;
@@ -170,7 +170,7 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     EXPECT_EQ(i.sessionAddresses().size(), 1u);
     EXPECT_EQ(std::count(i.commands.begin(), i.commands.end(), std::vector<std::uint16_t>{0}), 1);
     EXPECT_TRUE(texts().isEmpty());
-    EXPECT_EQ(giRetries, 1);
+    EXPECT_EQ(gComm.giRetries, 1);
 
     // A start the instrument refuses every time: the last status in a box; nothing started.
     i.terminateSession();

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         logger(kAddress, 12, 2, 40);
-        gsDefaultPath = env.dir.path();
+        gPrefs.gsDefaultPath = env.dir.path();
     }
 
     std::optional<Target> choose(int session = 2)

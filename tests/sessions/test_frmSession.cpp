@@ -176,7 +176,7 @@ TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
 
 TEST_F(SessionWindow, ProfilesSavedAndOpenedThroughTheDialogs)
 {
-    gsDefaultPath = env.dir.path();
+    gPrefs.gsDefaultPath = env.dir.path();
     main->RunCommand(QStringLiteral("mnuSessionNew"));
     edit(QStringLiteral("txtSessionID"))->setText(QStringLiteral("Pier"));
     box<QPushButton>(QStringLiteral("optPhase"), 1)->pressed();
@@ -269,7 +269,7 @@ TEST_F(SessionWindow, OpensAtTheTopOfTheClientAreaNearItsRightEdgeAndAClickSelec
 
 TEST_F(SessionWindow, APipeOrADeviceChosenAsAProfileIsRefusedAtOnce)
 {
-    gsDefaultPath = env.dir.path();
+    gPrefs.gsDefaultPath = env.dir.path();
     main->RunCommand(QStringLiteral("mnuSessionNew"));
     const QString fifo = QDir(env.dir.path()).filePath(QStringLiteral("fifo.tvp"));
     const QString zero = QDir(env.dir.path()).filePath(QStringLiteral("zero.tvp"));

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         logger(kAddress, 12, 2, 30);
-        gsDefaultPath = env.dir.path();
+        gPrefs.gsDefaultPath = env.dir.path();
         services::setDataWindow(&data);
     }
     void TearDown() override { services::setDataWindow(nullptr); }
@@ -77,7 +77,7 @@ TEST_F(UploadWindow, StartUploadsThenViewAndDoneCloseTheWindow)
         EXPECT_EQ(child<QLabel>(&w, "lblSession")->text(), QStringLiteral("Session 2"));
         EXPECT_TRUE(child<QLabel>(&w, "lblDate")->text().startsWith(QStringLiteral("First record: ")));
         EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("Click Start to begin upload"));
-        EXPECT_TRUE(gbModbusOpActive);
+        EXPECT_TRUE(gBusy.gbModbusOpActive);
         child<QPushButton>(&w, "cmdStart")->click();
         EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Complete **"));
         EXPECT_EQ(child<QLabel>(&w, "lblCount")->text(), QStringLiteral("30 / 30"));
@@ -89,7 +89,7 @@ TEST_F(UploadWindow, StartUploadsThenViewAndDoneCloseTheWindow)
     EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), expected(*inst, 2).bytes());
     EXPECT_EQ(data.shown, QStringList{base + QStringLiteral(".tvd")});
     EXPECT_EQ(AppSettings::GetText(QStringLiteral("Upload"), QStringLiteral("LastFile")), base + QStringLiteral(".tvd"));
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
     EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QString(), QString()));
 }
 
@@ -157,7 +157,7 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
                                          "Rescan Sensors (F5) opens it again.")
                               .arg(file)
                               .arg(kept)});
-    EXPECT_FALSE(gbConnected);
+    EXPECT_FALSE(gAccess.gbConnected);
 }
 
 TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)

@@ -68,9 +68,9 @@ TEST_F(FirmwareDemoOnPty, TheDemosBootLoaderTakesTheSampleImage)
     ASSERT_FALSE(path.isEmpty());
     platform::setSerial(&line);
     platform::setClock(&clock);
-    giTimeout = 500;  // holds under a loaded machine; nothing here waits for a time-out
+    gComm.giTimeout = 500;  // holds under a loaded machine; nothing here waits for a time-out
     ASSERT_TRUE(line.open(path, platform::SerialSettings{}, platform::Handshake::None));
-    gbConnected = true;
+    gAccess.gbConnected = true;
 
     // Instrument 3 of the demo takes its firmware through the boot loader (a KC40 below 2.0).
     ASSERT_EQ(sensor.QueryInitialize(3), stsOK);

@@ -55,7 +55,7 @@ TEST_F(FirmwareTest, ModbusWayWritesTheWholeImageThenReloads)
     EXPECT_EQ(view.stops, 1);
     EXPECT_EQ(env.main.statusHistory.front().first, QStringLiteral("Reading Firmware File"));
     EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{}));
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
@@ -90,7 +90,7 @@ TEST_F(FirmwareTest, ModbusWayFailuresNeverReload)
             EXPECT_NE(s.text, QStringLiteral("Firmware Download Complete")) << c.what;
         EXPECT_EQ(inst.reloads > 0, c.reloadSent) << c.what;
         EXPECT_EQ(env.main.enabledHistory.back(), true) << c.what;
-        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        EXPECT_FALSE(gBusy.gbModbusOpActive) << c.what;
         env.prompts.shown.clear();
     }
 }
@@ -411,7 +411,7 @@ TEST_F(FirmwareTest, TheReloadRequestIsSentOnce)
     sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     inst.bootOnReload = true;
     open(kAddress);
-    giRetries = 3;
+    gComm.giRetries = 3;
     sim::Fault fault;
     fault.kind = sim::Fault::NoReply;
     fault.times = 1;
@@ -443,7 +443,7 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
         inst.bootOnReload = c.firmware == kBootFirmware;
         if (!env.line.isOpen())
             env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
-        gbConnected = true;
+        gAccess.gbConnected = true;
         open(kAddress);
         env.prompts.answer(platform::Answer::OK);
         env.prompts.answerOpen(placeFile(QStringLiteral("f.hex"), hexFile(pattern(8192))));
@@ -457,9 +457,9 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
                   c.failure + QStringLiteral("\n\nThe communications port failed and has been closed: Input/output error\n\n") +
                       c.todo)
             << c.what;
-        EXPECT_FALSE(gbConnected) << c.what;
+        EXPECT_FALSE(gAccess.gbConnected) << c.what;
         EXPECT_EQ(env.main.enabledHistory.back(), true) << c.what;
-        EXPECT_FALSE(gbModbusOpActive) << c.what;
+        EXPECT_FALSE(gBusy.gbModbusOpActive) << c.what;
         env.prompts.shown.clear();
         env.line.failWrites(QString());
     }
@@ -470,7 +470,7 @@ TEST_F(FirmwareTest, ReplyWaitScalesWithTheTimeout)
 {
     instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
     for (const int timeout : {125, 2000}) {
-        giTimeout = timeout;
+        gComm.giTimeout = timeout;
         QString reply;
         const qint64 before = env.clock.ms();
         EXPECT_FALSE(Special::WaitForReply(QStringLiteral("p"), reply, 200));
@@ -479,7 +479,7 @@ TEST_F(FirmwareTest, ReplyWaitScalesWithTheTimeout)
         EXPECT_LE(waited, 50 * timeout + 100) << timeout;
     }
     // Stray input does not end a wait; the expected letter in either case does.
-    giTimeout = 125;
+    gComm.giTimeout = 125;
     QString reply;
     env.clock.at(env.clock.ms() + 100, [&] { env.line.inject("zz"); });
     env.clock.at(env.clock.ms() + 300, [&] { env.line.inject("R"); });

@@ -28,7 +28,7 @@ protected:
         platform::setClock(&clock);
         // Replies come within milliseconds; the time-out holds under ten times a loaded machine's
         // delays. The failure path lowers it where a wait must run out.
-        giTimeout = 500;
+        gComm.giTimeout = 500;
         ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
     }
     void TearDown() override
@@ -54,12 +54,12 @@ TEST_F(FirmwareOnPty, ModbusWayLoadsAThirtyTwoKilobyteImage)
     EXPECT_EQ(inst.loadedImages[0], image);
 
     // The reload that goes unanswered is a failure, after the image was written in full.
-    giTimeout = 250;
+    gComm.giTimeout = 250;
     inst.loadedImages.clear();
     env.prompts.shown.clear();
     sim::Fault fault;
     fault.kind = sim::Fault::NoReply;
-    fault.times = giRetries + 1;
+    fault.times = gComm.giRetries + 1;
     bus.pushFault(kAddress, fault.onRegisters(0xFB00, 0xFB00));
     env.prompts.answerOpen(placeFile(QStringLiteral("big.hex"), hexFile(image)));
     env.prompts.answer(platform::Answer::OK);
@@ -86,7 +86,7 @@ TEST_F(FirmwareOnPty, BootLoaderWayAndItsTimeout)
     // that does come takes a few milliseconds.
     env.prompts.shown.clear();
     inst.boot.pageAnswers = {"r", "r", ""};
-    giTimeout = 100;
+    gComm.giTimeout = 100;
     env.prompts.answer(platform::Answer::OK);
     env.prompts.answerOpen(placeFile(QStringLiteral("old.hex"), hexFile(image)));
     Special::DownloadFirmware(sensor);

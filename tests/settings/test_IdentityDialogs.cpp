@@ -181,14 +181,14 @@ TEST_F(SettingsTest, SessionsHideTheCommitButtonsAndOnlyAnUnlockedOverrideReveal
 
     // Both keys, but the password is not given: still hidden, nothing logged.
     env.desktop.alt = true;
-    gbAdvancedUnlocked = false;
+    gAccess.gbAdvancedUnlocked = false;
     cancelPasswordSoon();
     d.lblNoSessions_Click();
     EXPECT_TRUE(d.cmdSet->isHidden());
     EXPECT_TRUE(env.log.texts().filter(QStringLiteral("overridden")).isEmpty());
 
     // Once unlocked, the override shows "Set Clock" only, and is logged.
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     d.lblNoSessions_Click();
     EXPECT_FALSE(d.cmdSet->isHidden());
     EXPECT_TRUE(d.cmdSet->isEnabled());
@@ -201,14 +201,14 @@ TEST_F(SettingsTest, OverrideInFactoryModeNeedsNoPassword)
 {
     logger(kAddress, 12).addSessions(2, 3);
     open(kAddress);
-    gbFactoryMode = true;
+    gMode.gbFactoryMode = true;
     env.desktop.ctrl = env.desktop.alt = true;
     frmSerialNumber d;
     ASSERT_TRUE(d.Load(sensor));
     EXPECT_TRUE(d.cmdOK->isHidden());
     d.lblNoSessions_Click();
     EXPECT_FALSE(d.cmdOK->isHidden());
-    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_FALSE(gAccess.gbAdvancedUnlocked);
 }
 
 TEST_F(SettingsTest, NameIsWrittenAsTypedBlankPaddedAndAFailedWriteKeepsTheDialogOpen)

@@ -133,7 +133,7 @@ TEST_F(SettingsTest, AccumulatorDialogsWithSessions)
     sim::LoggingInstrument& inst = logger(kAddress, 5, {.firmware = 0x0201, .description = {}, .serial = 0});
     inst.addSessions(1, 2);
     open(kAddress);
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     env.desktop.ctrl = env.desktop.alt = true;
     frmAccumulatorSettings settings;
     ASSERT_TRUE(settings.Load(sensor));

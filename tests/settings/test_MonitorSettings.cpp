@@ -106,7 +106,7 @@ TEST_F(MonitorRegisters, TheBlockAndTheControlLineAsTheirWords)
 {
     using sensortest::read;
     using sensortest::write;
-    giRetries = 0;
+    gComm.giRetries = 0;
     sim::ProfileOptions options;
     options.firmware = 0x0100;  // the digital output is fitted up to firmware 1.0
     sim::ModelInstrument& inst = add(4, ModelCode::Pelagix, options);

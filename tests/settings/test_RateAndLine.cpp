@@ -142,7 +142,7 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
     // With sessions the banner shows and has no override.
     inst.addSessions(1, 2);
     open(kAddress);
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     env.desktop.ctrl = env.desktop.alt = true;
     frmWarmUp busy;
     ASSERT_TRUE(busy.Load(sensor));
@@ -206,7 +206,7 @@ protected:
 
 TEST_F(BaudTest, TheFilteringLevelIsOneRegister)
 {
-    giRetries = 0;
+    gComm.giRetries = 0;
     env.bus.find(kAddress)->setReg(0xFC10, 6);
     int level = -1;
     EXPECT_EQ(FilteringLevel::Read(kAddress, level), stsOK);
@@ -223,7 +223,7 @@ TEST_F(BaudTest, TheFilteringLevelIsOneRegister)
 
 TEST_F(BaudTest, TheSpeedIsProvedByAnAnswerAtTheNewSpeed)
 {
-    giRetries = 0;
+    gComm.giRetries = 0;
     EXPECT_EQ(SensorBaud::Write(kAddress, 1), stsOK);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC20, {1})});
     EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);

@@ -29,7 +29,7 @@ TEST_F(SettingsTest, BaudChangeOverAPseudoTerminal)
     platform::SystemClock clock;
     platform::setSerial(&line);
     platform::setClock(&clock);
-    giTimeout = 500;
+    gComm.giTimeout = 500;
     ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
 
@@ -46,7 +46,7 @@ TEST_F(SettingsTest, BaudChangeOverAPseudoTerminal)
     EXPECT_EQ(sensor.QuerySensorStatus(), stsOK);
     line.close();
     ASSERT_TRUE(line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
-    giRetries = 0;
+    gComm.giRetries = 0;
     EXPECT_NE(sensor.QuerySensorStatus(), stsOK);
 
     line.close();

@@ -32,7 +32,7 @@ struct CallLog {
 
     void add(const QString& what)
     {
-        calls.push_back({what, gbCommandBusy ? gsBusyCommand : QString(), gbAdvancedUnlocked});
+        calls.push_back({what, gBusy.gbCommandBusy ? gBusy.gsBusyCommand : QString(), gAccess.gbAdvancedUnlocked});
         if (onCall)
             onCall(what);
     }

@@ -5,7 +5,7 @@
 #include "ShellEnv.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"
@@ -61,8 +61,8 @@ TEST(Chooser, OpenablePortsAreListedAndTheRememberedOneApplied)
     EXPECT_EQ(w->ComPort(), 7);
     EXPECT_EQ(w->MSComm1.CommPort(), 7);
     EXPECT_FALSE(gbConnectionSelected);
-    EXPECT_EQ(giRetries, 4);
-    EXPECT_EQ(giMaxAddress, 60);
+    EXPECT_EQ(gComm.giRetries, 4);
+    EXPECT_EQ(gComm.giMaxAddress, 60);
     for (const char* name : {"mnuDebugFind", "mnuUtiltyTestCom", "mnuDiagnosticTestComm"})
         EXPECT_TRUE(enabled(*w, name)) << name;
     EXPECT_FALSE(enabled(*w, "mnuUtilitiesRadioChannel"));
@@ -91,7 +91,7 @@ TEST(Chooser, ARememberedChoiceNoLongerOfferedFallsBackToTheFirstPort)
 TEST(Chooser, NoPortAtAll)
 {
     ShellEnv env;
-    giMinAddress = 9;
+    gComm.giMinAddress = 9;
     auto w = env.start();
     EXPECT_EQ(entries(*w), (QStringList{"-None-", "<more ports>"}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
@@ -276,10 +276,10 @@ TEST(Chooser, PortsThenConnectionsAndTheRememberedConnectionApplied)
     EXPECT_EQ(w->ComPort(), 0);
     EXPECT_EQ(w->MSComm1.CommPort(), 5);
     EXPECT_TRUE(gbConnectionSelected);
-    EXPECT_EQ(giRetries, 2);
-    EXPECT_EQ(giTimeout, 1500);
-    EXPECT_EQ(giMaxAddress, 20);
-    EXPECT_EQ(giMinAddress, 1);
+    EXPECT_EQ(gComm.giRetries, 2);
+    EXPECT_EQ(gComm.giTimeout, 1500);
+    EXPECT_EQ(gComm.giMaxAddress, 20);
+    EXPECT_EQ(gComm.giMinAddress, 1);
     for (const char* name : {"mnuDebugFind", "mnuUtiltyTestCom", "mnuDiagnosticTestComm"})
         EXPECT_FALSE(enabled(*w, name)) << name;
 
@@ -288,10 +288,10 @@ TEST(Chooser, PortsThenConnectionsAndTheRememberedConnectionApplied)
     w->cboCommSelect_Click();
     EXPECT_EQ(w->ComPort(), 7);
     EXPECT_FALSE(gbConnectionSelected);
-    EXPECT_EQ(giRetries, 6);
-    EXPECT_EQ(giTimeout, 300);
-    EXPECT_EQ(giMaxAddress, 40);
-    EXPECT_EQ(giMinAddress, 1);
+    EXPECT_EQ(gComm.giRetries, 6);
+    EXPECT_EQ(gComm.giTimeout, 300);
+    EXPECT_EQ(gComm.giMaxAddress, 40);
+    EXPECT_EQ(gComm.giMinAddress, 1);
     EXPECT_TRUE(enabled(*w, "mnuDebugFind"));
     EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 7"));
 }
@@ -314,7 +314,7 @@ TEST(Chooser, APortChoiceReadsTheSettingsWithinTheirRanges)
     env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxAddress"), QStringLiteral("0"));
     auto w = env.start();
     ASSERT_EQ(w->ComPort(), 3);
-    EXPECT_EQ(giRetries, 16);
-    EXPECT_EQ(giTimeout, 50);
-    EXPECT_EQ(giMaxAddress, 1);
+    EXPECT_EQ(gComm.giRetries, 16);
+    EXPECT_EQ(gComm.giTimeout, 50);
+    EXPECT_EQ(gComm.giMaxAddress, 1);
 }

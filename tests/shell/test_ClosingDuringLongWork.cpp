@@ -205,7 +205,7 @@ TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgram
     platform::setSerial(&env.line);
     CSensor sensor;
     ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
-    gsDefaultPath = env.dir.path();
+    gPrefs.gsDefaultPath = env.dir.path();
     const QString base = env.dir.filePath(QStringLiteral("upload"));
     env.prompts.answerFiles({base}, UploadSession::DataFile);
     // Events run every few blocks of the upload: the close comes after some of them.
@@ -238,14 +238,14 @@ int identifications(const sim::Bus& bus)
 
 TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)
 {
-    giMinAddress = 1;
-    giMaxAddress = 40;
-    giRetries = 1;
+    gComm.giMinAddress = 1;
+    gComm.giMaxAddress = 40;
+    gComm.giRetries = 1;
     env.bus.add(sim::makeInstrument(3, ModelCode::KXR));
     env.bus.add(sim::makeInstrument(30, ModelCode::KXR));
     // The Sensor window finds the line open and scans at once.
     platform::setSerial(&env.line);
-    gbConnected = true;
+    gAccess.gbConnected = true;
     frmSensor::Install();
     EXPECT_TRUE(closeWhen([] { frmSensor::Display(0, 999); }, [this] { return identifications(env.bus) >= 6; }));
     EXPECT_FALSE(main->isVisible());
@@ -253,11 +253,11 @@ TEST_F(ClosingDuringLongWork, TheBusScanStopsAtOnceAndTheProgramEnds)
     // Nothing reached the line after the close, no reply was waited for, and the walk let
     // events run a few times more at most.
     EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
-    EXPECT_LT(env.clock.ms() - closedAtMs, giTimeout);
+    EXPECT_LT(env.clock.ms() - closedAtMs, gComm.giTimeout);
     EXPECT_LE(env.clock.processEventsCalls - closedAtTurn, 5);
     ASSERT_NE(frmSensor::Instance(), nullptr);
     EXPECT_FALSE(frmSensor::Instance()->Busy());
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
     EXPECT_EQ(env.prompts.texts(), QStringList());
 }
 
@@ -265,7 +265,7 @@ TEST_F(ClosingDuringLongWork, TheCommunicationTestStopsAtOnceAndTheProgramEnds)
 {
     env.bus.add(sim::makeInstrument(7, ModelCode::KXR));
     platform::setSerial(&env.line);
-    giRetries = 3;
+    gComm.giRetries = 3;
     // The run starts once the window shows; the close comes among its tests.
     EXPECT_TRUE(closeWhen([] { frmTestComm::Display(7); }, [] {
         frmTestComm* w = frmTestComm::Instance();
@@ -277,7 +277,7 @@ TEST_F(ClosingDuringLongWork, TheCommunicationTestStopsAtOnceAndTheProgramEnds)
     }));
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(frmTestComm::Instance(), nullptr);
-    EXPECT_EQ(giRetries, 3);
+    EXPECT_EQ(gComm.giRetries, 3);
     EXPECT_FALSE(env.line.isOpen());
     EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
     EXPECT_LE(env.clock.processEventsCalls - closedAtTurn, 5);
@@ -337,7 +337,7 @@ TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitin
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(env.line.isOpen());
     EXPECT_EQ(env.bus.requests().size(), closedAtRequest);
-    EXPECT_LT(env.clock.ms() - closedAtMs, giTimeout);
+    EXPECT_LT(env.clock.ms() - closedAtMs, gComm.giTimeout);
     // The boot loader holds part of the image and waits: the download says it did not finish,
     // and the next one at the address starts again from the first page.
     EXPECT_GE(inst.boot.pages(), 3);
@@ -349,7 +349,7 @@ TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitin
     ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(texts[1], QStringLiteral("Sensor Timeout\n\n") + QLatin1String(Special::kNotFinished));
     EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Firmware Download Failed"));
-    EXPECT_FALSE(gbModbusOpActive);
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 }  // namespace

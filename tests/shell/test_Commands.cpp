@@ -7,7 +7,7 @@
 
 #include "Profiles.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 #include "link/frmLog.h"
 #include "shell/CommandTexts.h"
 
@@ -52,7 +52,7 @@ void rejectNextDialog(QString* seenTitle, QString* seenGuard)
         if (seenTitle)
             *seenTitle = dialog->objectName();
         if (seenGuard)
-            *seenGuard = gbCommandBusy ? gsBusyCommand : QString();
+            *seenGuard = gBusy.gbCommandBusy ? gBusy.gsBusyCommand : QString();
         dialog->reject();
     });
 }
@@ -146,7 +146,7 @@ TEST(Commands, EachReachesItsWindowUnderItsLabel)
                 EXPECT_TRUE(call.unlocked);
             }
         }
-        EXPECT_FALSE(gbCommandBusy);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
         EXPECT_EQ(env.desktop.beeps, 0);
     }
 }
@@ -178,7 +178,7 @@ TEST(Commands, WithoutAnInstrumentTheyEndWithoutEffect)
         env.sensorWin.loaded = false;
         main->RunCommand(QLatin1String(c.what));
         EXPECT_EQ(env.calls.names(), c.calls);
-        EXPECT_FALSE(gbCommandBusy);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
     }
 }
 
@@ -210,8 +210,8 @@ TEST(Commands, AGuardedCommandIsRefusedWithABeepWhileUnguardedOnesRun)
                            "Settings::SDIDescriptors @7", "Radio::RadioMap"}));
     EXPECT_EQ(env.desktop.beeps, 9);
     // The guard still belongs to the command that holds it.
-    EXPECT_TRUE(gbCommandBusy);
-    EXPECT_EQ(gsBusyCommand, QStringLiteral("mnuConfigFieldCal_Click"));
+    EXPECT_TRUE(gBusy.gbCommandBusy);
+    EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuConfigFieldCal_Click"));
     Utils::EndCommand();
 
     env.calls.clear();
@@ -256,12 +256,12 @@ TEST(Commands, OptionTogglesKeepTheirMarksAndSettings)
     ASSERT_FALSE(diagnosticItem->isChecked());
 
     optionsItem->trigger();
-    EXPECT_TRUE(gbLogErrors);
+    EXPECT_TRUE(gLogging.gbLogErrors);
     EXPECT_TRUE(optionsItem->isChecked());
     EXPECT_TRUE(diagnosticItem->isChecked());
     EXPECT_EQ(env.setting(QStringLiteral("Options"), QStringLiteral("LogErrors")), QStringLiteral("True"));
     diagnosticItem->trigger();
-    EXPECT_FALSE(gbLogErrors);
+    EXPECT_FALSE(gLogging.gbLogErrors);
     EXPECT_FALSE(optionsItem->isChecked());
     EXPECT_FALSE(diagnosticItem->isChecked());
     EXPECT_EQ(env.setting(QStringLiteral("Options"), QStringLiteral("LogErrors")), QStringLiteral("False"));
@@ -284,11 +284,11 @@ TEST(Commands, OptionTogglesKeepTheirMarksAndSettings)
     // Log Communications to Window shows the log window; clearing it leaves the window open.
     QAction* logWindow = main->item(QStringLiteral("mnuDiagnosticLogWindow"));
     logWindow->trigger();
-    EXPECT_TRUE(gbLogToWindow);
+    EXPECT_TRUE(gLogging.gbLogToWindow);
     EXPECT_TRUE(logWindow->isChecked());
     EXPECT_TRUE(frmLog::Loaded());
     logWindow->trigger();
-    EXPECT_FALSE(gbLogToWindow);
+    EXPECT_FALSE(gLogging.gbLogToWindow);
     EXPECT_FALSE(logWindow->isChecked());
     EXPECT_TRUE(frmLog::Loaded());
     frmLog::Instance()->close();
@@ -321,7 +321,7 @@ TEST(Commands, FactoryOptionsTwiceLeavesTheWindowsClosedAndTheCaptionPlain)
     QAction* factory = main->item(QStringLiteral("mnuOptionFactory"));
 
     factory->trigger();
-    EXPECT_TRUE(gbFactoryMode);
+    EXPECT_TRUE(gMode.gbFactoryMode);
     EXPECT_TRUE(factory->isChecked());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quorvex (Factory)"));
     EXPECT_TRUE(main->item(QStringLiteral("mnuConfigFactory"))->isVisible());
@@ -330,7 +330,7 @@ TEST(Commands, FactoryOptionsTwiceLeavesTheWindowsClosedAndTheCaptionPlain)
     EXPECT_TRUE(main->item(QStringLiteral("mnuOptionsAutoscan"))->isVisible());
 
     factory->trigger();
-    EXPECT_FALSE(gbFactoryMode);
+    EXPECT_FALSE(gMode.gbFactoryMode);
     EXPECT_FALSE(factory->isChecked());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quorvex"));
     EXPECT_FALSE(main->item(QStringLiteral("mnuConfigFactory"))->isVisible());
@@ -382,7 +382,7 @@ TEST(Commands, OptionDialogsShowModallyUnderTheGuard)
         main->RunCommand(QLatin1String(c.item));
         EXPECT_EQ(dialog, QLatin1String(c.dialog));
         EXPECT_EQ(guard, QLatin1String(c.item) + QStringLiteral("_Click"));
-        EXPECT_FALSE(gbCommandBusy);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
     }
 }
 
@@ -405,7 +405,7 @@ TEST(Commands, HelpManualAndWebPageSaySoWhenTheSystemHasNoProgramToOpenThem)
         EXPECT_EQ(box.icon, platform::Icon::Warning);
         EXPECT_EQ(box.title, platform::appTitle());
     }
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 }
 
 TEST(Commands, HelpManualWebPageAndHiddenCommands)
@@ -420,7 +420,7 @@ TEST(Commands, HelpManualWebPageAndHiddenCommands)
     EXPECT_TRUE(env.prompts.shown.empty());
 
     // F1 with Alt held shows the Hidden Commands box, outside factory mode too.
-    ASSERT_FALSE(gbFactoryMode);
+    ASSERT_FALSE(gMode.gbFactoryMode);
     env.desktop.alt = true;
     main->RunCommand(QStringLiteral("mnuHelpManual"));
     env.desktop.alt = false;
@@ -479,7 +479,7 @@ TEST(Commands, FileExitClosesTheMainWindow)
     main->RunCommand(QStringLiteral("mnuFileExit"));
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(main->Loaded());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 }
 
 TEST(Commands, MorePortsOpensTheCommunicationOptions)

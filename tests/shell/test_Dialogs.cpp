@@ -34,7 +34,7 @@ TEST(Splash, VersionTextsAndWhichClicksEndTheWait)
 {
     for (bool factory : {false, true}) {
         ShellEnv env;
-        gbFactoryMode = factory;
+        gMode.gbFactoryMode = factory;
         frmSplash::Display();
         frmSplash* splash = frmSplash::instance();
         ASSERT_NE(splash, nullptr);
@@ -72,7 +72,7 @@ TEST(Splash, VersionTextsAndWhichClicksEndTheWait)
 TEST(About, TextsLinkAndTheFontCycle)
 {
     ShellEnv env;
-    gbFactoryMode = true;
+    gMode.gbFactoryMode = true;
     frmAbout box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Quorvex"));
     EXPECT_EQ(versionLabel(&box, 0)->text(), QStringLiteral("Version 1.0.0 (Factory)"));
@@ -114,7 +114,7 @@ TEST(About, AShortPictureHidesTheLowerLabels)
 TEST(CompanyName, KeepsFortyCharactersAndStoresTheText)
 {
     ShellEnv env;
-    gsCompanyName = QStringLiteral("Old Name");
+    gPrefs.gsCompanyName = QStringLiteral("Old Name");
     frmCompanyName dialog;
     auto* text = dialog.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"));
     EXPECT_EQ(text->text(), QStringLiteral("Old Name"));
@@ -122,20 +122,20 @@ TEST(CompanyName, KeepsFortyCharactersAndStoresTheText)
     QTest::keyClicks(text, QString(45, QLatin1Char('x')));
     EXPECT_EQ(text->text().size(), 40);
     dialog.cmdOK_Click();
-    EXPECT_EQ(gsCompanyName, QString(40, QLatin1Char('x')));
+    EXPECT_EQ(gPrefs.gsCompanyName, QString(40, QLatin1Char('x')));
     EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QString(40, QLatin1Char('x')));
 
     // Cancel changes nothing.
     frmCompanyName second;
     second.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Other"));
     second.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-    EXPECT_EQ(gsCompanyName, QString(40, QLatin1Char('x')));
+    EXPECT_EQ(gPrefs.gsCompanyName, QString(40, QLatin1Char('x')));
 }
 
 TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
 {
     ShellEnv env;
-    gsDefaultPath = env.places->documentsDir();
+    gPrefs.gsDefaultPath = env.places->documentsDir();
     const QString file = env.dir.filePath(QStringLiteral("notes.txt"));
     {
         QFile f(file);
@@ -146,7 +146,7 @@ TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
 
     frmDefaultFolder dialog;
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FolderName"));
-    EXPECT_EQ(name->text(), gsDefaultPath);
+    EXPECT_EQ(name->text(), gPrefs.gsDefaultPath);
     for (const QString& bad : {QString(), env.dir.filePath(QStringLiteral("missing")), file}) {
         SCOPED_TRACE(bad.toStdString());
         env.prompts.shown.clear();
@@ -158,7 +158,7 @@ TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
         EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(name->text(), bad);
-        EXPECT_EQ(gsDefaultPath, env.places->documentsDir());
+        EXPECT_EQ(gPrefs.gsDefaultPath, env.places->documentsDir());
         EXPECT_FALSE(env.hasSetting(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")));
     }
     // The folder browser: a cancel leaves the text as it was, a choice replaces it.
@@ -172,7 +172,7 @@ TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)
     EXPECT_EQ(name->text(), folder);
     dialog.cmdOK_Click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(gsDefaultPath, folder);
+    EXPECT_EQ(gPrefs.gsDefaultPath, folder);
     EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")), folder);
 }
 

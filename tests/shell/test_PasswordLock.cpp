@@ -7,7 +7,7 @@
 
 #include "Profiles.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "shell/PasswordLock.h"
 #include "shell/Startup.h"
 #include "shell/frmPassword.h"
@@ -92,11 +92,11 @@ public:
 TEST(PasswordLock, VerifyModeWithTheDefaultPassword)
 {
     LockEnv env;
-    ASSERT_FALSE(gbTestMode);
+    ASSERT_FALSE(gMode.gbTestMode);
     std::vector<Seen> seen;
     answerDialogs({{"wrong"}, {"vrisk"}}, &seen);
     frmPassword::VerifyPassword(QString());
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].caption, QStringLiteral("Enter Password"));
     EXPECT_EQ(seen[0].prompt, QStringLiteral("Enter Password to Access Advanced Configuration Features"));
@@ -110,7 +110,7 @@ TEST(PasswordLock, VerifyModeWithTheDefaultPassword)
     // A new verification clears the lock first; Cancel leaves it closed.
     answerDialogs({{nullptr}}, &seen);
     frmPassword::VerifyPassword(QStringLiteral("Enter current Password."));
-    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_FALSE(gAccess.gbAdvancedUnlocked);
     EXPECT_EQ(seen.back().prompt, QStringLiteral("Enter current Password."));
 }
 
@@ -124,23 +124,23 @@ TEST(PasswordLock, ThePasswordTheReadmeGivesForTheDemoOpensTheLock)
     const QRegularExpressionMatch match = named.match(text);
     ASSERT_TRUE(match.hasMatch());
     LockEnv env;
-    ASSERT_FALSE(gbTestMode);
+    ASSERT_FALSE(gMode.gbTestMode);
     const QByteArray password = match.captured(1).toUtf8();
     std::vector<Seen> seen;
     answerDialogs({{password.constData()}}, &seen);
     frmPassword::VerifyPassword(QString());
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST(PasswordLock, MasterPasswordFromTheSettingsAndCaseMatters)
 {
     LockEnv env;
-    gsPasswordHash = Utils::PasswordHash(QStringLiteral("site-7"), 1);
+    gPrefs.gsPasswordHash = Utils::PasswordHash(QStringLiteral("site-7"), 1);
     std::vector<Seen> seen;
     answerDialogs({{"vrisk"}, {"QATMOJ"}, {"qatmoj"}}, &seen);
     frmPassword::VerifyPassword(QString());
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
     EXPECT_EQ(env.prompts.texts(), (QStringList{"*** Password is Incorrect", "*** Password is Incorrect"}));
 
     // The stored master hash replaces the shipped one.
@@ -164,7 +164,7 @@ TEST(PasswordLock, TheShippedMasterHashOpensTheLock)
 TEST(PasswordLock, NewPasswordRulesAndStorage)
 {
     LockEnv env;
-    gbAdvancedUnlocked = true;
+    gAccess.gbAdvancedUnlocked = true;
     std::vector<Seen> seen;
     answerDialogs({{"abcd", "abcd"}, {"abcde", "abcdf"}, {"abcde", "abcde"}}, &seen);
     frmPassword::NewPassword();
@@ -176,13 +176,13 @@ TEST(PasswordLock, NewPasswordRulesAndStorage)
                                                 "*** Please Verify that the Password is the same in both boxes"}));
     EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Change Password"));
     // Accepting a new password leaves the lock as it was.
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
 
     // Stored as a salted hash only; holds from the next verification, also after a restart.
     const QString stored = env.setting(QStringLiteral("Defaults"), QStringLiteral("Password"));
     EXPECT_TRUE(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
     EXPECT_FALSE(env.iniText().contains(QLatin1String("abcde")));
-    gsPasswordHash.clear();
+    gPrefs.gsPasswordHash.clear();
     Startup::ReadDefaults();
     EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("abcde")));
     EXPECT_FALSE(PasswordLock::Accepts(QStringLiteral("vrisk")));
@@ -190,7 +190,7 @@ TEST(PasswordLock, NewPasswordRulesAndStorage)
     // Cancelling a change locks again and stores nothing.
     answerDialogs({{nullptr}}, &seen);
     frmPassword::NewPassword();
-    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_FALSE(gAccess.gbAdvancedUnlocked);
     EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("Password")), stored);
 }
 
@@ -223,11 +223,11 @@ TEST(PasswordLock, BoxesAreMaskedLimitedAndSelectTheirText)
 TEST(PasswordLock, TestModeOpensAtOnce)
 {
     ShellEnv env;
-    gbTestMode = true;
+    gMode.gbTestMode = true;
     int shown = 0;
     forbidDialogs(&shown);
     frmPassword::VerifyPassword(QString());
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 0);
 }
@@ -247,7 +247,7 @@ TEST(PasswordLock, LockedCommandsAskOnceAndCancelLocksAgain)
     answerDialogs({{nullptr}}, &seen);
     main->RunCommand(QStringLiteral("mnuConfigAdvCal"));
     EXPECT_TRUE(env.calls.names().isEmpty());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 
     // Passed: the dialog opens, and later locked commands do not ask again.
     answerDialogs({{"vrisk"}}, &seen);
@@ -264,7 +264,7 @@ TEST(PasswordLock, LockedCommandsAskOnceAndCancelLocksAgain)
     answerDialogs({{nullptr}}, &seen);
     main->RunCommand(QStringLiteral("mnuConfigAdvPassword"));
     EXPECT_EQ(seen.back().caption, QStringLiteral("Change Password"));
-    EXPECT_FALSE(gbAdvancedUnlocked);
+    EXPECT_FALSE(gAccess.gbAdvancedUnlocked);
     answerDialogs({{nullptr}}, &seen);
     main->RunCommand(QStringLiteral("mnuConfigMonitorSettings"));
     EXPECT_EQ(seen.back().caption, QStringLiteral("Enter Password"));
@@ -335,7 +335,7 @@ TEST(PasswordLock, FirmwareWarningsByModelAndVersion)
         ASSERT_EQ(env.calls.names(), QStringList{QStringLiteral("Settings::DownloadFirmware @7")});
         EXPECT_EQ(env.calls.calls[0].guard, QStringLiteral("mnuConfigAdvFirmware_Click"));
         EXPECT_GE(env.clock.ms() - before, 1000);
-        EXPECT_FALSE(gbCommandBusy);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
     }
 }
 
@@ -364,10 +364,10 @@ TEST(PasswordLock, FirmwareCancelEndsAtOnceAndARefusedLockStillWarns)
     env.prompts.answer(platform::Answer::Cancel);
     before = env.clock.ms();
     main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
-    EXPECT_TRUE(gbAdvancedUnlocked);
+    EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
     EXPECT_TRUE(env.calls.names().isEmpty());
     EXPECT_LT(env.clock.ms() - before, 1000);
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 
     // Passed and confirmed: the download runs without asking again.
     main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));

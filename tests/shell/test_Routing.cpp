@@ -5,7 +5,7 @@
 #include "ShellServices.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,7 +38,7 @@ TEST(Routing, FileOpenOnTheActiveChildOrTheFileDisplayWindow)
     main->tbMain_ButtonClick(QStringLiteral("Open"));
     EXPECT_EQ(env.data.displayed, QStringList{QString()});
     EXPECT_FALSE(env.data.loaded);
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 
     // The Sensor window in front has no Open: the same.
     env.addChild(*main, QStringLiteral("Sensor"), kSensorMembers);
@@ -52,15 +52,15 @@ TEST(Routing, FileOpenOnTheActiveChildOrTheFileDisplayWindow)
     EXPECT_EQ(env.data.displayed.size(), 2);
     ASSERT_EQ(env.calls.names(), QStringList{QStringLiteral("Session::mnuFileOpen")});
     EXPECT_EQ(env.calls.calls[0].guard, QString());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 
     // A guarded command that starts while the child's open dialog is up keeps the guard; the
     // second pass through the guard only beeps.
     env.calls.onCall = [](const QString&) { Utils::BeginCommand(QStringLiteral("mnuViewScanSensors_Click")); };
     main->RunCommand(QStringLiteral("mnuFileOpen"));
     EXPECT_EQ(env.desktop.beeps, 1);
-    EXPECT_TRUE(gbCommandBusy);
-    EXPECT_EQ(gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
+    EXPECT_TRUE(gBusy.gbCommandBusy);
+    EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuViewScanSensors_Click"));
     Utils::EndCommand();
 }
 
@@ -112,7 +112,7 @@ TEST(Routing, FileCommandsDumpAndDebugMathFollowTheActiveChild)
         }
     }
     // Debug Channel Math beeped with the Session window in front; F5 still works afterwards.
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
     env.calls.clear();
     main->RunCommand(QStringLiteral("mnuViewScanSensors"));
     EXPECT_EQ(env.calls.names(), QStringList{QStringLiteral("Sensor::Display 0 999")});
@@ -264,7 +264,7 @@ TEST(Routing, DroppingOneDataOrCompensatedFile)
         EXPECT_EQ(r.offered, c.taken);
         EXPECT_EQ(r.dropped, c.taken ? Qt::CopyAction : Qt::IgnoreAction);
         EXPECT_EQ(env.data.displayed, c.taken ? c.files : QStringList());
-        EXPECT_FALSE(gbCommandBusy);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
     }
     // Marked as taken whatever the File Display window makes of it.
     env.data.loadsFiles = false;

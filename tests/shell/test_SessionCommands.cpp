@@ -7,7 +7,7 @@
 #include "Flash.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
-#include "link/Utils.h"
+#include "link/UtilsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST_F(SessionCommands, PauseAndResumeWriteOneWordAndTheMenusFollow)
     EXPECT_EQ(inst.state.session, 3);
     EXPECT_EQ(offered(), QStringLiteral("x.x"));
     EXPECT_TRUE(env.prompts.shown.empty());
-    EXPECT_FALSE(gbCommandBusy);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
 }
 
 TEST_F(SessionCommands, TerminateAsksAndWritesOnlyOnYes)
@@ -108,7 +108,7 @@ TEST_F(SessionCommands, TerminateAsksAndWritesOnlyOnYes)
     EXPECT_EQ(inst.state.session, 3);
 
     QString guard;
-    env.prompts.onShow = [&guard](const auto&) { guard = gsBusyCommand; };
+    env.prompts.onShow = [&guard](const auto&) { guard = gBusy.gsBusyCommand; };
     env.prompts.answer(platform::Answer::Yes);
     main->RunCommand(QStringLiteral("mnuSPopSessionTerminate"));
     EXPECT_EQ(guard, QStringLiteral("mnuSessionTerminate_Click"));
@@ -123,7 +123,7 @@ TEST_F(SessionCommands, TerminateAsksAndWritesOnlyOnYes)
 TEST_F(SessionCommands, EraseFromTheMenusAndCtrlECarryOneLabel)
 {
     QStringList guards;
-    env.prompts.onShow = [&guards](const auto&) { guards << (gbCommandBusy ? gsBusyCommand : QString()); };
+    env.prompts.onShow = [&guards](const auto&) { guards << (gBusy.gbCommandBusy ? gBusy.gsBusyCommand : QString()); };
     for (const char* item : {"mnuSessionsErase", "mnuConfigErase"}) {
         env.prompts.answer(platform::Answer::No);
         main->RunCommand(QLatin1String(item));
@@ -154,7 +154,7 @@ TEST_F(SessionCommands, PopupEraseRunsWhileAnotherCommandHoldsTheGuard)
     EXPECT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x800F, 0xE5A9}), statusRead()}));
     EXPECT_TRUE(inst.sessionAddresses().empty());
-    EXPECT_EQ(gsBusyCommand, QStringLiteral("mnuConfigFieldCal_Click"));
+    EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuConfigFieldCal_Click"));
     Utils::EndCommand();
 }
 

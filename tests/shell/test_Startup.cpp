@@ -6,7 +6,7 @@
 #include "TimeBound.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/PasswordHash.h"
 #include "sensor/Solutions.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
@@ -73,8 +73,8 @@ TEST(Startup, TableOfStartUps)
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
         EXPECT_EQ(panel(*w, "STATUS"), QStringLiteral("Version 1.0.0"));
         EXPECT_EQ(panel(*w, "ExtStatus"), QString::fromUtf8(c.modeText));
-        EXPECT_EQ(gbFactoryMode, c.factoryMarker);
-        EXPECT_EQ(gbTestMode, c.testMode);
+        EXPECT_EQ(gMode.gbFactoryMode, c.factoryMarker);
+        EXPECT_EQ(gMode.gbTestMode, c.testMode);
 
         // Menus by mode.
         const bool f = c.factoryMarker;
@@ -203,7 +203,7 @@ TEST(Startup, ASettingsFileThatIsAPipeIsLeftAloneAndToldOnce)
                                              "Quorvex starts with its default settings; changes made now are kept until it "
                                              "ends, but not saved.")
                                   .arg(file)});
-        EXPECT_EQ(gsCompanyName, QStringLiteral("Veltmark Devices, Inc."));
+        EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Veltmark Devices, Inc."));
         w->close();
     }
     EXPECT_EQ(env.prompts.shown.size(), 1u);
@@ -215,22 +215,22 @@ TEST(Startup, SettingsDefaults)
 {
     ShellEnv env;
     auto w = env.start();
-    EXPECT_EQ(gsDefaultPath, env.places->documentsDir());
-    EXPECT_EQ(gsCompanyName, QStringLiteral("Veltmark Devices, Inc."));
-    EXPECT_EQ(giRetries, 1);
-    EXPECT_EQ(giTimeout, 125);
-    EXPECT_EQ(giMaxAddress, 32);
-    EXPECT_EQ(giMinAddress, 1);
-    EXPECT_FALSE(gbWakeEnable);
-    EXPECT_FALSE(gbRFWakeEnable);
-    EXPECT_FALSE(gbCellNet);
-    EXPECT_FALSE(gbMappedScan);
-    EXPECT_FALSE(gbRepeater);
-    EXPECT_EQ(giMaxPacket, 201);
-    EXPECT_FALSE(gbLogErrors);
-    EXPECT_FALSE(gbConnected);
-    EXPECT_EQ(glRadioTimeout, 300);
-    EXPECT_EQ(glRadioAwakeCountdown, 0);
+    EXPECT_EQ(gPrefs.gsDefaultPath, env.places->documentsDir());
+    EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Veltmark Devices, Inc."));
+    EXPECT_EQ(gComm.giRetries, 1);
+    EXPECT_EQ(gComm.giTimeout, 125);
+    EXPECT_EQ(gComm.giMaxAddress, 32);
+    EXPECT_EQ(gComm.giMinAddress, 1);
+    EXPECT_FALSE(gComm.gbWakeEnable);
+    EXPECT_FALSE(gComm.gbRFWakeEnable);
+    EXPECT_FALSE(gComm.gbCellNet);
+    EXPECT_FALSE(gComm.gbMappedScan);
+    EXPECT_FALSE(gComm.gbRepeater);
+    EXPECT_EQ(gComm.giMaxPacket, 201);
+    EXPECT_FALSE(gLogging.gbLogErrors);
+    EXPECT_FALSE(gAccess.gbConnected);
+    EXPECT_EQ(gTicks.glRadioTimeout, 300);
+    EXPECT_EQ(gTicks.glRadioAwakeCountdown, 0);
     EXPECT_TRUE(w->item(QStringLiteral("mnuOptionsSuppressRadioWakeup"))->isChecked());
     EXPECT_FALSE(w->item(QStringLiteral("mnuOptionsAutoscan"))->isChecked());
     EXPECT_FALSE(w->item(QStringLiteral("mnuDiagnosticLogErrors"))->isChecked());
@@ -262,7 +262,7 @@ TEST(Startup, StoredSettingsAndTheMaxPacketRule)
             env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxPacket"), QString::fromLatin1(c.maxPacket));
         env.setSetting(QStringLiteral("Modbus"), QStringLiteral("Repeater"), QString::fromLatin1(c.repeater));
         auto w = env.start();
-        EXPECT_EQ(giMaxPacket, c.expected);
+        EXPECT_EQ(gComm.giMaxPacket, c.expected);
     }
 
     ShellEnv env;
@@ -278,13 +278,13 @@ TEST(Startup, StoredSettingsAndTheMaxPacketRule)
     env.setSetting(QStringLiteral("Options"), QStringLiteral("SuppressRadioWakeup"), QStringLiteral("False"));
     env.setSetting(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("9600,n,8,1"));
     auto w = env.start();
-    EXPECT_EQ(gsDefaultPath, folder);
-    EXPECT_EQ(gsCompanyName, QStringLiteral("Water Board, North"));
-    EXPECT_EQ(giRetries, 3);
-    EXPECT_EQ(giTimeout, 400);
-    EXPECT_EQ(giMinAddress, 5);
-    EXPECT_TRUE(gbRFWakeEnable);
-    EXPECT_TRUE(gbLogErrors);
+    EXPECT_EQ(gPrefs.gsDefaultPath, folder);
+    EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Water Board, North"));
+    EXPECT_EQ(gComm.giRetries, 3);
+    EXPECT_EQ(gComm.giTimeout, 400);
+    EXPECT_EQ(gComm.giMinAddress, 5);
+    EXPECT_TRUE(gComm.gbRFWakeEnable);
+    EXPECT_TRUE(gLogging.gbLogErrors);
     EXPECT_TRUE(w->item(QStringLiteral("mnuDiagnosticLogErrors"))->isChecked());
     EXPECT_TRUE(w->item(QStringLiteral("mnuOptionLogToFile"))->isChecked());
     EXPECT_FALSE(w->item(QStringLiteral("mnuOptionsSuppressRadioWakeup"))->isChecked());
@@ -316,10 +316,10 @@ TEST(Startup, CommunicationSettingsOutOfRangeAreBounded)
         env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MinAddress"), QString::fromLatin1(c.minAddress));
         env.setSetting(QStringLiteral("Modbus"), QStringLiteral("MaxAddress"), QString::fromLatin1(c.maxAddress));
         auto w = env.start();
-        EXPECT_EQ(giRetries, c.expectRetries);
-        EXPECT_EQ(giTimeout, c.expectTimeout);
-        EXPECT_EQ(giMinAddress, c.expectMin);
-        EXPECT_EQ(giMaxAddress, c.expectMax);
+        EXPECT_EQ(gComm.giRetries, c.expectRetries);
+        EXPECT_EQ(gComm.giTimeout, c.expectTimeout);
+        EXPECT_EQ(gComm.giMinAddress, c.expectMin);
+        EXPECT_EQ(gComm.giMaxAddress, c.expectMax);
         // The store keeps what it held: only the values in use are bounded.
         EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Retries2")), QString::fromLatin1(c.retries));
     }
@@ -364,8 +364,8 @@ TEST(Startup, DefaultPasswordHeldButNotStored)
 {
     ShellEnv env;
     auto w = env.start();
-    EXPECT_TRUE(Utils::VerifyPassword(QStringLiteral("vrisk"), gsPasswordHash));
-    EXPECT_FALSE(Utils::VerifyPassword(QStringLiteral("Vrisk"), gsPasswordHash));
+    EXPECT_TRUE(Utils::VerifyPassword(QStringLiteral("vrisk"), gPrefs.gsPasswordHash));
+    EXPECT_FALSE(Utils::VerifyPassword(QStringLiteral("Vrisk"), gPrefs.gsPasswordHash));
     EXPECT_FALSE(env.hasSetting(QStringLiteral("Defaults"), QStringLiteral("Password")));
 }
 

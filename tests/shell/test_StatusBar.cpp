@@ -5,7 +5,6 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
-#include "link/Utils.h"
 #include "platform/ProgressPace.h"
 
 #include <QLabel>
@@ -59,7 +58,7 @@ TEST(StatusBar, LightsExpireOnTheTick)
     EXPECT_EQ(shown(*w, 1), green);
     EXPECT_EQ(shown(*w, 0), orange);
 
-    const qint32 ticks = glTicks;
+    const qint32 ticks = gTicks.glTicks;
     w->TimerRadio_Timer();  // tick 1: light 0 (count 0) goes off
     EXPECT_EQ(w->ledColor(0), buttonFace(*w));
     EXPECT_EQ(shown(*w, 0), buttonFace(*w));
@@ -73,7 +72,7 @@ TEST(StatusBar, LightsExpireOnTheTick)
     EXPECT_EQ(w->ledTicks(1), -1);
     w->TimerRadio_Timer();
     EXPECT_EQ(w->ledTicks(1), -1);
-    EXPECT_EQ(glTicks, ticks + 4);
+    EXPECT_EQ(gTicks.glTicks, ticks + 4);
 
     // The link's calls reach the lights and the texts through the hook.
     env.clock.advanceMs(platform::StatusIntervalMs);
@@ -140,12 +139,12 @@ TEST(StatusBar, RadioCountdownRunsDownToZero)
 {
     ShellEnv env;
     auto w = started(env);
-    glRadioAwakeCountdown = 2;
+    gTicks.glRadioAwakeCountdown = 2;
     w->TimerRadio_Timer();
-    EXPECT_EQ(glRadioAwakeCountdown, 1);
+    EXPECT_EQ(gTicks.glRadioAwakeCountdown, 1);
     w->TimerRadio_Timer();
     w->TimerRadio_Timer();
-    EXPECT_EQ(glRadioAwakeCountdown, 0);
+    EXPECT_EQ(gTicks.glRadioAwakeCountdown, 0);
 }
 
 TEST(StatusBar, MouseGestures)

@@ -42,7 +42,7 @@ protected:
                          [this](qint32 count, const QString& title, bool&) { blocks.emplace_back(count, title); });
     }
 
-    ~DataFileTest() override { gbFactoryMode = false; }
+    ~DataFileTest() override { gMode.gbFactoryMode = false; }
 
     // A logging instrument of the model at address 7 with one closed session of the given
     // records, one every interval seconds from sessionStart().

@@ -107,7 +107,7 @@ protected:
     {
         sim::Fault fault;
         fault.kind = sim::Fault::NoReply;
-        fault.times = giRetries + 1;
+        fault.times = gComm.giRetries + 1;
         env.bus.pushFault(address, fault.onRegisters(first, last));
     }
 };

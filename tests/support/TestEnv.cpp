@@ -109,7 +109,7 @@ SimEnv::SimEnv()
     QDir(dir.path()).mkpath(QStringLiteral("program"));
     QDir(dir.path()).mkpath(QStringLiteral("documents"));
     QDir(dir.path()).mkpath(QStringLiteral("userdata"));
-    gsDefaultPath = places->documentsDir();
+    gPrefs.gsDefaultPath = places->documentsDir();
     line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
     platform::setClock(&clock);
     platform::setSerial(&line);

@@ -5,7 +5,6 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
-#include "link/Utils.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/DomainCodes.h"
@@ -372,7 +371,7 @@ void CalDialog::lblNoSessions_Click()
 
 void CalDialog::BottomStrip_MouseDown()
 {
-    if (!gbTestMode) {
+    if (!gMode.gbTestMode) {
         lblFocus->hide();
         return;
     }
@@ -388,7 +387,7 @@ void CalDialog::BottomStrip_MouseDown()
 
 void CalDialog::Timer1_Timer()
 {
-    if (!gbTestMode)
+    if (!gMode.gbTestMode)
         return;
     QWidget* w = QApplication::focusWidget();
     // Array controls carry their index in the name: "frmFieldCal.txtCalValue(3) = 1.5".

@@ -1,7 +1,7 @@
 #include "calibration/ui/CalOverride.h"
 
 #include "link/Globals.h"
-#include "link/Utils.h"
+#include "link/UtilsLog.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "shell/frmPassword.h"
@@ -18,9 +18,9 @@ bool Allowed(const QString& what, const CSensor* sensor)
 {
     if (!CtrlAltHeld())
         return false;
-    if (!gbAdvancedUnlocked && !gbFactoryMode) {
+    if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {
         frmPassword::VerifyPassword(QString());
-        if (!gbAdvancedUnlocked)
+        if (!gAccess.gbAdvancedUnlocked)
             return false;
     }
     QString line = QStringLiteral("Service override in %1").arg(what);

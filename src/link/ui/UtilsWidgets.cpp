@@ -3,7 +3,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Placement.h"
-#include "link/Utils.h"
+#include "link/UtilsPositions.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "platform/widgets/PrintOutput.h"
@@ -146,7 +146,7 @@ void KeepOnScreen(QWidget* window)
         return;
     QRect kept = KeepWithin(frame, screen->availableGeometry());
     // Test mode keeps a window left of the screen, where another screen may stand.
-    if (gbTestMode && frame.left() < kept.left())
+    if (gMode.gbTestMode && frame.left() < kept.left())
         kept.moveLeft(frame.left());
     if (kept != frame) {
         window->move(kept.topLeft());

@@ -431,7 +431,7 @@ bool SessionProfileForm::saveAs(const std::function<bool()>& save)
 {
     if (!CheckSessionName())
         return false;
-    const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gsDefaultPath,
+    const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gPrefs.gsDefaultPath,
                                                                txtSessionID->text(), kFilter);
     if (chosen.isEmpty())
         return false;
@@ -450,7 +450,7 @@ bool SessionProfileForm::saveAs(const std::function<bool()>& save)
 
 QString SessionProfileForm::ChooseProfileToOpen()
 {
-    return platform::prompts().getOpenFileName(QStringLiteral("Open a Saved Session Profile"), gsDefaultPath,
+    return platform::prompts().getOpenFileName(QStringLiteral("Open a Saved Session Profile"), gPrefs.gsDefaultPath,
                                                QStringLiteral("*.tvp"), kFilter);
 }
 

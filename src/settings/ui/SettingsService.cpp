@@ -44,8 +44,8 @@ public:
     {
         // A dial-out connection is chosen (the chooser's entry names a connection, not a port), or
         // the instruments are reached through a radio network.
-        const bool dialOut = gbConnected && services::mainWindow().ChosenConnection() > 0;
-        return !dialOut && !gbRFWakeEnable && !gbCellNet && !gbRepeater;
+        const bool dialOut = gAccess.gbConnected && services::mainWindow().ChosenConnection() > 0;
+        return !dialOut && !gComm.gbRFWakeEnable && !gComm.gbCellNet && !gComm.gbRepeater;
     }
 
 private:
