@@ -41,7 +41,7 @@ void CSensor::MathSteps::Pressure2Record(const Model& m, const Channel& c, const
     BaseUnits(c, e);
     e.Stage2 = e.Stage1;
     PressureTemperatureTerms(c, first.Stage3, e);
-    if (Models::Is(m.sensorCode, Model::KP44)) {
+    if (Models::Is(m.sensorCode, ::Model::KP44)) {
         double square = 0;
         if (Pow(e.Stage3, 2, square))
             e.Stage3 = c.A(7) * square + c.A(8) * e.Stage3;
@@ -52,7 +52,7 @@ void CSensor::MathSteps::Pressure2Record(const Model& m, const Channel& c, const
 
 void CSensor::MathSteps::ThermistorRecord(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
 {
-    if (m.newInterface && Models::Is(m.sensorCode, Model::KP44)) {
+    if (m.newInterface && Models::Is(m.sensorCode, ::Model::KP44)) {
         BaseUnits(c, e);
         e.Stage2 = e.Stage1;
         e.Stage3 = e.Stage2;

@@ -444,7 +444,7 @@ struct CSensor::RecordDecoder::Plan {
             if (used[k])
                 channels[k] = MathSteps::ChannelOf(s, ch);
         }
-        model1 = Models::Is(s.sensorCode_, Model::KP40);
+        model1 = Models::Is(s.sensorCode_, ::Model::KP40);
         if (model1)
             channel0 = MathSteps::ChannelOf(s, 0);
     }
