@@ -60,34 +60,34 @@ public:
 
 void CSensorTestAccess::configure(CSensor& s, Input& in)
 {
-    s.sensorCode_ = in.byte() % 14;
-    s.newInterface_ = in.byte() & 1;
-    s.firmwareVersion_ = in.byte() % 8;
-    s.channelCount_ = static_cast<qint16>(in.byte() % (CSensor::MaxChannels + 1));
-    s.channelsUsedMask_ = in.int32();
+    s.image_.sensorCode = in.byte() % 14;
+    s.image_.newInterface = in.byte() & 1;
+    s.image_.firmwareVersion = in.byte() % 8;
+    s.image_.channelCount = static_cast<qint16>(in.byte() % (CSensor::MaxChannels + 1));
+    s.image_.channelsUsedMask = in.int32();
     for (int c = 0; c < CSensor::MaxChannels; ++c) {
         const auto k = static_cast<std::size_t>(c);
-        s.channelCode_[k] = in.byte() % 21;
-        s.channelSlope_[k] = in.word();
-        s.channelOffset_[k] = static_cast<qint16>(in.word());
-        s.channelRangeCode_[k] = in.word();
-        s.channelUnitsSlope_[k] = in.number();
-        s.channelUnitsOffset_[k] = in.number();
-        s.channelUnitsDecPlaces_[k] = static_cast<qint16>(static_cast<std::int8_t>(in.byte()));
+        s.image_.channelCode[k] = in.byte() % 21;
+        s.image_.channelSlope[k] = in.word();
+        s.image_.channelOffset[k] = static_cast<qint16>(in.word());
+        s.image_.channelRangeCode[k] = in.word();
+        s.image_.channelUnitsSlope[k] = in.number();
+        s.image_.channelUnitsOffset[k] = in.number();
+        s.image_.channelUnitsDecPlaces[k] = static_cast<qint16>(static_cast<std::int8_t>(in.byte()));
         static const char* const units[] = {"MV", "mg/L", "pH", "µS/cm", "psi", ""};
-        s.channelUnitsText_[k] = QString::fromUtf8(units[in.byte() % 6]);
+        s.image_.channelUnitsText[k] = QString::fromUtf8(units[in.byte() % 6]);
     }
     s.BuildChannelMap();
     // A stage table and record table that may be too small for the channels.
-    s.resultStages_.assign(in.byte() % (CSensor::MaxChannels + 1), CSensor::ResultStages{});
-    s.dataColumns_ = in.byte() % 70;
-    s.data_.assign(static_cast<std::size_t>(s.dataColumns_) * (in.byte() % 4), 0.0);
+    s.image_.resultStages.assign(in.byte() % (CSensor::MaxChannels + 1), CSensor::ResultStages{});
+    s.image_.dataColumns = in.byte() % 70;
+    s.image_.data.assign(static_cast<std::size_t>(s.image_.dataColumns) * (in.byte() % 4), 0.0);
     const int items = in.byte() % 17;
-    s.advancedCal_.resize(s.channelCount_, items);
-    s.fieldCal_.resize(s.channelCount_, in.byte() % 17);
-    for (double& v : s.advancedCal_.values)
+    s.image_.advancedCal.resize(s.image_.channelCount, items);
+    s.image_.fieldCal.resize(s.image_.channelCount, in.byte() % 17);
+    for (double& v : s.image_.advancedCal.values)
         v = in.number();
-    for (double& v : s.fieldCal_.values)
+    for (double& v : s.image_.fieldCal.values)
         v = in.number();
     gbThermistorAsOhms = in.byte() & 1;
 }

@@ -11,14 +11,14 @@ CSensor::~CSensor() = default;
 
 void CSensor::Clear(bool RaiseUpdate)
 {
-    modbusAddress_ = 0;
-    description_ = QStringLiteral("Uninitialized");
-    sensorCode_ = 0;
-    serialNo_ = 0;
-    newInterface_ = true;
-    initialized_ = false;
-    channelCount_ = 0;
-    headerString_.clear();
+    image_.modbusAddress = 0;
+    image_.description = QStringLiteral("Uninitialized");
+    image_.sensorCode = 0;
+    image_.serialNo = 0;
+    image_.newInterface = true;
+    image_.initialized = false;
+    image_.channelCount = 0;
+    image_.headerString.clear();
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();
@@ -28,83 +28,83 @@ void CSensor::Clear(bool RaiseUpdate)
 
 void CSensor::ClearHeaderFields()
 {
-    totalConfigSize_ = -1;
-    oneWireTableKnown_ = false;
-    memoryMap_.fill(0);
-    fwDataSize_ = 0;
-    flashSize_ = 0;
-    firmwareVersion_ = 0;
-    interfaceVersion_ = 0;
-    sessionMapAddr_ = 0;
-    channelInfoAddr_ = 0;
-    descriptionSize_ = 0;
-    descriptionAddr_ = 0;
-    advancedCalSize_ = 0;
-    advancedCalAddr_ = 0;
-    fieldCalSize_ = 0;
-    fieldCalAddr_ = 0;
-    chDescSize_ = 0;
-    chDescAddr_ = 0;
-    chCommentSize_ = 0;
-    chCommentAddr_ = 0;
-    chUUnitsSize_ = 0;
-    chUUnitsAddr_ = 0;
-    continuousInterval_ = 0;
-    advancedCalItemCount_ = 0;
-    fieldCalItemCount_ = 0;
-    advancedCalDate_ = 0;
-    fieldCalDate_ = 0;
+    image_.totalConfigSize = -1;
+    image_.oneWireTableKnown = false;
+    image_.memoryMap.fill(0);
+    image_.fwDataSize = 0;
+    image_.flashSize = 0;
+    image_.firmwareVersion = 0;
+    image_.interfaceVersion = 0;
+    image_.sessionMapAddr = 0;
+    image_.channelInfoAddr = 0;
+    image_.descriptionSize = 0;
+    image_.descriptionAddr = 0;
+    image_.advancedCalSize = 0;
+    image_.advancedCalAddr = 0;
+    image_.fieldCalSize = 0;
+    image_.fieldCalAddr = 0;
+    image_.chDescSize = 0;
+    image_.chDescAddr = 0;
+    image_.chCommentSize = 0;
+    image_.chCommentAddr = 0;
+    image_.chUUnitsSize = 0;
+    image_.chUUnitsAddr = 0;
+    image_.continuousInterval = 0;
+    image_.advancedCalItemCount = 0;
+    image_.fieldCalItemCount = 0;
+    image_.advancedCalDate = 0;
+    image_.fieldCalDate = 0;
     // The calibration arrays exist only once this instrument's blocks are read: one without
     // channels, or not initialised, has none (and never the previous instrument's).
-    advancedCal_.resize(0, 0);
-    fieldCal_.resize(0, 0);
+    image_.advancedCal.resize(0, 0);
+    image_.fieldCal.resize(0, 0);
     // The channel map and record size are derived from the header and the channel codes; a code
     // left from the previous instrument would count a conductivity word it does not have. The
     // other per-channel arrays stay and are only meaningful below ChannelCount.
-    channelsUsedMask_ = 0;
-    channelsUsedCount_ = 0;
-    recordSize_ = 0;
-    channelCode_.fill(0);
-    channelEnabled_.fill(false);
+    image_.channelsUsedMask = 0;
+    image_.channelsUsedCount = 0;
+    image_.recordSize = 0;
+    image_.channelCode.fill(0);
+    image_.channelEnabled.fill(false);
 }
 
 void CSensor::ClearStatusFields()
 {
-    status_ = SessionState::Idle;
-    batteryActive_ = false;
-    batteryLevel_ = 0;
-    batteryVoltage_ = 0;
-    powerSwitch_.fill(false);
-    digitalOut_ = false;
-    hasDigitalOut_ = false;
-    currentSessionInterval_ = 0;
-    currentSessionRecord_ = 0;
-    freePointer_ = 0;
-    freeSpace_ = 0;
-    auxVoltage_ = 0;
-    delay_.fill(0);
-    radioWakeupDelay_ = 0;
+    image_.status = SessionState::Idle;
+    image_.batteryActive = false;
+    image_.batteryLevel = 0;
+    image_.batteryVoltage = 0;
+    image_.powerSwitch.fill(false);
+    image_.digitalOut = false;
+    image_.hasDigitalOut = false;
+    image_.currentSessionInterval = 0;
+    image_.currentSessionRecord = 0;
+    image_.freePointer = 0;
+    image_.freeSpace = 0;
+    image_.auxVoltage = 0;
+    image_.delay.fill(0);
+    image_.radioWakeupDelay = 0;
 }
 
 QString CSensor::SensorTypeText() const
 {
-    return QString::fromLatin1(Models::ShownName(sensorCode_ & 0xFF));
+    return QString::fromLatin1(Models::ShownName(image_.sensorCode & 0xFF));
 }
 
 qint32 CSensor::MemoryMapWord(int Index) const
 {
-    if (Index < 0 || Index >= static_cast<int>(memoryMap_.size()))
+    if (Index < 0 || Index >= static_cast<int>(image_.memoryMap.size()))
         return 0;
-    return memoryMap_[static_cast<std::size_t>(Index)];
+    return image_.memoryMap[static_cast<std::size_t>(Index)];
 }
 
 CSensor::DialogStart CSensor::StandardDialogState() const
 {
     DialogStart start;
-    start.title = SensorTypeText() + QStringLiteral(": ") + description_;
-    start.refuse = !initialized_;
-    start.okVisible = sessions_.isEmpty();
-    start.bannerVisible = !sessions_.isEmpty();
+    start.title = SensorTypeText() + QStringLiteral(": ") + image_.description;
+    start.refuse = !image_.initialized;
+    start.okVisible = image_.sessions.isEmpty();
+    start.bannerVisible = !image_.sessions.isEmpty();
     return start;
 }
 

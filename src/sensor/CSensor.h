@@ -24,13 +24,15 @@
 //   CSensorCalibration.cpp, CSensorSessions.cpp, ... one file per further concern.
 //
 // Layout of this header: the public members come in sections, one per concern, in the order
-// of the files above; the private state and helpers repeat the same sections below. A member
-// that belongs to a concern goes into that concern's section.
+// of the files above; the private helpers repeat the same sections below. What was read (the
+// instrument's or the data file's state) is one plain value, SensorImage (SensorImage.h), in the
+// same sections; a field that belongs to a concern goes into that concern's section there.
 
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/LargeAllocator.h"
+#include "sensor/SensorImage.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -52,8 +54,11 @@ public:
     explicit CSensor(QObject* parent = nullptr);
     ~CSensor() override;
 
+    // Everything read from the instrument or the data file, as plain data.
+    const SensorImage& Image() const { return image_; }
+
     // Channel arrays hold channels 0 to 32.
-    static constexpr int MaxChannels = 33;
+    static constexpr int MaxChannels = SensorImage::MaxChannels;
 
     // =============================================================================================
     // Identity and life: identification, configuration header, the scan's and the selection's
@@ -96,29 +101,29 @@ public:
     // The banner text the dialogs give their no-sessions label.
     static QString NoSessionsText();
 
-    qint32 SensorCode() const { return sensorCode_; }
+    qint32 SensorCode() const { return image_.sensorCode; }
     // The model's name, with "KC44" shown as "KC40" and "KP44" as "KP40".
     QString SensorTypeText() const;
-    bool NewInterface() const { return newInterface_; }
-    bool Initialized() const { return initialized_; }
-    qint32 SerialNo() const { return serialNo_; }
-    QString Description() const { return description_; }
-    qint32 FirmwareVersion() const { return firmwareVersion_; }
-    qint16 TotalConfigSize() const { return totalConfigSize_; }
+    bool NewInterface() const { return image_.newInterface; }
+    bool Initialized() const { return image_.initialized; }
+    qint32 SerialNo() const { return image_.serialNo; }
+    QString Description() const { return image_.description; }
+    qint32 FirmwareVersion() const { return image_.firmwareVersion; }
+    qint16 TotalConfigSize() const { return image_.totalConfigSize; }
     // The whole configuration block as bytes, read from the instrument when first asked for
     // (a failed read is shown, "Reading Header", and is not kept: the next call reads again).
     QByteArray HeaderString();
-    QByteArray SessionHeaderString() const { return sessionHeaderString_; }
-    QString SoftwareUploadVersion() const { return softwareUploadVersion_; }
-    qint16 ModbusAddress() const { return modbusAddress_; }
+    QByteArray SessionHeaderString() const { return image_.sessionHeaderString; }
+    QString SoftwareUploadVersion() const { return image_.softwareUploadVersion; }
+    qint16 ModbusAddress() const { return image_.modbusAddress; }
     // Only stores the number; the instrument's own address is changed by QueryAddressWrite.
-    void SetModbusAddress(qint16 Address) { modbusAddress_ = Address; }
+    void SetModbusAddress(qint16 Address) { image_.modbusAddress = Address; }
 
     // The decoded configuration header.
     qint32 MemoryMapWord(int Index) const;  // words 0 to 39 as read, 0 to 65535
-    qint16 FWDataSize() const { return fwDataSize_; }
-    qint16 Flashsize() const { return flashSize_; }
-    qint32 InterfaceVersion() const { return interfaceVersion_; }
+    qint16 FWDataSize() const { return image_.fwDataSize; }
+    qint16 Flashsize() const { return image_.flashSize; }
+    qint32 InterfaceVersion() const { return image_.interfaceVersion; }
 
     // =============================================================================================
     // Status block and instrument state (CSensorStatus.cpp)
@@ -129,31 +134,31 @@ public:
     StatusCode QuerySensorStatus();
 
     // Session state (SessionState): idle, pending, paused or active.
-    qint32 status() const { return status_; }
-    bool BatteryActive() const { return batteryActive_; }
-    qint16 BatteryLevel() const { return batteryLevel_; }
-    double BatteryVoltage() const { return batteryVoltage_; }
+    qint32 status() const { return image_.status; }
+    bool BatteryActive() const { return image_.batteryActive; }
+    qint16 BatteryLevel() const { return image_.batteryLevel; }
+    double BatteryVoltage() const { return image_.batteryVoltage; }
     // Switch 1 or 2 of a radio box. The setter only stores the value.
     bool PowerSwitch(int Channel) const;
     void SetPowerSwitch(int Channel, bool On);
-    bool DigitalOut() const { return digitalOut_; }
-    bool HasDigitalOut() const { return hasDigitalOut_; }
+    bool DigitalOut() const { return image_.digitalOut; }
+    bool HasDigitalOut() const { return image_.hasDigitalOut; }
     // Major and minor number, each with a blank in the sign position: 0x0105 gives " 1. 5".
     QString FirmwareVersionText() const;
-    double AuxVoltage() const { return auxVoltage_; }
+    double AuxVoltage() const { return image_.auxVoltage; }
     // Radio unit time-outs in seconds: 0 radio, 1 switch 1, 2 switch 2. The setter only stores.
     qint32 Delay(int Channel) const;
     void SetDelay(int Channel, qint32 Seconds);
     // Power-saver wake interval of a radio unit in quarter seconds. The setter only stores.
-    qint32 RadioWakeupDelay() const { return radioWakeupDelay_; }
-    void SetRadioWakeupDelay(qint32 QuarterSeconds) { radioWakeupDelay_ = QuarterSeconds; }
+    qint32 RadioWakeupDelay() const { return image_.radioWakeupDelay; }
+    void SetRadioWakeupDelay(qint32 QuarterSeconds) { image_.radioWakeupDelay = QuarterSeconds; }
     // The running session's current phase interval (the status word, 0 to 65535).
-    qint32 CurrentSessionInterval() const { return currentSessionInterval_; }
+    qint32 CurrentSessionInterval() const { return image_.currentSessionInterval; }
     // Records of the current session.
-    qint64 CurrentSessiontRecord() const { return currentSessionRecord_; }
+    qint64 CurrentSessiontRecord() const { return image_.currentSessionRecord; }
     // Flash word address of the next free word, and the free flash in words.
-    qint64 FreePointer() const { return freePointer_; }
-    qint64 FreeSpace() const { return freeSpace_; }
+    qint64 FreePointer() const { return image_.freePointer; }
+    qint64 FreeSpace() const { return image_.freeSpace; }
     // Whole records that still fit into the flash (never one that does not fit).
     qint64 FreeRecords() const;
 
@@ -189,7 +194,7 @@ public:
     // Continuous-mode interval in milliseconds; a failed read leaves 0.
     StatusCode QueryContinuousInterval();
     StatusCode QueryContinousIntervalWrite(double NewInterval);
-    double ContinousInterval() const { return continuousInterval_; }
+    double ContinousInterval() const { return image_.continuousInterval; }
     // The 1-Wire identifier table behind the configuration block (128 words). Both refuse with
     // stsUnrecognizedParameter, sending nothing, unless this instrument's own header was decoded
     // in the new layout: the table's place is known only from that header.
@@ -218,14 +223,14 @@ public:
     // Reads the session map only (addresses and count); the names and events are untouched.
     StatusCode QuerySessionMap();
     // The session names in session-map order.
-    const QStringList& Sessions() const { return sessions_; }
+    const QStringList& Sessions() const { return image_.sessions; }
     // Appends a session just started to Sessions (its map is read again by QuerySessionMap).
-    void AppendSessionName(const QString& Name) { sessions_ << Name; }
+    void AppendSessionName(const QString& Name) { image_.sessions << Name; }
     // Flash word address where session SessionIndex (1 to 60) starts; 0 after the last session
     // and outside 1 to 60.
     qint32 SessionAddress(int SessionIndex) const;
     // Number of sessions found by the last map read.
-    qint32 SessionCount() const { return sessionCount_; }
+    qint32 SessionCount() const { return image_.sessionCount; }
     // The name of the session a data file holds: its session header's first 20 characters,
     // trailing blanks removed.
     QString SessionName() const;
@@ -305,12 +310,12 @@ public:
     // New layout with a comment area of at least 8 words a channel.
     bool HasChannelComments() const;
 
-    qint16 ChannelCount() const { return channelCount_; }
-    qint32 ChannelsUsedMask() const { return channelsUsedMask_; }
-    qint16 ChannelsUsedCount() const { return channelsUsedCount_; }
+    qint16 ChannelCount() const { return image_.channelCount; }
+    qint32 ChannelsUsedMask() const { return image_.channelsUsedMask; }
+    qint16 ChannelsUsedCount() const { return image_.channelsUsedCount; }
     // Words of one logged record: 2 time words, one per enabled channel, one more per enabled
     // conductivity channel.
-    qint16 RecordSize() const { return recordSize_; }
+    qint16 RecordSize() const { return image_.recordSize; }
     bool ChannelEnabled(int Channel) const;
     // Channel number of the n-th enabled channel (n below ChannelsUsedCount).
     qint32 ChannelMap(int Position) const;
@@ -360,27 +365,9 @@ public:
     // Calibration blocks (CSensorCalibration.cpp) and their item texts (CSensorCalTexts.cpp)
     // =============================================================================================
 
-    // One block's items, (channel, item), item 0 the channel's calibration date as a date-time
-    // value. The dialogs work on a copy and hand it to the block writes.
-    struct CalArray {
-        int channels = 0;
-        int items = 0;
-        std::vector<double> values;
-        bool has(int Channel, int Item) const
-        {
-            return Channel >= 0 && Channel < channels && Item >= 0 && Item < items;
-        }
-        double& at(int Channel, int Item) { return values[static_cast<std::size_t>(Channel * items + Item)]; }
-        double at(int Channel, int Item) const { return values[static_cast<std::size_t>(Channel * items + Item)]; }
-        // 0 outside the array.
-        double value(int Channel, int Item) const { return has(Channel, Item) ? at(Channel, Item) : 0.0; }
-        void resize(int Channels, int Items)
-        {
-            channels = Channels > 0 ? Channels : 0;
-            items = Items > 0 ? Items : 0;
-            values.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(items), 0.0);
-        }
-    };
+    // One block's items (SensorImage::CalArray); the dialogs work on a copy and hand it to the
+    // block writes.
+    using CalArray = SensorImage::CalArray;
 
     // Read and decode a block (sized ChannelCount x items first; with no channels nothing is
     // read). A failed read is shown ("Reading Advanced Calibration & Settings Data from Sensor",
@@ -403,23 +390,23 @@ public:
 
     // One item; 0 outside the array (HasAdvancedCal / HasFieldCal tell). The setters change the
     // object only and ignore an item outside the array.
-    double AdvancedCal(int Channel, int Index) const { return advancedCal_.value(Channel, Index); }
-    double FieldCal(int Channel, int Index) const { return fieldCal_.value(Channel, Index); }
-    bool HasAdvancedCal(int Channel, int Index) const { return advancedCal_.has(Channel, Index); }
-    bool HasFieldCal(int Channel, int Index) const { return fieldCal_.has(Channel, Index); }
+    double AdvancedCal(int Channel, int Index) const { return image_.advancedCal.value(Channel, Index); }
+    double FieldCal(int Channel, int Index) const { return image_.fieldCal.value(Channel, Index); }
+    bool HasAdvancedCal(int Channel, int Index) const { return image_.advancedCal.has(Channel, Index); }
+    bool HasFieldCal(int Channel, int Index) const { return image_.fieldCal.has(Channel, Index); }
     void SetAdvancedCal(int Channel, int Index, double Value);
     void SetFieldCal(int Channel, int Index, double Value);
     // The whole arrays, for a dialog's working copy.
-    const CalArray& AdvancedCalData() const { return advancedCal_; }
-    const CalArray& FieldCalData() const { return fieldCal_; }
+    const CalArray& AdvancedCalData() const { return image_.advancedCal; }
+    const CalArray& FieldCalData() const { return image_.fieldCal; }
     // The item with the decimals of AdvancedCalDecPlaces / FieldCalDecPlaces.
     QString AdvancedCalFormatted(int Channel, int Index) const;
     QString FieldCalFormatted(int Channel, int Index) const;
     // Items per channel, the date item included.
-    qint32 AdvancedCalItemCount() const { return advancedCalItemCount_; }
-    qint32 FieldCalItemCount() const { return fieldCalItemCount_; }
-    double AdvancedCalDate() const { return advancedCalDate_; }
-    double FieldCalDate() const { return fieldCalDate_; }
+    qint32 AdvancedCalItemCount() const { return image_.advancedCalItemCount; }
+    qint32 FieldCalItemCount() const { return image_.fieldCalItemCount; }
+    double AdvancedCalDate() const { return image_.advancedCalDate; }
+    double FieldCalDate() const { return image_.fieldCalDate; }
     // The display-unit offset of a correction m x + b of a channel's base value:
     // (1 - m) x unit offset + b x unit factor, with one decimal more than the channel's display.
     QString ConvertOffsetToUnits(double m, double b, double Channel) const;
@@ -441,15 +428,8 @@ public:
     // Result stages, live readings and the channel math
     // =============================================================================================
 
-    // Per used channel: the raw count and the five conversion stages of the last conversion.
-    struct ResultStages {
-        qint32 Counts = 0;
-        double Stage1 = 0;
-        double Stage2 = 0;
-        double Stage3 = 0;
-        double Stage4 = 0;
-        double Stage5 = 0;
-    };
+    // Per used channel: the raw count and the five stages of the last conversion.
+    using ResultStages = SensorImage::ResultStages;
 
     // The stages of a conversion as every reader numbers them (0 to 6): the raw count, base units,
     // after the advanced calibration, the converted value (compensated, linearised or derived by
@@ -601,17 +581,17 @@ public:
     bool ExtractBaroData(QIODevice& Source, const QString& Filename);
 
     // The data file this object was read from; empty for an instrument.
-    QString Filename() const { return fileName_; }
+    QString Filename() const { return image_.fileName; }
     // The object holds a compensated file.
-    bool IsTVB() const { return isTVB_; }
+    bool IsTVB() const { return image_.isTVB; }
     // Equal time stamps were spread over the continuous interval (always true for a
     // compensated file).
-    bool InterpolatedTime() const { return interpolatedTime_; }
+    bool InterpolatedTime() const { return image_.interpolatedTime; }
     // The first record at which the time went back; 0 for none. Only ever set.
-    qint32 CorruptAt() const { return corruptAt_; }
+    qint32 CorruptAt() const { return image_.corruptAt; }
     // A compensated file's 512-byte head, and what it says about the two source files: their
     // full paths and their dates of last modification (0 for a date that does not read).
-    QString BaroTVBFileHeader() const { return baroTVBFileHeader_; }
+    QString BaroTVBFileHeader() const { return image_.baroTVBFileHeader; }
     QString BaroSensorFile() const;
     double BaroSensorFileDate() const;
     QString BaroBaroFile() const;
@@ -623,7 +603,7 @@ public:
     // to 3n + 1: the compensated pressure, the temperature and the uncompensated pressure in
     // display units, then the pressure file's counts and the barometric file's counts.
     // An index outside the table throws std::out_of_range.
-    qint32 RecordCount() const { return recordCount_; }
+    qint32 RecordCount() const { return image_.recordCount; }
     double TimeStamp(qint32 Recno) const;
     // Compensated file: the time of the barometric record matched to each record; 0 and
     // RecordCount + 1 hold the sentinels. Empty for a data file.
@@ -633,10 +613,10 @@ public:
     // reader of many rows; nullptr where the table keeps no row (Data reads 0 there).
     const double* DataRow(qint32 Recno) const
     {
-        const std::size_t columns = static_cast<std::size_t>(std::max(dataColumns_, 0));
-        if (Recno < 0 || columns == 0 || (static_cast<std::size_t>(Recno) + 1) * columns > data_.size())
+        const std::size_t columns = static_cast<std::size_t>(std::max(image_.dataColumns, 0));
+        if (Recno < 0 || columns == 0 || (static_cast<std::size_t>(Recno) + 1) * columns > image_.data.size())
             return nullptr;
-        return data_.data() + static_cast<std::size_t>(Recno) * columns;
+        return image_.data.data() + static_cast<std::size_t>(Recno) * columns;
     }
     // Sets RecordCount and sizes the table for it, all zero: TimeStamp 0 to Count + 1, Data rows
     // 0 to Count, Timestamp2 emptied. Throws std::bad_alloc when the memory is not there.
@@ -692,6 +672,9 @@ private:
 
     static QString Op(const char* text) { return QString::fromLatin1(text); }
 
+    // What was read from the instrument or the data file: the fields of every section below.
+    SensorImage image_;
+
     // ---- Identity and life ------------------------------------------------------------------
     // Decodes the 40 header words step by step into the fields below, stopping at the first
     // step that cannot be carried out (a signed field above 32767, no channels to share the
@@ -710,66 +693,13 @@ private:
     // Sizes the result stages and the live-reading rows for the channels of a new header.
     void SizeReadingArrays();
 
-    qint16 modbusAddress_ = 0;
-    QString description_;
-    qint32 sensorCode_ = 0;
-    qint32 serialNo_ = 0;
-    bool newInterface_ = false;
-    bool initialized_ = false;
-    qint32 firmwareVersion_ = 0;
-    qint16 totalConfigSize_ = 0;
-    // TotalConfigSize as last decoded from a header: not reset by a new read; locates the 1-Wire
-    // table. oneWireTableKnown_ tells whether it is this instrument's own new-layout header.
-    qint16 decodedConfigSize_ = 0;
-    bool oneWireTableKnown_ = false;
-    QByteArray headerString_;
-    QByteArray sessionHeaderString_;
-    QString softwareUploadVersion_;
-
-    // The decoded header. Sizes are in words; block addresses are absolute registers.
-    std::array<qint32, 40> memoryMap_{};
-    qint16 fwDataSize_ = 0;
-    qint16 flashSize_ = 0;
-    qint32 interfaceVersion_ = 0;
-    qint32 sessionMapAddr_ = 0;
-    qint32 channelInfoAddr_ = 0;
-    qint16 descriptionSize_ = 0;
-    qint32 descriptionAddr_ = 0;
-    qint16 advancedCalSize_ = 0;
-    qint32 advancedCalAddr_ = 0;
-    qint16 fieldCalSize_ = 0;
-    qint32 fieldCalAddr_ = 0;
-    qint16 chDescSize_ = 0;
-    qint32 chDescAddr_ = 0;
-    qint16 chCommentSize_ = 0;
-    qint32 chCommentAddr_ = 0;
-    qint16 chUUnitsSize_ = 0;
-    qint32 chUUnitsAddr_ = 0;
-
     // ---- Status block -------------------------------------------------------------------------
     void ClearStatusFields();
-
-    qint32 status_ = 0;
-    bool batteryActive_ = false;
-    qint16 batteryLevel_ = 0;
-    double batteryVoltage_ = 0;
-    std::array<bool, 2> powerSwitch_{};
-    bool digitalOut_ = false;
-    bool hasDigitalOut_ = false;
-    qint32 currentSessionInterval_ = 0;
-    qint64 currentSessionRecord_ = 0;
-    qint64 freePointer_ = 0;
-    qint64 freeSpace_ = 0;
-    double auxVoltage_ = 0;
-    std::array<qint32, 3> delay_{};
-    qint32 radioWakeupDelay_ = 0;
 
     // ---- Settings registers ----------------------------------------------------------------------
     // The instrument's clock from the two time words of the readings block (date word first);
     // fields beyond their ranges carry over into the next unit.
     static double ReadingsClockToDate(qint32 DateWord, qint32 TimeWord);
-
-    double continuousInterval_ = 0;
 
     // ---- Sessions -----------------------------------------------------------------------------------
     // The map read shared by QuerySessions and QuerySessionMap: addresses zeroed, then (unless
@@ -787,10 +717,6 @@ private:
     void BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString& SensorDescription);
     // No sessions: empty list, addresses and count 0 (part of Clear).
     void ClearSessionFields();
-
-    QStringList sessions_;
-    std::array<qint32, 60> sessionAddress_{};
-    qint32 sessionCount_ = 0;
 
     // ---- Flash access -------------------------------------------------------------------------------
 
@@ -815,26 +741,6 @@ private:
     StatusCode WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description);
     static bool ValidChannel(int Channel) { return Channel >= 0 && Channel < MaxChannels; }
 
-    qint16 channelCount_ = 0;
-    qint32 channelsUsedMask_ = 0;
-    qint16 channelsUsedCount_ = 0;
-    qint16 recordSize_ = 0;
-    std::array<qint32, MaxChannels> channelCode_{};
-    std::array<bool, MaxChannels> channelEnabled_{};
-    std::array<qint32, MaxChannels> channelMap_{};
-    std::array<qint16, MaxChannels> channelElementCode_{};
-    std::array<qint32, MaxChannels> channelRangeCode_{};
-    std::array<qint32, MaxChannels> channelSlope_{};
-    std::array<qint32, MaxChannels> channelOffset_{};
-    std::array<QString, MaxChannels> channelDescription_;
-    std::array<QString, MaxChannels> channelComment_;
-    std::array<QString, MaxChannels> channelUserUnits_;
-    std::array<QString, MaxChannels> channelRangeText_;
-    std::array<QString, MaxChannels> channelUnitsText_;
-    std::array<double, MaxChannels> channelUnitsSlope_{};
-    std::array<double, MaxChannels> channelUnitsOffset_{};
-    std::array<qint16, MaxChannels> channelUnitsDecPlaces_{};
-
     // ---- Calibration blocks ------------------------------------------------------------------------
     // Size an array to ChannelCount x the block's items per channel (all zero).
     void SizeAdvancedCal();
@@ -855,13 +761,6 @@ private:
     // Value with Decimals decimals (-1: the locale's usual 2), no digit grouping.
     static QString FormatFixed(double Value, int Decimals);
 
-    qint32 advancedCalItemCount_ = 0;
-    qint32 fieldCalItemCount_ = 0;
-    double advancedCalDate_ = 0;
-    double fieldCalDate_ = 0;
-    CalArray advancedCal_;
-    CalArray fieldCal_;
-
     // ---- Result stages and live readings --------------------------------------------------------
     // The steps of the channel math shared by the record math and the single-value conversions
     // (CSensorMathSteps.h).
@@ -872,8 +771,6 @@ private:
     // Gives an instrument's record table the live row for the current channels (and a time
     // stamp), when it has none yet.
     void EnsureLiveRow();
-
-    std::vector<ResultStages> resultStages_;
 
     // ---- Data files and the record table ------------------------------------------------------------
     // The readers work on an open source from ReadFile / ExtractBaroData, which own it. Each
@@ -917,27 +814,8 @@ private:
     // read as a date.
     double BaroHeadDate(int Offset) const;
 
-    QString fileName_;
-    bool isTVB_ = false;
-    bool interpolatedTime_ = false;
-    qint32 corruptAt_ = 0;
-    QString baroTVBFileHeader_;
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;
     QByteArray recordBytes_;
     qint32 recordWordsRead_ = 0;
-
-    qint32 recordCount_ = 0;
-    // Rows 0 to RecordCount, row-major, dataColumns_ values a row; row 0 holds the last live
-    // reading of an instrument. Rows beyond the vector (a reader that kept none) read as 0.
-    std::vector<double, LargeAllocator<double>> data_;
-    int dataColumns_ = 0;
-    std::vector<double, LargeAllocator<double>> timeStamp_;
-    std::vector<double, LargeAllocator<double>> timestamp2_;
-
-    std::array<double, MaxChannels> dataMin_{};
-    std::array<double, MaxChannels> dataMax_{};
-    std::array<double, MaxChannels> dataMean_{};
-    std::array<double, MaxChannels> dataVariance_{};
-    std::array<double, MaxChannels> dataStdDev_{};
 };

@@ -185,7 +185,7 @@ QString CSensor::AdvancedCalLabel(int Channel, int Index) const
     if (Index == 0)
         return dateLabel();
     const AdvancedRow* row =
-        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
@@ -194,7 +194,7 @@ qint16 CSensor::AdvancedCalDecPlaces(int Channel, int Index) const
     if (Index == 0)
         return kDateDecimals;
     const AdvancedRow* row =
-        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(advancedRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
     const int* decimals = row ? entry(row->decimals, Index) : nullptr;
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }
@@ -204,14 +204,14 @@ QString CSensor::FieldCalLabel(int Channel, int Index) const
     if (Index == 0)
         return dateLabel();
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
 QString CSensor::FieldCalUnitsLabel(int Channel, int Index) const
 {
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
     QString label = row ? text(entry(row->units, Index)) : QString();
     label.replace(QLatin1String(kUnitsMark), ChannelUnitsText(Channel));
     return label;
@@ -222,7 +222,7 @@ qint16 CSensor::FieldCalDecPlaces(int Channel, int Index) const
     if (Index == 0)
         return kDateDecimals;
     const FieldRow* row =
-        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), sensorCode_, firmwareVersion_});
+        findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
     const int* decimals = row ? entry(row->decimals, Index) : nullptr;
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }

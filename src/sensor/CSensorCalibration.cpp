@@ -78,24 +78,24 @@ bool showsUserUnits(int code)
 
 void CSensor::SizeAdvancedCal()
 {
-    advancedCal_.resize(std::min<int>(channelCount_, MaxChannels), advancedCalItemCount_);
+    image_.advancedCal.resize(std::min<int>(image_.channelCount, MaxChannels), image_.advancedCalItemCount);
 }
 
 void CSensor::SizeFieldCal()
 {
-    fieldCal_.resize(std::min<int>(channelCount_, MaxChannels), fieldCalItemCount_);
+    image_.fieldCal.resize(std::min<int>(image_.channelCount, MaxChannels), image_.fieldCalItemCount);
 }
 
 StatusCode CSensor::QueryAdvancedCal()
 {
-    if (channelCount_ <= 0)
+    if (image_.channelCount <= 0)
         return stsOK;
     try {
         SizeAdvancedCal();
-        const int size = std::max<int>(advancedCalSize_, 0);
+        const int size = std::max<int>(image_.advancedCalSize, 0);
         RegisterWords words(static_cast<std::size_t>(size), 0);
         const StatusCode rc =
-            Modbus::ReadRegisters(modbusAddress_, advancedCalAddr_, size, words, Op(Cal::OpAdvancedRead));
+            Modbus::ReadRegisters(image_.modbusAddress, image_.advancedCalAddr, size, words, Op(Cal::OpAdvancedRead));
         if (rc != stsOK) {
             STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
             return rc;
@@ -109,13 +109,13 @@ StatusCode CSensor::QueryAdvancedCal()
 
 StatusCode CSensor::QueryFieldCal()
 {
-    if (channelCount_ <= 0)
+    if (image_.channelCount <= 0)
         return stsOK;
     try {
         SizeFieldCal();
-        const int size = std::max<int>(fieldCalSize_, 0);
+        const int size = std::max<int>(image_.fieldCalSize, 0);
         RegisterWords words(static_cast<std::size_t>(size), 0);
-        const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, fieldCalAddr_, size, words, Op(Cal::OpFieldRead));
+        const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldRead));
         if (rc != stsOK) {
             STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
             return rc;
@@ -142,12 +142,12 @@ int CSensor::DecodeCalBlock(CalArray& Array, const RegisterWords& Words, int Sta
 
 void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
 {
-    if (channelCount_ == 0)
+    if (image_.channelCount == 0)
         return;
-    DecodeCalBlock(advancedCal_, Words, Start);
-    CalArray& a = advancedCal_;
+    DecodeCalBlock(image_.advancedCal, Words, Start);
+    CalArray& a = image_.advancedCal;
     const qint64 s = Start;
-    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    switch (Models::Of(image_.sensorCode).value_or(Model::None)) {
     case Model::KP40:
         // The channel dates count days from 1 January 2005; channel 1's first items lie before
         // its date; the block's own date sits where channel 0's item 4 would be.
@@ -158,12 +158,12 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
         for (int k = 1; k <= 3; ++k)
             if (a.has(1, k))
                 a.at(1, k) = sensorFloat(Words, s + LC::Channel1Items + Cal::ItemWords * (k - 1));
-        advancedCalDate_ = packedDate(Words, s + LC::BlockDate);
+        image_.advancedCalDate = packedDate(Words, s + LC::BlockDate);
         if (a.has(LC::IntervalChannel, LC::IntervalItem)) {
             double& interval = a.at(LC::IntervalChannel, LC::IntervalItem);
             if (interval == 0)
                 interval = RM::ContinuousInterval::Model1Default;
-            continuousInterval_ = interval;
+            image_.continuousInterval = interval;
         }
         break;
     case Model::KC40:
@@ -187,9 +187,9 @@ void CSensor::DecodeAdvancedCal(const RegisterWords& Words, int Start)
 
 void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
 {
-    CalArray& f = fieldCal_;
-    if (channelCount_ != 0) {
-        if (Models::Is(sensorCode_, Model::KP40)) {
+    CalArray& f = image_.fieldCal;
+    if (image_.channelCount != 0) {
+        if (Models::Is(image_.sensorCode, Model::KP40)) {
             const qint64 s = Start;
             for (int c = 0; c < 2; ++c) {
                 for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
@@ -198,17 +198,17 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
                 if (f.has(c, 0))
                     f.at(c, 0) = packedDate(Words, s + LC::FieldDates + Cal::ItemWords * c);
             }
-            fieldCalDate_ = std::max(f.value(0, 0), f.value(1, 0));
+            image_.fieldCalDate = std::max(f.value(0, 0), f.value(1, 0));
             Start += LC::FieldWords;
         } else {
             Start = DecodeCalBlock(f, Words, Start);
         }
     }
 
-    if (!Models::IsLogger(sensorCode_))
+    if (!Models::IsLogger(image_.sensorCode))
         return;
     for (const UserUnitRule& rule : kUserUnitRules) {
-        if (!showsUserUnits(rule.code) || (rule.onlyWithChannels && channelCount_ != rule.onlyWithChannels))
+        if (!showsUserUnits(rule.code) || (rule.onlyWithChannels && image_.channelCount != rule.onlyWithChannels))
             continue;
         for (int c = rule.first; c <= rule.last; ++c) {
             // A logger with fewer channels or items than the rule names keeps its units.
@@ -221,9 +221,9 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
             if (!decimalsFit)
                 continue;
             const std::size_t n = static_cast<std::size_t>(c);
-            channelUnitsSlope_[n] = f.at(c, Cal::UserSlopeItem);
-            channelUnitsOffset_[n] = f.at(c, Cal::UserOffsetItem);
-            channelUnitsDecPlaces_[n] = static_cast<qint16>(decimals);
+            image_.channelUnitsSlope[n] = f.at(c, Cal::UserSlopeItem);
+            image_.channelUnitsOffset[n] = f.at(c, Cal::UserOffsetItem);
+            image_.channelUnitsDecPlaces[n] = static_cast<qint16>(decimals);
         }
     }
 }
@@ -232,7 +232,7 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
 
 RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChannel, int Items) const
 {
-    const int channels = std::min<int>(channelCount_, MaxChannels);
+    const int channels = std::min<int>(image_.channelCount, MaxChannels);
     RegisterWords words(static_cast<std::size_t>(std::max(ItemsPerChannel, 0)) * channels * Cal::ItemWords, 0);
     for (int c = 0; c < channels; ++c) {
         for (int k = 0; k < Items && k < ItemsPerChannel; ++k) {
@@ -248,7 +248,7 @@ RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChann
 
 StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 {
-    if (channelCount_ <= 0 || Models::IsRadio(sensorCode_))
+    if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
         return stsOK;
     try {
         // The copies the model keeps in step.
@@ -257,40 +257,40 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 if (CalData.has(to, k) && CalData.has(from, k))
                     CalData.at(to, k) = CalData.at(from, k);
         };
-        if (Models::Is(sensorCode_, Model::Pelagix) && Firmware::PelagixShortLayout(firmwareVersion_))
+        if (Models::Is(image_.sensorCode, Model::Pelagix) && Firmware::PelagixShortLayout(image_.firmwareVersion))
             follow(5, 0);
-        if (Models::Is(sensorCode_, Model::MVQ))
-            for (int c = 2; c < channelCount_; ++c)
+        if (Models::Is(image_.sensorCode, Model::MVQ))
+            for (int c = 2; c < image_.channelCount; ++c)
                 follow(c, c & 1);
 
-        const int perChannel = itemsPerChannel(advancedCalSize_, channelCount_);
-        RegisterWords words = EncodeCalBlock(CalData, perChannel, advancedCalItemCount_);
-        if (Models::Is(sensorCode_, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
+        const int perChannel = itemsPerChannel(image_.advancedCalSize, image_.channelCount);
+        RegisterWords words = EncodeCalBlock(CalData, perChannel, image_.advancedCalItemCount);
+        if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
             for (int k = 1; k <= 3; ++k)
                 Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
             Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
             Utils::EncodeSensorFloat(words, LC::Channel0Date, CalData.value(0, 0) - LC::DayZero);
             Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
-            Utils::EncodeSensorFloat(words, LC::Interval, continuousInterval_);
+            Utils::EncodeSensorFloat(words, LC::Interval, image_.continuousInterval);
         }
-        StatusCode rc = Modbus::WriteWords(modbusAddress_, advancedCalAddr_, static_cast<qint32>(words.size()), words,
+        StatusCode rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
                                            Op(Cal::OpAdvancedWrite), false);
         if (rc != stsOK)
             return rc;
 
         // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
         // block just sent still holds the earlier item 1).
-        if (Models::IsConductivity(sensorCode_) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
+        if (Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
             CalData.at(Cal::CellChannel, 1) != CalData.at(Cal::CellChannel, Cal::CellAdvancedItem)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
             CalData.at(Cal::CellChannel, 1) = cell;
             SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
             // Only where the field block has that item.
-            if (fieldCalItemCount_ > Cal::CellFieldItem && channelCount_ > Cal::CellChannel) {
+            if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
                 RegisterWords value;
                 Utils::EncodeSensorFloat(value, 0, cell);
-                rc = Modbus::WriteWords(modbusAddress_,
-                                        fieldCalAddr_ + (fieldCalItemCount_ * Cal::CellChannel + Cal::CellFieldItem) *
+                rc = Modbus::WriteWords(image_.modbusAddress,
+                                        image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) *
                                                             Cal::ItemWords,
                                         Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
                 if (rc != stsOK)
@@ -298,11 +298,11 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
             }
         }
 
-        if (!newInterface_)
+        if (!image_.newInterface)
             return stsOK;
         RegisterWords date;
         Modbus::DateToRegisters(date, 0, DateTime::Now());
-        return Modbus::WriteWords(modbusAddress_, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
+        return Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
                                   Op(Cal::OpAdvancedDate), false);
     } catch (const std::exception&) {
         return stsException;
@@ -311,12 +311,12 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 
 StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
 {
-    if (channelCount_ <= 0)
+    if (image_.channelCount <= 0)
         return stsOK;
     try {
         RegisterWords words;
-        if (newInterface_) {
-            words = EncodeCalBlock(CalData, itemsPerChannel(fieldCalSize_, channelCount_), fieldCalItemCount_);
+        if (image_.newInterface) {
+            words = EncodeCalBlock(CalData, itemsPerChannel(image_.fieldCalSize, image_.channelCount), image_.fieldCalItemCount);
         } else {
             // Model 1: items 1 and 2 of both channels, then both dates.
             words.assign(LC::FieldWords, 0);
@@ -328,29 +328,29 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
             }
         }
         // The block is written whole; a size that the items do not fill is padded with zeros.
-        const int size = std::max<int>(fieldCalSize_, 0);
+        const int size = std::max<int>(image_.fieldCalSize, 0);
         if (words.size() < static_cast<std::size_t>(size))
             words.resize(static_cast<std::size_t>(size), 0);
-        StatusCode rc = Modbus::WriteWords(modbusAddress_, fieldCalAddr_, size, words, Op(Cal::OpFieldWrite), false);
+        StatusCode rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldWrite), false);
         if (rc != stsOK)
             return rc;
 
-        if (Models::IsLogger(sensorCode_)) {
+        if (Models::IsLogger(image_.sensorCode)) {
             // A changed gain of channels 2 to 4: the gain register, then the channel's range word.
             for (int i = 0; i < RM::Gain::Words; ++i) {
                 const int channel = RM::Gain::FirstChannel + i;
                 qint64 r = 0;
-                if (channel >= channelCount_ || !CalData.has(channel, Cal::GainFieldItem) ||
+                if (channel >= image_.channelCount || !CalData.has(channel, Cal::GainFieldItem) ||
                     !roundedInt(CalData.at(channel, Cal::GainFieldItem), r))
                     continue;
-                if (r == channelRangeCode_[static_cast<std::size_t>(channel)])
+                if (r == image_.channelRangeCode[static_cast<std::size_t>(channel)])
                     continue;
                 const double gain = double(r % Cal::GainModulus);
-                rc = Modbus::WriteRegisters(modbusAddress_, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
+                rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
                 if (rc != stsOK)
                     return rc;
-                rc = Modbus::WriteRegisters(modbusAddress_,
-                                            channelInfoAddr_ + RM::ChannelInfo::EntryWords * channel +
+                rc = Modbus::WriteRegisters(image_.modbusAddress,
+                                            image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
                 if (rc != stsOK)
@@ -358,11 +358,11 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
             }
         }
 
-        if (!newInterface_)
+        if (!image_.newInterface)
             return rc;
         RegisterWords date;
         Modbus::DateToRegisters(date, 0, DateTime::Now());
-        return Modbus::WriteWords(modbusAddress_, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
+        return Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
                                   false);
     } catch (const std::exception&) {
         return stsException;
@@ -373,32 +373,32 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
 
 StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Index)
 {
-    if (Channel < 0 || Channel >= channelCount_ || Index < 1)
+    if (Channel < 0 || Channel >= image_.channelCount || Index < 1)
         return stsUnrecognizedParameter;
     qint32 at = 0;
-    if (newInterface_) {
-        if (Index >= fieldCalItemCount_)
+    if (image_.newInterface) {
+        if (Index >= image_.fieldCalItemCount)
             return stsUnrecognizedParameter;
-        at = fieldCalAddr_ + (Channel * fieldCalItemCount_ + Index) * Cal::ItemWords;
+        at = image_.fieldCalAddr + (Channel * image_.fieldCalItemCount + Index) * Cal::ItemWords;
     } else {
         // Model 1 keeps items 1 and 2 of each channel.
         if (Index > LC::FieldItemsPerChannel)
             return stsUnrecognizedParameter;
-        at = fieldCalAddr_ + (LC::FieldItemsPerChannel * Channel + Index - 1) * Cal::ItemWords;
+        at = image_.fieldCalAddr + (LC::FieldItemsPerChannel * Channel + Index - 1) * Cal::ItemWords;
     }
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
-    return Modbus::WriteWords(modbusAddress_, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
+    return Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
 }
 
 StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index)
 {
     // Model 1's advanced items have no plain positions (and its channel 0 has no item 4).
-    if (!newInterface_ || Channel < 0 || Channel >= channelCount_ || Index < 1 || Index >= advancedCalItemCount_)
+    if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || Index < 1 || Index >= image_.advancedCalItemCount)
         return stsUnrecognizedParameter;
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
-    return Modbus::WriteWords(modbusAddress_, advancedCalAddr_ + (Channel * advancedCalItemCount_ + Index) * Cal::ItemWords,
+    return Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr + (Channel * image_.advancedCalItemCount + Index) * Cal::ItemWords,
                               Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
 }
 
@@ -406,14 +406,14 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
 
 void CSensor::SetAdvancedCal(int Channel, int Index, double Value)
 {
-    if (advancedCal_.has(Channel, Index))
-        advancedCal_.at(Channel, Index) = Value;
+    if (image_.advancedCal.has(Channel, Index))
+        image_.advancedCal.at(Channel, Index) = Value;
 }
 
 void CSensor::SetFieldCal(int Channel, int Index, double Value)
 {
-    if (fieldCal_.has(Channel, Index))
-        fieldCal_.at(Channel, Index) = Value;
+    if (image_.fieldCal.has(Channel, Index))
+        image_.fieldCal.at(Channel, Index) = Value;
 }
 
 QString CSensor::FormatFixed(double Value, int Decimals)

@@ -60,17 +60,17 @@ QString iseKind(qint64 kind)
 
 StatusCode CSensor::QueryChannelInfoBlock()
 {
-    if (!initialized_)
+    if (!image_.initialized)
         return stsOK;
-    if (!newInterface_)
+    if (!image_.newInterface)
         return QueryChannelInfoBlockOld();
     // Beyond the reading buffer, or no channels to share the text areas: nothing can be read.
-    if (channelCount_ < 1 || channelCount_ > CI::MaxChannels)
+    if (image_.channelCount < 1 || image_.channelCount > CI::MaxChannels)
         return stsUnrecognizedParameter;
     try {
-        const int count = channelCount_;
+        const int count = image_.channelCount;
         RegisterWords words(static_cast<std::size_t>(count) * CI::EntryWords, 0);
-        StatusCode rc = Modbus::ReadRegisters(modbusAddress_, channelInfoAddr_, count * CI::EntryWords, words,
+        StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.channelInfoAddr, count * CI::EntryWords, words,
                                               Op(CI::OpRead));
         if (rc != stsOK)
             return rc;
@@ -79,34 +79,34 @@ StatusCode CSensor::QueryChannelInfoBlock()
         // The texts are cut from whatever was read: a failed read does not stop the operation.
         QByteArray bytes;
         for (int n = 0; n < count; ++n)
-            channelDescription_[static_cast<std::size_t>(n)].clear();
-        if (chDescSize_ > 0) {
-            Modbus::ReadBytes(modbusAddress_, chDescAddr_, 2 * chDescSize_, bytes, Op(CI::OpDescriptions));
-            SplitTextArea(bytes, share(chDescSize_, count, 2), channelDescription_);
+            image_.channelDescription[static_cast<std::size_t>(n)].clear();
+        if (image_.chDescSize > 0) {
+            Modbus::ReadBytes(image_.modbusAddress, image_.chDescAddr, 2 * image_.chDescSize, bytes, Op(CI::OpDescriptions));
+            SplitTextArea(bytes, share(image_.chDescSize, count, 2), image_.channelDescription);
         }
 
-        if (Models::IsLogger(sensorCode_)) {
+        if (Models::IsLogger(image_.sensorCode)) {
             for (int n = 0; n < count; ++n)
-                channelUserUnits_[static_cast<std::size_t>(n)].clear();
-            if (chUUnitsSize_ > 0) {
+                image_.channelUserUnits[static_cast<std::size_t>(n)].clear();
+            if (image_.chUUnitsSize > 0) {
                 bytes.clear();
-                Modbus::ReadBytes(modbusAddress_, chUUnitsAddr_, 2 * chUUnitsSize_, bytes, Op(CI::OpUserUnits));
-                SplitTextArea(bytes, share(chUUnitsSize_, count, 2), channelUserUnits_);
+                Modbus::ReadBytes(image_.modbusAddress, image_.chUUnitsAddr, 2 * image_.chUUnitsSize, bytes, Op(CI::OpUserUnits));
+                SplitTextArea(bytes, share(image_.chUUnitsSize, count, 2), image_.channelUserUnits);
             }
             // A type shown in user units shows the channel's own unit text.
             for (int n = 0; n < count; ++n) {
-                const qint32 code = channelCode_[static_cast<std::size_t>(n)];
+                const qint32 code = image_.channelCode[static_cast<std::size_t>(n)];
                 if (code >= 0 && code < gsUnitsName.size() &&
                     gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
-                    channelUnitsText_[static_cast<std::size_t>(n)] = channelUserUnits_[static_cast<std::size_t>(n)];
+                    image_.channelUnitsText[static_cast<std::size_t>(n)] = image_.channelUserUnits[static_cast<std::size_t>(n)];
             }
             // Channels 2 to 4 take their range codes from the gain registers.
             for (int i = 0; i < RM::Gain::Words; ++i) {
                 RegisterWords gain(1, 0);
-                rc = Modbus::ReadRegisters(modbusAddress_, RM::Gain::Start + i, 1, gain, Op(RM::Gain::OpName));
+                rc = Modbus::ReadRegisters(image_.modbusAddress, RM::Gain::Start + i, 1, gain, Op(RM::Gain::OpName));
                 if (rc != stsOK)
                     return rc;
-                channelRangeCode_[static_cast<std::size_t>(RM::Gain::FirstChannel + i)] = gain[0] & 0xFFFF;
+                image_.channelRangeCode[static_cast<std::size_t>(RM::Gain::FirstChannel + i)] = gain[0] & 0xFFFF;
             }
         }
         return stsOK;
@@ -119,46 +119,46 @@ StatusCode CSensor::QueryChannelInfoBlockOld()
 {
     namespace L = RM::Legacy;
     RegisterWords words(L::ChannelTableWords, 0);
-    StatusCode rc = Modbus::ReadRegisters(modbusAddress_, L::ChannelTable, L::ChannelTableWords, words, Op(CI::OpRead));
+    StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, L::ChannelTable, L::ChannelTableWords, words, Op(CI::OpRead));
     if (rc != stsOK)
         return rc;
     DecodeChannelInfoOld(words, 0);
-    if (channelCount_ == 0)
+    if (image_.channelCount == 0)
         return stsOK;
-    RegisterWords ranges(static_cast<std::size_t>(channelCount_), 0);
-    rc = Modbus::ReadRegisters(modbusAddress_, L::RangeCodes, channelCount_, ranges, Op(L::OpRangeCodes));
+    RegisterWords ranges(static_cast<std::size_t>(image_.channelCount), 0);
+    rc = Modbus::ReadRegisters(image_.modbusAddress, L::RangeCodes, image_.channelCount, ranges, Op(L::OpRangeCodes));
     if (rc != stsOK)
         return rc;
-    for (int n = 0; n < channelCount_; ++n) {
+    for (int n = 0; n < image_.channelCount; ++n) {
         const std::size_t c = static_cast<std::size_t>(n);
-        channelRangeCode_[c] = ranges[c] & 0xFFFF;
-        channelRangeText_[c] = Range::RangeText(sensorCode_, channelCode_[c], channelRangeCode_[c]);
+        image_.channelRangeCode[c] = ranges[c] & 0xFFFF;
+        image_.channelRangeText[c] = Range::RangeText(image_.sensorCode, image_.channelCode[c], image_.channelRangeCode[c]);
     }
     return stsOK;
 }
 
 StatusCode CSensor::QueryChannelComments()
 {
-    for (QString& comment : channelComment_)
+    for (QString& comment : image_.channelComment)
         comment.clear();
     if (!HasChannelComments())
         return stsOK;
     QByteArray bytes;
     const StatusCode rc =
-        Modbus::ReadBytes(modbusAddress_, chCommentAddr_, 2 * chCommentSize_, bytes, Op(CI::OpComments));
+        Modbus::ReadBytes(image_.modbusAddress, image_.chCommentAddr, 2 * image_.chCommentSize, bytes, Op(CI::OpComments));
     if (rc == stsOK)
-        SplitTextArea(bytes, share(chCommentSize_, channelCount_, 2), channelComment_);
+        SplitTextArea(bytes, share(image_.chCommentSize, image_.channelCount, 2), image_.channelComment);
     return rc;
 }
 
 bool CSensor::HasChannelComments() const
 {
-    return newInterface_ && channelCount_ > 0 && chCommentSize_ >= CI::MinCommentWords * channelCount_;
+    return image_.newInterface && image_.channelCount > 0 && image_.chCommentSize >= CI::MinCommentWords * image_.channelCount;
 }
 
 void CSensor::SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<QString, MaxChannels>& Texts) const
 {
-    const int count = std::min<int>(channelCount_, MaxChannels);
+    const int count = std::min<int>(image_.channelCount, MaxChannels);
     if (ShareChars <= 0)
         return;
     const QString text = QString::fromLatin1(Bytes);
@@ -170,27 +170,27 @@ void CSensor::SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<
 
 void CSensor::DecodeChannelInfo(const RegisterWords& Words, int Start)
 {
-    const int count = std::clamp<int>(channelCount_, 0, MaxChannels);
+    const int count = std::clamp<int>(image_.channelCount, 0, MaxChannels);
     for (int n = 0; n < count; ++n) {
         const std::size_t c = static_cast<std::size_t>(n);
         const qint64 at = qint64(Start) + qint64(n) * CI::EntryWords;
         const qint32 codeWord = wordAt(Words, at + CI::CodeWord);
-        channelCode_[c] = codeWord & 0xFF;
-        channelElementCode_[c] = static_cast<qint16>(codeWord >> 8);
-        channelRangeCode_[c] = wordAt(Words, at + CI::RangeWord);
-        channelSlope_[c] = wordAt(Words, at + CI::SlopeWord);
-        channelOffset_[c] = Utils::ToSigned16(wordAt(Words, at + CI::OffsetWord));
-        channelRangeText_[c] = Range::RangeText(sensorCode_, channelCode_[c], channelRangeCode_[c]);
+        image_.channelCode[c] = codeWord & 0xFF;
+        image_.channelElementCode[c] = static_cast<qint16>(codeWord >> 8);
+        image_.channelRangeCode[c] = wordAt(Words, at + CI::RangeWord);
+        image_.channelSlope[c] = wordAt(Words, at + CI::SlopeWord);
+        image_.channelOffset[c] = Utils::ToSigned16(wordAt(Words, at + CI::OffsetWord));
+        image_.channelRangeText[c] = Range::RangeText(image_.sensorCode, image_.channelCode[c], image_.channelRangeCode[c]);
         SetChannelUnits(n);
-        if (ChannelTypes::IsThermistor(channelCode_[c])) {
+        if (ChannelTypes::IsThermistor(image_.channelCode[c])) {
             // A user thermistor's range is its rating; a slope of 0 gives no rating and keeps the
             // table's text.
-            if (channelRangeCode_[c] == CI::UserThermistorRange && channelSlope_[c] > 0)
-                channelRangeText_[c] =
-                    QString::number(static_cast<qint64>(CI::UserThermistorCounts) / channelSlope_[c]) +
+            if (image_.channelRangeCode[c] == CI::UserThermistorRange && image_.channelSlope[c] > 0)
+                image_.channelRangeText[c] =
+                    QString::number(static_cast<qint64>(CI::UserThermistorCounts) / image_.channelSlope[c]) +
                     QStringLiteral("K ohm");
-            if (gbThermistorAsOhms && !Models::Is(sensorCode_, Model::KP44))
-                channelUnitsText_[c] = QStringLiteral("Ohms");
+            if (gbThermistorAsOhms && !Models::Is(image_.sensorCode, Model::KP44))
+                image_.channelUnitsText[c] = QStringLiteral("Ohms");
         }
     }
     BuildChannelMap();
@@ -204,165 +204,165 @@ void CSensor::DecodeChannelInfoOld(const RegisterWords& Words, int Start)
         const std::size_t c = static_cast<std::size_t>(n);
         const qint64 at = qint64(Start) + qint64(n) * RM::Legacy::ChannelEntryWords;
         const qint32 codeWord = wordAt(Words, at);
-        channelCode_[c] = codeWord & 0xFF;
-        channelElementCode_[c] = static_cast<qint16>(codeWord >> 8);
-        if (ChannelTypes::Of(channelCode_[c]) == ChannelType::None) {
+        image_.channelCode[c] = codeWord & 0xFF;
+        image_.channelElementCode[c] = static_cast<qint16>(codeWord >> 8);
+        if (ChannelTypes::Of(image_.channelCode[c]) == ChannelType::None) {
             count = n;
             break;
         }
-        channelSlope_[c] = wordAt(Words, at + 1);
-        channelOffset_[c] = Utils::ToSigned16(wordAt(Words, at + 2));
+        image_.channelSlope[c] = wordAt(Words, at + 1);
+        image_.channelOffset[c] = Utils::ToSigned16(wordAt(Words, at + 2));
         SetChannelUnits(n);
     }
-    channelCount_ = static_cast<qint16>(count);
+    image_.channelCount = static_cast<qint16>(count);
     // The description is the type's name (after the codes, which the ISE kind does not need).
     for (int n = 0; n < count; ++n)
-        channelDescription_[static_cast<std::size_t>(n)] = ChannelTypeName(n);
+        image_.channelDescription[static_cast<std::size_t>(n)] = ChannelTypeName(n);
     // Every channel of the table is logged, whatever a mask would say.
-    channelsUsedMask_ = static_cast<qint32>(RM::Legacy::Model1Mask);
+    image_.channelsUsedMask = static_cast<qint32>(RM::Legacy::Model1Mask);
     SetAllChannelsUsed(count);
 }
 
 void CSensor::SetChannelUnits(int Channel)
 {
     const std::size_t c = static_cast<std::size_t>(Channel);
-    const qint32 code = channelCode_[c];
+    const qint32 code = image_.channelCode[c];
     if (code >= 0 && code < gsUnitsName.size() && code < gsngUnitsSlope.size() && code < gsngUnitsOffset.size() &&
         code < giUnitsDecPlaces.size()) {
-        channelUnitsText_[c] = gsUnitsName.at(code);
-        channelUnitsSlope_[c] = gsngUnitsSlope.at(code);
-        channelUnitsOffset_[c] = gsngUnitsOffset.at(code);
-        channelUnitsDecPlaces_[c] = giUnitsDecPlaces.at(code);
+        image_.channelUnitsText[c] = gsUnitsName.at(code);
+        image_.channelUnitsSlope[c] = gsngUnitsSlope.at(code);
+        image_.channelUnitsOffset[c] = gsngUnitsOffset.at(code);
+        image_.channelUnitsDecPlaces[c] = giUnitsDecPlaces.at(code);
     } else {
-        channelUnitsText_[c].clear();
-        channelUnitsSlope_[c] = kBaseSlope;
-        channelUnitsOffset_[c] = kBaseOffset;
-        channelUnitsDecPlaces_[c] = kBaseDecPlaces;
+        image_.channelUnitsText[c].clear();
+        image_.channelUnitsSlope[c] = kBaseSlope;
+        image_.channelUnitsOffset[c] = kBaseOffset;
+        image_.channelUnitsDecPlaces[c] = kBaseDecPlaces;
     }
 }
 
 void CSensor::BuildChannelMap()
 {
-    channelsUsedCount_ = 0;
-    recordSize_ = 2;  // the two time words
-    channelEnabled_.fill(false);
-    const int count = std::min<int>(channelCount_, MaxChannels);
-    const auto mask = static_cast<quint32>(channelsUsedMask_);
+    image_.channelsUsedCount = 0;
+    image_.recordSize = 2;  // the two time words
+    image_.channelEnabled.fill(false);
+    const int count = std::min<int>(image_.channelCount, MaxChannels);
+    const auto mask = static_cast<quint32>(image_.channelsUsedMask);
     for (int i = 0; i < count; ++i) {
         const bool enabled = i < 32 && ((mask >> i) & 1u);
-        channelEnabled_[static_cast<std::size_t>(i)] = enabled;
+        image_.channelEnabled[static_cast<std::size_t>(i)] = enabled;
         if (!enabled)
             continue;
-        channelMap_[static_cast<std::size_t>(channelsUsedCount_)] = i;
-        ++channelsUsedCount_;
-        recordSize_ += static_cast<qint16>(ChannelTypes::RecordWords(channelCode_[static_cast<std::size_t>(i)]));
+        image_.channelMap[static_cast<std::size_t>(image_.channelsUsedCount)] = i;
+        ++image_.channelsUsedCount;
+        image_.recordSize += static_cast<qint16>(ChannelTypes::RecordWords(image_.channelCode[static_cast<std::size_t>(i)]));
     }
 }
 
 void CSensor::SetAllChannelsUsed(int Count)
 {
     Count = std::clamp(Count, 0, MaxChannels);
-    channelEnabled_.fill(false);
+    image_.channelEnabled.fill(false);
     for (int i = 0; i < Count; ++i) {
-        channelEnabled_[static_cast<std::size_t>(i)] = true;
-        channelMap_[static_cast<std::size_t>(i)] = i;
+        image_.channelEnabled[static_cast<std::size_t>(i)] = true;
+        image_.channelMap[static_cast<std::size_t>(i)] = i;
     }
-    channelsUsedCount_ = static_cast<qint16>(Count);
-    recordSize_ = static_cast<qint16>(Count + 2);
+    image_.channelsUsedCount = static_cast<qint16>(Count);
+    image_.recordSize = static_cast<qint16>(Count + 2);
 }
 
 // ---- Per-channel properties ---------------------------------------------------------------------
 
 bool CSensor::ChannelEnabled(int Channel) const
 {
-    return ValidChannel(Channel) && channelEnabled_[static_cast<std::size_t>(Channel)];
+    return ValidChannel(Channel) && image_.channelEnabled[static_cast<std::size_t>(Channel)];
 }
 
 qint32 CSensor::ChannelMap(int Position) const
 {
-    return ValidChannel(Position) ? channelMap_[static_cast<std::size_t>(Position)] : 0;
+    return ValidChannel(Position) ? image_.channelMap[static_cast<std::size_t>(Position)] : 0;
 }
 
 qint32 CSensor::ChannelCode(int Channel) const
 {
-    return ValidChannel(Channel) ? channelCode_[static_cast<std::size_t>(Channel)] : 0;
+    return ValidChannel(Channel) ? image_.channelCode[static_cast<std::size_t>(Channel)] : 0;
 }
 
 qint16 CSensor::ChannelElementCode(int Channel) const
 {
-    return ValidChannel(Channel) ? channelElementCode_[static_cast<std::size_t>(Channel)] : qint16(0);
+    return ValidChannel(Channel) ? image_.channelElementCode[static_cast<std::size_t>(Channel)] : qint16(0);
 }
 
 qint32 CSensor::ChannelRangeCode(int Channel) const
 {
-    return ValidChannel(Channel) ? channelRangeCode_[static_cast<std::size_t>(Channel)] : 0;
+    return ValidChannel(Channel) ? image_.channelRangeCode[static_cast<std::size_t>(Channel)] : 0;
 }
 
 qint32 CSensor::ChannelSlope(int Channel) const
 {
-    return ValidChannel(Channel) ? channelSlope_[static_cast<std::size_t>(Channel)] : 0;
+    return ValidChannel(Channel) ? image_.channelSlope[static_cast<std::size_t>(Channel)] : 0;
 }
 
 qint32 CSensor::ChannelOffset(int Channel) const
 {
-    return ValidChannel(Channel) ? channelOffset_[static_cast<std::size_t>(Channel)] : 0;
+    return ValidChannel(Channel) ? image_.channelOffset[static_cast<std::size_t>(Channel)] : 0;
 }
 
 QString CSensor::ChannelDescription(int Channel) const
 {
-    return ValidChannel(Channel) ? channelDescription_[static_cast<std::size_t>(Channel)] : QString();
+    return ValidChannel(Channel) ? image_.channelDescription[static_cast<std::size_t>(Channel)] : QString();
 }
 
 QString CSensor::ChannelComment(int Channel) const
 {
-    return ValidChannel(Channel) ? channelComment_[static_cast<std::size_t>(Channel)] : QString();
+    return ValidChannel(Channel) ? image_.channelComment[static_cast<std::size_t>(Channel)] : QString();
 }
 
 QString CSensor::ChannelUserUnits(int Channel) const
 {
-    return ValidChannel(Channel) ? channelUserUnits_[static_cast<std::size_t>(Channel)] : QString();
+    return ValidChannel(Channel) ? image_.channelUserUnits[static_cast<std::size_t>(Channel)] : QString();
 }
 
 QString CSensor::ChannelRangeText(int Channel) const
 {
-    return ValidChannel(Channel) ? channelRangeText_[static_cast<std::size_t>(Channel)] : QString();
+    return ValidChannel(Channel) ? image_.channelRangeText[static_cast<std::size_t>(Channel)] : QString();
 }
 
 QString CSensor::ChannelUnitsText(int Channel) const
 {
-    return ValidChannel(Channel) ? channelUnitsText_[static_cast<std::size_t>(Channel)] : QString();
+    return ValidChannel(Channel) ? image_.channelUnitsText[static_cast<std::size_t>(Channel)] : QString();
 }
 
 void CSensor::SetChannelUnitsText(int Channel, const QString& Text)
 {
     if (ValidChannel(Channel))
-        channelUnitsText_[static_cast<std::size_t>(Channel)] = Text;
+        image_.channelUnitsText[static_cast<std::size_t>(Channel)] = Text;
 }
 
 double CSensor::ChannelUnitsSlope(int Channel) const
 {
-    return ValidChannel(Channel) ? channelUnitsSlope_[static_cast<std::size_t>(Channel)] : 0.0;
+    return ValidChannel(Channel) ? image_.channelUnitsSlope[static_cast<std::size_t>(Channel)] : 0.0;
 }
 
 double CSensor::ChannelUnitsOffset(int Channel) const
 {
-    return ValidChannel(Channel) ? channelUnitsOffset_[static_cast<std::size_t>(Channel)] : 0.0;
+    return ValidChannel(Channel) ? image_.channelUnitsOffset[static_cast<std::size_t>(Channel)] : 0.0;
 }
 
 qint16 CSensor::ChannelUnitsDecPlaces(int Channel) const
 {
-    return ValidChannel(Channel) ? channelUnitsDecPlaces_[static_cast<std::size_t>(Channel)] : qint16(0);
+    return ValidChannel(Channel) ? image_.channelUnitsDecPlaces[static_cast<std::size_t>(Channel)] : qint16(0);
 }
 
 QString CSensor::ChannelTypeName(int Channel) const
 {
     if (!ValidChannel(Channel))
         return {};
-    const qint32 code = channelCode_[static_cast<std::size_t>(Channel)];
+    const qint32 code = image_.channelCode[static_cast<std::size_t>(Channel)];
     QString name = Utils::ParamName(code);
     constexpr int kIseKindItem = 6;
-    if (ChannelTypes::Of(code) == ChannelType::ISE && advancedCal_.has(Channel, kIseKindItem)) {
-        const double kind = Numeric::RoundEven(advancedCal_.at(Channel, kIseKindItem));
+    if (ChannelTypes::Of(code) == ChannelType::ISE && image_.advancedCal.has(Channel, kIseKindItem)) {
+        const double kind = Numeric::RoundEven(image_.advancedCal.at(Channel, kIseKindItem));
         name += QStringLiteral(" - ");
         if (std::isfinite(kind) && std::fabs(kind) < 1e9)
             name += iseKind(static_cast<qint64>(kind));
@@ -375,12 +375,12 @@ QString CSensor::ChannelElementText(int Channel) const
     // The thermistor's rating and temperature span are advanced items 7, 8 and 9.
     constexpr int kRatingItem = 7;
     constexpr int kMaxTempItem = 9;
-    if (!ValidChannel(Channel) || !advancedCal_.has(Channel, kMaxTempItem))
+    if (!ValidChannel(Channel) || !image_.advancedCal.has(Channel, kMaxTempItem))
         return {};
     const std::size_t c = static_cast<std::size_t>(Channel);
-    return Elements::ElementText(channelCode_[c], channelElementCode_[c], channelRangeCode_[c],
-                                 advancedCal_.at(Channel, kRatingItem), advancedCal_.at(Channel, kRatingItem + 1),
-                                 advancedCal_.at(Channel, kMaxTempItem));
+    return Elements::ElementText(image_.channelCode[c], image_.channelElementCode[c], image_.channelRangeCode[c],
+                                 image_.advancedCal.at(Channel, kRatingItem), image_.advancedCal.at(Channel, kRatingItem + 1),
+                                 image_.advancedCal.at(Channel, kMaxTempItem));
 }
 
 QString CSensor::ChannelHeader(int Channel) const
@@ -392,22 +392,22 @@ QString CSensor::ChannelHeader(int Channel) const
 
 StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint32 ScaleVal, int Offset)
 {
-    if (Channel < 0 || Channel >= channelCount_)
+    if (Channel < 0 || Channel >= image_.channelCount)
         return stsUnrecognizedParameter;
     const QString description = Op(CI::OpRangeWrite);
 
-    if (Models::Is(sensorCode_, Model::KP40)) {
+    if (Models::Is(image_.sensorCode, Model::KP40)) {
         namespace L = RM::Legacy;
-        StatusCode rc = Modbus::WriteRegisters(modbusAddress_, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
+        StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
                                                description, {double(ScaleVal), double(Offset)});
         if (rc == stsOK)
-            rc = Modbus::WriteRegisters(modbusAddress_, L::RangeCodes + Channel, description, {double(RangeCode)});
+            rc = Modbus::WriteRegisters(image_.modbusAddress, L::RangeCodes + Channel, description, {double(RangeCode)});
         return rc;
     }
 
     // The channels that take the triple, by the model's rule.
     std::vector<int> channels;
-    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    switch (Models::Of(image_.sensorCode).value_or(Model::None)) {
     case Model::Pelagix:
         if (Channel == 0)
             channels = {0, 5};
@@ -445,9 +445,9 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
     // left out.
     StatusCode rc = stsOK;
     for (const int c : channels) {
-        if (c >= channelCount_)
+        if (c >= image_.channelCount)
             continue;
-        rc = Modbus::WriteRegisters(modbusAddress_, channelInfoAddr_ + CI::EntryWords * c + CI::RangeWord, description,
+        rc = Modbus::WriteRegisters(image_.modbusAddress, image_.channelInfoAddr + CI::EntryWords * c + CI::RangeWord, description,
                                     {double(RangeCode), double(ScaleVal), double(Offset)});
         if (rc != stsOK)
             return rc;
@@ -457,53 +457,53 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
 
 StatusCode CSensor::QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int ElementCode)
 {
-    if (!newInterface_ || Channel < 0 || Channel >= channelCount_ || ChannelCode < 0 || ChannelCode > 0xFF ||
+    if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || ChannelCode < 0 || ChannelCode > 0xFF ||
         ElementCode < 0 || ElementCode > 0xFF)
         return stsUnrecognizedParameter;
     const std::size_t c = static_cast<std::size_t>(Channel);
-    channelCode_[c] = ChannelCode;
-    channelElementCode_[c] = static_cast<qint16>(ElementCode);
-    return Modbus::WriteRegisters(modbusAddress_, channelInfoAddr_ + CI::EntryWords * Channel + CI::CodeWord,
+    image_.channelCode[c] = ChannelCode;
+    image_.channelElementCode[c] = static_cast<qint16>(ElementCode);
+    return Modbus::WriteRegisters(image_.modbusAddress, image_.channelInfoAddr + CI::EntryWords * Channel + CI::CodeWord,
                                   Op(CI::OpCodeWrite), {double(ChannelCode + 256 * ElementCode)});
 }
 
 StatusCode CSensor::WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description)
 {
     QByteArray bytes = Text.toLatin1().left(ByteCount);
-    return Modbus::WriteBlock(modbusAddress_, Start, bytes, ByteCount, Description, false);
+    return Modbus::WriteBlock(image_.modbusAddress, Start, bytes, ByteCount, Description, false);
 }
 
 StatusCode CSensor::QueryChannelDescriptionWrite(int Channel, const QString& NewDescription)
 {
-    if (!newInterface_ || Channel < 0 || Channel >= channelCount_ || chDescSize_ <= 0)
+    if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || image_.chDescSize <= 0)
         return stsUnrecognizedParameter;
-    const int words = share(chDescSize_, channelCount_, 1);
+    const int words = share(image_.chDescSize, image_.channelCount, 1);
     if (words <= 0)
         return stsUnrecognizedParameter;
-    channelDescription_[static_cast<std::size_t>(Channel)] = NewDescription;
-    return WriteTextShare(chDescAddr_ + Channel * words, 2 * words, NewDescription,
+    image_.channelDescription[static_cast<std::size_t>(Channel)] = NewDescription;
+    return WriteTextShare(image_.chDescAddr + Channel * words, 2 * words, NewDescription,
                           Op(CI::OpDescriptionWrite) + QString::number(Channel + 1));
 }
 
 StatusCode CSensor::QueryChannelUserUnitsWrite(int Channel, const QString& NewUserUnits)
 {
-    if (!newInterface_ || Channel < 0 || Channel >= channelCount_ || chUUnitsSize_ <= 0)
+    if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || image_.chUUnitsSize <= 0)
         return stsUnrecognizedParameter;
-    const int words = share(chUUnitsSize_, channelCount_, 1);
+    const int words = share(image_.chUUnitsSize, image_.channelCount, 1);
     if (words <= 0)
         return stsUnrecognizedParameter;
-    channelUserUnits_[static_cast<std::size_t>(Channel)] = NewUserUnits;
-    return WriteTextShare(chUUnitsAddr_ + Channel * words, 2 * words, NewUserUnits,
+    image_.channelUserUnits[static_cast<std::size_t>(Channel)] = NewUserUnits;
+    return WriteTextShare(image_.chUUnitsAddr + Channel * words, 2 * words, NewUserUnits,
                           Op(CI::OpUserUnitsWrite) + QString::number(Channel + 1));
 }
 
 StatusCode CSensor::QueryChannelCommentWrite(int Channel, const QString& Comment)
 {
-    if (!HasChannelComments() || Channel < 0 || Channel >= channelCount_)
+    if (!HasChannelComments() || Channel < 0 || Channel >= image_.channelCount)
         return stsUnrecognizedParameter;
     // The share unrounded: the start and the length are rounded apart.
-    const double words = double(chCommentSize_) / channelCount_;
-    channelComment_[static_cast<std::size_t>(Channel)] = Comment;
-    return WriteTextShare(chCommentAddr_ + static_cast<qint32>(Numeric::RoundEvenInt(Channel * words)),
+    const double words = double(image_.chCommentSize) / image_.channelCount;
+    image_.channelComment[static_cast<std::size_t>(Channel)] = Comment;
+    return WriteTextShare(image_.chCommentAddr + static_cast<qint32>(Numeric::RoundEvenInt(Channel * words)),
                           static_cast<int>(Numeric::RoundEvenInt(2 * words)), Comment, Op(CI::OpCommentWrite));
 }

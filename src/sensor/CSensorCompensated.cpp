@@ -74,71 +74,71 @@ bool CSensor::ReadBaroFile(QIODevice& File)
     QByteArray head;
     File.seek(0);
     head = File.read(kHeadBytes);
-    baroTVBFileHeader_ = QString::fromLatin1(head);
-    isTVB_ = true;
+    image_.baroTVBFileHeader = QString::fromLatin1(head);
+    image_.isTVB = true;
 
     // The pressure file's configuration, always with its messages. A compensated file carries
     // its sources in the old layout only: the records' layout follows from it.
     if (!ReadHeader(File, kPressureHeader, false))
         return false;
-    if (newInterface_)
+    if (image_.newInterface)
         return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
 
     // The uncompensated pressure, beyond the channels, is shown as the pressure channel is.
-    const int c = channelCount_;
+    const int c = image_.channelCount;
     if (c >= 0 && c < MaxChannels) {
         const std::size_t u = static_cast<std::size_t>(c);
-        channelCode_[u] = channelCode_[0];
-        channelUnitsSlope_[u] = channelUnitsSlope_[0];
-        channelUnitsOffset_[u] = channelUnitsOffset_[0];
-        channelMap_[u] = 0;
+        image_.channelCode[u] = image_.channelCode[0];
+        image_.channelUnitsSlope[u] = image_.channelUnitsSlope[0];
+        image_.channelUnitsOffset[u] = image_.channelUnitsOffset[0];
+        image_.channelMap[u] = 0;
     }
-    recordSize_ = static_cast<qint16>(4 * c + 10);
+    image_.recordSize = static_cast<qint16>(4 * c + 10);
 
-    const qint64 recordBytes = 2 * qint64(recordSize_);
+    const qint64 recordBytes = 2 * qint64(image_.recordSize);
     const qint64 available = File.size() - kRecordsStart;
     qint64 count = available > 0 ? available / recordBytes : 0;
     count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
     AllocateRecords(static_cast<qint32>(count));
-    timestamp2_.assign(static_cast<std::size_t>(recordCount_) + 2, 0.0);
-    timestamp2_.back() = endSentinel();
+    image_.timestamp2.assign(static_cast<std::size_t>(image_.recordCount) + 2, 0.0);
+    image_.timestamp2.back() = endSentinel();
 
     bool cancel = false;
-    emit ProgressBlock(recordCount_, QStringLiteral("Reading Data"), cancel);
+    emit ProgressBlock(image_.recordCount, QStringLiteral("Reading Data"), cancel);
     if (!cancel)
         emit Progress(0, cancel);
     if (cancel)
         return false;
 
-    interpolatedTime_ = true;
-    const std::size_t width = static_cast<std::size_t>(dataColumns_);
+    image_.interpolatedTime = true;
+    const std::size_t width = static_cast<std::size_t>(image_.dataColumns);
     const std::size_t values = static_cast<std::size_t>(c) + 1;
     if (values + 2 * static_cast<std::size_t>(c) > width)
         return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
     const qint64 secondTime = 8 + 4 * qint64(values);
     const qint64 countsAt = secondTime + 8;
-    if (recordCount_ > 0 && !File.seek(kRecordsStart))
+    if (image_.recordCount > 0 && !File.seek(kRecordsStart))
         return false;
     const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / recordBytes);
     qint32 r = 1;
-    while (r <= recordCount_) {
-        const qint64 inBlock = std::min<qint64>(perBlock, qint64(recordCount_) - r + 1);
+    while (r <= image_.recordCount) {
+        const qint64 inBlock = std::min<qint64>(perBlock, qint64(image_.recordCount) - r + 1);
         const QByteArray block = File.read(inBlock * recordBytes);
         if (block.size() != inBlock * recordBytes) {
             platform::desktop().setPointer(platform::Pointer::Default);
-            platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(fileName_),
+            platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(image_.fileName),
                                          platform::appTitle());
             return false;
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
         for (qint64 k = 0; k < inBlock; ++k, ++r) {
             const unsigned char* record = bytes + k * recordBytes;
-            double* row = data_.data() + static_cast<std::size_t>(r) * width;
-            timeStamp_[static_cast<std::size_t>(r)] = readDouble(record);
+            double* row = image_.data.data() + static_cast<std::size_t>(r) * width;
+            image_.timeStamp[static_cast<std::size_t>(r)] = readDouble(record);
             for (std::size_t i = 0; i < values; ++i)
                 row[i] = double(readSingle(record + 8 + 4 * i)) * ChannelUnitsSlope(static_cast<int>(i)) +
                          ChannelUnitsOffset(static_cast<int>(i));
-            timestamp2_[static_cast<std::size_t>(r)] = readDouble(record + secondTime);
+            image_.timestamp2[static_cast<std::size_t>(r)] = readDouble(record + secondTime);
             for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(c); ++i)
                 row[values + i] = qFromLittleEndian<qint16>(record + countsAt + 2 * qint64(i));
             if (r % kProgressEvery == 0) {
@@ -166,7 +166,7 @@ bool CSensor::ExtractBaroData(const QString& Filename)
     else if (!file.open(QIODevice::ReadOnly))
         refused = file.errorString();
     if (!refused.isEmpty()) {
-        fileName_ = Filename;
+        image_.fileName = Filename;
         platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
                                          QStringLiteral(":\n") + refused,
                                      platform::appTitle());
@@ -179,7 +179,7 @@ bool CSensor::ExtractBaroData(const QString& Filename)
 
 bool CSensor::ExtractBaroData(QIODevice& Source, const QString& Filename)
 {
-    fileName_ = Filename;
+    image_.fileName = Filename;
     if (!Source.isOpen() || !Source.isReadable() || Source.isSequential()) {
         platform::prompts().critical(QStringLiteral("Cannot read the file ") + Utils::FileNameOf(Filename),
                                      platform::appTitle());
@@ -199,17 +199,17 @@ bool CSensor::ExtractBaroData(QIODevice& Source, const QString& Filename)
 bool CSensor::ExtractBaroDataFrom(QIODevice& File)
 {
     File.seek(0);
-    baroTVBFileHeader_ = QString::fromLatin1(File.read(kHeadBytes));
+    image_.baroTVBFileHeader = QString::fromLatin1(File.read(kHeadBytes));
     if (!ReadHeader(File, kBaroHeader, false))
         return false;
-    if (newInterface_)
+    if (image_.newInterface)
         return HeaderRefused(QLatin1String(SensorTexts::kNotDataFile), false, true);
-    const int c = channelCount_;
+    const int c = image_.channelCount;
     if (c >= 0 && c < MaxChannels)
-        channelCode_[static_cast<std::size_t>(c)] = channelCode_[0];
-    recordSize_ = static_cast<qint16>(4 * c + 10);
+        image_.channelCode[static_cast<std::size_t>(c)] = image_.channelCode[0];
+    image_.recordSize = static_cast<qint16>(4 * c + 10);
     const qint64 available = File.size() - kRecordsStart;
-    qint64 count = available > 0 ? available / (2 * qint64(recordSize_)) : 0;
+    qint64 count = available > 0 ? available / (2 * qint64(image_.recordSize)) : 0;
     count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
     // The count only: no record is read, so none is kept.
     AllocateRecordTable(static_cast<qint32>(count), false);
@@ -223,12 +223,12 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
 // The paths are written as UTF-8 (plain ASCII paths read the same either way).
 QString CSensor::BaroSensorFile() const
 {
-    return SensorTexts::TrimBlanks(QString::fromUtf8(baroTVBFileHeader_.mid(kSensorPathAt, kPathChars).toLatin1()));
+    return SensorTexts::TrimBlanks(QString::fromUtf8(image_.baroTVBFileHeader.mid(kSensorPathAt, kPathChars).toLatin1()));
 }
 
 QString CSensor::BaroBaroFile() const
 {
-    return SensorTexts::TrimBlanks(QString::fromUtf8(baroTVBFileHeader_.mid(kBaroPathAt, kPathChars).toLatin1()));
+    return SensorTexts::TrimBlanks(QString::fromUtf8(image_.baroTVBFileHeader.mid(kBaroPathAt, kPathChars).toLatin1()));
 }
 
 double CSensor::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
@@ -241,7 +241,7 @@ double CSensor::BaroHeadDate(int Offset) const
     // any single character that is not a digit is taken as one.
     static const QRegularExpression form(
         QStringLiteral("^\\s*(\\d{4})\\D(\\d{1,2})\\D(\\d{1,2})\\s+(\\d{1,2})\\D(\\d{1,2})\\D(\\d{1,2})\\s*$"));
-    const QRegularExpressionMatch m = form.match(baroTVBFileHeader_.mid(Offset, kDateChars));
+    const QRegularExpressionMatch m = form.match(image_.baroTVBFileHeader.mid(Offset, kDateChars));
     if (!m.hasMatch())
         return 0;
     const int year = m.captured(1).toInt();

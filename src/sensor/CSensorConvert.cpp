@@ -16,15 +16,15 @@
 double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
 {
     using M = MathSteps;
-    if (!ValidChannel(Channel) || static_cast<std::size_t>(Channel) >= resultStages_.size())
+    if (!ValidChannel(Channel) || static_cast<std::size_t>(Channel) >= image_.resultStages.size())
         return 0;
     const int ch = Channel;
-    const int code = channelCode_[static_cast<std::size_t>(ch)];
+    const int code = image_.channelCode[static_cast<std::size_t>(ch)];
     const M::Channel c = M::ChannelOf(*this, ch);
     const M::Model m = M::ModelOf(*this);
     const double t = Temperature;
     // The entry of the channel number, not of the channel's position among the used ones.
-    ResultStages& e = resultStages_[static_cast<std::size_t>(ch)];
+    ResultStages& e = image_.resultStages[static_cast<std::size_t>(ch)];
 
     e.Counts = Count;
     M::BaseUnitsMilli(c, e);
@@ -56,11 +56,11 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
 
     case ChannelType::Thermistor:
     case ChannelType::Thermistor2:
-        if (!newInterface_) {
+        if (!image_.newInterface) {
             M::OldThermistor(m, c, e);
             M::FieldStage(c, e);
             M::UnitDisplay(c, e);
-            if (m.thermistorAsOhms && !Models::IsLevel(sensorCode_))
+            if (m.thermistorAsOhms && !Models::IsLevel(image_.sensorCode))
                 e.Stage5 = e.Stage2;
             break;
         }
@@ -121,7 +121,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
         break;  // no steps: S4 and S5 stay as they were
     }
 
-    if (Models::Is(sensorCode_, Model::KP40) && ch == 0)
+    if (Models::Is(image_.sensorCode, Model::KP40) && ch == 0)
         M::Model1Compensation(c, t, e);
     return e.Stage5;
 }
@@ -132,12 +132,12 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
     if (!ValidChannel(Channel) || !std::isfinite(Value))
         return std::nullopt;
     const int ch = Channel;
-    const int code = channelCode_[static_cast<std::size_t>(ch)];
+    const int code = image_.channelCode[static_cast<std::size_t>(ch)];
 
     if (ChannelTypes::IsThermistor(code)) {
         // The converted value falls as the count rises: halve the counts 0 to 32000 until one
         // is left (at most 15 conversions, each leaving its stages in the channel's entry).
-        if (static_cast<std::size_t>(ch) >= resultStages_.size())
+        if (static_cast<std::size_t>(ch) >= image_.resultStages.size())
             return std::nullopt;
         qint32 hi = 32000;
         qint32 lo = 0;
@@ -160,7 +160,7 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
         type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) {
         // Only a pH is turned into millivolts; neither the offset nor the field or display steps
         // are undone.
-        if (M::SameText(channelUnitsText_[static_cast<std::size_t>(ch)], u"PH")) {
+        if (M::SameText(image_.channelUnitsText[static_cast<std::size_t>(ch)], u"PH")) {
             const double a7 = M::A(*this, ch, 7);
             if (a7 == 0)
                 return std::nullopt;
@@ -173,11 +173,11 @@ std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, d
         x = (x - a2) / a1;
         x = x / 1000 * sl;
     } else {
-        const double us = channelUnitsSlope_[static_cast<std::size_t>(ch)];
+        const double us = image_.channelUnitsSlope[static_cast<std::size_t>(ch)];
         const double f1 = M::F(*this, ch, 1);
         if (us == 0 || f1 == 0 || a1 == 0)
             return std::nullopt;
-        x = (Value - channelUnitsOffset_[static_cast<std::size_t>(ch)]) / us;
+        x = (Value - image_.channelUnitsOffset[static_cast<std::size_t>(ch)]) / us;
         x = (x - M::F(*this, ch, 2)) / f1;
         x = (x - a2) / a1;
         x = sl * x - double(M::Offset(*this, ch));

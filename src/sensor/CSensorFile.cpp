@@ -161,8 +161,8 @@ bool CSensor::ReadFile(const QString& Filename, bool NoErrorMsg)
     else if (!file.open(QIODevice::ReadOnly))
         refused = file.errorString();
     if (!refused.isEmpty()) {
-        fileName_ = Filename;
-        isTVB_ = false;
+        image_.fileName = Filename;
+        image_.isTVB = false;
         if (!NoErrorMsg)
             platform::prompts().critical(QStringLiteral("Cannot open the file ") + Utils::FileNameOf(Filename) +
                                              QStringLiteral(":\n") + refused,
@@ -177,8 +177,8 @@ bool CSensor::ReadFile(const QString& Filename, bool NoErrorMsg)
 bool CSensor::ReadFile(QIODevice& Source, const QString& Filename, bool NoErrorMsg)
 {
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    fileName_ = Filename;
-    isTVB_ = false;
+    image_.fileName = Filename;
+    image_.isTVB = false;
     bool ok = false;
     const QString kind = Filename.right(4).toUpper();
     if (!Source.isOpen() || !Source.isReadable() || Source.isSequential()) {
@@ -211,8 +211,8 @@ bool CSensor::ReadFile(QIODevice& Source, const QString& Filename, bool NoErrorM
         ok = false;
     }
     if (ok) {
-        timeStamp_.front() = 0;
-        timeStamp_.back() = endSentinel();
+        image_.timeStamp.front() = 0;
+        image_.timeStamp.back() = endSentinel();
     }
     platform::desktop().setPointer(platform::Pointer::Default);
     return ok;
@@ -274,7 +274,7 @@ bool CSensor::ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
     if (!File.seek(Start) || !ReadRecordAsWords(kOldImageWords, File))
         return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
-    headerString_ = recordBytes_;
+    image_.headerString = recordBytes_;
     const RegisterWords words = RecordWords();
 
     if (registerLongAt(words, kOldMagicWord) == RM::MemoryMap::MagicValue)
@@ -286,21 +286,21 @@ bool CSensor::ReadHeader(QIODevice& File, qint64 Start, bool NoErrorMsg)
 
 bool CSensor::ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& Words, bool NoErrorMsg)
 {
-    newInterface_ = false;
-    sensorCode_ = 1;
-    description_ = SensorTexts::TrimTrailingBlanks(QString::fromLatin1(headerString_.mid(kOldDescriptionByte, kOldDescriptionChars)));
+    image_.newInterface = false;
+    image_.sensorCode = 1;
+    image_.description = SensorTexts::TrimTrailingBlanks(QString::fromLatin1(image_.headerString.mid(kOldDescriptionByte, kOldDescriptionChars)));
     const quint32 serial = static_cast<quint32>(Words[kOldSerialWord] & 0xFFFF) << 16 |
                            static_cast<quint32>(Words[kOldSerialWord + 1] & 0xFFFF);
-    serialNo_ = static_cast<qint32>(serial);
+    image_.serialNo = static_cast<qint32>(serial);
     ApplyOldLayoutDefaults();
-    if (channelCount_ > 0) {
+    if (image_.channelCount > 0) {
         // The table ends at its first type 0, after at most 32 channels: every index below stays
         // inside the 128 words, and the calibration decoders read 0 past their end.
         DecodeChannelInfoOld(Words, 0);
-        for (int n = 0; n < channelCount_; ++n) {
+        for (int n = 0; n < image_.channelCount; ++n) {
             const std::size_t c = static_cast<std::size_t>(n);
-            channelRangeCode_[c] = Words[static_cast<std::size_t>(kOldRangeWord + n)] & 0xFFFF;
-            channelRangeText_[c] = Range::RangeText(sensorCode_, channelCode_[c], channelRangeCode_[c]);
+            image_.channelRangeCode[c] = Words[static_cast<std::size_t>(kOldRangeWord + n)] & 0xFFFF;
+            image_.channelRangeText[c] = Range::RangeText(image_.sensorCode, image_.channelCode[c], image_.channelRangeCode[c]);
         }
         SizeAdvancedCal();
         DecodeAdvancedCal(Words, kOldAdvancedWord);
@@ -312,10 +312,10 @@ bool CSensor::ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& 
         QByteArray session;
         if (!ReadAt(File, Start + 2 * kOldImageWords, kSessionHeaderBytes, session))
             return HeaderRefused(QLatin1String(kEmptyFile), NoErrorMsg, true);
-        sessionHeaderString_ = session;
+        image_.sessionHeaderString = session;
     }
     const double interval = AdvancedCal(1, 7);
-    continuousInterval_ = interval >= kOldMinimumInterval ? interval : kOldMinimumInterval;
+    image_.continuousInterval = interval >= kOldMinimumInterval ? interval : kOldMinimumInterval;
     SizeReadingArrays();
     return true;
 }
@@ -323,7 +323,7 @@ bool CSensor::ReadHeaderOld(QIODevice& File, qint64 Start, const RegisterWords& 
 bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
 {
     namespace CI = RM::ChannelInfo;
-    newInterface_ = true;
+    image_.newInterface = true;
     const auto unreadable = [NoErrorMsg] { return HeaderRefused(QLatin1String(kUnreadable), NoErrorMsg, false); };
 
     // The text head.
@@ -345,26 +345,26 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
         return unreadable();
     if (!File.seek(blockStart) || !ReadRecordAsWords(total, File))
         return unreadable();
-    headerString_ = recordBytes_;
+    image_.headerString = recordBytes_;
     const RegisterWords config = RecordWords();
-    if (!DecodeMemoryMap(config) || channelCount_ < 1 || channelCount_ > CI::MaxChannels)
+    if (!DecodeMemoryMap(config) || image_.channelCount < 1 || image_.channelCount > CI::MaxChannels)
         return unreadable();
-    const int count = channelCount_;
+    const int count = image_.channelCount;
 
     if (!HeadAgreesWithBlock(lines, total) && !NoErrorMsg)
         return unreadable();
 
     // What only the head holds.
-    description_ = SensorTexts::TrimBlanks(lines[2]);
+    image_.description = SensorTexts::TrimBlanks(lines[2]);
     const qint64 address = numberOf(lines[9]);
-    modbusAddress_ = address >= std::numeric_limits<qint16>::min() && address <= std::numeric_limits<qint16>::max()
+    image_.modbusAddress = address >= std::numeric_limits<qint16>::min() && address <= std::numeric_limits<qint16>::max()
                          ? static_cast<qint16>(address)
                          : qint16(0);
-    softwareUploadVersion_ = SensorTexts::TrimBlanks(lines[11]);
+    image_.softwareUploadVersion = SensorTexts::TrimBlanks(lines[11]);
 
     // The channel table, inside the block.
     qint64 infoOffset = 0;
-    if (!blockOffset(channelInfoAddr_, qint64(CI::EntryWords) * count, infoOffset) ||
+    if (!blockOffset(image_.channelInfoAddr, qint64(CI::EntryWords) * count, infoOffset) ||
         infoOffset / 2 + qint64(CI::EntryWords) * count > total)
         return unreadable();
     DecodeChannelInfo(config, static_cast<int>(infoOffset / 2));
@@ -376,7 +376,7 @@ bool CSensor::ReadHeaderNew(QIODevice& File, qint64 Start, bool NoErrorMsg)
     QByteArray session;
     if (!ReadAt(File, blockStart + 2 * qint64(total), kSessionHeaderBytes, session))
         return unreadable();
-    sessionHeaderString_ = session;
+    image_.sessionHeaderString = session;
 
     // The record table sized for the records that follow.
     SizeReadingArrays();
@@ -388,23 +388,23 @@ bool CSensor::HeadAgreesWithBlock(const QStringList& lines, qint32 total) const
     // The text head must agree with the configuration, test after test.
     QString nameArea;
     qint64 nameOffset = 0;
-    const bool nameInBlock = descriptionSize_ == 0 || (blockOffset(descriptionAddr_, descriptionSize_, nameOffset) &&
-                                                       nameOffset / 2 + descriptionSize_ <= total);
+    const bool nameInBlock = image_.descriptionSize == 0 || (blockOffset(image_.descriptionAddr, image_.descriptionSize, nameOffset) &&
+                                                       nameOffset / 2 + image_.descriptionSize <= total);
     if (nameInBlock)
-        nameArea = QString::fromLatin1(headerString_.mid(nameOffset, 2 * qint64(descriptionSize_)));
-    bool agrees = lines[1] == SensorComm::SensorModelName(sensorCode_);
+        nameArea = QString::fromLatin1(image_.headerString.mid(nameOffset, 2 * qint64(image_.descriptionSize)));
+    bool agrees = lines[1] == SensorComm::SensorModelName(image_.sensorCode);
     // The head holds the name with its control characters as blanks.
     agrees = agrees && nameInBlock &&
              SensorTexts::TrimBlanks(lines[2]) == SensorTexts::TrimBlanks(SensorTexts::BlankControls(nameArea));
-    agrees = agrees && numberOf(lines[3]) == qint64(serialNo_);
+    agrees = agrees && numberOf(lines[3]) == qint64(image_.serialNo);
     agrees = agrees &&
-             SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(channelsUsedMask_), 16).toUpper();
+             SensorTexts::TrimBlanks(lines[7]) == QString::number(static_cast<quint32>(image_.channelsUsedMask), 16).toUpper();
     return agrees;
 }
 
 bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
 {
-    const int count = channelCount_;
+    const int count = image_.channelCount;
     // A block that the header places: its bytes, when they lie inside the file. An empty block
     // (an instrument without that area) needs no bytes, so where its address points is of no
     // matter.
@@ -424,13 +424,13 @@ bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
 
     // The calibration blocks, each read through the word buffer.
     QByteArray bytes;
-    if (advancedCalSize_ > kWordBufferWords || fieldCalSize_ > kWordBufferWords)
+    if (image_.advancedCalSize > kWordBufferWords || image_.fieldCalSize > kWordBufferWords)
         return false;
-    if (!blockBytes(advancedCalAddr_, advancedCalSize_, bytes))
+    if (!blockBytes(image_.advancedCalAddr, image_.advancedCalSize, bytes))
         return false;
     SizeAdvancedCal();
     DecodeAdvancedCal(wordsOf(bytes), 0);
-    if (!blockBytes(fieldCalAddr_, fieldCalSize_, bytes))
+    if (!blockBytes(image_.fieldCalAddr, image_.fieldCalSize, bytes))
         return false;
     SizeFieldCal();
     int fieldStart = 0;
@@ -438,28 +438,28 @@ bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
 
     // Channel descriptions and comments.
     for (int n = 0; n < count; ++n) {
-        channelDescription_[static_cast<std::size_t>(n)].clear();
-        channelComment_[static_cast<std::size_t>(n)].clear();
+        image_.channelDescription[static_cast<std::size_t>(n)].clear();
+        image_.channelComment[static_cast<std::size_t>(n)].clear();
     }
-    if (!blockBytes(chDescAddr_, chDescSize_, bytes))
+    if (!blockBytes(image_.chDescAddr, image_.chDescSize, bytes))
         return false;
-    SplitTextArea(bytes, shareChars(chDescSize_), channelDescription_);
-    if (!blockBytes(chCommentAddr_, chCommentSize_, bytes))
+    SplitTextArea(bytes, shareChars(image_.chDescSize), image_.channelDescription);
+    if (!blockBytes(image_.chCommentAddr, image_.chCommentSize, bytes))
         return false;
-    SplitTextArea(bytes, shareChars(chCommentSize_), channelComment_);
+    SplitTextArea(bytes, shareChars(image_.chCommentSize), image_.channelComment);
 
     // Data loggers: user units, shown where the type's chosen unit is a user unit.
-    if (Models::IsLogger(sensorCode_)) {
+    if (Models::IsLogger(image_.sensorCode)) {
         for (int n = 0; n < count; ++n)
-            channelUserUnits_[static_cast<std::size_t>(n)].clear();
-        if (!blockBytes(chUUnitsAddr_, chUUnitsSize_, bytes))
+            image_.channelUserUnits[static_cast<std::size_t>(n)].clear();
+        if (!blockBytes(image_.chUUnitsAddr, image_.chUUnitsSize, bytes))
             return false;
-        SplitTextArea(bytes, shareChars(chUUnitsSize_), channelUserUnits_);
+        SplitTextArea(bytes, shareChars(image_.chUUnitsSize), image_.channelUserUnits);
         for (int n = 0; n < count; ++n) {
-            const qint32 code = channelCode_[static_cast<std::size_t>(n)];
+            const qint32 code = image_.channelCode[static_cast<std::size_t>(n)];
             if (code >= 0 && code < gsUnitsName.size() &&
                 gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
-                channelUnitsText_[static_cast<std::size_t>(n)] = channelUserUnits_[static_cast<std::size_t>(n)];
+                image_.channelUnitsText[static_cast<std::size_t>(n)] = image_.channelUserUnits[static_cast<std::size_t>(n)];
         }
     }
     return true;
@@ -473,8 +473,8 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
         return false;
 
     // An older interface version than the model's minimum (the old layout counts as 103).
-    const int minimum = Models::MinInterfaceVersion(sensorCode_);
-    if (minimum >= 0 && interfaceVersion_ < minimum) {
+    const int minimum = Models::MinInterfaceVersion(image_.sensorCode);
+    if (minimum >= 0 && image_.interfaceVersion < minimum) {
         platform::desktop().setPointer(platform::Pointer::Default);
         if (NoErrorMsg)
             return false;
@@ -509,7 +509,7 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
 bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, StatisticsPass& Statistics)
 {
     // Whole records from here to the end; a trailing piece shorter than a record is not read.
-    const qint64 recordBytes = 2 * qint64(recordSize_);
+    const qint64 recordBytes = 2 * qint64(image_.recordSize);
     const qint64 available = File.size() - File.pos();
     qint64 count = recordBytes > 0 && available > 0 ? available / recordBytes : 0;
     count = std::min<qint64>(count, std::numeric_limits<qint32>::max() - 2);
@@ -517,7 +517,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, Statis
     Statistics.Start(*this);
 
     Cancel = false;
-    emit ProgressBlock(recordCount_, QStringLiteral("Reading Data"), Cancel);
+    emit ProgressBlock(image_.recordCount, QStringLiteral("Reading Data"), Cancel);
     emit Progress(0, Cancel);
 
     // The time repair. Instruments stamp to the second, so in continuous mode several records
@@ -527,30 +527,30 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, Statis
     // a moved-back group keeps its forward spacing, and so does every further group until the
     // stamp rises at two consecutive records. A stamp earlier than the one before marks the
     // file as corrupt there (CorruptAt) and is kept.
-    interpolatedTime_ = false;
-    const double delta = continuousInterval_ / 1000 / 24 / 60 / 60;
+    image_.interpolatedTime = false;
+    const double delta = image_.continuousInterval / 1000 / 24 / 60 / 60;
     double previous = 0;
     bool runOpen = false;
     qint32 runFirst = 0;
     bool movedBack = false;
 
-    const std::size_t words = static_cast<std::size_t>(recordSize_);
+    const std::size_t words = static_cast<std::size_t>(image_.recordSize);
     RegisterWords raw(words, 0);
     PackedDateDecoder packedDate;
     RecordDecoder decoder(*this);
     // The rows the table stores (all of them once it is allocated).
-    const std::size_t width = static_cast<std::size_t>(std::max(dataColumns_, 0));
-    const std::size_t rows = width ? data_.size() / width : 0;
+    const std::size_t width = static_cast<std::size_t>(std::max(image_.dataColumns, 0));
+    const std::size_t rows = width ? image_.data.size() / width : 0;
     const qint64 perBlock = std::max<qint64>(1, kReadBlockBytes / std::max<qint64>(recordBytes, 1));
     QByteArray block;
     qint32 r = 1;
-    while (r <= recordCount_) {
-        const qint64 inBlock = std::min<qint64>(perBlock, qint64(recordCount_) - r + 1);
+    while (r <= image_.recordCount) {
+        const qint64 inBlock = std::min<qint64>(perBlock, qint64(image_.recordCount) - r + 1);
         block = File.read(inBlock * recordBytes);
         if (block.size() != inBlock * recordBytes) {
             platform::desktop().setPointer(platform::Pointer::Default);
             if (!NoErrorMsg)
-                platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(fileName_),
+                platform::prompts().critical(QStringLiteral("Error reading the file ") + Utils::FileNameOf(image_.fileName),
                                              platform::appTitle());
             return false;
         }
@@ -562,26 +562,26 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, Statis
             const double t = packedDate(static_cast<std::uint16_t>(raw[0]), static_cast<std::uint16_t>(raw[1]));
             decoder.Decode(r, raw);
             if (rows > static_cast<std::size_t>(r))
-                Statistics.Add(data_.data() + static_cast<std::size_t>(r) * width);
-            timeStamp_[static_cast<std::size_t>(r)] = t;
+                Statistics.Add(image_.data.data() + static_cast<std::size_t>(r) * width);
+            image_.timeStamp[static_cast<std::size_t>(r)] = t;
 
             if (t < previous) {
                 previous = t;
-                if (corruptAt_ == 0)
-                    corruptAt_ = r;
+                if (image_.corruptAt == 0)
+                    image_.corruptAt = r;
             } else if (t > previous) {
                 if (!runOpen) {
                     movedBack = false;
                 } else if (!movedBack) {
                     for (qint32 i = r - 1; i >= runFirst; --i)
-                        timeStamp_[static_cast<std::size_t>(i)] = timeStamp_[static_cast<std::size_t>(i) + 1] - delta;
+                        image_.timeStamp[static_cast<std::size_t>(i)] = image_.timeStamp[static_cast<std::size_t>(i) + 1] - delta;
                     movedBack = true;
                 }
                 runOpen = false;
                 previous = t;
             } else {
-                timeStamp_[static_cast<std::size_t>(r)] = timeStamp_[static_cast<std::size_t>(r) - 1] + delta;
-                interpolatedTime_ = true;
+                image_.timeStamp[static_cast<std::size_t>(r)] = image_.timeStamp[static_cast<std::size_t>(r) - 1] + delta;
+                image_.interpolatedTime = true;
                 if (!runOpen) {
                     runOpen = true;
                     runFirst = r - 1;
@@ -591,13 +591,13 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, Statis
             if (r % kProgressEvery == 0) {
                 emit Progress(r, Cancel);
                 if (Cancel) {
-                    emit Progress(recordCount_, Cancel);
+                    emit Progress(image_.recordCount, Cancel);
                     return false;
                 }
             }
         }
     }
-    emit Progress(recordCount_, Cancel);
+    emit Progress(image_.recordCount, Cancel);
     return true;
 }
 
@@ -632,7 +632,7 @@ QByteArray CSensor::CreateHeaderOld() const
     put(kOldRangeWord, ChannelRangeCode(1));
     put(kOldRangeWord + 1, ChannelRangeCode(0));
     // The name, 24 characters, two a word, the first in the high byte.
-    QByteArray name = description_.toLatin1().left(kOldDescriptionChars);
+    QByteArray name = image_.description.toLatin1().left(kOldDescriptionChars);
     name.append(QByteArray(kOldDescriptionChars - name.size(), ' '));
     for (int i = 0; i < kOldDescriptionChars / 2; ++i)
         put(kOldDescriptionByte / 2 + i, static_cast<unsigned char>(name.at(2 * i)) << 8 |
@@ -643,7 +643,7 @@ QByteArray CSensor::CreateHeaderOld() const
     putFloat(kOldFieldWord + 4, FieldCal(0, 1));
     putFloat(kOldFieldWord + 6, FieldCal(0, 2));
     // Serial number high word first, then the signature low word first.
-    const auto serial = static_cast<quint32>(serialNo_);
+    const auto serial = static_cast<quint32>(image_.serialNo);
     put(kOldSerialWord, serial >> 16);
     put(kOldSerialWord + 1, serial & 0xFFFF);
     put(kOldMagicWord, RM::MemoryMap::MagicLow);

@@ -17,7 +17,7 @@ constexpr qint32 kWriteChunkBytes = 8192;
 constexpr qint32 kMaxReadWords = 16383;
 }  // namespace
 
-qint64 CSensor::FlashPageWords() const { return newInterface_ ? RM::Flash::PageWordsNew : RM::Flash::PageWordsOld; }
+qint64 CSensor::FlashPageWords() const { return image_.newInterface ? RM::Flash::PageWordsNew : RM::Flash::PageWordsOld; }
 
 StatusCode CSensor::SetFlashMap(qint64& RegAddr)
 {
@@ -28,7 +28,7 @@ StatusCode CSensor::SetFlashMap(qint64& RegAddr)
         return stsUnrecognizedParameter;
     RegAddr %= FlashPageWords();
     // Written every time: the instrument's page may have been changed by anybody since.
-    return Modbus::WriteRegisters(modbusAddress_, RM::Flash::PageRegister, Op(RM::Flash::OpPage), {double(page)});
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::Flash::PageRegister, Op(RM::Flash::OpPage), {double(page)});
 }
 
 StatusCode CSensor::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment)
@@ -47,7 +47,7 @@ StatusCode CSensor::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& D
             return rc;
         const int chunk = static_cast<int>(std::min<qint64>(remaining, 2 * (FlashPageWords() - window)));
         QByteArray part;
-        const StatusCode read = Modbus::ReadBytes(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), chunk, part, Comment);
+        const StatusCode read = Modbus::ReadBytes(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), chunk, part, Comment);
         if (read != stsOK) {
             Data.clear();
             return read;
@@ -91,7 +91,7 @@ StatusCode CSensor::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray
             QByteArray bytes = Data.mid(position, chunk);
             address += Numeric::RoundEvenInt(chunk / 2.0);
             int count = chunk;
-            rc = Modbus::WriteBlock(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
+            rc = Modbus::WriteBlock(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
                                     true);
             if (rc != stsOK)
                 return rc;
@@ -125,7 +125,7 @@ StatusCode CSensor::WriteFlashWords(qint64 RegAddr, qint32 Count, const Register
         }
         const qint32 part = static_cast<qint32>(std::min<qint64>(Count - done, FlashPageWords() - window));
         const RegisterWords piece(Words.begin() + done, Words.begin() + done + part);
-        rc = Modbus::WriteWords(modbusAddress_, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
+        rc = Modbus::WriteWords(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
         if (rc != stsOK)
             return rc;
         done += part;

@@ -25,14 +25,14 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
 {
     try {
         Clear(true);
-        modbusAddress_ = static_cast<qint16>(SensorAddress);
+        image_.modbusAddress = static_cast<qint16>(SensorAddress);
         Modbus::SlaveId id;
         const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, gComm.giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || !id.complete)
             return rc;
         if (RM::IsFamilyIdentity(id.word0, id.word1)) {
-            sensorCode_ = id.model;
-            newInterface_ = Models::IsNewLayout(sensorCode_);
+            image_.sensorCode = id.model;
+            image_.newInterface = Models::IsNewLayout(image_.sensorCode);
         }
         return rc;
     } catch (const std::exception&) {
@@ -44,20 +44,20 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
 
 StatusCode CSensor::QuerySensorMap()
 {
-    totalConfigSize_ = -1;
-    if (newInterface_) {
+    image_.totalConfigSize = -1;
+    if (image_.newInterface) {
         RegisterWords words(RM::MemoryMap::DecodedWords, 0);
-        const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, RM::MemoryMap::Base, RM::MemoryMap::DecodedWords,
+        const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::MemoryMap::Base, RM::MemoryMap::DecodedWords,
                                                     words, Op(RM::MemoryMap::OpRead));
         if (rc != stsOK)
             return rc;
         DecodeMemoryMap(words);
         // The 1-Wire table lies behind the configuration block: its place is trusted only from
         // this instrument's own header, and never where it would overlap the header itself.
-        oneWireTableKnown_ = Models::IsNewLayout(sensorCode_) && totalConfigSize_ >= RM::MemoryMap::HeaderWords;
+        image_.oneWireTableKnown = Models::IsNewLayout(image_.sensorCode) && image_.totalConfigSize >= RM::MemoryMap::HeaderWords;
     } else {
         ApplyOldLayoutDefaults();
-        serialNo_ = 0;
+        image_.serialNo = 0;
         ReadOldSerialNumber();  // a serial number that cannot be read is not an error here
     }
     SizeReadingArrays();
@@ -68,11 +68,11 @@ StatusCode CSensor::ReadOldSerialNumber()
 {
     RegisterWords words(2, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(modbusAddress_, RM::Legacy::SerialNumber, 2, words, Op(RM::Legacy::OpSerialNumber));
+        Modbus::ReadRegisters(image_.modbusAddress, RM::Legacy::SerialNumber, 2, words, Op(RM::Legacy::OpSerialNumber));
     if (rc == stsOK) {
         // High word first on the old layout.
         const quint32 value = (static_cast<quint32>(words[0]) & 0xFFFF) << 16 | (static_cast<quint32>(words[1]) & 0xFFFF);
-        serialNo_ = static_cast<qint32>(value);
+        image_.serialNo = static_cast<qint32>(value);
     }
     return rc;
 }
@@ -80,96 +80,96 @@ StatusCode CSensor::ReadOldSerialNumber()
 bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
 {
     namespace M = RM::MemoryMap;
-    for (std::size_t i = 0; i < memoryMap_.size(); ++i)
-        memoryMap_[i] = i < Words.size() ? (Words[i] & 0xFFFF) : 0;
-    const auto word = [this](int i) { return memoryMap_[static_cast<std::size_t>(i)]; };
+    for (std::size_t i = 0; i < image_.memoryMap.size(); ++i)
+        image_.memoryMap[i] = i < Words.size() ? (Words[i] & 0xFFFF) : 0;
+    const auto word = [this](int i) { return image_.memoryMap[static_cast<std::size_t>(i)]; };
     const auto fitsSigned = [&word](int i) { return word(i) <= 32767; };
     const auto registerLong = [&word](int i) {
         return static_cast<qint32>(static_cast<quint32>(word(i)) | static_cast<quint32>(word(i + 1)) << 16);
     };
     const auto date = [this](int i) {
-        const RegisterWords pair{memoryMap_[static_cast<std::size_t>(i)], memoryMap_[static_cast<std::size_t>(i + 1)]};
+        const RegisterWords pair{image_.memoryMap[static_cast<std::size_t>(i)], image_.memoryMap[static_cast<std::size_t>(i + 1)]};
         return Modbus::RegistersToDate(pair, 0);
     };
 
     // Sizes and serial number.
     if (!fitsSigned(M::TotalConfigSize))
         return false;
-    totalConfigSize_ = static_cast<qint16>(word(M::TotalConfigSize));
-    decodedConfigSize_ = totalConfigSize_;
+    image_.totalConfigSize = static_cast<qint16>(word(M::TotalConfigSize));
+    image_.decodedConfigSize = image_.totalConfigSize;
     if (!fitsSigned(M::FWData_Size))
         return false;
-    fwDataSize_ = static_cast<qint16>(word(M::FWData_Size));
-    serialNo_ = registerLong(M::SerialNumber);
+    image_.fwDataSize = static_cast<qint16>(word(M::FWData_Size));
+    image_.serialNo = registerLong(M::SerialNumber);
 
     // The model code of the header counts only for a data file; the instrument's own reply
     // to the identification rules otherwise.
-    if (!fileName_.isEmpty())
-        sensorCode_ = word(M::SensorCode);
-    if (sensorCode_ > RM::MaxModelCode)
-        sensorCode_ = RM::MaxModelCode;
+    if (!image_.fileName.isEmpty())
+        image_.sensorCode = word(M::SensorCode);
+    if (image_.sensorCode > RM::MaxModelCode)
+        image_.sensorCode = RM::MaxModelCode;
 
     // Flash, firmware, channels.
     if (!fitsSigned(M::Flashsize))
         return false;
-    flashSize_ = static_cast<qint16>(word(M::Flashsize));
-    firmwareVersion_ = word(M::FirmwareRev);
+    image_.flashSize = static_cast<qint16>(word(M::Flashsize));
+    image_.firmwareVersion = word(M::FirmwareRev);
     if (!fitsSigned(M::ChannelCount))
         return false;
-    channelCount_ = static_cast<qint16>(word(M::ChannelCount));
-    channelsUsedMask_ =
-        Models::FixedChannelMask(sensorCode_) ? Models::FixedChannelMask(sensorCode_) : registerLong(M::ChannelsUsedMask);
+    image_.channelCount = static_cast<qint16>(word(M::ChannelCount));
+    image_.channelsUsedMask =
+        Models::FixedChannelMask(image_.sensorCode) ? Models::FixedChannelMask(image_.sensorCode) : registerLong(M::ChannelsUsedMask);
 
     // Session map, channel information, continuous interval, interface version.
-    sessionMapAddr_ = absoluteRegister(registerLong(M::SessionMapAddr));
-    channelInfoAddr_ = absoluteRegister(registerLong(M::ChannelInfoAddr));
-    continuousInterval_ = word(M::ContinuousInterval);
-    interfaceVersion_ = word(M::InterfaceVersion);
+    image_.sessionMapAddr = absoluteRegister(registerLong(M::SessionMapAddr));
+    image_.channelInfoAddr = absoluteRegister(registerLong(M::ChannelInfoAddr));
+    image_.continuousInterval = word(M::ContinuousInterval);
+    image_.interfaceVersion = word(M::InterfaceVersion);
 
     // Name area.
     if (!fitsSigned(M::DescriptionSize))
         return false;
-    descriptionSize_ = static_cast<qint16>(word(M::DescriptionSize));
-    descriptionAddr_ = absoluteRegister(word(M::DescriptionAddr));
+    image_.descriptionSize = static_cast<qint16>(word(M::DescriptionSize));
+    image_.descriptionAddr = absoluteRegister(word(M::DescriptionAddr));
 
     // Advanced calibration: an equal share of items per channel.
     if (!fitsSigned(M::AdvancedCalSize))
         return false;
-    advancedCalSize_ = static_cast<qint16>(word(M::AdvancedCalSize));
-    if (channelCount_ == 0)
+    image_.advancedCalSize = static_cast<qint16>(word(M::AdvancedCalSize));
+    if (image_.channelCount == 0)
         return false;
-    advancedCalItemCount_ =
-        static_cast<qint32>(Numeric::RoundEvenInt(double(advancedCalSize_) / channelCount_ / 2.0));
-    advancedCalAddr_ = absoluteRegister(word(M::AdvancedCalAddr));
-    advancedCalDate_ = date(M::AdvancedCalDate);
+    image_.advancedCalItemCount =
+        static_cast<qint32>(Numeric::RoundEvenInt(double(image_.advancedCalSize) / image_.channelCount / 2.0));
+    image_.advancedCalAddr = absoluteRegister(word(M::AdvancedCalAddr));
+    image_.advancedCalDate = date(M::AdvancedCalDate);
 
     // Field calibration, likewise.
     if (!fitsSigned(M::FieldCalSize))
         return false;
-    fieldCalSize_ = static_cast<qint16>(word(M::FieldCalSize));
-    fieldCalItemCount_ = static_cast<qint32>(Numeric::RoundEvenInt(double(fieldCalSize_) / channelCount_ / 2.0));
-    fieldCalAddr_ = absoluteRegister(word(M::FieldCalAddr));
-    fieldCalDate_ = date(M::FieldCalDate);
+    image_.fieldCalSize = static_cast<qint16>(word(M::FieldCalSize));
+    image_.fieldCalItemCount = static_cast<qint32>(Numeric::RoundEvenInt(double(image_.fieldCalSize) / image_.channelCount / 2.0));
+    image_.fieldCalAddr = absoluteRegister(word(M::FieldCalAddr));
+    image_.fieldCalDate = date(M::FieldCalDate);
 
     // The three channel text areas.
     if (!fitsSigned(M::ChDescSize))
         return false;
-    chDescSize_ = static_cast<qint16>(word(M::ChDescSize));
-    chDescAddr_ = absoluteRegister(word(M::ChDescAddr));
+    image_.chDescSize = static_cast<qint16>(word(M::ChDescSize));
+    image_.chDescAddr = absoluteRegister(word(M::ChDescAddr));
     if (!fitsSigned(M::ChCommentSize))
         return false;
-    chCommentSize_ = static_cast<qint16>(word(M::ChCommentSize));
-    chCommentAddr_ = absoluteRegister(word(M::ChCommentAddr));
+    image_.chCommentSize = static_cast<qint16>(word(M::ChCommentSize));
+    image_.chCommentAddr = absoluteRegister(word(M::ChCommentAddr));
     if (!fitsSigned(M::ChUUnitsSize))
         return false;
-    chUUnitsSize_ = static_cast<qint16>(word(M::ChUUnitsSize));
-    chUUnitsAddr_ = absoluteRegister(word(M::ChUUnitsAddr));
+    image_.chUUnitsSize = static_cast<qint16>(word(M::ChUUnitsSize));
+    image_.chUUnitsAddr = absoluteRegister(word(M::ChUUnitsAddr));
 
     // Initialised when the layout version reaches the model's minimum.
-    const int minimum = Models::MinInterfaceVersion(sensorCode_);
+    const int minimum = Models::MinInterfaceVersion(image_.sensorCode);
     if (minimum < 0)
         return false;
-    initialized_ = interfaceVersion_ >= minimum;
+    image_.initialized = image_.interfaceVersion >= minimum;
 
     // The channel map of the mask.
     BuildChannelMap();
@@ -179,49 +179,49 @@ bool CSensor::DecodeMemoryMap(const RegisterWords& Words)
 void CSensor::ApplyOldLayoutDefaults()
 {
     namespace L = RM::Legacy;
-    fwDataSize_ = -1;
-    firmwareVersion_ = 0;
-    if (Models::Is(sensorCode_, Model::KP40)) {
-        totalConfigSize_ = L::Model1ConfigSize;
-        channelCount_ = L::Model1Channels;
-        channelsUsedMask_ = static_cast<qint32>(L::Model1Mask);
+    image_.fwDataSize = -1;
+    image_.firmwareVersion = 0;
+    if (Models::Is(image_.sensorCode, Model::KP40)) {
+        image_.totalConfigSize = L::Model1ConfigSize;
+        image_.channelCount = L::Model1Channels;
+        image_.channelsUsedMask = static_cast<qint32>(L::Model1Mask);
         SetAllChannelsUsed(L::Model1Channels);
     } else {
         // Radio units (and unknown models read at the old fixed addresses) have no channels.
-        channelCount_ = 0;
-        channelsUsedMask_ = 0;
-        channelsUsedCount_ = 0;
-        recordSize_ = 0;
+        image_.channelCount = 0;
+        image_.channelsUsedMask = 0;
+        image_.channelsUsedCount = 0;
+        image_.recordSize = 0;
     }
-    sessionMapAddr_ = L::SessionMap;
-    channelInfoAddr_ = L::ChannelTable;
-    interfaceVersion_ = L::InterfaceVersion;
-    descriptionAddr_ = L::Name;
-    descriptionSize_ = L::NameWords;
-    advancedCalAddr_ = L::AdvancedCal;
-    advancedCalItemCount_ = L::AdvancedCalItems;
-    advancedCalSize_ = static_cast<qint16>(channelCount_ * L::AdvancedCalWordsPerChannel);
-    fieldCalAddr_ = L::FieldCal;
-    fieldCalItemCount_ = L::FieldCalItems;
-    fieldCalSize_ = static_cast<qint16>(channelCount_ * L::FieldCalWordsPerChannel);
+    image_.sessionMapAddr = L::SessionMap;
+    image_.channelInfoAddr = L::ChannelTable;
+    image_.interfaceVersion = L::InterfaceVersion;
+    image_.descriptionAddr = L::Name;
+    image_.descriptionSize = L::NameWords;
+    image_.advancedCalAddr = L::AdvancedCal;
+    image_.advancedCalItemCount = L::AdvancedCalItems;
+    image_.advancedCalSize = static_cast<qint16>(image_.channelCount * L::AdvancedCalWordsPerChannel);
+    image_.fieldCalAddr = L::FieldCal;
+    image_.fieldCalItemCount = L::FieldCalItems;
+    image_.fieldCalSize = static_cast<qint16>(image_.channelCount * L::FieldCalWordsPerChannel);
     // No channel text areas on the old layout.
-    chDescSize_ = 0;
-    chDescAddr_ = -1;
-    chCommentSize_ = 0;
-    chCommentAddr_ = -1;
-    chUUnitsSize_ = 0;
-    chUUnitsAddr_ = -1;
-    initialized_ = true;
+    image_.chDescSize = 0;
+    image_.chDescAddr = -1;
+    image_.chCommentSize = 0;
+    image_.chCommentAddr = -1;
+    image_.chUUnitsSize = 0;
+    image_.chUUnitsAddr = -1;
+    image_.initialized = true;
 }
 
 void CSensor::SizeReadingArrays()
 {
-    if (channelCount_ <= 0)
+    if (image_.channelCount <= 0)
         return;
-    resultStages_.assign(static_cast<std::size_t>(channelCount_), ResultStages{});
-    dataColumns_ = 2 * channelsUsedCount_ + 1;
-    data_.assign(2 * static_cast<std::size_t>(dataColumns_), 0.0);
-    timeStamp_.assign(2, 0.0);
+    image_.resultStages.assign(static_cast<std::size_t>(image_.channelCount), ResultStages{});
+    image_.dataColumns = 2 * image_.channelsUsedCount + 1;
+    image_.data.assign(2 * static_cast<std::size_t>(image_.dataColumns), 0.0);
+    image_.timeStamp.assign(2, 0.0);
 }
 
 // ---- The whole configuration block ----------------------------------------------------------------
@@ -229,18 +229,18 @@ void CSensor::SizeReadingArrays()
 QByteArray CSensor::HeaderString()
 {
     // A data file brings its block along; only an instrument is asked.
-    if (!headerString_.isEmpty() || !fileName_.isEmpty() || totalConfigSize_ <= 0)
-        return headerString_;
+    if (!image_.headerString.isEmpty() || !image_.fileName.isEmpty() || image_.totalConfigSize <= 0)
+        return image_.headerString;
     QByteArray data;
-    const qint32 start = newInterface_ ? RM::MemoryMap::Base : RM::Legacy::ConfigBlock;
-    const StatusCode rc = Modbus::ReadBytes(modbusAddress_, start, 2 * totalConfigSize_, data, Op(RM::OpHeader));
+    const qint32 start = image_.newInterface ? RM::MemoryMap::Base : RM::Legacy::ConfigBlock;
+    const StatusCode rc = Modbus::ReadBytes(image_.modbusAddress, start, 2 * image_.totalConfigSize, data, Op(RM::OpHeader));
     if (rc != stsOK) {
         STS::ShowStatusError(QStringLiteral("Reading Header"), rc);
         // What was read before the failure, but not kept: the next call reads again.
         return data;
     }
-    headerString_ = data;
-    return headerString_;
+    image_.headerString = data;
+    return image_.headerString;
 }
 
 // ---- Composite reads --------------------------------------------------------------------------------
@@ -248,7 +248,7 @@ QByteArray CSensor::HeaderString()
 StatusCode CSensor::ReadIdentityAndChannels(int SensorAddress)
 {
     Clear(false);
-    modbusAddress_ = static_cast<qint16>(SensorAddress);
+    image_.modbusAddress = static_cast<qint16>(SensorAddress);
     StatusCode rc = QuerySensorID(SensorAddress);
     if (rc == stsOK)
         rc = QuerySensorMap();
@@ -274,7 +274,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
 {
     (void)Expected;
     StatusCode rc = ReadIdentityAndChannels(SensorAddress);
-    if (rc == stsOK && !initialized_) {
+    if (rc == stsOK && !image_.initialized) {
         // Nothing more can be read sensibly from an instrument without a usable header.
         emit StatusUpdated();
         return stsOK;
@@ -294,7 +294,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
 
 StatusCode CSensor::Refresh()
 {
-    const StatusCode rc = QueryInitialize(modbusAddress_, sensorCode_);
+    const StatusCode rc = QueryInitialize(image_.modbusAddress, image_.sensorCode);
     if (rc != stsOK)
         STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
     return rc;

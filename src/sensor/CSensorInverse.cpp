@@ -144,11 +144,11 @@ std::vector<qint64> trialCounts(const Domain& domain, std::initializer_list<qint
 
 qint32 CSensor::RecordWord(int Position) const
 {
-    if (Position < 0 || Position >= channelsUsedCount_)
+    if (Position < 0 || Position >= image_.channelsUsedCount)
         return -1;
     const auto codeAt = [this](int k) {
-        const int ch = channelMap_[static_cast<std::size_t>(k)];
-        return ValidChannel(ch) ? channelCode_[static_cast<std::size_t>(ch)] : 0;
+        const int ch = image_.channelMap[static_cast<std::size_t>(k)];
+        return ValidChannel(ch) ? image_.channelCode[static_cast<std::size_t>(ch)] : 0;
     };
     const int code = codeAt(Position);
     // The dissolved-oxygen types read their word at the position alone.
@@ -163,33 +163,33 @@ qint32 CSensor::RecordWord(int Position) const
 std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int StageIndex,
                                                              double Value)
 {
-    if (Position < 0 || Position >= channelsUsedCount_ || StageIndex < StageNumber(Stage::BaseUnits) ||
+    if (Position < 0 || Position >= image_.channelsUsedCount || StageIndex < StageNumber(Stage::BaseUnits) ||
         StageIndex > StageNumber(Stage::Display) || !std::isfinite(Value))
         return std::nullopt;
-    const int ch = channelMap_[static_cast<std::size_t>(Position)];
+    const int ch = image_.channelMap[static_cast<std::size_t>(Position)];
     if (!ValidChannel(ch))
         return std::nullopt;
-    const int code = channelCode_[static_cast<std::size_t>(ch)];
+    const int code = image_.channelCode[static_cast<std::size_t>(ch)];
     const bool twoWords = ChannelTypes::RecordWords(code) == 2;
     const qint64 word = RecordWord(Position);
     if (word < 0 || word + (twoWords ? 1 : 0) >= static_cast<qint64>(Raw.size()))
         return std::nullopt;
-    if (resultStages_.size() < static_cast<std::size_t>(channelsUsedCount_))
-        resultStages_.resize(static_cast<std::size_t>(channelsUsedCount_));
+    if (image_.resultStages.size() < static_cast<std::size_t>(image_.channelsUsedCount))
+        image_.resultStages.resize(static_cast<std::size_t>(image_.channelsUsedCount));
 
     // Every trial starts from the state the real decoding will start from; the channel's own
     // stages start unknown, so a stage that a count cannot produce reads as no value.
-    const std::vector<ResultStages> stages = resultStages_;
+    const std::vector<ResultStages> stages = image_.resultStages;
     std::vector<double> row;
-    if (dataColumns_ > 0 && data_.size() >= static_cast<std::size_t>(dataColumns_))
-        row.assign(data_.begin(), data_.begin() + dataColumns_);
+    if (image_.dataColumns > 0 && image_.data.size() >= static_cast<std::size_t>(image_.dataColumns))
+        row.assign(image_.data.begin(), image_.data.begin() + image_.dataColumns);
     RegisterWords trial = Raw;
     const Domain domain = domainOf(code);
     const auto valueAt = [&](qint64 counts) {
         if (counts >= domain.holeLo && counts <= domain.holeHi)
             return kNaN;
-        resultStages_ = stages;
-        ResultStages& e = resultStages_[static_cast<std::size_t>(Position)];
+        image_.resultStages = stages;
+        ResultStages& e = image_.resultStages[static_cast<std::size_t>(Position)];
         e.Stage1 = e.Stage2 = e.Stage3 = e.Stage5 = kNaN;
         if (Position != 0)  // the first channel's stage 4 is the temperature it starts from
             e.Stage4 = kNaN;
@@ -204,7 +204,7 @@ std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords
 
     const qint64 present = presentCounts(Raw, word, code);
     const std::vector<qint64> points =
-        trialCounts(domain, {qint64(0), -qint64(channelOffset_[static_cast<std::size_t>(ch)]), present});
+        trialCounts(domain, {qint64(0), -qint64(image_.channelOffset[static_cast<std::size_t>(ch)]), present});
 
     struct Trial {
         qint64 counts;
@@ -259,9 +259,9 @@ std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords
             if (!std::isnan(t.value) && better(t))
                 best = t;
 
-    resultStages_ = stages;
+    image_.resultStages = stages;
     if (!row.empty())
-        std::copy(row.begin(), row.end(), data_.begin());
+        std::copy(row.begin(), row.end(), image_.data.begin());
     if (!best)
         return std::nullopt;
     return CountsSearch{static_cast<qint32>(best->counts), reached};

@@ -300,16 +300,16 @@ void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qin
     if (n <= 0)
         return;
     // One entry per used channel; a table sized for fewer grows once.
-    if (s.resultStages_.size() < static_cast<std::size_t>(n))
-        s.resultStages_.resize(static_cast<std::size_t>(n));
-    Entry* const stages = s.resultStages_.data();
+    if (s.image_.resultStages.size() < static_cast<std::size_t>(n))
+        s.image_.resultStages.resize(static_cast<std::size_t>(n));
+    Entry* const stages = s.image_.resultStages.data();
 
     // The record's row, when the table has one; a column outside it is not written.
-    const int columns = s.dataColumns_;
+    const int columns = s.image_.dataColumns;
     double* row = nullptr;
     if (RecordNo >= 0 && columns > 0 &&
-        (static_cast<std::size_t>(RecordNo) + 1) * static_cast<std::size_t>(columns) <= s.data_.size())
-        row = s.data_.data() + static_cast<std::size_t>(RecordNo) * static_cast<std::size_t>(columns);
+        (static_cast<std::size_t>(RecordNo) + 1) * static_cast<std::size_t>(columns) <= s.image_.data.size())
+        row = s.image_.data.data() + static_cast<std::size_t>(RecordNo) * static_cast<std::size_t>(columns);
     const auto setColumn = [row, columns](int column, double value) {
         if (row && column >= 0 && column < columns)
             row[column] = value;
@@ -342,7 +342,7 @@ void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qin
     // The KP40: the pressure (entry 0) compensated with the same record's temperature (entry 1).
     if (plan.model1) {
         Entry& e = stages[0];
-        if (s.resultStages_.size() >= 2) {
+        if (s.image_.resultStages.size() >= 2) {
             Model1Compensation(plan.channel0, stages[1].Stage3, e);
         } else {
             FieldStage(plan.channel0, e);
@@ -355,7 +355,7 @@ void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qin
 
 void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
 {
-    if (channelsUsedCount_ <= 0)
+    if (image_.channelsUsedCount <= 0)
         return;
     RecordDecoder::Plan plan(*this);
     MathSteps::DecodeRecord(*this, plan, RecordNo, Raw);

@@ -84,10 +84,10 @@ struct CSensor::MathSteps {
 
     // ---- The channel's configuration in the sensor object ----------------------------------------------
 
-    static double A(const CSensor& s, int ch, int k) { return s.advancedCal_.value(ch, k); }
-    static double F(const CSensor& s, int ch, int k) { return s.fieldCal_.value(ch, k); }
-    static double Slope(const CSensor& s, int ch) { return s.channelSlope_[static_cast<std::size_t>(ch)]; }
-    static qint64 Offset(const CSensor& s, int ch) { return s.channelOffset_[static_cast<std::size_t>(ch)]; }
+    static double A(const CSensor& s, int ch, int k) { return s.image_.advancedCal.value(ch, k); }
+    static double F(const CSensor& s, int ch, int k) { return s.image_.fieldCal.value(ch, k); }
+    static double Slope(const CSensor& s, int ch) { return s.image_.channelSlope[static_cast<std::size_t>(ch)]; }
+    static qint64 Offset(const CSensor& s, int ch) { return s.image_.channelOffset[static_cast<std::size_t>(ch)]; }
 
     // Text equals Target (given in capitals) in any letter case. Lengths are compared first, so
     // a unit of another length costs one comparison; case folding makes "µS/cm" match "µS/CM".
@@ -148,20 +148,20 @@ struct CSensor::MathSteps {
     {
         Channel c;
         const auto k = static_cast<std::size_t>(ch);
-        const int code = s.channelCode_[k];
+        const int code = s.image_.channelCode[k];
         c.type = ChannelTypes::Of(code);
-        c.slope = s.channelSlope_[k];
-        c.offset = s.channelOffset_[k];
+        c.slope = s.image_.channelSlope[k];
+        c.offset = s.image_.channelOffset[k];
         for (int i = 0; i < kAdvancedItems; ++i)
             c.a[static_cast<std::size_t>(i)] = A(s, ch, i);
         for (int i = 0; i < kFieldItems; ++i)
             c.f[static_cast<std::size_t>(i)] = F(s, ch, i);
-        c.unitsSlope = s.channelUnitsSlope_[k];
-        c.unitsOffset = s.channelUnitsOffset_[k];
+        c.unitsSlope = s.image_.channelUnitsSlope[k];
+        c.unitsOffset = s.image_.channelUnitsOffset[k];
         c.userUnit = UserUnitChosen(code);
-        c.millivolts = SameText(s.channelUnitsText_[k], u"MV");
-        c.mgPerLitre = SameText(s.channelUnitsText_[k], u"MG/L");
-        c.rangeScaled = Pow(2, s.channelRangeCode_[k], c.rangeScale);
+        c.millivolts = SameText(s.image_.channelUnitsText[k], u"MV");
+        c.mgPerLitre = SameText(s.image_.channelUnitsText[k], u"MG/L");
+        c.rangeScaled = Pow(2, s.image_.channelRangeCode[k], c.rangeScale);
         c.linearCompensation = std::floor(c.F(2)) == 0;
         return c;
     }
@@ -169,9 +169,9 @@ struct CSensor::MathSteps {
     static Model ModelOf(const CSensor& s)
     {
         Model m;
-        m.sensorCode = s.sensorCode_;
-        m.newInterface = s.newInterface_;
-        m.oldConductivity = Firmware::OldConductivity(s.firmwareVersion_);
+        m.sensorCode = s.image_.sensorCode;
+        m.newInterface = s.image_.newInterface;
+        m.oldConductivity = Firmware::OldConductivity(s.image_.firmwareVersion);
         m.thermistorAsOhms = gbThermistorAsOhms;
         m.oldA1 = A(s, 1, 1);
         m.oldA2 = A(s, 1, 2);
@@ -436,15 +436,15 @@ struct CSensor::RecordDecoder::Plan {
     explicit Plan(const CSensor& s)
     {
         model = MathSteps::ModelOf(s);
-        n = std::clamp<int>(s.channelsUsedCount_, 0, MaxChannels);
+        n = std::clamp<int>(s.image_.channelsUsedCount, 0, MaxChannels);
         for (int i = 0; i < n; ++i) {
-            const int ch = s.channelMap_[static_cast<std::size_t>(i)];
+            const int ch = s.image_.channelMap[static_cast<std::size_t>(i)];
             const auto k = static_cast<std::size_t>(i);
             used[k] = ch >= 0 && ch < MaxChannels;
             if (used[k])
                 channels[k] = MathSteps::ChannelOf(s, ch);
         }
-        model1 = Models::Is(s.sensorCode_, ::Model::KP40);
+        model1 = Models::Is(s.image_.sensorCode, ::Model::KP40);
         if (model1)
             channel0 = MathSteps::ChannelOf(s, 0);
     }

@@ -25,7 +25,7 @@ int clampDecimals(int decimals) { return std::clamp(decimals, 0, 99); }
 
 bool CSensor::HasResults(int Channel) const
 {
-    return Channel >= 0 && static_cast<std::size_t>(Channel) < resultStages_.size();
+    return Channel >= 0 && static_cast<std::size_t>(Channel) < image_.resultStages.size();
 }
 
 int CSensor::ResultsDecimals(int Channel) const
@@ -46,7 +46,7 @@ double CSensor::Results(int Channel, Stage stage) const
 {
     if (!HasResults(Channel))
         return 0;
-    const ResultStages& e = resultStages_[static_cast<std::size_t>(Channel)];
+    const ResultStages& e = image_.resultStages[static_cast<std::size_t>(Channel)];
     switch (stage) {
     case Stage::Counts:
         return e.Counts;
@@ -90,14 +90,14 @@ QString CSensor::ResultsFormatted(int Channel, int Indx) const
 
 void CSensor::EnsureLiveRow()
 {
-    if (timeStamp_.empty())
-        timeStamp_.assign(2, 0.0);
+    if (image_.timeStamp.empty())
+        image_.timeStamp.assign(2, 0.0);
     // An instrument's table holds rows 0 and 1 of 2n + 1 columns; after a change of the enabled
     // channels it is laid out anew, so the reading lands in row 0. A file's table is left alone.
-    const int columns = 2 * channelsUsedCount_ + 1;
-    if (fileName_.isEmpty() && (dataColumns_ < columns || data_.size() < 2 * static_cast<std::size_t>(dataColumns_))) {
-        dataColumns_ = columns;
-        data_.assign(2 * static_cast<std::size_t>(dataColumns_), 0.0);
+    const int columns = 2 * image_.channelsUsedCount + 1;
+    if (image_.fileName.isEmpty() && (image_.dataColumns < columns || image_.data.size() < 2 * static_cast<std::size_t>(image_.dataColumns))) {
+        image_.dataColumns = columns;
+        image_.data.assign(2 * static_cast<std::size_t>(image_.dataColumns), 0.0);
     }
 }
 
@@ -105,12 +105,12 @@ StatusCode CSensor::QueryReadings()
 {
     // A whole record: two time words, a word per enabled channel and a second word per enabled
     // conductivity channel (RecordSize words, at most 2 + 32 + 32).
-    const int words = std::max<int>(recordSize_, 0);
+    const int words = std::max<int>(image_.recordSize, 0);
     RegisterWords buffer(static_cast<std::size_t>(words), 0);
     StatusCode code = stsOK;
     {
         Modbus::ModbusOp op(Op(kOpGetReading));
-        code = Modbus::ReadRegisters(modbusAddress_, RM::Readings::Start, words, buffer, Op(RM::Readings::OpRead));
+        code = Modbus::ReadRegisters(image_.modbusAddress, RM::Readings::Start, words, buffer, Op(RM::Readings::OpRead));
     }
 
     // A handler may change the code and the words; what it leaves is what counts.
@@ -121,7 +121,7 @@ StatusCode CSensor::QueryReadings()
         // The instrument's clock, date word first. A failed reading keeps the time of the last
         // good one, as its values stay too.
         if (buffer.size() >= 2)
-            timeStamp_[0] = ReadingsClockToDate(buffer[0], buffer[1]);
+            image_.timeStamp[0] = ReadingsClockToDate(buffer[0], buffer[1]);
     }
     emit RealTimeReading(code);
     return code;

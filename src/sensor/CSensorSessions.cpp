@@ -19,30 +19,30 @@ const QString kUnreadableName = QStringLiteral("????");
 
 void CSensor::ClearSessionFields()
 {
-    sessions_ = QStringList();
-    sessionAddress_.fill(0);
-    sessionCount_ = 0;
+    image_.sessions = QStringList();
+    image_.sessionAddress.fill(0);
+    image_.sessionCount = 0;
 }
 
 StatusCode CSensor::ReadSessionMap(bool& skipped)
 {
     namespace SM = RM::SessionMap;
-    sessionAddress_.fill(0);
-    sessionCount_ = 0;
+    image_.sessionAddress.fill(0);
+    image_.sessionCount = 0;
     // Radio units and instruments that log no channel keep no sessions.
-    skipped = channelsUsedCount_ == 0 || Models::IsRadio(sensorCode_);
+    skipped = image_.channelsUsedCount == 0 || Models::IsRadio(image_.sensorCode);
     if (skipped)
         return stsOK;
     RegisterWords words(SM::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, sessionMapAddr_, SM::Words, words, Op(SM::OpRead));
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.sessionMapAddr, SM::Words, words, Op(SM::OpRead));
     if (rc != stsOK)
         return rc;
     for (int n = 0; n < SM::MaxSessions; ++n) {
         const qint32 address = Modbus::RegistersToLong(words, 2 * n);
         if (address == 0)
             break;
-        sessionAddress_[static_cast<std::size_t>(n)] = address;
-        ++sessionCount_;
+        image_.sessionAddress[static_cast<std::size_t>(n)] = address;
+        ++image_.sessionCount;
     }
     return stsOK;
 }
@@ -58,16 +58,16 @@ StatusCode CSensor::ReadSessionName(qint32 Address, QString& Name)
 
 StatusCode CSensor::QuerySessions()
 {
-    sessions_ = QStringList();
+    image_.sessions = QStringList();
     bool skipped = false;
     const StatusCode rc = ReadSessionMap(skipped);
     if (skipped || rc != stsOK)
         return rc;
-    for (int n = 0; n < sessionCount_; ++n) {
+    for (int n = 0; n < image_.sessionCount; ++n) {
         // A name that cannot be read is shown as "????" and does not fail the list.
         QString name;
-        ReadSessionName(sessionAddress_[static_cast<std::size_t>(n)], name);
-        sessions_ << name;
+        ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(n)], name);
+        image_.sessions << name;
     }
     emit SessionsChanged();
     return stsOK;
@@ -81,14 +81,14 @@ StatusCode CSensor::QuerySessionMap()
 
 qint32 CSensor::SessionAddress(int SessionIndex) const
 {
-    if (SessionIndex < 1 || SessionIndex > static_cast<int>(sessionAddress_.size()))
+    if (SessionIndex < 1 || SessionIndex > static_cast<int>(image_.sessionAddress.size()))
         return 0;
-    return sessionAddress_[static_cast<std::size_t>(SessionIndex - 1)];
+    return image_.sessionAddress[static_cast<std::size_t>(SessionIndex - 1)];
 }
 
 QString CSensor::SessionName() const
 {
-    QString name = QString::fromLatin1(sessionHeaderString_.left(RM::Session::NameBytes));
+    QString name = QString::fromLatin1(image_.sessionHeaderString.left(RM::Session::NameBytes));
     while (name.endsWith(QLatin1Char(' ')))
         name.chop(1);
     return name;
@@ -98,14 +98,14 @@ qint32 CSensor::RecordsInSession(int SessionNumber) const
 {
     const qint64 address = SessionAddress(SessionNumber);
     // No such session, or no record size to count with.
-    if (address == 0 || recordSize_ <= 0)
+    if (address == 0 || image_.recordSize <= 0)
         return 0;
     // An earlier session runs up to the next one's start; the last (or any, while the names are
     // not known) up to the free pointer.
-    const qint64 words = SessionNumber < sessions_.size()
+    const qint64 words = SessionNumber < image_.sessions.size()
                              ? qint64(SessionAddress(SessionNumber + 1)) - address - RM::Session::RecordsOffset
-                             : freePointer_ - address - (RM::Session::RecordsOffset + 1);
-    return static_cast<qint32>(Numeric::RoundEvenInt(double(words) / recordSize_));
+                             : image_.freePointer - address - (RM::Session::RecordsOffset + 1);
+    return static_cast<qint32>(Numeric::RoundEvenInt(double(words) / image_.recordSize));
 }
 
 // ---- Session commands -----------------------------------------------------------------------------------
@@ -118,7 +118,7 @@ StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(Operation));
-        rc = Modbus::WriteRegisters(modbusAddress_, RM::Command::Register, Op(Operation), {double(Command)});
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Op(Operation), {double(Command)});
         // The state the command left, whatever its outcome.
         QuerySensorStatus();
     }
@@ -146,7 +146,7 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
 {
     if (Confirm &&
         platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
-                                        description_,
+                                        image_.description,
                                     platform::Icon::Question, platform::Buttons::YesNo,
                                     QStringLiteral("Erase Session Data"), platform::Answer::Yes) != platform::Answer::Yes)
         return stsUnknownError;
@@ -154,7 +154,7 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
     hooks::mainWindow().SetEnabled(false);
     // The erase command and its guard word in one write, with its own bracket, hourglass and
     // failure box.
-    const StatusCode rc = Modbus::WriteRegistersOp(modbusAddress_, RM::Command::Register, Op(RM::Command::OpErase),
+    const StatusCode rc = Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase),
                                                    {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
     if (rc == stsOK) {
         ClearSessionFields();
@@ -174,26 +174,26 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
 void CSensor::SessionMapFromHeader()
 {
     namespace M = RM::MemoryMap;
-    const quint32 relative = static_cast<quint32>(memoryMap_[M::SessionMapAddr] & 0xFFFF) |
-                             static_cast<quint32>(memoryMap_[M::SessionMapAddr + 1] & 0xFFFF) << 16;
-    sessionMapAddr_ = static_cast<qint32>(relative + M::Base);
+    const quint32 relative = static_cast<quint32>(image_.memoryMap[M::SessionMapAddr] & 0xFFFF) |
+                             static_cast<quint32>(image_.memoryMap[M::SessionMapAddr + 1] & 0xFFFF) << 16;
+    image_.sessionMapAddr = static_cast<qint32>(relative + M::Base);
 }
 
 void CSensor::BeginBatchRead(int SensorAddress, qint32 SensorCode, const QString& SensorDescription)
 {
     Clear(true);
-    modbusAddress_ = static_cast<qint16>(SensorAddress);
-    sensorCode_ = SensorCode;
-    description_ = SensorDescription;
-    newInterface_ = !Models::Is(SensorCode, Model::KP40);
+    image_.modbusAddress = static_cast<qint16>(SensorAddress);
+    image_.sensorCode = SensorCode;
+    image_.description = SensorDescription;
+    image_.newInterface = !Models::Is(SensorCode, Model::KP40);
     if (Models::Is(SensorCode, Model::KP40)) {
         namespace L = RM::Legacy;
         SetAllChannelsUsed(L::Model1Channels);
-        totalConfigSize_ = L::Model1ConfigSize;
-        sessionMapAddr_ = L::SessionMap;
+        image_.totalConfigSize = L::Model1ConfigSize;
+        image_.sessionMapAddr = L::SessionMap;
         // The name area is at its fixed place, so the name can be read (QueryDescription).
-        descriptionAddr_ = L::Name;
-        descriptionSize_ = L::NameWords;
+        image_.descriptionAddr = L::Name;
+        image_.descriptionSize = L::NameWords;
     }
 }
 
@@ -222,12 +222,12 @@ StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 Sensor
         return rc;
 
     rc = QuerySessionMap();
-    if (rc == stsOK && sessionCount_ > 0) {
+    if (rc == stsOK && image_.sessionCount > 0) {
         // Only the last session's name.
         QString name;
-        rc = ReadSessionName(sessionAddress_[static_cast<std::size_t>(sessionCount_ - 1)], name);
+        rc = ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(image_.sessionCount - 1)], name);
         if (rc == stsOK)
-            sessions_ = QStringList{name};
+            image_.sessions = QStringList{name};
     }
     return rc;
 }

@@ -38,11 +38,11 @@ double CSensor::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
 StatusCode CSensor::QueryClock(double& TimeStamp)
 {
     // The clock comes with a whole reading; an instrument without readings has no clock.
-    if (recordSize_ < 2)
+    if (image_.recordSize < 2)
         return stsUnrecognizedParameter;
-    RegisterWords words(static_cast<std::size_t>(recordSize_), 0);
+    RegisterWords words(static_cast<std::size_t>(image_.recordSize), 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(modbusAddress_, RM::Readings::Start, recordSize_, words, Op(RM::Readings::OpClockRead));
+        Modbus::ReadRegisters(image_.modbusAddress, RM::Readings::Start, image_.recordSize, words, Op(RM::Readings::OpClockRead));
     if (rc == stsOK)
         TimeStamp = ReadingsClockToDate(words[0], words[1]);
     return rc;
@@ -55,7 +55,7 @@ StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp)
     if (!date || !time)
         return stsUnrecognizedParameter;  // not a date at all: nothing to set
     Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
-    return Modbus::WriteRegisters(modbusAddress_, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
                                   {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
                                    double(time->minute * 256 + time->second)});
 }
@@ -67,13 +67,13 @@ StatusCode CSensor::QuerySerialNumberWrite(qint32 NewSerialNumber)
     const double low = NewSerialNumber & 0xFFFF;
     const double high = (NewSerialNumber >> 16) & 0xFFFF;
     const StatusCode rc =
-        newInterface_
-            ? Modbus::WriteRegistersOp(modbusAddress_, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
+        image_.newInterface
+            ? Modbus::WriteRegistersOp(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
                                        {low, high})
-            : Modbus::WriteRegistersOp(modbusAddress_, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
+            : Modbus::WriteRegistersOp(image_.modbusAddress, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
                                        {high, low});  // high word first on the old layout
     if (rc == stsOK) {
-        serialNo_ = NewSerialNumber;
+        image_.serialNo = NewSerialNumber;
         emit StatusUpdated();
     }
     return rc;
@@ -82,9 +82,9 @@ StatusCode CSensor::QuerySerialNumberWrite(qint32 NewSerialNumber)
 StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
 {
     Modbus::ModbusOp op(QStringLiteral("Channel Mask"));
-    channelsUsedMask_ = NewMask;
+    image_.channelsUsedMask = NewMask;
     const StatusCode rc =
-        Modbus::WriteRegisters(modbusAddress_, RM::MemoryMap::ChannelsUsedMaskRegister,
+        Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ChannelsUsedMaskRegister,
                                Op(RM::MemoryMap::OpChannelsUsedMask), {double(NewMask & 0xFFFF), double((NewMask >> 16) & 0xFFFF)});
     BuildChannelMap();
     return rc;
@@ -93,12 +93,12 @@ StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
 StatusCode CSensor::QueryDescription()
 {
     try {
-        description_.clear();
+        image_.description.clear();
         QByteArray bytes;
-        const StatusCode rc = Modbus::ReadBytes(modbusAddress_, descriptionAddr_, 2 * descriptionSize_, bytes,
+        const StatusCode rc = Modbus::ReadBytes(image_.modbusAddress, image_.descriptionAddr, 2 * image_.descriptionSize, bytes,
                                                 QStringLiteral("SensorDesc"));
         // After a failure, what was read before it.
-        description_ = SensorTexts::TrimBlanks(QString::fromLatin1(bytes));
+        image_.description = SensorTexts::TrimBlanks(QString::fromLatin1(bytes));
         return rc;
     } catch (const std::exception&) {
         return stsException;
@@ -110,13 +110,13 @@ StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
     StatusCode rc = stsUnrecognizedParameter;
     {
         Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
-        description_ = NewDescription;
+        image_.description = NewDescription;
         // Without a known name area there is nowhere to write.
-        if (descriptionSize_ > 0) {
-            int byteCount = 2 * descriptionSize_;
+        if (image_.descriptionSize > 0) {
+            int byteCount = 2 * image_.descriptionSize;
             QByteArray bytes = NewDescription.toLatin1().left(byteCount);
             bytes.append(QByteArray(byteCount - bytes.size(), ' '));
-            rc = Modbus::WriteBlock(modbusAddress_, descriptionAddr_, bytes, byteCount, QStringLiteral("SensorDescription"),
+            rc = Modbus::WriteBlock(image_.modbusAddress, image_.descriptionAddr, bytes, byteCount, QStringLiteral("SensorDescription"),
                                     true);
         }
     }
@@ -127,11 +127,11 @@ StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
 StatusCode CSensor::QueryAddressWrite(qint16 NewAddress)
 {
     // The old layout takes the address in the high byte.
-    const double word = newInterface_ ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
+    const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
     const StatusCode rc =
-        Modbus::WriteRegistersOp(modbusAddress_, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+        Modbus::WriteRegistersOp(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
     if (rc == stsOK)
-        modbusAddress_ = NewAddress;
+        image_.modbusAddress = NewAddress;
     return rc;
 }
 
@@ -141,7 +141,7 @@ StatusCode CSensor::QueryWarmUptime(RegisterWords& Data)
 {
     RegisterWords words(1, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(modbusAddress_, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
+        Modbus::ReadRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
     if (rc == stsOK) {
         if (Data.empty())
             Data.resize(1);
@@ -153,39 +153,39 @@ StatusCode CSensor::QueryWarmUptime(RegisterWords& Data)
 StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup)
 {
     Modbus::ModbusOp op(Op(RM::MeasurementDelay::OpRead));
-    return Modbus::WriteRegisters(modbusAddress_, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
                                   {double(NewWarmup)});
 }
 
 StatusCode CSensor::QueryContinuousInterval()
 {
     RegisterWords words(1, 0);
-    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, RM::ContinuousInterval::Register, 1, words,
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::ContinuousInterval::Register, 1, words,
                                                 Op(RM::ContinuousInterval::OpRead));
-    continuousInterval_ = rc == stsOK ? words[0] : 0;
+    image_.continuousInterval = rc == stsOK ? words[0] : 0;
     return rc;
 }
 
 StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
 {
     Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
-    continuousInterval_ = NewInterval;
+    image_.continuousInterval = NewInterval;
     const double word = Numeric::RoundEven(NewInterval);
-    StatusCode rc = Modbus::WriteRegisters(modbusAddress_, RM::ContinuousInterval::Register,
+    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
                                            Op(RM::ContinuousInterval::OpWrite), {word});
     if (rc != stsOK)
         return rc;
-    if (newInterface_) {
+    if (image_.newInterface) {
         // The header keeps a copy.
-        rc = Modbus::WriteRegisters(modbusAddress_, RM::MemoryMap::ContinuousIntervalRegister,
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ContinuousIntervalRegister,
                                     Op(RM::MemoryMap::OpContinuousInterval), {word});
-    } else if (Models::Is(sensorCode_, Model::KP40)) {
+    } else if (Models::Is(image_.sensorCode, Model::KP40)) {
         // Model 1 keeps it as advanced calibration item 7 of channel 1.
-        if (advancedCal_.has(1, 7))
-            advancedCal_.at(1, 7) = NewInterval;
+        if (image_.advancedCal.has(1, 7))
+            image_.advancedCal.at(1, 7) = NewInterval;
         RegisterWords value(2, 0);
         Utils::EncodeSensorFloat(value, 0, NewInterval);
-        rc = Modbus::WriteRegisters(modbusAddress_, RM::Legacy::ContinuousIntervalItem,
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::ContinuousIntervalItem,
                                     Op(RM::ContinuousInterval::OpWrite), wordValues(value, 2));
     }
     return rc;
@@ -207,12 +207,12 @@ qint32 oneWireTableRegister(bool known, qint16 configSize)
 
 StatusCode CSensor::List1WSensorID(RegisterWords& Data)
 {
-    const qint32 start = oneWireTableRegister(oneWireTableKnown_, decodedConfigSize_);
+    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
     if (start < 0)
         return stsUnrecognizedParameter;
     RegisterWords words(RM::OneWireTable::Words, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(modbusAddress_, start, RM::OneWireTable::Words, words, Op(RM::OneWireTable::OpName));
+        Modbus::ReadRegisters(image_.modbusAddress, start, RM::OneWireTable::Words, words, Op(RM::OneWireTable::OpName));
     if (rc == stsOK) {
         if (Data.size() < words.size())
             Data.resize(words.size());
@@ -223,15 +223,15 @@ StatusCode CSensor::List1WSensorID(RegisterWords& Data)
 
 StatusCode CSensor::Save1WSensorID(const RegisterWords& Data)
 {
-    const qint32 start = oneWireTableRegister(oneWireTableKnown_, decodedConfigSize_);
+    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
     if (start < 0 || Data.size() < static_cast<std::size_t>(RM::OneWireTable::Words))
         return stsUnrecognizedParameter;
-    return Modbus::WriteWords(modbusAddress_, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
+    return Modbus::WriteWords(image_.modbusAddress, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
 }
 
 StatusCode CSensor::Query1WSensorID(qint32 idx)
 {
-    return Modbus::WriteRegisters(modbusAddress_, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
                                   {double(idx)});
 }
 
@@ -241,7 +241,7 @@ StatusCode CSensor::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors)
 {
     namespace D = RM::SdiDescriptors;
     RegisterWords words(D::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, D::Start, D::Words, words, Op(D::OpName));
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, D::Start, D::Words, words, Op(D::OpName));
     if (rc == stsOK) {
         if (Descriptors.size() < static_cast<std::size_t>(D::Words))
             Descriptors.resize(D::Words);
@@ -262,14 +262,14 @@ StatusCode CSensor::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Des
     std::vector<double> values;
     for (int i = 0; i < D::Words; ++i)
         values.push_back(Descriptors[static_cast<std::size_t>(i)] & 0xFFFF);
-    return Modbus::WriteRegisters(modbusAddress_, D::Start, Op(D::OpName), values);
+    return Modbus::WriteRegisters(image_.modbusAddress, D::Start, Op(D::OpName), values);
 }
 
 StatusCode CSensor::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
 {
     RegisterWords words(1, 0);
     const StatusCode rc =
-        Modbus::ReadRegisters(modbusAddress_, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
+        Modbus::ReadRegisters(image_.modbusAddress, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
     if (rc == stsOK) {
         if (Flag.empty())
             Flag.resize(1);
@@ -283,7 +283,7 @@ StatusCode CSensor::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
     if (Flag.empty())
         return stsUnrecognizedParameter;
     Modbus::ModbusOp op(Op(RM::AutoClear::OpBracket));
-    return Modbus::WriteRegisters(modbusAddress_, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
                                   wordValues(Flag, 1));
 }
 
@@ -291,7 +291,7 @@ StatusCode CSensor::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
 {
     namespace F = RM::FlowConfig;
     RegisterWords words(F::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, F::ReadStart, F::Words, words, Op(F::OpRead));
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, F::ReadStart, F::Words, words, Op(F::OpRead));
     if (rc == stsOK) {
         if (FlowConfig.size() < words.size())
             FlowConfig.resize(words.size());
@@ -307,15 +307,15 @@ StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowCo
         return stsUnrecognizedParameter;
     Modbus::ModbusOp op(Op(F::OpBracket));
     // One register below where the configuration is read: the instruments expect it there.
-    return Modbus::WriteRegisters(modbusAddress_, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
+    return Modbus::WriteRegisters(image_.modbusAddress, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
 }
 
 StatusCode CSensor::KXR_ResetDigital()
 {
     namespace R = RM::ResetDigital;
-    if (!Firmware::LoggerVersion2(firmwareVersion_))
+    if (!Firmware::LoggerVersion2(image_.firmwareVersion))
         return stsOK;  // no reset before firmware 2.0
     Modbus::ModbusOp op(Op(R::OpName));
-    const qint32 target = Firmware::LoggerResetRegister(firmwareVersion_) ? R::Register : RM::AutoClear::Register;
-    return Modbus::WriteRegisters(modbusAddress_, target, Op(R::OpName), {double(R::ResetValue)});
+    const qint32 target = Firmware::LoggerResetRegister(image_.firmwareVersion) ? R::Register : RM::AutoClear::Register;
+    return Modbus::WriteRegisters(image_.modbusAddress, target, Op(R::OpName), {double(R::ResetValue)});
 }

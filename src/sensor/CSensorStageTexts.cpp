@@ -125,7 +125,7 @@ QString CSensor::ResultsDescription(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
-    return QString::fromUtf16(descriptionRow(ChannelCode(Channel), newInterface_)[static_cast<std::size_t>(Index)]);
+    return QString::fromUtf16(descriptionRow(ChannelCode(Channel), image_.newInterface)[static_cast<std::size_t>(Index)]);
 }
 
 QString CSensor::ResultsFormula(int Channel, int Index) const
@@ -164,7 +164,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     // The types that word a stage their own way.
     if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
-    if (ChannelTypes::IsThermistor(ChannelCode(Channel)) && newInterface_) {
+    if (ChannelTypes::IsThermistor(ChannelCode(Channel)) && image_.newInterface) {
         if (stage == Stage::BaseUnits)
             return QStringLiteral("(Counts + POffset) / PScale * 1000");
         if (stage == Stage::Converted)
@@ -235,11 +235,11 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
     if ((type == ChannelType::Pressure || type == ChannelType::Pressure2) && stage == Stage::AdvancedCal)
         return QStringLiteral(" ' '");
     if (ChannelTypes::IsThermistor(ChannelCode(Channel))) {
-        if (newInterface_ && stage == Stage::BaseUnits)
+        if (image_.newInterface && stage == Stage::BaseUnits)
             return QStringLiteral("BaseUnits/1000 * Pscale - POffset");
-        if (newInterface_ && stage == Stage::Converted)
+        if (image_.newInterface && stage == Stage::Converted)
             return QString::fromUtf16(u"¿¿¿¿");
-        if (!newInterface_ && stage == Stage::AdvancedCal)
+        if (!image_.newInterface && stage == Stage::AdvancedCal)
             return {};
     }
     if ((type == ChannelType::PH || type == ChannelType::ISE || type == ChannelType::Nitrate) && stage == Stage::BaseUnits)
@@ -284,7 +284,7 @@ QString CSensor::ResultsUnits(int Channel, int Index) const
         return {};
     const Stage stage = static_cast<Stage>(Index);
     const int code = ChannelCode(Channel);
-    if (stage == Stage::Display && unitsRowShowsDisplayUnit(code, newInterface_))
+    if (stage == Stage::Display && unitsRowShowsDisplayUnit(code, image_.newInterface))
         return ChannelUnitsText(Channel);
-    return QString::fromUtf16(unitsRow(code, newInterface_)[static_cast<std::size_t>(Index)]);
+    return QString::fromUtf16(unitsRow(code, image_.newInterface)[static_cast<std::size_t>(Index)]);
 }

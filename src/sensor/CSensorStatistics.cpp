@@ -22,8 +22,8 @@ namespace {
 
 int CSensor::RecordColumns() const
 {
-    const int n = std::max<int>(channelsUsedCount_, 0);
-    return isTVB_ ? 3 * n + 2 : 2 * n + 1;
+    const int n = std::max<int>(image_.channelsUsedCount, 0);
+    return image_.isTVB ? 3 * n + 2 : 2 * n + 1;
 }
 
 void CSensor::AllocateRecords(qint32 Count) { AllocateRecordTable(Count, true); }
@@ -31,35 +31,35 @@ void CSensor::AllocateRecords(qint32 Count) { AllocateRecordTable(Count, true); 
 void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
 {
     Count = std::max<qint32>(Count, 0);
-    recordCount_ = 0;
-    dataColumns_ = RecordColumns();
-    data_.clear();
-    timeStamp_.clear();
-    timestamp2_.clear();
+    image_.recordCount = 0;
+    image_.dataColumns = RecordColumns();
+    image_.data.clear();
+    image_.timeStamp.clear();
+    image_.timestamp2.clear();
     // Release first, so a table that does not fit leaves none rather than two.
-    data_.shrink_to_fit();
-    timeStamp_.shrink_to_fit();
-    timestamp2_.shrink_to_fit();
+    image_.data.shrink_to_fit();
+    image_.timeStamp.shrink_to_fit();
+    image_.timestamp2.shrink_to_fit();
     const std::size_t rows = Rows ? static_cast<std::size_t>(Count) + 1 : 2;
     // The record count comes from a file's length: a file padded to gigabytes would ask for more
     // than the machine has, and the system would end the program while the table is filled.
     // Such a table is refused as memory the system will not give (the readers' message).
-    const double tableBytes = sizeof(double) * (2.0 * (double(Count) + 2) + double(rows) * double(dataColumns_));
+    const double tableBytes = sizeof(double) * (2.0 * (double(Count) + 2) + double(rows) * double(image_.dataColumns));
     if (tableBytes > double(platform::memory().availableBytes()))
         throw std::bad_alloc();
-    timeStamp_.assign(static_cast<std::size_t>(Count) + 2, 0.0);
-    data_.assign(rows * static_cast<std::size_t>(dataColumns_), 0.0);
-    recordCount_ = Count;
+    image_.timeStamp.assign(static_cast<std::size_t>(Count) + 2, 0.0);
+    image_.data.assign(rows * static_cast<std::size_t>(image_.dataColumns), 0.0);
+    image_.recordCount = Count;
 }
 
 void CSensor::ReleaseRecordTable()
 {
-    data_.clear();
-    data_.shrink_to_fit();
-    timeStamp_.clear();
-    timeStamp_.shrink_to_fit();
-    timestamp2_.clear();
-    timestamp2_.shrink_to_fit();
+    image_.data.clear();
+    image_.data.shrink_to_fit();
+    image_.timeStamp.clear();
+    image_.timeStamp.shrink_to_fit();
+    image_.timestamp2.clear();
+    image_.timestamp2.shrink_to_fit();
 }
 
 void CSensor::ReleaseRecordRows(qint32 Count)
@@ -70,44 +70,44 @@ void CSensor::ReleaseRecordRows(qint32 Count)
             LargeAllocation::Discard(values.data(), count * sizeof(double));
     };
     const std::size_t rows = static_cast<std::size_t>(std::max<qint32>(Count, 0));
-    discard(data_, rows * static_cast<std::size_t>(std::max(dataColumns_, 0)));
-    discard(timeStamp_, rows);
-    discard(timestamp2_, rows);
+    discard(image_.data, rows * static_cast<std::size_t>(std::max(image_.dataColumns, 0)));
+    discard(image_.timeStamp, rows);
+    discard(image_.timestamp2, rows);
 }
 
 double CSensor::TimeStamp(qint32 Recno) const
 {
-    if (Recno < 0 || static_cast<std::size_t>(Recno) >= timeStamp_.size())
+    if (Recno < 0 || static_cast<std::size_t>(Recno) >= image_.timeStamp.size())
         outOfRange("CSensor::TimeStamp: record out of range");
-    return timeStamp_[static_cast<std::size_t>(Recno)];
+    return image_.timeStamp[static_cast<std::size_t>(Recno)];
 }
 
 double CSensor::Timestamp2(qint32 Recno) const
 {
-    if (Recno < 0 || static_cast<std::size_t>(Recno) >= timestamp2_.size())
+    if (Recno < 0 || static_cast<std::size_t>(Recno) >= image_.timestamp2.size())
         outOfRange("CSensor::Timestamp2: record out of range");
-    return timestamp2_[static_cast<std::size_t>(Recno)];
+    return image_.timestamp2[static_cast<std::size_t>(Recno)];
 }
 
 double CSensor::Data(qint32 Recno, qint32 Channel) const
 {
-    const std::size_t columns = static_cast<std::size_t>(std::max(dataColumns_, 0));
-    const std::size_t storedRows = columns ? data_.size() / columns : 0;
-    const std::size_t rows = std::max(storedRows, static_cast<std::size_t>(recordCount_) + 1);
+    const std::size_t columns = static_cast<std::size_t>(std::max(image_.dataColumns, 0));
+    const std::size_t storedRows = columns ? image_.data.size() / columns : 0;
+    const std::size_t rows = std::max(storedRows, static_cast<std::size_t>(image_.recordCount) + 1);
     if (Recno < 0 || static_cast<std::size_t>(Recno) >= rows || Channel < 0 ||
         static_cast<std::size_t>(Channel) >= columns)
         outOfRange("CSensor::Data: record or column out of range");
     const std::size_t at = static_cast<std::size_t>(Recno) * columns + static_cast<std::size_t>(Channel);
     // A reader that kept no rows (ExtractBaroData) has records that read as 0.
-    return at < data_.size() ? data_[at] : 0.0;
+    return at < image_.data.size() ? image_.data[at] : 0.0;
 }
 
 // ---- Statistics --------------------------------------------------------------------------------------
 
 int CSensor::StatisticsColumns() const
 {
-    const int n = std::max<int>(channelsUsedCount_, 0) + (isTVB_ ? 1 : 0);
-    return std::min({n, MaxChannels, dataColumns_});
+    const int n = std::max<int>(image_.channelsUsedCount, 0) + (image_.isTVB ? 1 : 0);
+    return std::min({n, MaxChannels, image_.dataColumns});
 }
 
 int CSensor::ColumnDecimals(qint32 Index) const { return ChannelUnitsDecPlaces(ChannelMap(Index)); }
@@ -118,19 +118,19 @@ void CSensor::ComputeStatistics(bool& Cancel)
     // One pass over the rows for all columns (the table is stored row by row).
     StatisticsPass pass;
     pass.Start(*this);
-    const std::size_t width = static_cast<std::size_t>(dataColumns_);
-    const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
+    const std::size_t width = static_cast<std::size_t>(image_.dataColumns);
+    const std::size_t stored = width ? std::min<std::size_t>(image_.data.size() / width, std::size_t(image_.recordCount) + 1) : 0;
     for (std::size_t r = 1; r < stored; ++r)
-        pass.Add(data_.data() + r * width);
+        pass.Add(image_.data.data() + r * width);
     StoreStatistics(pass, Cancel);
 }
 
 void CSensor::StoreStatistics(const StatisticsPass& Pass, bool& Cancel)
 {
     // Rows the table does not keep read as 0.
-    const std::size_t width = static_cast<std::size_t>(dataColumns_);
-    const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
-    const qint64 zeros = qint64(recordCount_) - qint64(stored > 0 ? stored - 1 : 0);
+    const std::size_t width = static_cast<std::size_t>(image_.dataColumns);
+    const std::size_t stored = width ? std::min<std::size_t>(image_.data.size() / width, std::size_t(image_.recordCount) + 1) : 0;
+    const qint64 zeros = qint64(image_.recordCount) - qint64(stored > 0 ? stored - 1 : 0);
     const int m = static_cast<int>(Pass.columns.size());
     for (int i = 0; i < m; ++i) {
         StatisticsPass::Column c = Pass.columns[static_cast<std::size_t>(i)];
@@ -143,9 +143,9 @@ void CSensor::StoreStatistics(const StatisticsPass& Pass, bool& Cancel)
         }
         const std::size_t k = static_cast<std::size_t>(i);
         if (c.used > 0)
-            dataMean_[k] = c.sum / static_cast<double>(c.used);
-        dataMax_[k] = c.max;
-        dataMin_[k] = c.min;
+            image_.dataMean[k] = c.sum / static_cast<double>(c.used);
+        image_.dataMax[k] = c.max;
+        image_.dataMin[k] = c.min;
         emit Progress(i, Cancel);
     }
 }
@@ -166,12 +166,12 @@ void CSensor::ComputeDataStdDev(bool& Cancel)
     for (int i = 0; i < m; ++i) {
         Column& c = columns[static_cast<std::size_t>(i)];
         c.round = DisplayNumber::Rounder(ColumnDecimals(i));
-        c.mean = dataMean_[static_cast<std::size_t>(i)];
+        c.mean = image_.dataMean[static_cast<std::size_t>(i)];
     }
-    const std::size_t width = static_cast<std::size_t>(dataColumns_);
-    const std::size_t stored = width ? std::min<std::size_t>(data_.size() / width, std::size_t(recordCount_) + 1) : 0;
+    const std::size_t width = static_cast<std::size_t>(image_.dataColumns);
+    const std::size_t stored = width ? std::min<std::size_t>(image_.data.size() / width, std::size_t(image_.recordCount) + 1) : 0;
     for (std::size_t r = 1; r < stored; ++r) {
-        const double* row = data_.data() + r * width;
+        const double* row = image_.data.data() + r * width;
         Column* c = columns.data();
         for (std::size_t i = 0; i < columns.size(); ++i, ++c) {
             const double x = c->round(row[i]);
@@ -182,19 +182,19 @@ void CSensor::ComputeDataStdDev(bool& Cancel)
             ++c->used;
         }
     }
-    const qint64 zeros = qint64(recordCount_) - qint64(stored > 0 ? stored - 1 : 0);
+    const qint64 zeros = qint64(image_.recordCount) - qint64(stored > 0 ? stored - 1 : 0);
     for (int i = 0; i < m; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         double s = columns[k].sum;
         qint64 n = columns[k].used;
         if (zeros > 0) {
-            s += double(zeros) * dataMean_[k] * dataMean_[k];
+            s += double(zeros) * image_.dataMean[k] * image_.dataMean[k];
             n += zeros;
         }
         if (n > 0)
             s /= static_cast<double>(n);  // the population variance
-        dataVariance_[k] = s;
-        dataStdDev_[k] = std::sqrt(s);
+        image_.dataVariance[k] = s;
+        image_.dataStdDev[k] = std::sqrt(s);
         emit Progress(i, Cancel);
     }
 }
@@ -208,19 +208,19 @@ double statistic(const std::array<double, CSensor::MaxChannels>& values, int cha
 }
 }  // namespace
 
-double CSensor::DataMin(int Channel) const { return statistic(dataMin_, Channel, "CSensor::DataMin: channel out of range"); }
-double CSensor::DataMax(int Channel) const { return statistic(dataMax_, Channel, "CSensor::DataMax: channel out of range"); }
+double CSensor::DataMin(int Channel) const { return statistic(image_.dataMin, Channel, "CSensor::DataMin: channel out of range"); }
+double CSensor::DataMax(int Channel) const { return statistic(image_.dataMax, Channel, "CSensor::DataMax: channel out of range"); }
 double CSensor::DataMean(int Channel) const
 {
-    return statistic(dataMean_, Channel, "CSensor::DataMean: channel out of range");
+    return statistic(image_.dataMean, Channel, "CSensor::DataMean: channel out of range");
 }
 double CSensor::DataVariance(int Channel) const
 {
-    return statistic(dataVariance_, Channel, "CSensor::DataVariance: channel out of range");
+    return statistic(image_.dataVariance, Channel, "CSensor::DataVariance: channel out of range");
 }
 double CSensor::DataStdDev(int Channel) const
 {
-    return statistic(dataStdDev_, Channel, "CSensor::DataStdDev: channel out of range");
+    return statistic(image_.dataStdDev, Channel, "CSensor::DataStdDev: channel out of range");
 }
 
 // ---- Value texts -----------------------------------------------------------------------------------

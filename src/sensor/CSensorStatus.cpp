@@ -30,7 +30,7 @@ StatusCode CSensor::QuerySensorStatus()
 {
     namespace S = RM::Status;
     RegisterWords block(S::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(modbusAddress_, S::Start, S::Words, block, Op(S::OpRead));
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, S::Start, S::Words, block, Op(S::OpRead));
     if (rc != stsOK)
         return rc;
     const auto word = [&block](int i) { return static_cast<qint32>(block[static_cast<std::size_t>(i)] & 0xFFFF); };
@@ -38,67 +38,67 @@ StatusCode CSensor::QuerySensorStatus()
     const auto highFirst = [&word](int i) { return qint64(word(i)) * 65536 + word(i + 1); };
     const qint32 bits = word(S::StatusBits);
 
-    batteryActive_ = bits & S::BitOnBattery;
+    image_.batteryActive = bits & S::BitOnBattery;
     if (!(bits & S::BitRunning))
-        status_ = SessionState::Idle;
+        image_.status = SessionState::Idle;
     else if (bits & S::BitPending)
-        status_ = SessionState::Pending;
+        image_.status = SessionState::Pending;
     else if (bits & S::BitPaused)
-        status_ = SessionState::Paused;
+        image_.status = SessionState::Paused;
     else
-        status_ = SessionState::Active;
-    if (Models::IsRadioUnit(sensorCode_))
+        image_.status = SessionState::Active;
+    if (Models::IsRadioUnit(image_.sensorCode))
         gRadioState.gbHasSwitches = !(bits & S::BitNoSwitches);
-    powerSwitch_[0] = bits & S::BitSwitch1;
-    powerSwitch_[1] = bits & S::BitSwitch2;
-    batteryLevel_ = batteryPercent(word(S::Battery), word(S::BatteryMax), word(S::BatteryMin));
-    batteryVoltage_ = word(S::Battery) * S::BatteryVoltsPerCount;
-    firmwareVersion_ = word(S::FWVersion);
-    currentSessionInterval_ = word(S::CurPhase);
-    currentSessionRecord_ = highFirst(S::NumRecs);
-    digitalOut_ = false;
-    hasDigitalOut_ = false;
+    image_.powerSwitch[0] = bits & S::BitSwitch1;
+    image_.powerSwitch[1] = bits & S::BitSwitch2;
+    image_.batteryLevel = batteryPercent(word(S::Battery), word(S::BatteryMax), word(S::BatteryMin));
+    image_.batteryVoltage = word(S::Battery) * S::BatteryVoltsPerCount;
+    image_.firmwareVersion = word(S::FWVersion);
+    image_.currentSessionInterval = word(S::CurPhase);
+    image_.currentSessionRecord = highFirst(S::NumRecs);
+    image_.digitalOut = false;
+    image_.hasDigitalOut = false;
 
-    switch (Models::Of(sensorCode_).value_or(Model::None)) {
+    switch (Models::Of(image_.sensorCode).value_or(Model::None)) {
     case Model::KP40: {
-        freeSpace_ = highFirst(S::FreePointer) - 1;
+        image_.freeSpace = highFirst(S::FreePointer) - 1;
         qint64 memory = S::Model1Firmware23Memory;
-        if (!Firmware::KP40BigMemory(firmwareVersion_)) {
+        if (!Firmware::KP40BigMemory(image_.firmwareVersion)) {
             memory = qint64(bits & S::Model1MemoryMask) * S::Model1MemoryUnit;
             if (memory == 0)
                 memory = S::Model1DefaultMemory;
         }
-        freePointer_ = memory - freeSpace_;
+        image_.freePointer = memory - image_.freeSpace;
         break;
     }
     case Model::KORO:
     case Model::Halcyne:
     case Model::Orvalle: {
-        freeSpace_ = highFirst(S::FreePointer) - 1;
+        image_.freeSpace = highFirst(S::FreePointer) - 1;
         // Five single registers; a read that fails leaves its value as it was and is not
         // reported.
         RegisterWords one(1, 0);
-        const int address = modbusAddress_;
+        const int address = image_.modbusAddress;
         if (Modbus::ReadRegisters(address, RM::AuxVolts::Register, 1, one, Op(RM::AuxVolts::OpName)) == stsOK)
-            auxVoltage_ = one[0] * RM::AuxVolts::VoltsPerCount;
+            image_.auxVoltage = one[0] * RM::AuxVolts::VoltsPerCount;
         if (Modbus::ReadRegisters(address, RM::Switch::RadioTimeout, 1, one, Op(RM::Switch::OpRadioTimeout)) == stsOK)
-            delay_[0] = one[0];
+            image_.delay[0] = one[0];
         if (Modbus::ReadRegisters(address, RM::Switch::Timeout1, 1, one, Op(RM::Switch::OpSwitchTimeout)) == stsOK)
-            delay_[1] = one[0];
+            image_.delay[1] = one[0];
         if (Modbus::ReadRegisters(address, RM::Switch::Timeout2, 1, one, Op(RM::Switch::OpSwitchTimeout)) == stsOK)
-            delay_[2] = one[0];
-        if (Firmware::RadioWakeInterval(firmwareVersion_)) {
+            image_.delay[2] = one[0];
+        if (Firmware::RadioWakeInterval(image_.firmwareVersion)) {
             if (Modbus::ReadRegisters(address, RM::Switch::RadioWakeInterval, 1, one, Op(RM::Switch::OpRadioTimeout)) ==
                 stsOK)
-                radioWakeupDelay_ = one[0];
+                image_.radioWakeupDelay = one[0];
         } else {
-            radioWakeupDelay_ = RM::Switch::DefaultRadioWakeInterval;
+            image_.radioWakeupDelay = RM::Switch::DefaultRadioWakeInterval;
         }
         break;
     }
     case Model::Pelagix:
-        digitalOut_ = bits & S::BitDigitalOut;
-        hasDigitalOut_ = Firmware::PelagixDigitalOutput(firmwareVersion_);
+        image_.digitalOut = bits & S::BitDigitalOut;
+        image_.hasDigitalOut = Firmware::PelagixDigitalOutput(image_.firmwareVersion);
         [[fallthrough]];
     case Model::MVQ:
     case Model::KXR:
@@ -107,8 +107,8 @@ StatusCode CSensor::QuerySensorStatus()
     case Model::KC44:
     case Model::MVQE:
     case Model::KP44:
-        freePointer_ = highFirst(S::FreePointer);
-        freeSpace_ = qint64(flashSize_) * 1024 - freePointer_;
+        image_.freePointer = highFirst(S::FreePointer);
+        image_.freeSpace = qint64(image_.flashSize) * 1024 - image_.freePointer;
         break;
     case Model::None:
         break;
@@ -119,56 +119,56 @@ StatusCode CSensor::QuerySensorStatus()
 
 bool CSensor::PowerSwitch(int Channel) const
 {
-    return Channel >= 1 && Channel <= 2 && powerSwitch_[static_cast<std::size_t>(Channel - 1)];
+    return Channel >= 1 && Channel <= 2 && image_.powerSwitch[static_cast<std::size_t>(Channel - 1)];
 }
 
 void CSensor::SetPowerSwitch(int Channel, bool On)
 {
     if (Channel >= 1 && Channel <= 2)
-        powerSwitch_[static_cast<std::size_t>(Channel - 1)] = On;
+        image_.powerSwitch[static_cast<std::size_t>(Channel - 1)] = On;
 }
 
 qint32 CSensor::Delay(int Channel) const
 {
-    return Channel >= 0 && Channel <= 2 ? delay_[static_cast<std::size_t>(Channel)] : 0;
+    return Channel >= 0 && Channel <= 2 ? image_.delay[static_cast<std::size_t>(Channel)] : 0;
 }
 
 void CSensor::SetDelay(int Channel, qint32 Seconds)
 {
     if (Channel >= 0 && Channel <= 2)
-        delay_[static_cast<std::size_t>(Channel)] = Seconds;
+        image_.delay[static_cast<std::size_t>(Channel)] = Seconds;
 }
 
 QString CSensor::FirmwareVersionText() const
 {
     // Each number as it prints with its sign position: a blank for a non-negative number.
-    return QStringLiteral(" %1. %2").arg(firmwareVersion_ / 256).arg(firmwareVersion_ % 256);
+    return QStringLiteral(" %1. %2").arg(image_.firmwareVersion / 256).arg(image_.firmwareVersion % 256);
 }
 
 qint64 CSensor::FreeRecords() const
 {
-    if (recordSize_ <= 0)
+    if (image_.recordSize <= 0)
         return 0;
-    const qint64 room = freeSpace_ - RM::Status::FreeRecordsReserve;
+    const qint64 room = image_.freeSpace - RM::Status::FreeRecordsReserve;
     if (room <= 0)
         return 0;
     // Whole records only: a record that does not fit is not promised.
-    return room / recordSize_;
+    return room / image_.recordSize;
 }
 
 // ---- Measurement power of the data loggers -------------------------------------------------------
 
 StatusCode CSensor::PowerUp()
 {
-    if (!Models::IsLogger(sensorCode_))
+    if (!Models::IsLogger(image_.sensorCode))
         return stsOK;
     hooks::mainWindow().ShowPowerOn(true);
-    StatusCode rc = Modbus::WriteRegisters(modbusAddress_, RM::Switch::Register, Op(RM::Switch::OpPowerUp),
+    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Switch::Register, Op(RM::Switch::OpPowerUp),
                                            {double(RM::Switch::LoggerPowerUp)});
     if (rc != stsOK)
         return rc;
     RegisterWords delay(1, 0);
-    rc = Modbus::ReadRegisters(modbusAddress_, RM::MeasurementDelay::Register, 1, delay, Op(RM::MeasurementDelay::OpRead));
+    rc = Modbus::ReadRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, 1, delay, Op(RM::MeasurementDelay::OpRead));
     if (rc != stsOK)
         return rc;
     if (delay[0] > 0) {
@@ -189,8 +189,8 @@ StatusCode CSensor::PowerUp()
 StatusCode CSensor::PowerDown()
 {
     StatusCode rc = stsOK;
-    if (Models::IsLogger(sensorCode_))
-        rc = Modbus::WriteRegisters(modbusAddress_, RM::Switch::Register, Op(RM::Switch::OpPowerOff),
+    if (Models::IsLogger(image_.sensorCode))
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Switch::Register, Op(RM::Switch::OpPowerOff),
                                     {double(RM::Switch::LoggerPowerOff)});
     hooks::mainWindow().ShowPowerOn(false);
     return rc;

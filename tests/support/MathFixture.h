@@ -13,13 +13,13 @@
 // Reads what the record table holds (a friend of CSensor).
 class CSensorTestAccess {
 public:
-    static int columns(const CSensor& s) { return s.dataColumns_; }
-    static int rows(const CSensor& s) { return s.dataColumns_ > 0 ? int(s.data_.size()) / s.dataColumns_ : 0; }
+    static int columns(const CSensor& s) { return s.image_.dataColumns; }
+    static int rows(const CSensor& s) { return s.image_.dataColumns > 0 ? int(s.image_.data.size()) / s.image_.dataColumns : 0; }
     static double data(const CSensor& s, int row, int column)
     {
-        return s.data_.at(static_cast<std::size_t>(row * s.dataColumns_ + column));
+        return s.image_.data.at(static_cast<std::size_t>(row * s.image_.dataColumns + column));
     }
-    static double timeStamp(const CSensor& s, int row) { return s.timeStamp_.at(static_cast<std::size_t>(row)); }
+    static double timeStamp(const CSensor& s, int row) { return s.image_.timeStamp.at(static_cast<std::size_t>(row)); }
 };
 
 namespace sensortest {
