@@ -8,6 +8,7 @@
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 
+#include "Flash.h"
 #include "PtyServer.h"
 #include "Simulator.h"
 
@@ -122,6 +123,22 @@ inline double tableMegabytes(const CSensor& sensor)
     const double rows = double(sensor.RecordCount()) + 1;
     const double columns = 2.0 * sensor.ChannelsUsedCount() + 1;
     return (rows * columns + rows + 1) * sizeof(double) / (1024 * 1024);
+}
+
+// A Pelagix with four channels enabled (six-word records) holding one finished session of
+// Records records at a one-second interval: what the upload benchmarks upload.
+inline sim::LoggingInstrument& addLoggedPelagix(sim::Bus& bus, int address, int records)
+{
+    sim::LoggingInstrument& inst = sim::addLogger(bus, address, 3);
+    inst.setReg(0x8000 + 10, 0xF);
+    inst.setFlashWords(2 * 1024 * 1024);
+    sim::LoggingInstrument::SessionPlan plan;
+    plan.name = QStringLiteral("Benchmark");
+    plan.intervalSeconds = 1;
+    inst.startSession(plan);
+    inst.logRecords(records);
+    inst.terminateSession();
+    return inst;
 }
 
 }  // namespace bench

@@ -136,15 +136,7 @@ public:
         if (!line)
             return;
 
-        sim::LoggingInstrument& inst = sim::addLogger(bus_, kAddress, 3);
-        inst.setReg(0x8000 + 10, 0xF);
-        inst.setFlashWords(2 * 1024 * 1024);
-        sim::LoggingInstrument::SessionPlan plan;
-        plan.name = QStringLiteral("Benchmark");
-        plan.intervalSeconds = 1;
-        inst.startSession(plan);
-        inst.logRecords(kRecords);
-        inst.terminateSession();
+        bench::addLoggedPelagix(bus_, kAddress, kRecords);
         bus_.setTurnaroundUs(0);
         // A turn of events takes no time of the line's.
         clock_.eventTurnMs = 0;

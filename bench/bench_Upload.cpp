@@ -84,15 +84,7 @@ void Upload100k(benchmark::State& state)
     platform::setSerial(&line);
 
     // Pelagix with four channels enabled: six-word records.
-    sim::LoggingInstrument& inst = sim::addLogger(bus, kAddress, 3);
-    inst.setReg(0x8000 + 10, 0xF);
-    inst.setFlashWords(2 * 1024 * 1024);
-    sim::LoggingInstrument::SessionPlan plan;
-    plan.name = QStringLiteral("Benchmark");
-    plan.intervalSeconds = 1;
-    inst.startSession(plan);
-    inst.logRecords(kRecords);
-    inst.terminateSession();
+    bench::addLoggedPelagix(bus, kAddress, kRecords);
 
     CSensor sensor;
     if (sensor.QueryInitialize(kAddress) != stsOK || sensor.RecordSize() != kRecordWords || sensor.RecordsInSession(1) != kRecords) {

@@ -3,6 +3,7 @@
 // An instrument with the firmware reload register and boot loader, HEX files of known images,
 // and a view that records the progress bar.
 
+#include "HexFiles.h"
 #include "SettingsFixture.h"
 
 #include "settings/FirmwareDownload.h"
@@ -13,37 +14,13 @@
 
 namespace firmwaretest {
 
-// An image of Size bytes whose every byte tells its place, and its HEX file (16-byte records,
-// an extended address record first, the end record last).
+// An image of Size bytes whose every byte tells its place (its HEX file: HexFiles.h).
 inline QByteArray pattern(int size)
 {
     QByteArray image(size, '\0');
     for (int i = 0; i < size; ++i)
         image[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     return image;
-}
-
-inline QByteArray hexRecord(int type, int offset, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(data.size()));
-    bytes.append(static_cast<char>(offset >> 8));
-    bytes.append(static_cast<char>(offset & 0xFF));
-    bytes.append(static_cast<char>(type));
-    bytes.append(data);
-    int sum = 0;
-    for (const char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    bytes.append(static_cast<char>((-sum) & 0xFF));
-    return ":" + bytes.toHex().toUpper() + "\r\n";
-}
-
-inline QByteArray hexFile(const QByteArray& image)
-{
-    QByteArray text = hexRecord(4, 0, QByteArray(2, '\0'));
-    for (int offset = 0; offset < image.size(); offset += 16)
-        text += hexRecord(0, offset, image.mid(offset, 16));
-    return text + ":00000001FF\r\n";
 }
 
 class RecordingView : public Special::DownloadView {

@@ -10,6 +10,7 @@
 #include "ShellEnv.h"
 
 #include "DataFiles.h"
+#include "HexFiles.h"
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 
@@ -284,28 +285,6 @@ TEST_F(ClosingDuringLongWork, TheCommunicationTestStopsAtOnceAndTheProgramEnds)
     EXPECT_EQ(env.prompts.texts(), QStringList());
 }
 
-// The HEX file of Image: 16-byte data records after an extended address record, then the end.
-QByteArray hexFile(const QByteArray& image)
-{
-    const auto record = [](int type, int offset, const QByteArray& data) {
-        QByteArray bytes;
-        bytes.append(static_cast<char>(data.size()));
-        bytes.append(static_cast<char>(offset >> 8));
-        bytes.append(static_cast<char>(offset & 0xFF));
-        bytes.append(static_cast<char>(type));
-        bytes.append(data);
-        int sum = 0;
-        for (const char c : bytes)
-            sum += static_cast<unsigned char>(c);
-        bytes.append(static_cast<char>(-sum & 0xFF));
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text = record(4, 0, QByteArray(2, '\0'));
-    for (int offset = 0; offset < image.size(); offset += 16)
-        text += record(0, offset, image.mid(offset, 16));
-    return text + ":00000001FF\r\n";
-}
-
 TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitingAndTheProgramEnds)
 {
     // Firmware 0.18 of this model takes its 8 KB image through the boot loader, page by page,
@@ -327,7 +306,7 @@ TEST_F(ClosingDuringLongWork, TheFirmwareDownloadFailsLeavingTheBootLoaderWaitin
     {
         QFile f(hex);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(hexFile(image));
+        f.write(firmwaretest::hexFile(image));
     }
     env.prompts.shown.clear();
     env.prompts.answerOpen(hex);
