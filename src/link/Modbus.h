@@ -3,6 +3,7 @@
 // The Modbus RTU master: framing, CRC, one transaction on the serial line.
 
 #include "link/FunctionCodes.h"
+#include "link/RegisterWords.h"
 #include "link/STS.h"
 
 #include <QByteArray>
@@ -12,10 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <vector>
-
-// Register words in memory: 32-bit signed integers indexed from 0, one register (0 to 65535) per
-// element, sized by the caller.
-using RegisterWords = std::vector<qint32>;
 
 namespace Modbus {
 

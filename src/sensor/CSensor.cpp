@@ -1,13 +1,31 @@
-// CSensor: construction, Clear, the identity getters and the common start of the dialogs.
+// SensorData and CSensor: construction, Clear, the identity getters and the common start of the
+// dialogs.
 
 #include "sensor/CSensor.h"
 
 #include "link/SensorComm.h"
 #include "sensor/SensorUtils.h"
 
+#include <utility>
+
+SensorData::SensorData() = default;
+SensorData::SensorData(SensorImage Image) : image_(std::move(Image)) {}
+SensorData::~SensorData() = default;
+SensorData::SensorData(const SensorData&) = default;
+SensorData& SensorData::operator=(const SensorData&) = default;
+SensorData::SensorData(SensorData&&) noexcept = default;
+SensorData& SensorData::operator=(SensorData&&) noexcept = default;
+
 CSensor::CSensor(QObject* parent) : QObject(parent) {}
 
 CSensor::~CSensor() = default;
+
+SensorData CSensor::TakeValue()
+{
+    SensorData value(std::move(image_));
+    image_ = SensorImage{};
+    return value;
+}
 
 void CSensor::Clear(bool RaiseUpdate)
 {
@@ -86,19 +104,19 @@ void CSensor::ClearStatusFields()
     image_.radioWakeupDelay = 0;
 }
 
-QString CSensor::SensorTypeText() const
+QString SensorData::SensorTypeText() const
 {
     return QString::fromLatin1(Models::ShownName(image_.sensorCode & 0xFF));
 }
 
-qint32 CSensor::MemoryMapWord(int Index) const
+qint32 SensorData::MemoryMapWord(int Index) const
 {
     if (Index < 0 || Index >= static_cast<int>(image_.memoryMap.size()))
         return 0;
     return image_.memoryMap[static_cast<std::size_t>(Index)];
 }
 
-CSensor::DialogStart CSensor::StandardDialogState() const
+CSensor::DialogStart SensorData::StandardDialogState() const
 {
     DialogStart start;
     start.title = SensorTypeText() + QStringLiteral(": ") + image_.description;
@@ -108,7 +126,7 @@ CSensor::DialogStart CSensor::StandardDialogState() const
     return start;
 }
 
-QString CSensor::NoSessionsText()
+QString SensorData::NoSessionsText()
 {
     return QStringLiteral("Can only be changed when there are no sessions on the sensor!");
 }

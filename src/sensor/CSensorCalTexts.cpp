@@ -7,7 +7,7 @@
 // items 1, 2, 3 ... Item 0 is the calibration date everywhere; an item beyond a row's list has the
 // empty text and 2 decimals.
 
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
 #include <initializer_list>
@@ -180,7 +180,7 @@ QString dateLabel() { return QStringLiteral("Cal Date"); }
 
 }  // namespace
 
-QString CSensor::AdvancedCalLabel(int Channel, int Index) const
+QString SensorData::AdvancedCalLabel(int Channel, int Index) const
 {
     if (Index == 0)
         return dateLabel();
@@ -189,7 +189,7 @@ QString CSensor::AdvancedCalLabel(int Channel, int Index) const
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
-qint16 CSensor::AdvancedCalDecPlaces(int Channel, int Index) const
+qint16 SensorData::AdvancedCalDecPlaces(int Channel, int Index) const
 {
     if (Index == 0)
         return kDateDecimals;
@@ -199,7 +199,7 @@ qint16 CSensor::AdvancedCalDecPlaces(int Channel, int Index) const
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }
 
-QString CSensor::FieldCalLabel(int Channel, int Index) const
+QString SensorData::FieldCalLabel(int Channel, int Index) const
 {
     if (Index == 0)
         return dateLabel();
@@ -208,7 +208,7 @@ QString CSensor::FieldCalLabel(int Channel, int Index) const
     return row ? text(entry(row->labels, Index)) : QString();
 }
 
-QString CSensor::FieldCalUnitsLabel(int Channel, int Index) const
+QString SensorData::FieldCalUnitsLabel(int Channel, int Index) const
 {
     const FieldRow* row =
         findRow(fieldRows(), {ChannelTypes::Of(ChannelCode(Channel)), ChannelElementCode(Channel), image_.sensorCode, image_.firmwareVersion});
@@ -217,7 +217,7 @@ QString CSensor::FieldCalUnitsLabel(int Channel, int Index) const
     return label;
 }
 
-qint16 CSensor::FieldCalDecPlaces(int Channel, int Index) const
+qint16 SensorData::FieldCalDecPlaces(int Channel, int Index) const
 {
     if (Index == 0)
         return kDateDecimals;
@@ -227,12 +227,12 @@ qint16 CSensor::FieldCalDecPlaces(int Channel, int Index) const
     return static_cast<qint16>(decimals ? *decimals : kDefaultDecimals);
 }
 
-QString CSensor::FormatAdvancedCalValue(int Channel, int Index, double Value) const
+QString SensorData::FormatAdvancedCalValue(int Channel, int Index, double Value) const
 {
     return FormatFixed(Value, AdvancedCalDecPlaces(Channel, Index));
 }
 
-QString CSensor::FormatFieldCalValue(int Channel, int Index, double Value) const
+QString SensorData::FormatFieldCalValue(int Channel, int Index, double Value) const
 {
     return FormatFixed(Value, FieldCalDecPlaces(Channel, Index));
 }

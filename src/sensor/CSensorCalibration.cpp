@@ -404,19 +404,19 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
 
 // ---- Items, their texts and the offset in display units ----------------------------------------------
 
-void CSensor::SetAdvancedCal(int Channel, int Index, double Value)
+void SensorData::SetAdvancedCal(int Channel, int Index, double Value)
 {
     if (image_.advancedCal.has(Channel, Index))
         image_.advancedCal.at(Channel, Index) = Value;
 }
 
-void CSensor::SetFieldCal(int Channel, int Index, double Value)
+void SensorData::SetFieldCal(int Channel, int Index, double Value)
 {
     if (image_.fieldCal.has(Channel, Index))
         image_.fieldCal.at(Channel, Index) = Value;
 }
 
-QString CSensor::FormatFixed(double Value, int Decimals)
+QString SensorData::FormatFixed(double Value, int Decimals)
 {
     // The regional settings' usual number of decimals, where none is asked for.
     constexpr int kDefaultDecimals = 2;
@@ -425,17 +425,17 @@ QString CSensor::FormatFixed(double Value, int Decimals)
     return locale.toString(Value, 'f', Decimals < 0 ? kDefaultDecimals : std::min(Decimals, 99));
 }
 
-QString CSensor::AdvancedCalFormatted(int Channel, int Index) const
+QString SensorData::AdvancedCalFormatted(int Channel, int Index) const
 {
     return FormatFixed(AdvancedCal(Channel, Index), AdvancedCalDecPlaces(Channel, Index));
 }
 
-QString CSensor::FieldCalFormatted(int Channel, int Index) const
+QString SensorData::FieldCalFormatted(int Channel, int Index) const
 {
     return FormatFixed(FieldCal(Channel, Index), FieldCalDecPlaces(Channel, Index));
 }
 
-QString CSensor::ConvertOffsetToUnits(double m, double b, double Channel) const
+QString SensorData::ConvertOffsetToUnits(double m, double b, double Channel) const
 {
     qint64 c = 0;
     if (!roundedInt(Channel, c) || !ValidChannel(static_cast<int>(c)))

@@ -151,7 +151,7 @@ StatusCode CSensor::QueryChannelComments()
     return rc;
 }
 
-bool CSensor::HasChannelComments() const
+bool SensorData::HasChannelComments() const
 {
     return image_.newInterface && image_.channelCount > 0 && image_.chCommentSize >= CI::MinCommentWords * image_.channelCount;
 }
@@ -273,88 +273,88 @@ void CSensor::SetAllChannelsUsed(int Count)
 
 // ---- Per-channel properties ---------------------------------------------------------------------
 
-bool CSensor::ChannelEnabled(int Channel) const
+bool SensorData::ChannelEnabled(int Channel) const
 {
     return ValidChannel(Channel) && image_.channelEnabled[static_cast<std::size_t>(Channel)];
 }
 
-qint32 CSensor::ChannelMap(int Position) const
+qint32 SensorData::ChannelMap(int Position) const
 {
     return ValidChannel(Position) ? image_.channelMap[static_cast<std::size_t>(Position)] : 0;
 }
 
-qint32 CSensor::ChannelCode(int Channel) const
+qint32 SensorData::ChannelCode(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelCode[static_cast<std::size_t>(Channel)] : 0;
 }
 
-qint16 CSensor::ChannelElementCode(int Channel) const
+qint16 SensorData::ChannelElementCode(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelElementCode[static_cast<std::size_t>(Channel)] : qint16(0);
 }
 
-qint32 CSensor::ChannelRangeCode(int Channel) const
+qint32 SensorData::ChannelRangeCode(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelRangeCode[static_cast<std::size_t>(Channel)] : 0;
 }
 
-qint32 CSensor::ChannelSlope(int Channel) const
+qint32 SensorData::ChannelSlope(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelSlope[static_cast<std::size_t>(Channel)] : 0;
 }
 
-qint32 CSensor::ChannelOffset(int Channel) const
+qint32 SensorData::ChannelOffset(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelOffset[static_cast<std::size_t>(Channel)] : 0;
 }
 
-QString CSensor::ChannelDescription(int Channel) const
+QString SensorData::ChannelDescription(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelDescription[static_cast<std::size_t>(Channel)] : QString();
 }
 
-QString CSensor::ChannelComment(int Channel) const
+QString SensorData::ChannelComment(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelComment[static_cast<std::size_t>(Channel)] : QString();
 }
 
-QString CSensor::ChannelUserUnits(int Channel) const
+QString SensorData::ChannelUserUnits(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelUserUnits[static_cast<std::size_t>(Channel)] : QString();
 }
 
-QString CSensor::ChannelRangeText(int Channel) const
+QString SensorData::ChannelRangeText(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelRangeText[static_cast<std::size_t>(Channel)] : QString();
 }
 
-QString CSensor::ChannelUnitsText(int Channel) const
+QString SensorData::ChannelUnitsText(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelUnitsText[static_cast<std::size_t>(Channel)] : QString();
 }
 
-void CSensor::SetChannelUnitsText(int Channel, const QString& Text)
+void SensorData::SetChannelUnitsText(int Channel, const QString& Text)
 {
     if (ValidChannel(Channel))
         image_.channelUnitsText[static_cast<std::size_t>(Channel)] = Text;
 }
 
-double CSensor::ChannelUnitsSlope(int Channel) const
+double SensorData::ChannelUnitsSlope(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelUnitsSlope[static_cast<std::size_t>(Channel)] : 0.0;
 }
 
-double CSensor::ChannelUnitsOffset(int Channel) const
+double SensorData::ChannelUnitsOffset(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelUnitsOffset[static_cast<std::size_t>(Channel)] : 0.0;
 }
 
-qint16 CSensor::ChannelUnitsDecPlaces(int Channel) const
+qint16 SensorData::ChannelUnitsDecPlaces(int Channel) const
 {
     return ValidChannel(Channel) ? image_.channelUnitsDecPlaces[static_cast<std::size_t>(Channel)] : qint16(0);
 }
 
-QString CSensor::ChannelTypeName(int Channel) const
+QString SensorData::ChannelTypeName(int Channel) const
 {
     if (!ValidChannel(Channel))
         return {};
@@ -370,7 +370,7 @@ QString CSensor::ChannelTypeName(int Channel) const
     return name;
 }
 
-QString CSensor::ChannelElementText(int Channel) const
+QString SensorData::ChannelElementText(int Channel) const
 {
     // The thermistor's rating and temperature span are advanced items 7, 8 and 9.
     constexpr int kRatingItem = 7;
@@ -383,7 +383,7 @@ QString CSensor::ChannelElementText(int Channel) const
                                  image_.advancedCal.at(Channel, kMaxTempItem));
 }
 
-QString CSensor::ChannelHeader(int Channel) const
+QString SensorData::ChannelHeader(int Channel) const
 {
     return ChannelDescription(Channel) + QLatin1Char('(') + ChannelUnitsText(Channel) + QLatin1Char(')');
 }

@@ -221,21 +221,21 @@ bool CSensor::ExtractBaroDataFrom(QIODevice& File)
 // ---- The head's texts -----------------------------------------------------------------------------
 
 // The paths are written as UTF-8 (plain ASCII paths read the same either way).
-QString CSensor::BaroSensorFile() const
+QString SensorData::BaroSensorFile() const
 {
     return SensorTexts::TrimBlanks(QString::fromUtf8(image_.baroTVBFileHeader.mid(kSensorPathAt, kPathChars).toLatin1()));
 }
 
-QString CSensor::BaroBaroFile() const
+QString SensorData::BaroBaroFile() const
 {
     return SensorTexts::TrimBlanks(QString::fromUtf8(image_.baroTVBFileHeader.mid(kBaroPathAt, kPathChars).toLatin1()));
 }
 
-double CSensor::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
+double SensorData::BaroSensorFileDate() const { return BaroHeadDate(kSensorDateAt); }
 
-double CSensor::BaroBaroFileDate() const { return BaroHeadDate(kBaroDateAt); }
+double SensorData::BaroBaroFileDate() const { return BaroHeadDate(kBaroDateAt); }
 
-double CSensor::BaroHeadDate(int Offset) const
+double SensorData::BaroHeadDate(int Offset) const
 {
     // Written as "YYYY/MM/DD HH:NN:SS "; the separators were once the regional settings' own, so
     // any single character that is not a digit is taken as one.

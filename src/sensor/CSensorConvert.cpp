@@ -8,12 +8,13 @@
 // as its ohms, and has no steps for the pulse, oxygen, digital and rain types. Callers (the
 // channel-math window's forced values, the monitor limits) rely on these rules as they are.
 
-#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/SensorData.h"
 #include "sensor/CSensorMathSteps.h"
 
 #include "link/Numeric.h"
 
-double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
+double SensorData::ConvertCounts(qint32 Count, double Temperature, int Channel)
 {
     using M = MathSteps;
     if (!ValidChannel(Channel) || static_cast<std::size_t>(Channel) >= image_.resultStages.size())
@@ -126,7 +127,7 @@ double CSensor::ConvertCounts(qint32 Count, double Temperature, int Channel)
     return e.Stage5;
 }
 
-std::optional<qint32> CSensor::ConvertUnitsToCounts(int Channel, double Value, double Temperature)
+std::optional<qint32> SensorData::ConvertUnitsToCounts(int Channel, double Value, double Temperature)
 {
     using M = MathSteps;
     if (!ValidChannel(Channel) || !std::isfinite(Value))

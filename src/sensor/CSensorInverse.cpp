@@ -7,7 +7,8 @@
 // the record itself is decoded for trial counts, and the count is searched whose decoded stage
 // comes nearest the value: what the search finds, the decoder shows back.
 
-#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/SensorData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,7 @@ std::vector<qint64> trialCounts(const Domain& domain, std::initializer_list<qint
 
 }  // namespace
 
-qint32 CSensor::RecordWord(int Position) const
+qint32 SensorData::RecordWord(int Position) const
 {
     if (Position < 0 || Position >= image_.channelsUsedCount)
         return -1;
@@ -160,7 +161,7 @@ qint32 CSensor::RecordWord(int Position) const
     return word;
 }
 
-std::optional<CSensor::CountsSearch> CSensor::CountsForStage(const RegisterWords& Raw, int Position, int StageIndex,
+std::optional<SensorData::CountsSearch> SensorData::CountsForStage(const RegisterWords& Raw, int Position, int StageIndex,
                                                              double Value)
 {
     if (Position < 0 || Position >= image_.channelsUsedCount || StageIndex < StageNumber(Stage::BaseUnits) ||

@@ -5,7 +5,7 @@
 // out into a plan first (for DecodeData, at every call; for the decoder, once), and the record
 // loop reads the plan and writes the row of the record table directly.
 
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/CSensorMathSteps.h"
 #include "sensor/DomainCodes.h"
 
@@ -24,7 +24,7 @@ inline bool wordAt(const RegisterWords& raw, qint64 index, qint32& out)
 
 // The record's words as the per-type steps read them: the channel's own word at W + I (the
 // common start's), further words after it, the dissolved-oxygen pair at I + 2.
-struct CSensor::MathSteps::Record {
+struct SensorData::MathSteps::Record {
     RegisterWords& raw;
     int entry;          // I: the channel's entry among the used channels
     qint64& extra;      // W: words before the entry's own word; a two-word channel adds one
@@ -35,7 +35,7 @@ struct CSensor::MathSteps::Record {
 // Each step below is the record math of one channel type after the common start (the count of
 // the channel's word, S1 in base units, S2 through the advanced calibration's line).
 
-void CSensor::MathSteps::Pressure2Record(const Model& m, const Channel& c, const Entry& first, Entry& e)
+void SensorData::MathSteps::Pressure2Record(const Model& m, const Channel& c, const Entry& first, Entry& e)
 {
     // Compensated with the first channel's temperature.
     BaseUnits(c, e);
@@ -50,7 +50,7 @@ void CSensor::MathSteps::Pressure2Record(const Model& m, const Channel& c, const
     UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::ThermistorRecord(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
+void SensorData::MathSteps::ThermistorRecord(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
 {
     if (m.newInterface && Models::Is(m.sensorCode, ::Model::KP44)) {
         BaseUnits(c, e);
@@ -67,7 +67,7 @@ void CSensor::MathSteps::ThermistorRecord(const Model& m, const Channel& c, Stei
         e.Stage5 = e.Stage2;
 }
 
-void CSensor::MathSteps::Thermistor2Record(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
+void SensorData::MathSteps::Thermistor2Record(const Model& m, const Channel& c, SteinhartMemo* memo, Entry& e)
 {
     // The count is a share of the full scale.
     if (e.Counts != 32767) {
@@ -84,7 +84,7 @@ void CSensor::MathSteps::Thermistor2Record(const Model& m, const Channel& c, Ste
         e.Stage5 = e.Stage2;
 }
 
-void CSensor::MathSteps::OneWireRecord(const Channel& c, Entry& e)
+void SensorData::MathSteps::OneWireRecord(const Channel& c, Entry& e)
 {
     BaseUnits(c, e);
     e.Stage2 = e.Stage1 * c.A(1) + c.A(2);
@@ -93,7 +93,7 @@ void CSensor::MathSteps::OneWireRecord(const Channel& c, Entry& e)
     UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::PhRecord(const Channel& c, double t, Entry& e)
+void SensorData::MathSteps::PhRecord(const Channel& c, double t, Entry& e)
 {
     PhStage3(c, t, e);
     e.Stage4 = e.Stage3;
@@ -101,7 +101,7 @@ void CSensor::MathSteps::PhRecord(const Channel& c, double t, Entry& e)
     MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::NitrateRecord(const Channel& c, double t, Entry& e)
+void SensorData::MathSteps::NitrateRecord(const Channel& c, double t, Entry& e)
 {
     // The smaller root of F3 x^2 + F2 x + (F1 - Y) = 0.
     const double y = e.Stage2 - (t - c.F(7)) * c.A(8);
@@ -118,7 +118,7 @@ void CSensor::MathSteps::NitrateRecord(const Channel& c, double t, Entry& e)
     MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::RedoxRecord(const Channel& c, double t, Entry& e)
+void SensorData::MathSteps::RedoxRecord(const Channel& c, double t, Entry& e)
 {
     e.Stage3 = (t - 25) * c.A(8) + e.Stage2 + c.A(7);
     e.Stage4 = e.Stage3 + c.F(2);
@@ -126,7 +126,7 @@ void CSensor::MathSteps::RedoxRecord(const Channel& c, double t, Entry& e)
     MvDisplay(c, e);
 }
 
-void CSensor::MathSteps::ConductivityRecord(const Model& m, const Channel& c, double t, Record& r, Entry& e)
+void SensorData::MathSteps::ConductivityRecord(const Model& m, const Channel& c, double t, Record& r, Entry& e)
 {
     // A 32-bit count in two words, low word first.
     qint32 low = 0;
@@ -145,7 +145,7 @@ void CSensor::MathSteps::ConductivityRecord(const Model& m, const Channel& c, do
     ConductivityDisplay(c, e);
 }
 
-void CSensor::MathSteps::VoltageRecord(const Channel& c, Entry& e)
+void SensorData::MathSteps::VoltageRecord(const Channel& c, Entry& e)
 {
     // The range divides by 2^R.
     if (c.rangeScaled)
@@ -154,14 +154,14 @@ void CSensor::MathSteps::VoltageRecord(const Channel& c, Entry& e)
     UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::CurrentLoopRecord(const Channel& c, Entry& e)
+void SensorData::MathSteps::CurrentLoopRecord(const Channel& c, Entry& e)
 {
     e.Stage3 = e.Stage2;
     FieldStage(c, e);
     UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::PulseRecord(const Channel& c, const Record& r, Entry& e)
+void SensorData::MathSteps::PulseRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Error words first.
     qint32 x = 0;
@@ -187,7 +187,7 @@ void CSensor::MathSteps::PulseRecord(const Channel& c, const Record& r, Entry& e
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::TippingBucketRecord(const Channel& c, const Record& r, Entry& e)
+void SensorData::MathSteps::TippingBucketRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Hundredths.
     qint32 x = 0;
@@ -200,7 +200,7 @@ void CSensor::MathSteps::TippingBucketRecord(const Channel& c, const Record& r, 
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::OxygenRecord(const Channel& c, Record& r, Entry& e)
+void SensorData::MathSteps::OxygenRecord(const Channel& c, Record& r, Entry& e)
 {
     // Its word at I + 2, error words first.
     qint32 x = 0;
@@ -231,7 +231,7 @@ void CSensor::MathSteps::OxygenRecord(const Channel& c, Record& r, Entry& e)
     e.Stage5 = e.Stage4;
 }
 
-void CSensor::MathSteps::OxygenTemperatureRecord(const Channel& c, const Record& r, Entry& e)
+void SensorData::MathSteps::OxygenTemperatureRecord(const Channel& c, const Record& r, Entry& e)
 {
     // Nothing after an oxygen error (the value before it in the row).
     const int i = r.entry;
@@ -251,7 +251,7 @@ void CSensor::MathSteps::OxygenTemperatureRecord(const Channel& c, const Record&
     UnitDisplay(c, e);
 }
 
-void CSensor::MathSteps::DigitalRecord(const Channel& c, Entry& e)
+void SensorData::MathSteps::DigitalRecord(const Channel& c, Entry& e)
 {
     // 0x8000 is "no value".
     if (e.Counts == -32768) {
@@ -265,7 +265,7 @@ void CSensor::MathSteps::DigitalRecord(const Channel& c, Entry& e)
     UserDisplay(c, e);
 }
 
-void CSensor::MathSteps::ChannelRecord(const Model& m, const Channel& c, SteinhartMemo* memo, double t,
+void SensorData::MathSteps::ChannelRecord(const Model& m, const Channel& c, SteinhartMemo* memo, double t,
                                        const Entry& first, Record& r, Entry& e)
 {
     if (!c.type)
@@ -293,7 +293,7 @@ void CSensor::MathSteps::ChannelRecord(const Model& m, const Channel& c, Steinha
     }
 }
 
-void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qint32 RecordNo,
+void SensorData::MathSteps::DecodeRecord(SensorData& s, RecordDecoder::Plan& plan, qint32 RecordNo,
                                       RegisterWords& Raw)
 {
     const int n = plan.n;
@@ -353,7 +353,7 @@ void CSensor::MathSteps::DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qin
     }
 }
 
-void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
+void SensorData::DecodeData(qint32 RecordNo, RegisterWords& Raw)
 {
     if (image_.channelsUsedCount <= 0)
         return;
@@ -361,14 +361,14 @@ void CSensor::DecodeData(qint32 RecordNo, RegisterWords& Raw)
     MathSteps::DecodeRecord(*this, plan, RecordNo, Raw);
 }
 
-CSensor::RecordDecoder::RecordDecoder(CSensor& Sensor)
+SensorData::RecordDecoder::RecordDecoder(SensorData& Sensor)
     : sensor_(Sensor), plan_(std::make_unique<Plan>(Plan::ForRun(Sensor)))
 {
 }
 
-CSensor::RecordDecoder::~RecordDecoder() = default;
+SensorData::RecordDecoder::~RecordDecoder() = default;
 
-void CSensor::RecordDecoder::Decode(qint32 RecordNo, RegisterWords& Raw)
+void SensorData::RecordDecoder::Decode(qint32 RecordNo, RegisterWords& Raw)
 {
     MathSteps::DecodeRecord(sensor_, *plan_, RecordNo, Raw);
 }

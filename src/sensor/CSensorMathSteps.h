@@ -1,7 +1,7 @@
 #pragma once
 
 // The steps shared by the record math (CSensorMath.cpp) and the single-value conversions
-// (CSensorConvert.cpp). Internal to CSensor: include it only from CSensor's own files.
+// (CSensorConvert.cpp). Internal to SensorData: include it only from its own files.
 //
 // Each assignment of the channel math is one step. Plain arithmetic on doubles stores what
 // IEEE 754 gives (a division by zero stores an infinity, 0 / 0 a NaN). A step that calls a
@@ -15,7 +15,7 @@
 // chosen for the type, the range's power of two, the calibration items) is looked up once for a
 // run of records, not once per record and channel.
 
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/ChannelTypes.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
@@ -29,8 +29,8 @@
 #include <memory>
 #include <optional>
 
-struct CSensor::MathSteps {
-    using Entry = CSensor::ResultStages;
+struct SensorData::MathSteps {
+    using Entry = SensorData::ResultStages;
 
     // ---- Function steps that can fail ------------------------------------------------------------
 
@@ -84,10 +84,10 @@ struct CSensor::MathSteps {
 
     // ---- The channel's configuration in the sensor object ----------------------------------------------
 
-    static double A(const CSensor& s, int ch, int k) { return s.image_.advancedCal.value(ch, k); }
-    static double F(const CSensor& s, int ch, int k) { return s.image_.fieldCal.value(ch, k); }
-    static double Slope(const CSensor& s, int ch) { return s.image_.channelSlope[static_cast<std::size_t>(ch)]; }
-    static qint64 Offset(const CSensor& s, int ch) { return s.image_.channelOffset[static_cast<std::size_t>(ch)]; }
+    static double A(const SensorData& s, int ch, int k) { return s.image_.advancedCal.value(ch, k); }
+    static double F(const SensorData& s, int ch, int k) { return s.image_.fieldCal.value(ch, k); }
+    static double Slope(const SensorData& s, int ch) { return s.image_.channelSlope[static_cast<std::size_t>(ch)]; }
+    static qint64 Offset(const SensorData& s, int ch) { return s.image_.channelOffset[static_cast<std::size_t>(ch)]; }
 
     // Text equals Target (given in capitals) in any letter case. Lengths are compared first, so
     // a unit of another length costs one comparison; case folding makes "µS/cm" match "µS/CM".
@@ -144,7 +144,7 @@ struct CSensor::MathSteps {
         double oldA1 = 0, oldA2 = 0, oldA3 = 0;
     };
 
-    static Channel ChannelOf(const CSensor& s, int ch)
+    static Channel ChannelOf(const SensorData& s, int ch)
     {
         Channel c;
         const auto k = static_cast<std::size_t>(ch);
@@ -166,7 +166,7 @@ struct CSensor::MathSteps {
         return c;
     }
 
-    static Model ModelOf(const CSensor& s)
+    static Model ModelOf(const SensorData& s)
     {
         Model m;
         m.sensorCode = s.image_.sensorCode;
@@ -403,11 +403,11 @@ struct CSensor::MathSteps {
     static Q_ALWAYS_INLINE void DigitalRecord(const Channel& c, Entry& e);
 
     // One record through the plan's channels (DecodeData's work).
-    static void DecodeRecord(CSensor& s, RecordDecoder::Plan& plan, qint32 RecordNo, RegisterWords& Raw);
+    static void DecodeRecord(SensorData& s, RecordDecoder::Plan& plan, qint32 RecordNo, RegisterWords& Raw);
 };
 
 // The configuration of a run of records: the instrument's, and one Channel per used channel.
-struct CSensor::RecordDecoder::Plan {
+struct SensorData::RecordDecoder::Plan {
     MathSteps::Model model;
     int n = 0;  // the used channels
     // Entry i converts used channel i; an entry whose channel number lies outside the table is
@@ -421,7 +421,7 @@ struct CSensor::RecordDecoder::Plan {
     std::array<std::unique_ptr<MathSteps::SteinhartMemo>, MaxChannels> memos;
 
     // The plan of a run of records: with memos for the thermistor channels.
-    static Plan ForRun(const CSensor& s)
+    static Plan ForRun(const SensorData& s)
     {
         Plan plan(s);
         for (int i = 0; i < plan.n; ++i) {
@@ -433,7 +433,7 @@ struct CSensor::RecordDecoder::Plan {
         return plan;
     }
 
-    explicit Plan(const CSensor& s)
+    explicit Plan(const SensorData& s)
     {
         model = MathSteps::ModelOf(s);
         n = std::clamp<int>(s.image_.channelsUsedCount, 0, MaxChannels);

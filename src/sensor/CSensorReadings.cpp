@@ -23,17 +23,17 @@ int clampDecimals(int decimals) { return std::clamp(decimals, 0, 99); }
 
 // ---- Readers of the stages ------------------------------------------------------------------------
 
-bool CSensor::HasResults(int Channel) const
+bool SensorData::HasResults(int Channel) const
 {
     return Channel >= 0 && static_cast<std::size_t>(Channel) < image_.resultStages.size();
 }
 
-int CSensor::ResultsDecimals(int Channel) const
+int SensorData::ResultsDecimals(int Channel) const
 {
     return ChannelUnitsDecPlaces(ChannelMap(Channel));
 }
 
-QString CSensor::ResultsText(double Value, int Decimals)
+QString SensorData::ResultsText(double Value, int Decimals)
 {
     const int d = clampDecimals(Decimals);
     QLocale locale;
@@ -42,7 +42,7 @@ QString CSensor::ResultsText(double Value, int Decimals)
     return locale.toString(Numeric::RoundAwayDecimals(Value, d), 'f', d);
 }
 
-double CSensor::Results(int Channel, Stage stage) const
+double SensorData::Results(int Channel, Stage stage) const
 {
     if (!HasResults(Channel))
         return 0;
@@ -68,13 +68,13 @@ double CSensor::Results(int Channel, Stage stage) const
     return 0;
 }
 
-double CSensor::Results(int Channel, int Index) const
+double SensorData::Results(int Channel, int Index) const
 {
     const std::optional<Stage> stage = StageOf(Index);
     return stage ? Results(Channel, *stage) : 0;
 }
 
-QString CSensor::ResultsFormatted(int Channel, int Indx) const
+QString SensorData::ResultsFormatted(int Channel, int Indx) const
 {
     if (!HasResults(Channel))
         return {};
@@ -88,7 +88,7 @@ QString CSensor::ResultsFormatted(int Channel, int Indx) const
 
 // ---- Live reading -----------------------------------------------------------------------------------
 
-void CSensor::EnsureLiveRow()
+void SensorData::EnsureLiveRow()
 {
     if (image_.timeStamp.empty())
         image_.timeStamp.assign(2, 0.0);

@@ -79,14 +79,14 @@ StatusCode CSensor::QuerySessionMap()
     return ReadSessionMap(skipped);
 }
 
-qint32 CSensor::SessionAddress(int SessionIndex) const
+qint32 SensorData::SessionAddress(int SessionIndex) const
 {
     if (SessionIndex < 1 || SessionIndex > static_cast<int>(image_.sessionAddress.size()))
         return 0;
     return image_.sessionAddress[static_cast<std::size_t>(SessionIndex - 1)];
 }
 
-QString CSensor::SessionName() const
+QString SensorData::SessionName() const
 {
     QString name = QString::fromLatin1(image_.sessionHeaderString.left(RM::Session::NameBytes));
     while (name.endsWith(QLatin1Char(' ')))
@@ -94,7 +94,7 @@ QString CSensor::SessionName() const
     return name;
 }
 
-qint32 CSensor::RecordsInSession(int SessionNumber) const
+qint32 SensorData::RecordsInSession(int SessionNumber) const
 {
     const qint64 address = SessionAddress(SessionNumber);
     // No such session, or no record size to count with.

@@ -2,15 +2,16 @@
 // formula that undoes it and its unit. Fixed vocabulary shown beside the numbers of the stages;
 // the texts describe the stages in general terms and are shown as they stand.
 
-#include "sensor/CSensor.h"
+#include "sensor/DomainCodes.h"
+#include "sensor/SensorData.h"
 
 #include <QLocale>
 
 namespace {
 
-using Stage = CSensor::Stage;
+using Stage = SensorData::Stage;
 // The stages that have texts: Counts to Display.
-constexpr int kStages = CSensor::StageNumber(Stage::Display) + 1;
+constexpr int kStages = SensorData::StageNumber(Stage::Display) + 1;
 using StageRow = std::array<const char16_t*, kStages>;
 
 const StageRow kNoTexts = {u"", u"", u"", u"", u"", u""};
@@ -121,14 +122,14 @@ bool unitsRowShowsDisplayUnit(int code, bool newLayout)
 
 }  // namespace
 
-QString CSensor::ResultsDescription(int Channel, int Index) const
+QString SensorData::ResultsDescription(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
     return QString::fromUtf16(descriptionRow(ChannelCode(Channel), image_.newInterface)[static_cast<std::size_t>(Index)]);
 }
 
-QString CSensor::ResultsFormula(int Channel, int Index) const
+QString SensorData::ResultsFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
@@ -204,7 +205,7 @@ QString CSensor::ResultsFormula(int Channel, int Index) const
     return text;
 }
 
-QString CSensor::ResultsInverseFormula(int Channel, int Index) const
+QString SensorData::ResultsInverseFormula(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};
@@ -278,7 +279,7 @@ QString CSensor::ResultsInverseFormula(int Channel, int Index) const
     return text;
 }
 
-QString CSensor::ResultsUnits(int Channel, int Index) const
+QString SensorData::ResultsUnits(int Channel, int Index) const
 {
     if (!ValidChannel(Channel) || Index < 0 || Index >= kStages)
         return {};

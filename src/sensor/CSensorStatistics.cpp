@@ -20,15 +20,15 @@ namespace {
 
 // ---- The record table ----------------------------------------------------------------------------
 
-int CSensor::RecordColumns() const
+int SensorData::RecordColumns() const
 {
     const int n = std::max<int>(image_.channelsUsedCount, 0);
     return image_.isTVB ? 3 * n + 2 : 2 * n + 1;
 }
 
-void CSensor::AllocateRecords(qint32 Count) { AllocateRecordTable(Count, true); }
+void SensorData::AllocateRecords(qint32 Count) { AllocateRecordTable(Count, true); }
 
-void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
+void SensorData::AllocateRecordTable(qint32 Count, bool Rows)
 {
     Count = std::max<qint32>(Count, 0);
     image_.recordCount = 0;
@@ -52,7 +52,7 @@ void CSensor::AllocateRecordTable(qint32 Count, bool Rows)
     image_.recordCount = Count;
 }
 
-void CSensor::ReleaseRecordTable()
+void SensorData::ReleaseRecordTable()
 {
     image_.data.clear();
     image_.data.shrink_to_fit();
@@ -62,7 +62,7 @@ void CSensor::ReleaseRecordTable()
     image_.timestamp2.shrink_to_fit();
 }
 
-void CSensor::ReleaseRecordRows(qint32 Count)
+void SensorData::ReleaseRecordRows(qint32 Count)
 {
     const auto discard = [](auto& values, std::size_t count) {
         count = std::min(count, values.size());
@@ -75,21 +75,21 @@ void CSensor::ReleaseRecordRows(qint32 Count)
     discard(image_.timestamp2, rows);
 }
 
-double CSensor::TimeStamp(qint32 Recno) const
+double SensorData::TimeStamp(qint32 Recno) const
 {
     if (Recno < 0 || static_cast<std::size_t>(Recno) >= image_.timeStamp.size())
         outOfRange("CSensor::TimeStamp: record out of range");
     return image_.timeStamp[static_cast<std::size_t>(Recno)];
 }
 
-double CSensor::Timestamp2(qint32 Recno) const
+double SensorData::Timestamp2(qint32 Recno) const
 {
     if (Recno < 0 || static_cast<std::size_t>(Recno) >= image_.timestamp2.size())
         outOfRange("CSensor::Timestamp2: record out of range");
     return image_.timestamp2[static_cast<std::size_t>(Recno)];
 }
 
-double CSensor::Data(qint32 Recno, qint32 Channel) const
+double SensorData::Data(qint32 Recno, qint32 Channel) const
 {
     const std::size_t columns = static_cast<std::size_t>(std::max(image_.dataColumns, 0));
     const std::size_t storedRows = columns ? image_.data.size() / columns : 0;
@@ -104,13 +104,13 @@ double CSensor::Data(qint32 Recno, qint32 Channel) const
 
 // ---- Statistics --------------------------------------------------------------------------------------
 
-int CSensor::StatisticsColumns() const
+int SensorData::StatisticsColumns() const
 {
     const int n = std::max<int>(image_.channelsUsedCount, 0) + (image_.isTVB ? 1 : 0);
     return std::min({n, MaxChannels, image_.dataColumns});
 }
 
-int CSensor::ColumnDecimals(qint32 Index) const { return ChannelUnitsDecPlaces(ChannelMap(Index)); }
+int SensorData::ColumnDecimals(qint32 Index) const { return ChannelUnitsDecPlaces(ChannelMap(Index)); }
 
 void CSensor::ComputeStatistics(bool& Cancel)
 {
@@ -208,31 +208,31 @@ double statistic(const std::array<double, CSensor::MaxChannels>& values, int cha
 }
 }  // namespace
 
-double CSensor::DataMin(int Channel) const { return statistic(image_.dataMin, Channel, "CSensor::DataMin: channel out of range"); }
-double CSensor::DataMax(int Channel) const { return statistic(image_.dataMax, Channel, "CSensor::DataMax: channel out of range"); }
-double CSensor::DataMean(int Channel) const
+double SensorData::DataMin(int Channel) const { return statistic(image_.dataMin, Channel, "CSensor::DataMin: channel out of range"); }
+double SensorData::DataMax(int Channel) const { return statistic(image_.dataMax, Channel, "CSensor::DataMax: channel out of range"); }
+double SensorData::DataMean(int Channel) const
 {
     return statistic(image_.dataMean, Channel, "CSensor::DataMean: channel out of range");
 }
-double CSensor::DataVariance(int Channel) const
+double SensorData::DataVariance(int Channel) const
 {
     return statistic(image_.dataVariance, Channel, "CSensor::DataVariance: channel out of range");
 }
-double CSensor::DataStdDev(int Channel) const
+double SensorData::DataStdDev(int Channel) const
 {
     return statistic(image_.dataStdDev, Channel, "CSensor::DataStdDev: channel out of range");
 }
 
 // ---- Value texts -----------------------------------------------------------------------------------
 
-QString CSensor::FormatChannelValue(int Channel, double Value) const
+QString SensorData::FormatChannelValue(int Channel, double Value) const
 {
     if (!ValidChannel(Channel))
         outOfRange("CSensor::FormatChannelValue: channel out of range");
     return DisplayNumber::Format(Value, ChannelUnitsDecPlaces(Channel));
 }
 
-QString CSensor::DataFormatted(qint32 RecordNumber, qint32 Index) const
+QString SensorData::DataFormatted(qint32 RecordNumber, qint32 Index) const
 {
     return DisplayNumber::Format(Data(RecordNumber, Index), ColumnDecimals(Index));
 }

@@ -117,35 +117,35 @@ StatusCode CSensor::QuerySensorStatus()
     return stsOK;
 }
 
-bool CSensor::PowerSwitch(int Channel) const
+bool SensorData::PowerSwitch(int Channel) const
 {
     return Channel >= 1 && Channel <= 2 && image_.powerSwitch[static_cast<std::size_t>(Channel - 1)];
 }
 
-void CSensor::SetPowerSwitch(int Channel, bool On)
+void SensorData::SetPowerSwitch(int Channel, bool On)
 {
     if (Channel >= 1 && Channel <= 2)
         image_.powerSwitch[static_cast<std::size_t>(Channel - 1)] = On;
 }
 
-qint32 CSensor::Delay(int Channel) const
+qint32 SensorData::Delay(int Channel) const
 {
     return Channel >= 0 && Channel <= 2 ? image_.delay[static_cast<std::size_t>(Channel)] : 0;
 }
 
-void CSensor::SetDelay(int Channel, qint32 Seconds)
+void SensorData::SetDelay(int Channel, qint32 Seconds)
 {
     if (Channel >= 0 && Channel <= 2)
         image_.delay[static_cast<std::size_t>(Channel)] = Seconds;
 }
 
-QString CSensor::FirmwareVersionText() const
+QString SensorData::FirmwareVersionText() const
 {
     // Each number as it prints with its sign position: a blank for a non-negative number.
     return QStringLiteral(" %1. %2").arg(image_.firmwareVersion / 256).arg(image_.firmwareVersion % 256);
 }
 
-qint64 CSensor::FreeRecords() const
+qint64 SensorData::FreeRecords() const
 {
     if (image_.recordSize <= 0)
         return 0;
