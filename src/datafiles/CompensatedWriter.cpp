@@ -4,7 +4,7 @@
 #include "link/Numeric.h"
 #include "link/UtilsHelpers.h"
 #include "platform/FileWrite.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
 #include <QFileInfo>
@@ -61,9 +61,9 @@ QByteArray fileDate(const QString& path)
     return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss ")).toLatin1().leftJustified(20, ' ', true);
 }
 
-QByteArray configImage(CSensor& s)
+QByteArray configImage(const SensorData& s)
 {
-    return Models::Is(s.SensorCode(), Model::KP44) ? s.CreateHeaderOld() : s.HeaderString();
+    return Models::Is(s.SensorCode(), Model::KP44) ? s.CreateHeaderOld() : s.HeaderBytes();
 }
 
 void putDouble(char* p, double v)
@@ -102,8 +102,8 @@ namespace {
 // Why the two files cannot be compensated, or nothing when they can; gives each file's roles.
 QString refusalOf(const CompensationJob& job, Roles& s, Roles& b)
 {
-    CSensor& src = *job.source;
-    CSensor& baro = *job.baro;
+    const SensorData& src = *job.source;
+    const SensorData& baro = *job.baro;
     if (!rolesOf(src.SensorCode(), s))
         return NotPressureSensorText(false);
     if (!rolesOf(baro.SensorCode(), b))
@@ -126,8 +126,8 @@ QString refusalOf(const CompensationJob& job, Roles& s, Roles& b)
 // The compensated file's head: its own, then the two sensors' configurations and sessions.
 QByteArray compensatedHead(const CompensationJob& job, qint32 count)
 {
-    CSensor& src = *job.source;
-    CSensor& baro = *job.baro;
+    const SensorData& src = *job.source;
+    const SensorData& baro = *job.baro;
     const QByteArray sourcePath = job.sourcePath.toUtf8();
     const QByteArray baroPath = job.baroPath.toUtf8();
     QByteArray head;
@@ -159,8 +159,8 @@ QByteArray compensatedHead(const CompensationJob& job, qint32 count)
 bool writeRecords(QSaveFile& file, const CompensationJob& job, const Roles& s, const Roles& b, bool& gapFound,
                   QString& writeError)
 {
-    CSensor& src = *job.source;
-    CSensor& baro = *job.baro;
+    const SensorData& src = *job.source;
+    const SensorData& baro = *job.baro;
     const qint32 count = src.RecordCount();
     bool ok = true;
     double k0 = 0;

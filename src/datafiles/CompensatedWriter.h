@@ -21,7 +21,7 @@
 
 #include <functional>
 
-class CSensor;
+class SensorData;
 
 namespace datafiles {
 
@@ -32,8 +32,8 @@ inline constexpr int kTvbPathBytes = 128;
 
 struct CompensationJob {
     // The sensor file read into Source, the barometric file read into Baro.
-    CSensor* source = nullptr;
-    CSensor* baro = nullptr;
+    const SensorData* source = nullptr;
+    const SensorData* baro = nullptr;
     QString sourcePath;
     QString baroPath;
     // The file written (replaced whole when it exists, only once it is complete).

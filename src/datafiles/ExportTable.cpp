@@ -6,7 +6,7 @@
 #include "link/UtilsFormats.h"
 #include "link/UtilsHelpers.h"
 #include "platform/FileWrite.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
@@ -149,7 +149,7 @@ float unitsOffset(int code) { return code >= 0 && code < gsngUnitsOffset.size() 
 QString unitsName(int code) { return code >= 0 && code < gsUnitsName.size() ? gsUnitsName.at(code) : QString(); }
 int unitsDecimals(int code) { return code >= 0 && code < giUnitsDecPlaces.size() ? giUnitsDecPlaces.at(code) : 0; }
 
-QString sessionName20(const CSensor& s)
+QString sessionName20(const SensorData& s)
 {
     QString name = QString::fromLatin1(s.SessionHeaderString().left(20));
     while (name.endsWith(QLatin1Char(' ')))
@@ -159,7 +159,7 @@ QString sessionName20(const CSensor& s)
 
 // The fill solution of a pH sensor's reference (advanced item 4 of its second channel): "Custom"
 // for 0, else the name in the solutions table's "PH" group.
-bool fillSolutionOf(const CSensor& s, QString& fillSolution, QString& error)
+bool fillSolutionOf(const SensorData& s, QString& fillSolution, QString& error)
 {
     const double item = s.AdvancedCal(1, 4);
     if (item == 0) {
@@ -368,7 +368,7 @@ public:
     }
 
     // ---- Barometric blocks ----
-    void BarometricBlocks(const CSensor& b)
+    void BarometricBlocks(const SensorData& b)
     {
         L.lit("Sensor File,").val(dateItem(b.BaroSensorFileDate())).comma().ext(Utils::FileNameOf(b.BaroSensorFile())).end();
         L.empty();
@@ -583,7 +583,7 @@ private:
     QString TN(int c) const { return s.ChannelTypeName(c); }
     Cell gridHeading(int i) const { return grid.fixedCell(0, i + 2); }
 
-    const CSensor& s;
+    const SensorData& s;
     const RecordGrid& grid;
     const int n;
     const int code;
@@ -608,7 +608,7 @@ QString PlainNumberText(double value)
 
 bool ExportTable::Build(const ExportSource& src, QString& error)
 {
-    const CSensor& s = *src.sensor;
+    const SensorData& s = *src.sensor;
     sensor_ = src.sensor;
     compensated_ = src.compensated;
     showRaw_ = src.showRaw;
@@ -643,7 +643,7 @@ bool ExportTable::Build(const ExportSource& src, QString& error)
 
 void ExportTable::RecordLine(qint32 rec, CellRow& cells) const
 {
-    const CSensor& s = *sensor_;
+    const SensorData& s = *sensor_;
     const int n = channels_;
     cells.clear();
     cells.push_back(WholeCell(rec));
@@ -788,7 +788,7 @@ QByteArray csvCell(const Cell& cell) { return CsvLine({cell}).toUtf8(); }
 // may be longer (a time the formatter writes in full) go through the sink.
 class RecordLineWriter {
 public:
-    RecordLineWriter(const CSensor& s, bool showRaw, bool compensated, const QString& secondsFormat)
+    RecordLineWriter(const SensorData& s, bool showRaw, bool compensated, const QString& secondsFormat)
         : s_(s), n_(s.ChannelsUsedCount()), showRaw_(showRaw), compensated_(compensated),
           main_(secondsFormat, pointText()), baro_(QStringLiteral("00.###"), pointText())
     {
@@ -1156,7 +1156,7 @@ private:
         bool prefixSpecial_ = false;
     };
 
-    const CSensor& s_;
+    const SensorData& s_;
     int n_;
     bool showRaw_;
     bool compensated_;

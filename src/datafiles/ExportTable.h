@@ -15,17 +15,17 @@
 #include <utility>
 #include <vector>
 
-class CSensor;
+class SensorData;
 
 namespace datafiles {
 
 class RecordGrid;
 
 struct ExportSource {
-    const CSensor* sensor = nullptr;
+    const SensorData* sensor = nullptr;
     // The heads of a compensated file (its source files, the barometric sensor's identity and
     // calibration); only read when Compensated.
-    const CSensor* baro = nullptr;
+    const SensorData* baro = nullptr;
     const RecordGrid* grid = nullptr;  // built for Sensor with the same ShowRaw and Compensated
     qint32 recordCount = 0;
     bool compensated = false;
@@ -48,7 +48,7 @@ public:
     void RecordLine(qint32 record, CellRow& cells) const;
 
     // What the workbook's formatting needs.
-    const CSensor& sensor() const { return *sensor_; }
+    const SensorData& sensor() const { return *sensor_; }
     bool compensated() const { return compensated_; }
     bool showRaw() const { return showRaw_; }
     QString secondsFormat() const { return secondsFormat_; }
@@ -61,7 +61,7 @@ public:
     int valueColumns() const { return valueColumns_; }
 
 private:
-    const CSensor* sensor_ = nullptr;
+    const SensorData* sensor_ = nullptr;
     bool compensated_ = false;
     bool showRaw_ = false;
     int channels_ = 0;

@@ -3,7 +3,7 @@
 #include "link/DateTime.h"
 #include "link/Numeric.h"
 #include "link/UtilsFormats.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/UnitsTables.h"
@@ -55,7 +55,7 @@ QString SecondsFormat(bool interpolatedTime, double continuousIntervalMs)
     return QStringLiteral("00.##");
 }
 
-QString SecondsFormat(const CSensor& sensor)
+QString SecondsFormat(const SensorData& sensor)
 {
     return SecondsFormat(sensor.InterpolatedTime(), sensor.ContinousInterval());
 }
@@ -81,12 +81,12 @@ const Cell& RecordGrid::fixedCell(int row, int column) const
     return fixed_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void RecordGrid::Build(const CSensor& sensor, bool showRaw, bool compensated)
+void RecordGrid::Build(const SensorData& sensor, bool showRaw, bool compensated)
 {
     sensor_ = &sensor;
     showRaw_ = showRaw;
     compensated_ = compensated;
-    n_ = std::clamp<int>(sensor.ChannelsUsedCount(), 0, CSensor::MaxChannels - 1);
+    n_ = std::clamp<int>(sensor.ChannelsUsedCount(), 0, SensorData::MaxChannels - 1);
     secondsFormat_ = SecondsFormat(sensor);
     const int n = n_;
 
@@ -168,7 +168,7 @@ void RecordGrid::Build(const CSensor& sensor, bool showRaw, bool compensated)
 
 void RecordGrid::fillCalibrationRows(int channelColumns)
 {
-    const CSensor& s = *sensor_;
+    const SensorData& s = *sensor_;
     auto set = [this](int row, int column, const Cell& cell) {
         if (column < columnCount())
             fixed_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
@@ -228,8 +228,8 @@ void RecordGrid::fillCalibrationRows(int channelColumns)
 
 void RecordGrid::fillStatistics(int dataColumns)
 {
-    const CSensor& s = *sensor_;
-    for (int i = 0; i < dataColumns && i < CSensor::MaxChannels; ++i) {
+    const SensorData& s = *sensor_;
+    for (int i = 0; i < dataColumns && i < SensorData::MaxChannels; ++i) {
         const int column = i + 2;
         if (column >= columnCount())
             break;
@@ -247,7 +247,7 @@ void RecordGrid::fillStatistics(int dataColumns)
 RecordGrid::Row RecordGrid::RecordRow(qint32 r) const
 {
     Row row;
-    const CSensor& s = *sensor_;
+    const SensorData& s = *sensor_;
     const int n = n_;
     row.cells.reserve(columns_.size());
     row.cells.push_back(WholeCell(r));

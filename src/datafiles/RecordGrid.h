@@ -12,7 +12,7 @@
 
 #include <vector>
 
-class CSensor;
+class SensorData;
 
 namespace datafiles {
 
@@ -20,7 +20,7 @@ namespace datafiles {
 // over the continuous interval; then by 1000 / interval (ms) rounded halves to even: 1 "00",
 // 2, 5 or 10 "00.#", 8 "00.###", anything else "00.##" (an interval of 0 included).
 QString SecondsFormat(bool interpolatedTime, double continuousIntervalMs);
-QString SecondsFormat(const CSensor& sensor);
+QString SecondsFormat(const SensorData& sensor);
 
 // A date-time value as "dd-mmm-yy hh:nn:ss" (two-digit day, English month); empty for a value
 // outside the calendar.
@@ -43,10 +43,10 @@ public:
     // Builds the fixed block and the columns for the file Sensor holds (a data file, or a
     // compensated file when Compensated), with the raw-count columns when ShowRaw. The sensor
     // must outlive the grid.
-    void Build(const CSensor& sensor, bool showRaw, bool compensated);
+    void Build(const SensorData& sensor, bool showRaw, bool compensated);
 
     bool built() const { return sensor_ != nullptr; }
-    const CSensor* sensor() const { return sensor_; }
+    const SensorData* sensor() const { return sensor_; }
     bool showRaw() const { return showRaw_; }
     bool compensated() const { return compensated_; }
     int columnCount() const { return static_cast<int>(columns_.size()); }
@@ -69,7 +69,7 @@ private:
     void fillStatistics(int dataColumns);
     void fillCalibrationRows(int channelColumns);
 
-    const CSensor* sensor_ = nullptr;
+    const SensorData* sensor_ = nullptr;
     bool showRaw_ = false;
     bool compensated_ = false;
     int n_ = 0;

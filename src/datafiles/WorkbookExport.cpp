@@ -2,7 +2,7 @@
 
 #include "datafiles/ExportTable.h"
 #include "platform/FileWrite.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
 #include <QFile>
@@ -72,7 +72,7 @@ class SheetLook {
 public:
     SheetLook(const ExportTable& t)
     {
-        const CSensor& s = t.sensor();
+        const SensorData& s = t.sensor();
         const int n = s.ChannelsUsedCount();
         h_ = t.firstRecordRow();
         e_ = h_ + t.recordCount();

@@ -83,8 +83,8 @@ void frmData::Export(const QString& fileName, int filterIndex)
 
     // What the export reads is its own: events run while it writes, and the window may close or
     // show another file meanwhile. Then the export stops, leaving nothing behind.
-    const std::shared_ptr<const CSensor> sensor = mSensor;
-    const std::shared_ptr<const CSensor> baro = mIsCompensated ? mSensorBaro : nullptr;
+    const std::shared_ptr<const SensorData> sensor = mSensor;
+    const std::shared_ptr<const SensorData> baro = mIsCompensated ? mSensorBaro : nullptr;
     const datafiles::RecordGrid grid = grid_;
     const qint64 records = mRecordCount;
     const bool compensated = mIsCompensated;
@@ -177,7 +177,7 @@ namespace {
 // What a printout takes from the window when it starts: it prints that, whatever the window does
 // while events run between the pages.
 struct PrintSnapshot {
-    std::shared_ptr<const CSensor> sensor;  // keeps the grid's file alive
+    std::shared_ptr<const SensorData> sensor;  // keeps the grid's file alive
     datafiles::RecordGrid grid;
     std::array<QString, 5> captions;
     std::array<QString, 5> values;

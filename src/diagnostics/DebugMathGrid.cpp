@@ -2,7 +2,7 @@
 
 #include "link/UtilsFormats.h"
 #include "link/UtilsHelpers.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
 #include <QLocale>
@@ -48,7 +48,7 @@ QString Trimmed(double value, int minDecimals, int maxDecimals, bool grouping)
 
 bool HasTwoLineOffset(int model) { return Models::Is(model, Model::KP40) || Models::Is(model, Model::KXR); }
 
-QString TwoLineOffset(const CSensor& s, int c)
+QString TwoLineOffset(const SensorData& s, int c)
 {
     const double m = s.FieldCal(c, 1), b = s.FieldCal(c, 2);
     return s.ConvertOffsetToUnits(m, b, c) + QLatin1Char(' ') + s.ChannelUnitsText(c) + QStringLiteral("\r\n") +
@@ -119,7 +119,7 @@ int ColumnPosition(bool wide, int column)
     return wide ? column / 2 : column - 1;
 }
 
-MathGrid BuildMathGrid(const CSensor& s, bool wide)
+MathGrid BuildMathGrid(const SensorData& s, bool wide)
 {
     MathGrid g;
     g.wide = wide;
@@ -202,18 +202,18 @@ MathGrid BuildMathGrid(const CSensor& s, bool wide)
 
 QString FormatGroupedValue(double value, int places) { return QLocale().toString(value, 'f', std::clamp(places, 0, 15)); }
 
-QStringList StageTexts(const CSensor& s, int position)
+QStringList StageTexts(const SensorData& s, int position)
 {
     QStringList out;
-    using Stage = CSensor::Stage;
+    using Stage = SensorData::Stage;
     out << FormatGroupedValue(s.Results(position, Stage::Counts), 0);
-    for (int stage = CSensor::StageNumber(Stage::BaseUnits); stage <= CSensor::StageNumber(Stage::FieldCal); ++stage)
+    for (int stage = SensorData::StageNumber(Stage::BaseUnits); stage <= SensorData::StageNumber(Stage::FieldCal); ++stage)
         out << FormatGroupedValue(s.Results(position, stage), 4);
     out << Trimmed(s.Results(position, Stage::Display), 0, 4, true);
     return out;
 }
 
-QString MathTooltip(const CSensor& s, const MathGrid& g, int row, int column)
+QString MathTooltip(const SensorData& s, const MathGrid& g, int row, int column)
 {
     if (row < 0 || column < 0 || row >= g.rows || column >= g.columns)
         return {};

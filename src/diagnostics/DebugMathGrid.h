@@ -12,7 +12,7 @@
 
 #include <vector>
 
-class CSensor;
+class SensorData;
 
 namespace diagnostics {
 
@@ -61,16 +61,16 @@ int ValueColumn(bool wide, int position);
 int ColumnPosition(bool wide, int column);
 
 // The whole grid of Sensor (the stage rows left empty: the readings fill them).
-MathGrid BuildMathGrid(const CSensor& sensor, bool wide);
+MathGrid BuildMathGrid(const SensorData& sensor, bool wide);
 
 // The six stage rows of used channel Position from the sensor's last results: the count with
 // no decimals, stages 1 to 4 with four, stage 5 with up to four; digit grouping throughout.
-QStringList StageTexts(const CSensor& sensor, int position);
+QStringList StageTexts(const SensorData& sensor, int position);
 // A value with Places decimals and digit grouping, as DisplayValue writes it.
 QString FormatGroupedValue(double value, int places);
 
 // The tooltip of a cell (empty over no cell and over the narrow layout's label column).
-QString MathTooltip(const CSensor& sensor, const MathGrid& grid, int row, int column);
+QString MathTooltip(const SensorData& sensor, const MathGrid& grid, int row, int column);
 
 // The grid as text for the clipboard: each row begins with CR LF, the label cell quoted, the
 // other cells after a tab, bare when they read as a number in the user's locale and quoted

@@ -1,7 +1,7 @@
 #include "graph/AxisLimits.h"
 
 #include "link/Numeric.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
 #include "sensor/UnitsTables.h"
@@ -65,7 +65,7 @@ bool userScale(int code)
 double conv(double x, int code) { return Utils::ConvertUnits(x, code, true); }
 
 // The ohms range of a thermistor shown as a resistance.
-FullScale ohmsRange(const CSensor& s, int ch)
+FullScale ohmsRange(const SensorData& s, int ch)
 {
     FullScale f;
     f.lower = 0.0;
@@ -82,7 +82,7 @@ FullScale both(double lower, double upper) { return FullScale{lower, upper}; }
 
 }  // namespace
 
-FullScale FullScaleOf(const CSensor& s, int ch)
+FullScale FullScaleOf(const SensorData& s, int ch)
 {
     const int p = s.ChannelCode(ch);
     const QString units = s.ChannelUnitsText(ch);
@@ -202,7 +202,7 @@ std::pair<double, double> TimeSpanOf(double firstStamp, double lastStamp)
     return {std::floor(firstStamp * 86400 + 0.1) / 86400, std::floor(lastStamp * 86400 + 0.9) / 86400};
 }
 
-void ComputeChannelLimits(GraphState& state, const CSensor& sensor, int i)
+void ComputeChannelLimits(GraphState& state, const SensorData& sensor, int i)
 {
     if (i < 1 || i > kMaxAxis)
         return;
@@ -243,7 +243,7 @@ void ComputeTimeLimits(GraphState& state)
     state.limitSelections[0] = FullScaleLimits;
 }
 
-QString AxisTitleOf(const CSensor& sensor, int ch)
+QString AxisTitleOf(const SensorData& sensor, int ch)
 {
     QString title = sensor.ChannelHeader(ch);
     if (ChannelTypes::Of(sensor.ChannelCode(ch)) == CT::Conductivity) {

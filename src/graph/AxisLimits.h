@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-class CSensor;
+class SensorData;
 
 namespace graph {
 
@@ -19,7 +19,7 @@ struct FullScale {
     std::optional<double> lower;
     std::optional<double> upper;
 };
-FullScale FullScaleOf(const CSensor& sensor, int ch);
+FullScale FullScaleOf(const SensorData& sensor, int ch);
 
 // The Data limits of a column from its smallest and largest value: a fiftieth of the span
 // (taken in single precision, 1 when 0) beyond either end.
@@ -32,12 +32,12 @@ std::pair<double, double> TimeSpanOf(double firstStamp, double lastStamp);
 // Data, Full Scale (a bound the table gives none takes the Data bound), User and current limits
 // of plotted channel I (1 to channelCount), with Full Scale selected. A Full Scale of no span or
 // not finite is the Data limits.
-void ComputeChannelLimits(GraphState& state, const CSensor& sensor, int i);
+void ComputeChannelLimits(GraphState& state, const SensorData& sensor, int i);
 // The time span of the records into every set of axis 0, Full Scale selected.
 void ComputeTimeLimits(GraphState& state);
 
 // The text beside a value axis: the channel's heading and, for a conductivity channel, its
 // reference temperature and either its temperature coefficient or the non-linear correction.
-QString AxisTitleOf(const CSensor& sensor, int ch);
+QString AxisTitleOf(const SensorData& sensor, int ch);
 
 }  // namespace graph

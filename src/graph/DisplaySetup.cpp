@@ -4,7 +4,7 @@
 #include "link/TypedNumber.h"
 #include "link/UtilsFormats.h"
 #include "platform/AppSettings.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DisplayNumber.h"
 
 #include <QLocale>
@@ -37,7 +37,7 @@ QStringList DisplaySetup::Headings()
             QStringLiteral("Grid")};
 }
 
-void DisplaySetup::Load(const CSensor& sensor, const std::array<int, kMaxAxes>& paramCodes,
+void DisplaySetup::Load(const SensorData& sensor, const std::array<int, kMaxAxes>& paramCodes,
                         const std::array<int, kMaxAxes>& limitSelections, const LimitsTable& limits,
                         const std::array<int, kMaxAxes>& digits, const ScalesTarget& target)
 {

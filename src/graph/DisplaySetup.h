@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-class CSensor;
+class SensorData;
 
 namespace graph {
 
@@ -67,7 +67,7 @@ public:
     // Fills the model: ParamCodes name the graph's channels (index 1 up to the first 0; at most
     // 32), Sensor gives their headings. The tables are copied; the target is read for the
     // appearance of every row.
-    void Load(const CSensor& sensor, const std::array<int, kMaxAxes>& paramCodes,
+    void Load(const SensorData& sensor, const std::array<int, kMaxAxes>& paramCodes,
               const std::array<int, kMaxAxes>& limitSelections, const LimitsTable& limits,
               const std::array<int, kMaxAxes>& digits, const ScalesTarget& target);
 

@@ -2,7 +2,7 @@
 
 #include "link/Numeric.h"
 #include "link/UtilsFormats.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 
@@ -38,10 +38,10 @@ QStringList StatisticsHeadings()
             QStringLiteral("Std dev"),  QStringLiteral("Gain"),    QStringLiteral("Offset")};
 }
 
-StatisticsTable BuildStatistics(const CSensor& s, int channelCount)
+StatisticsTable BuildStatistics(const SensorData& s, int channelCount)
 {
     StatisticsTable table;
-    const int n = std::clamp(channelCount, 0, static_cast<int>(CSensor::MaxChannels));
+    const int n = std::clamp(channelCount, 0, static_cast<int>(SensorData::MaxChannels));
     table.rows.reserve(static_cast<std::size_t>(n) + 1);
     table.rows.push_back(StatisticsHeadings());
     for (int r = 1; r <= n; ++r) {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class CSensor;
+class SensorData;
 
 namespace graph {
 
@@ -28,7 +28,7 @@ struct StatisticsTable {
 QStringList StatisticsHeadings();
 
 // The table for ChannelCount used channels of the file Sensor holds.
-StatisticsTable BuildStatistics(const CSensor& sensor, int channelCount);
+StatisticsTable BuildStatistics(const SensorData& sensor, int channelCount);
 
 // The widths (twips) of columns 0, 1, 7 and 8: each the width of the widest of its texts, as
 // MeasureTwips gives it in the panel's font, plus 145 twips, rounded.

@@ -567,7 +567,7 @@ bool frmGraph::LoadFile(const QString& fileName)
     setCaption(Utils::FileNameOf(mDataFileName));
     if (!readForPlot(guard))
         return false;
-    CSensor* sensor = mSensor.get();
+    SensorData* sensor = mSensor.get();
 
     // The display starts afresh, the note with its hint.
     rtfNote->ShowHint();
@@ -624,7 +624,7 @@ bool frmGraph::loadStopped(const QPointer<frmGraph>& guard)
 // Reads the file into a new sensor object; refuses a file of fewer than 2 records.
 bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
 {
-    mSensor = std::make_unique<CSensor>();
+    mSensor.reset();
     state_.ClearRecords();
     picGraph->clearPicture();
     picPlot_ = QImage();
@@ -637,14 +637,17 @@ bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
     if (loadStopped(guard) || mbCloseRequested)
         return false;
 
-    CSensor* sensor = mSensor.get();
-    connect(sensor, &CSensor::Progress, this, &frmGraph::onProgress, Qt::DirectConnection);
-    connect(sensor, &CSensor::ProgressBlock, this, &frmGraph::onProgressBlock, Qt::DirectConnection);
-    const bool read = sensor->ReadFile(mDataFileName, false);
+    // The reader is needed only while the file is read; the window keeps what it read.
+    CSensor reader;
+    connect(&reader, &CSensor::Progress, this, &frmGraph::onProgress, Qt::DirectConnection);
+    connect(&reader, &CSensor::ProgressBlock, this, &frmGraph::onProgressBlock, Qt::DirectConnection);
+    const bool read = reader.ReadFile(mDataFileName, false);
     if (!guard)
         return false;
     if (!read || loadStopped(guard))
         return false;
+    mSensor = std::make_unique<SensorData>(reader.TakeValue());
+    const SensorData* sensor = mSensor.get();
 
     lblLoading->setText(QStringLiteral("Done"));
     if (sensor->RecordCount() < 2) {
@@ -658,7 +661,7 @@ bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
 }
 
 // The title, each channel's codes, axis title and description, and its item of the View menu.
-void frmGraph::describeChannels(CSensor& sensor, int n)
+void frmGraph::describeChannels(const SensorData& sensor, int n)
 {
     state_.paramCodes.fill(0);
     const QByteArray header = sensor.SessionHeaderString();
@@ -685,7 +688,7 @@ void frmGraph::describeChannels(CSensor& sensor, int n)
 }
 
 // Copies the N channels' values and the time stamps of Count records into the graph's state.
-bool frmGraph::copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<frmGraph>& guard)
+bool frmGraph::copyRecords(SensorData& sensor, int n, qint32 count, const QPointer<frmGraph>& guard)
 {
     // The copy of the records: time stamps and values, one column per plotted channel.
     lblLoading->setText(QStringLiteral("Copying Data"));

@@ -27,7 +27,7 @@
 #include <array>
 #include <memory>
 
-class CSensor;
+class SensorData;
 class QAction;
 class QFrame;
 class QLabel;
@@ -102,7 +102,7 @@ public:
     graph::GraphState& state() { return state_; }
     const graph::ChannelSettings& channels() const { return channels_; }
     graph::ChannelSettings& channels() { return channels_; }
-    CSensor* sensor() const { return mSensor.get(); }
+    SensorData* sensor() const { return mSensor.get(); }
     // The options a pass paints with: the view options, the graph font and its colour.
     graph::PaintOptions paintOptions() const;
     QFont GraphFont() const { return graphFont_; }
@@ -185,8 +185,8 @@ private:
     // The steps of LoadFile: each gives false when the load stops, the window then perhaps gone.
     static bool loadStopped(const QPointer<frmGraph>& guard);
     bool readForPlot(const QPointer<frmGraph>& guard);
-    void describeChannels(CSensor& sensor, int n);
-    bool copyRecords(CSensor& sensor, int n, qint32 count, const QPointer<frmGraph>& guard);
+    void describeChannels(const SensorData& sensor, int n);
+    bool copyRecords(SensorData& sensor, int n, qint32 count, const QPointer<frmGraph>& guard);
     void setCaption(const QString& title);
     // Where the window opens when no place of its own is stored (pixels).
     QRect firstPlace() const;
@@ -202,7 +202,7 @@ private:
     // ---- State ----
     QString mDataFileName;
     bool loaded_ = false;
-    std::unique_ptr<CSensor> mSensor;
+    std::unique_ptr<SensorData> mSensor;
     graph::GraphState state_;
     graph::ChannelSettings channels_;
     graph::GraphPainter painter_;

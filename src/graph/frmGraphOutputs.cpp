@@ -14,7 +14,7 @@
 #include "graph/ui/SplitBar.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 
 #include <QApplication>
 #include <QClipboard>

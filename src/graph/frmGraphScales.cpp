@@ -103,7 +103,7 @@ frmGraphScales::frmGraphScales(graph::ScalesTarget& target, QWidget* parent) : Q
     setMinimumHeight(static_cast<int>(2000 * Utils::DotsPerInchY(this) / 1440));
 }
 
-void frmGraphScales::Display(const CSensor& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
+void frmGraphScales::Display(const SensorData& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
                              const std::array<int, graph::kMaxAxes>& LimitSelections, const graph::LimitsTable& Limits,
                              const std::array<int, graph::kMaxAxes>& Digits, graph::ScalesTarget& target,
                              QWidget* parent)
@@ -113,7 +113,7 @@ void frmGraphScales::Display(const CSensor& Sensor, const std::array<int, graph:
     dialog.exec();
 }
 
-void frmGraphScales::Load(const CSensor& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
+void frmGraphScales::Load(const SensorData& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
                           const std::array<int, graph::kMaxAxes>& LimitSelections, const graph::LimitsTable& Limits,
                           const std::array<int, graph::kMaxAxes>& Digits)
 {

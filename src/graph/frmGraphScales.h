@@ -21,11 +21,11 @@ public:
     frmGraphScales(graph::ScalesTarget& target, QWidget* parent = nullptr);
 
     // Fills the dialog and shows it modally; returns when it is closed.
-    static void Display(const CSensor& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
+    static void Display(const SensorData& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
                         const std::array<int, graph::kMaxAxes>& LimitSelections, const graph::LimitsTable& Limits,
                         const std::array<int, graph::kMaxAxes>& Digits, graph::ScalesTarget& target,
                         QWidget* parent = nullptr);
-    void Load(const CSensor& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
+    void Load(const SensorData& Sensor, const std::array<int, graph::kMaxAxes>& ParamCodes,
               const std::array<int, graph::kMaxAxes>& LimitSelections, const graph::LimitsTable& Limits,
               const std::array<int, graph::kMaxAxes>& Digits);
 

@@ -312,10 +312,6 @@ public:
     bool ReadRecordAsWords(qint32 RecordSizeWord, QIODevice& Fileno);
     // The words of the last ReadRecordAsWords (the buffer's first RecordSizeWord words).
     RegisterWords RecordWords() const;
-    // The 256-byte old-layout configuration image of a two-channel model 12 object (channel 0
-    // temperature, channel 1 pressure), pressure first as the old layout lists it; the
-    // barometric utility writes it into a compensated file.
-    QByteArray CreateHeaderOld() const;
     // Reads only the barometric file's identity, channels and calibration from a compensated
     // file, and its record count (no record is read). True unless a Progress handler cancelled.
     bool ExtractBaroData(const QString& Filename);

@@ -603,7 +603,7 @@ bool CSensor::ReadRecords(QIODevice& File, bool NoErrorMsg, bool& Cancel, Statis
 
 // ---- The old-layout image of a KP44 object --------------------------------------------------------
 
-QByteArray CSensor::CreateHeaderOld() const
+QByteArray SensorData::CreateHeaderOld() const
 {
     RegisterWords words(kOldImageWords, 0);
     const auto put = [&words](int index, qint64 value) {

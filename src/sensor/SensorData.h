@@ -65,6 +65,9 @@ public:
     qint32 FirmwareVersion() const { return image_.firmwareVersion; }
     qint16 TotalConfigSize() const { return image_.totalConfigSize; }
 
+    // The configuration block as bytes, as far as it is known: a data file's always, an
+    // instrument's once CSensor::HeaderString has read it (empty before).
+    QByteArray HeaderBytes() const { return image_.headerString; }
     QByteArray SessionHeaderString() const { return image_.sessionHeaderString; }
     QString SoftwareUploadVersion() const { return image_.softwareUploadVersion; }
     qint16 ModbusAddress() const { return image_.modbusAddress; }
@@ -339,6 +342,10 @@ public:
     // The data file and the record table (CSensorCompensated.cpp, CSensorStatistics.cpp)
     // =============================================================================================
 
+    // The 256-byte old-layout configuration image of a two-channel model 12 object (channel 0
+    // temperature, channel 1 pressure), pressure first as the old layout lists it; the
+    // barometric utility writes it into a compensated file.
+    QByteArray CreateHeaderOld() const;
     // The data file this object was read from; empty for an instrument.
     QString Filename() const { return image_.fileName; }
     // The object holds a compensated file.
