@@ -38,6 +38,7 @@
 #include "sensor/LargeAllocator.h"
 #include "sensor/SensorData.h"
 #include "sensor/SensorImage.h"
+#include "sensor/SensorRegisters.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -113,7 +114,7 @@ public:
     StatusCode PowerDown();
 
     // =============================================================================================
-    // Instrument settings registers (CSensorSettings.cpp)
+    // Instrument settings registers (CSensorSettings.cpp; the requests are SensorRegisters')
     // =============================================================================================
 
     // The instrument's clock from the readings block.
@@ -155,7 +156,7 @@ public:
     StatusCode KXR_ResetDigital();
 
     // =============================================================================================
-    // Sessions on the instrument (CSensorSessions.cpp)
+    // Sessions on the instrument (CSensorSessions.cpp; the requests are SensorRegisters')
     // =============================================================================================
 
     // Reads the session map and every session's name ("????" for a name that cannot be read);
@@ -188,6 +189,12 @@ public:
     // =============================================================================================
     // Flash access (CSensorFlash.cpp)
     // =============================================================================================
+
+    // The register client over this object's image (SensorRegisters.h): the flash, settings and
+    // session requests of this object without the boxes, questions and events it adds around
+    // them, for a caller that needs only register access. Cheap to make; it works on this
+    // object's image, so it must not outlive the object.
+    SensorRegisters Registers();
 
     // The instrument's flash is reached a page at a time: the page number is written to the
     // page register, and the page's words appear in the window registers from 0 on. A read or
@@ -367,15 +374,10 @@ private:
 
     // ---- Settings registers ----------------------------------------------------------------------
     // The instrument's clock from the two time words of the readings block (date word first);
-    // fields beyond their ranges carry over into the next unit.
+    // fields beyond their ranges carry over into the next unit (SensorRegisters').
     static double ReadingsClockToDate(qint32 DateWord, qint32 TimeWord);
 
     // ---- Sessions -----------------------------------------------------------------------------------
-    // The map read shared by QuerySessions and QuerySessionMap: addresses zeroed, then (unless
-    // the instrument logs nothing) read. skipped tells that nothing was read.
-    StatusCode ReadSessionMap(bool& skipped);
-    // The trimmed name of a session from its start address ("????" when it cannot be read).
-    StatusCode ReadSessionName(qint32 Address, QString& Name);
     // Pause, resume and terminate: one command word, then the status block.
     StatusCode SessionCommand(quint16 Command, const char* Operation);
     // The session map register from the decoded header's words 12-13.

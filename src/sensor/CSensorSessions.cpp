@@ -1,5 +1,7 @@
 // CSensor: the sessions logged on the instrument: the session map and the names, record counts,
-// the session commands, the erase, and the batch operations' set-up reads.
+// the session commands, the erase, and the batch operations' set-up reads. The requests are its
+// register client's (SensorRegisters); the questions, the hourglass, the boxes and the events are
+// here.
 
 #include "sensor/CSensor.h"
 
@@ -7,13 +9,9 @@
 #include "link/Numeric.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
-#include "sensor/SensorTexts.h"
+#include "sensor/SensorRegisters.h"
 
 namespace RM = RegisterMap;
-
-namespace {
-const QString kUnreadableName = QStringLiteral("????");
-}  // namespace
 
 // ---- Session map and names ---------------------------------------------------------------------------
 
@@ -24,51 +22,12 @@ void CSensor::ClearSessionFields()
     image_.sessionCount = 0;
 }
 
-StatusCode CSensor::ReadSessionMap(bool& skipped)
-{
-    namespace SM = RM::SessionMap;
-    image_.sessionAddress.fill(0);
-    image_.sessionCount = 0;
-    // Radio units and instruments that log no channel keep no sessions.
-    skipped = image_.channelsUsedCount == 0 || Models::IsRadio(image_.sensorCode);
-    if (skipped)
-        return stsOK;
-    RegisterWords words(SM::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.sessionMapAddr, SM::Words, words, Op(SM::OpRead));
-    if (rc != stsOK)
-        return rc;
-    for (int n = 0; n < SM::MaxSessions; ++n) {
-        const qint32 address = Modbus::RegistersToLong(words, 2 * n);
-        if (address == 0)
-            break;
-        image_.sessionAddress[static_cast<std::size_t>(n)] = address;
-        ++image_.sessionCount;
-    }
-    return stsOK;
-}
-
-StatusCode CSensor::ReadSessionName(qint32 Address, QString& Name)
-{
-    QByteArray bytes;
-    const StatusCode rc = ReadFlashString(qint64(Address) + RM::Session::HeaderOffset, RM::Session::NameBytes, bytes,
-                                          Op(RM::Session::OpName));
-    Name = rc == stsOK ? SensorTexts::TrimBlanks(QString::fromLatin1(bytes)) : kUnreadableName;
-    return rc;
-}
-
 StatusCode CSensor::QuerySessions()
 {
-    image_.sessions = QStringList();
     bool skipped = false;
-    const StatusCode rc = ReadSessionMap(skipped);
+    const StatusCode rc = Registers().ReadSessions(skipped);
     if (skipped || rc != stsOK)
         return rc;
-    for (int n = 0; n < image_.sessionCount; ++n) {
-        // A name that cannot be read is shown as "????" and does not fail the list.
-        QString name;
-        ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(n)], name);
-        image_.sessions << name;
-    }
     emit SessionsChanged();
     return stsOK;
 }
@@ -76,7 +35,7 @@ StatusCode CSensor::QuerySessions()
 StatusCode CSensor::QuerySessionMap()
 {
     bool skipped = false;
-    return ReadSessionMap(skipped);
+    return Registers().ReadSessionMap(skipped);
 }
 
 qint32 SensorData::SessionAddress(int SessionIndex) const
@@ -118,7 +77,7 @@ StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(Operation));
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Op(Operation), {double(Command)});
+        rc = Registers().SessionCommandWrite(Command, Op(Operation));
         // The state the command left, whatever its outcome.
         QuerySensorStatus();
     }
@@ -154,8 +113,7 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
     hooks::mainWindow().SetEnabled(false);
     // The erase command and its guard word in one write, with its own bracket, hourglass and
     // failure box.
-    const StatusCode rc = Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase),
-                                                   {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+    const StatusCode rc = Registers().SessionEraseWrite();
     if (rc == stsOK) {
         ClearSessionFields();
         emit SessionsChanged();
@@ -225,7 +183,7 @@ StatusCode CSensor::QueryBatchSessionUploadInfo(int SensorAddress, qint32 Sensor
     if (rc == stsOK && image_.sessionCount > 0) {
         // Only the last session's name.
         QString name;
-        rc = ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(image_.sessionCount - 1)], name);
+        rc = Registers().ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(image_.sessionCount - 1)], name);
         if (rc == stsOK)
             image_.sessions = QStringList{name};
     }

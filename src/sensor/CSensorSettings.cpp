@@ -1,321 +1,99 @@
 // CSensor: the single settings an instrument keeps in fixed registers or single header words:
 // clock, serial number, channel enable mask, name, Modbus address, warm-up time, continuous
-// interval, 1-Wire identifiers, and the data loggers' SDI-12 descriptors and accumulator.
+// interval, 1-Wire identifiers, and the data loggers' SDI-12 descriptors and accumulator. The
+// requests are its register client's (SensorRegisters); what is raised around them is here.
 
 #include "sensor/CSensor.h"
 
-#include "link/DateTime.h"
-#include "link/Numeric.h"
-#include "link/UtilsFormats.h"
-#include "sensor/RegisterMap.h"
-#include "sensor/SensorTexts.h"
+#include "sensor/SensorRegisters.h"
 
-#include <exception>
-
-namespace RM = RegisterMap;
-
-namespace {
-std::vector<double> wordValues(const RegisterWords& words, int count)
-{
-    std::vector<double> values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(words[static_cast<std::size_t>(i)] & 0xFFFF);
-    return values;
-}
-}  // namespace
+SensorRegisters CSensor::Registers() { return SensorRegisters(image_); }
 
 // ---- Clock ----------------------------------------------------------------------------------------
 
 double CSensor::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
 {
-    const RM::Readings::ClockFields f =
-        RM::Readings::DecodeClock(static_cast<std::uint16_t>(DateWord), static_cast<std::uint16_t>(TimeWord));
-    // Calendar arithmetic: month 0 is December of the year before, day 0 the last day of the
-    // month before, and hours, minutes and seconds beyond their ranges run into the next unit.
-    return DateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    return SensorRegisters::ReadingsClockToDate(DateWord, TimeWord);
 }
 
-StatusCode CSensor::QueryClock(double& TimeStamp)
-{
-    // The clock comes with a whole reading; an instrument without readings has no clock.
-    if (image_.recordSize < 2)
-        return stsUnrecognizedParameter;
-    RegisterWords words(static_cast<std::size_t>(image_.recordSize), 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, RM::Readings::Start, image_.recordSize, words, Op(RM::Readings::OpClockRead));
-    if (rc == stsOK)
-        TimeStamp = ReadingsClockToDate(words[0], words[1]);
-    return rc;
-}
+StatusCode CSensor::QueryClock(double& TimeStamp) { return Registers().QueryClock(TimeStamp); }
 
-StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp)
-{
-    const std::optional<DateTime::Parts> date = DateTime::ToParts(DateStamp);
-    const std::optional<DateTime::Parts> time = DateTime::ToParts(TimeStamp);
-    if (!date || !time)
-        return stsUnrecognizedParameter;  // not a date at all: nothing to set
-    Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
-                                  {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
-                                   double(time->minute * 256 + time->second)});
-}
+StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp) { return Registers().QueryClockWrite(DateStamp, TimeStamp); }
 
 // ---- Serial number, mask, name, address ---------------------------------------------------------
 
 StatusCode CSensor::QuerySerialNumberWrite(qint32 NewSerialNumber)
 {
-    const double low = NewSerialNumber & 0xFFFF;
-    const double high = (NewSerialNumber >> 16) & 0xFFFF;
-    const StatusCode rc =
-        image_.newInterface
-            ? Modbus::WriteRegistersOp(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
-                                       {low, high})
-            : Modbus::WriteRegistersOp(image_.modbusAddress, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
-                                       {high, low});  // high word first on the old layout
-    if (rc == stsOK) {
-        image_.serialNo = NewSerialNumber;
+    const StatusCode rc = Registers().QuerySerialNumberWrite(NewSerialNumber);
+    if (rc == stsOK)
         emit StatusUpdated();
-    }
     return rc;
 }
 
 StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
 {
-    Modbus::ModbusOp op(QStringLiteral("Channel Mask"));
-    image_.channelsUsedMask = NewMask;
-    const StatusCode rc =
-        Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ChannelsUsedMaskRegister,
-                               Op(RM::MemoryMap::OpChannelsUsedMask), {double(NewMask & 0xFFFF), double((NewMask >> 16) & 0xFFFF)});
+    const StatusCode rc = Registers().QueryEnableMaskWrite(NewMask);
+    // The object takes the new mask whatever the outcome.
     BuildChannelMap();
     return rc;
 }
 
-StatusCode CSensor::QueryDescription()
-{
-    try {
-        image_.description.clear();
-        QByteArray bytes;
-        const StatusCode rc = Modbus::ReadBytes(image_.modbusAddress, image_.descriptionAddr, 2 * image_.descriptionSize, bytes,
-                                                QStringLiteral("SensorDesc"));
-        // After a failure, what was read before it.
-        image_.description = SensorTexts::TrimBlanks(QString::fromLatin1(bytes));
-        return rc;
-    } catch (const std::exception&) {
-        return stsException;
-    }
-}
+StatusCode CSensor::QueryDescription() { return Registers().QueryDescription(); }
 
 StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
 {
-    StatusCode rc = stsUnrecognizedParameter;
-    {
-        Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
-        image_.description = NewDescription;
-        // Without a known name area there is nowhere to write.
-        if (image_.descriptionSize > 0) {
-            int byteCount = 2 * image_.descriptionSize;
-            QByteArray bytes = NewDescription.toLatin1().left(byteCount);
-            bytes.append(QByteArray(byteCount - bytes.size(), ' '));
-            rc = Modbus::WriteBlock(image_.modbusAddress, image_.descriptionAddr, bytes, byteCount, QStringLiteral("SensorDescription"),
-                                    true);
-        }
-    }
+    const StatusCode rc = Registers().QueryDescriptionWrite(NewDescription);
     emit DescriptionChanged();
     return rc;
 }
 
-StatusCode CSensor::QueryAddressWrite(qint16 NewAddress)
-{
-    // The old layout takes the address in the high byte.
-    const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
-    const StatusCode rc =
-        Modbus::WriteRegistersOp(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
-    if (rc == stsOK)
-        image_.modbusAddress = NewAddress;
-    return rc;
-}
+StatusCode CSensor::QueryAddressWrite(qint16 NewAddress) { return Registers().QueryAddressWrite(NewAddress); }
 
 // ---- Warm-up time and continuous interval ----------------------------------------------------------
 
-StatusCode CSensor::QueryWarmUptime(RegisterWords& Data)
-{
-    RegisterWords words(1, 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
-    if (rc == stsOK) {
-        if (Data.empty())
-            Data.resize(1);
-        Data[0] = words[0];
-    }
-    return rc;
-}
+StatusCode CSensor::QueryWarmUptime(RegisterWords& Data) { return Registers().QueryWarmUptime(Data); }
 
-StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup)
-{
-    Modbus::ModbusOp op(Op(RM::MeasurementDelay::OpRead));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
-                                  {double(NewWarmup)});
-}
+StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup) { return Registers().QueryWarmUptimeWrite(NewWarmup); }
 
-StatusCode CSensor::QueryContinuousInterval()
-{
-    RegisterWords words(1, 0);
-    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::ContinuousInterval::Register, 1, words,
-                                                Op(RM::ContinuousInterval::OpRead));
-    image_.continuousInterval = rc == stsOK ? words[0] : 0;
-    return rc;
-}
+StatusCode CSensor::QueryContinuousInterval() { return Registers().QueryContinuousInterval(); }
 
-StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
-{
-    Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
-    image_.continuousInterval = NewInterval;
-    const double word = Numeric::RoundEven(NewInterval);
-    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
-                                           Op(RM::ContinuousInterval::OpWrite), {word});
-    if (rc != stsOK)
-        return rc;
-    if (image_.newInterface) {
-        // The header keeps a copy.
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ContinuousIntervalRegister,
-                                    Op(RM::MemoryMap::OpContinuousInterval), {word});
-    } else if (Models::Is(image_.sensorCode, Model::KP40)) {
-        // Model 1 keeps it as advanced calibration item 7 of channel 1.
-        if (image_.advancedCal.has(1, 7))
-            image_.advancedCal.at(1, 7) = NewInterval;
-        RegisterWords value(2, 0);
-        Utils::EncodeSensorFloat(value, 0, NewInterval);
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::ContinuousIntervalItem,
-                                    Op(RM::ContinuousInterval::OpWrite), wordValues(value, 2));
-    }
-    return rc;
-}
+StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval) { return Registers().QueryContinousIntervalWrite(NewInterval); }
 
 // ---- 1-Wire identifiers -----------------------------------------------------------------------------
 
-namespace {
-// Where the table lies, or -1 when this instrument's header did not place it inside the
-// register space.
-qint32 oneWireTableRegister(bool known, qint16 configSize)
-{
-    if (!known)
-        return -1;
-    const qint32 start = RM::OneWireTable::Offset + configSize;
-    return start + RM::OneWireTable::Words <= 0x10000 ? start : -1;
-}
-}  // namespace
+StatusCode CSensor::List1WSensorID(RegisterWords& Data) { return Registers().List1WSensorID(Data); }
 
-StatusCode CSensor::List1WSensorID(RegisterWords& Data)
-{
-    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
-    if (start < 0)
-        return stsUnrecognizedParameter;
-    RegisterWords words(RM::OneWireTable::Words, 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, start, RM::OneWireTable::Words, words, Op(RM::OneWireTable::OpName));
-    if (rc == stsOK) {
-        if (Data.size() < words.size())
-            Data.resize(words.size());
-        std::copy(words.begin(), words.end(), Data.begin());
-    }
-    return rc;
-}
+StatusCode CSensor::Save1WSensorID(const RegisterWords& Data) { return Registers().Save1WSensorID(Data); }
 
-StatusCode CSensor::Save1WSensorID(const RegisterWords& Data)
-{
-    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
-    if (start < 0 || Data.size() < static_cast<std::size_t>(RM::OneWireTable::Words))
-        return stsUnrecognizedParameter;
-    return Modbus::WriteWords(image_.modbusAddress, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
-}
-
-StatusCode CSensor::Query1WSensorID(qint32 idx)
-{
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
-                                  {double(idx)});
-}
+StatusCode CSensor::Query1WSensorID(qint32 idx) { return Registers().Query1WSensorID(idx); }
 
 // ---- Data-logger settings -----------------------------------------------------------------------------
 
 StatusCode CSensor::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors)
 {
-    namespace D = RM::SdiDescriptors;
-    RegisterWords words(D::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, D::Start, D::Words, words, Op(D::OpName));
-    if (rc == stsOK) {
-        if (Descriptors.size() < static_cast<std::size_t>(D::Words))
-            Descriptors.resize(D::Words);
-        // A descriptor with bit 15 set is held as the negative number of the same bits, so it is
-        // written back unchanged.
-        for (int i = 0; i < D::Words; ++i)
-            Descriptors[static_cast<std::size_t>(i)] = static_cast<qint16>(words[static_cast<std::size_t>(i)]);
-    }
-    return rc;
+    return Registers().QueryKXR_SDI_Descriptors(Descriptors);
 }
 
 StatusCode CSensor::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors)
 {
-    namespace D = RM::SdiDescriptors;
-    if (Descriptors.size() < static_cast<std::size_t>(D::Words))
-        return stsUnrecognizedParameter;
-    Modbus::ModbusOp op(Op(D::OpBracket));
-    std::vector<double> values;
-    for (int i = 0; i < D::Words; ++i)
-        values.push_back(Descriptors[static_cast<std::size_t>(i)] & 0xFFFF);
-    return Modbus::WriteRegisters(image_.modbusAddress, D::Start, Op(D::OpName), values);
+    return Registers().QueryKXR_SDI_DescriptorsWrite(Descriptors);
 }
 
-StatusCode CSensor::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
-{
-    RegisterWords words(1, 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
-    if (rc == stsOK) {
-        if (Flag.empty())
-            Flag.resize(1);
-        Flag[0] = words[0];
-    }
-    return rc;
-}
+StatusCode CSensor::QueryKXR_Digital_AutoClear(RegisterWords& Flag) { return Registers().QueryKXR_Digital_AutoClear(Flag); }
 
 StatusCode CSensor::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
 {
-    if (Flag.empty())
-        return stsUnrecognizedParameter;
-    Modbus::ModbusOp op(Op(RM::AutoClear::OpBracket));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
-                                  wordValues(Flag, 1));
+    return Registers().QueryKXR_Digital_AutoClearWrite(Flag);
 }
 
 StatusCode CSensor::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
 {
-    namespace F = RM::FlowConfig;
-    RegisterWords words(F::Words, 0);
-    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, F::ReadStart, F::Words, words, Op(F::OpRead));
-    if (rc == stsOK) {
-        if (FlowConfig.size() < words.size())
-            FlowConfig.resize(words.size());
-        std::copy(words.begin(), words.end(), FlowConfig.begin());
-    }
-    return rc;
+    return Registers().QueryKXR_Digital_FlowConfig(FlowConfig);
 }
 
 StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig)
 {
-    namespace F = RM::FlowConfig;
-    if (FlowConfig.size() < static_cast<std::size_t>(F::Words))
-        return stsUnrecognizedParameter;
-    Modbus::ModbusOp op(Op(F::OpBracket));
-    // One register below where the configuration is read: the instruments expect it there.
-    return Modbus::WriteRegisters(image_.modbusAddress, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
+    return Registers().QueryKXR_Digital_FlowConfigWrite(FlowConfig);
 }
 
-StatusCode CSensor::KXR_ResetDigital()
-{
-    namespace R = RM::ResetDigital;
-    if (!Firmware::LoggerVersion2(image_.firmwareVersion))
-        return stsOK;  // no reset before firmware 2.0
-    Modbus::ModbusOp op(Op(R::OpName));
-    const qint32 target = Firmware::LoggerResetRegister(image_.firmwareVersion) ? R::Register : RM::AutoClear::Register;
-    return Modbus::WriteRegisters(image_.modbusAddress, target, Op(R::OpName), {double(R::ResetValue)});
-}
+StatusCode CSensor::KXR_ResetDigital() { return Registers().KXR_ResetDigital(); }

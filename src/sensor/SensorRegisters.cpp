@@ -1,0 +1,513 @@
+// SensorRegisters: flash access through the page register and the window registers; the
+// single settings an instrument keeps in fixed registers or single header words (clock, serial
+// number, channel enable mask, name, Modbus address, warm-up time, continuous interval, 1-Wire
+// identifiers, the data loggers' SDI-12 descriptors and accumulator); the session map, the
+// session names and the session command words.
+
+#include "sensor/SensorRegisters.h"
+
+#include "link/DateTime.h"
+#include "link/Numeric.h"
+#include "link/UtilsFormats.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/SensorTexts.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace RM = RegisterMap;
+
+// ---- Flash access ------------------------------------------------------------------------------------
+
+namespace {
+// The largest piece of an image written after one page selection: one new-layout page.
+constexpr qint32 kWriteChunkBytes = 8192;
+// The byte count of one read is a signed 16-bit number.
+constexpr qint32 kMaxReadWords = 16383;
+}  // namespace
+
+qint64 SensorRegisters::FlashPageWords(const SensorImage& Image)
+{
+    return Image.newInterface ? RM::Flash::PageWordsNew : RM::Flash::PageWordsOld;
+}
+
+StatusCode SensorRegisters::SetFlashMap(qint64& RegAddr)
+{
+    if (RegAddr < 0)
+        return stsUnrecognizedParameter;
+    const qint64 page = RegAddr / FlashPageWords();
+    if (page > RM::Flash::MaxPage)
+        return stsUnrecognizedParameter;
+    RegAddr %= FlashPageWords();
+    // Written every time: the instrument's page may have been changed by anybody since.
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::Flash::PageRegister, Op(RM::Flash::OpPage), {double(page)});
+}
+
+StatusCode SensorRegisters::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment)
+{
+    Data.clear();
+    if (RegAddr < 0)
+        return stsUnrecognizedParameter;
+    // Each page on its own: the page is selected, then read from the window up to its end at
+    // most, so no read relies on an instrument's window running on into the next page.
+    qint64 address = RegAddr;
+    int remaining = Nbytes;
+    do {
+        qint64 window = address;
+        const StatusCode rc = SetFlashMap(window);
+        if (rc != stsOK)
+            return rc;
+        const int chunk = static_cast<int>(std::min<qint64>(remaining, 2 * (FlashPageWords() - window)));
+        QByteArray part;
+        const StatusCode read = Modbus::ReadBytes(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), chunk, part, Comment);
+        if (read != stsOK) {
+            Data.clear();
+            return read;
+        }
+        Data.append(part);
+        address += chunk / 2;
+        remaining -= chunk;
+    } while (remaining > 0);
+    return stsOK;
+}
+
+StatusCode SensorRegisters::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Data, const QString& Comment)
+{
+    if (NumWords < 0 || NumWords > kMaxReadWords)
+        return stsUnrecognizedParameter;
+    QByteArray bytes;
+    const StatusCode rc = ReadFlashString(RegAddr, static_cast<qint16>(2 * NumWords), bytes, Comment);
+    if (rc != stsOK)
+        return rc;
+    if (Data.size() < static_cast<std::size_t>(NumWords))
+        Data.resize(static_cast<std::size_t>(NumWords), 0);
+    Modbus::BytesToWords(bytes, Data);
+    return stsOK;
+}
+
+StatusCode SensorRegisters::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
+{
+    // Bytes the image does not hold would be made up: refused before anything is written.
+    if (NumBytes > Data.size())
+        return stsException;
+    try {
+        qint64 address = RegAddr;
+        qint32 position = 0;
+        while (NumBytes > 0) {
+            qint64 window = address;
+            StatusCode rc = SetFlashMap(window);
+            if (rc != stsOK)
+                return rc;
+            // Up to the end of the selected page at most: the next page gets its own selection.
+            const qint32 chunk = static_cast<qint32>(std::min<qint64>({qint64(NumBytes), qint64(kWriteChunkBytes), 2 * (FlashPageWords() - window)}));
+            QByteArray bytes = Data.mid(position, chunk);
+            address += Numeric::RoundEvenInt(chunk / 2.0);
+            int count = chunk;
+            rc = Modbus::WriteBlock(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
+                                    true);
+            if (rc != stsOK)
+                return rc;
+            position += chunk;
+            NumBytes -= chunk;
+        }
+        return stsOK;
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+StatusCode SensorRegisters::WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+                                    bool Silent, bool* PageFailed)
+{
+    if (PageFailed)
+        *PageFailed = false;
+    if (Count < 0 || static_cast<std::size_t>(Count) > Words.size())
+        return stsException;
+    if (Count == 0)
+        return stsOK;
+    qint64 address = RegAddr;
+    qint32 done = 0;
+    do {
+        qint64 window = address;
+        StatusCode rc = SetFlashMap(window);
+        if (rc != stsOK) {
+            if (PageFailed)
+                *PageFailed = true;
+            return rc;
+        }
+        const qint32 part = static_cast<qint32>(std::min<qint64>(Count - done, FlashPageWords() - window));
+        const RegisterWords piece(Words.begin() + done, Words.begin() + done + part);
+        rc = Modbus::WriteWords(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
+        if (rc != stsOK)
+            return rc;
+        done += part;
+        address += part;
+    } while (done < Count);
+    return stsOK;
+}
+
+namespace {
+std::vector<double> wordValues(const RegisterWords& words, int count)
+{
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(words[static_cast<std::size_t>(i)] & 0xFFFF);
+    return values;
+}
+}  // namespace
+
+// ---- Clock ----------------------------------------------------------------------------------------
+
+double SensorRegisters::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
+{
+    const RM::Readings::ClockFields f =
+        RM::Readings::DecodeClock(static_cast<std::uint16_t>(DateWord), static_cast<std::uint16_t>(TimeWord));
+    // Calendar arithmetic: month 0 is December of the year before, day 0 the last day of the
+    // month before, and hours, minutes and seconds beyond their ranges run into the next unit.
+    return DateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+StatusCode SensorRegisters::QueryClock(double& TimeStamp)
+{
+    // The clock comes with a whole reading; an instrument without readings has no clock.
+    if (image_.recordSize < 2)
+        return stsUnrecognizedParameter;
+    RegisterWords words(static_cast<std::size_t>(image_.recordSize), 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(image_.modbusAddress, RM::Readings::Start, image_.recordSize, words, Op(RM::Readings::OpClockRead));
+    if (rc == stsOK)
+        TimeStamp = ReadingsClockToDate(words[0], words[1]);
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryClockWrite(double DateStamp, double TimeStamp)
+{
+    const std::optional<DateTime::Parts> date = DateTime::ToParts(DateStamp);
+    const std::optional<DateTime::Parts> time = DateTime::ToParts(TimeStamp);
+    if (!date || !time)
+        return stsUnrecognizedParameter;  // not a date at all: nothing to set
+    Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
+                                  {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
+                                   double(time->minute * 256 + time->second)});
+}
+
+// ---- Serial number, mask, name, address ---------------------------------------------------------
+
+StatusCode SensorRegisters::QuerySerialNumberWrite(qint32 NewSerialNumber)
+{
+    const double low = NewSerialNumber & 0xFFFF;
+    const double high = (NewSerialNumber >> 16) & 0xFFFF;
+    const StatusCode rc =
+        image_.newInterface
+            ? Modbus::WriteRegistersOp(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
+                                       {low, high})
+            : Modbus::WriteRegistersOp(image_.modbusAddress, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
+                                       {high, low});  // high word first on the old layout
+    if (rc == stsOK)
+        image_.serialNo = NewSerialNumber;
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryEnableMaskWrite(qint32 NewMask)
+{
+    Modbus::ModbusOp op(QStringLiteral("Channel Mask"));
+    image_.channelsUsedMask = NewMask;
+    const StatusCode rc =
+        Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ChannelsUsedMaskRegister,
+                               Op(RM::MemoryMap::OpChannelsUsedMask), {double(NewMask & 0xFFFF), double((NewMask >> 16) & 0xFFFF)});
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryDescription()
+{
+    try {
+        image_.description.clear();
+        QByteArray bytes;
+        const StatusCode rc = Modbus::ReadBytes(image_.modbusAddress, image_.descriptionAddr, 2 * image_.descriptionSize, bytes,
+                                                QStringLiteral("SensorDesc"));
+        // After a failure, what was read before it.
+        image_.description = SensorTexts::TrimBlanks(QString::fromLatin1(bytes));
+        return rc;
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+StatusCode SensorRegisters::QueryDescriptionWrite(const QString& NewDescription)
+{
+    StatusCode rc = stsUnrecognizedParameter;
+    Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
+    image_.description = NewDescription;
+    // Without a known name area there is nowhere to write.
+    if (image_.descriptionSize > 0) {
+        int byteCount = 2 * image_.descriptionSize;
+        QByteArray bytes = NewDescription.toLatin1().left(byteCount);
+        bytes.append(QByteArray(byteCount - bytes.size(), ' '));
+        rc = Modbus::WriteBlock(image_.modbusAddress, image_.descriptionAddr, bytes, byteCount, QStringLiteral("SensorDescription"),
+                                true);
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
+{
+    // The old layout takes the address in the high byte.
+    const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
+    const StatusCode rc =
+        Modbus::WriteRegistersOp(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+    if (rc == stsOK)
+        image_.modbusAddress = NewAddress;
+    return rc;
+}
+
+// ---- Warm-up time and continuous interval ----------------------------------------------------------
+
+StatusCode SensorRegisters::QueryWarmUptime(RegisterWords& Data)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
+    if (rc == stsOK) {
+        if (Data.empty())
+            Data.resize(1);
+        Data[0] = words[0];
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryWarmUptimeWrite(qint32 NewWarmup)
+{
+    Modbus::ModbusOp op(Op(RM::MeasurementDelay::OpRead));
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
+                                  {double(NewWarmup)});
+}
+
+StatusCode SensorRegisters::QueryContinuousInterval()
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, RM::ContinuousInterval::Register, 1, words,
+                                                Op(RM::ContinuousInterval::OpRead));
+    image_.continuousInterval = rc == stsOK ? words[0] : 0;
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryContinousIntervalWrite(double NewInterval)
+{
+    Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
+    image_.continuousInterval = NewInterval;
+    const double word = Numeric::RoundEven(NewInterval);
+    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
+                                           Op(RM::ContinuousInterval::OpWrite), {word});
+    if (rc != stsOK)
+        return rc;
+    if (image_.newInterface) {
+        // The header keeps a copy.
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ContinuousIntervalRegister,
+                                    Op(RM::MemoryMap::OpContinuousInterval), {word});
+    } else if (Models::Is(image_.sensorCode, Model::KP40)) {
+        // Model 1 keeps it as advanced calibration item 7 of channel 1.
+        if (image_.advancedCal.has(1, 7))
+            image_.advancedCal.at(1, 7) = NewInterval;
+        RegisterWords value(2, 0);
+        Utils::EncodeSensorFloat(value, 0, NewInterval);
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::ContinuousIntervalItem,
+                                    Op(RM::ContinuousInterval::OpWrite), wordValues(value, 2));
+    }
+    return rc;
+}
+
+// ---- 1-Wire identifiers -----------------------------------------------------------------------------
+
+namespace {
+// Where the table lies, or -1 when this instrument's header did not place it inside the
+// register space.
+qint32 oneWireTableRegister(bool known, qint16 configSize)
+{
+    if (!known)
+        return -1;
+    const qint32 start = RM::OneWireTable::Offset + configSize;
+    return start + RM::OneWireTable::Words <= 0x10000 ? start : -1;
+}
+}  // namespace
+
+StatusCode SensorRegisters::List1WSensorID(RegisterWords& Data)
+{
+    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
+    if (start < 0)
+        return stsUnrecognizedParameter;
+    RegisterWords words(RM::OneWireTable::Words, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(image_.modbusAddress, start, RM::OneWireTable::Words, words, Op(RM::OneWireTable::OpName));
+    if (rc == stsOK) {
+        if (Data.size() < words.size())
+            Data.resize(words.size());
+        std::copy(words.begin(), words.end(), Data.begin());
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::Save1WSensorID(const RegisterWords& Data)
+{
+    const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
+    if (start < 0 || Data.size() < static_cast<std::size_t>(RM::OneWireTable::Words))
+        return stsUnrecognizedParameter;
+    return Modbus::WriteWords(image_.modbusAddress, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
+}
+
+StatusCode SensorRegisters::Query1WSensorID(qint32 idx)
+{
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
+                                  {double(idx)});
+}
+
+// ---- Data-logger settings -----------------------------------------------------------------------------
+
+StatusCode SensorRegisters::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors)
+{
+    namespace D = RM::SdiDescriptors;
+    RegisterWords words(D::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, D::Start, D::Words, words, Op(D::OpName));
+    if (rc == stsOK) {
+        if (Descriptors.size() < static_cast<std::size_t>(D::Words))
+            Descriptors.resize(D::Words);
+        // A descriptor with bit 15 set is held as the negative number of the same bits, so it is
+        // written back unchanged.
+        for (int i = 0; i < D::Words; ++i)
+            Descriptors[static_cast<std::size_t>(i)] = static_cast<qint16>(words[static_cast<std::size_t>(i)]);
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors)
+{
+    namespace D = RM::SdiDescriptors;
+    if (Descriptors.size() < static_cast<std::size_t>(D::Words))
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(D::OpBracket));
+    std::vector<double> values;
+    for (int i = 0; i < D::Words; ++i)
+        values.push_back(Descriptors[static_cast<std::size_t>(i)] & 0xFFFF);
+    return Modbus::WriteRegisters(image_.modbusAddress, D::Start, Op(D::OpName), values);
+}
+
+StatusCode SensorRegisters::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
+{
+    RegisterWords words(1, 0);
+    const StatusCode rc =
+        Modbus::ReadRegisters(image_.modbusAddress, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
+    if (rc == stsOK) {
+        if (Flag.empty())
+            Flag.resize(1);
+        Flag[0] = words[0];
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
+{
+    if (Flag.empty())
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(RM::AutoClear::OpBracket));
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
+                                  wordValues(Flag, 1));
+}
+
+StatusCode SensorRegisters::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
+{
+    namespace F = RM::FlowConfig;
+    RegisterWords words(F::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, F::ReadStart, F::Words, words, Op(F::OpRead));
+    if (rc == stsOK) {
+        if (FlowConfig.size() < words.size())
+            FlowConfig.resize(words.size());
+        std::copy(words.begin(), words.end(), FlowConfig.begin());
+    }
+    return rc;
+}
+
+StatusCode SensorRegisters::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig)
+{
+    namespace F = RM::FlowConfig;
+    if (FlowConfig.size() < static_cast<std::size_t>(F::Words))
+        return stsUnrecognizedParameter;
+    Modbus::ModbusOp op(Op(F::OpBracket));
+    // One register below where the configuration is read: the instruments expect it there.
+    return Modbus::WriteRegisters(image_.modbusAddress, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
+}
+
+StatusCode SensorRegisters::KXR_ResetDigital()
+{
+    namespace R = RM::ResetDigital;
+    if (!Firmware::LoggerVersion2(image_.firmwareVersion))
+        return stsOK;  // no reset before firmware 2.0
+    Modbus::ModbusOp op(Op(R::OpName));
+    const qint32 target = Firmware::LoggerResetRegister(image_.firmwareVersion) ? R::Register : RM::AutoClear::Register;
+    return Modbus::WriteRegisters(image_.modbusAddress, target, Op(R::OpName), {double(R::ResetValue)});
+}
+
+// ---- Session map and names ---------------------------------------------------------------------------
+
+namespace {
+const QString kUnreadableName = QStringLiteral("????");
+}  // namespace
+
+StatusCode SensorRegisters::ReadSessionMap(bool& Skipped)
+{
+    namespace SM = RM::SessionMap;
+    image_.sessionAddress.fill(0);
+    image_.sessionCount = 0;
+    // Radio units and instruments that log no channel keep no sessions.
+    Skipped = image_.channelsUsedCount == 0 || Models::IsRadio(image_.sensorCode);
+    if (Skipped)
+        return stsOK;
+    RegisterWords words(SM::Words, 0);
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.sessionMapAddr, SM::Words, words, Op(SM::OpRead));
+    if (rc != stsOK)
+        return rc;
+    for (int n = 0; n < SM::MaxSessions; ++n) {
+        const qint32 address = Modbus::RegistersToLong(words, 2 * n);
+        if (address == 0)
+            break;
+        image_.sessionAddress[static_cast<std::size_t>(n)] = address;
+        ++image_.sessionCount;
+    }
+    return stsOK;
+}
+
+StatusCode SensorRegisters::ReadSessionName(qint32 Address, QString& Name)
+{
+    QByteArray bytes;
+    const StatusCode rc = ReadFlashString(qint64(Address) + RM::Session::HeaderOffset, RM::Session::NameBytes, bytes,
+                                          Op(RM::Session::OpName));
+    Name = rc == stsOK ? SensorTexts::TrimBlanks(QString::fromLatin1(bytes)) : kUnreadableName;
+    return rc;
+}
+
+StatusCode SensorRegisters::ReadSessions(bool& Skipped)
+{
+    image_.sessions = QStringList();
+    const StatusCode rc = ReadSessionMap(Skipped);
+    if (Skipped || rc != stsOK)
+        return rc;
+    for (int n = 0; n < image_.sessionCount; ++n) {
+        // A name that cannot be read is shown as "????" and does not fail the list.
+        QString name;
+        ReadSessionName(image_.sessionAddress[static_cast<std::size_t>(n)], name);
+        image_.sessions << name;
+    }
+    return stsOK;
+}
+
+// ---- Session commands -----------------------------------------------------------------------------------
+
+StatusCode SensorRegisters::SessionCommandWrite(quint16 Command, const QString& Operation)
+{
+    return Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Operation, {double(Command)});
+}
+
+StatusCode SensorRegisters::SessionEraseWrite()
+{
+    return Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase),
+                                    {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+}
