@@ -37,7 +37,7 @@ class DiagnosticsService : public services::Diagnostics {
 public:
     bool DebugMathLoaded() override { return frmDebugMath::Loaded(); }
     void DebugMath(CSensor* sensor) override { frmDebugMath::Display(sensor); }
-    CSensor* DebugMathSensor() override { return frmDebugMath::CurrentSensor(); }
+    const SensorData* DebugMathSensor() override { return frmDebugMath::CurrentSensor(); }
     void DebugMathValue(int param, int index, double value, int places) override
     {
         frmDebugMath::DisplayValue(param, index, value, places);

@@ -6,6 +6,7 @@
 #include "platform/widgets/DialogButtons.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/WindowTitle.h"
+#include "sensor/CSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 

@@ -16,6 +16,7 @@
 
 class ChildWindow;
 class CSensor;
+class SensorData;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -124,7 +125,7 @@ public:
     // child windows' own menu states go through here too).
     void applyMenuState(const MenuRules::MenuState& state);
     void ApplyMenuState(const MenuRules::MenuState& state) override { applyMenuState(state); }
-    void ConfigureMenus(CSensor* sensor, bool realTimeRunning) override;
+    void ConfigureMenus(const SensorData* sensor, bool realTimeRunning) override;
     // The Sensor window's pop-up menu (mnuSensorPopup) at a point of the screen.
     void ShowSensorPopup(const QPoint& globalPosition) override;
 

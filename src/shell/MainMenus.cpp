@@ -495,7 +495,7 @@ void Main::applyMenuState(const MenuRules::MenuState& state)
 
 void Main::ConfigureFileMenus(bool fileOpen) { applyMenuState(MenuRules::ConfigureFileMenus(fileOpen, gMode.gbFactoryMode)); }
 
-void Main::ConfigureMenus(CSensor* sensor, bool realTimeRunning)
+void Main::ConfigureMenus(const SensorData* sensor, bool realTimeRunning)
 {
     MenuRules::Inputs inputs;
     if (sensor)

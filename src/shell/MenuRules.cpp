@@ -1,6 +1,6 @@
 #include "shell/MenuRules.h"
 
-#include "sensor/CSensor.h"
+#include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
 
@@ -132,7 +132,7 @@ std::optional<bool> MenuState::buttonEnabled(const QString& key) const
     return it == buttons.cend() ? std::nullopt : it->enabled;
 }
 
-Instrument SnapshotOf(const CSensor& sensor)
+Instrument SnapshotOf(const SensorData& sensor)
 {
     Instrument out;
     out.sensorCode = sensor.SensorCode();

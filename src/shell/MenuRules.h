@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class CSensor;
+class SensorData;
 
 namespace MenuRules {
 
@@ -27,7 +27,7 @@ struct Instrument {
     qint32 status = 0;         // session state: 0 none running, 1 pending, 2 paused, 3 active
 };
 
-Instrument SnapshotOf(const CSensor& sensor);
+Instrument SnapshotOf(const SensorData& sensor);
 
 struct Inputs {
     std::optional<Instrument> sensor;  // none: no instrument

@@ -11,6 +11,9 @@
 // at once with InstallNothing, as a test environment without windows does) answers through its
 // stand-in without a word.
 //
+// Where a service only reads what was read of an instrument (the menu rules, which instrument
+// Debug Channel Math shows), it takes the value class SensorData.
+//
 // The dialogs that work on the selected instrument receive its CSensor by reference for the time
 // they are shown and run modally; the main window calls them only with an instrument.
 
@@ -25,6 +28,7 @@
 #include <optional>
 
 class CSensor;
+class SensorData;
 class CommControl;
 class QIcon;
 class QMdiSubWindow;
@@ -75,7 +79,7 @@ public:
     virtual void ApplyMenuState(const MenuRules::MenuState& state) { (void)state; }
     // The instrument menus for Sensor (nullptr: none) and running live readings, and the File
     // menu for a file open or not (MenuRules::ConfigureMenus and ConfigureFileMenus).
-    virtual void ConfigureMenus(CSensor* sensor, bool realTimeRunning) { (void)sensor, (void)realTimeRunning; }
+    virtual void ConfigureMenus(const SensorData* sensor, bool realTimeRunning) { (void)sensor, (void)realTimeRunning; }
     virtual void ConfigureFileMenus(bool fileOpen) { (void)fileOpen; }
     // Checks the FontSize item of Points and shows the FontSize submenu; HideFontSize hides it.
     // A child window calls them when it becomes, and stops being, the active one.
@@ -314,7 +318,7 @@ public:
     // and rebuilds its caption and rows (in the display units now chosen).
     virtual void DebugMath(CSensor* sensor) { (void)sensor; }
     // The instrument the Debug Channel Math window shows, nullptr when it shows none.
-    virtual CSensor* DebugMathSensor() { return nullptr; }
+    virtual const SensorData* DebugMathSensor() { return nullptr; }
     // Writes Value with Places decimals (or a text) into row Index of channel column Param (-1:
     // the label column of the narrow layout) of the Debug Channel Math window; rows and columns
     // outside its grid are ignored (the text's call then answers false). The calibration dialogs

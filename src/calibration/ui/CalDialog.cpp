@@ -64,7 +64,7 @@ void CalDialog::Run(CSensor& Sensor)
 
 bool CalDialog::DebugMathShowsSensor() const
 {
-    const CSensor* shown = services::diagnostics().DebugMathSensor();
+    const SensorData* shown = services::diagnostics().DebugMathSensor();
     return shown && shown == mSensor;
 }
 
