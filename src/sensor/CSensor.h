@@ -7,8 +7,9 @@
 // SensorData (SensorData.h), which CSensor is. This header adds what needs the line or a file:
 // the register reads and writes, the composite reads of a scan and a selection, the session
 // commands, the file readers, and the events the windows receive (Qt signals, connected
-// directly; a by-reference parameter lets the handler answer). A window that only shows what
-// was read (File Display, graph, exports) holds a SensorData taken from the reader.
+// directly; a by-reference parameter lets the handler answer). What only shows what was read
+// takes a SensorData: the graph keeps the one it took from its reader, the exports and the File
+// Display's grid read the window's file through it.
 // The class talks to the instrument only through the link (src/link/Modbus.h) and to the user
 // only through the seams (platform::prompts(), desktop(), clock()) and the window hooks
 // (hooks::mainWindow()); it holds no widget.
@@ -60,9 +61,8 @@ public:
     explicit CSensor(QObject* parent = nullptr);
     ~CSensor() override;
 
-    // What was read, as the value class; TakeValue moves it out (a reader of a file hands it to
-    // the window that shows it) and leaves this object as constructed.
-    const SensorData& Value() const { return *this; }
+    // Moves what was read out as the value class (a reader of a file hands it to the window that
+    // shows it) and leaves this object as constructed.
     SensorData TakeValue();
 
     // =============================================================================================

@@ -5,9 +5,9 @@
 // texts, the calibration items and their texts, the channel math (record decoding, single-value
 // conversions, the inverse searches, the stage texts) and the record table with its statistics.
 // A plain value (SensorImage) with its functions: no I/O, no signals, no prompts, no widgets. It
-// can be copied and moved; the File Display, the graph and the exports hold one taken from the
-// reader. CSensor (CSensor.h) is this value with the instrument's register client and the file
-// readers added.
+// can be copied and moved; the graph keeps one taken from its reader, and the exports, the File
+// Display's grid and the menu rules read through one. CSensor (CSensor.h) is this value with
+// the instrument's register client (SensorRegisters) and the file readers added.
 
 #include "link/RegisterWords.h"
 #include "sensor/SensorImage.h"

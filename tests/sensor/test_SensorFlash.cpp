@@ -11,19 +11,9 @@ using namespace sensortest;
 
 namespace {
 
-constexpr int kAddress = 7;
+constexpr int kAddress = kLoggerAddress;
 
-class Flash : public SensorTest {
-protected:
-    sim::LoggingInstrument& logger(int model)
-    {
-        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, model);
-        identify(kAddress);
-        return inst;
-    }
-
-    static QString page(int number) { return write(kAddress, 0xF800, {number}); }
-};
+using Flash = LoggerTest;
 
 // ---- Page arithmetic ---------------------------------------------------------------------------------
 

@@ -12,19 +12,9 @@ using namespace sensortest;
 
 namespace {
 
-constexpr int kAddress = 7;
+constexpr int kAddress = kLoggerAddress;
 
-class Registers : public SensorTest {
-protected:
-    sim::LoggingInstrument& logger(int model)
-    {
-        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, model);
-        identify(kAddress);
-        return inst;
-    }
-
-    static QString page(int number) { return write(kAddress, 0xF800, {number}); }
-};
+using Registers = LoggerTest;
 
 struct PageEndCase {
     int model;        // 12: pages of 4096 words, 1: pages of 128 words

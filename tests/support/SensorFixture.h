@@ -6,6 +6,7 @@
 #include "sensor/CSensor.h"
 
 #include "Crc.h"
+#include "Flash.h"
 #include "Profiles.h"
 #include "TablesEnv.h"
 
@@ -110,6 +111,22 @@ protected:
         fault.times = gComm.giRetries + 1;
         env.bus.pushFault(address, fault.onRegisters(first, last));
     }
+};
+
+// A logging instrument at kLoggerAddress, identified, and the page selections its flash access
+// writes.
+constexpr int kLoggerAddress = 7;
+
+class LoggerTest : public SensorTest {
+protected:
+    sim::LoggingInstrument& logger(int model)
+    {
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kLoggerAddress, model);
+        identify(kLoggerAddress);
+        return inst;
+    }
+
+    static QString page(int number) { return write(kLoggerAddress, 0xF800, {number}); }
 };
 
 }  // namespace sensortest
