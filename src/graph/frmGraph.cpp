@@ -641,9 +641,11 @@ bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
     CSensor reader;
     connect(&reader, &CSensor::Progress, this, &frmGraph::onProgress, Qt::DirectConnection);
     connect(&reader, &CSensor::ProgressBlock, this, &frmGraph::onProgressBlock, Qt::DirectConnection);
+    reading_ = &reader;
     const bool read = reader.ReadFile(mDataFileName, false);
     if (!guard)
         return false;
+    reading_ = nullptr;
     if (!read || loadStopped(guard))
         return false;
     mSensor = std::make_unique<SensorData>(reader.TakeValue());
@@ -752,7 +754,8 @@ void frmGraph::onProgressBlock(qint32 count, const QString& title, bool& cancel)
         cancel = true;
         return;
     }
-    const bool show = mSensor && mSensor->RecordCount() > 300;
+    // Only the reader of readForPlot raises these; the panel shows for a file of some size.
+    const bool show = reading_ && reading_->RecordCount() > 300;
     mlProgressDivisor = graph::ProgressDivisor(count);
     ProgressBar1->setMaximum(int(count / mlProgressDivisor));
     lblLoading->setText(title);

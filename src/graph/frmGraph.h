@@ -203,6 +203,8 @@ private:
     QString mDataFileName;
     bool loaded_ = false;
     std::unique_ptr<SensorData> mSensor;
+    // The reader while readForPlot reads the file (its progress events tell its size).
+    const SensorData* reading_ = nullptr;
     graph::GraphState state_;
     graph::ChannelSettings channels_;
     graph::GraphPainter painter_;

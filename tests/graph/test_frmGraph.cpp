@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -308,6 +309,29 @@ TEST_F(GraphWindow, OpensOverTheMainWindowsChildAreaAndDataBringsTheMainWindowFo
         data->Unload();
     services::setDataWindow(nullptr);
     settle();
+}
+
+// While a file of more than 300 records is read, the loading panel stays: shown before the read,
+// and again once the reader tells the size (a small file's panel goes at that point).
+TEST_F(GraphWindow, TheLoadingPanelFollowsTheReadOfALargerFile)
+{
+    struct PanelWatch : QObject {
+        QStringList shown;  // the label's text each time the bar was shown
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && object->objectName() == QLatin1String("ProgressBar1"))
+                if (auto* label = object->parent()->findChild<QLabel*>(QStringLiteral("lblLoading")))
+                    shown << label->text();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    frmGraph::Display(plotted(QStringLiteral("Large.tvd"), 400), QString());
+    qApp->removeEventFilter(&watch);
+
+    ASSERT_TRUE(frmGraph::Loaded());
+    const std::string seen = watch.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(watch.shown, QStringList({QStringLiteral("Reading Data"), QStringLiteral("Reading Data")})) << seen;
 }
 
 TEST_F(GraphWindow, ACloseDuringTheLoadStopsItAndClosesAfterwards)
