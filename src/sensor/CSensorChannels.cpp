@@ -280,57 +280,57 @@ bool SensorData::ChannelEnabled(int Channel) const
 
 qint32 SensorData::ChannelMap(int Position) const
 {
-    return ValidChannel(Position) ? image_.channelMap[static_cast<std::size_t>(Position)] : 0;
+    return ChannelEntry(image_.channelMap, Position);
 }
 
 qint32 SensorData::ChannelCode(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelCode[static_cast<std::size_t>(Channel)] : 0;
+    return ChannelEntry(image_.channelCode, Channel);
 }
 
 qint16 SensorData::ChannelElementCode(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelElementCode[static_cast<std::size_t>(Channel)] : qint16(0);
+    return ChannelEntry(image_.channelElementCode, Channel);
 }
 
 qint32 SensorData::ChannelRangeCode(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelRangeCode[static_cast<std::size_t>(Channel)] : 0;
+    return ChannelEntry(image_.channelRangeCode, Channel);
 }
 
 qint32 SensorData::ChannelSlope(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelSlope[static_cast<std::size_t>(Channel)] : 0;
+    return ChannelEntry(image_.channelSlope, Channel);
 }
 
 qint32 SensorData::ChannelOffset(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelOffset[static_cast<std::size_t>(Channel)] : 0;
+    return ChannelEntry(image_.channelOffset, Channel);
 }
 
 QString SensorData::ChannelDescription(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelDescription[static_cast<std::size_t>(Channel)] : QString();
+    return ChannelEntry(image_.channelDescription, Channel);
 }
 
 QString SensorData::ChannelComment(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelComment[static_cast<std::size_t>(Channel)] : QString();
+    return ChannelEntry(image_.channelComment, Channel);
 }
 
 QString SensorData::ChannelUserUnits(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelUserUnits[static_cast<std::size_t>(Channel)] : QString();
+    return ChannelEntry(image_.channelUserUnits, Channel);
 }
 
 QString SensorData::ChannelRangeText(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelRangeText[static_cast<std::size_t>(Channel)] : QString();
+    return ChannelEntry(image_.channelRangeText, Channel);
 }
 
 QString SensorData::ChannelUnitsText(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelUnitsText[static_cast<std::size_t>(Channel)] : QString();
+    return ChannelEntry(image_.channelUnitsText, Channel);
 }
 
 void SensorData::SetChannelUnitsText(int Channel, const QString& Text)
@@ -341,17 +341,17 @@ void SensorData::SetChannelUnitsText(int Channel, const QString& Text)
 
 double SensorData::ChannelUnitsSlope(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelUnitsSlope[static_cast<std::size_t>(Channel)] : 0.0;
+    return ChannelEntry(image_.channelUnitsSlope, Channel);
 }
 
 double SensorData::ChannelUnitsOffset(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelUnitsOffset[static_cast<std::size_t>(Channel)] : 0.0;
+    return ChannelEntry(image_.channelUnitsOffset, Channel);
 }
 
 qint16 SensorData::ChannelUnitsDecPlaces(int Channel) const
 {
-    return ValidChannel(Channel) ? image_.channelUnitsDecPlaces[static_cast<std::size_t>(Channel)] : qint16(0);
+    return ChannelEntry(image_.channelUnitsDecPlaces, Channel);
 }
 
 QString SensorData::ChannelTypeName(int Channel) const

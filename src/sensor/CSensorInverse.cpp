@@ -149,7 +149,7 @@ qint32 SensorData::RecordWord(int Position) const
         return -1;
     const auto codeAt = [this](int k) {
         const int ch = image_.channelMap[static_cast<std::size_t>(k)];
-        return ValidChannel(ch) ? image_.channelCode[static_cast<std::size_t>(ch)] : 0;
+        return ChannelEntry(image_.channelCode, ch);
     };
     const int code = codeAt(Position);
     // The dissolved-oxygen types read their word at the position alone.

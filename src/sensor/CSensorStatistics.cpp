@@ -33,13 +33,8 @@ void SensorData::AllocateRecordTable(qint32 Count, bool Rows)
     Count = std::max<qint32>(Count, 0);
     image_.recordCount = 0;
     image_.dataColumns = RecordColumns();
-    image_.data.clear();
-    image_.timeStamp.clear();
-    image_.timestamp2.clear();
     // Release first, so a table that does not fit leaves none rather than two.
-    image_.data.shrink_to_fit();
-    image_.timeStamp.shrink_to_fit();
-    image_.timestamp2.shrink_to_fit();
+    ReleaseRecordTable();
     const std::size_t rows = Rows ? static_cast<std::size_t>(Count) + 1 : 2;
     // The record count comes from a file's length: a file padded to gigabytes would ask for more
     // than the machine has, and the system would end the program while the table is filled.

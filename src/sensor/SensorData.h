@@ -420,6 +420,12 @@ protected:
 
     // ---- Channel configuration ---------------------------------------------------------------------
     static bool ValidChannel(int Channel) { return Channel >= 0 && Channel < MaxChannels; }
+    // Entry Channel of a per-channel array; the type's zero (0, the empty text) outside 0 to 32.
+    template <typename T>
+    static T ChannelEntry(const std::array<T, MaxChannels>& Entries, int Channel)
+    {
+        return ValidChannel(Channel) ? Entries[static_cast<std::size_t>(Channel)] : T{};
+    }
 
     // ---- Calibration blocks ------------------------------------------------------------------------
     // Value with Decimals decimals (-1: the locale's usual 2), no digit grouping.

@@ -263,17 +263,21 @@ StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
 
 // ---- Warm-up time and continuous interval ----------------------------------------------------------
 
-StatusCode SensorRegisters::QueryWarmUptime(RegisterWords& Data)
+StatusCode SensorRegisters::ReadOneRegister(qint32 Register, const char* Operation, RegisterWords& Into)
 {
     RegisterWords words(1, 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, 1, words, Op(RM::MeasurementDelay::OpRead));
+    const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, Register, 1, words, Op(Operation));
     if (rc == stsOK) {
-        if (Data.empty())
-            Data.resize(1);
-        Data[0] = words[0];
+        if (Into.empty())
+            Into.resize(1);
+        Into[0] = words[0];
     }
     return rc;
+}
+
+StatusCode SensorRegisters::QueryWarmUptime(RegisterWords& Data)
+{
+    return ReadOneRegister(RM::MeasurementDelay::Register, RM::MeasurementDelay::OpRead, Data);
 }
 
 StatusCode SensorRegisters::QueryWarmUptimeWrite(qint32 NewWarmup)
@@ -393,15 +397,7 @@ StatusCode SensorRegisters::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint
 
 StatusCode SensorRegisters::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
 {
-    RegisterWords words(1, 0);
-    const StatusCode rc =
-        Modbus::ReadRegisters(image_.modbusAddress, RM::AutoClear::Register, 1, words, Op(RM::AutoClear::OpRead));
-    if (rc == stsOK) {
-        if (Flag.empty())
-            Flag.resize(1);
-        Flag[0] = words[0];
-    }
-    return rc;
+    return ReadOneRegister(RM::AutoClear::Register, RM::AutoClear::OpRead, Flag);
 }
 
 StatusCode SensorRegisters::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)

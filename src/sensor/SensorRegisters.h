@@ -117,6 +117,8 @@ public:
 
 private:
     static QString Op(const char* text) { return QString::fromLatin1(text); }
+    // One register into Into[0] (grown to hold it) when the read succeeds.
+    StatusCode ReadOneRegister(qint32 Register, const char* Operation, RegisterWords& Into);
 
     SensorImage& image_;
 };

@@ -22,8 +22,6 @@
 #include <chrono>
 #include <thread>
 
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 using testsupport::hex;
@@ -86,20 +84,13 @@ TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
 // out: the port's failure with its own text, not a time-out.
 TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
+    testsupport::RawPty pty;
+    ASSERT_TRUE(pty.open());
     RealLine real;
-    ASSERT_TRUE(real.line.open(QString::fromLocal8Bit(name), platform::SerialSettings{}, platform::Handshake::None))
+    ASSERT_TRUE(real.line.open(pty.path, platform::SerialSettings{}, platform::Handshake::None))
         << real.line.errorString().toStdString();
-    ::close(slave);
-    std::thread hangUp([master] {
+    pty.closeSlave();
+    std::thread hangUp([master = pty.takeMaster()] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::close(master);
     });

@@ -4,6 +4,8 @@
 
 #include "platform/QtSerialLine.h"
 
+#include "PtyPair.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSerialPort>
@@ -16,10 +18,7 @@
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -31,31 +30,7 @@ void runEvents(int ms)
     loop.exec();
 }
 
-// A raw pseudo-terminal pair whose master end the test reads and writes itself.
-struct RawPty {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    bool open()
-    {
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return false;
-        termios tio{};
-        if (::tcgetattr(slave, &tio) == 0) {
-            ::cfmakeraw(&tio);
-            ::tcsetattr(slave, TCSANOW, &tio);
-        }
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    ~RawPty()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-};
+using testsupport::RawPty;
 
 // Counts the events delivered to serial ports while it exists.
 class PortEventCounter : public QObject {
@@ -75,19 +50,12 @@ protected:
 
 TEST(LineOnPty, AFloodingPeerIsHeldToTheBound)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    RawPty pty;
+    ASSERT_TRUE(pty.open(true));
+    const int master = pty.master;
 
     platform::QtSerialLine line;
-    ASSERT_TRUE(line.open(QString::fromLocal8Bit(name), platform::SerialSettings{}, platform::Handshake::None))
+    ASSERT_TRUE(line.open(pty.path, platform::SerialSettings{}, platform::Handshake::None))
         << line.errorString().toStdString();
 
     std::atomic<bool> stop{false};
@@ -124,8 +92,6 @@ TEST(LineOnPty, AFloodingPeerIsHeldToTheBound)
     flood.join();
     EXPECT_GT(sent.load(), 2 * platform::QtSerialLine::kReadBufferBytes);
     line.close();
-    ::close(master);
-    ::close(slave);
 }
 
 TEST(LineOnPty, RequestsWithoutTheEventLoopPostNothing)
@@ -133,9 +99,9 @@ TEST(LineOnPty, RequestsWithoutTheEventLoopPostNothing)
     // An upload or a scan sends request after request and reads each reply without returning to
     // the event loop: whatever the line posts for itself waits meanwhile, one more per request.
     RawPty pty;
-    ASSERT_TRUE(pty.open());
+    ASSERT_TRUE(pty.open(true));
     platform::QtSerialLine line;
-    ASSERT_TRUE(line.open(QString::fromLocal8Bit(pty.name), platform::SerialSettings{}, platform::Handshake::None))
+    ASSERT_TRUE(line.open(pty.path, platform::SerialSettings{}, platform::Handshake::None))
         << line.errorString().toStdString();
     QCoreApplication::sendPostedEvents();  // what opening the port posted
 

@@ -110,13 +110,7 @@ TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
     const auto part = [&](int from, int count) { return std::vector<int>(words.begin() + from, words.begin() + from + count); };
 
     // The requests without the wake-up broadcast before the first.
-    const auto requests = [&env] {
-        QStringList out;
-        for (const QString& f : env.takeRequests())
-            if (!f.startsWith(QLatin1String("00 40")))
-                out << f;
-        return out;
-    };
+    const auto requests = [&env] { return env.takeQueries(); };
 
     ASSERT_EQ(RadioMap::DownloadMap(map), stsOK);
     EXPECT_EQ(requests(), (QStringList{sensortest::writeWords(1, 0x0200, part(0, 96)), sensortest::writeWords(1, 0x0260, part(96, 96)),

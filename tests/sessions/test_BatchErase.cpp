@@ -43,10 +43,7 @@ TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
     EXPECT_FALSE(sessions::BatchErase(rows, view, &tree));
 
     // One request each (with the link's retries for the silent one); nothing to the unticked.
-    QStringList frames;
-    for (const QString& f : env.takeRequests())
-        if (!f.startsWith(QLatin1String("00 40")))
-            frames << f;
+    const QStringList frames = env.takeQueries();
     QStringList expected;
     for (int t = 0; t <= gComm.giRetries; ++t)
         expected << eraseFrame(9);

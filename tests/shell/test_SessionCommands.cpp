@@ -61,14 +61,7 @@ protected:
     }
 
     // The frames sent since the last call, without wake-up broadcasts.
-    QStringList sent()
-    {
-        QStringList out;
-        for (const QString& f : env.takeRequests())
-            if (!f.startsWith(QLatin1String("00 40")))
-                out << f;
-        return out;
-    }
+    QStringList sent() { return env.takeQueries(); }
 
     // Which of Pause, Resume and Terminate the Session menu offers.
     QString offered()

@@ -7,6 +7,25 @@
 
 namespace testsupport {
 
+// A pseudo-terminal pair with its slave end in raw mode: the program opens path as its serial
+// port, the test reads and writes the master end itself. Both ends close with the object unless
+// taken.
+struct RawPty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    RawPty() = default;
+    RawPty(const RawPty&) = delete;
+    RawPty& operator=(const RawPty&) = delete;
+    ~RawPty();
+    // NonBlocking: the master end's reads and writes return at once.
+    bool open(bool NonBlocking = false);
+    void closeSlave();
+    // The master end, for the caller to close.
+    int takeMaster();
+};
+
 // Two pseudo-terminals joined back to back by a copying thread: whatever is written to one end's
 // path comes out of the other's, like a null-modem cable between two serial ports.
 class PtyCable {
@@ -14,12 +33,11 @@ public:
     PtyCable();
     ~PtyCable();
     bool ok() const { return ok_; }
-    QString pathA() const { return pathA_; }
-    QString pathB() const { return pathB_; }
+    QString pathA() const { return a_.path; }
+    QString pathB() const { return b_.path; }
 
 private:
-    int masterA_ = -1, slaveA_ = -1, masterB_ = -1, slaveB_ = -1;
-    QString pathA_, pathB_;
+    RawPty a_, b_;
     bool ok_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -85,14 +85,7 @@ protected:
 
     // The frames the bus received since the last call, without the wake-up broadcasts that
     // precede the first query of a run.
-    QStringList sent()
-    {
-        QStringList out;
-        for (const QString& f : env.takeRequests())
-            if (!f.startsWith(QLatin1String("00 40")))
-                out << f;
-        return out;
-    }
+    QStringList sent() { return env.takeQueries(); }
 
     // Identification and header of the instrument at address, then forgets the requests.
     void identify(int address)

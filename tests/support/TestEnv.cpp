@@ -149,6 +149,15 @@ QStringList SimEnv::takeRequests()
     return out;
 }
 
+QStringList SimEnv::takeQueries()
+{
+    QStringList out;
+    for (const QString& f : takeRequests())
+        if (!f.startsWith(QLatin1String("00 40")))
+            out << f;
+    return out;
+}
+
 QString hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());

@@ -302,6 +302,8 @@ public:
 
     // The frames the bus received since the last call, as hex strings "07 03 00 00 00 02 C5 AD".
     QStringList takeRequests();
+    // The same without the wake-up broadcasts ("00 40 ...") that precede the first query of a run.
+    QStringList takeQueries();
 };
 
 // "07 03 00 00" from bytes, and back.
