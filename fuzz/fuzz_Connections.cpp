@@ -1,5 +1,6 @@
 // Arbitrary bytes as "connections.inf": the table is parsed without a crash, every kept entry
-// came from a line of at least four fields, and no kept field holds a control character.
+// came from a line of at least four fields, no kept field holds a field or line separator (tab,
+// CR, LF), and the dial check answers every dial string, refusing any control character.
 
 #include "link/Connections.h"
 
@@ -12,11 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ConnectionTable table = Connections::ParseConnections(content);
     if (table.Count() > content.count('\t') / 3)
         __builtin_trap();  // an entry without its three tabs
+    const auto splits = [](const QString& field) {
+        return field.contains(QLatin1Char('\t')) || field.contains(QLatin1Char('\r')) ||
+               field.contains(QLatin1Char('\n'));
+    };
     for (int i = 1; i <= table.Count(); ++i) {
         const ConnectionEntry& e = table[i];
-        if (Connections::HasControlCharacter(e.Name) || Connections::HasControlCharacter(e.Dial) ||
-            Connections::HasControlCharacter(e.ModemInit))
+        if (splits(e.Name) || splits(e.Dial) || splits(e.ModemInit))
             __builtin_trap();
+        if (Connections::HasControlCharacter(e.Dial) && Connections::DialRefusal(e).isEmpty())
+            __builtin_trap();  // a control character would reach the modem's command line
     }
     return 0;
 }

@@ -92,13 +92,29 @@ qint16 LeadingNumber16(const QString& column)
     return static_cast<qint16>(rounded);
 }
 
-bool DialAccepted(const QString& dial)
+QString DialRefusal(const ConnectionEntry& entry)
 {
-    static const QString alphabet = QStringLiteral("0123456789 *#,WPTwpt!@-()");
-    for (const QChar c : dial)
-        if (!alphabet.contains(c))
-            return false;
-    return true;
+    static const QString alphabet = QStringLiteral("0123456789 *#+ABCDabcd,WwPpTt!@-()");
+    const auto refused = std::find_if(entry.Dial.begin(), entry.Dial.end(),
+                                      [](QChar c) { return !alphabet.contains(c); });
+    if (refused == entry.Dial.end())
+        return {};
+    const ushort code = refused->unicode();
+    const QString codeText = QStringLiteral("code %1 (hex %2)")
+                                 .arg(code)
+                                 .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+    QString character;
+    if (code < 0x20 || code == 0x7F)
+        character = QStringLiteral("the control character of ") + codeText;
+    else if (refused->isPrint() && !refused->isSpace())
+        character = QLatin1Char('"') + *refused + QLatin1Char('"');
+    else
+        character = QStringLiteral("the character of ") + codeText;
+    return QStringLiteral("The dial-out connection \"%1\" was not dialled: its dial string holds %2, which the "
+                          "modem could take as a command. A dial string may hold only digits, blanks, "
+                          "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
+                          "Options > Connections.")
+        .arg(entry.Name, character);
 }
 
 QByteArray FileEncoding(const QString& text) { return text.toLatin1(); }
@@ -119,7 +135,7 @@ bool HasControlCharacter(const QString& text)
     return false;
 }
 
-ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines)
+ConnectionTable ParseConnections(const QByteArray& content)
 {
     ConnectionTable table;
     // 8-bit text, read as it is written: every byte one character.
@@ -127,9 +143,7 @@ ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedL
     // Lines end with carriage return and line feed, or with either alone (a table edited
     // elsewhere); no line end stays inside a field.
     qsizetype pos = 0;
-    int lineNumber = 0;
     while (pos < text.size()) {
-        ++lineNumber;
         qsizetype end = pos;
         while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
             ++end;
@@ -140,13 +154,6 @@ ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedL
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 4)
             continue;
-        // A control character in a field would reach the chooser and the modem's commands; a
-        // dial string is sent after the modem's dial command, where only the dial alphabet is safe.
-        if (std::any_of(fields.begin(), fields.end(), HasControlCharacter) || !DialAccepted(fields[1])) {
-            if (skippedLines)
-                skippedLines->append(lineNumber);
-            continue;
-        }
         ConnectionEntry entry;
         entry.Name = fields[0];
         entry.Dial = fields[1];
@@ -163,28 +170,12 @@ ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedL
 
 void ReadConnections()
 {
-    const QString path = ReadPath();
     QByteArray bytes;
-    if (!platform::ReadWholeFile(path, kMaxTableBytes, bytes)) {
+    if (!platform::ReadWholeFile(ReadPath(), kMaxTableBytes, bytes)) {
         gtConnections.Clear();
         return;
     }
-    QList<int> skipped;
-    gtConnections = ParseConnections(bytes, &skipped);
-    if (skipped.isEmpty())
-        return;
-    QStringList numbers;
-    for (const int n : skipped)
-        numbers << QString::number(n);
-    const bool one = skipped.size() == 1;
-    platform::prompts().warning(
-        QStringLiteral("The connection table \"%1\" holds control characters inside a field, or a dial "
-                       "string with characters other than digits, blanks and * # , W P T ! @ - ( ), "
-                       "on %2 %3. %4 not offered.")
-            .arg(QDir::toNativeSeparators(path), one ? QStringLiteral("line") : QStringLiteral("lines"),
-                 numbers.join(QStringLiteral(", ")),
-                 one ? QStringLiteral("That connection is") : QStringLiteral("Those connections are")),
-        platform::appTitle());
+    gtConnections = ParseConnections(bytes);
 }
 
 QString ReadPath()

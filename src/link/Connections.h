@@ -3,7 +3,6 @@
 // The dial-out connections of "connections.inf": one tab-separated line per connection, the
 // columns Name, Dial, MaxAddress, Timeout, Retries and ModemInit.
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -44,26 +43,30 @@ inline ConnectionTable gtConnections;
 namespace Connections {
 
 // Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
-// tab-separated fields, in file order. A missing or unreadable file gives an empty table. A line
-// with a control character inside a field, or with a dial string outside the dial alphabet, is
-// skipped, and a warning names the lines skipped.
+// tab-separated fields, in file order, its fields as they stand. A missing or unreadable file
+// gives an empty table. What a dial string may hold is checked when it is dialled (DialRefusal),
+// so a line the modem could not dial is still listed, shown and written back.
 void ReadConnections();
 
 // The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
-// (Latin-1), as FileEncoding() writes it. The numbers (from 1) of the lines skipped go to
-// skippedLines when it is given.
-ConnectionTable ParseConnections(const QByteArray& content, QList<int>* skippedLines = nullptr);
+// (Latin-1), as FileEncoding() writes it.
+ConnectionTable ParseConnections(const QByteArray& content);
 // The table file's bytes for a text, and whether a text can be written there unchanged: the
 // 8-bit code page of the file (Latin-1) holds no character above U+00FF.
 QByteArray FileEncoding(const QString& text);
 bool FitsFileEncoding(const QString& text);
 // True when the text holds a control character (tab, carriage return, line feed, any other
-// character below a blank, or delete): such a text cannot stand in a field of the table.
+// character below a blank, or delete). The editor takes no such text into a field: a tab or a
+// line end would split the file's line.
 bool HasControlCharacter(const QString& text);
-// The dial alphabet: digits, blanks, the dial modifiers * # , W P T ! @ (the letters in either
-// case) and the formatting characters - ( ), which modems pass over. Anything else (a ";" that
-// would return the modem to its commands, a letter that is a command) is refused.
-bool DialAccepted(const QString& dial);
+// Why a connection cannot be dialled, or an empty text when it can. The dial string follows the
+// modem's dial command on the same command line, so it may hold only what that command takes:
+// digits, blanks, the tone keys * # A B C D, "+", the modifiers , W P T ! @ (the letters in
+// either case) and the formatting characters - ( ), which modems pass over. Anything else could
+// end the dial command and be read as a command of its own (a ";" returns the modem to its
+// commands, a control character or another letter is a command); the text names the connection
+// and that character (one without a visible form by its code).
+QString DialRefusal(const ConnectionEntry& entry);
 // A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
 // nearest integer with halves to even; 0 outside the 16-bit range.
 qint16 LeadingNumber16(const QString& column);

@@ -69,8 +69,6 @@ bool Accepted(int column, const QString& text)
 {
     if (IsNumberColumn(column))
         return AcceptNumber(column, text).has_value();
-    if (column == Dial)
-        return Connections::DialAccepted(text);
     return !Connections::HasControlCharacter(text) && Connections::FitsFileEncoding(text);
 }
 
@@ -81,8 +79,8 @@ QString RefusalText(int column)
         return QStringLiteral("The name may not hold control characters such as tabs or line breaks, nor "
                               "characters outside Western European (Latin-1) text.");
     case Dial:
-        return QStringLiteral("The dial string may hold only digits, blanks and the dialling characters "
-                              "* # , W P T ! @ - ( ).");
+        return QStringLiteral("The dial string may not hold control characters such as tabs or line breaks, "
+                              "nor characters outside Western European (Latin-1) text.");
     case MaxSensor: return QStringLiteral("Max Sensor must be a whole number from 1 to 255.");
     case Timeout: return QStringLiteral("Timeout must be a whole number of milliseconds from 0 to 15000.");
     case Retries: return QStringLiteral("Retries must be a whole number from 0 to 16.");

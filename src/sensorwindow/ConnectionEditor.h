@@ -41,9 +41,10 @@ bool TypingAllowed(QChar key);
 // The text of a number box as the cell takes it ("008" gives "8"); nullopt when the box's text is
 // refused: not only digits, above the column's limit (255, 15000, 16), or 0 for MaxSensor.
 std::optional<QString> AcceptNumber(int column, const QString& text);
-// Whether a box's text is accepted: a number box by AcceptNumber, the dial box by the dial
-// alphabet (Connections::DialAccepted), the name and initialisation boxes when they hold no
-// control character and only characters the table's code page holds.
+// Whether a box's text is accepted: a number box by AcceptNumber, the other boxes when they hold
+// no control character (a tab or line break would split the file's line) and only characters the
+// table's code page holds. A dial string is stored as typed; what the modem can dial is checked
+// when it is dialled (Connections::DialRefusal).
 bool Accepted(int column, const QString& text);
 // The warning shown when a refused box is left: the field and what it accepts.
 QString RefusalText(int column);

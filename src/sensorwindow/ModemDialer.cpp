@@ -70,6 +70,17 @@ QString ModemDialer::ModemPortNotSetText(const QString& connection)
 ModemDialer::Outcome ModemDialer::DialConnection(int index)
 {
     portError_.clear();
+    if (index > 0 && gtConnections.Has(index)) {
+        // A dial string that could end the dial command is never sent: the port is left as it
+        // is and nothing reaches the modem; the caller ends as after a failed call.
+        const QString refusal = Connections::DialRefusal(gtConnections[index]);
+        if (!refusal.isEmpty()) {
+            platform::prompts().warning(refusal, platform::appTitle());
+            if (view_.WindowLoaded())
+                view_.StopReadingsTimer();
+            return Outcome::NotConnected;
+        }
+    }
     hooks::mainWindow().StatusBar(QStringLiteral("Initializing modem"), QString());
     progress_ = 0;
     progressMax_ = 60;

@@ -52,15 +52,18 @@ public:
 
     enum class Outcome {
         Connected,     // the modem answered CONNECT
-        NotConnected,  // no connection chosen, or the call failed, timed out or was stopped
+        NotConnected,  // no connection chosen, a dial string refused (with its message), or the
+                       // call failed, timed out or was stopped
         PortFailed,    // the modem's port could not be opened (PortError() says why)
     };
 
     ModemDialer(ModemView& view, CommControl& port);
 
-    // Dials connection Index (from 1) of gtConnections; 0 or less dials nothing. The modem's
-    // port, speed and volume come from the settings (COM/ModemPort, ModemSettings,
-    // ModemVolume). The port stays open after the dial, whatever its outcome.
+    // Dials connection Index (from 1) of gtConnections; 0 or less dials nothing, and so does a
+    // connection whose dial string Connections::DialRefusal refuses (a warning says why, and the
+    // port is not touched). The modem's port, speed and volume come from the settings
+    // (COM/ModemPort, ModemSettings, ModemVolume). The port stays open after the dial, whatever
+    // its outcome.
     Outcome DialConnection(int index);
     QString PortError() const { return portError_; }
 

@@ -127,58 +127,66 @@ TEST(Connections, APipeADeviceOrAnEndlessFileIsNoTable)
     }
 }
 
-TEST(Connections, ALineWithAControlCharacterIsSkippedWithAWarning)
+TEST(Connections, EveryLineIsKeptAndItsDialStringCheckedOnlyForDialling)
 {
-    // A vertical tab, a form feed or an escape in a field would reach the chooser and the modem.
-    QList<int> skipped;
-    const ConnectionTable table = Connections::ParseConnections(
-        "Good\t1\t8\t1200\t5\tATZ\r\nBad\t555\x0b\t8\t1200\t5\t\r\nAlso good\t2\t8\t1200\r\n"
-        "Init\t3\t8\t1200\t5\tATZ\x1b\r\n",
-        &skipped);
-    ASSERT_EQ(table.Count(), 2);
-    EXPECT_EQ(table[2].Name, QStringLiteral("Also good"));
-    EXPECT_EQ(skipped, (QList<int>{2, 4}));
-
-    testsupport::SimEnv env;
-    writeFile(QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf")),
-              "Good\t1\t8\t1200\r\nBad\t\x01\t8\t1200\r\n");
-    Connections::ReadConnections();
-    EXPECT_EQ(gtConnections.Count(), 1);
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("on line 2. That connection is not offered.")));
-    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
-}
-
-TEST(Connections, ALineWhoseDialStringLeavesTheDialAlphabetIsSkipped)
-{
-    // After the dial command only the number and its modifiers may follow: a ";" would hand the
-    // rest of the line to the modem as commands.
+    // A dial string is taken as it stands, whatever it holds, so the editor writes every line back.
+    // Only dialling asks whether the modem's dial command can carry it; a refusal names the
+    // connection and the first character the modem could read as a command.
     struct Case {
         const char* dial;
-        bool kept;
+        const char* refused;  // how the refusal names the character; nullptr: it can be dialled
     };
-    const Case cases[] = {{"9,5551234", true},  {"*70,W 555#1234!", true}, {"t555p1@", true},
-                          {"(555) 123-4567", true}, {"", true},           {"555;ATS0=1", false},
-                          {"555 ATZ", false},    {"555.1234", false},     {"555+1", false}};
+    const Case cases[] = {
+        {"9,5551234", nullptr},
+        {"+441234", nullptr},
+        {"123A", nullptr},
+        {"*70,W 555#1234!", nullptr},
+        {"t555p1@bBcCdD", nullptr},
+        {"(555) 123-4567", nullptr},
+        {"", nullptr},
+        {"555;ATS0=1", "holds \";\","},
+        {"555 ATZ", "holds \"Z\","},
+        {"555.1234", "holds \".\","},
+        {"555\x1b", "holds the control character of code 27 (hex 1B),"},
+        {"555\x7f", "holds the control character of code 127 (hex 7F),"},
+        {"555\xa0" "1", "holds the character of code 160 (hex A0),"},
+        {"555\xfc", "holds \"\xc3\xbc\","},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dial);
-        EXPECT_EQ(Connections::DialAccepted(QString::fromLatin1(c.dial)), c.kept);
-        QList<int> skipped;
-        const ConnectionTable table =
-            Connections::ParseConnections(QByteArray("Site\t") + c.dial + "\t8\t1200\t5\t\r\n", &skipped);
-        EXPECT_EQ(table.Count(), c.kept ? 1 : 0);
-        EXPECT_EQ(skipped, c.kept ? QList<int>{} : QList<int>{1});
+        const ConnectionTable table = Connections::ParseConnections(QByteArray("Site\t") + c.dial +
+                                                                    "\t8\t1200\t5\t\r\nNext\t1\t8\t1200\r\n");
+        ASSERT_EQ(table.Count(), 2);
+        EXPECT_EQ(table[1].Dial, QString::fromLatin1(c.dial));
+        const QString refusal = Connections::DialRefusal(table[1]);
+        if (!c.refused) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("The dial-out connection \"Site\" was not dialled: its dial string ")))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refused))) << refusal.toStdString();
     }
+    EXPECT_EQ(Connections::DialRefusal({QStringLiteral("Hand made"), QStringLiteral("555;ATH"), 0, 0, 0, QString()}),
+              QStringLiteral("The dial-out connection \"Hand made\" was not dialled: its dial string holds \";\", "
+                             "which the modem could take as a command. A dial string may hold only digits, blanks, "
+                             "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
+                             "Options > Connections."));
 
+    // Read from the file: every line of four fields or more, control characters and all, and no
+    // message.
     testsupport::SimEnv env;
     writeFile(QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf")),
-              "Good\t5551234\t8\t1200\r\nHand made\t555;ATS0=1\t8\t1200\t5\t\r\n");
+              "Plus\t+441234\t5\t100\r\nDTMF\t123A\t5\t100\r\nHand made\t555;ATS0=1\t8\t1200\t5\t\r\n"
+              "Escape\t555\x1b\t8\t1200\r\nInit\t3\t8\t1200\t5\tATZ\x1b\r\n");
     Connections::ReadConnections();
-    ASSERT_EQ(gtConnections.Count(), 1);
-    EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Good"));
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].text.contains(QStringLiteral("on line 2. That connection is not offered.")));
-    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+    ASSERT_EQ(gtConnections.Count(), 5);
+    EXPECT_EQ(gtConnections[1], (ConnectionEntry{"Plus", "+441234", 100, 0, 5, QString()}));
+    EXPECT_EQ(gtConnections[2].Dial, QStringLiteral("123A"));
+    EXPECT_EQ(gtConnections[3].Dial, QStringLiteral("555;ATS0=1"));
+    EXPECT_EQ(gtConnections[4].Dial, QStringLiteral("555\x1b"));
+    EXPECT_EQ(gtConnections[5].ModemInit, QStringLiteral("ATZ\x1b"));
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST(Connections, WriteKeepsABackupAndFallsBackToTheUserFolder)

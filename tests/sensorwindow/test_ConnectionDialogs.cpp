@@ -148,6 +148,31 @@ TEST_F(DialogTest, TheEditorWritesALatinOneTableBackByteForByteInEveryNumberForm
     EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(u"Zürich Nord")), -1);
 }
 
+TEST_F(DialogTest, TheEditorListsAndWritesBackEveryDialString)
+{
+    // Dial strings the modem dials ("+", tone letters) and ones it would refuse to dial (a ";", an
+    // escape) are all listed, offered in the chooser and written back as they were.
+    const char* dials[] = {"+441234", "123A", "555;ATS0=1", "555\x1b", "*31#,W 0(555) 12-34"};
+    QByteArray table;
+    for (int i = 0; i < int(std::size(dials)); ++i)
+        table += "Site " + QByteArray::number(i) + '\t' + dials[i] + "\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+    ASSERT_EQ(list->topLevelItemCount(), int(std::size(dials)));
+    for (int i = 0; i < int(std::size(dials)); ++i)
+        EXPECT_EQ(list->topLevelItem(i)->text(ConnectionEditor::Dial), QString::fromLatin1(dials[i]));
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+    EXPECT_EQ(gtConnections.Count(), int(std::size(dials)));
+    for (int i = 0; i < int(std::size(dials)); ++i)
+        EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral("Site %1").arg(i)), -1) << i;
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
 TEST_F(DialogTest, TheModemPortIsOneThatCanBeOpenedAndNotTheInstrumentLines)
 {
     const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
@@ -337,9 +362,12 @@ TEST_F(DialogTest, TheEditorsEditsAddAndDelete)
     maxSensor->setText(QStringLiteral("40"));
     EXPECT_NE(maxSensor->palette().color(QPalette::Base), QColor(255, 192, 192));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("40"));
-    // A dial string with a character outside the dial alphabet, or a line break, is refused.
+    // A dial string is stored as typed (dialling checks it); a tab, which would split the file's
+    // line, is refused.
     dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("555;ATZ"));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("5550199"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("555;ATZ"));
+    dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("555\t1"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("555;ATZ"));
     EXPECT_FALSE(dialog.cmdOK_Click());
     dialog.box(ConnectionEditor::Dial)->setText(QStringLiteral("5550199"));
 

@@ -45,9 +45,10 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
         {MaxSensor, "1a", false, ""},     {MaxSensor, "-1", false, ""},     {Timeout, "0", true, "0"},
         {Timeout, "15000", true, "15000"}, {Timeout, "15001", false, ""},   {Retries, "0", true, "0"},
         {Retries, "16", true, "16"},      {Retries, "17", false, ""},       {Retries, " 5", false, ""},
-        {Dial, "9,5551234", true, ""},    {Dial, "*70,W 555#1234!", true, ""}, {Dial, "t555p1@", true, ""},
-        {Dial, "", true, ""},             {Dial, "555-1234", true, ""},    {Dial, "555;ATZ", false, ""},
-        {Dial, "555\r", false, ""},       {Name, "Well 7", true, ""},       {Name, "Well\t7", false, ""},
+        {Dial, "9,5551234", true, ""},    {Dial, "*70,W 555#1234!", true, ""}, {Dial, "+441234", true, ""},
+        {Dial, "", true, ""},             {Dial, "123A", true, ""},        {Dial, "555;ATZ", true, ""},
+        {Dial, "555\r", false, ""},       {Dial, "555\t1", false, ""},     {Name, "Well 7", true, ""},
+        {Name, "Well\t7", false, ""},
         {Name, "Well\n7", false, ""},     {ModemInit, "AT&F&C1", true, ""}, {ModemInit, "ATZ\rATDT911", false, ""},
         {ModemInit, "AT\x01", false, ""},
     };
@@ -55,6 +56,7 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
     EXPECT_TRUE(Accepted(Name, QStringLiteral(u"Zürich")));
     EXPECT_FALSE(Accepted(Name, QStringLiteral(u"Zürich €")));
     EXPECT_FALSE(Accepted(ModemInit, QStringLiteral(u"AT\u2013F")));
+    EXPECT_FALSE(Accepted(Dial, QStringLiteral(u"555\u2013")));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
         EXPECT_EQ(Accepted(c.column, QString::fromLatin1(c.text)), c.accepted);

@@ -233,6 +233,57 @@ TEST_F(ModemDialerTest, InitialisationStringAndVolumeComeFromTheConnectionAndThe
     EXPECT_EQ(line.settings().toString(), QStringLiteral("9600,n,8,1"));
 }
 
+TEST_F(ModemDialerTest, TheDialCommandCarriesTheDialStringOrTheModemIsNotTouched)
+{
+    // The tone digits, "+" and the modifiers go out after ATDT as they stand; a string that could
+    // end the dial command is refused before the port is opened, with a warning naming the
+    // connection and the character, and the window's timer stopped as after a failed call.
+    struct Case {
+        const char* dial;
+        const char* refused;  // the character as the warning names it; nullptr: dialled
+    };
+    const Case cases[] = {
+        {"+441234", nullptr},       {"123A", nullptr},   {"*31#,W0p5551234@", nullptr}, {"(555) 012-3 bcd", nullptr},
+        {"555;ATH", "\";\""},        {"555 S=1", "\"S\""}, {"555\x1b", "code 27 (hex 1B)"},
+    };
+    modem.setScript(answer(Answer::Connect, 3000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dial);
+        gtConnections.Clear();
+        gtConnections.Append({QStringLiteral("Site"), QString::fromLatin1(c.dial), 1200, 5, 8, QString()});
+        line.close();
+        modem.reset();
+        view = RecordingModemView();
+        env.prompts.shown.clear();
+        env.main.statusHistory.clear();
+        gAccess.gbConnected = false;
+        const QByteArray before = line.written();
+        const qsizetype commands = modem.commands().size();
+        const ModemDialer::Outcome outcome = dial();
+        if (!c.refused) {
+            EXPECT_EQ(outcome, ModemDialer::Outcome::Connected);
+            EXPECT_EQ(line.written().mid(before.size()), "AT\rAT\rATI3\rATL1X4\rATDT" + QByteArray(c.dial) + "\r");
+            EXPECT_TRUE(env.prompts.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(outcome, ModemDialer::Outcome::NotConnected);
+        EXPECT_FALSE(gAccess.gbConnected);
+        EXPECT_EQ(line.written(), before);
+        EXPECT_FALSE(line.isOpen());
+        EXPECT_EQ(modem.commands().size(), commands);
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The dial-out connection \"Site\" was not dialled")));
+        EXPECT_TRUE(env.prompts.shown[0].text.contains(QString::fromLatin1(c.refused))) << env.prompts.shown[0].text.toStdString();
+        EXPECT_EQ(portError, QString());
+        EXPECT_EQ(view.timerStops, 1);
+        EXPECT_FALSE(view.logShown);
+        EXPECT_FALSE(view.progressVisible);
+        EXPECT_EQ(view.stopTip, QStringLiteral("Stop Continuous Sensor Readings"));
+        EXPECT_TRUE(env.main.statusHistory.empty());
+    }
+}
+
 TEST_F(ModemDialerTest, StopEndsTheCallAttemptOrKeepsTheNumberUndialled)
 {
     // Pressed while the call rings: CR LF and the command's CR end it, the modem says NO CARRIER.

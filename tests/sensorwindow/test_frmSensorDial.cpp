@@ -151,6 +151,57 @@ TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)
     EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
 }
 
+// A dial string the modem's dial command cannot carry is offered and chosen like any other; F5
+// says which connection and which character, and nothing reaches the modem or the instruments.
+// The "+" and tone letters of the others are dialled as they stand.
+TEST_F(DialTest, ADialStringThatCouldEndTheDialCommandIsRefusedWhenDialled)
+{
+    env.writeProgramFile(QStringLiteral("connections.inf"),
+                         "Plus\t+441234\t5\t1200\t1\t\r\nHand made\t555;ATH\t5\t1200\t1\t\r\nDTMF\t123A\t5\t100\r\n");
+    main->LoadCOM(false);
+    QComboBox* chooser = main->cboCommSelect();
+    const auto choose = [&](const char* name) {
+        const int at = chooser->findText(QString::fromLatin1(name));
+        ASSERT_NE(at, -1) << name << " is not offered";
+        chooser->setCurrentIndex(at);
+        main->cboCommSelect_Click();
+    };
+    add(1, 3);
+
+    choose("Hand made");
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(env.prompts.texts(),
+              (QStringList{"The dial-out connection \"Hand made\" was not dialled: its dial string holds \";\", which "
+                           "the modem could take as a command. A dial string may hold only digits, blanks, "
+                           "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
+                           "Options > Connections."}));
+    settle();
+    EXPECT_FALSE(frmSensor::Loaded());
+    EXPECT_FALSE(gAccess.gbConnected);
+    EXPECT_FALSE(gBusy.gbCommandBusy);
+    EXPECT_FALSE(modemLine.isOpen());
+    EXPECT_TRUE(modem.commands().isEmpty());
+    EXPECT_TRUE(env.bus.requests().empty());
+    EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());  // to correct it
+
+    for (const char* name : {"Plus", "DTMF"}) {
+        SCOPED_TRACE(name);
+        env.prompts.shown.clear();
+        answer(sim::Modem::Answer::Connect, 3000);
+        choose(name);
+        frmSensor::Display(0, 999);
+        EXPECT_TRUE(env.prompts.shown.empty());
+        EXPECT_TRUE(gAccess.gbConnected);
+        EXPECT_TRUE(modem.commands().contains(name == QByteArray("Plus") ? QStringLiteral("ATDT+441234")
+                                                                          : QStringLiteral("ATDT123A")));
+        EXPECT_EQ(window().tree().roots().size(), 1u);
+        window().Timer1_Timer();
+        EXPECT_TRUE(window().CloseWindow());
+        settle();
+    }
+}
+
 // The connection editor stores no modem port when the one it had is not there: F5 says that
 // the connection's modem port is not set and where to set it, rather than asking for a port in
 // the chooser (which holds the connection).
