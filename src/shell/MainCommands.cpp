@@ -49,9 +49,10 @@ void MainCommands::mnuFileOpen_Click(Main& main, int)
     Utils::EndCommand();
     ChildWindow* child = main.ActiveChild();
     if (child && child->mnuFileOpen()) {
-        // Passes the guard once more: a command that took it meanwhile gets its beep.
-        if (!Utils::BeginCommand(QStringLiteral("mnuFileOpen_Click2")))
-            Utils::EndCommand();
+        // A command that took the guard meanwhile gets its beep. The guard is not taken again:
+        // that would empty the status bar, which now tells the file just read.
+        if (gBusy.gbCommandBusy)
+            platform::desktop().beep();
         return;
     }
     // No child, or one without Open: the File Display window's own open dialog. The guard is not
