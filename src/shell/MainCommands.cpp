@@ -312,7 +312,7 @@ void MainCommands::mnuConfigDescription_Click(Main&, int)
     services::sensorWindow().RefreshSelectedSensor();
 }
 
-void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
+void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)
 {
     if (Utils::BeginCommand(QStringLiteral("mnuConfigAdvFirmware_Click")))
         return;
@@ -322,6 +322,7 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
         frmPassword::VerifyPassword(QString());
     CSensor* sensor = Selected();
     if (!sensor) {
+        main.StatusBar(QLatin1String(CommandTexts::FirmwareNoSensor), QString());
         Utils::EndCommand();
         return;
     }
@@ -331,12 +332,16 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
             CommandTexts::FirmwareWarningBox(warning), platform::Icon::Warning, platform::Buttons::OKCancel,
             QLatin1String(CommandTexts::FirmwareWarningTitle), platform::Answer::OK);
         if (answer == platform::Answer::Cancel) {
+            main.StatusBar(QLatin1String(CommandTexts::FirmwareCancelled), QString());
             Utils::EndCommand();
             return;
         }
     }
+    // The download tells its own end; a refused password stops the command here.
     if (gAccess.gbAdvancedUnlocked)
         services::settingsDialogs().DownloadFirmware(*sensor);
+    else
+        main.StatusBar(QLatin1String(CommandTexts::FirmwareCancelled), QString());
     platform::clock().sleep(1000);
     Utils::EndCommand();
 }
