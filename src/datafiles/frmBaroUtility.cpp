@@ -253,6 +253,8 @@ void frmBaroUtility::reject()
 
 void frmBaroUtility::backToIdle()
 {
+    // The run's progress texts do not outlive it.
+    status(QString(), QString());
     picProgress->hide();
     platform::desktop().setPointer(platform::Pointer::Default);
 }
@@ -374,6 +376,7 @@ void frmBaroUtility::cmdOK_Click()
     }
     if (!Models::IsLevel(baro->SensorCode())) {
         platform::desktop().setPointer(platform::Pointer::Default);
+        status(QString(), QString());
         box(datafiles::NotPressureSensorText(true), platform::Icon::Critical, platform::Buttons::OK);
         finish();
         return;
@@ -403,6 +406,8 @@ void frmBaroUtility::cmdOK_Click()
             lastOutput = output;
         }
         if (mCancel) {
+            // A run stopped part-way leaves no record count of the file it was on.
+            status(QString(), QString());
             platform::desktop().setPointer(platform::Pointer::Default);
             finish();
             return;

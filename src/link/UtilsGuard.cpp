@@ -16,6 +16,9 @@ bool BeginCommand(const QString& name)
     }
     gBusy.gbCommandBusy = true;
     gBusy.gsBusyCommand = label;
+    // What the status bar says from here on is this command's: a text an earlier command left
+    // there (a file's read time, an upload's count, a cancelled download) would read as its own.
+    hooks::mainWindow().StatusBar(QString(), QString());
     if (gMode.gbTestMode)
         hooks::mainWindow().ShowLockPanel(label, true);
     return false;

@@ -361,7 +361,8 @@ private:
 
     Result fileFailed()
     {
-        file_.drop();
+        dropFile();
+        showRecordsDone();
         if (loud_)
             prompts_.message(FileErrorText(request_.path, file_.error()), platform::Icon::Critical, platform::Buttons::OK,
                              platform::appTitle(), platform::Answer::OK);
@@ -382,6 +383,7 @@ private:
 
     Result recordFailed(StatusCode rc)
     {
+        showRecordsDone();
         if (loud_ && lineLost())
             tellLostLine();
         else if (loud_)
@@ -391,6 +393,14 @@ private:
     }
 
     bool lineLost() const { return hold_ && hold_->lost(); }
+
+    // Leaves no new file and an appended one with its whole records: the count follows the file.
+    void dropFile()
+    {
+        file_.drop();
+        if (!request_.append)
+            done_ = 0;
+    }
 
     // A line lost under the upload window: one message says what happened and what was kept.
     void tellLostLine()
@@ -411,7 +421,7 @@ private:
             if (!file_.keep())
                 return fileFailed();
         } else {
-            file_.drop();
+            dropFile();
         }
         Result r;
         r.end = end;
@@ -421,6 +431,7 @@ private:
 
     Result cancelled()
     {
+        showRecordsDone();
         prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         if (!file_.keep())
@@ -524,6 +535,18 @@ private:
         if (!file_.keep())
             return fileFailed();
         return finish(Result());
+    }
+
+    // The record count of the status bar and the window's counter as the file holds them now,
+    // whatever the pace skipped: a write that stops part-way (a failed read, a lost line, a file
+    // that cannot be written, a cancel) says so only after they agree with its message and file.
+    void showRecordsDone()
+    {
+        if (!loud_ || !recordsStarted_)
+            return;
+        total_ = std::max(total_, done_);
+        statusBar(true, QStringLiteral("-"), QStringLiteral("Record ") + QString::number(done_));
+        view_.Count(countText());
     }
 
     // The counter and the bar of the upload window as the records go, at a pace a person can

@@ -109,7 +109,8 @@ private:
 
 // What the upload window shows while the writer runs; the batch upload passes none. While the
 // records go, the bar and the counter are given at a pace a person can read (see
-// platform::ProgressPace), and their final state when the session's end is reached.
+// platform::ProgressPace); the counter and the status bar's record count are brought up to the
+// records in the file on every end, before any message (the bar also fills at the session's end).
 class Progress {
 public:
     virtual ~Progress() = default;
@@ -149,7 +150,8 @@ enum class End {
 struct Result {
     End end = End::Complete;
     StatusCode code = stsOK;  // the failed read's status
-    qint64 records = 0;       // records in the file at the end (earlier ones included)
+    qint64 records = 0;       // records in the file at the end (earlier ones included; 0 when a
+                              // new file was not kept)
     QString fileError;        // the system's reason for a FileFailed
     bool ok() const { return end == End::Complete; }
 };

@@ -11,6 +11,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "settings/FirmwareImage.h"
+#include "shell/CommandTexts.h"
 #include "shell/Services.h"
 
 #include <QDir>
@@ -258,7 +259,7 @@ class DownloadRun {
 public:
     explicit DownloadRun(const CSensor& sensor);
 
-    // The boot loader takes its pages on a direct line only; false when the user cancels.
+    // The boot loader takes its pages on a direct line only; false when the user cancels (told).
     bool LineAccepted();
     // The image from the file the user chooses; nullopt when there is none (shown and ended).
     std::optional<FirmwareImage::Result> ReadImage(QString& fileName);
@@ -270,7 +271,8 @@ public:
 private:
     // The whole HEX file; nullopt when it cannot be read or is too large (shown and ended).
     std::optional<QByteArray> ReadFileText(const QString& fileName);
-    void End(bool refresh);
+    // The end every way out shares; Word stays in the status bar (a cancel's).
+    void End(bool refresh, const QString& word = {});
     void Fail(const QString& failure);
     void ShowHeld(const std::vector<HeldBoxes::Box>& held);
     void Succeeded(const std::vector<HeldBoxes::Box>& held);
@@ -303,12 +305,16 @@ bool DownloadRun::LineAccepted()
 {
     if (byModbus_ || view_.DirectLine())
         return true;
-    return prompts_.message(QLatin1String(kDirectOnly) + QStringLiteral("\n\n") + QLatin1String(kDirectOnly2),
-                            platform::Icon::Warning, platform::Buttons::OKCancel, platform::appTitle(),
-                            platform::Answer::OK) == platform::Answer::OK;
+    if (prompts_.message(QLatin1String(kDirectOnly) + QStringLiteral("\n\n") + QLatin1String(kDirectOnly2),
+                         platform::Icon::Warning, platform::Buttons::OKCancel, platform::appTitle(),
+                         platform::Answer::OK) == platform::Answer::OK)
+        return true;
+    // Nothing else runs (the instrument is not read again), but the command does not end without a word.
+    main_.StatusBar(QLatin1String(CommandTexts::FirmwareCancelled), QString());
+    return false;
 }
 
-void DownloadRun::End(bool refresh)
+void DownloadRun::End(bool refresh, const QString& word)
 {
     if (bracket_)
         Modbus::EndModbusOp();
@@ -317,6 +323,9 @@ void DownloadRun::End(bool refresh)
     main_.StatusBar(QString(), QString());
     if (refresh)
         services::sensorWindow().RefreshSelectedSensor();
+    // After the refresh, whose reads may use the status bar themselves.
+    if (!word.isEmpty())
+        main_.StatusBar(word, QString());
 }
 
 void DownloadRun::Fail(const QString& failure)
@@ -346,7 +355,8 @@ std::optional<FirmwareImage::Result> DownloadRun::ReadImage(QString& fileName)
     fileName = prompts_.getOpenFileName(QLatin1String(kFileTitle), platform::places().programDir(),
                                         QLatin1String(kProposedFile), QLatin1String(kFileFilter));
     if (fileName.isEmpty()) {
-        Fail(QLatin1String(kCancelled));
+        warn(QLatin1String(kCancelled), QLatin1String(kFailedTitle));
+        End(true, QLatin1String(CommandTexts::FirmwareCancelled));
         return std::nullopt;
     }
 
@@ -373,7 +383,7 @@ bool DownloadRun::Confirmed(const QString& fileName, const FirmwareImage::Result
     if (prompts_.message(confirm, platform::Icon::Question, platform::Buttons::OKCancel, QLatin1String(kDoneTitle),
                          platform::Answer::Cancel) == platform::Answer::OK)
         return true;
-    End(!resume_);
+    End(!resume_, QLatin1String(CommandTexts::FirmwareCancelled));
     return false;
 }
 

@@ -78,7 +78,9 @@ DownloadView& downloadView();
 // nullptr puts the default back. The caller keeps ownership.
 void setDownloadView(DownloadView* view);
 
-// The whole command on the instrument: file, confirmation, transfer, and every message.
+// The whole command on the instrument: file, confirmation, transfer, and every message. A way
+// out before anything was sent (a cancel) leaves CommandTexts::FirmwareCancelled in the status
+// bar; the other ends tell themselves in a box and leave the status bar empty.
 void DownloadFirmware(CSensor& sensor);
 
 // Waits until a piece of input that occurs in Expected (letter case ignored) arrives, for at most

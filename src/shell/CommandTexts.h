@@ -12,6 +12,10 @@ QString FirmwareWarning(qint32 sensorCode, qint32 firmwareVersion);
 // The whole text of the firmware warning box: the warning, two line breaks and the contact line.
 QString FirmwareWarningBox(const QString& warning);
 inline constexpr const char* FirmwareWarningTitle = "Firmware download";
+// The status bar's word when the firmware command ends before anything was sent: cancelled at
+// the password, a warning, the file dialog or the confirmation; or no instrument selected.
+inline constexpr const char* FirmwareCancelled = "Firmware download cancelled: nothing was written.";
+inline constexpr const char* FirmwareNoSensor = "Firmware download: no sensor selected, nothing was written.";
 
 // The Hidden Commands box: its eight lines with an empty line between each two.
 QString HiddenCommandsText();

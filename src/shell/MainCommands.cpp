@@ -49,9 +49,10 @@ void MainCommands::mnuFileOpen_Click(Main& main, int)
     Utils::EndCommand();
     ChildWindow* child = main.ActiveChild();
     if (child && child->mnuFileOpen()) {
-        // Passes the guard once more: a command that took it meanwhile gets its beep.
-        if (!Utils::BeginCommand(QStringLiteral("mnuFileOpen_Click2")))
-            Utils::EndCommand();
+        // A command that took the guard meanwhile gets its beep. The guard is not taken again:
+        // that would empty the status bar, which now tells the file just read.
+        if (gBusy.gbCommandBusy)
+            platform::desktop().beep();
         return;
     }
     // No child, or one without Open: the File Display window's own open dialog. The guard is not
@@ -311,7 +312,7 @@ void MainCommands::mnuConfigDescription_Click(Main&, int)
     services::sensorWindow().RefreshSelectedSensor();
 }
 
-void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
+void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)
 {
     if (Utils::BeginCommand(QStringLiteral("mnuConfigAdvFirmware_Click")))
         return;
@@ -321,6 +322,7 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
         frmPassword::VerifyPassword(QString());
     CSensor* sensor = Selected();
     if (!sensor) {
+        main.StatusBar(QLatin1String(CommandTexts::FirmwareNoSensor), QString());
         Utils::EndCommand();
         return;
     }
@@ -330,12 +332,16 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main&, int)
             CommandTexts::FirmwareWarningBox(warning), platform::Icon::Warning, platform::Buttons::OKCancel,
             QLatin1String(CommandTexts::FirmwareWarningTitle), platform::Answer::OK);
         if (answer == platform::Answer::Cancel) {
+            main.StatusBar(QLatin1String(CommandTexts::FirmwareCancelled), QString());
             Utils::EndCommand();
             return;
         }
     }
+    // The download tells its own end; a refused password stops the command here.
     if (gAccess.gbAdvancedUnlocked)
         services::settingsDialogs().DownloadFirmware(*sensor);
+    else
+        main.StatusBar(QLatin1String(CommandTexts::FirmwareCancelled), QString());
     platform::clock().sleep(1000);
     Utils::EndCommand();
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace datafilestest;
 
@@ -185,6 +187,32 @@ TEST_F(BaroWindow, UnreadableBarometricFileReturnsToTheChoices)
     EXPECT_FALSE(shown().isEmpty());
     EXPECT_FALSE(w.Running());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("A.tvb"))));
+}
+
+TEST_F(BaroWindow, ARunThatStopsPartWayLeavesNoProgressTextBehind)
+{
+    const QString bad = df::writeFile(path(QStringLiteral("Bad.tvd")), "not a data file");
+    const QString logger = dataFile(ModelCode::KXR, QStringLiteral("Logger.tvd"), ramp(2, {}));
+    struct Case {
+        const char* what;
+        QString baro;
+        bool cancel;  // Cancel on the progress panel as the first file is taken
+    };
+    for (const Case& c : {Case{"unreadable barometric file", bad, false},
+                          Case{"barometric file of another model", logger, false},
+                          Case{"cancelled", baroPath, true}}) {
+        SCOPED_TRACE(c.what);
+        env.main.StatusBar(QStringLiteral("Data File Read"), QStringLiteral("took 3 ms."));
+        frmBaroUtility w;
+        w.SetSensorFiles({sensorFile(QStringLiteral("A.tvd")), sensorFile(QStringLiteral("B.tvd"))});
+        w.SetBaroFile(c.baro);
+        if (c.cancel)
+            QTimer::singleShot(0, &w, [&w] { w.findChild<QPushButton*>(QStringLiteral("cmdCancel1"))->click(); });
+        w.cmdOK_Click();
+        EXPECT_EQ(env.main.statusText, QString());
+        EXPECT_EQ(env.main.statusExt, QString());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("B.tvb"))));
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
+#include "ModelCodes.h"
 
+#include "datafiles/frmData.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/ProgressPace.h"
@@ -21,9 +23,12 @@
 #include "sensorwindow/frmScanSelect.h"
 #include "sensorwindow/frmTestComm.h"
 #include "sensorwindow/ui/LinkUtilities.h"
+#include "sessions/UploadSession.h"
+#include "sessions/frmUpload.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -252,6 +257,51 @@ TEST_F(LinkWindowTest, FindSensorsListsEscLeavesAndOnlyTheButtonWritesTheAddress
     EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_FALSE(env.line.isOpen());
+}
+
+TEST_F(LinkWindowTest, FindSensorsAfterAnUploadLeavesNoWordOfTheUploadedFile)
+{
+    frmData::Install();
+    main->show();
+    sim::addLogger(env.bus, 4, ModelCode::KP44, 1, 30);
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    QLabel* status = main->statusBar()->findChild<QLabel*>(QStringLiteral("STATUS"));
+    QLabel* ext = main->statusBar()->findChild<QLabel*>(QStringLiteral("ExtStatus"));
+
+    // The session uploaded and shown with View: the File Display window tells the file's read.
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(4), stsOK);
+    gPrefs.gsDefaultPath = env.dir.path();
+    const QString base = QDir(env.dir.path()).filePath(QStringLiteral("Pier"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    QTimer::singleShot(0, [] { whenShown<frmUpload>([](frmUpload* w) {
+        child<QPushButton>(w, QStringLiteral("cmdStart"))->click();
+        child<QPushButton>(w, QStringLiteral("cmdView"))->click();
+    }); });
+    frmUpload::Display(sensor, 1, sensor.Sessions().value(0));
+    ASSERT_NE(frmData::Instance(), nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Data File Read"));
+
+    // File > Open in that window reads the file again and says so.
+    env.prompts.answerFiles({base + QStringLiteral(".tvd")});
+    main->RunCommand(QStringLiteral("mnuFileOpen"));
+    EXPECT_EQ(status->text(), QStringLiteral("Data File Read"));
+    EXPECT_TRUE(ext->text().startsWith(QStringLiteral("took ")));
+
+    // Utilities > Find sensors, closed once its search has ended: the file's word is gone.
+    bool searched = false;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        searched = true;
+        w->close();
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    EXPECT_TRUE(searched);
+    EXPECT_EQ(status->text(), QString());
+    EXPECT_EQ(ext->text(), QString());
+
+    frmData::Instance()->Unload();
+    settle();
+    services::setDataWindow(nullptr);
 }
 
 TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisation)

@@ -33,6 +33,8 @@ TEST_F(DiskFull, TheDataFileMessageGivesTheSystemsReason)
     EXPECT_TRUE(env.prompts.texts().constLast().contains(expectedLine)) << env.prompts.texts().constLast().toStdString();
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The upload's last word counts what the file holds: nothing.
+    EXPECT_EQ(env.main.statusHistory.back(), std::make_pair(QStringLiteral("0 Records "), QStringLiteral("Uploaded ")));
 
     // An append: whole records written before the refusal stay, the torn one goes.
     const QString kept = path(QStringLiteral("kept.tvd"));

@@ -123,6 +123,7 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
 
 TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
 {
+    std::pair<QString, QString> finalStatus;
     logger(kAddress + 1, 12, 1, 600);
     // The port fails under the fourth page selection (every read of flash begins with one): the
     // session's first words, its header and one block of records have come.
@@ -135,9 +136,18 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
     });
     const QString file = path(QStringLiteral("Dead.tvd"));
     env.prompts.answerFiles({file}, UploadSession::DataFile);
-    display(1, [](frmUpload& w) {
+    // What the status bar and the window's counter say while the message is read.
+    QString statusAtBox, counterAtBox;
+    display(1, [&](frmUpload& w) {
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+            statusAtBox = env.main.statusExt;
+            counterAtBox = child<QLabel>(&w, "lblCount")->text();
+        };
         child<QPushButton>(&w, "cmdStart")->click();
         EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Failed **"));
+        env.prompts.onShow = nullptr;
+        ASSERT_FALSE(env.main.statusHistory.empty());
+        finalStatus = env.main.statusHistory.back();
         child<QPushButton>(&w, "cmdCancel")->click();
     });
     env.bus.setReplyFilter({});
@@ -151,6 +161,11 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 600);
     EXPECT_EQ(written, parts.head + parts.config + parts.session + parts.records.left(kept * recordBytes));
+    // The paced displays caught up with the file before the message, and the upload's last word
+    // gives the same count.
+    EXPECT_EQ(statusAtBox, QStringLiteral("Record %1").arg(kept));
+    EXPECT_EQ(counterAtBox, QStringLiteral("%1 / 600").arg(kept));
+    EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Uploaded ")));
     EXPECT_EQ(env.prompts.texts(),
               QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
                                          "Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.\r\n\r\n"
@@ -164,12 +179,20 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
 {
     const QString base = path(QStringLiteral("Stop"));
     env.prompts.answerFiles({base}, UploadSession::DataFile);
-    display(2, [](frmUpload& w) {
+    QString statusAtBox, counterAtBox;
+    display(2, [&](frmUpload& w) {
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+            statusAtBox = env.main.statusExt;
+            counterAtBox = child<QLabel>(&w, "lblCount")->text();
+        };
         // Seen while events run after the first record; the second is the last written.
         QTimer::singleShot(0, &w, [&w] { child<QPushButton>(&w, "cmdCancel")->click(); });
         child<QPushButton>(&w, "cmdStart")->click();
     });
+    env.prompts.onShow = nullptr;
     EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    EXPECT_EQ(statusAtBox, QStringLiteral("Record 2"));
+    EXPECT_EQ(counterAtBox, QStringLiteral("2 / 30"));
     const df::TvdParts parts = expected(*inst, 2);
     EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), parts.head + parts.config + parts.session +
                                                           parts.records.left(2 * 2 * inst->recordWords()));

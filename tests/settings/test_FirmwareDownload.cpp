@@ -6,6 +6,7 @@
 #include "ModelCodes.h"
 #include "link/Colors.h"
 #include "settings/FirmwareImage.h"
+#include "shell/CommandTexts.h"
 #include "TimeBound.h"
 
 #include <functional>
@@ -151,7 +152,11 @@ TEST_F(FirmwareTest, NothingIsSentUnlessTheFileIsGoodAndConfirmed)
         EXPECT_EQ(env.prompts.shown.back().title, c.title) << c.what;
         EXPECT_TRUE(sent().isEmpty()) << c.what;
         EXPECT_EQ(view.stops, 0) << c.what;
-        EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{})) << c.what;
+        // A cancel leaves its word in the status bar; a bad file's box is the word.
+        const bool cancelled = c.file.isEmpty() || (!c.confirm && c.message.isEmpty());
+        EXPECT_EQ(env.main.statusHistory.back(),
+                  (std::pair<QString, QString>{cancelled ? QLatin1String(CommandTexts::FirmwareCancelled) : QString(), {}}))
+            << c.what;
     }
     EXPECT_EQ(inst.reloads, 0);
 }
@@ -241,6 +246,7 @@ TEST_F(FirmwareTest, RadioOrModemLinesAskFirst)
                                                                "Unit must be directly connected to the computer.")}));
     EXPECT_TRUE(env.prompts.openDialogs.empty());
     EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(env.main.statusText, QLatin1String(CommandTexts::FirmwareCancelled));
 
     env.bus.remove(kAddress);
     instrument(env.bus, ModelCode::KXR, kModbusFirmware, 8192);

@@ -5,19 +5,29 @@
 #include "TestPaths.h"
 #include "ShellServices.h"
 
+#include "HexFiles.h"
+#include "ModelCodes.h"
+
+#include "Firmware.h"
 #include "Profiles.h"
 #include "link/Globals.h"
 #include "link/PasswordHash.h"
+#include "settings/FirmwareDownload.h"
+#include "settings/FirmwareImage.h"
+#include "settings/ui/SettingsService.h"
+#include "shell/CommandTexts.h"
 #include "shell/PasswordLock.h"
 #include "shell/Startup.h"
 #include "shell/frmPassword.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -373,4 +383,104 @@ TEST(PasswordLock, FirmwareCancelEndsAtOnceAndARefusedLockStillWarns)
     main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(env.calls.names(), QStringList{QStringLiteral("Settings::DownloadFirmware @7")});
+}
+
+TEST(PasswordLock, EveryWayOutOfTheFirmwareDownloadLeavesAWord)
+{
+    LockEnv env;
+    auto main = env.startMain(QStringLiteral("/data/notes.txt"));
+    SettingsService::Install();
+    // A model-5 instrument at revision 1.5 takes an 8 KB image over Modbus, after the revision warning.
+    sim::ProfileOptions options;
+    options.firmware = 0x0105;
+    sim::FirmwareInstrument& inst = sim::addFirmwareInstrument(env.bus, 7, ModelCode::KXR, options);
+    inst.state.firmware = 0x0105;
+    inst.imageBytes = 8192;
+    CSensor sensor;
+    ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+    env.sensorWin.loaded = true;
+    env.sensorWin.sensor = &sensor;
+    const auto place = [&](const char* name, const QByteArray& text) {
+        const QString path = QDir(env.dir.path()).filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    const QString image = place("new.hex", firmwaretest::hexFile(QByteArray(8192, '\x5A')));
+    const QString bad = place("bad.hex", "not a HEX file\r\n");
+    QLabel* status = main->statusBar()->findChild<QLabel*>(QStringLiteral("STATUS"));
+    QLabel* ext = main->statusBar()->findChild<QLabel*>(QStringLiteral("ExtStatus"));
+    const QString cancelled = QLatin1String(CommandTexts::FirmwareCancelled);
+    const QString warning = CommandTexts::FirmwareWarningBox(CommandTexts::FirmwareWarning(ModelCode::KXR, 0x0105));
+
+    struct Case {
+        const char* what;
+        std::vector<Step> password;  // none: the lock is open
+        std::vector<platform::Answer> answers;  // the boxes in turn; then each box's default
+        const char* file;  // the file dialog's answer, null: not shown, "": cancelled
+        bool writeFails;
+        QString lastBox;  // the start of the last box's text
+        QString word;     // the status bar at the end
+        std::size_t images;  // images loaded by the instrument so far
+    };
+    const std::vector<Case> cases = {
+        {"password cancelled, warning OK", {{nullptr}}, {platform::Answer::OK}, nullptr, false, warning, cancelled, 0},
+        {"password cancelled, warning cancelled", {{nullptr}}, {platform::Answer::Cancel}, nullptr, false, warning, cancelled, 0},
+        {"warning cancelled", {{"vrisk"}}, {platform::Answer::Cancel}, nullptr, false, warning, cancelled, 0},
+        {"file dialog cancelled", {}, {platform::Answer::OK}, "", false, QLatin1String(Special::kCancelled), cancelled, 0},
+        // Enter in the confirmation: its default button is Cancel.
+        {"confirmation left at its default", {}, {platform::Answer::OK}, "new", false,
+         QStringLiteral("Download the firmware file"), cancelled, 0},
+        {"a bad file", {}, {platform::Answer::OK}, "bad", false, QLatin1String(FirmwareImage::kBadData), QString(), 0},
+        {"the image write fails", {}, {platform::Answer::OK, platform::Answer::OK}, "new", true,
+         QLatin1String(Special::kWriteFailed), QString(), 0},
+        {"complete", {}, {platform::Answer::OK, platform::Answer::OK}, "new", false,
+         QLatin1String(Special::kComplete), QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What an earlier command left in the status bar.
+        main->StatusBar(QStringLiteral("Data File Read"), QStringLiteral("took 12 ms."));
+        env.prompts.shown.clear();
+        env.prompts.script.assign(c.answers.begin(), c.answers.end());
+        env.prompts.openAnswers.clear();
+        env.prompts.openDialogs.clear();
+        if (c.file)
+            env.prompts.answerOpen(QString::fromLatin1(c.file) == QLatin1String("new")   ? image
+                                   : QString::fromLatin1(c.file) == QLatin1String("bad") ? bad
+                                                                                         : QString());
+        if (c.writeFails) {
+            sim::Fault fault;
+            fault.kind = sim::Fault::Exception;
+            fault.times = gComm.giRetries + 1;
+            env.bus.pushFault(7, fault.onRegisters(0x0100, 0x0100));
+        }
+        std::vector<Seen> seen;
+        if (!c.password.empty())
+            answerDialogs(c.password, &seen);
+        env.bus.clearRequests();
+        main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+        env.bus.clearFaults();
+        EXPECT_EQ(seen.size(), c.password.size());
+        EXPECT_EQ(env.prompts.openDialogs.size(), c.file ? 1u : 0u);
+        ASSERT_FALSE(env.prompts.shown.empty());
+        EXPECT_TRUE(env.prompts.shown.back().text.startsWith(c.lastBox)) << env.prompts.shown.back().text.toStdString();
+        EXPECT_EQ(status->text(), c.word);
+        EXPECT_EQ(ext->text(), QString());
+        EXPECT_EQ(inst.loadedImages.size(), c.images);
+        if (!c.word.isEmpty()) {
+            // Nothing went to the instrument but the refresh of its identity.
+            for (const auto& r : env.bus.requests())
+                EXPECT_NE(r.function(), 16) << testsupport::hex(r.frame).toStdString();
+        }
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+    }
+
+    // Without a selected instrument the command says so too.
+    env.sensorWin.loaded = false;
+    main->StatusBar(QStringLiteral("Data File Read"), QString());
+    main->RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+    EXPECT_EQ(status->text(), QLatin1String(CommandTexts::FirmwareNoSensor));
+    SettingsService::Remove();
 }
