@@ -1,8 +1,9 @@
-// The Sensor window's place and size as the user leaves them.
+// The Sensor window's place and size, as it opens and as the user leaves them, and its texts shown whole.
 
 #include "ModelCodes.h"
 #include "WindowFixture.h"
 
+#include "Demo.h"
 #include "LayoutChecks.h"
 
 #include "link/Globals.h"
@@ -17,9 +18,53 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
 
 using namespace wintest;
 using testsupport::clippedTexts;
+
+namespace {
+
+// The Sensor window on the demo's line, as quorvex-sim serves it when given no instruments.
+class DemoWindowTest : public WindowTest {
+protected:
+    void openOnDemo()
+    {
+        sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+        settle();
+    }
+    // The instrument nodes of the tree (a radio host's remotes too), in tree order.
+    QStringList instrumentKeys()
+    {
+        QStringList keys;
+        for (const SensorTreeNode& node : window().tree().roots()) {
+            keys << node.key;
+            for (const SensorTreeNode& child : node.children)
+                if (!SensorTree::IsSessionKey(child.key))
+                    keys << child.key;
+        }
+        return keys;
+    }
+    // A click on the instrument's node, and the read it starts.
+    void select(const QString& key)
+    {
+        auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == key)
+                item = *it;
+        ASSERT_NE(item, nullptr) << qPrintable(key);
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        window().Timer1_Timer();
+        settle();
+    }
+};
+
+}  // namespace
 
 TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKeepsItsNormalPlace)
 {
@@ -116,3 +161,25 @@ TEST_F(WindowTest, TheDetailsStayInTheWindowAndTheirRangesScrollWhereTheyCannotS
     }
 }
 
+
+TEST_F(DemoWindowTest, EveryTextFitsTheDetailsDroppedDownForEachDemoInstrument)
+{
+    openOnDemo();
+    auto* drop = control<QAbstractButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    const QStringList keys = instrumentKeys();
+    ASSERT_GE(keys.size(), 3);
+    for (const QString& key : keys) {
+        SCOPED_TRACE(qPrintable(key));
+        select(key);
+        ASSERT_TRUE(drop->isVisibleTo(&window()));
+        QTest::mouseClick(drop, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(extra->isVisibleTo(&window()));
+        // Every line of every label whole within its label, every label within the drop-down,
+        // the drop-down within the window.
+        EXPECT_EQ(clippedTexts(&window()), QStringList());
+        QTest::mouseClick(drop, Qt::LeftButton);
+        EXPECT_FALSE(extra->isVisibleTo(&window()));
+    }
+}
