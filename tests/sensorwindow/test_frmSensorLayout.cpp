@@ -1,4 +1,5 @@
-// The Sensor window's place and size, as it opens and as the user leaves them, and its texts shown whole.
+// The Sensor window's place and size, as it opens and as the user leaves them, and its texts
+// shown whole.
 
 #include "ModelCodes.h"
 #include "WindowFixture.h"
@@ -14,7 +15,9 @@
 #include "sensorwindow/StatusPanels.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -36,6 +39,7 @@ protected:
         window().Timer1_Timer();
         settle();
     }
+    QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(window().parentWidget()); }
     // The instrument nodes of the tree (a radio host's remotes too), in tree order.
     QStringList instrumentKeys()
     {
@@ -61,6 +65,20 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
         window().Timer1_Timer();
         settle();
+    }
+    // The headings of Real Time Data that the grid does not show whole (scrolled out of its view
+    // or cut at its edge).
+    QStringList headingsOutOfView()
+    {
+        auto* grid = control<QTableWidget>(QStringLiteral("gridData"));
+        const QHeaderView* header = grid->horizontalHeader();
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const int left = header->sectionViewportPosition(c);
+            if (left < 0 || left + header->sectionSize(c) > header->viewport()->width())
+                out << grid->horizontalHeaderItem(c)->text();
+        }
+        return out;
     }
 };
 
@@ -181,5 +199,43 @@ TEST_F(DemoWindowTest, EveryTextFitsTheDetailsDroppedDownForEachDemoInstrument)
         EXPECT_EQ(clippedTexts(&window()), QStringList());
         QTest::mouseClick(drop, Qt::LeftButton);
         EXPECT_FALSE(extra->isVisibleTo(&window()));
+    }
+}
+
+TEST_F(DemoWindowTest, EveryColumnOfTheDemoReadingsShowsInFullWhenTheWindowFirstOpens)
+{
+    openOnDemo();
+    QMdiSubWindow* sub = frame();
+    ASSERT_NE(sub, nullptr);
+    const QRect room = sub->mdiArea()->viewport()->rect();
+    for (const QString& key : instrumentKeys()) {
+        SCOPED_TRACE(qPrintable(key));
+        select(key);
+        EXPECT_TRUE(room.contains(sub->geometry())) << sub->geometry().width() << " x " << sub->geometry().height();
+        // Every heading whole, unless the window already spans the main window's area.
+        if (sub->width() < room.width()) {
+            EXPECT_EQ(headingsOutOfView(), QStringList());
+        }
+        EXPECT_EQ(clippedTexts(&window()), QStringList());
+    }
+
+    // A size the user gives the window is kept: other instruments do not grow it again, and the
+    // next opening restores it.
+    const QSize chosen(sub->width() - 40, sub->height() - 20);
+    sub->resize(chosen);
+    settle();
+    for (const QString& key : instrumentKeys()) {
+        select(key);
+        EXPECT_EQ(sub->size(), chosen) << qPrintable(key);
+    }
+    window().CloseWindow();
+    settle();
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    settle();
+    ASSERT_NE(frame(), nullptr);
+    for (const QString& key : instrumentKeys()) {
+        select(key);
+        EXPECT_EQ(frame()->size(), chosen) << qPrintable(key);
     }
 }
