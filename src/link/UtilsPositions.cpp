@@ -58,6 +58,17 @@ void WriteFormPosition(const QString& section, const FormPosition& position)
     settings->sync();
 }
 
+bool HasFormPosition(const QString& section)
+{
+    auto settings = platform::places().settings();
+    settings->beginGroup(section);
+    bool any = false;
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+        any = any || settings->contains(QLatin1String(key));
+    settings->endGroup();
+    return any;
+}
+
 QRect PlaceOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary)
 {
     const int needWidth = std::min(window.width(), kMinVisiblePixels);

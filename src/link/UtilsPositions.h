@@ -23,6 +23,9 @@ struct FormPosition {
 // test mode (test mode keeps it, for screens left of the main one).
 FormPosition ReadFormPosition(const QString& section, const FormPosition& defaults);
 void WriteFormPosition(const QString& section, const FormPosition& position);
+// Whether Section holds a stored position (any of its four keys): a window without one has never
+// been closed in its place, nor sized by the user.
+bool HasFormPosition(const QString& section);
 // Twips and pixels at a screen's logical resolution (dots per inch; 96 gives 15 twips a pixel).
 int TwipsToPixels(double twips, double dotsPerInch);
 qint64 PixelsToTwips(int pixels, double dotsPerInch);

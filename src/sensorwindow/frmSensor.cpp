@@ -8,6 +8,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/UtilsHelpers.h"
+#include "link/UtilsPositions.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
@@ -29,12 +30,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -43,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -152,6 +156,11 @@ constexpr int kFrameTop = 240;  // first control inside a frame, below its capti
 constexpr int kButtonWidth = 1000;
 constexpr int kButtonHeight = 375;
 constexpr int kDropWidth = 420;
+// The window's size when it has none stored, in twips, at the least.
+constexpr int kDefaultWidth = 6100;
+constexpr int kDefaultHeight = 5300;
+// Rows of readings the grid shows below its headings in a window sized to its contents.
+constexpr int kShownRows = 5;
 
 // The width a push button needs to show its whole text, in pixels.
 int buttonTextWidth(const QPushButton* b)
@@ -620,7 +629,8 @@ QMdiSubWindow* frmSensor::subWindow() const { return qobject_cast<QMdiSubWindow*
 void frmSensor::Form_Load()
 {
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
-    Utils::RestoreFormPosition(frame, QStringLiteral("Sensor"), 0, 0, 6100, 5300);
+    const bool stored = Utils::HasFormPosition(QStringLiteral("Sensor"));
+    Utils::RestoreFormPosition(frame, QStringLiteral("Sensor"), 0, 0, kDefaultWidth, kDefaultHeight);
     splitTop_ = Utils::LeadingNumber(
         AppSettings::GetText(QStringLiteral("Sensor"), QStringLiteral("Split"), QStringLiteral("2800")));
     const QColor background = palette().color(QPalette::Window);
@@ -630,6 +640,13 @@ void frmSensor::Form_Load()
     fontPoints_ = static_cast<int>(std::lround(font().pointSizeF()));
     showFontSize();
     splitTop_ = std::max(splitTop_, measures().panelSplit);
+    // A window that was never closed in its place opens at the size its contents want.
+    if (QMdiSubWindow* sub = subWindow(); sub && !stored) {
+        fitsContents_ = true;
+        fittedSize_ = sub->size();
+        sub->installEventFilter(this);
+        fitToContents();
+    }
     Form_Resize();
 }
 
@@ -734,12 +751,62 @@ frmSensor::Measures frmSensor::measures() const
     return m;
 }
 
+QSize frmSensor::contentsFrameSize() const
+{
+    const Measures m = measures();
+    const auto px = [](int twips) { return look::Px(twips); };
+    // The grid: every column, its frame, and the scroll bar that a run's rows bring; below its
+    // headings a few rows and the sideways scroll bar of a grid cut to the main window's area.
+    int columns = 0;
+    for (int c = 0; c < gridData->columnCount(); ++c)
+        columns += gridData->columnWidth(c);
+    const int scrollBar = gridData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridData);
+    const int gridWidth = columns + 2 * gridData->frameWidth() + scrollBar;
+    const int gridHeight = gridData->horizontalHeader()->sizeHint().height() +
+                           kShownRows * gridData->verticalHeader()->defaultSectionSize() + 2 * gridData->frameWidth() +
+                           scrollBar;
+    // Around it as Form_Resize lays the window out, with a pixel spare for the twips' rounding.
+    const int innerWidth = px(2 * 60 + 240 + m.buttonWidth) + gridWidth + 1;
+    const int innerHeight = px(splitTop_ + 120 + m.frameTop + 60) + gridHeight + 1;
+    QMargins border;
+    if (const QMdiSubWindow* frame = subWindow())
+        border = frame->contentsMargins();
+    return {std::max({px(m.smallestWidth), px(kDefaultWidth), innerWidth + border.left() + border.right()}),
+            std::max({px(m.smallestHeight), px(kDefaultHeight), innerHeight + border.top() + border.bottom()})};
+}
+
+void frmSensor::fitToContents()
+{
+    QMdiSubWindow* frame = subWindow();
+    if (!fitsContents_ || !frame || !frame->mdiArea() || frame->isMinimized() || frame->isMaximized())
+        return;
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    const QSize size = frame->size().expandedTo(contentsFrameSize().boundedTo(room.size()));
+    if (size == frame->size())
+        return;
+    // Grown to the right and downwards; moved left or up as far as the area needs.
+    const QPoint at(std::max(0, std::min(frame->x(), room.width() - size.width())),
+                    std::max(0, std::min(frame->y(), room.height() - size.height())));
+    const bool sizing = std::exchange(sizingFrame_, true);
+    frame->setGeometry(QRect(at, size));
+    sizingFrame_ = sizing;
+    fittedSize_ = frame->size();
+}
+
 void frmSensor::Form_Resize()
 {
     const Measures m = measures();
-    if (QMdiSubWindow* frame = subWindow())
-        if (!Utils::EnforceMinSize(frame, m.smallestWidth, m.smallestHeight))
+    if (QMdiSubWindow* frame = subWindow()) {
+        // (This runs inside the frame's own resize, before the frame's event filter sees it.)
+        const QSize before = frame->size();
+        const bool sizing = std::exchange(sizingFrame_, true);
+        const bool laidOut = Utils::EnforceMinSize(frame, m.smallestWidth, m.smallestHeight);
+        sizingFrame_ = sizing;
+        if (fitsContents_ && frame->size() != before)
+            fittedSize_ = frame->size();
+        if (!laidOut)
             return;
+    }
     const int innerHeight = look::Tw(height());
     const int innerWidth = look::Tw(width());
     const auto px = [](int twips) { return look::Px(twips); };
@@ -809,6 +876,13 @@ void frmSensor::MoveSplitter(int top)
 bool frmSensor::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    // The frame sized by the user (its border dragged, maximised, the windows tiled): from then
+    // on the window keeps the size it is given.
+    if (type == QEvent::Resize && watched == subWindow()) {
+        if (!sizingFrame_ && static_cast<QResizeEvent*>(event)->size() != fittedSize_)
+            fitsContents_ = false;
+        return QWidget::eventFilter(watched, event);
+    }
     // A status panel whose rows came to need more width than the column gives (a font or texts
     // changed after the column was measured): the column is measured again once the panel's
     // layout has run.

@@ -265,6 +265,12 @@ private:
     };
     Measures measures() const;
     void sizeSwitchButtons();
+    // A window the user has not sized (none stored from an earlier opening either) grows to show
+    // the status panels and every column of the readings grid, within the main window's area;
+    // it never shrinks. Called when it loads and whenever the grid's columns are set.
+    void fitToContents();
+    // The frame's size (pixels) at which the contents show whole.
+    QSize contentsFrameSize() const;
 
     // frmSensorReadings.cpp
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
@@ -278,6 +284,9 @@ private:
     bool popupActive_ = false;
     bool timer1Running_ = false;  // the re-entry flag of Timer1's tick
     int splitTop_ = 2800;         // twips
+    bool fitsContents_ = false;   // the window's size is still the program's to choose
+    bool sizingFrame_ = false;    // the program itself is resizing the frame
+    QSize fittedSize_;            // the frame's size as the program last left it
     int fontPoints_ = 10;
     CSensor* mSensor = nullptr;
     SensorTree tree_;

@@ -164,12 +164,16 @@ void frmSensor::placeExtraPanel()
     int valueWidth = 0;
     for (QLabel* v : lblSensorData)
         valueWidth = std::max(valueWidth, v->sizeHint().width());
-    // The ranges' lines below them as wide as the widest.
+    // The ranges' lines below them as the label draws them: as wide as the widest, and each line
+    // placed on whole pixels, so that several lines can need a few pixels more than their count
+    // times the font's line spacing.
+    const QString shown = QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     int rangesWidth = 0;
-    for (const QString& line : ranges.split(QStringLiteral("\r\n")))
+    for (const QString& line : shown.split(QLatin1Char('\n')))
         rangesWidth = std::max(rangesWidth, metrics.horizontalAdvance(line));
-    const int lines = ranges.isEmpty() ? 0 : static_cast<int>(ranges.count(QStringLiteral("\r\n"))) + 1;
-    const int textHeight = lines * metrics.lineSpacing();
+    const QRect drawn = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, shown);
+    rangesWidth = std::max(rangesWidth, drawn.width());
+    const int textHeight = shown.isEmpty() ? 0 : drawn.height();
 
     // The panel drops down below the title row at the status column's left edge, over the
     // window, and stays within it: wider than the room right of that edge it moves left, wider
@@ -199,13 +203,13 @@ void frmSensor::placeExtraPanel()
     const bool fits = textHeight <= std::min(kListLimitPx, listRoom) && rangesWidth + 4 <= width - 8;
     if (!fits) {
         const int height = std::min(kListLimitPx, listRoom);
-        txtRanges1->setPlainText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        txtRanges1->setPlainText(shown);
         txtRanges1->setGeometry(4, listTop, width - 8, height);
         txtRanges1->show();
         txtRanges0->hide();
         picPanelExtra->resize(width, listTop + height + 5);
     } else {
-        txtRanges0->setText(QString(ranges).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        txtRanges0->setText(shown);
         txtRanges0->setGeometry(4, listTop, width - 8, textHeight);
         txtRanges0->show();
         txtRanges1->hide();

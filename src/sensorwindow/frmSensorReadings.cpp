@@ -63,6 +63,8 @@ void frmSensor::GridInit()
     gridData->setHorizontalHeaderItem(0, stamp);
     gridData->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral(" 06-May-01 12:34:56  ")));
     gridData->setUpdatesEnabled(true);
+    // A window the user has not sized grows to show the new columns.
+    fitToContents();
 
     cmdSingle->setEnabled(true);
     cmdStart->setEnabled(true);

@@ -358,7 +358,8 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("         Thermistor: ")));
     EXPECT_FALSE(shortList->isHidden());
     EXPECT_TRUE(longList->isHidden());
-    EXPECT_EQ(shortList->height(), 3 * QFontMetrics(shortList->font()).lineSpacing());
+    // Exactly as high as its lines as the label lays them out.
+    EXPECT_EQ(shortList->height(), shortList->sizeHint().height());
 
     // The drop button shows the panel while it is down.
     auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));

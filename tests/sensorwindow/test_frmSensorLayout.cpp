@@ -1,8 +1,10 @@
-// The Sensor window's place and size as the user leaves them.
+// The Sensor window's place and size, as it opens and as the user leaves them, and its texts
+// shown whole.
 
 #include "ModelCodes.h"
 #include "WindowFixture.h"
 
+#include "Demo.h"
 #include "LayoutChecks.h"
 
 #include "link/Globals.h"
@@ -13,13 +15,74 @@
 #include "sensorwindow/StatusPanels.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
 
 using namespace wintest;
 using testsupport::clippedTexts;
+
+namespace {
+
+// The Sensor window on the demo's line, as quorvex-sim serves it when given no instruments.
+class DemoWindowTest : public WindowTest {
+protected:
+    void openOnDemo()
+    {
+        sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+        settle();
+    }
+    QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(window().parentWidget()); }
+    // The instrument nodes of the tree (a radio host's remotes too), in tree order.
+    QStringList instrumentKeys()
+    {
+        QStringList keys;
+        for (const SensorTreeNode& node : window().tree().roots()) {
+            keys << node.key;
+            for (const SensorTreeNode& child : node.children)
+                if (!SensorTree::IsSessionKey(child.key))
+                    keys << child.key;
+        }
+        return keys;
+    }
+    // A click on the instrument's node, and the read it starts.
+    void select(const QString& key)
+    {
+        auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == key)
+                item = *it;
+        ASSERT_NE(item, nullptr) << qPrintable(key);
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        window().Timer1_Timer();
+        settle();
+    }
+    // The headings of Real Time Data that the grid does not show whole (scrolled out of its view
+    // or cut at its edge).
+    QStringList headingsOutOfView()
+    {
+        auto* grid = control<QTableWidget>(QStringLiteral("gridData"));
+        const QHeaderView* header = grid->horizontalHeader();
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const int left = header->sectionViewportPosition(c);
+            if (left < 0 || left + header->sectionSize(c) > header->viewport()->width())
+                out << grid->horizontalHeaderItem(c)->text();
+        }
+        return out;
+    }
+};
+
+}  // namespace
 
 TEST_F(WindowTest, BroughtToTheFrontAMaximisedWindowStaysMaximisedAndClosingItKeepsItsNormalPlace)
 {
@@ -116,3 +179,63 @@ TEST_F(WindowTest, TheDetailsStayInTheWindowAndTheirRangesScrollWhereTheyCannotS
     }
 }
 
+
+TEST_F(DemoWindowTest, EveryTextFitsTheDetailsDroppedDownForEachDemoInstrument)
+{
+    openOnDemo();
+    auto* drop = control<QAbstractButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    const QStringList keys = instrumentKeys();
+    ASSERT_GE(keys.size(), 3);
+    for (const QString& key : keys) {
+        SCOPED_TRACE(qPrintable(key));
+        select(key);
+        ASSERT_TRUE(drop->isVisibleTo(&window()));
+        QTest::mouseClick(drop, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(extra->isVisibleTo(&window()));
+        // Every line of every label whole within its label, every label within the drop-down,
+        // the drop-down within the window.
+        EXPECT_EQ(clippedTexts(&window()), QStringList());
+        QTest::mouseClick(drop, Qt::LeftButton);
+        EXPECT_FALSE(extra->isVisibleTo(&window()));
+    }
+}
+
+TEST_F(DemoWindowTest, EveryColumnOfTheDemoReadingsShowsInFullWhenTheWindowFirstOpens)
+{
+    openOnDemo();
+    QMdiSubWindow* sub = frame();
+    ASSERT_NE(sub, nullptr);
+    const QRect room = sub->mdiArea()->viewport()->rect();
+    for (const QString& key : instrumentKeys()) {
+        SCOPED_TRACE(qPrintable(key));
+        select(key);
+        EXPECT_TRUE(room.contains(sub->geometry())) << sub->geometry().width() << " x " << sub->geometry().height();
+        // Every heading whole, unless the window already spans the main window's area.
+        if (sub->width() < room.width()) {
+            EXPECT_EQ(headingsOutOfView(), QStringList());
+        }
+        EXPECT_EQ(clippedTexts(&window()), QStringList());
+    }
+
+    // A size the user gives the window is kept: other instruments do not grow it again, and the
+    // next opening restores it.
+    const QSize chosen(sub->width() - 40, sub->height() - 20);
+    sub->resize(chosen);
+    settle();
+    for (const QString& key : instrumentKeys()) {
+        select(key);
+        EXPECT_EQ(sub->size(), chosen) << qPrintable(key);
+    }
+    window().CloseWindow();
+    settle();
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    settle();
+    ASSERT_NE(frame(), nullptr);
+    for (const QString& key : instrumentKeys()) {
+        select(key);
+        EXPECT_EQ(frame()->size(), chosen) << qPrintable(key);
+    }
+}

@@ -263,7 +263,11 @@ QStringList clippedTexts(QWidget* root)
             int widest = 0;
             for (const QString& line : lines)
                 widest = std::max(widest, fm.horizontalAdvance(line));
-            const int high = lines.size() == 1 ? fm.height() : fm.height() + int(lines.size() - 1) * fm.lineSpacing();
+            // Several lines as the label draws them: each placed on whole pixels, which can take
+            // a pixel more a line than the font's (rounded) line spacing.
+            const int high = lines.size() == 1
+                ? fm.height()
+                : fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text).height();
             check(w, text, widest + 2 * label->margin(), r.width());
             check(w, text, high + 2 * label->margin(), r.height());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
