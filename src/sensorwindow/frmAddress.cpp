@@ -52,7 +52,8 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     cboAddress->setToolTip(QStringLiteral("Select New Sensor Address"));
     auto* label = new QLabel(QStringLiteral("New Sensor Address:"), this);
     label->setBuddy(cboAddress);
-    // Neither button answers Enter or Esc.
+    // Enter presses neither button (a new address is written only when OK itself is pressed); Esc
+    // closes without writing, as Cancel does.
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setAutoDefault(false);
@@ -131,7 +132,6 @@ bool frmAddress::eventFilter(QObject* watched, QEvent* event)
 void frmAddress::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();

@@ -28,7 +28,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Neither button answers Esc (nor Enter): the dialog closes only by its buttons.
+    // Enter presses no button; Esc is Cancel.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

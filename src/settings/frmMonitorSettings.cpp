@@ -159,6 +159,9 @@ void frmMonitorSettings::BuildButtons()
     cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
     cmdApply = addButton(QStringLiteral("cmdApply"), QStringLiteral("Apply"));
+    // Apply, like Close, checks no box the focus leaves for it: an interval still being typed is
+    // not taken.
+    NoCheckOn(cmdApply);
     cmdCancel->setText(QStringLiteral("Close"));
 
     connect(cmdOK, &QPushButton::clicked, this, &frmMonitorSettings::cmdOK_Click);
@@ -364,12 +367,14 @@ void frmMonitorSettings::cboChannel_Click()
 bool frmMonitorSettings::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == cboInterval->lineEdit())
+        // The combo box holds the focus for its text.
+        if (watched == cboInterval || watched == cboInterval->lineEdit())
             editing_ = cboInterval;
         else if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->property("index").isValid())
             editing_ = box;
     } else if (event->type() == QEvent::FocusOut) {
-        // Left for another input: its own check runs; left for a button: OK takes it, Apply not.
+        // Left for anything but a button, the box has had its check; OK takes a box left for a
+        // button once more (Apply and Close take none).
         QWidget* next = QApplication::focusWidget();
         if (next && !qobject_cast<QAbstractButton*>(next))
             editing_ = nullptr;

@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -82,6 +83,84 @@ TEST_F(RadioDialogs, TimeoutsShowTheUnitsValuesAndWriteZeroForASwitchTurnedOff)
     EXPECT_EQ(box.reg(0xF502), 0);
     EXPECT_EQ(gTicks.glRadioTimeout, 260);
     EXPECT_EQ(AppSettings::GetText(QStringLiteral("Modbus"), QStringLiteral("RadioTimeout")), "260");
+}
+
+TEST_F(RadioDialogs, TimeoutsCheckABoxTheFocusLeavesForAnythingButCancel)
+{
+    // Switch 1's box holds 12.5 and has the focus; then the user leaves it in one of these ways.
+    using testsupport::turns;
+    auto& box = add(5, ModelCode::KORO);
+    box.setRegs(0xF501, {0, 120});
+    open(5);
+    const QString refusal = QStringLiteral("Value must be non fractional");
+    const auto press = [](QWidget* w, const QPoint& at = {}) {
+        QTest::mousePress(w, Qt::LeftButton, {}, at);
+        turns();  // a user's button comes up well after the focus has moved
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+        turns();
+    };
+    // A point on a check box's square.
+    const auto onBox = [](QWidget* w) { return QPoint(6, w->height() / 2); };
+    struct Way {
+        const char* what;
+        std::function<void(frmKOROTimeouts&)> leave;
+        bool refused;  // the message once and the focus back in the box; else no message
+        bool closes;
+    };
+    const Way ways[] = {
+        {"Tab to the next check box", [](frmKOROTimeouts& d) { QTest::keyClick(d.txtRelay[1], Qt::Key_Tab); }, true,
+         false},
+        {"a click on the other switch's box", [&](frmKOROTimeouts& d) { press(d.chkRelay[2], onBox(d.chkRelay[2])); }, true,
+         false},
+        // The press moves the focus before the click: OK's own check of every box shows the
+        // message, the leaving adds none.
+        {"a click on OK", [](frmKOROTimeouts& d) { QTest::mouseClick(d.cmdOK, Qt::LeftButton); }, true, false},
+        {"a click on OK at a user's pace", [&](frmKOROTimeouts& d) { press(d.cmdOK); }, true, false},
+        {"a message box over the dialog",
+         [](frmKOROTimeouts& d) {
+             QMessageBox other(&d);
+             other.show();
+             ASSERT_TRUE(testsupport::activate(other));
+             other.close();
+             ASSERT_TRUE(testsupport::activate(d));
+         },
+         false, false},
+        // The box must be put right before its own check box can turn it off.
+        {"a click on its own check box", [&](frmKOROTimeouts& d) { press(d.chkRelay[1], onBox(d.chkRelay[1])); }, true,
+         false},
+        {"a click on Cancel", [&](frmKOROTimeouts& d) { press(d.cmdCancel); }, false, true},
+        {"Esc", [](frmKOROTimeouts& d) { QTest::keyClick(d.txtRelay[1], Qt::Key_Escape); }, false, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        env.prompts.shown.clear();
+        const auto display = [&] { services::radioWindows().KOROTimeouts(sensor); };
+        ASSERT_TRUE(whileShown<frmKOROTimeouts>(display, [&](frmKOROTimeouts& d) {
+            ASSERT_TRUE(testsupport::activate(d));
+            d.chkRelay[1]->click();
+            QTest::mouseClick(d.txtRelay[1], Qt::LeftButton);
+            QTest::keyClick(d.txtRelay[1], Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d.txtRelay[1], QStringLiteral("12.5"));
+            turns();
+            sent();
+            const bool switches[] = {d.chkRelay[1]->isChecked(), d.chkRelay[2]->isChecked()};
+
+            way.leave(d);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), way.refused ? QStringList{refusal} : QStringList{});
+            EXPECT_EQ(d.isVisible(), !way.closes);
+            if (way.refused) {
+                EXPECT_EQ(QApplication::focusWidget(), d.txtRelay[1]);
+                EXPECT_EQ(d.txtRelay[1]->selectedText(), QStringLiteral("12.5"));
+                // A click that took the focus does not get through.
+                EXPECT_EQ(d.chkRelay[1]->isChecked(), switches[0]);
+                EXPECT_EQ(d.chkRelay[2]->isChecked(), switches[1]);
+            }
+            EXPECT_TRUE(sent().isEmpty());
+        }));
+        EXPECT_EQ(box.reg(0xF501), 0);
+        EXPECT_EQ(box.reg(0xF502), 120);
+    }
 }
 
 TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)

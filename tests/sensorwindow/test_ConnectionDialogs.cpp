@@ -696,7 +696,7 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
 }
 
-TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndTheKeysThatDoNothing)
+TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)
 {
     add(3, 1);  // the old register layout: the address goes in the high byte
     frmSensor::Display(0, 999);
@@ -715,8 +715,8 @@ TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndTheKeysThatDoNothing)
         list->setFocus();
         turns();
         requests();
-        // Neither Esc nor Enter does anything: the dialog stays, nothing is written.
-        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        // Enter does nothing: the dialog stays, nothing is written (Esc closes it, as Cancel).
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(list), key);
             turns();
         }

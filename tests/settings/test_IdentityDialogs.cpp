@@ -288,6 +288,45 @@ TEST_F(SettingsTest, SerialNumberBoxTakesDigitsOnlyAndChecksItsRange)
     }
 }
 
+TEST_F(SettingsTest, SerialNumberLeftForOkIsCheckedOnceAndCancelChecksNothing)
+{
+    using testsupport::turns;
+    add(kAddress, 6);
+    open(kAddress);
+    const QStringList refusal{SerialNumber::RangeMessage()};
+    const auto display = [&] { services::settingsDialogs().SerialNumber(sensor); };
+    ASSERT_TRUE(whileShown<frmSerialNumber>(display, [&](frmSerialNumber& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        d.txtSerialNo->setFocus(Qt::MouseFocusReason);
+        turns();
+        QTest::keyClick(d.txtSerialNo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d.txtSerialNo, Qt::Key_Backspace);
+        sent();
+
+        // Tab moves on to OK: the empty box is refused and keeps the focus.
+        QTest::keyClick(d.txtSerialNo, Qt::Key_Tab);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), refusal);
+        EXPECT_EQ(QApplication::focusWidget(), d.txtSerialNo);
+
+        // A click on OK takes the focus first and then checks every box: one message, no
+        // question, nothing written.
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), refusal);
+        EXPECT_EQ(QApplication::focusWidget(), d.txtSerialNo);
+
+        // Cancel checks nothing and closes.
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        turns();
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(sent().isEmpty());
+    }));
+}
+
 TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
 {
     add(kAddress, 6);

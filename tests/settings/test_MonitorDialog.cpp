@@ -230,3 +230,32 @@ TEST_F(MonitorDialog, EnableMonitoringAndTheIntervalBox)
 }
 
 }  // namespace
+
+TEST_F(MonitorDialog, ApplyTakesNoIntervalStillBeingTypedAndOkDoes)
+{
+    // The interval box left for Apply with the mouse is not checked: the interval written is the
+    // one read; OK takes the typed one.
+    using testsupport::turns;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Apply");
+        ASSERT_TRUE(whileShown<frmMonitorSettings>([&] { services::settingsDialogs().MonitorSettings(sensor); },
+                                                   [&](frmMonitorSettings& d) {
+            ASSERT_TRUE(testsupport::activate(d));
+            QLineEdit* interval = d.cboInterval->lineEdit();
+            interval->setFocus(Qt::MouseFocusReason);
+            turns();
+            QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(interval, QStringLiteral("1:30"));
+            sent();
+            QPushButton* button = ok ? d.cmdOK : d.cmdApply;
+            QTest::mousePress(button, Qt::LeftButton);
+            turns();
+            QTest::mouseRelease(button, Qt::LeftButton);
+            turns();
+            const QStringList frames = sent();
+            const QString block = QStringLiteral("04 10 FC 10 00 08 10 00 ") + QLatin1String(ok ? "5A" : "05");
+            EXPECT_EQ(frames.filter(block).size(), 1)
+                << frames.join(QStringLiteral("\n")).toStdString();
+        }));
+    }
+}

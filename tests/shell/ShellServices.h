@@ -107,19 +107,7 @@ public:
         services::setRadioWindows(this);
         services::setDiagnostics(this);
     }
-    ~ServiceRecorders() override
-    {
-        services::setConnectionDialogs(nullptr);
-        services::setSessionWindow(nullptr);
-        services::setSessionDialogs(nullptr);
-        services::setBaroUtility(nullptr);
-        services::setGraphWindow(nullptr);
-        services::setCalibration(nullptr);
-        services::setInitialisation(nullptr);
-        services::setSettingsDialogs(nullptr);
-        services::setRadioWindows(nullptr);
-        services::setDiagnostics(nullptr);
-    }
+    ~ServiceRecorders() override { removeWindowServices(); }
 
     QString graphFile;
     bool debugMathLoaded = false;

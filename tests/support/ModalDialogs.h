@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,21 @@ bool whileShown(const std::function<void()>& display, const std::function<void(D
     });
     display();
     return shown;
+}
+
+// Lets the event loop turn a few times: focus changes and what they queue behind them run.
+inline void turns(int n = 5)
+{
+    for (int i = 0; i < n; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Makes Dialog the active window, so that keys and clicks move the focus as a user's do; false
+// when the platform does not activate it.
+inline bool activate(QWidget& dialog)
+{
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
 }
 
 }  // namespace testsupport

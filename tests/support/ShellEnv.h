@@ -38,6 +38,22 @@ public:
     void Unload() override { loaded = false; }
 };
 
+// Takes out the services of the dialogs and windows other than the main, Sensor and File Display
+// windows, so that the next test starts with nothing installed.
+inline void removeWindowServices()
+{
+    services::setConnectionDialogs(nullptr);
+    services::setSessionWindow(nullptr);
+    services::setSessionDialogs(nullptr);
+    services::setBaroUtility(nullptr);
+    services::setGraphWindow(nullptr);
+    services::setCalibration(nullptr);
+    services::setInitialisation(nullptr);
+    services::setSettingsDialogs(nullptr);
+    services::setRadioWindows(nullptr);
+    services::setDiagnostics(nullptr);
+}
+
 class ShellEnv : public testsupport::SimEnv {
 public:
     RecordingDataWindow data;

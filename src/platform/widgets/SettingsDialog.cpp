@@ -2,8 +2,8 @@
 
 #include "platform/widgets/WindowTitle.h"
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -17,6 +17,16 @@
 #include <algorithm>
 
 namespace widgets {
+
+namespace {
+// The control that holds the focus for Box: an editable combo box holds it for its own line
+// edit, which never has the focus itself.
+QWidget* focusHolder(QLineEdit* box)
+{
+    auto* combo = qobject_cast<QComboBox*>(box->parentWidget());
+    return combo && combo->lineEdit() == box ? static_cast<QWidget*>(combo) : box;
+}
+}  // namespace
 
 SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption, const QString& bannerText, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -90,26 +100,62 @@ void SettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check)
 {
     checks_.push_back({box, std::move(check)});
     box->installEventFilter(this);
+    if (QWidget* holder = focusHolder(box); holder != box)
+        holder->installEventFilter(this);
 }
 
 bool SettingsDialog::runCheck(const Check& check)
 {
+    // The focus going back to a refused box is no leaving of the box the user is in.
     checking_ = true;
     const bool ok = check.check();
-    checking_ = false;
     if (!ok) {
-        check.box->setFocus();
+        check.box->setFocus(Qt::OtherFocusReason);
         check.box->selectAll();
     }
+    checking_ = false;
     return ok;
 }
 
+void SettingsDialog::NoCheckOn(QWidget* control) { noChecks_.push_back(control); }
+
 bool SettingsDialog::CheckAll()
 {
+    ++checkRounds_;
     for (const Check& check : checks_)
         if (!runCheck(check))
             return false;
     return true;
+}
+
+void SettingsDialog::boxLeft(QLineEdit* box, Qt::FocusReason reason)
+{
+    // Another window taking the focus (a message box included) or a pop-up opening is no move
+    // within the dialog.
+    if (checking_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    QWidget* next = QApplication::focusWidget();
+    if (!next || next == focusHolder(box) || next == this || !isAncestorOf(next) || next == cmdCancel)
+        return;
+    if (std::find(noChecks_.begin(), noChecks_.end(), next) != noChecks_.end())
+        return;
+    const auto found = std::find_if(checks_.begin(), checks_.end(), [box](const Check& c) { return c.box == box; });
+    if (found == checks_.end())
+        return;
+    // Checked once the focus has settled: a press on a button moves the focus before its click,
+    // and a commit's click checks every box itself.
+    const Check check = *found;
+    const unsigned round = checkRounds_;
+    QTimer::singleShot(0, this, [this, check, round] {
+        if (checking_ || !isVisible() || round != checkRounds_)
+            return;
+        // Back in the box, or the box switched off by the control the user went to: nothing
+        // left to check.
+        QLineEdit* box = check.box;
+        if (QApplication::focusWidget() == focusHolder(box) || !box->isEnabled() || !box->isVisibleTo(this))
+            return;
+        runCheck(check);
+    });
 }
 
 void SettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
@@ -140,6 +186,8 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     auto* box = qobject_cast<QLineEdit*>(watched);
+    if (auto* combo = qobject_cast<QComboBox*>(watched))
+        box = combo->lineEdit();
     if (!box)
         return QDialog::eventFilter(watched, event);
     const bool selects = std::find(selectAll_.begin(), selectAll_.end(), box) != selectAll_.end();
@@ -148,21 +196,7 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut) {
         if (selects)
             box->selectAll();
-        // Moving on to another input checks the box left; a button checks nothing here (a
-        // commit checks every box itself, Cancel none).
-        QWidget* next = QApplication::focusWidget();
-        const bool toInput = next && next != box && isAncestorOf(next) && !qobject_cast<QAbstractButton*>(next);
-        if (toInput && !checking_) {
-            for (const Check& check : checks_) {
-                if (check.box != box)
-                    continue;
-                const Check copy = check;
-                QTimer::singleShot(0, this, [this, copy] {
-                    if (!checking_ && isVisible())
-                        runCheck(copy);
-                });
-            }
-        }
+        boxLeft(box, static_cast<QFocusEvent*>(event)->reason());
     }
     return QDialog::eventFilter(watched, event);
 }

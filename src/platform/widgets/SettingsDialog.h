@@ -7,8 +7,10 @@
 //
 // What the frame does alike for every dialog:
 // - text boxes that select their whole text when they get the focus;
-// - checks of the boxes, run when the focus moves on to another input and all of them, in
-//   order, before a commit (Cancel never checks);
+// - checks of the boxes: a box is checked when the focus leaves it for any control of the
+//   dialog but Cancel (and the controls a dialog names as checking nothing), and all of them, in
+//   order, before a commit; a refused box keeps the focus with its text selected. Closing the
+//   dialog (Cancel, Esc, the close box) checks nothing, nor does the focus leaving the dialog;
 // - boxes that give back the value they were filled from until the user edits them;
 // - a left click on the banner calls lblNoSessions_Click.
 
@@ -60,8 +62,11 @@ protected:
     void SelectAllOnFocus(QLineEdit* box);
     // A check of one box: shows its own message and returns false to refuse the box's text.
     void AddCheck(QLineEdit* box, std::function<bool()> check);
+    // A control that, like Cancel, takes the focus from a box without checking it.
+    void NoCheckOn(QWidget* control);
     // Runs every check in the order added; the first refusal gives its box the focus (with its
-    // text selected) and returns false.
+    // text selected) and returns false. A check still due for a box just left is dropped: a
+    // click on a commit button that took the focus from a box shows its refusal once.
     bool CheckAll();
 
     // Fills Box with Text, shown for Value, the word (or number) read from the instrument. Until
@@ -79,10 +84,14 @@ private:
         std::function<bool()> check;
     };
     bool runCheck(const Check& check);
+    // The box has lost the focus for Reason: schedules its check when the focus went to a
+    // control of the dialog that checks.
+    void boxLeft(QLineEdit* box, Qt::FocusReason reason);
 
     QVBoxLayout* body_ = nullptr;
     QHBoxLayout* panel_ = nullptr;
     std::vector<Check> checks_;
+    std::vector<QWidget*> noChecks_;
     std::vector<QLineEdit*> selectAll_;
     struct Kept {
         const QLineEdit* box;
@@ -91,6 +100,8 @@ private:
     };
     std::vector<Kept> kept_;
     bool checking_ = false;
+    // Counts the runs of CheckAll: a check scheduled before a run is not repeated after it.
+    unsigned checkRounds_ = 0;
 };
 
 }  // namespace widgets
