@@ -72,6 +72,13 @@ QRect PlaceOnScreens(const QRect& window, const QList<QRect>& screens, const QRe
     return QRect(primary.topLeft(), window.size().boundedTo(primary.size()));
 }
 
+bool HasFormPosition(const QString& section)
+{
+    auto settings = platform::places().settings();
+    settings->beginGroup(section);
+    return settings->contains(QStringLiteral("Left")) || settings->contains(QStringLiteral("Top"));
+}
+
 int TwipsToPixels(double twips, double dotsPerInch)
 {
     if (dotsPerInch <= 0)

@@ -23,6 +23,8 @@ struct FormPosition {
 // test mode (test mode keeps it, for screens left of the main one).
 FormPosition ReadFormPosition(const QString& section, const FormPosition& defaults);
 void WriteFormPosition(const QString& section, const FormPosition& position);
+// True when Section remembers where its window stood (a Left or a Top key).
+bool HasFormPosition(const QString& section);
 // Twips and pixels at a screen's logical resolution (dots per inch; 96 gives 15 twips a pixel).
 int TwipsToPixels(double twips, double dotsPerInch);
 qint64 PixelsToTwips(int pixels, double dotsPerInch);
