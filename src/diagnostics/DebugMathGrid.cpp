@@ -17,6 +17,8 @@ namespace {
 // The labels of rows 1 to 10 of every label column.
 const char* const kStageLabels[] = {"Counts", "Base Units", "AdvCal", "AdvUnits", "Field", "Units", "", "POffset",
                                     "PScale", ""};
+// The caption of the two calibration-date rows in the wide layout's label columns.
+constexpr char kDateLabel[] = "Cal Date";
 
 // Fixed decimals in the user's locale, without digit grouping.
 QString Fixed(double value, int decimals)
@@ -165,8 +167,14 @@ MathGrid BuildMathGrid(const SensorData& s, bool wide)
     for (int p = 0; p < g.used; ++p) {
         const int c = s.ChannelMap(p);
         const int v = ValueColumn(wide, p);
-        if (wide)
+        if (wide) {
             labelColumn(v - 1);
+            // The channel's labels name its items from 1 on; the two dates keep a caption too.
+            if (g.A > 0)
+                g.set(MathRow::AdvancedDate, v - 1, QLatin1String(kDateLabel));
+            if (g.F > 0)
+                g.set(g.fieldOffset, v - 1, QLatin1String(kDateLabel));
+        }
         g.set(MathRow::Header, v, s.ChannelHeader(c));
         g.set(MathRow::POffset, v, QString::number(s.ChannelOffset(c)));
         g.set(MathRow::PScale, v, QString::number(s.ChannelSlope(c)));

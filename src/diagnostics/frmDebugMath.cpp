@@ -74,6 +74,11 @@ const QColor kWarningColour(255, 255, 0);
 
 QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
+// What the window shows for an instrument without a channel in use (a radio host or box).
+constexpr char kNoChannels[] = "No channels to show: this instrument takes no readings.";
+// The message's margin in twips.
+constexpr int kMessageMargin = 120;
+
 // The width a cell of Grid needs for Text (each of its lines, as laid out to the fraction of a
 // pixel) in Font: the text, the margins the style draws a cell's text with and the grid line.
 int cellWidth(const QTableWidget* grid, const QFont& font, const QString& text)
@@ -138,6 +143,11 @@ frmDebugMath::frmDebugMath() : QWidget(services::mainWindow().Widget(), Qt::Tool
     lblSensor_ = new QLabel(this);
     lblSensor_->setObjectName(QStringLiteral("lblSensor"));
     lblSensor_->hide();
+    lblNoChannels_ = new QLabel(QLatin1String(kNoChannels), this);
+    lblNoChannels_->setObjectName(QStringLiteral("lblNoChannels"));
+    lblNoChannels_->setWordWrap(true);
+    lblNoChannels_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblNoChannels_->hide();
 
     grid_ = new QTableWidget(this);
     grid_->setObjectName(QStringLiteral("grid"));
@@ -170,7 +180,7 @@ frmDebugMath::~frmDebugMath()
 
 void frmDebugMath::Form_Load()
 {
-    Utils::RestoreFormPosition(this, kSection, 0, 0, 11445, 3225);
+    placedInWorkArea_ = Utils::RestoreFormPosition(this, kSection, 0, 0, 11445, 3225);
 }
 
 void frmDebugMath::closeEvent(QCloseEvent* event)
@@ -321,24 +331,39 @@ void frmDebugMath::Build()
         // A rebuild starts every channel again at counts, its stage button's choice included.
         chkFieldDrop_[std::size_t(i)]->setProperty(Utils::kTagProperty, QStringLiteral("1"));
         txtField_[std::size_t(i)]->setText(QStringLiteral("Counts"));
-        txtField_[std::size_t(i)]->setVisible(true);
-        txtForce_[std::size_t(i)]->setVisible(true);
-        chkFieldDrop_[std::size_t(i)]->setVisible(gMode.gbTestMode);
+        txtField_[std::size_t(i)]->setVisible(used > 0);
+        txtForce_[std::size_t(i)]->setVisible(used > 0);
+        chkFieldDrop_[std::size_t(i)]->setVisible(used > 0 && gMode.gbTestMode);
     }
+    // A window that showed only the no-channels message is sized afresh for a grid.
+    const bool sizeAfresh = !shownOnce_ || (used > 0 && !HasChannels());
     model_ = diagnostics::BuildMathGrid(s, mbWide);
-    mnuSample_->setVisible(model_.live);
+    // An instrument without a channel in use has no channel math: the window says so in place of
+    // the boxes and the grid, and takes no readings.
+    frame1_->setVisible(HasChannels());
+    grid_->setVisible(HasChannels());
+    lblNoChannels_->setVisible(!HasChannels());
+    mnuSample_->setVisible(Samples());
+    for (QAction* command : {mnuPrint_, mnuCopy_, mnuWide_})
+        command->setEnabled(HasChannels());
+    if (!HasChannels())
+        frmDebugMathPopup::Close();
     ShowModel();
 
-    if (!shownOnce_) {
+    if (sizeAfresh) {
+        const bool first = !shownOnce_;
         shownOnce_ = true;
-        const QSize fit = fittingSize();
-        resize(fit);
+        resize(fittingSize());
+        // Opened at the top left of the main window's work area, it stays there at its new size
+        // where it can.
+        if (!first || !placedInWorkArea_ || !Utils::PlaceInOwnerArea(this, QPoint()))
+            keepInRoom();
     }
     Form_Resize();
     show();
     raise();
     QCoreApplication::processEvents();
-    if (mSensor && model_.live)
+    if (mSensor && Samples())
         Modbus::RequestReadings();
 }
 
@@ -419,43 +444,79 @@ void frmDebugMath::ShowModel()
 QSize frmDebugMath::fittingSize() const
 {
     // Every column and every row with a little room, and the title in the frame; within the
-    // screen's free area, title bar and borders included (the grid scrolls).
-    int columns = 0;
-    for (const int width : naturalWidths_)
-        columns += width;
-    int w = std::max(columns + look::Px(400), widgets::TitleWidth(this));
-    int rowsHeight = 0;
-    for (int r = 0; r < grid_->rowCount(); ++r)
-        rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
-    int h = menuBar_->sizeHint().height() + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QSize room = screen->availableGeometry().size().shrunkBy(Utils::FrameMargins(this));
+    // room the screen leaves below the main window's menus, title bar and borders included (the
+    // grid scrolls). Without channels: the message on one line where the room allows.
+    const int menu = menuBar_->sizeHint().height();
+    const QSize room = Utils::WindowRoom(this).size().shrunkBy(Utils::FrameMargins(this));
+    int w = 0;
+    int h = 0;
+    if (HasChannels()) {
+        int columns = 0;
+        for (const int width : naturalWidths_)
+            columns += width;
+        w = std::max(columns + look::Px(400), widgets::TitleWidth(this));
+        int rowsHeight = 0;
+        for (int r = 0; r < grid_->rowCount(); ++r)
+            rowsHeight += grid_->isRowHidden(r) ? 0 : grid_->rowHeight(r);
+        h = menu + headerHeight(txtForce_[0]) + rowsHeight + look::Px(100);
+    } else {
+        const int margin = look::Px(kMessageMargin);
+        w = std::max(lblNoChannels_->fontMetrics().horizontalAdvance(lblNoChannels_->text()) + 2 * margin + 1,
+                     widgets::TitleWidth(this));
+        w = std::min(w, room.width());
+        h = menu + lblNoChannels_->heightForWidth(w - 2 * margin) + 2 * margin;
+    }
+    if (!room.isEmpty()) {
         w = std::min(w, room.width());
         h = std::min(h, room.height());
     }
     return {std::max(w, 100), std::max(h, 100)};
 }
 
-void frmDebugMath::growToFit()
+void frmDebugMath::growToFit(int wantedWidth)
 {
     // Wider columns (the wide layout, a larger font) widen the window as far as the screen
-    // allows; a window the user made larger keeps its size.
+    // allows; a window the user made larger keeps its size, unless a width is asked for.
     const QSize fit = fittingSize();
-    if (fit.width() > width() || fit.height() > height())
-        resize(std::max(fit.width(), width()), std::max(fit.height(), height()));
-    if (QScreen* screen = this->screen()) {
-        // Still wholly on the screen after growing.
-        const QRect area = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        QPoint at = pos();
-        if (frame.right() > area.right())
-            at.rx() -= std::min(frame.right() - area.right(), frame.left() - area.left());
-        if (frame.bottom() > area.bottom())
-            at.ry() -= std::min(frame.bottom() - area.bottom(), frame.top() - area.top());
-        if (at != pos())
-            move(at);
+    int w = std::max(fit.width(), width());
+    if (wantedWidth > 0) {
+        const int roomWidth = Utils::WindowRoom(this).width() - Utils::FrameMargins(this).left() -
+                              Utils::FrameMargins(this).right();
+        w = std::max(fit.width(), std::min(wantedWidth, roomWidth));
     }
+    const int h = std::max(fit.height(), height());
+    if (w != width() || h != height())
+        resize(w, h);
+    keepInRoom();
+}
+
+void frmDebugMath::keepInRoom()
+{
+    // Wholly on the screen, moved left and up only as far as needed; a window below the main
+    // window's menus stays below them.
+    const QScreen* screen = this->screen();
+    if (!screen || !isWindow())
+        return;
+    const QRect frame(pos(), size().grownBy(Utils::FrameMargins(this)));
+    QRect area = Utils::WindowRoom(this);
+    if (frame.top() < area.top())
+        area = screen->availableGeometry();
+    QPoint at = pos();
+    if (frame.right() > area.right())
+        at.rx() -= std::min(frame.right() - area.right(), std::max(0, frame.left() - area.left()));
+    if (frame.bottom() > area.bottom())
+        at.ry() -= std::min(frame.bottom() - area.bottom(), std::max(0, frame.top() - area.top()));
+    if (at != pos())
+        move(at);
+}
+
+int frmDebugMath::labelColumnsWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < int(naturalWidths_.size()); ++c)
+        if (model_.isLabelColumn(c))
+            width += naturalWidths_[std::size_t(c)];
+    return width;
 }
 
 // ---- Layout, keys, timer ----------------------------------------------------------------------------
@@ -470,6 +531,9 @@ void frmDebugMath::Form_Resize()
 {
     const int menu = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), menu);
+    const int margin = look::Px(kMessageMargin);
+    lblNoChannels_->setGeometry(margin, menu + margin, std::max(0, width() - 2 * margin),
+                                std::max(0, height() - menu - 2 * margin));
     // The boxes and the label grow with a larger font; the grid moves down below the boxes.
     const int boxHeight = ::boxHeight(txtForce_[0]);
     const int labelHeight = std::max(look::Px(kBoxHeight), label1_->fontMetrics().height());
@@ -538,11 +602,21 @@ void frmDebugMath::Timer1_Timer()
 bool frmDebugMath::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // F5 and Enter are this window's own keys, not the main window's shortcuts.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F5 || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F5 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // A reading now; Enter never reaches a box.
-            Modbus::RequestReadings();
+            // A reading now (of an instrument that takes readings); Enter never reaches a box.
+            if (Samples())
+                Modbus::RequestReadings();
             return true;
         }
         break;
@@ -733,15 +807,22 @@ void frmDebugMath::UncheckStageButton(int Position)
 
 // ---- Commands --------------------------------------------------------------------------------------
 
-void frmDebugMath::mnuSample_Click() { Modbus::RequestReadings(); }
+void frmDebugMath::mnuSample_Click()
+{
+    if (Samples())
+        Modbus::RequestReadings();
+}
 
 void frmDebugMath::mnuWide_Click()
 {
     mbWide = !mbWide;
     mnuWide_->setText(mbWide ? QStringLiteral("Narrow!") : QStringLiteral("Wide!"));
     if (mSensor) {
+        // The value columns keep their width: the window grows by the label columns that come
+        // (and shrinks by those that go), as far as the screen allows.
+        const int before = width() - labelColumnsWidth();
         Display(mSensor);
-        growToFit();
+        growToFit(before + labelColumnsWidth());
     }
 }
 

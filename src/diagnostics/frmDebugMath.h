@@ -78,6 +78,10 @@ public:
     QToolButton* StageButton(int position) const;
     int StageOf(int position) const;
     bool Wide() const { return mbWide; }
+    // The instrument shown has channels in use (else the window shows only a message), and it is
+    // a live one with channels, whose readings Sample!, F5 and Enter ask for.
+    bool HasChannels() const { return model_.used > 0; }
+    bool Samples() const { return model_.live && HasChannels(); }
     QTimer* Timer() const { return timer1_; }
 
 protected:
@@ -101,7 +105,11 @@ private:
     void ConnectSensor(CSensor* sensor);
     // The size that shows every column and row (within the screen), and growing to it.
     QSize fittingSize() const;
-    void growToFit();
+    // WantedWidth > 0: that width (no less than the fitting one, within the screen).
+    void growToFit(int wantedWidth = 0);
+    void keepInRoom();
+    // The width of the label columns' texts together.
+    int labelColumnsWidth() const;
     // The value columns share the room the window has beyond what the columns need.
     void stretchColumns();
 
@@ -111,6 +119,7 @@ private:
     diagnostics::MathGrid model_;
     int channel_ = 0;
     bool shownOnce_ = false;
+    bool placedInWorkArea_ = false;  // opened at the main window's work area, remembering no place
     double fontSize_ = 8;
     std::vector<int> naturalWidths_;  // each column's width for its texts
     bool stretching_ = false;
@@ -125,6 +134,7 @@ private:
     QFrame* frame1_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* lblSensor_ = nullptr;
+    QLabel* lblNoChannels_ = nullptr;
     QTableWidget* grid_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::vector<QLineEdit*> txtField_;

@@ -123,8 +123,11 @@ frmDump* frmDump::Instance() { return gDump; }
 
 frmDump* frmDump::Ensure()
 {
-    if (!gDump)
+    if (!gDump) {
         gDump = new frmDump;
+        // First shown within the main window's work area, below its menus and toolbar.
+        Utils::PlaceInOwnerArea(gDump, QPoint());
+    }
     return gDump;
 }
 
@@ -282,8 +285,13 @@ QString frmDump::CellText(int row, int column) const
 
 void frmDump::SizeToContent()
 {
+    // The room below the main window's menus (the whole screen for a window put above them).
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect area = Utils::WindowRoom(this);
+    if (screen && (area.isEmpty() || pos().y() < area.top()))
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
     int columns = 0;
     for (int c = 0; c < model_->columnCount(); ++c)
         columns += grid_->columnWidth(c);

@@ -1,5 +1,6 @@
 #include "sensorwindow/frmMonitor.h"
 
+#include "link/ui/UtilsWidgets.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -7,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -47,12 +49,12 @@ void frmMonitor::Display(CSensor* Sensor)
     // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
     // beside the value, and its unit after it (a pressure and temperature instrument reads
     // "Pressure" and "Temperature"; others show what they measure). An instrument without a
-    // channel in use (a radio host) takes no readings: the window says so instead of standing
-    // empty.
+    // channel in use (a radio host) takes no readings: the window says so in place of the grid.
     const QFont font = look::SansFont(10);
     const int used = Sensor->ChannelsUsedCount();
     QTableWidget* grid = w->grid;
-    grid->clearSpans();
+    grid->setVisible(used > 0);
+    w->lblNoChannels->setVisible(used == 0);
     for (int r = 0; r < kRows; ++r) {
         const int channel = r < used ? Sensor->ChannelMap(r) : -1;
         const QString texts[3] = {channel >= 0 ? Sensor->ChannelTypeName(channel) : QString(), QString(),
@@ -64,12 +66,9 @@ void frmMonitor::Display(CSensor* Sensor)
             item->setFont(font);
         }
     }
-    if (used == 0) {
-        grid->setSpan(0, 0, 1, 3);
-        cell(grid, 0, 0)->setText(QLatin1String(kNoChannels));
+    if (used == 0)
         for (int r = 0; r < kRows; ++r)
             cell(grid, r, 1)->setText(QString());
-    }
 
     // Each column as designed, or as wide as its texts need (a type name or unit in the
     // window's font may be wider than the design allows).
@@ -80,20 +79,24 @@ void frmMonitor::Display(CSensor* Sensor)
     int width = 0;
     for (int c = 0; c < 3; ++c) {
         int column = look::Px(kColumnTwips[c]);
-        for (int r = used == 0 ? 1 : 0; r < kRows; ++r)
+        for (int r = 0; r < kRows; ++r)
             column = std::max(column, metrics.horizontalAdvance(cell(grid, r, c)->text()) + padding);
         grid->setColumnWidth(c, column);
         width += column;
     }
+    int height = look::Px(kHeightTwips);
     if (used == 0) {
-        const int message = metrics.horizontalAdvance(QLatin1String(kNoChannels)) + padding;
-        if (message > width) {
-            grid->setColumnWidth(1, grid->columnWidth(1) + message - width);
-            width = message;
-        }
+        // The message on one line, with the room a cell's text has.
+        const QFontMetrics message(w->lblNoChannels->font());
+        width = message.horizontalAdvance(w->lblNoChannels->text()) + padding;
+        height = std::max(message.height() + padding, look::Px(kHeightTwips) / 2);
     }
-    w->resize(width + look::Px(kBorderTwips), look::Px(kHeightTwips));
-    w->move(look::Px(kStartTwips), look::Px(kStartTwips));
+    w->resize(width + look::Px(kBorderTwips), height);
+    // At its start place within the main window's work area (over the screen when there is
+    // none shown), below the main window's menus and toolbar.
+    const QPoint start(look::Px(kStartTwips), look::Px(kStartTwips));
+    if (!Utils::PlaceInOwnerArea(w, start))
+        w->move(start);
     w->show();
     w->raise();
 }
@@ -120,9 +123,15 @@ frmMonitor::frmMonitor()
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblNoChannels = new QLabel(QLatin1String(kNoChannels), this);
+    lblNoChannels->setObjectName(QStringLiteral("lblNoChannels"));
+    lblNoChannels->setFont(look::SansFont(10));
+    lblNoChannels->setAlignment(Qt::AlignCenter);
+    lblNoChannels->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
+    layout->addWidget(lblNoChannels);
 }
 
 frmMonitor::~frmMonitor()

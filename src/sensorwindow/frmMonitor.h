@@ -12,14 +12,17 @@
 #include <QWidget>
 
 class CSensor;
+class QLabel;
 class QTableWidget;
 
 class frmMonitor : public QWidget {
     Q_OBJECT
 public:
     // Follows Sensor (nothing happens for none): the rows' types and units written (for an
-    // instrument without channels, a line saying so), each column as wide as its texts, the
-    // window at 1500, 1500 twips and shown. A second call reuses the window.
+    // instrument without channels, a line saying so in place of the grid), each column as wide
+    // as its texts, the window at 1500, 1500 twips from the top left of the main window's work
+    // area (of the screen while no main window is shown) and shown. A second call reuses the
+    // window.
     static void Display(CSensor* Sensor);
     static frmMonitor* Instance();
     // Closes the window, if any (the main window unloading).
@@ -39,4 +42,5 @@ private:
 
     QPointer<CSensor> mSensor;
     QTableWidget* grid = nullptr;
+    QLabel* lblNoChannels = nullptr;  // shown in place of the grid for an instrument without channels
 };

@@ -114,8 +114,8 @@ TEST_F(Grid, WideLayoutGivesEveryChannelItsLabels)
     for (const int labelColumn : {0, 2}) {
         EXPECT_EQ(g.text(1, labelColumn), QStringLiteral("Counts"));
         EXPECT_EQ(g.text(9, labelColumn), QStringLiteral("PScale"));
-        EXPECT_EQ(g.text(11, labelColumn), QString());  // the dates carry no label
-        EXPECT_EQ(g.text(g.fieldOffset, labelColumn), QString());
+        EXPECT_EQ(g.text(11, labelColumn), QStringLiteral("Cal Date"));  // each date keeps its caption
+        EXPECT_EQ(g.text(g.fieldOffset, labelColumn), QStringLiteral("Cal Date"));
         EXPECT_EQ(g.text(g.rows - 1, labelColumn), QStringLiteral("Units Offset"));
     }
     EXPECT_EQ(g.text(13, 2), sensor.AdvancedCalLabel(1, 2));

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -507,7 +508,9 @@ TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
     w->move(0, 0);
     frmMonitor::Display(logger.get());
     EXPECT_EQ(frmMonitor::Instance(), w);
-    EXPECT_EQ(w->pos(), QPoint(100, 100));  // 1500 twips
+    // Back at 1500 twips from the top left of the main window's work area, below its menus.
+    ASSERT_TRUE(main->ChildArea());
+    EXPECT_EQ(w->pos(), main->ChildArea()->topLeft() + QPoint(100, 100));
     ASSERT_EQ(logger->QueryReadings(), stsOK);
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));
@@ -527,8 +530,7 @@ TEST_F(LinkWindowTest, MonitorShowsEveryTypeAndUnitInFullAndSaysWhenThereIsNothi
     add(1, 8);  // a radio host: no channels
     add(2, 3);  // a Pelagix, as one behind the host: temperature and pressure
     add(4, 6);  // a KC40: temperature and conductivity
-    // The cells whose text is wider than their column (or columns, for a cell spanning them)
-    // leaves room for, with the grid's margins.
+    // The cells whose text is wider than their column leaves room for, with the grid's margins.
     const auto cut = [](QTableWidget* grid) {
         const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
         QStringList out;
@@ -537,9 +539,7 @@ TEST_F(LinkWindowTest, MonitorShowsEveryTypeAndUnitInFullAndSaysWhenThereIsNothi
                 const QTableWidgetItem* item = grid->item(r, c);
                 if (!item || item->text().isEmpty())
                     continue;
-                int room = 0;
-                for (int k = c; k < c + grid->columnSpan(r, c); ++k)
-                    room += grid->columnWidth(k);
+                const int room = grid->columnWidth(c);
                 const int need = QFontMetrics(item->font()).horizontalAdvance(item->text()) + margin;
                 if (need > room)
                     out << QStringLiteral("%1 needs %2 px, has %3").arg(item->text()).arg(need).arg(room);
@@ -554,14 +554,19 @@ TEST_F(LinkWindowTest, MonitorShowsEveryTypeAndUnitInFullAndSaysWhenThereIsNothi
         frmMonitor* w = frmMonitor::Instance();
         ASSERT_NE(w, nullptr);
         auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
-        EXPECT_EQ(cut(grid), QStringList());
-        EXPECT_GE(w->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+        auto* message = child<QLabel>(w, QStringLiteral("lblNoChannels"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(w), QStringList());
         if (address == 1) {
+            // The message alone: no empty grid under it.
             EXPECT_EQ(sensor.ChannelsUsedCount(), 0);
-            EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("No channels to monitor: this instrument takes no readings."));
-            EXPECT_EQ(grid->item(1, 0)->text(), QString());
+            EXPECT_EQ(message->text(), QStringLiteral("No channels to monitor: this instrument takes no readings."));
+            EXPECT_TRUE(message->isVisibleTo(w));
+            EXPECT_FALSE(grid->isVisibleTo(w));
         } else {
-            EXPECT_EQ(grid->columnSpan(0, 0), 1);
+            EXPECT_EQ(cut(grid), QStringList());
+            EXPECT_GE(w->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+            EXPECT_FALSE(message->isVisibleTo(w));
             EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Temperature"));
         }
         frmMonitor::Unload();

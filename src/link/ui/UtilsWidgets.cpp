@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinterInfo>
@@ -154,6 +155,52 @@ void KeepOnScreen(QWidget* window)
     }
 }
 
+QRect OwnerWorkArea(const QWidget* window)
+{
+    const QWidget* owner = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || owner == window || !owner->isVisible() || owner->isMinimized())
+        return {};
+    const auto* main = qobject_cast<const QMainWindow*>(owner);
+    const QWidget* area = main && main->centralWidget() ? main->centralWidget() : owner;
+    return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
+QRect WindowRoom(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect free = screen->availableGeometry();
+    const QRect work = OwnerWorkArea(window);
+    if (work.isEmpty() || !free.intersects(work) || work.top() <= free.top())
+        return free;
+    QRect room = free;
+    room.setTop(work.top());
+    // An owner standing low on the screen leaves too little below it: then the window may cover it.
+    return room.height() >= free.height() / 2 ? room : free;
+}
+
+bool PlaceInOwnerArea(QWidget* window, const QPoint& offset)
+{
+    const QRect work = OwnerWorkArea(window);
+    if (!window || !window->isWindow() || work.isEmpty())
+        return false;
+    const QMargins m = FrameMargins(window);
+    QRect frame(work.topLeft() + offset, window->size().grownBy(m));
+    QRect room = WindowRoom(window);
+    // Larger than the room below the owner's menus, it takes what the screen has.
+    if (frame.height() > room.height() || frame.width() > room.width())
+        if (const QScreen* screen = window->screen())
+            room = screen->availableGeometry();
+    frame = KeepWithin(frame, room);
+    window->move(frame.topLeft());
+    window->resize(frame.size().shrunkBy(m));
+    KeepOnScreen(window);
+    return true;
+}
+
 void SaveFormPosition(QWidget* window, const QString& section)
 {
     if (!window)
@@ -181,11 +228,11 @@ void SaveFormPosition(QWidget* window, const QString& section)
                                             PixelsToTwips(size.width(), dpiX), PixelsToTwips(size.height(), dpiY)});
 }
 
-void RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
+bool RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
                          qint64 defaultWidth, qint64 defaultHeight)
 {
     if (!window)
-        return;
+        return false;
     const FormPosition p = ReadFormPosition(section, FormPosition{defaultLeft, defaultTop, defaultWidth, defaultHeight});
     const double dpiX = DotsPerInchX(window);
     const double dpiY = DotsPerInchY(window);
@@ -198,6 +245,17 @@ void RestoreFormPosition(QWidget* window, const QString& section, qint64 default
             areas << screen->availableGeometry();
         const QScreen* primary = QGuiApplication::primaryScreen();
         placed = PlaceOnScreens(placed, areas, primary ? primary->availableGeometry() : QRect());
+        // A window that remembers no place of its own does not start over its owner's title bar,
+        // menus and toolbar: its default place counts from the owner's work area.
+        const QRect work = OwnerWorkArea(window);
+        if (!work.isEmpty() && !HasFormPosition(section)) {
+            const QRect owner = window->parentWidget()->window()->frameGeometry();
+            const QRect menus(owner.left(), owner.top(), owner.width(), work.top() - owner.top());
+            if (QRect(placed.topLeft(), placed.size().grownBy(FrameMargins(window))).intersects(menus)) {
+                window->resize(placed.size());
+                return PlaceInOwnerArea(window, placed.topLeft());
+            }
+        }
     } else if (const QWidget* parent = window->parentWidget(); parent && !parent->rect().isEmpty()) {
         // A child window (inside the main window's area) stays within its parent.
         placed = PlaceOnScreens(placed, {parent->rect()}, parent->rect());
@@ -206,6 +264,7 @@ void RestoreFormPosition(QWidget* window, const QString& section, qint64 default
     window->resize(placed.size());
     // A top-level window stands wholly on its screen, title bar included.
     KeepOnScreen(window);
+    return false;
 }
 
 void SelectAllText(QWidget* textBox)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -29,13 +30,28 @@ QColor ToQColor(std::uint32_t colour);
 void SaveFormPosition(QWidget* window, const QString& section);
 // Moves the window to the position stored in Section (the defaults, in twips, where a key is
 // absent), in one step. Left and top place the window's frame; width and height are the size of
-// its inner area.
-void RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
+// its inner area. A top-level window that Section remembers nothing of, whose default place would
+// cover its owner's title bar, menus or toolbar, takes its default left and top from the top left
+// of the owner's work area instead (PlaceInOwnerArea), so that the next click on a menu still
+// reaches the menu; then it returns True.
+bool RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
                          qint64 defaultWidth, qint64 defaultHeight);
 // Moves (and if need be shrinks) a top-level window so that it stands wholly on its screen's
 // free area, frame and title bar included (test mode keeps a window left of the screen).
 // RestoreFormPosition ends with it.
 void KeepOnScreen(QWidget* window);
+// Where the main window that Window belongs to (its parent's window) shows its own windows: its
+// central area, below its menu bar and toolbar and above its status bar, on the screen. Empty
+// when Window has no owner or the owner is not shown.
+QRect OwnerWorkArea(const QWidget* window);
+// The part of its screen's free area that top-level Window may take without covering its
+// owner's title bar, menus and toolbar: from the top of the owner's work area down, when the
+// owner is shown on that screen; else the whole free area.
+QRect WindowRoom(const QWidget* window);
+// Puts top-level Window, frame and title bar included, at Offset (pixels) from the top left of
+// its owner's work area, no larger than its room (WindowRoom) and wholly on the screen. False
+// (and the window left as it is) when the owner is not shown.
+bool PlaceInOwnerArea(QWidget* window, const QPoint& offset);
 // The title bar and borders around a top-level window: as they stand once it is shown, before
 // that (or where the platform reports no title bar) the style's title bar and borders of 4 pixels.
 QMargins FrameMargins(const QWidget* window);

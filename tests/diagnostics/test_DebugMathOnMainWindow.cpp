@@ -1,0 +1,237 @@
+// Debug Channel Math, the dump and the monitor opened from a started main window in test mode,
+// on a simulated radio host with two remotes behind it, as a technician opens them: what they
+// show for an instrument without channels, where they open, and Wide! measured on the screen.
+
+#include "WindowFixture.h"
+
+#include "LayoutChecks.h"
+
+#include "diagnostics/frmDebugMath.h"
+#include "diagnostics/frmDump.h"
+#include "link/Globals.h"
+#include "link/frmLog.h"
+#include "link/frmStatistics.h"
+#include "link/ui/UtilsWidgets.h"
+#include "sensorwindow/frmMonitor.h"
+#include "sensorwindow/ui/LinkUtilities.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace wintest;
+
+namespace {
+
+class DebugMathOnMain : public WindowTest {
+protected:
+    DebugMathOnMain()
+    {
+        frmDump::Install();
+        LinkUtilities::Install();
+        // The radio host at 1, a remote at 3 and one at 5 reached through 3.
+        auto host = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+        host->addRemote(sim::makeInstrument(3, 9));
+        host->appendRoute({3, 3});
+        host->addRemote(sim::makeInstrument(5, 1));
+        host->appendRoute({5, 3});
+        env.bus.add(std::move(host));
+        // F5 in the main window: the Sensor window scans the bus.
+        QTest::keyClick(main.get(), Qt::Key_F5);
+        window().Timer1_Timer();
+    }
+    ~DebugMathOnMain() override
+    {
+        frmMonitor::Unload();
+        for (QWidget* w : {static_cast<QWidget*>(frmDebugMath::Instance()), static_cast<QWidget*>(frmDump::Instance())})
+            if (w)
+                w->close();
+        settle();
+        services::setDiagnostics(nullptr);
+        services::setLinkUtilities(nullptr);
+    }
+
+    void select(const char* node)
+    {
+        window().Tree_NodeClick(QLatin1String(node));
+        window().Timer1_Timer();
+        settle();
+    }
+    // F9 in the main window.
+    frmDebugMath* debugMath()
+    {
+        main->activateWindow();
+        settle();
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        settle();
+        return frmDebugMath::Instance();
+    }
+    static QAction* action(QWidget* w, const char* name)
+    {
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return nullptr;
+    }
+    // The controls under w that the user sees, by name.
+    static QStringList visible(QWidget* w, const QStringList& names)
+    {
+        QStringList out;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (names.contains(c->objectName()) && c->isVisibleTo(w) && !out.contains(c->objectName()))
+                out << c->objectName();
+        out.sort();
+        return out;
+    }
+    // The window's frame, title bar and borders included (the offscreen platform draws thin ones).
+    static QRect frame(const QWidget* w) { return QRect(w->pos(), w->size().grownBy(Utils::FrameMargins(w))); }
+    // The main window's title bar, menu bar and toolbar.
+    QRect mainMenus() const
+    {
+        const QRect outer = main->frameGeometry();
+        return QRect(outer.left(), outer.top(), outer.width(), main->ChildArea()->top() - outer.top());
+    }
+};
+
+}  // namespace
+
+TEST_F(DebugMathOnMain, ARadioHostSaysItHasNoChannelsAndSamplesNothingInFull)
+{
+    select("P001");
+    auto* readings = window().findChild<QTableWidget*>(QStringLiteral("gridData"));
+    ASSERT_NE(readings, nullptr);
+    const int rows = readings->rowCount();
+    requests();
+
+    frmDebugMath* math = debugMath();
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(visible(math, {QStringLiteral("lblNoChannels"), QStringLiteral("grid"), QStringLiteral("Frame1"),
+                             QStringLiteral("Label1"), QStringLiteral("txtField"), QStringLiteral("txtForce"),
+                             QStringLiteral("chkFieldDrop")}),
+              QStringList{QStringLiteral("lblNoChannels")});
+    auto* message = math->findChild<QLabel*>(QStringLiteral("lblNoChannels"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("No channels to show: this instrument takes no readings."));
+    EXPECT_FALSE(action(math, "mnuSample")->isVisible());
+    for (const char* command : {"mnuPrint", "mnuCopy", "mnuWide"})
+        EXPECT_FALSE(action(math, command)->isEnabled()) << command;
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(math), QStringList());
+    EXPECT_EQ(testsupport::overlappingTexts(math), QStringList());
+
+    // Sample! (were it reached) and F5 in the window ask the host for nothing.
+    action(math, "mnuSample")->trigger();
+    QTest::keyClick(math, Qt::Key_F5);
+    settle();
+    EXPECT_EQ(requests(), QStringList());
+    EXPECT_EQ(readings->rowCount(), rows);
+
+    // The monitor: its message, no grid.
+    main->RunCommand(QStringLiteral("mnuMonitor"));
+    frmMonitor* monitor = frmMonitor::Instance();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(visible(monitor, {QStringLiteral("lblNoChannels"), QStringLiteral("grid")}),
+              QStringList{QStringLiteral("lblNoChannels")});
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(monitor), QStringList());
+
+    // The remote at 5 in the same window: its grid, sized afresh for it.
+    select("P005");
+    math = debugMath();
+    ASSERT_EQ(math, frmDebugMath::Instance());
+    EXPECT_EQ(visible(math, {QStringLiteral("lblNoChannels"), QStringLiteral("grid")}), QStringList{QStringLiteral("grid")});
+    EXPECT_TRUE(action(math, "mnuSample")->isVisible());
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(math), QStringList());
+    QTableWidget* grid = math->Grid();
+    const int last = grid->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    requests();
+    action(math, "mnuSample")->trigger();
+    EXPECT_NE(requests(), QStringList());
+}
+
+TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMenusInFull)
+{
+    select("P005");
+    const QRect menus = mainMenus();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"debug math", [&]() -> QWidget* { return debugMath(); }},
+        {"dump", [&]() -> QWidget* {
+             services::diagnostics().Dump(*frmSensor::CurrentSensor(), QString());
+             return frmDump::Instance();
+         }},
+        {"monitor", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuMonitor"));
+             return frmMonitor::Instance();
+         }},
+        {"statistics", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuDiagnosticStatistics"));
+             return frmStatistics::Instance();
+         }},
+        {"log", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuDiagnosticLogWindow"));
+             return frmLog::Instance();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        ASSERT_NE(w, nullptr);
+        settle();
+        EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
+        EXPECT_TRUE(screen.contains(frame(w)));
+    }
+    // Debug Channel Math inside the work area.
+    EXPECT_EQ(frmDebugMath::Instance()->pos(), main->ChildArea()->topLeft());
+
+    // Closed and opened again, it comes back where the user put it, over the menus too.
+    frmDebugMath::Instance()->move(menus.topLeft());
+    frmDebugMath::Instance()->close();
+    settle();
+    frmDebugMath* math = debugMath();
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(math->pos(), menus.topLeft());
+}
+
+TEST_F(DebugMathOnMain, WideWidensTheWindowByItsLabelColumnsInFull)
+{
+    select("P005");
+    frmDebugMath* math = debugMath();
+    ASSERT_NE(math, nullptr);
+    QTableWidget* grid = math->Grid();
+    ASSERT_EQ(grid->columnCount(), 3);
+    const int narrow = math->width();
+    const int pressure = grid->columnWidth(1);
+    const int temperature = grid->columnWidth(2);
+
+    action(math, "mnuWide")->trigger();
+    settle();
+    ASSERT_EQ(grid->columnCount(), 4);
+    // One more label column, as wide as the first; the value columns as wide as before.
+    EXPECT_EQ(math->width(), narrow + grid->columnWidth(2));
+    EXPECT_EQ(grid->columnWidth(2), grid->columnWidth(0));
+    EXPECT_EQ(grid->columnWidth(1), pressure);
+    EXPECT_EQ(grid->columnWidth(3), temperature);
+    const int last = grid->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    // Every date row keeps its caption in each label column.
+    for (const int row : {11, frmDebugMath::FieldOffset()})
+        for (const int column : {0, 2})
+            EXPECT_EQ(grid->item(row, column)->text(), QStringLiteral("Cal Date")) << row << "," << column;
+    EXPECT_EQ(testsupport::clippedTextsWhenShown(math), QStringList());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame(math)));
+    EXPECT_FALSE(frame(math).intersects(mainMenus()));
+
+    // Narrow! gives the room back.
+    action(math, "mnuWide")->trigger();
+    settle();
+    EXPECT_EQ(math->width(), narrow);
+    EXPECT_EQ(grid->columnWidth(1), pressure);
+}
