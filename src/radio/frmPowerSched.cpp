@@ -1,6 +1,7 @@
 #include "radio/frmPowerSched.h"
 
 #include "link/Globals.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
@@ -54,6 +55,8 @@ frmPowerSched* frmPowerSched::Display()
     if (!gWindow) {
         gWindow = new frmPowerSched;
         gWindow->setAttribute(Qt::WA_DeleteOnClose);
+        gWindow->adjustSize();
+        Utils::CentreOnScreen(gWindow);
     }
     gWindow->show();
     gWindow->raise();

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/UtilsHelpers.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
@@ -71,6 +72,8 @@ frmRadioMap* frmRadioMap::Display()
     if (!gWindow) {
         gWindow = new frmRadioMap;
         gWindow->setAttribute(Qt::WA_DeleteOnClose);
+        gWindow->adjustSize();
+        Utils::CentreOnScreen(gWindow);
     }
     gWindow->show();
     gWindow->raise();

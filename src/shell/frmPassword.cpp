@@ -10,11 +10,9 @@
 
 #include <QFocusEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -120,11 +118,7 @@ namespace {
 void showCentred(frmPassword& dialog)
 {
     dialog.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
+    Utils::CentreOnScreen(&dialog);
     dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setFocus(Qt::OtherFocusReason);
     dialog.exec();
 }

@@ -1,6 +1,7 @@
-// Debug Channel Math, the dump and the monitor opened from a started main window in test mode,
-// on a simulated radio host with two remotes behind it, as a technician opens them: what they
-// show for an instrument without channels, where they open, and Wide! measured on the screen.
+// Debug Channel Math, the dump, the monitor and the radio windows opened from a started main
+// window in test mode, on a simulated radio host with two remotes behind it, as a technician
+// opens them: what they show for an instrument without channels, where they open, and Wide!
+// measured on the screen.
 
 #include "WindowFixture.h"
 
@@ -12,6 +13,9 @@
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
+#include "radio/frmPowerSched.h"
+#include "radio/frmRadioMap.h"
+#include "radio/ui/RadioService.h"
 #include "sensorwindow/frmMonitor.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 
@@ -190,6 +194,31 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
     }
     // Debug Channel Math inside the work area.
     EXPECT_EQ(frmDebugMath::Instance()->pos(), main->ChildArea()->topLeft());
+
+    // The radio sensor mapper and the switch scheduler open centred on the screen.
+    RadioService::Install();
+    const std::vector<Case> centred = {
+        {"mapper", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuUtilMapper"));
+             return frmRadioMap::Instance();
+         }},
+        {"scheduler", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuPowerSched"));
+             return frmPowerSched::Instance();
+         }},
+    };
+    for (const Case& c : centred) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        ASSERT_NE(w, nullptr);
+        settle();
+        EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
+        EXPECT_TRUE(screen.contains(frame(w)));
+        EXPECT_LE((frame(w).center() - screen.center()).manhattanLength(), 2);
+        w->close();
+        settle();
+    }
+    RadioService::Remove();
 
     // Closed and opened again, it comes back where the user put it, over the menus too.
     frmDebugMath::Instance()->move(menus.topLeft());

@@ -201,6 +201,22 @@ bool PlaceInOwnerArea(QWidget* window, const QPoint& offset)
     return true;
 }
 
+void CentreOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QMargins m = FrameMargins(window);
+    QRect frame(QPoint(0, 0), window->size().grownBy(m).boundedTo(free.size()));
+    frame.moveCenter(free.center());
+    window->move(frame.topLeft());
+    window->resize(frame.size().shrunkBy(m));
+}
+
 void SaveFormPosition(QWidget* window, const QString& section)
 {
     if (!window)

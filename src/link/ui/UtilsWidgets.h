@@ -52,6 +52,9 @@ QRect WindowRoom(const QWidget* window);
 // its owner's work area, no larger than its room (WindowRoom) and wholly on the screen. False
 // (and the window left as it is) when the owner is not shown.
 bool PlaceInOwnerArea(QWidget* window, const QPoint& offset);
+// Centres top-level Window, frame and title bar included, on the free area of the screen its
+// owner stands on (the primary screen without one), no larger than that area.
+void CentreOnScreen(QWidget* window);
 // The title bar and borders around a top-level window: as they stand once it is shown, before
 // that (or where the platform reports no title bar) the style's title bar and borders of 4 pixels.
 QMargins FrameMargins(const QWidget* window);
