@@ -126,10 +126,13 @@ inline double tableMegabytes(const CSensor& sensor)
 }
 
 // A Pelagix with four channels enabled (six-word records) holding one finished session of
-// Records records at a one-second interval: what the upload benchmarks upload.
+// Records records at a one-second interval: what the upload benchmarks upload. It keeps the
+// generic channels the benchmarks were first measured with.
 inline sim::LoggingInstrument& addLoggedPelagix(sim::Bus& bus, int address, int records)
 {
-    sim::LoggingInstrument& inst = sim::addLogger(bus, address, 3);
+    sim::ProfileOptions generic;
+    generic.channels = sim::ChannelSet::Generic;
+    sim::LoggingInstrument& inst = sim::addLogger(bus, address, 3, 0, 0, generic);
     inst.setReg(0x8000 + 10, 0xF);
     inst.setFlashWords(2 * 1024 * 1024);
     sim::LoggingInstrument::SessionPlan plan;

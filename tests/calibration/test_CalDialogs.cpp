@@ -409,6 +409,7 @@ TEST_F(FieldCal, NonLinearNeedsTheReferenceOf25)
 {
     sim::ProfileOptions old;
     old.firmware = 3;
+    old.channels = sim::ChannelSet::Generic;  // CELL 2 of 1
     instrument(kAddress, ModelCode::KC40, old);
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {

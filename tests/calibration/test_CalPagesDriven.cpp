@@ -76,6 +76,7 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
             SCOPED_TRACE(QStringLiteral("%1 firmware %2").arg(locale.name()).arg(firmware).toStdString());
             sim::ProfileOptions options;
             options.firmware = firmware;
+            options.channels = sim::ChannelSet::Generic;  // the conductivity at slope 1000
             auto& inst = instrument(++address, ModelCode::KC40, options);
             fixTemperature(inst);
             sim::setAdvancedItem(inst, 1, 2, 1.5);
@@ -571,7 +572,8 @@ TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
               "\"Temperature\",2,\"User defined thermistor\",10,0,50,0.001,0.0002,1e-07,1\r\n"
               "\"Temperature\",2,\"Test 20K\",20,-20,80,0.0015,0.00025,2e-07,7\r\n"
               "\"Temperature\",1,\"Other range\",5,0,40,0.002,0.0003,3e-07,9\r\n");
-    auto& inst = instrument(kAddress, ModelCode::KC40);
+    // The generic channels: a Thermistor2 temperature.
+    auto& inst = instrument(kAddress, ModelCode::KC40, {.channels = sim::ChannelSet::Generic});
     open(kAddress);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         ASSERT_TRUE(d.cboThermistor->isVisible());

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(CalibrationTest, TheSelectionReadsBothBlocksOfAnInitialisedInstrument)
 {
-    sim::ModelInstrument& inst = add(kAddress, 12);
+    sim::ModelInstrument& inst = add(kAddress, 12, {.channels = sim::ChannelSet::Generic});
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
     const QStringList frames = sent();
     const int status = static_cast<int>(frames.indexOf(read(kAddress, 0xFF00, 10)));
@@ -444,7 +444,7 @@ TEST_F(CalibrationTest, NothingToWriteWithoutChannels)
 
 TEST_F(CalibrationTest, TheNextInstrumentKeepsNoneOfThePreviousCalibration)
 {
-    add(kAddress, 12);
+    add(kAddress, 12, {.channels = sim::ChannelSet::Generic});
     initialize();
     ASSERT_TRUE(sensor.HasAdvancedCal(1, 9));
     ASSERT_NE(sensor.AdvancedCal(0, 4), 0.0);
@@ -472,7 +472,7 @@ TEST_F(CalibrationTest, FormattedItemsAndTheOffsetInDisplayUnits)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     chooseUnit(12, QStringLiteral("ft H2O"), 3.28084f, 0, 2);
     chooseUnit(16, QStringLiteral("F"), 1.8f, 32, 1);
-    add(kAddress, 12);
+    add(kAddress, 12, {.channels = sim::ChannelSet::Generic});
     initialize();
 
     EXPECT_EQ(sensor.AdvancedCalFormatted(0, 1), QStringLiteral("1.00000000"));  // thermistor m

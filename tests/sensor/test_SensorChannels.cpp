@@ -148,7 +148,7 @@ TEST_F(ChannelTest, ALoggerTypeShownInUserUnitsShowsTheChannelsOwnUnit)
 
 TEST_F(ChannelTest, OldLayoutChannels)
 {
-    add(kAddress, 1);
+    add(kAddress, 1, {.channels = sim::ChannelSet::Generic});
     scan();
     EXPECT_EQ(sensor.ChannelCount(), 2);
     EXPECT_EQ(sensor.ChannelCode(0), 1);

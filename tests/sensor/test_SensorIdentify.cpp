@@ -49,14 +49,15 @@ const IdCase kIdCases[] = {
     {"Halcyne", 8, {}, 8, false, true, -1, 0, 0, 0, 0, 10007, Second::Serial},
     {"Orvalle", 9, {}, 9, false, true, -1, 0, 0, 0, 0, 10007, Second::Serial},
     // New layout: the 40 header words decoded.
-    {"Pelagix", 3, {}, 3, true, true, kProfile, 4, 3, 2, 4, 10007, Second::Header},
+    // The field profiles log every channel: the Pelagix its four, the KC44 its three.
+    {"Pelagix", 3, {}, 3, true, true, kProfile, 4, 15, 4, 6, 10007, Second::Header},
     {"MVQ", 4, {}, 4, true, true, kProfile, 16, 3, 2, 4, 10007, Second::Header},
     {"KXR", 5, {}, 5, true, true, kProfile, 12, 7, 3, 5, 10007, Second::Header},
     // Every mask bit set in the header, taken as 3. The record size counts the conductivity
     // word once the channel codes are read.
     {"KC40", 6, {}, 6, true, true, kProfile, 2, 3, 2, kNotChecked, 10007, Second::Header},
     {"ZKXR", 7, {}, 7, true, true, kProfile, 12, 7, 3, 5, 10007, Second::Header},
-    {"KC44", 10, {}, 10, true, true, kProfile, 2, 3, 2, kNotChecked, 10007, Second::Header},
+    {"KC44", 10, {}, 10, true, true, kProfile, 3, 7, 3, kNotChecked, 10007, Second::Header},
     {"MVQE", 11, {}, 11, true, true, kProfile, 32, 3, 2, 4, 10007, Second::Header},
     {"KP44", 12, {}, 12, true, true, kProfile, 2, 3, 2, 4, 10007, Second::Header},
     // Model code 0 with the right identity words: not a new-layout code, so the old fixed
@@ -81,9 +82,9 @@ const IdCase kIdCases[] = {
      10007, Second::Header},
     // Interface version one below the model's minimum, and at it.
     {"PelagixBelowMinimum", 3, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 103); }, 3, true, false, kProfile,
-     4, 3, 2, 4, 10007, Second::Header},
+     4, 15, 4, 6, 10007, Second::Header},
     {"PelagixAtMinimum", 3, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 104); }, 3, true, true, kProfile, 4,
-     3, 2, 4, 10007, Second::Header},
+     15, 4, 6, 10007, Second::Header},
     {"MVQBelowMinimum", 4, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 102); }, 4, true, false, kProfile, 16,
      3, 2, 4, 10007, Second::Header},
     {"ZKXRBelowMinimum", 7, [](sim::ModelInstrument& i) { setHeaderWord(i, 19, 100); }, 7, true, false, kProfile, 12,

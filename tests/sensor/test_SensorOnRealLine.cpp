@@ -89,11 +89,14 @@ TEST(SensorOnRealLine, TheDemoBusLooksAlive)
     const QDateTime instrumentTime = DateTime::ToQDateTime(stamp);
     EXPECT_LT(std::abs(instrumentTime.secsTo(QDateTime::currentDateTime())), 120)
         << instrumentTime.toString().toStdString();
-    // Readings move a little from one to the next.
+    // Readings move a little from one to the next (the row of shown values).
     QStringList seen;
     for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(sensor.QueryReadings(), stsOK);
-        seen << sensor.ResultsFormatted(1, 5);
+        QStringList row;
+        for (int c = 0; c < sensor.ChannelsUsedCount(); ++c)
+            row << sensor.ResultsFormatted(c, 5);
+        seen << row.join(QLatin1Char(' '));
     }
     seen.removeDuplicates();
     EXPECT_GT(seen.size(), 1) << seen.join(QLatin1Char(' ')).toStdString();

@@ -26,6 +26,7 @@ protected:
     {
         sim::ProfileOptions options;
         options.firmware = 0x0100;  // the digital output is fitted up to firmware 1.0
+        options.channels = sim::ChannelSet::Generic;  // its second channel a pressure channel
         inst = &add(kAddress, ModelCode::Pelagix, options);
         // Interval 5 s, low pair monitored (bit 0 for pressure), channel position 1, normally
         // asserted, limits in block order Low Outside, Low Inside, High Inside, High Outside.

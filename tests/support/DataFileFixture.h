@@ -24,6 +24,15 @@ namespace df = testsupport::datafiles;
 // When the sessions of the fixtures begin.
 inline QDateTime sessionStart() { return QDateTime(QDate(2025, 8, 4), QTime(6, 30, 0)); }
 
+// The fixtures make their files from instruments with the generic channels (unless a test
+// passes options of its own), whose typical calibration the expected values are worked from.
+inline sim::ProfileOptions genericProfile()
+{
+    sim::ProfileOptions options;
+    options.channels = sim::ChannelSet::Generic;
+    return options;
+}
+
 class DataFileTest : public ChannelTest {
 protected:
     std::vector<qint32> progress;
@@ -48,7 +57,7 @@ protected:
     // records, one every interval seconds from sessionStart().
     sim::LoggingInstrument& logger(int model, int records, int intervalSeconds = 60)
     {
-        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, model);
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, kAddress, model, 0, 0, genericProfile());
         prepare(inst);
         sim::LoggingInstrument::SessionPlan plan;
         plan.name = QStringLiteral("Field run");
@@ -75,11 +84,11 @@ protected:
     {
         if (pressureSource)
             return;
-        sim::ProfileOptions p;
+        sim::ProfileOptions p = genericProfile();
         p.description = QStringLiteral("Well 3");
         p.serial = 70003;
         pressureSource = &sim::addLogger(env.bus, 8, 1, 1, 0, p);
-        sim::ProfileOptions b;
+        sim::ProfileOptions b = genericProfile();
         b.description = QStringLiteral("Baro");
         b.serial = 0x12345;
         baroSource = &sim::addLogger(env.bus, 9, 1, 1, 0, b);

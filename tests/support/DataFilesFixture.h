@@ -32,7 +32,8 @@ protected:
     // named Session whose records are replaced by Records; written as Name and its path returned.
     QString dataFile(int model, const QString& name, const std::vector<Rec>& records,
                      const std::function<void(sim::LoggingInstrument&)>& tweak = {},
-                     const QString& session = QStringLiteral("Field run"), sim::ProfileOptions options = {})
+                     const QString& session = QStringLiteral("Field run"),
+                     sim::ProfileOptions options = genericProfile())
     {
         sim::LoggingInstrument& inst = sim::addLogger(env.bus, nextAddress_++, model, 0, 0, options);
         if (tweak)

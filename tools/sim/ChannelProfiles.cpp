@@ -5,6 +5,7 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace RM = RegisterMap;
@@ -399,6 +400,11 @@ void putChannel(ModelInstrument& inst, int channel, const SimChannel& values)
         inst.setReg(entry + 2, static_cast<std::uint16_t>(values.offset));
         inst.setReg(L::RangeCodes + channel, static_cast<std::uint16_t>(values.range));
     }
+    if (channel >= 0) {
+        if (static_cast<int>(inst.channelWords.size()) <= channel)
+            inst.channelWords.resize(static_cast<std::size_t>(channel) + 1);
+        inst.channelWords[static_cast<std::size_t>(channel)] = {values.code, values.reading};
+    }
     // The calibration items; the image's places may be fewer than the values.
     const Places q = places(inst);
     putItem(inst, advancedPlace(inst, q, channel, 0), dateValue(values.advancedDate));
@@ -416,16 +422,13 @@ void setChannelType(ModelInstrument& inst, int channel, int code)
     putChannel(inst, channel, typicalChannel(inst.model(), code, channel));
 }
 
-void layoutChannels(ModelInstrument& inst)
+void layoutChannels(ModelInstrument& inst, const std::vector<SimChannel>& channels)
 {
     if (!inst.newLayout() && !Models::Is(inst.model(), Model::KP40))
         return;  // radio units and unknown codes keep no channels
-    const Places p = places(inst);
-    for (int c = 0; c < p.count; ++c) {
-        const int codeWord = p.newLayout ? inst.reg(p.info + RM::ChannelInfo::EntryWords * c)
-                                         : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * c);
-        putChannel(inst, c, typicalChannel(inst.model(), codeWord & 0xFF, c));
-    }
+    const int count = std::min(places(inst).count, static_cast<int>(channels.size()));
+    for (int c = 0; c < count; ++c)
+        putChannel(inst, c, channels[static_cast<std::size_t>(c)]);
     if (Models::Is(inst.model(), Model::KP40))
         putPair(inst, RM::Legacy::AdvancedCal + RM::LegacyCal::BlockDate,
                 packedDateWords(QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
@@ -476,9 +479,9 @@ std::vector<std::uint16_t> typicalReadingWords(int model, int code)
     return {0};
 }
 
-std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
+std::vector<int> loggedChannels(const ModelInstrument& inst)
 {
-    std::vector<std::uint16_t> out;
+    std::vector<int> out;
     if (!inst.newLayout() && !Models::Is(inst.model(), Model::KP40))
         return out;
     const Places p = places(inst);
@@ -489,14 +492,34 @@ std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
                                  : static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask)) |
                                        static_cast<std::uint32_t>(headerWord(inst, M::ChannelsUsedMask + 1)) << 16;
     }
-    for (int c = 0; c < p.count && c < 32; ++c) {
-        if (!(mask >> c & 1u))
-            continue;
-        const int codeWord = p.newLayout ? inst.reg(p.info + RM::ChannelInfo::EntryWords * c)
-                                         : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * c);
-        for (const std::uint16_t w : typicalReadingWords(inst.model(), codeWord & 0xFF))
-            out.push_back(w);
+    for (int c = 0; c < p.count && c < 32; ++c)
+        if (mask >> c & 1u)
+            out.push_back(c);
+    return out;
+}
+
+std::vector<std::uint16_t> channelReading(const ModelInstrument& inst, int channel)
+{
+    const Places p = places(inst);
+    const int code = (p.newLayout ? inst.reg(p.info + RM::ChannelInfo::EntryWords * channel)
+                                  : inst.reg(RM::Legacy::ChannelTable + RM::Legacy::ChannelEntryWords * channel)) &
+                     0xFF;
+    std::vector<std::uint16_t> words = typicalReadingWords(inst.model(), code);
+    if (channel >= 0 && channel < static_cast<int>(inst.channelWords.size())) {
+        // The profile's own words, when they still fit the channel's type.
+        const ModelInstrument::ChannelWords& own = inst.channelWords[static_cast<std::size_t>(channel)];
+        if (own.code == code && own.words.size() == words.size())
+            words = own.words;
     }
+    return words;
+}
+
+std::vector<std::uint16_t> typicalReading(const ModelInstrument& inst)
+{
+    std::vector<std::uint16_t> out;
+    for (const int c : loggedChannels(inst))
+        for (const std::uint16_t w : channelReading(inst, c))
+            out.push_back(w);
     return out;
 }
 

@@ -41,14 +41,25 @@ struct SimChannel {
     QDateTime fieldDate;
     std::vector<double> advanced;  // advanced items 1, 2, ... (the rest of the block's items 0)
     std::vector<double> field;     // field items 1, 2, ...
+    // The words the channel reads live (two for conductivity, low word first); empty: the
+    // typical words of its type (typicalReadingWords).
+    std::vector<std::uint16_t> reading = {};
 };
 
-// A channel of type code as an instrument of the model typically carries it at that position.
+// A channel of type code with the typical values of its type, as the generic profiles carry it
+// at that position on an instrument of the model.
 SimChannel typicalChannel(int model, int code, int channel);
 
-// Fills every channel of a profile instrument's table (its types as the profile laid them out)
-// with the typical values of its type: table entry, texts, gains and calibration items.
-void layoutChannels(ModelInstrument& instrument);
+// The channels an instrument of the model carries in the field: the types, elements, ranges
+// and slopes its maker sets up, the descriptions it is given, the calibration of an instrument
+// in service and live words that read as a plausible value of each (about 16.5 degrees, pH 7.2,
+// 24 ppm chloride, 200 mV Redox, 450 uS/cm, 4.2 psi). Every range code is one that the shipped
+// "sensorrange.inf" names for the model and type. Empty for the models whose profiles keep the
+// generic channels (MVQ, MVQE, the data loggers) and for those without channels.
+std::vector<SimChannel> fieldChannels(int model, int firmware);
+
+// Writes every channel of a profile instrument whose table the profile has laid out, in order.
+void layoutChannels(ModelInstrument& instrument, const std::vector<SimChannel>& channels);
 
 // Writes one channel into the register image. Items beyond the block's items per channel, and
 // model 1's channel 0 item 4 (it has no place), are left out.
@@ -70,10 +81,15 @@ QString channelText(const ModelInstrument& instrument, int channel, ChannelText 
 // typical value of its kind (conductivity in two words, low word first; a pulse counter's word
 // with no error bits; the oxygen channel's hundredths).
 std::vector<std::uint16_t> typicalReadingWords(int model, int code);
-// The channel words of a reading (after the two time words): every channel the instrument logs
-// (new layout: the enabled channels of its header's mask below the channel count; model 6 its
-// first two; old layout: every channel of its table), in channel order, with the typical words
-// of its type.
+// The channels the instrument logs, in channel order (new layout: the enabled channels of its
+// header's mask below the channel count; model 6 its first two; old layout: every channel of
+// its table).
+std::vector<int> loggedChannels(const ModelInstrument& instrument);
+// The words a channel reads live: those its profile gave it while it keeps that type
+// (ModelInstrument::channelWords), else the typical words of its type.
+std::vector<std::uint16_t> channelReading(const ModelInstrument& instrument, int channel);
+// The channel words of a reading (after the two time words): the words of every channel the
+// instrument logs, in channel order.
 std::vector<std::uint16_t> typicalReading(const ModelInstrument& instrument);
 
 // SensorFloat: mantissa (23 bits, normalised to at least 2^22) / 2^23 x 2^exponent; first word

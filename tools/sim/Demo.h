@@ -15,8 +15,9 @@ class ModelInstrument;
 class LoggingInstrument;
 
 // The line quorvex-sim offers when it is given no instruments: a Pelagix at address 1 with three
-// sessions logged over the last day, a KC40 at 3 and a KP44 at 5 (every instrument of it logs:
-// see logOnClocks). NowMs and WallNow as for logPastSessions.
+// sessions logged over the last day, a KC40 at 3 and a KP44 at 5, each with the field channels
+// of its model (ChannelSet::Field, Profiles.h); every instrument of it logs (see logOnClocks).
+// NowMs and WallNow as for logPastSessions. The tests of what the demo shows build it here too.
 void addDemoInstruments(Bus& bus, qint64 nowMs, const QDateTime& wallNow);
 
 // Every logging instrument on the bus logs the sessions the program starts as its clock runs on

@@ -1,5 +1,6 @@
 #include "Flash.h"
 
+#include "ChannelProfiles.h"
 #include "Profiles.h"
 
 #include "link/FunctionCodes.h"
@@ -181,19 +182,8 @@ int LoggingInstrument::recordWords() const
         return recordWordsOverride;
     if (!newLayout())
         return 2 + RM::Legacy::Model1Channels;
-    namespace M = RM::MemoryMap;
-    const int count = std::min<int>(reg(M::Base + M::ChannelCount), 32);
-    const std::uint32_t mask = Models::FixedChannelMask(model()) ? Models::FixedChannelMask(model())
-                                            : (static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask)) |
-                                               static_cast<std::uint32_t>(reg(M::Base + M::ChannelsUsedMask + 1)) << 16);
-    const std::vector<ChannelType> codes = profileChannels(model(), state.firmware);
-    int words = 2;
-    for (int c = 0; c < count; ++c) {
-        if (!((mask >> c) & 1u))
-            continue;
-        words += c < static_cast<int>(codes.size()) ? ChannelTypes::Info(codes[static_cast<std::size_t>(c)]).recordWords : 1;
-    }
-    return words;
+    // The time stamp, then the words of a live reading: every logged channel, conductivity in two.
+    return 2 + static_cast<int>(typicalReading(*this).size());
 }
 
 bool LoggingInstrument::oldStartBlock() const

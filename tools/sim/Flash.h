@@ -101,7 +101,8 @@ public:
     // (the last session: the free pointer), ending early at a record whose second word is 0.
     int sessionRecords(int n) const;
     // Words of one record: two time words, one per enabled channel, two for a conductivity
-    // channel, as the profile's mask and channels give them; recordWordsOverride when above 0.
+    // channel, as the header's mask and the channel table give them; recordWordsOverride when
+    // above 0.
     int recordWords() const;
     int recordWordsOverride = 0;
 

@@ -47,6 +47,14 @@ public:
     // Readings to come, in order: each read of the readings block that reaches the channel
     // words first takes the next one as the current reading (the last one taken stays).
     std::deque<std::vector<std::uint16_t>> scriptedReadings;
+    // The words a channel reads when its profile gave it words of its own (index: channel
+    // number), while the channel keeps the type it was given with; any other channel reads the
+    // typical words of its type (ChannelProfiles.h).
+    struct ChannelWords {
+        int code = 0;
+        std::vector<std::uint16_t> words;
+    };
+    std::vector<ChannelWords> channelWords;
     // Reads of the readings block that reached the channel words.
     int readingsTaken = 0;
     // Every address the instrument was given through its address register, in order.

@@ -23,48 +23,19 @@ constexpr int kChannelUnitsWords = 4;
 constexpr int kInterfaceVersion = 104;  // at or above every model's minimum
 constexpr std::uint16_t kContinuousInterval = 1000;
 
-int defaultFirmware(int model)
+int defaultFirmware(int model, ChannelSet set)
 {
     if (Models::Is(model, Model::KP40))
         return 20;
+    // The KC40 in service runs a revision below 1.0, the only one the program lets a user load
+    // into it.
+    if (Models::Is(model, Model::KC40) && set == ChannelSet::Field)
+        return 0x0009;
     if (Models::IsRadio(model))
         return 18;
     if (Models::IsLogger(model))
         return 0x0206;
     return 0x0105;
-}
-
-QString channelName(ChannelType type)
-{
-    switch (type) {
-    case ChannelType::Pressure:
-    case ChannelType::Pressure2:
-        return QStringLiteral("Pressure");
-    case ChannelType::Thermistor:
-    case ChannelType::Thermistor2:
-        return QStringLiteral("Temperature");
-    case ChannelType::Conductivity:
-        return QStringLiteral("Conductivity");
-    case ChannelType::MilliVolt:
-    case ChannelType::MicroVolt:
-        return QStringLiteral("Voltage");
-    case ChannelType::CurrentLoop:
-        return QStringLiteral("Current");
-    case ChannelType::Digital:
-        return QStringLiteral("Digital");
-    case ChannelType::None:
-    case ChannelType::PH:
-    case ChannelType::ISE:
-    case ChannelType::Redox:
-    case ChannelType::Pulse:
-    case ChannelType::DissolvedOxygen:
-    case ChannelType::OxygenTemperature:
-    case ChannelType::OneWireTemperature:
-    case ChannelType::Nitrate:
-    case ChannelType::TippingBucket:
-        break;
-    }
-    return QStringLiteral("Channel");
 }
 
 void putWords(Instrument& instrument, int start, std::initializer_list<std::uint32_t> words)
@@ -88,11 +59,11 @@ void putPackedDate(Instrument& instrument, int start, int year, int month, int d
               static_cast<std::uint32_t>(hour / 16 + 2 * day + 64 * month + 1024 * (year - 2000))});
 }
 
-void layoutNew(ModelInstrument& inst, int firmware, const QString& description, std::uint32_t serial)
+void layoutNew(ModelInstrument& inst, int firmware, const QString& description, std::uint32_t serial,
+               const std::vector<SimChannel>& channels, ChannelSet set)
 {
     namespace M = RM::MemoryMap;
     const int model = inst.model();
-    const std::vector<ChannelType> channels = profileChannels(model, firmware);
     const int count = static_cast<int>(channels.size());
     const bool logger = Models::IsLogger(model);
     const int advancedItems = logger ? 16 : 10;
@@ -120,9 +91,13 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     const int sessionMapAddr = area(RM::SessionMap::Words);
     const int total = next;
 
-    // The usual mask: the first two channels (three on a data logger); the KC40 keeps every bit
-    // set, which the program takes as 3.
-    const std::uint32_t mask = Models::FixedChannelMask(model) ? 0xFFFFu : (logger ? 0x7u : 0x3u);
+    // The field channels are all logged; of the generic ones the first two (three on a data
+    // logger). The KC40 keeps every bit set, which the program takes as 3.
+    std::uint32_t mask = logger ? 0x7u : 0x3u;
+    if (set == ChannelSet::Field && !fieldChannels(model, firmware).empty())
+        mask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    if (Models::FixedChannelMask(model))
+        mask = 0xFFFFu;
 
     const int b = M::Base;
     inst.setReg(b + M::TotalConfigSize, static_cast<std::uint16_t>(total));
@@ -151,30 +126,22 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     putWords(inst, b + M::InitVersion, {0x0100, 0});
     putPackedDate(inst, b + M::InitDate, 2025, 1, 10, 8, 0, 0);
 
+    // The areas of the channels are filled by layoutChannels.
     putText(inst, b + nameAddr, kNameWords, description);
-    for (int c = 0; c < count; ++c) {
-        // Code word (element in the high byte), range, slope, offset.
-        putWords(inst, b + infoAddr + 4 * c,
-                 {static_cast<std::uint32_t>(ChannelTypes::Code(channels[static_cast<std::size_t>(c)])), 0, 1000, 0});
-        putText(inst, b + descAddr + c * kChannelDescWords, kChannelDescWords,
-                channelName(channels[static_cast<std::size_t>(c)]));
-        putText(inst, b + commentAddr + c * kChannelCommentWords, kChannelCommentWords, QString());
-        if (logger)
-            putText(inst, b + unitsAddr + c * kChannelUnitsWords, kChannelUnitsWords, QString());
-    }
     inst.state.freePointer = kStartOfData;
     if (auto* logger = dynamic_cast<LoggingInstrument*>(&inst))
         logger->setFlashWords(std::int64_t(kFlashsize) * 1024);
 }
 
-void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial)
+void layoutOld(ModelInstrument& inst, const QString& description, std::uint32_t serial,
+               const std::vector<SimChannel>& channels)
 {
     namespace L = RM::Legacy;
     if (Models::Is(inst.model(), Model::KP40)) {
-        // Pressure and thermistor temperature, then a code of 0 ends the table.
-        putWords(inst, L::ChannelTable, {ChannelTypes::Code(CT::Pressure), 3277, 0, ChannelTypes::Code(CT::Thermistor), 1000, 0, 0});
-        putWords(inst, L::RangeCodes, {1, 0});
-        // A continuous interval of 0 in advanced item 7 of channel 1 stands for 100 ms.
+        // The channel types, then a code of 0 ends the table (layoutChannels fills the entries).
+        for (std::size_t c = 0; c <= channels.size(); ++c)
+            inst.setReg(L::ChannelTable + L::ChannelEntryWords * static_cast<int>(c),
+                        static_cast<std::uint16_t>(c < channels.size() ? channels[c].code : 0));
         inst.state.freeWords = 500000;
     }
     putText(inst, L::Name, L::NameWords, description);
@@ -192,9 +159,9 @@ void layoutRadio(ModelInstrument& inst)
     if (Models::IsRadioUnit(inst.model()))
         SwitchController::layout(inst);
 }
-}  // namespace
 
-std::vector<ChannelType> profileChannels(int model, int firmware)
+// The channel types of the generic profiles.
+std::vector<ChannelType> genericChannels(int model, int firmware)
 {
     switch (Models::Of(model).value_or(Model::None)) {
     case Model::KP40:
@@ -233,6 +200,21 @@ std::vector<ChannelType> profileChannels(int model, int firmware)
     }
     return {};
 }
+}  // namespace
+
+std::vector<SimChannel> profileChannels(int model, int firmware, ChannelSet set)
+{
+    if (set == ChannelSet::Field) {
+        std::vector<SimChannel> field = fieldChannels(model, firmware);
+        if (!field.empty())
+            return field;
+    }
+    std::vector<SimChannel> out;
+    const std::vector<ChannelType> types = genericChannels(model, firmware);
+    for (std::size_t c = 0; c < types.size(); ++c)
+        out.push_back(typicalChannel(model, ChannelTypes::Code(types[c]), static_cast<int>(c)));
+    return out;
+}
 
 void putText(Instrument& instrument, int start, int words, const QString& text)
 {
@@ -256,21 +238,22 @@ std::unique_ptr<ModelInstrument> makeInstrument(int address, int model, const Pr
 void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
 {
     const int model = inst.model();
-    const int firmware = options.firmware >= 0 ? options.firmware : defaultFirmware(model);
+    const int firmware = options.firmware >= 0 ? options.firmware : defaultFirmware(model, options.channels);
     const QString description =
         options.description.isEmpty() ? QStringLiteral("Sensor %1").arg(inst.address()) : options.description;
     const std::uint32_t serial = options.serial ? options.serial : 10000u + static_cast<std::uint32_t>(inst.address());
     inst.state.firmware = static_cast<std::uint16_t>(firmware);
 
+    const std::vector<SimChannel> channels = profileChannels(model, firmware, options.channels);
     if (Models::IsNewLayout(model)) {
-        layoutNew(inst, firmware, description, serial);
+        layoutNew(inst, firmware, description, serial, channels, options.channels);
     } else if (Models::Is(model, Model::KP40) || Models::IsRadio(model)) {
-        layoutOld(inst, description, serial);
+        layoutOld(inst, description, serial, channels);
         if (Models::IsRadio(model))
             layoutRadio(inst);
     }
     // Channel tables, texts, gains and calibration blocks of the channels laid out above.
-    layoutChannels(inst);
+    layoutChannels(inst, channels);
     if (Models::Is(model, Model::KP40) || Models::IsNewLayout(model)) {
         inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
         inst.setReg(RM::MeasurementDelay::Register, 0);

@@ -2,7 +2,6 @@
 
 #include "ChannelProfiles.h"
 
-#include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 
 namespace sim {
@@ -13,26 +12,9 @@ std::vector<std::uint16_t> readingWithChannel(const ModelInstrument& instrument,
                                               const std::vector<std::uint16_t>& words)
 {
     std::vector<std::uint16_t> out;
-    if (!instrument.newLayout())
-        return typicalReading(instrument);
-    namespace M = RM::MemoryMap;
-    const int count = instrument.reg(M::Base + M::ChannelCount);
-    const int info = M::Base + (instrument.reg(M::Base + M::ChannelInfoAddr)
-                                | instrument.reg(M::Base + M::ChannelInfoAddr + 1) << 16);
-    const std::uint32_t mask = Models::FixedChannelMask(instrument.model())
-                                   ? Models::FixedChannelMask(instrument.model())
-                                   : static_cast<std::uint32_t>(instrument.reg(M::Base + M::ChannelsUsedMask))
-                                         | static_cast<std::uint32_t>(instrument.reg(M::Base + M::ChannelsUsedMask + 1)) << 16;
-    for (int c = 0; c < count && c < 32; ++c) {
-        if (!(mask >> c & 1u))
-            continue;
-        if (c == channel) {
-            out.insert(out.end(), words.begin(), words.end());
-            continue;
-        }
-        const int code = instrument.reg(info + RM::ChannelInfo::EntryWords * c) & 0xFF;
-        for (const std::uint16_t w : typicalReadingWords(instrument.model(), code))
-            out.push_back(w);
+    for (const int c : loggedChannels(instrument)) {
+        const std::vector<std::uint16_t> own = c == channel ? words : channelReading(instrument, c);
+        out.insert(out.end(), own.begin(), own.end());
     }
     return out;
 }

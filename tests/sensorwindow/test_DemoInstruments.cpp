@@ -1,0 +1,154 @@
+// The demo's instruments (quorvex-sim without arguments) as the Sensor window shows them: each
+// model carries the channels of its kind, every range line has its text, a Single reading shows
+// a plausible value in every column, and the pH electrode calibrates as the field calibration
+// dialog calibrates it.
+
+#include "WindowFixture.h"
+
+#include "calibration/CalMath.h"
+#include "link/Globals.h"
+
+#include "Demo.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace wintest;
+
+namespace {
+
+class DemoInstruments : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        // As quorvex-sim serves them: the demo's line, every instrument reading around its
+        // typical values on the PC's time.
+        sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+        for (sim::Instrument* i : env.bus.instruments())
+            if (auto* inst = dynamic_cast<sim::ModelInstrument*>(i))
+                sim::makeLively(*inst, env.clock.ms(), env.clock.now(), static_cast<std::uint32_t>(inst->address()));
+        frmSensor::Display(0, 999);
+        window().Timer1_Timer();
+    }
+
+    QTableWidget* grid() { return control<QTableWidget>(QStringLiteral("gridData")); }
+
+    void select(const QString& key)
+    {
+        window().Tree_NodeClick(key);
+        window().Timer1_Timer();
+    }
+
+    // The Additional Details lines, from whichever of the two lists shows them.
+    QStringList rangeLines()
+    {
+        auto* shortList = control<QLabel>(QStringLiteral("txtRanges"), 0);
+        auto* longList = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
+        QString text = shortList->isHidden() ? longList->toPlainText() : shortList->text();
+        text.remove(QLatin1Char('\r'));
+        return text.split(QLatin1Char('\n'));
+    }
+
+    // Single, clicked, and the ticks that take its reading; the grid's last row.
+    QStringList single()
+    {
+        QTest::mouseClick(control<QPushButton>(QStringLiteral("cmdSingle")), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            window().timerRealTime_Timer();
+        QStringList row;
+        const int last = grid()->rowCount() - 1;
+        for (int c = 1; c < grid()->columnCount(); ++c)
+            row << (grid()->item(last, c) ? grid()->item(last, c)->text() : QString());
+        return row;
+    }
+
+    QStringList headers()
+    {
+        QStringList out;
+        for (int c = 1; c < grid()->columnCount(); ++c)
+            out << grid()->horizontalHeaderItem(c)->text();
+        return out;
+    }
+};
+
+struct Plausible {
+    const char* header;
+    double low;
+    double high;
+};
+
+struct Shown {
+    const char* key;
+    QStringList ranges;
+    std::vector<Plausible> columns;
+};
+
+}  // namespace
+
+TEST_F(DemoInstruments, EachInstrumentShowsTheChannelsOfItsKindWithARangeTextAndAPlausibleReading)
+{
+    const QString indent(9, QLatin1Char(' '));
+    const Shown shown[] = {
+        {"P001",
+         {QStringLiteral("Temperature-1 Range: Thermistor, 150K ohm"),
+          indent + QStringLiteral("Thermistor: 30K ohm thermistor, -5 to 100 \u00B0C"),
+          QStringLiteral("pH-2 Range: \u00B1600 mV"), QStringLiteral("ISE-Chloride-3 Range: \u00B1600 mV"),
+          QStringLiteral("Redox-4 Range: \u00B1600 mV")},
+         {{"Temperature-1(\u00B0C)", 15, 18}, {"pH-2(pH)", 6.5, 7.5}, {"ISE-Chloride-3(ppm)", 10, 50},
+          {"Redox-4(mV)", 150, 250}}},
+        {"P003",
+         {QStringLiteral("Temperature Range: Thermistor, 150K ohm"), indent + QStringLiteral("Thermistor: 30K -5 to 100"),
+          QStringLiteral("Conductivity Range: 0-100 mS/cm")},
+         {{"Temperature(\u00B0C)", 15, 18}, {"Conductivity(\u00B5S/cm)", 300, 600}}},
+        {"P005", {QStringLiteral("Temperature Range: -5 to 60 \u00B0C"), QStringLiteral("Pressure Range: 15 PSI")},
+         {{"Temperature(\u00B0C)", 15, 18}, {"Pressure(psi)", 3, 6}}},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.key);
+        select(QString::fromLatin1(s.key));
+        EXPECT_EQ(rangeLines(), s.ranges);
+        // Every channel's range, logged or not, through the program's own range lookup.
+        const CSensor& sensor = *frmSensor::CurrentSensor();
+        for (int c = 0; c < sensor.ChannelCount(); ++c)
+            EXPECT_FALSE(sensor.ChannelRangeText(c).isEmpty()) << "channel " << c;
+
+        const QStringList row = single();
+        QStringList expected;
+        for (const Plausible& p : s.columns)
+            expected << QString::fromUtf8(p.header);
+        ASSERT_EQ(headers(), expected);
+        for (std::size_t c = 0; c < s.columns.size(); ++c) {
+            bool ok = false;
+            const double value = row.value(static_cast<int>(c)).toDouble(&ok);
+            EXPECT_TRUE(ok && value >= s.columns[c].low && value <= s.columns[c].high)
+                << s.columns[c].header << " shows " << row.value(static_cast<int>(c)).toStdString();
+        }
+        window().cmdClear_Click();
+    }
+}
+
+TEST_F(DemoInstruments, APhBufferReadAtOnePointCalibratesThePhElectrode)
+{
+    select(QStringLiteral("P001"));
+    single();
+    CSensor& sensor = *frmSensor::CurrentSensor();
+    constexpr int ph = 1;  // the second used channel, channel 1
+    ASSERT_EQ(sensor.ChannelMap(ph), ph);
+
+    // The electrode in a pH 7.00 buffer: its millivolts and the temperature, as the pH page's
+    // Measure takes them; Apply puts the intercept in item 2 and the temperature in item 5.
+    const double millivolts = sensor.Results(ph, 2);
+    const double temperature = sensor.Results(0, 4);
+    const Calibration::LineFit fit =
+        Calibration::ElectrodeFit(7.0, millivolts, std::nullopt, std::nullopt, sensor.FieldCal(ph, 1), false);
+    ASSERT_EQ(fit.outcome, Calibration::LineFit::OnePoint);
+    sensor.SetFieldCal(ph, 2, fit.b);
+    sensor.SetFieldCal(ph, 5, temperature);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(fit.b, ph, 2), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(temperature, ph, 5), stsOK);
+
+    window().cmdRefresh_Click();
+    window().Timer1_Timer();
+    const double shown = single().value(ph).toDouble();
+    EXPECT_NEAR(shown, 7.0, 0.02);
+}
