@@ -296,7 +296,7 @@ TEST_F(GraphWindow, OpensOverTheMainWindowsChildAreaAndDataBringsTheMainWindowFo
     const QPoint area = main.mdiArea()->mapToGlobal(QPoint(0, 0));
     EXPECT_NE(w.pos(), QPoint(0, 0));
     EXPECT_GE(w.geometry().top(), area.y());
-    EXPECT_EQ(w.geometry().left(), area.x());
+    EXPECT_EQ(w.pos().x(), area.x());  // the frame's left edge
 
     w.activateWindow();
     settle();

@@ -52,13 +52,17 @@ TEST(Solutions, HeaderOnlyOrMissingGivesAnEmptyTable)
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
-TEST(Solutions, TheShippedTableOffersPhBuffers)
+// The "PH" group holds the electrodes' fill solutions (electrolytes), not calibration buffers.
+TEST(Solutions, TheShippedTableOffersElectrodeFillSolutions)
 {
     const SolutionTable table = Solutions::ReadFile(testpaths::DataDir() + QStringLiteral("/solutions.inf"));
     EXPECT_EQ(table.kinds(), QStringList{"PH"});
     EXPECT_GE(table.count(QStringLiteral("PH")), 3);
+    EXPECT_EQ(table.name(QStringLiteral("PH"), 1), QStringLiteral("3 M KCl"));
     for (int n = 1; n <= table.count(QStringLiteral("PH")); ++n) {
-        EXPECT_FALSE(table.name(QStringLiteral("PH"), n).trimmed().isEmpty()) << n;
+        const QString name = table.name(QStringLiteral("PH"), n);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << n;
+        EXPECT_FALSE(name.contains(QStringLiteral("Buffer"), Qt::CaseInsensitive)) << name.toStdString();
         EXPECT_GE(table.line(QStringLiteral("PH"), n).count(QLatin1Char(',')), 1) << n;
     }
 }
