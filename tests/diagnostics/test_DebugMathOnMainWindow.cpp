@@ -161,10 +161,14 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
     select("P005");
     const QRect menus = mainMenus();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Centred: the radio sensor mapper and the switch scheduler open centred on the screen; the
+    // others inside the main window's work area.
     struct Case {
         const char* name;
         std::function<QWidget*()> open;
+        bool centred = false;
     };
+    RadioService::Install();
     const std::vector<Case> cases = {
         {"debug math", [&]() -> QWidget* { return debugMath(); }},
         {"dump", [&]() -> QWidget* {
@@ -183,6 +187,14 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
              main->RunCommand(QStringLiteral("mnuDiagnosticLogWindow"));
              return frmLog::Instance();
          }},
+        {"mapper", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuUtilMapper"));
+             return frmRadioMap::Instance();
+         }, true},
+        {"scheduler", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuPowerSched"));
+             return frmPowerSched::Instance();
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,34 +203,15 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
         settle();
         EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
         EXPECT_TRUE(screen.contains(frame(w)));
-    }
-    // Debug Channel Math inside the work area.
-    EXPECT_EQ(frmDebugMath::Instance()->pos(), main->ChildArea()->topLeft());
-
-    // The radio sensor mapper and the switch scheduler open centred on the screen.
-    RadioService::Install();
-    const std::vector<Case> centred = {
-        {"mapper", [&]() -> QWidget* {
-             main->RunCommand(QStringLiteral("mnuUtilMapper"));
-             return frmRadioMap::Instance();
-         }},
-        {"scheduler", [&]() -> QWidget* {
-             main->RunCommand(QStringLiteral("mnuPowerSched"));
-             return frmPowerSched::Instance();
-         }},
-    };
-    for (const Case& c : centred) {
-        SCOPED_TRACE(c.name);
-        QWidget* w = c.open();
-        ASSERT_NE(w, nullptr);
-        settle();
-        EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
-        EXPECT_TRUE(screen.contains(frame(w)));
-        EXPECT_LE((frame(w).center() - screen.center()).manhattanLength(), 2);
-        w->close();
-        settle();
+        if (c.centred) {
+            EXPECT_LE((frame(w).center() - screen.center()).manhattanLength(), 2);
+            w->close();
+            settle();
+        }
     }
     RadioService::Remove();
+    // Debug Channel Math inside the work area.
+    EXPECT_EQ(frmDebugMath::Instance()->pos(), main->ChildArea()->topLeft());
 
     // Closed and opened again, it comes back where the user put it, over the menus too.
     frmDebugMath::Instance()->move(menus.topLeft());
