@@ -90,6 +90,13 @@ frmConnection::frmConnection(QWidget* parent)
     ListView1->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Dial (phone)"), QStringLiteral("Max"),
                                 QStringLiteral("Time Out"), QStringLiteral("Retry"), QStringLiteral("Modem Init")});
     ListView1->setMinimumSize(look::Px(7200), look::Px(1800));
+    // All six columns in view: the numbers as wide as their headings, the texts sharing the
+    // rest (a longer text is in its cell's tooltip and in the box below when its row is chosen).
+    QHeaderView* headings = ListView1->header();
+    headings->setStretchLastSection(false);
+    for (int c = 0; c < ColumnCount; ++c)
+        headings->setSectionResizeMode(c, c == Name || c == Dial || c == ModemInit ? QHeaderView::Stretch
+                                                                                   : QHeaderView::ResizeToContents);
     connect(ListView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { ListView1_Click(ListView1->indexOfTopLevelItem(item)); });
 

@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
@@ -120,6 +123,30 @@ TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
     // The chooser offers the connections.
     EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(" Pump house ")), -1);
+}
+
+TEST_F(DialogTest, TheEditorsListShowsEveryColumnHeadingInFull)
+{
+    // The demo's connection: every heading, "Modem Init" the last, is seen without scrolling.
+    env.writeProgramFile(QStringLiteral("connections.inf"), "Simulated site\t5551234\t8\t1200\t5\t\r\n");
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    dialog.show();
+    turns();
+    auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+    const QHeaderView* header = list->header();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QStringList cut;
+    for (int c = 0; c < header->count(); ++c) {
+        const QString text = list->headerItem()->text(c);
+        const int need = header->fontMetrics().horizontalAdvance(text) + margin;
+        const int shown = std::min(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width()) -
+                          std::max(header->sectionViewportPosition(c), 0);
+        if (shown < need)
+            cut << QStringLiteral("%1 needs %2 px, shows %3").arg(text).arg(need).arg(shown);
+    }
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DialogTest, TheEditorWritesALatinOneTableBackByteForByteInEveryNumberFormat)

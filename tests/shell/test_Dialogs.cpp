@@ -16,6 +16,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,5 +253,85 @@ TEST(ShellDialogs, ShowTheirTextsInFull)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.clipped(), QStringList());
+    }
+}
+
+TEST(ShellDialogs, TheFileDialogsShowEveryColumnOfAFileInFull)
+{
+    // A firmware image in a folder, as Download Firmware's file dialog lists it: its name, size,
+    // type and date each whole in their column (the dialog lists the folder in the background).
+    ShellEnv env;
+    const QString folder = env.dir.filePath(QStringLiteral("images"));
+    QDir().mkpath(folder);
+    QFile image(QDir(folder).filePath(QStringLiteral("SampleFirmware.hex")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(22600, ':'));
+    image.close();
+    const QString filter = QStringLiteral("Firmware Files (*.hex)");
+    struct Case {
+        const char* name;
+        std::function<void(platform::WidgetPrompts&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"open", [&](platform::WidgetPrompts& p) { p.getOpenFileName(QStringLiteral("Load Firmware"), folder, {}, filter); }},
+        {"save", [&](platform::WidgetPrompts& p) {
+             p.getSaveFileName(QStringLiteral("Save Session Data to File"), folder, QStringLiteral("Session 1"), filter, {});
+         }},
+        {"open several", [&](platform::WidgetPrompts& p) {
+             p.getOpenFileNames(QStringLiteral("Open a Data File for Display"), folder, {}, filter, 1, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList cut{QStringLiteral("<not listed>")};
+        QObject guard;
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        qint64 listedAt = -1;
+        QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* view = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+            if (!view || !view->isVisible())
+                return;
+            const QModelIndex root = view->rootIndex();
+            const QAbstractItemModel* model = view->model();
+            const bool listed = model->rowCount(root) == 1 && !model->index(0, 1, root).data().toString().isEmpty() &&
+                                !model->index(0, 3, root).data().toString().isEmpty();
+            // What the user sees a moment after the folder is listed.
+            if (listed && listedAt < 0)
+                listedAt = waited.elapsed();
+            if ((listedAt < 0 || waited.elapsed() - listedAt < 200) && waited.elapsed() < 10000)
+                return;
+            poll.stop();
+            if (listedAt < 0) {
+                dialog->reject();  // the folder never listed: "<not listed>" stays
+                return;
+            }
+            cut.clear();
+            const QHeaderView* header = view->header();
+            const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            for (int col = 0; col < header->count(); ++col) {
+                if (header->isSectionHidden(col))
+                    continue;
+                const QModelIndex cell = model->index(0, col, root);
+                const QString text = cell.data().toString();
+                const int iconWidth = view->iconSize().isValid()
+                                          ? view->iconSize().width()
+                                          : view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+                const int icon = cell.data(Qt::DecorationRole).isNull() ? 0 : iconWidth + 4;
+                const int need = view->fontMetrics().horizontalAdvance(text) + margin + icon;
+                const int left = std::max(header->sectionViewportPosition(col), 0);
+                const int right = std::min(header->sectionViewportPosition(col) + header->sectionSize(col),
+                                           view->viewport()->width());
+                if (right - left < need)
+                    cut << QStringLiteral("'%1' needs %2 px, shows %3").arg(text).arg(need).arg(right - left);
+            }
+            dialog->reject();
+        });
+        poll.start(20);
+        platform::WidgetPrompts prompts;
+        c.open(prompts);
+        EXPECT_EQ(cut, QStringList());
     }
 }

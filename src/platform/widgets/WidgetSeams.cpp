@@ -12,8 +12,11 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTreeView>
 
 namespace platform {
 
@@ -64,6 +67,25 @@ QString startFolder(const QString& directory)
     return parent;
 }
 
+// Qt's own file dialog (used where the desktop offers none) gives the size, type and date
+// columns the width of short sample texts and cuts what a folder really lists ("22....KiB",
+// "pla...ent"): those columns take the width of what they show and the name the rest, in a
+// dialog three quarters as wide as the screen. A desktop's dialog is left as it is.
+void fitFileColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (const QScreen* screen = dialog.screen()) {
+        const QRect free = screen->availableGeometry();
+        dialog.resize(std::max(dialog.width(), free.width() * 3 / 4), dialog.height());
+    }
+}
+
 }  // namespace
 
 Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, const QString& title,
@@ -109,6 +131,7 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
                                        const QString& filter, const QString& selectedFilter)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
+    fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -133,6 +156,7 @@ QString WidgetPrompts::getOpenFileName(const QString& title, const QString& dire
                                        const QString& filter)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
+    fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!proposedName.isEmpty() && !proposedName.contains(QLatin1Char('*')))
@@ -169,6 +193,7 @@ Prompts::FileChoice WidgetPrompts::getOpenFileNames(const QString& title, const 
                                                     int filterIndex, bool multiple)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
+    fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!proposedName.isEmpty())
@@ -181,6 +206,7 @@ Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, 
                                                           int filterIndex)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
+    fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!proposedName.isEmpty())
