@@ -273,6 +273,9 @@ private:
     QSize contentsFrameSize() const;
 
     // frmSensorReadings.cpp
+    // Start and Single open, or closed with the reason in their tips when the window's instrument
+    // takes no readings.
+    void enableReadingButtons();
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
     // value (its raw count when RawCounts).
     QStringList readingRow(bool rawCounts) const;

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace wintest;
 
@@ -279,6 +280,94 @@ TEST_F(WindowTest, ARadioRemoteWithoutSwitchesHidesTheSwitchRows)
     EXPECT_FALSE(control<QWidget>(QStringLiteral("framPower1"))->isVisibleTo(&window()));
     EXPECT_FALSE(control<QLabel>(QStringLiteral("lblStatusLabel"), 26)->isVisibleTo(&window()));
     EXPECT_TRUE(control<QLabel>(QStringLiteral("lblStatusLabel"), 23)->isVisibleTo(&window()));
+}
+
+namespace {
+// The node of Key in the tree widget, clicked as the user clicks it, and the read it starts.
+void clickNode(QTreeWidget* tree, const QString& key)
+{
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key)
+            item = *it;
+    ASSERT_NE(item, nullptr) << qPrintable(key);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    frmSensor::Instance()->Timer1_Timer();
+}
+
+// The grid's rows that hold anything, each as its cells.
+std::vector<QStringList> filledRows(const QTableWidget* grid)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+        if (!cells.join(QString()).isEmpty())
+            rows.push_back(cells);
+    }
+    return rows;
+}
+}  // namespace
+
+TEST_F(WindowTest, AnInstrumentThatTakesNoReadingsHasStartAndSingleGreyedAndGainsNoRow)
+{
+    // A radio host with a level sensor behind it: the host has no channel to read.
+    auto host = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+    host->addRemote(sim::makeInstrument(5, 1));
+    env.bus.add(std::move(host));
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    ASSERT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 1);
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    auto* start = control<QPushButton>(QStringLiteral("cmdStart"));
+    auto* single = control<QPushButton>(QStringLiteral("cmdSingle"));
+    auto* grid = control<QTableWidget>(QStringLiteral("gridData"));
+    const QString why = QStringLiteral("This instrument takes no readings: it has no channel in use.");
+    const auto expectGreyed = [&] {
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_FALSE(single->isEnabled());
+        EXPECT_EQ(start->toolTip(), why);
+        EXPECT_EQ(single->toolTip(), why);
+    };
+    expectGreyed();
+
+    // Clicks on both, the ticks a run would take, and the reading the link asks for: no row.
+    QTest::mouseClick(single, Qt::LeftButton);
+    QTest::mouseClick(start, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        window().timerRealTime_Timer();
+    window().TakeReadings();
+    EXPECT_TRUE(filledRows(grid).empty());
+    EXPECT_FALSE(window().ReadingsRunning());
+
+    // Clicking the host's node again (which stops any run) leaves them greyed.
+    clickNode(tree, QStringLiteral("P001"));
+    expectGreyed();
+    window().TakeReadings();
+    EXPECT_TRUE(filledRows(grid).empty());
+
+    // The remote takes readings: Start and Single open with their own tips, Single adds a row
+    // with a value in every column.
+    clickNode(tree, QStringLiteral("P005"));
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(single->isEnabled());
+    EXPECT_EQ(start->toolTip(), QStringLiteral("Start Continuous Sensor Readings"));
+    EXPECT_EQ(single->toolTip(), QStringLiteral("Take a Single Sensor Reading"));
+    QTest::mouseClick(single, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        window().timerRealTime_Timer();
+    const std::vector<QStringList> rows = filledRows(grid);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 3);
+    for (const QString& cell : rows[0])
+        EXPECT_FALSE(cell.isEmpty());
+
+    // Back on the host: greyed again, the grid emptied.
+    clickNode(tree, QStringLiteral("P001"));
+    expectGreyed();
+    EXPECT_TRUE(filledRows(grid).empty());
 }
 
 namespace {
