@@ -311,6 +311,8 @@ private:
     QLabel* txtRanges0 = nullptr;
     QPlainTextEdit* txtRanges1 = nullptr;
     QString extraRanges_;   // the details panel's list of ranges
+    QObject* dropCloser_ = nullptr;  // closes the panel on Escape or a click elsewhere
+    bool dropTakesFocus_ = true;     // the tree gets the focus when the panel closes
     int extraLeft_ = -1;    // where the layout puts the panel (pixels in InfoFrame), and the
     int extraTop_ = 0;      // status column's width; -1 before the first layout
     int extraColumn_ = 0;

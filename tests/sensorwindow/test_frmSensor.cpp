@@ -468,6 +468,56 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
 }
 
+TEST_F(WindowTest, TheDetailsDropDownClosesOnEscapeAndOnAClickElsewhereInTheWindow)
+{
+    add(1, 12);  // two channels: the drop-down leaves Single in view
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    auto* single = control<QPushButton>(QStringLiteral("cmdSingle"));
+    const auto open = [&] {
+        QTest::mouseClick(drop, Qt::LeftButton);
+        ASSERT_TRUE(extra->isVisible());
+    };
+
+    // Escape, wherever the focus is in the window.
+    open();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(extra->isVisible());
+    EXPECT_FALSE(drop->isChecked());
+
+    // A click inside the drop-down keeps it; a click on Single closes it, and Single still runs.
+    open();
+    ASSERT_FALSE(extra->geometry().contains(single->mapTo(&window(), single->rect().center())));
+    QTest::mouseClick(control<QLabel>(QStringLiteral("lblSensorData"), 1), Qt::LeftButton);
+    EXPECT_TRUE(extra->isVisible());
+    QTest::mouseClick(single, Qt::LeftButton);
+    EXPECT_FALSE(extra->isVisible());
+    EXPECT_FALSE(drop->isChecked());
+    EXPECT_TRUE(window().ReadingsRunning());
+    window().cmdStop_Click();
+
+    // A click anywhere else in the window: the readings grid, the title beside the button.
+    for (QWidget* elsewhere : {static_cast<QWidget*>(control<QTableWidget>(QStringLiteral("gridData"))->viewport()),
+                               static_cast<QWidget*>(control<QLabel>(QStringLiteral("lblSensorRange1")))}) {
+        open();
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        EXPECT_FALSE(extra->isVisible()) << qPrintable(elsewhere->objectName());
+    }
+
+    // The button itself still opens and closes it; Escape without it open is left alone.
+    open();
+    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_FALSE(extra->isVisible());
+    QTest::keyClick(drop, Qt::Key_Escape);
+    EXPECT_FALSE(drop->isChecked());
+}
+
 TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)
 {
     add(1, 3);
