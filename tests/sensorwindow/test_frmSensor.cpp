@@ -441,10 +441,11 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     auto* shortList = control<QLabel>(QStringLiteral("txtRanges"), 0);
     auto* longList = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
     const QStringList lines = shortList->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("A1: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" Range: ")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("         Thermistor: ")));
+    EXPECT_EQ(lines[3], QStringLiteral("         Element: Piezoresistive pressure transducer"));
     EXPECT_FALSE(shortList->isHidden());
     EXPECT_TRUE(longList->isHidden());
     // Exactly as high as its lines as the label lays them out.
@@ -464,7 +465,7 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     EXPECT_TRUE(shortList->isHidden());
     EXPECT_FALSE(longList->isHidden());
     EXPECT_EQ(longList->height(), 160);
-    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 24);
+    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 32);
     EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
 }
 
