@@ -14,6 +14,11 @@ public:
     static constexpr int SkippedReadings = 2;
     static constexpr int TimerIntervalMs = 1000;
 
+    // An instrument without a channel in use (a radio host) takes no readings: a row of it would
+    // hold its time stamp alone. Start and Single are closed for it, with this tip.
+    static constexpr char NoReadingsTip[] = "This instrument takes no readings: it has no channel in use.";
+    static constexpr bool TakesReadings(int channelsUsed) { return channelsUsed > 0; }
+
     // Timer ticks left in the current run.
     quint16 TicksLeft = 0;
     // Readings still to be dropped at the head of the run.

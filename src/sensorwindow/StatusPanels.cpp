@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace StatusPanels {
 
@@ -52,6 +53,22 @@ QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%')
 
 int barWidth(qint32 level) { return std::clamp(level, 0, 100); }
 
+// The models whose data files name every channel's sensing element (the record grid's "Element"
+// row): the list names them too.
+bool namesElements(qint32 model)
+{
+    for (const Model m : {Model::Pelagix, Model::MVQ, Model::KXR, Model::ZKXR, Model::KC40, Model::KC44})
+        if (Models::Is(model, m))
+            return true;
+    return false;
+}
+
+// A channel's second line: nine blanks, the caption and the text.
+QString secondLine(const char* caption, const QString& text)
+{
+    return QStringLiteral("\r\n") + QString(9, QLatin1Char(' ')) + QLatin1String(caption) + text;
+}
+
 }  // namespace
 
 std::uint32_t BatteryColor(qint32 level)
@@ -84,8 +101,9 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
             if (Models::Is(model, Model::MVQ))
                 line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;
             if (!Models::IsLevel(model))
-                line += QStringLiteral("\r\n") + QString(9, QLatin1Char(' ')) + QStringLiteral("Thermistor: ") +
-                        ch.elementText;
+                line += secondLine("Thermistor: ", ch.elementText);
+        } else if (namesElements(model) && !ch.elementText.isEmpty()) {
+            line += secondLine("Element: ", ch.elementText);
         }
         lines << line;
     }

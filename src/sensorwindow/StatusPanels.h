@@ -60,7 +60,8 @@ Input FromSensor(const CSensor& sensor);
 
 // Battery bar colours: red below 15 %, yellow below 30 %, green from 30 %.
 std::uint32_t BatteryColor(qint32 level);
-// The channel and range list, lines joined with CR LF.
+// The channel and range list, lines joined with CR LF: each channel's range, and below it its
+// thermistor or, where the model's data files name it, its sensing element.
 QString ChannelList(qint32 model, const std::vector<Channel>& channels);
 // Free records: thousands grouped, a negative number with its sign only, "none" for 0.
 QString FreeRecordsText(qint64 records);

@@ -273,6 +273,9 @@ private:
     QSize contentsFrameSize() const;
 
     // frmSensorReadings.cpp
+    // Start and Single open, or closed with the reason in their tips when the window's instrument
+    // takes no readings.
+    void enableReadingButtons();
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
     // value (its raw count when RawCounts).
     QStringList readingRow(bool rawCounts) const;
@@ -308,6 +311,8 @@ private:
     QLabel* txtRanges0 = nullptr;
     QPlainTextEdit* txtRanges1 = nullptr;
     QString extraRanges_;   // the details panel's list of ranges
+    QObject* dropCloser_ = nullptr;  // closes the panel on Escape or a click elsewhere
+    bool dropTakesFocus_ = true;     // the tree gets the focus when the panel closes
     int extraLeft_ = -1;    // where the layout puts the panel (pixels in InfoFrame), and the
     int extraTop_ = 0;      // status column's width; -1 before the first layout
     int extraColumn_ = 0;

@@ -16,9 +16,13 @@
 #include "shell/ui/Look.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -26,6 +30,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -44,6 +50,58 @@ void setForeground(QWidget* w, const QColor& colour)
 }
 
 constexpr int kListLimitPx = 160;
+
+// Closes the details drop-down as a drop-down closes: Escape, or a press of the mouse anywhere
+// else in its window (the press goes on to what it hit). It watches the application's events
+// while the drop-down is open.
+class DropDownCloser : public QObject {
+public:
+    DropDownCloser(QWidget* window, QWidget* panel, QAbstractButton* button, std::function<void(bool byKey)> close)
+        : QObject(window), window_(window), panel_(panel), button_(button), close_(std::move(close))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
+        if ((!press && !key) || !watched->isWidgetType() || !button_->isChecked() ||
+            !inWindow(static_cast<QWidget*>(watched)))
+            return false;
+        if (press) {
+            // The widget pressed: a press that a widget leaves unused goes on to its parents,
+            // the window itself at last, which then find the widget under the mouse again.
+            auto* widget = static_cast<QWidget*>(watched);
+            const QPoint at = widget->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            const QWidget* pressed = widget->childAt(at) ? widget->childAt(at) : widget;
+            if (pressed != button_ && pressed != panel_ && !panel_->isAncestorOf(pressed))
+                close_(false);
+            return false;
+        }
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !panel_->isVisible())
+            return false;
+        // Escape is the drop-down's while it is open: no shortcut takes it.
+        event->accept();
+        if (type == QEvent::KeyPress)
+            close_(true);
+        return true;
+    }
+
+private:
+    // The window, its frame in the main window included.
+    bool inWindow(const QWidget* widget) const
+    {
+        const QWidget* frame =
+            qobject_cast<QMdiSubWindow*>(window_->parentWidget()) ? window_->parentWidget() : window_;
+        return widget == frame || frame->isAncestorOf(widget);
+    }
+
+    QWidget* window_;
+    QWidget* panel_;
+    QAbstractButton* button_;
+    std::function<void(bool)> close_;
+};
 
 }  // namespace
 
@@ -294,12 +352,24 @@ void frmSensor::mSensor_DescriptionChanged()
 
 void frmSensor::chkDrop_Click()
 {
+    if (!dropCloser_) {
+        dropCloser_ = new DropDownCloser(this, picPanelExtra, chkDrop, [this](bool byKey) {
+            // Released by Escape the tree gets the focus, as when the button is released; a
+            // click elsewhere leaves it to what was clicked.
+            dropTakesFocus_ = byKey;
+            chkDrop->setChecked(false);
+            dropTakesFocus_ = true;
+        });
+    }
     if (chkDrop->isChecked()) {
         picPanelExtra->show();
         picPanelExtra->raise();
+        qApp->installEventFilter(dropCloser_);
     } else {
+        qApp->removeEventFilter(dropCloser_);
         picPanelExtra->hide();
-        Tree->setFocus();
+        if (dropTakesFocus_)
+            Tree->setFocus();
     }
 }
 

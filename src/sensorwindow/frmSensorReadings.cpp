@@ -66,11 +66,20 @@ void frmSensor::GridInit()
     // A window the user has not sized grows to show the new columns.
     fitToContents();
 
-    cmdSingle->setEnabled(true);
-    cmdStart->setEnabled(true);
+    enableReadingButtons();
     cmdClear->setEnabled(true);
     cmdStop->setEnabled(false);
     cmdStop->hide();
+}
+
+void frmSensor::enableReadingButtons()
+{
+    const bool reads = LiveReadings::TakesReadings(mSensor->ChannelsUsedCount());
+    const QString why = QString::fromLatin1(LiveReadings::NoReadingsTip);
+    cmdStart->setEnabled(reads);
+    cmdSingle->setEnabled(reads);
+    cmdStart->setToolTip(reads ? QStringLiteral("Start Continuous Sensor Readings") : why);
+    cmdSingle->setToolTip(reads ? QStringLiteral("Take a Single Sensor Reading") : why);
 }
 
 void frmSensor::Clear()
@@ -90,7 +99,7 @@ void frmSensor::TakeReadings()
 
 void frmSensor::cmdSingle_Click()
 {
-    if (!mSensor->Initialized())
+    if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
         return;
     cmdSingle->setEnabled(false);
     cmdStart->setEnabled(false);
@@ -115,6 +124,8 @@ void frmSensor::cmdSingle_Click()
 
 void frmSensor::cmdStart_Click()
 {
+    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+        return;
     configureMenus(true);
     Modbus::WaitModbusIdle();
     GridInit();
@@ -146,8 +157,7 @@ void frmSensor::cmdStop_Click()
         return;
     }
     if (gAccess.gbConnected) {
-        cmdStart->setEnabled(true);
-        cmdSingle->setEnabled(true);
+        enableReadingButtons();
         mSensor->PowerDown();
     }
 }
@@ -197,6 +207,8 @@ void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
         STS::ShowStatusError(QStringLiteral("Reading sensor values"), ResultCode);
         return;  // the run goes on
     }
+    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+        return;  // nothing to show but the time
     platform::Desktop& desktop = platform::desktop();
     const QStringList cells = readingRow(desktop.ctrlDown() && desktop.altDown());
     if (!readings_.Accept())

@@ -88,10 +88,11 @@ TEST_F(AxisLimitsTest, ChannelsWithoutAFullScaleShowTheirDataLimits)
 
 TEST_F(AxisLimitsTest, AFullScaleOfNoSpanShowsTheDataLimits)
 {
-    // A level (pressure) channel behind a thermistor: the range it takes from channel 0 holds no
-    // number, so its full scale would be 0 to 0 and draw the channel on one line.
+    // A level (pressure) channel behind a thermistor: the range it takes from channel 0 (one the
+    // range table does not name) holds no number, so its full scale would be 0 to 0 and draw the
+    // channel on one line.
     chooseUnit(CT::Pressure, QStringLiteral("PSI"));
-    configure(ModelCode::Pelagix, {Chan{CT::Thermistor2, 1000, 0, 2, {1, 0}, {1, 0}}, Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
+    configure(ModelCode::Pelagix, {Chan{CT::Thermistor2, 1000, 0, 3, {1, 0}, {1, 0}}, Chan{CT::Pressure, 986, 0, 2, {1, 0}, {1, 0}}});
     ASSERT_EQ(sensor.ChannelCode(1), CT::Pressure);
     const FullScale f = FullScaleOf(sensor, 1);
     ASSERT_TRUE(f.lower && f.upper);

@@ -1,5 +1,6 @@
 // The demo's instruments (quorvex-sim without arguments) as the Sensor window shows them: each
-// model carries the channels of its kind, every range line has its text, a Single reading shows
+// model carries the channels of its kind, every range line has its text and below it the
+// channel's thermistor or sensing element (a range that agrees with it), a Single reading shows
 // a plausible value in every column, and the pH electrode calibrates as the field calibration
 // dialog calibrates it.
 
@@ -90,15 +91,18 @@ TEST_F(DemoInstruments, EachInstrumentShowsTheChannelsOfItsKindWithARangeTextAnd
     const QString indent(9, QLatin1Char(' '));
     const Shown shown[] = {
         {"P001",
-         {QStringLiteral("Temperature-1 Range: Thermistor, 150K ohm"),
+         {QStringLiteral("Temperature-1 Range: 150K ohm full scale"),
           indent + QStringLiteral("Thermistor: 30K ohm thermistor, -5 to 100 \u00B0C"),
-          QStringLiteral("pH-2 Range: \u00B1600 mV"), QStringLiteral("ISE-Chloride-3 Range: \u00B1600 mV"),
-          QStringLiteral("Redox-4 Range: \u00B1600 mV")},
+          QStringLiteral("pH-2 Range: \u00B1600 mV"), indent + QStringLiteral("Element: pH glass electrode"),
+          QStringLiteral("ISE-Chloride-3 Range: \u00B1600 mV"),
+          indent + QStringLiteral("Element: Chloride ion-selective electrode"),
+          QStringLiteral("Redox-4 Range: \u00B1600 mV"), indent + QStringLiteral("Element: Platinum redox electrode")},
          {{"Temperature-1(\u00B0C)", 15, 18}, {"pH-2(pH)", 6.5, 7.5}, {"ISE-Chloride-3(ppm)", 10, 50},
           {"Redox-4(mV)", 150, 250}}},
         {"P003",
-         {QStringLiteral("Temperature Range: Thermistor, 150K ohm"), indent + QStringLiteral("Thermistor: 30K -5 to 100"),
-          QStringLiteral("Conductivity Range: 0-100 mS/cm")},
+         {QStringLiteral("Temperature Range: 150K ohm full scale"), indent + QStringLiteral("Thermistor: 30K -5 to 100"),
+          QStringLiteral("Conductivity Range: 0-100 mS/cm"),
+          indent + QStringLiteral("Element: 4-electrode conductivity cell")},
          {{"Temperature(\u00B0C)", 15, 18}, {"Conductivity(\u00B5S/cm)", 300, 600}}},
         {"P005", {QStringLiteral("Temperature Range: -5 to 60 \u00B0C"), QStringLiteral("Pressure Range: 15 PSI")},
          {{"Temperature(\u00B0C)", 15, 18}, {"Pressure(psi)", 3, 6}}},

@@ -231,18 +231,30 @@ TEST(StatusPanels, ChannelList)
         {0, 1, QStringLiteral("Level"), QStringLiteral("0-10 m"), {}},
         {1, 2, QStringLiteral("Temp"), QStringLiteral("-5-40 C"), QStringLiteral("10K NTC")},
         {2, 4, QStringLiteral("pH"), QStringLiteral("ignored"), {}},
+        {3, 5, QStringLiteral("Redox"), QStringLiteral("ignored"), QStringLiteral("Platinum redox electrode")},
     };
+    // Every channel's element where the data file's grid names it (not on models 1, 11 and 12);
+    // the thermistor's on every model but 1 and 12.
     EXPECT_EQ(ChannelList(4, channels), QStringLiteral("Level Range: 0-10 m\r\n"
                                                        "B1: Temp Range: -5-40 C\r\n"
                                                        "         Thermistor: 10K NTC\r\n"
-                                                       "pH Range: \u00B1600 mV"));
+                                                       "pH Range: \u00B1600 mV\r\n"
+                                                       "Redox Range: \u00B1600 mV\r\n"
+                                                       "         Element: Platinum redox electrode"));
     EXPECT_EQ(ChannelList(6, channels), QStringLiteral("Level Range: 0-10 m\r\n"
                                                        "Temp Range: -5-40 C\r\n"
                                                        "         Thermistor: 10K NTC\r\n"
-                                                       "pH Range: \u00B1600 mV"));
+                                                       "pH Range: \u00B1600 mV\r\n"
+                                                       "Redox Range: \u00B1600 mV\r\n"
+                                                       "         Element: Platinum redox electrode"));
+    EXPECT_EQ(ChannelList(11, channels), QStringLiteral("Level Range: 0-10 m\r\n"
+                                                        "Temp Range: -5-40 C\r\n"
+                                                        "         Thermistor: 10K NTC\r\n"
+                                                        "pH Range: \u00B1600 mV\r\n"
+                                                        "Redox Range: \u00B1600 mV"));
     for (const qint32 model : {1, 12})
-        EXPECT_EQ(ChannelList(model, channels),
-                  QStringLiteral("Level Range: 0-10 m\r\nTemp Range: -5-40 C\r\npH Range: \u00B1600 mV"));
+        EXPECT_EQ(ChannelList(model, channels), QStringLiteral("Level Range: 0-10 m\r\nTemp Range: -5-40 C\r\n"
+                                                               "pH Range: \u00B1600 mV\r\nRedox Range: \u00B1600 mV"));
     EXPECT_EQ(ChannelList(4, {}), QString());
 }
 

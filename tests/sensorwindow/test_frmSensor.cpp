@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace wintest;
 
@@ -282,6 +283,94 @@ TEST_F(WindowTest, ARadioRemoteWithoutSwitchesHidesTheSwitchRows)
 }
 
 namespace {
+// The node of Key in the tree widget, clicked as the user clicks it, and the read it starts.
+void clickNode(QTreeWidget* tree, const QString& key)
+{
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key)
+            item = *it;
+    ASSERT_NE(item, nullptr) << qPrintable(key);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    frmSensor::Instance()->Timer1_Timer();
+}
+
+// The grid's rows that hold anything, each as its cells.
+std::vector<QStringList> filledRows(const QTableWidget* grid)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+        if (!cells.join(QString()).isEmpty())
+            rows.push_back(cells);
+    }
+    return rows;
+}
+}  // namespace
+
+TEST_F(WindowTest, AnInstrumentThatTakesNoReadingsHasStartAndSingleGreyedAndGainsNoRow)
+{
+    // A radio host with a level sensor behind it: the host has no channel to read.
+    auto host = std::make_unique<sim::RadioHost>(env.bus, 1, 8);
+    host->addRemote(sim::makeInstrument(5, 1));
+    env.bus.add(std::move(host));
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    ASSERT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 1);
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    auto* start = control<QPushButton>(QStringLiteral("cmdStart"));
+    auto* single = control<QPushButton>(QStringLiteral("cmdSingle"));
+    auto* grid = control<QTableWidget>(QStringLiteral("gridData"));
+    const QString why = QStringLiteral("This instrument takes no readings: it has no channel in use.");
+    const auto expectGreyed = [&] {
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_FALSE(single->isEnabled());
+        EXPECT_EQ(start->toolTip(), why);
+        EXPECT_EQ(single->toolTip(), why);
+    };
+    expectGreyed();
+
+    // Clicks on both, the ticks a run would take, and the reading the link asks for: no row.
+    QTest::mouseClick(single, Qt::LeftButton);
+    QTest::mouseClick(start, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        window().timerRealTime_Timer();
+    window().TakeReadings();
+    EXPECT_TRUE(filledRows(grid).empty());
+    EXPECT_FALSE(window().ReadingsRunning());
+
+    // Clicking the host's node again (which stops any run) leaves them greyed.
+    clickNode(tree, QStringLiteral("P001"));
+    expectGreyed();
+    window().TakeReadings();
+    EXPECT_TRUE(filledRows(grid).empty());
+
+    // The remote takes readings: Start and Single open with their own tips, Single adds a row
+    // with a value in every column.
+    clickNode(tree, QStringLiteral("P005"));
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(single->isEnabled());
+    EXPECT_EQ(start->toolTip(), QStringLiteral("Start Continuous Sensor Readings"));
+    EXPECT_EQ(single->toolTip(), QStringLiteral("Take a Single Sensor Reading"));
+    QTest::mouseClick(single, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        window().timerRealTime_Timer();
+    const std::vector<QStringList> rows = filledRows(grid);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 3);
+    for (const QString& cell : rows[0])
+        EXPECT_FALSE(cell.isEmpty());
+
+    // Back on the host: greyed again, the grid emptied.
+    clickNode(tree, QStringLiteral("P001"));
+    expectGreyed();
+    EXPECT_TRUE(filledRows(grid).empty());
+}
+
+namespace {
 class PdfPrintDialog : public platform::PrintDialog {
 public:
     QString file;
@@ -352,10 +441,11 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     auto* shortList = control<QLabel>(QStringLiteral("txtRanges"), 0);
     auto* longList = control<QPlainTextEdit>(QStringLiteral("txtRanges"), 1);
     const QStringList lines = shortList->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("A1: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" Range: ")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("         Thermistor: ")));
+    EXPECT_EQ(lines[3], QStringLiteral("         Element: Piezoresistive pressure transducer"));
     EXPECT_FALSE(shortList->isHidden());
     EXPECT_TRUE(longList->isHidden());
     // Exactly as high as its lines as the label lays them out.
@@ -375,8 +465,58 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     EXPECT_TRUE(shortList->isHidden());
     EXPECT_FALSE(longList->isHidden());
     EXPECT_EQ(longList->height(), 160);
-    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 24);
+    EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 32);
     EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
+}
+
+TEST_F(WindowTest, TheDetailsDropDownClosesOnEscapeAndOnAClickElsewhereInTheWindow)
+{
+    add(1, 12);  // two channels: the drop-down leaves Single in view
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    auto* single = control<QPushButton>(QStringLiteral("cmdSingle"));
+    const auto open = [&] {
+        QTest::mouseClick(drop, Qt::LeftButton);
+        ASSERT_TRUE(extra->isVisible());
+    };
+
+    // Escape, wherever the focus is in the window.
+    open();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(extra->isVisible());
+    EXPECT_FALSE(drop->isChecked());
+
+    // A click inside the drop-down keeps it; a click on Single closes it, and Single still runs.
+    open();
+    ASSERT_FALSE(extra->geometry().contains(single->mapTo(&window(), single->rect().center())));
+    QTest::mouseClick(control<QLabel>(QStringLiteral("lblSensorData"), 1), Qt::LeftButton);
+    EXPECT_TRUE(extra->isVisible());
+    QTest::mouseClick(single, Qt::LeftButton);
+    EXPECT_FALSE(extra->isVisible());
+    EXPECT_FALSE(drop->isChecked());
+    EXPECT_TRUE(window().ReadingsRunning());
+    window().cmdStop_Click();
+
+    // A click anywhere else in the window: the readings grid, the title beside the button.
+    for (QWidget* elsewhere : {static_cast<QWidget*>(control<QTableWidget>(QStringLiteral("gridData"))->viewport()),
+                               static_cast<QWidget*>(control<QLabel>(QStringLiteral("lblSensorRange1")))}) {
+        open();
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        EXPECT_FALSE(extra->isVisible()) << qPrintable(elsewhere->objectName());
+    }
+
+    // The button itself still opens and closes it; Escape without it open is left alone.
+    open();
+    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_FALSE(extra->isVisible());
+    QTest::keyClick(drop, Qt::Key_Escape);
+    EXPECT_FALSE(drop->isChecked());
 }
 
 TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)
