@@ -99,7 +99,8 @@ public:
             return platform::Answer::Yes;
         return defaultAnswer;
     }
-    FileChoice getSaveFileNameIndexed(const QString&, const QString&, const QString&, const QString&, int) override
+    FileChoice getSaveFileNameIndexed(const QString&, const QString&, const QString&, const QString&, int,
+                                      platform::ExistingFile) override
     {
         return {{uploadBase}, UploadSession::DataFile};
     }

@@ -47,7 +47,8 @@ bool frmData::mnuFileExport()
     int filterIndex = 1;
     for (;;) {
         const auto choice = platform::prompts().getSaveFileNameIndexed(QStringLiteral("Export Session Data"),
-                                                                       gPrefs.gsDefaultPath, proposed, kExportFilter, filterIndex);
+                                                                       gPrefs.gsDefaultPath, proposed, kExportFilter, filterIndex,
+                                                                       platform::ExistingFile::DialogAsks);
         if (choice.files.isEmpty() || choice.files.constFirst().isEmpty())
             return true;
         const QString chosen = choice.files.constFirst();

@@ -298,8 +298,10 @@ void frmGraph::mnuSaveAs_Click()
     if (!loaded_)
         return;
     const QFileInfo proposed(graph::ProposedExportName(mDataFileName));
+    // The name the user chose is written over without a question.
     const platform::Prompts::FileChoice choice = platform::prompts().getSaveFileNameIndexed(
-        graph::kExportTitle, proposed.absolutePath(), proposed.fileName(), graph::ExportFilter(), 1);
+        graph::kExportTitle, proposed.absolutePath(), proposed.fileName(), graph::ExportFilter(), 1,
+        platform::ExistingFile::NotAsked);
     if (choice.files.isEmpty())
         return;
     QCoreApplication::processEvents();
@@ -310,7 +312,8 @@ void frmGraph::mnuSaveAs_Click()
                                     QStringLiteral("Error"), platform::Answer::OK);
         return;
     }
-    // The dialog asked about the name it returned; a name given its extension here is asked now.
+    // A name given its extension here is one the user did not choose: an existing file of that
+    // name is asked about.
     if (target->path != chosen && QFileInfo::exists(target->path) &&
         !platform::prompts().askYesNo(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
                                           .arg(QFileInfo(target->path).fileName()),

@@ -172,7 +172,8 @@ void frmLog::Save()
         QStringLiteral("Log ") + platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH_mm_ss"));
     const QString name = platform::prompts().getSaveFileName(
         QStringLiteral("Save Communication Log to File"), gPrefs.gsDefaultPath, proposed,
-        QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"), QStringLiteral("Rich Text(*.rtf)"));
+        QStringLiteral("Text(*.txt);;Rich Text(*.rtf)"), platform::ExistingFile::DialogAsks,
+        QStringLiteral("Rich Text(*.rtf)"));
     if (name.isEmpty())
         return;
     // A failure ends the command without a message; the file written before stays intact. A name

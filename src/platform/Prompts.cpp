@@ -24,7 +24,8 @@ bool Prompts::askYesNo(const QString& text, const QString& title, Icon icon, Ans
     return message(text, icon, Buttons::YesNo, title, defaultAnswer) == Answer::Yes;
 }
 
-QString Prompts::getSaveFileName(const QString&, const QString&, const QString&, const QString&, const QString&)
+QString Prompts::getSaveFileName(const QString&, const QString&, const QString&, const QString&, ExistingFile,
+                                 const QString&)
 {
     return {};
 }
@@ -39,7 +40,7 @@ Prompts::FileChoice Prompts::getOpenFileNames(const QString&, const QString&, co
 }
 
 Prompts::FileChoice Prompts::getSaveFileNameIndexed(const QString&, const QString&, const QString&, const QString&,
-                                                    int filterIndex)
+                                                    int filterIndex, ExistingFile)
 {
     return {{}, filterIndex};
 }

@@ -9,6 +9,14 @@ enum class Icon { None, Information, Warning, Critical, Question };
 enum class Buttons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class Answer { OK, Cancel, Yes, No, Retry, Abort, Ignore };
 
+// Who asks about an existing file chosen in a save dialog. Each command says which: some let the
+// dialog ask before it closes, others ask their own questions afterwards (or none), and the user
+// must not meet a question twice.
+enum class ExistingFile {
+    DialogAsks,  // the dialog asks before it takes the name of an existing file
+    NotAsked,    // the dialog takes it without a word; the command asks what it must
+};
+
 // Every message box and question of the program goes through this one object, so tests can
 // script the answers and read back what was shown.
 class Prompts {
@@ -26,13 +34,14 @@ public:
     bool askYesNo(const QString& text, const QString& title, Icon icon = Icon::Question,
                   Answer defaultAnswer = Answer::Yes);
 
-    // The save-file dialog: asks before overwriting, needs an existing folder, adds no extension
-    // and leaves the process's current folder alone. filter lists the choices in Qt's form
-    // ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen at first. Returns the
-    // full path of the chosen file, or an empty text when the user cancels. Without a window
-    // system there is nobody to ask, so the default answers as cancelled.
+    // The save-file dialog: asks before overwriting when existing says so, needs an existing
+    // folder, adds no extension and leaves the process's current folder alone. filter lists the
+    // choices in Qt's form ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen
+    // at first. Returns the full path of the chosen file, or an empty text when the user cancels.
+    // Without a window system there is nobody to ask, so the default answers as cancelled.
     virtual QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                                    const QString& filter, const QString& selectedFilter = {});
+                                    const QString& filter, ExistingFile existing,
+                                    const QString& selectedFilter = {});
 
     // The open-file dialog: the file and its folder must exist, the process's current folder is
     // left alone. Returns the chosen file's full path, or an empty text when the user cancels
@@ -48,7 +57,8 @@ public:
     // The open and save dialogs that also tell which filter was chosen. Filter lists the choices
     // in Qt's form; FilterIndex (from 1) is the one chosen at first and, in the result, the one
     // the user chose. Files is empty when the user cancels (and, without a window system,
-    // always). The open dialog needs existing files and returns several only when Multiple.
+    // always). The open dialog needs existing files and returns several only when Multiple; the
+    // save dialog asks about an existing file as Existing says.
     struct FileChoice {
         QStringList files;
         int filterIndex = 1;
@@ -56,7 +66,8 @@ public:
     virtual FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
                                         const QString& filter, int filterIndex, bool multiple);
     virtual FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory,
-                                              const QString& proposedName, const QString& filter, int filterIndex);
+                                              const QString& proposedName, const QString& filter, int filterIndex,
+                                              ExistingFile existing);
 };
 
 // The implementation used where no window system is wanted: prints to stderr and answers

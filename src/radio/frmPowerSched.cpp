@@ -426,7 +426,8 @@ void frmPowerSched::mnuFileSave_Click()
 void frmPowerSched::mnuFileSaveAs_Click()
 {
     const QString title = QStringLiteral("Save Schedule to File");
-    const QString path = platform::prompts().getSaveFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.sch"), kFilter);
+    const QString path = platform::prompts().getSaveFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.sch"), kFilter,
+                                                             platform::ExistingFile::DialogAsks);
     if (path.isEmpty())
         return;
     fileName_ = path;

@@ -406,7 +406,8 @@ void frmRadioMap::mnuFileSave_Click()
 void frmRadioMap::mnuFileSaveAs_Click()
 {
     const QString path = platform::prompts().getSaveFileName(QStringLiteral("Save Radio Map File"), gPrefs.gsDefaultPath,
-                                                             QStringLiteral("*.map"), kFilter);
+                                                             QStringLiteral("*.map"), kFilter,
+                                                             platform::ExistingFile::DialogAsks);
     if (path.isEmpty())
         return;
     mapFileName_ = path;

@@ -132,7 +132,10 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
     int filterIndex = DataFile;
 
     for (;;) {
-        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gPrefs.gsDefaultPath, name, Filter(), filterIndex);
+        // The dialog asks nothing about an existing file: the questions below are the only ones,
+        // so that an earlier upload gets the append question without a replace question first.
+        const auto choice = prompts.getSaveFileNameIndexed(DialogTitle(), gPrefs.gsDefaultPath, name, Filter(),
+                                                           filterIndex, platform::ExistingFile::NotAsked);
         if (choice.files.isEmpty() || choice.files.constFirst().isEmpty()) {
             desktop.setPointer(platform::Pointer::Default);
             return std::nullopt;

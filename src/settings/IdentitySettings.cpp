@@ -1,5 +1,9 @@
 #include "settings/IdentitySettings.h"
 
+#include "sensor/ReferenceFile.h"
+
+#include <cmath>
+
 namespace SensorClock {
 
 QString PcClockWarning()
@@ -66,6 +70,14 @@ std::optional<qint32> Parse(const QString& text)
     if (value < 0 || value > kMax)
         return std::nullopt;
     return static_cast<qint32>(value);
+}
+
+qint32 Clamp(const QString& text)
+{
+    const double value = std::nearbyint(ReferenceFile::LeadingNumber(text));
+    if (!(value > 0))
+        return 0;
+    return value >= kMax ? kMax : static_cast<qint32>(value);
 }
 
 bool KeyAccepted(QChar c) { return c.unicode() < 0x20 || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }

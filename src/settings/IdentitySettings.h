@@ -57,6 +57,9 @@ QString Format(qint64 value);
 // A whole number from 0 to 1999999999 written with digits only (blanks around are allowed);
 // nothing otherwise.
 std::optional<qint32> Parse(const QString& text);
+// The number OK writes: the number at the start of the text rounded to a whole one (0 when the
+// text holds none), brought into 0..1999999999.
+qint32 Clamp(const QString& text);
 // A typed character the box takes: a control character (backspace and the like) or a digit.
 bool KeyAccepted(QChar c);
 // The confirmation asked before writing, with the number as ten digits.

@@ -83,9 +83,15 @@ bool frmSerialNumber::txtSerialNo_Validate()
 
 void frmSerialNumber::cmdOK_Click()
 {
-    if (!Sensor() || !CheckAll())
+    if (!Sensor())
         return;
-    const qint32 value = *SerialNumber::Parse(txtSerialNo->text());
+    // Enter runs OK with the focus still in the box: the box was not left, so it is not checked,
+    // and the number is brought into range instead. Any other way to OK took the focus from the
+    // box (a click on OK), and the box's check comes first.
+    if (!txtSerialNo->hasFocus() && !CheckAll())
+        return;
+    const qint32 value = SerialNumber::Clamp(txtSerialNo->text());
+    txtSerialNo->setText(SerialNumber::Format(value));
     if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
                                       QLatin1String(SerialNumber::kConfirmTitle)))
         return;

@@ -12,9 +12,17 @@
 #include "platform/AppSettings.h"
 #include "shell/Services.h"
 
+#include "platform/widgets/WidgetSeams.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -197,6 +205,88 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
     EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), parts.head + parts.config + parts.session +
                                                           parts.records.left(2 * 2 * inst->recordWords()));
     EXPECT_TRUE(data.shown.isEmpty());
+}
+
+// Scripted message boxes, and the program's own file dialogs: a question a file dialog asks by
+// itself comes up as a real message box.
+class RealFileDialogs : public testsupport::ScriptedPrompts {
+public:
+    platform::WidgetPrompts real;
+    FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
+                                      const QString& filter, int filterIndex, platform::ExistingFile existing) override
+    {
+        return real.getSaveFileNameIndexed(title, directory, proposedName, filter, filterIndex, existing);
+    }
+};
+
+TEST_F(UploadWindow, TheSaveDialogTakesAnEarlierUploadWithoutAQuestionAndAppendKeepsItsRecords)
+{
+    // A session still logging, uploaded once into Lake.tvd; it has logged on since.
+    ASSERT_EQ(startLogging(*inst, QStringLiteral("Lake"), 10), 10);
+    reread(kAddress);
+    const QString file = path(QStringLiteral("Lake.tvd"));
+    df::writeFile(file, expected(*inst, 3).bytes());
+    const QByteArray earlier = readAll(file);
+    inst->logRecords(15);
+    reread(kAddress);
+
+    RealFileDialogs prompts;
+    platform::setPrompts(&prompts);
+    // What comes up, in order. Each is acted on once, from a timer of its own, so that a dialog
+    // it opens in turn is seen too.
+    QStringList seen;
+    QPointer<QWidget> acted;
+    QObject guard;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    const auto act = [&](QWidget* w, const QString& what, std::function<void()> action) {
+        seen << what;
+        acted = w;
+        QTimer::singleShot(0, &guard, std::move(action));
+    };
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (waited.elapsed() > 20000) {  // a dialog the walk does not know: closed, so the test ends
+            seen << QStringLiteral("left open: ") + w->metaObject()->className();
+            w->close();
+            return;
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            if (acted != w)
+                act(w, QStringLiteral("file dialog"), [dialog] {
+                    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    name->setFocus();
+                    name->setText(QStringLiteral("Lake.tvd"));
+                    QTest::keyClick(name, Qt::Key_Return);
+                });
+        } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (acted != w)
+                act(w, QStringLiteral("message box: ") + box->text(), [box] { box->button(QMessageBox::Yes)->click(); });
+        } else if (w->objectName() == QLatin1String("frmOverwrite")) {
+            if (acted != w)
+                act(w, QStringLiteral("append question"), [w] { child<QPushButton>(w, "cmdAppend")->click(); });
+        } else if (w == frmUpload::Instance()) {
+            QPushButton* start = child<QPushButton>(w, "cmdStart");
+            QPushButton* done = child<QPushButton>(w, "cmdCancel");
+            if (acted != w && start->isVisible())
+                act(w, QStringLiteral("upload window"), [start] { start->click(); });
+            else if (done->text() == QLatin1String("Done") && !seen.contains(QStringLiteral("done")))
+                act(w, QStringLiteral("done"), [done] { done->click(); });
+        }
+    });
+    poll.start(10);
+    frmUpload::Display(sensor, 3, sensor.Sessions().value(2));
+    poll.stop();
+    platform::setPrompts(&env.prompts);
+
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("file dialog"), QStringLiteral("append question"),
+                                 QStringLiteral("upload window"), QStringLiteral("done")}));
+    EXPECT_TRUE(prompts.shown.empty());
+    // The earlier upload as it was, then the 15 records logged since.
+    EXPECT_EQ(readAll(file), earlier + expected(*inst, 3).records.mid(10 * 2 * inst->recordWords()));
 }
 
 TEST_F(UploadWindow, NoRecordsNoWindow)

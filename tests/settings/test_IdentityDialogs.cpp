@@ -327,6 +327,54 @@ TEST_F(SettingsTest, SerialNumberLeftForOkIsCheckedOnceAndCancelChecksNothing)
     }));
 }
 
+TEST_F(SettingsTest, SerialNumberOutOfRangeIsRefusedByAClickOnOkAndClampedByEnter)
+{
+    using testsupport::turns;
+    add(kAddress, 6);
+    open(kAddress);
+    const QStringList clamped{QStringLiteral("Do you want to set this sensor's serial number to: 1999999999 ?")};
+    const auto display = [&] { services::settingsDialogs().SerialNumber(sensor); };
+    ASSERT_TRUE(whileShown<frmSerialNumber>(display, [&](frmSerialNumber& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        const auto type = [&](const QString& text) {
+            d.txtSerialNo->setFocus(Qt::MouseFocusReason);
+            turns();
+            QTest::keyClick(d.txtSerialNo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d.txtSerialNo, text);
+            env.prompts.shown.clear();
+        };
+
+        // A click on OK leaves the box, whose check refuses the number: nothing is asked.
+        type(QStringLiteral("9999999999"));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), QStringList{SerialNumber::RangeMessage()});
+        EXPECT_EQ(QApplication::focusWidget(), d.txtSerialNo);
+
+        // Enter runs OK from the box: the number is clamped and asked for. No writes nothing and
+        // keeps the dialog with the clamped number.
+        type(QStringLiteral("9999999999"));
+        env.prompts.answer(platform::Answer::No);
+        QTest::keyClick(d.txtSerialNo, Qt::Key_Return);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), clamped);
+        EXPECT_EQ(d.txtSerialNo->text(), QStringLiteral("1999999999"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sent().isEmpty());
+
+        // Yes writes it and closes the dialog.
+        type(QStringLiteral("9999999999"));
+        env.prompts.answer(platform::Answer::Yes);
+        QTest::keyClick(d.txtSerialNo, Qt::Key_Return);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), clamped);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    // 1999999999 = 0x773593FF: low word first.
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0x93FF, 0x7735})});
+    EXPECT_EQ(sensor.SerialNo(), 1999999999);
+}
+
 TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
 {
     add(kAddress, 6);
@@ -334,7 +382,8 @@ TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
     frmSerialNumber d;
     ASSERT_TRUE(d.Load(sensor));
 
-    // An out-of-range number is refused on OK, before any question.
+    // OK with the focus away from the box (as a click on it leaves it) checks the box first: an
+    // out-of-range number is refused before any question.
     d.txtSerialNo->setText(QStringLiteral("9999999999"));
     d.cmdOK_Click();
     ASSERT_EQ(env.prompts.texts(), QStringList{SerialNumber::RangeMessage()});

@@ -275,7 +275,8 @@ TEST(ShellDialogs, TheFileDialogsShowEveryColumnOfAFileInFull)
     const std::vector<Case> cases = {
         {"open", [&](platform::WidgetPrompts& p) { p.getOpenFileName(QStringLiteral("Load Firmware"), folder, {}, filter); }},
         {"save", [&](platform::WidgetPrompts& p) {
-             p.getSaveFileName(QStringLiteral("Save Session Data to File"), folder, QStringLiteral("Session 1"), filter, {});
+             p.getSaveFileName(QStringLiteral("Save Session Data to File"), folder, QStringLiteral("Session 1"), filter,
+                               platform::ExistingFile::NotAsked);
          }},
         {"open several", [&](platform::WidgetPrompts& p) {
              p.getOpenFileNames(QStringLiteral("Open a Data File for Display"), folder, {}, filter, 1, true);

@@ -33,9 +33,10 @@ QStringList ScriptedPrompts::texts() const
 }
 
 QString ScriptedPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                                         const QString& filter, const QString& selectedFilter)
+                                         const QString& filter, platform::ExistingFile existing,
+                                         const QString& selectedFilter)
 {
-    saveDialogs.push_back({title, directory, proposedName, filter, selectedFilter});
+    saveDialogs.push_back({title, directory, proposedName, filter, selectedFilter, existing});
     if (saveAnswers.empty())
         return {};
     QString name = saveAnswers.front();

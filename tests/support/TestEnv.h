@@ -49,16 +49,19 @@ public:
                              const QString& title, platform::Answer defaultAnswer) override;
     QStringList texts() const;
 
-    // Save-file dialogs: what each one offered, and the answers (an empty text cancels; the
-    // script running out cancels too). An answer without a folder is taken in the offered one.
+    // Save-file dialogs: what each one offered (and whether it would ask about an existing
+    // file), and the answers (an empty text cancels; the script running out cancels too). An
+    // answer without a folder is taken in the offered one.
     struct SaveDialog {
         QString title, directory, proposedName, filter, selectedFilter;
+        platform::ExistingFile existing = platform::ExistingFile::DialogAsks;
     };
     std::vector<SaveDialog> saveDialogs;
     std::deque<QString> saveAnswers;
     void answerSave(const QString& fileName) { saveAnswers.push_back(fileName); }
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                            const QString& filter, const QString& selectedFilter = {}) override;
+                            const QString& filter, platform::ExistingFile existing,
+                            const QString& selectedFilter = {}) override;
 
     // Open-file dialogs: what each one offered, and the answers (an empty text cancels; the
     // script running out cancels too). An answer without a folder is taken in the offered one.
@@ -68,7 +71,7 @@ public:
     QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter) override
     {
-        openDialogs.push_back({title, directory, proposedName, filter, {}});
+        openDialogs.push_back({title, directory, proposedName, filter, {}, {}});
         if (openAnswers.empty())
             return {};
         QString name = openAnswers.front();
@@ -94,6 +97,7 @@ public:
         int filterIndex = 1;
         bool save = false;
         bool multiple = false;
+        platform::ExistingFile existing = platform::ExistingFile::DialogAsks;  // save dialogs only
     };
     std::vector<FileDialog> fileDialogs;
     std::deque<FileChoice> fileAnswers;
@@ -105,9 +109,9 @@ public:
         return nextFiles(filterIndex);
     }
     FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
-                                      const QString& filter, int filterIndex) override
+                                      const QString& filter, int filterIndex, platform::ExistingFile existing) override
     {
-        fileDialogs.push_back({title, directory, proposedName, filter, filterIndex, true, false});
+        fileDialogs.push_back({title, directory, proposedName, filter, filterIndex, true, false, existing});
         return nextFiles(filterIndex);
     }
     FileChoice nextFiles(int offered)

@@ -128,13 +128,13 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
 }
 
 QString WidgetPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                                       const QString& filter, const QString& selectedFilter)
+                                       const QString& filter, ExistingFile existing, const QString& selectedFilter)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, existing != ExistingFile::DialogAsks);
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (!selectedFilter.isEmpty())
         dialog.selectNameFilter(selectedFilter);
@@ -203,12 +203,13 @@ Prompts::FileChoice WidgetPrompts::getOpenFileNames(const QString& title, const 
 
 Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, const QString& directory,
                                                           const QString& proposedName, const QString& filter,
-                                                          int filterIndex)
+                                                          int filterIndex, ExistingFile existing)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
     fitFileColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, existing != ExistingFile::DialogAsks);
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     FileChoice choice = runFileDialog(dialog, filter, filterIndex);

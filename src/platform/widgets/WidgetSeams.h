@@ -12,14 +12,14 @@ public:
                    Answer defaultAnswer) override;
     // Through QFileDialog.
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                            const QString& filter, const QString& selectedFilter = {}) override;
+                            const QString& filter, ExistingFile existing, const QString& selectedFilter = {}) override;
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
     QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter) override;
     FileChoice getOpenFileNames(const QString& title, const QString& directory, const QString& proposedName,
                                 const QString& filter, int filterIndex, bool multiple) override;
     FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
-                                      const QString& filter, int filterIndex) override;
+                                      const QString& filter, int filterIndex, ExistingFile existing) override;
 };
 
 // The keyboard state, the beep and the pointer of the running QApplication.

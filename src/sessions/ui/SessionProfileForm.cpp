@@ -432,7 +432,8 @@ bool SessionProfileForm::saveAs(const std::function<bool()>& save)
     if (!CheckSessionName())
         return false;
     const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gPrefs.gsDefaultPath,
-                                                               txtSessionID->text(), kFilter);
+                                                               txtSessionID->text(), kFilter,
+                                                               platform::ExistingFile::DialogAsks);
     if (chosen.isEmpty())
         return false;
     const QString oldPath = profilePath_, oldTitle = profileTitle_;
