@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -272,4 +273,124 @@ TEST(FocusOnOpening, F9ChosenAgainPutsTheKeysInDebugChannelMathNotInTheMainWindo
             asked << r.address();
     EXPECT_EQ(asked, QList<int>{5});
     EXPECT_EQ(QApplication::activeWindow(), math);
+}
+
+namespace {
+
+struct DialogCase {
+    Line line;
+    const char* node;    // the Sensor window's selection; empty: the window closed
+    const char* item;    // the menu item
+    const char* dialog;  // the dialog's object name (a class name for Qt's own)
+    const char* focus;   // the control with the focus when it opens
+    const char* saveAs = nullptr;  // the answer to a file dialog the command asks first
+};
+
+// Opens the item's dialog and reports the dialog and the control with the focus once the dialog
+// is the active window ("dialog: control"); then Act runs on the dialog and Esc closes it.
+QString focusWhenOpened(QAction* item, const std::function<void(QDialog*, QWidget*)>& act)
+{
+    QString seen;
+    int turns = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !seen.isEmpty())
+            return;
+        // The focus settles once the dialog is the active window.
+        if (QApplication::activeWindow() != dialog && ++turns < 50)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() != dialog)
+            focus = nullptr;
+        const QString name = dialog->objectName();
+        seen = (name.isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : name) +
+               QStringLiteral(": ") + controlName(focus);
+        act(dialog, focus);
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(dialog), Qt::Key_Escape);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll.start();
+    item->trigger();
+    return seen;
+}
+
+}  // namespace
+
+TEST(FocusOnOpening, EveryDialogTheMenusOpenHasTheFocusOnItsFirstInput)
+{
+    const DialogCase cases[] = {
+        {Line::Field, "P001", "mnuFilePrint", "QPrintDialog", "printers"},
+        {Line::Field, "P001", "mnuViewScan1Address", "frmScanSelect", "cboMinSensor"},
+        {Line::Field, "P001", "mnuOptionsUnits", "frmUnits", "cboUnits_1"},
+        {Line::Field, "P001", "mnuOptionsCompany", "frmCompanyName", "txtCompanyName"},
+        {Line::Field, "P001", "mnuOptionsFolder", "frmDefaultFolder", "FolderName"},
+        {Line::Field, "P001", "mnuOptionsSensorFolder", "frmSensorFolder", "FolderName"},
+        {Line::Field, "P001", "mnuOptionsModbus", "frmModbusConfig", "cboFactoryOptions"},
+        {Line::Field, "P001", "mnuOptionsBaud", "frmBaudRate", "cboBaud"},
+        {Line::Field, "P001", "mnuConfigAdvPassword", "frmPassword", "txtPassword"},
+        {Line::Field, "P001", "mnuSessionBatchNew", "frmBatchStart", "txtSessionID"},
+        {Line::Field, "P001", "mnuSessionBatchUpload", "frmBatchOperations", "lv"},
+        {Line::Field, "P001", "mnuSessionBatchErase", "frmBatchOperations", "lv"},
+        {Line::Field, "P001", "mnuConfigClock", "frmSensorClock", "DTPicker1"},
+        {Line::Field, "P001", "mnuConfigDescription", "frmDescription", "txtSensorName"},
+        {Line::Field, "P001", "mnuConfigAddress", "frmAddress", "cboAddress"},
+        {Line::Field, "P001", "mnuConfigFieldCal", "frmFieldCal", "lvChannels"},
+        {Line::Field, "P001", "mnuConfigAdvCal", "frmFactoryCal", "lvChannels"},
+        {Line::Field, "P001", "mnuConfigMonitorSettings", "frmMonitorSettings", "cboChannel"},
+        {Line::Field, "P001", "mnuConfigFactorySerial", "frmSerialNumber", "txtSerialNo"},
+        {Line::Field, "P001", "mnuConfigFactoryRange", "frmRange", "cboParam(0)"},
+        {Line::Field, "P001", "mnuUtilityBaro", "frmBaroUtility", "txtFiles"},
+        {Line::Field, "P001", "mnuDebugFind", "frmFindSensors", "grid"},
+        {Line::Field, "P001", "mnuUtilitiesInitialize", "frmSensorInitialize", "txtSensorName"},
+        {Line::Field, "P001", "mnuUtiltyTestCom", "frmTestComm", "cboTest"},
+        // Nothing to type into: the default button.
+        {Line::Field, "P001", "mnuHelpAbout", "frmAbout", "cmdOK"},
+        {Line::Field, "S002P001", "mnuSessionUpload", "frmUpload", "cmdStart", "documents/upload.tvd"},
+        {Line::Field, "P003", "mnuConfigContinuous", "frmContinuous", "cboRate"},
+        {Line::Field, "P005", "mnuConfigureFilteringLevel", "frmFilteringLevel", "cboLevel"},
+        {Line::Field, "P005", "mnuConfigureBaud", "frmSensorBaud", "cboBaud"},
+        {Line::Field, "P007", "mnuConfigWarmUp", "frmWarmUp", "txtWarmUp"},
+        {Line::Field, "P007", "mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "txtMinSwitchClosed"},
+        {Line::Field, "P007", "mnuConfigAdvDirectReadUnits", "frmDirectUnits", "cboTemperature"},
+        {Line::Field, "P007", "mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "ReportTabs"},
+        // A question with OK and Cancel only: the default button.
+        {Line::Field, "P008", "mnuConfigResetAccumulator", "frmResetAccumulator", "cmdOK"},
+        {Line::Field, "P009", "mnuConfigureOneWireTable", "frm1WQuery", "fgSensorID"},
+        {Line::Field, "", "mnuConnections", "frmConnection", "ListView1"},
+        {Line::Radio, "P001", "mnuConfigureRadio", "frmRFConfig", "optHost"},
+        {Line::Radio, "P003", "mnuConfigTimeouts", "frmKOROTimeouts", "chkRelay(1)"},
+    };
+    QStringList expected;
+    QStringList seen;
+    QString typedName;
+    std::unique_ptr<Program> program;
+    std::optional<Line> line;
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on " + (*c.node ? c.node : "no instrument"));
+        if (line != c.line) {
+            program.reset();
+            program = std::make_unique<Program>(c.line);
+            line = c.line;
+        }
+        program->select(QLatin1String(c.node));
+        QAction* item = program->main->item(QLatin1String(c.item));
+        ASSERT_TRUE(reachable(item));
+        if (c.saveAs)
+            program->env.prompts.answerFiles({program->env.dir.filePath(QLatin1String(c.saveAs))});
+        expected << QStringLiteral("%1: %2").arg(QLatin1String(c.dialog), QLatin1String(c.focus));
+        seen << focusWhenOpened(item, [&](QDialog* dialog, QWidget* focus) {
+            // The name dialog holds the name selected: what the user types replaces it.
+            if (dialog->objectName() == QStringLiteral("frmDescription") && focus) {
+                QTest::keyClicks(focus, QStringLiteral("Pump 2"));
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("txtSensorName")))
+                    typedName = name->text();
+            }
+        });
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(typedName, QStringLiteral("Pump 2"));
 }
