@@ -896,5 +896,6 @@ bool frmData::Dump()
 bool frmData::DebugParams()
 {
     services::diagnostics().DebugMath(mSensor.get());
+    services::diagnostics().DebugMathToFront();
     return true;
 }

@@ -243,6 +243,12 @@ void frmDebugMath::Display(CSensor* Sensor)
     gWindow->Build();
 }
 
+void frmDebugMath::BringToFront()
+{
+    if (gWindow && gWindow->isVisible())
+        Utils::ShowInFront(gWindow);
+}
+
 // ---- The build ------------------------------------------------------------------------------------
 
 QLineEdit* frmDebugMath::ForceBox(int position) const

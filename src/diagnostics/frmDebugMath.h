@@ -37,6 +37,9 @@ public:
     static bool Loaded();
     // Shows the window for Sensor or rebuilds it (nullptr: rebuild for the instrument it shows).
     static void Display(CSensor* Sensor);
+    // The open window in front with the focus: the user opened it or chose it again. Display
+    // alone leaves the focus where it is, for the windows that only keep it up to date.
+    static void BringToFront();
     // The instrument the window shows, or nullptr.
     static CSensor* CurrentSensor();
     // Grid row of the field-calibration date.

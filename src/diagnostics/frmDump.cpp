@@ -37,6 +37,7 @@ class DiagnosticsService : public services::Diagnostics {
 public:
     bool DebugMathLoaded() override { return frmDebugMath::Loaded(); }
     void DebugMath(CSensor* sensor) override { frmDebugMath::Display(sensor); }
+    void DebugMathToFront() override { frmDebugMath::BringToFront(); }
     const SensorData* DebugMathSensor() override { return frmDebugMath::CurrentSensor(); }
     void DebugMathValue(int param, int index, double value, int places) override
     {
@@ -191,8 +192,7 @@ void frmDump::Display(CSensor& Sensor, const QString& View)
     w->sensor_ = &Sensor;
     w->setWindowTitle(QStringLiteral("Dump - ") + Sensor.SensorTypeText() + QLatin1Char(':') + Sensor.Description() +
                       QStringLiteral(" (") + QString::number(Sensor.ModbusAddress()) + QLatin1Char(')'));
-    w->show();
-    w->raise();
+    Utils::ShowInFront(w);
     w->text_ = Sensor.HeaderString();
     w->words_.assign(static_cast<std::size_t>(w->text_.size() / 2), 0);
     Modbus::BytesToWords(w->text_, w->words_);

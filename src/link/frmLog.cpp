@@ -113,9 +113,7 @@ void frmLog::Display()
     if (!gInstance)
         new frmLog;
     frmLog* window = gInstance;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    Utils::ShowInFront(window);
 }
 
 bool frmLog::Loaded()

@@ -178,9 +178,7 @@ void frmStatistics::Display()
     if (!gInstance)
         new frmStatistics;
     Scanned();
-    gInstance->show();
-    gInstance->raise();
-    gInstance->activateWindow();
+    Utils::ShowInFront(gInstance);
 }
 
 void frmStatistics::Scanned()

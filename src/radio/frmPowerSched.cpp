@@ -58,9 +58,7 @@ frmPowerSched* frmPowerSched::Display()
         gWindow->adjustSize();
         Utils::CentreOnScreen(gWindow);
     }
-    gWindow->show();
-    gWindow->raise();
-    gWindow->activateWindow();
+    Utils::ShowInFront(gWindow);
     return gWindow;
 }
 

@@ -75,9 +75,7 @@ frmRadioMap* frmRadioMap::Display()
         gWindow->adjustSize();
         Utils::CentreOnScreen(gWindow);
     }
-    gWindow->show();
-    gWindow->raise();
-    gWindow->activateWindow();
+    Utils::ShowInFront(gWindow);
     return gWindow;
 }
 

@@ -106,6 +106,12 @@ void frmUnits::BuildRows()
     cmdOK->setGeometry(Px(kOKLeft), Px(buttonsTop), Px(kButtonWidth), Px(kButtonHeight));
     cmdCancel->setGeometry(Px(kCancelLeft), Px(buttonsTop), Px(kButtonWidth), Px(kButtonHeight));
     setFixedSize(Px(kFormWidth), Px(buttonsTop + kBottomGap));
+    // The user starts at the top, in the first list shown.
+    for (int k = 1; k < cboUnits.size(); ++k)
+        if (!cboUnits.at(k)->isHidden()) {
+            cboUnits.at(k)->setFocus();
+            break;
+        }
 }
 
 bool frmUnits::ReadUnits() { return Units::ReadUnits(); }

@@ -1,6 +1,7 @@
 #include "sensorwindow/frmAddressRecovery.h"
 
 #include "link/Hooks.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensorwindow/AddressRecovery.h"
@@ -36,9 +37,7 @@ void frmAddressRecovery::Display()
         w->cboAddress->addItem(QString::number(a));
     w->cboAddress->setCurrentIndex(0);
     w->loadHelp();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    Utils::ShowInFront(w);
 }
 
 frmAddressRecovery* frmAddressRecovery::Instance() { return gWindow; }

@@ -11,7 +11,9 @@
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Services.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -259,11 +261,22 @@ void frmFindSensors::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool frmFindSensors::leftForThisWindow(QEvent* focusOut) const
+{
+    // Another window (another program, a message box) or a pop-up taking the focus is no leaving
+    // of the box: the user comes back to it as it was.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(focusOut)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return false;
+    const QWidget* next = QApplication::focusWidget();
+    return next && next != txtAddress && isAncestorOf(next);
+}
+
 bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ProgressBar1 && event->type() == QEvent::MouseButtonPress)
         search_.StopRequested = true;
-    if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_) {
+    if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_ && leftForThisWindow(event)) {
         const double value = CommTest::TextValue(txtAddress->text());
         if (value < 1 || value > 255) {
             platform::prompts().message(QStringLiteral("Must be between 1 and 255."), platform::Icon::Critical,

@@ -47,6 +47,8 @@ private:
     void RowAdded(const SearchRow& row) override;
     void Probed(int address) override;
 
+    // The address box lost the focus (FocusOut) to another control of this window.
+    bool leftForThisWindow(QEvent* focusOut) const;
     void layoutControls();
     const SearchRow* currentRow() const;
     // Closes the window, then a rescan of the Sensor window when it is loaded.

@@ -97,8 +97,7 @@ void frmMonitor::Display(CSensor* Sensor)
     const QPoint start(look::Px(kStartTwips), look::Px(kStartTwips));
     if (!Utils::PlaceInOwnerArea(w, start))
         w->move(start);
-    w->show();
-    w->raise();
+    Utils::ShowInFront(w);
 }
 
 frmMonitor* frmMonitor::Instance() { return gWindow; }

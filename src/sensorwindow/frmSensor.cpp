@@ -1030,6 +1030,7 @@ bool frmSensor::Dump()
 bool frmSensor::DebugParams()
 {
     services::diagnostics().DebugMath(mSensor);
+    services::diagnostics().DebugMathToFront();
     return true;
 }
 

@@ -69,6 +69,8 @@ void display(const QString& mode, CSensor* sensor, const sessions::BatchStartJob
     window.SetMode(mode);
     if (job)
         window.SetStartJob(*job);
+    // The user starts in the list of instruments, not on the buttons made before it.
+    window.list()->setFocus();
     window.exec();
     platform::desktop().setPointer(platform::Pointer::Default);
 }

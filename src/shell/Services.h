@@ -317,6 +317,9 @@ public:
     // Shows the window for the instrument; with nullptr while loaded it keeps its own instrument
     // and rebuilds its caption and rows (in the display units now chosen).
     virtual void DebugMath(CSensor* sensor) { (void)sensor; }
+    // The open Debug Channel Math window in front with the focus (the user's own command opened
+    // it or chose it again).
+    virtual void DebugMathToFront() {}
     // The instrument the Debug Channel Math window shows, nullptr when it shows none.
     virtual const SensorData* DebugMathSensor() { return nullptr; }
     // Writes Value with Places decimals (or a text) into row Index of channel column Param (-1:

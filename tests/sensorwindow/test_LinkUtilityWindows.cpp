@@ -349,6 +349,55 @@ TEST_F(LinkWindowTest, ReinitialiseIdentifiesTheInstrumentAndOpensTheInitialisat
     services::setInitialisation(nullptr);
 }
 
+TEST_F(LinkWindowTest, FindSensorsChecksTheAddressWhenTheBoxIsLeftNotWhenTheProgramIs)
+{
+    add(3, 5);
+    const QStringList refused{QStringLiteral("Must be between 1 and 255.")};
+    bool acted = false;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        const auto settleHere = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto* box = child<QLineEdit>(w, QStringLiteral("txtAddress"));
+        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+        w->activateWindow();
+        settleHere();
+        ASSERT_EQ(QApplication::activeWindow(), w);
+        env.prompts.shown.clear();
+
+        // 0 typed into the box, then a click on the list: told once, and back in the box.
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        settleHere();
+        EXPECT_EQ(env.prompts.texts(), refused);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+
+        // Switching to another program and back, again and again, says nothing more.
+        for (int i = 0; i < 3; ++i) {
+            QApplication::setActiveWindow(nullptr);
+            settleHere();
+            QApplication::setActiveWindow(w);
+            settleHere();
+        }
+        EXPECT_EQ(env.prompts.texts(), refused);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+
+        // Tab leaves the box again: told again. Esc then leaves the window without a word.
+        QTest::keyClick(box, Qt::Key_Tab);
+        settleHere();
+        EXPECT_EQ(env.prompts.texts(), refused + refused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        acted = true;
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(frmFindSensors::Instance(), nullptr);
+    EXPECT_EQ(env.prompts.texts(), refused + refused);
+}
+
 TEST_F(LinkWindowTest, AddressRecoveryAsksSendsThreeFramesAndOffersClose)
 {
     env.line.open(QStringLiteral("/dev/simport3"), {}, platform::Handshake::None);

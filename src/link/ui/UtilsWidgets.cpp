@@ -217,6 +217,17 @@ void CentreOnScreen(QWidget* window)
     window->resize(frame.size().shrunkBy(m));
 }
 
+void ShowInFront(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void SaveFormPosition(QWidget* window, const QString& section)
 {
     if (!window)

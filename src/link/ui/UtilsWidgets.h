@@ -55,6 +55,10 @@ bool PlaceInOwnerArea(QWidget* window, const QPoint& offset);
 // Centres top-level Window, frame and title bar included, on the free area of the screen its
 // owner stands on (the primary screen without one), no larger than that area.
 void CentreOnScreen(QWidget* window);
+// Shows top-level Window in front of the others with the focus, as a window the user opens or
+// chooses again: a minimised one comes back (a maximised one stays maximised). Some platforms
+// show a tool window without activating it, and none activates a window that is shown already.
+void ShowInFront(QWidget* window);
 // The title bar and borders around a top-level window: as they stand once it is shown, before
 // that (or where the platform reports no title bar) the style's title bar and borders of 4 pixels.
 QMargins FrameMargins(const QWidget* window);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,6 +26,20 @@ QWidget* focusHolder(QLineEdit* box)
 {
     auto* combo = qobject_cast<QComboBox*>(box->parentWidget());
     return combo && combo->lineEdit() == box ? static_cast<QWidget*>(combo) : box;
+}
+
+// The first control of Dialog, in its tab order, that the user types into or chooses with: a box,
+// a list, a check or option box, a tab strip; not a button. Nullptr when it has none.
+QWidget* firstInput(QWidget* dialog)
+{
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (!w->isVisibleTo(dialog) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))
+            continue;
+        return w;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -83,6 +98,14 @@ void SettingsDialog::ShowModal()
     for (QLineEdit* box : selectAll_)
         if (box->isVisible() || !isVisible())
             box->selectAll();
+    // The user starts in the dialog's own controls: the one the dialog gave the focus, else its
+    // first input. The frame's buttons come first in the tab order, made before the body, and
+    // would otherwise take the focus (Cancel, or the default button).
+    QWidget* start = focusWidget();
+    if (!start || start == this || qobject_cast<QPushButton*>(start))
+        start = firstInput(this);
+    if (start)
+        start->setFocus(Qt::OtherFocusReason);
     exec();
 }
 

@@ -6,6 +6,8 @@
 // the banner's override.
 //
 // What the frame does alike for every dialog:
+// - the focus, when it opens, on the control the dialog gave it, else on its first input (never
+//   on the frame's buttons, although they come first in the tab order);
 // - text boxes that select their whole text when they get the focus;
 // - checks of the boxes: a box is checked when the focus leaves it for any control of the
 //   dialog but Cancel (and the controls a dialog names as checking nothing), and all of them, in
@@ -54,8 +56,8 @@ protected:
     // A button of the bottom panel, placed before Cancel.
     QPushButton* addButton(const QString& name, const QString& text);
 
-    // Selects the text of the select-all boxes and shows the dialog modally; returns when it has
-    // closed.
+    // Selects the text of the select-all boxes, puts the focus where the user starts and shows
+    // the dialog modally; returns when it has closed.
     void ShowModal();
 
     // The box selects its whole text whenever it gets the focus.
