@@ -5,6 +5,7 @@
 
 #include "diagnostics/frmDebugMath.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -189,8 +190,9 @@ void frmDump::Display(CSensor& Sensor, const QString& View)
     (void)View;
     frmDump* w = Ensure();
     w->sensor_ = &Sensor;
-    w->setWindowTitle(QStringLiteral("Dump - ") + Sensor.SensorTypeText() + QLatin1Char(':') + Sensor.Description() +
-                      QStringLiteral(" (") + QString::number(Sensor.ModbusAddress()) + QLatin1Char(')'));
+    w->setWindowTitle(widgets::LiteralTitle(QStringLiteral("Dump - ") + Sensor.SensorTypeText() + QLatin1Char(':') +
+                                            Sensor.Description() + QStringLiteral(" (") +
+                                            QString::number(Sensor.ModbusAddress()) + QLatin1Char(')')));
     w->show();
     w->raise();
     w->text_ = Sensor.HeaderString();
