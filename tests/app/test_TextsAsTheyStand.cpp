@@ -12,6 +12,8 @@
 
 #include "ChannelProfiles.h"
 #include "Flash.h"
+#include "Modem.h"
+#include "ModemLine.h"
 #include "Profiles.h"
 
 #include "datafiles/frmData.h"
@@ -280,48 +282,79 @@ QStringList markupInDialogsOf(QAction* item, QStringList& opened, const std::fun
 
 }  // namespace
 
-TEST(TextsAsTheyStand, ADialRefusalNamesTheConnectionCharacterForCharacter)
+TEST(TextsAsTheyStand, ADialOutNamesItsConnectionCharacterForCharacter)
 {
-    // A connection whose dial string the modem could take as a command is refused in a warning
-    // box that names it; its name looks like markup.
+    // Two connections whose names look like markup: one whose dial string the modem could take as
+    // a command, refused in a warning box that names it, and one dialled, named in the status bar
+    // while the modem calls, whose unanswered call ends in a box that names it.
     shelltest::ShellEnv env;
-    const QString name = QStringLiteral("<b>Rich</b> <font color=red>name</font>");
+    sim::Modem modem{env.bus};
+    sim::ModemLine modemLine{modem, env.clock};
+    const QString refused = QStringLiteral("<b>Rich</b> <font color=red>name</font>");
+    const QString dialled = QStringLiteral("<i>Well</i> &amp; pump");
     env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
     env.ports.openable << QStringLiteral("/dev/simport3");
-    env.writeProgramFile(QStringLiteral("connections.inf"), (name + QStringLiteral("\t555;ATH\t5\t1200\t1\t\r\n")).toLatin1());
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device2"), QStringLiteral("/dev/simmodem"));
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 2"));
+    env.writeProgramFile(QStringLiteral("connections.inf"),
+                         (refused + QStringLiteral("\t555;ATH\t5\t1200\t1\t\r\n") + dialled +
+                          QStringLiteral("\t5551234\t5\t1200\t1\t\r\n"))
+                             .toLatin1());
+    sim::Modem::Script silent;
+    silent.answer = sim::Modem::Answer::Silence;
+    modem.setScript(silent);
     std::unique_ptr<Main> main = env.start();
     frmSensor::Install();
     main->LoadCOM(false);
-    QComboBox* chooser = main->cboCommSelect();
-    chooser->setCurrentIndex(chooser->findText(name));
-    ASSERT_EQ(chooser->currentText(), name);
-    main->cboCommSelect_Click();
-
+    platform::setSerial(&modemLine);
     platform::WidgetPrompts boxes;
     platform::setPrompts(&boxes);
-    QString shown;
+
+    // What the message boxes showed, each answered as the user would.
+    QStringList shownBoxes;
     QTimer poll;
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        poll.stop();
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (label)
-            shown = shownText(label->text(), label->textFormat());
+        shownBoxes << (label ? shownText(label->text(), label->textFormat()) : QString());
         QTest::keyClick(box, Qt::Key_Return);
     });
     poll.start();
-    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
-    platform::setPrompts(&env.prompts);
+    const auto dial = [&](const QString& name) {
+        QComboBox* chooser = main->cboCommSelect();
+        chooser->setCurrentIndex(chooser->findText(name));
+        ASSERT_EQ(chooser->currentText(), name);
+        main->cboCommSelect_Click();
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        if (frmSensor* w = frmSensor::Instance())
+            w->CloseWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
 
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The dial-out connection \"") + name + QStringLiteral("\" was not dialled")))
-        << shown.toStdString();
+    dial(refused);
+    ASSERT_EQ(shownBoxes.size(), 1);
+    EXPECT_TRUE(shownBoxes[0].startsWith(QStringLiteral("The dial-out connection \"") + refused +
+                                         QStringLiteral("\" was not dialled")))
+        << shownBoxes[0].toStdString();
+
+    shownBoxes.clear();
+    QString statusShown;
+    env.clock.at(env.clock.ms() + 9000, [&] {
+        const auto* panel = main->findChild<QLabel*>(QStringLiteral("ExtStatus"));
+        statusShown = shownText(panel->text(), panel->textFormat());
+        frmSensor::Instance()->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+    });
+    dial(dialled);
+    EXPECT_EQ(statusShown, dialled);
+    EXPECT_EQ(shownBoxes, QStringList{QStringLiteral("Unable to connect to ") + dialled + QStringLiteral(" at 5551234!")});
+
+    poll.stop();
+    platform::setPrompts(&env.prompts);
+    platform::setSerial(&env.line);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    if (frmSensor* w = frmSensor::Instance())
-        w->CloseWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     main.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     services::setSensorWindow(nullptr);
