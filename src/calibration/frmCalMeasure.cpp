@@ -3,6 +3,7 @@
 #include "calibration/CalibrationRegisters.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 
 #include <QGridLayout>
@@ -42,6 +43,7 @@ frmCalMeasure::frmCalMeasure()
         txtCalc[i]->setPalette(pal);
         lblCalcUnits[i] = new QLabel(this);
         lblCalcUnits[i]->setObjectName(QStringLiteral("lblCalcUnits(%1)").arg(i));
+        lblCalcUnits[i]->setTextFormat(Qt::PlainText);  // the channel's units as they stand
         grid->addWidget(lblCalc[i], i, 0);
         grid->addWidget(txtCalc[i], i, 1);
         grid->addWidget(lblCalcUnits[i], i, 2);
@@ -100,7 +102,7 @@ bool frmCalMeasure::Display(const QString& Title, const QString& Units, CSensor&
         dialog.lblCalcUnits[1]->clear();
         dialog.lblCalcUnits[0]->setText(Units);
         dialog.Timer1->start();
-        dialog.setWindowTitle(QStringLiteral("Reading ") + Title);
+        dialog.setWindowTitle(widgets::LiteralTitle(QStringLiteral("Reading ") + Title));
         // A logger switches its measurement power on and counts its warm-up down first.
         power.emplace(Sensor);
         dialog.exec();

@@ -13,6 +13,7 @@
 #include "platform/Places.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
@@ -200,6 +201,7 @@ QVBoxLayout* frmFieldCal::BuildItemArea()
         const auto k = static_cast<std::size_t>(i);
         lblCalUnits[k] = new QLabel(this);
         lblCalUnits[k]->setObjectName(ArrayName("lblCalUnits", i));
+        lblCalUnits[k]->setTextFormat(Qt::PlainText);  // the instrument's or the user's units
         rows_->addWidget(lblCal[k], i, 0);
         rows_->addWidget(txtCalValue[k], i, 1);
         rows_->addWidget(lblCalUnits[k], i, 2);
@@ -664,7 +666,8 @@ void frmFieldCal::FinishPage(const FieldPage& page, int n)
         PlaceComment(std::min(last + 1, 10));
     }
     for (int i = 0; i <= 10; ++i)
-        lblCalUnits[static_cast<std::size_t>(i)]->setToolTip(lblCalUnits[static_cast<std::size_t>(i)]->text());
+        lblCalUnits[static_cast<std::size_t>(i)]->setToolTip(
+            widgets::LiteralTip(lblCalUnits[static_cast<std::size_t>(i)]->text()));
 }
 
 // ---- Help pane --------------------------------------------------------------------------------
@@ -804,7 +807,7 @@ void frmFieldCal::txtKXRUserUnits_Change()
     for (int i : {6, 8, 9})
         lblCalUnits[static_cast<std::size_t>(i)]->setText(u);
     for (QLabel* l : lblCalUnits)
-        l->setToolTip(l->text());
+        l->setToolTip(widgets::LiteralTip(l->text()));
 }
 
 // ---- Calculators ------------------------------------------------------------------------------

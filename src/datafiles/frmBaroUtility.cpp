@@ -6,6 +6,7 @@
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "shell/Services.h"
@@ -123,6 +124,7 @@ void frmBaroUtility::buildControls()
     lblFile = new QLabel(picProgress);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     lblFile->setAlignment(Qt::AlignCenter);
+    lblFile->setTextFormat(Qt::PlainText);  // the path as it stands
     barFile = new QProgressBar(picProgress);
     barFile->setObjectName(QStringLiteral("barFile"));
     auto* total = new QLabel(QStringLiteral("Total"), picProgress);
@@ -192,7 +194,7 @@ void frmBaroUtility::resizeEvent(QResizeEvent* event)
 void frmBaroUtility::showFile(const QString& path)
 {
     // A path longer than the label keeps its file name whole and shortens its folder.
-    lblFile->setToolTip(path);
+    lblFile->setToolTip(widgets::LiteralTip(path));
     const QFontMetrics metrics = lblFile->fontMetrics();
     const int room = lblFile->width();
     if (metrics.horizontalAdvance(path) <= room) {
@@ -215,14 +217,14 @@ void frmBaroUtility::SetSensorFiles(const QStringList& files)
     for (const QString& f : files_)
         names << Utils::FileNameOf(f);
     txtFiles->setText(names.join(QStringLiteral(", ")));
-    txtFiles->setToolTip(files_.join(QLatin1Char('\n')));
+    txtFiles->setToolTip(widgets::LiteralTip(files_.join(QLatin1Char('\n'))));
 }
 
 void frmBaroUtility::SetBaroFile(const QString& path)
 {
     baroPath_ = path.trimmed();
     txtBaro->setText(Utils::FileNameOf(baroPath_));
-    txtBaro->setToolTip(baroPath_);
+    txtBaro->setToolTip(widgets::LiteralTip(baroPath_));
 }
 
 bool frmBaroUtility::Running() const { return picProgress->isVisible(); }

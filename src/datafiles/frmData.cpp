@@ -7,6 +7,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "shell/Services.h"
@@ -177,6 +178,7 @@ void frmData::buildControls()
         lblData[i]->setObjectName(QStringLiteral("lblData_%1").arg(i));
         lblData[i]->setAlignment(Qt::AlignCenter);
         lblData[i]->setFrameShape(QFrame::Box);
+        lblData[i]->setTextFormat(Qt::PlainText);  // the file's names as they stand
     }
     chkStatistics = new QCheckBox(QStringLiteral("Statistics"), framInfo);
     chkStatistics->setObjectName(QStringLiteral("chkStatistics"));
@@ -355,7 +357,7 @@ void frmData::openDialog(bool unloadWhenEmpty)
 bool frmData::LoadFile(const QString& fileName)
 {
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    setWindowTitle(QStringLiteral("File Display - ") + Utils::FileNameOf(fileName));
+    setWindowTitle(widgets::LiteralTitle(QStringLiteral("File Display - ") + Utils::FileNameOf(fileName)));
     mIsCompensated = fileName.right(4).toUpper() == QLatin1String(".TVB");
     const qint64 start = platform::clock().ms();
     setStatus(kReading, QString());

@@ -9,6 +9,7 @@
 #include "link/Modbus.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "platform/widgets/PrintDialog.h"
 #include "platform/widgets/PrintOutput.h"
 #include "platform/widgets/WindowTitle.h"
@@ -142,6 +143,7 @@ frmDebugMath::frmDebugMath() : QWidget(services::mainWindow().Widget(), Qt::Tool
     label1_->setFont(look::SansFont(9.75));
     lblSensor_ = new QLabel(this);
     lblSensor_->setObjectName(QStringLiteral("lblSensor"));
+    lblSensor_->setTextFormat(Qt::PlainText);  // the instrument's description as it stands
     lblSensor_->hide();
     lblNoChannels_ = new QLabel(QLatin1String(kNoChannels), this);
     lblNoChannels_->setObjectName(QStringLiteral("lblNoChannels"));
@@ -330,7 +332,8 @@ void frmDebugMath::MakeControls(int count)
 void frmDebugMath::Build()
 {
     CSensor& s = *mSensor;
-    setWindowTitle(QStringLiteral("Debug Channel Math - ") + s.SensorTypeText() + QLatin1Char(':') + s.Description());
+    const QString title = QStringLiteral("Debug Channel Math - ") + s.SensorTypeText() + QLatin1Char(':') + s.Description();
+    setWindowTitle(widgets::LiteralTitle(title));
     const int used = std::max(0, int(s.ChannelsUsedCount()));
     MakeControls(used);
     for (int i = int(txtField_.size()) - 1; i >= 0; --i) {
@@ -662,7 +665,7 @@ void frmDebugMath::UpdateTooltip(int row, int column)
 {
     QString tip;
     if (mSensor)
-        tip = diagnostics::MathTooltip(*mSensor, model_, row, column);
+        tip = widgets::LiteralTip(diagnostics::MathTooltip(*mSensor, model_, row, column));
     if (tip != grid_->toolTip())
         grid_->setToolTip(tip);
 }

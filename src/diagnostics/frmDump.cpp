@@ -5,6 +5,7 @@
 
 #include "diagnostics/frmDebugMath.h"
 #include "link/ui/UtilsWidgets.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -190,8 +191,9 @@ void frmDump::Display(CSensor& Sensor, const QString& View)
     (void)View;
     frmDump* w = Ensure();
     w->sensor_ = &Sensor;
-    w->setWindowTitle(QStringLiteral("Dump - ") + Sensor.SensorTypeText() + QLatin1Char(':') + Sensor.Description() +
-                      QStringLiteral(" (") + QString::number(Sensor.ModbusAddress()) + QLatin1Char(')'));
+    w->setWindowTitle(widgets::LiteralTitle(QStringLiteral("Dump - ") + Sensor.SensorTypeText() + QLatin1Char(':') +
+                                            Sensor.Description() + QStringLiteral(" (") +
+                                            QString::number(Sensor.ModbusAddress()) + QLatin1Char(')')));
     Utils::ShowInFront(w);
     w->text_ = Sensor.HeaderString();
     w->words_.assign(static_cast<std::size_t>(w->text_.size() / 2), 0);

@@ -11,6 +11,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Memory.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "platform/widgets/Named.h"
 #include "sensor/CSensor.h"
 #include "sensor/UnitsTables.h"
@@ -309,6 +310,7 @@ void frmGraph::buildPlotArea()
     lblStartTime->hide();
 
     lblLoading = widgets::named<QLabel>(picGraph, "lblLoading");
+    lblLoading->setTextFormat(Qt::PlainText);  // names the channels being plotted
     lblLoading->hide();
     ProgressBar1 = widgets::named<QProgressBar>(picGraph, "ProgressBar1");
     ProgressBar1->setTextVisible(false);
@@ -512,7 +514,10 @@ void frmGraph::mnuViewDataWindow_Click()
         services::mainWindow().BringToFront();
 }
 
-void frmGraph::setCaption(const QString& title) { setWindowTitle(QStringLiteral("Plot - ") + title); }
+void frmGraph::setCaption(const QString& title)
+{
+    setWindowTitle(widgets::LiteralTitle(QStringLiteral("Plot - ") + title));
+}
 
 bool frmGraph::aborted() const { return mbCloseRequested || !loaded_; }
 

@@ -211,6 +211,7 @@ void frmPowerSched::BuildProgressPanel(QWidget* central)
     auto* panel = new QVBoxLayout(picProgress);
     lblProgress = widgets::named<QLabel>(picProgress, "Label1");
     look::SetIndex(lblProgress, 2);
+    lblProgress->setTextFormat(Qt::PlainText);  // names the controller by its description
     auto* wait = widgets::named<QLabel>(picProgress, "Label1", QStringLiteral("Please wait..."));
     look::SetIndex(wait, 1);
     QFont bold = lblProgress->font();

@@ -84,6 +84,7 @@ void frmUnits::BuildRows()
         auto* label = new QLabel(gcolParamNames.at(k) + u':', this);
         label->setObjectName(Indexed("lblUnits", k));
         label->setAlignment(lblUnits.at(0)->alignment());
+        label->setTextFormat(Qt::PlainText);  // the name "units.inf" gives the parameter
         auto* combo = new QComboBox(this);
         combo->setObjectName(Indexed("cboUnits", k));
         combo->setToolTip(cboUnits.at(0)->toolTip());

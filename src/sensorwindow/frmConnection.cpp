@@ -6,6 +6,7 @@
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
+#include "platform/widgets/LiteralText.h"
 #include "shell/CommPorts.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -232,9 +233,10 @@ void frmConnection::drawList()
         auto* item = new QTreeWidgetItem(ListView1);
         for (int c = 0; c < ColumnCount; ++c)
             item->setText(c, row.cells[c]);
-        item->setToolTip(Name, row.toolTip);
-        item->setToolTip(Dial, row.cells[Dial]);
-        item->setToolTip(ModemInit, row.cells[ModemInit]);
+        // The tips show the names and strings as they stand.
+        item->setToolTip(Name, widgets::LiteralTip(row.toolTip));
+        item->setToolTip(Dial, widgets::LiteralTip(row.cells[Dial]));
+        item->setToolTip(ModemInit, widgets::LiteralTip(row.cells[ModemInit]));
     }
     if (QTreeWidgetItem* item = ListView1->topLevelItem(list_.selected))
         ListView1->setCurrentItem(item);
@@ -291,7 +293,7 @@ void frmConnection::boxChanged(int column)
             row->cells[Name] = text.trimmed();
             row->toolTip = row->cells[Name];
             item->setText(Name, row->cells[Name]);
-            item->setToolTip(Name, row->toolTip);
+            item->setToolTip(Name, widgets::LiteralTip(row->toolTip));
         }
         return;
     }
@@ -309,7 +311,7 @@ void frmConnection::boxChanged(int column)
     row->cells[column] = IsNumberColumn(column) ? *AcceptNumber(column, text) : text;
     item->setText(column, row->cells[column]);
     if (column == Dial || column == ModemInit)
-        item->setToolTip(column, row->cells[column]);
+        item->setToolTip(column, widgets::LiteralTip(row->cells[column]));
 }
 
 bool frmConnection::leaveCheck(int column)

@@ -13,6 +13,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
@@ -361,6 +362,7 @@ void frmSensor::buildInfoFrame()
     lblSensorRange1->setObjectName(QStringLiteral("lblSensorRange1"));
     lblSensorRange1->setFrameShape(QFrame::Box);
     lblSensorRange1->setAlignment(Qt::AlignCenter);
+    lblSensorRange1->setTextFormat(Qt::PlainText);  // the channel's type and range names
     lblSensorRange1->setToolTip(QStringLiteral("Click on the \"") + chkDrop->text() +
                                 QStringLiteral("\" for more sensor information."));
 
@@ -377,9 +379,11 @@ void frmSensor::buildInfoFrame()
 }
 
 namespace {
+// The panels' captions and values show the instrument's names as they stand.
 QLabel* rowLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -388,6 +392,7 @@ QLabel* valueLabel(const QString& name, QWidget* parent, int index = -1)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
     l->setAutoFillBackground(true);
     if (index >= 0)
         look::SetIndex(l, index);
@@ -437,6 +442,7 @@ void frmSensor::buildExtraPanel()
     txtRanges0->setObjectName(QStringLiteral("txtRanges"));
     look::SetIndex(txtRanges0, 0);
     txtRanges0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txtRanges0->setTextFormat(Qt::PlainText);  // the channels' descriptions
     txtRanges0->setTextInteractionFlags(Qt::TextSelectableByMouse);
     txtRanges1 = new QPlainTextEdit(picPanelExtra);
     txtRanges1->setObjectName(QStringLiteral("txtRanges"));
@@ -654,7 +660,7 @@ void frmSensor::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_
 
 void frmSensor::configureMenus(bool realTimeRunning) { services::mainWindow().ConfigureMenus(mSensor, realTimeRunning); }
 
-void frmSensor::setCaption(const QString& text) { setWindowTitle(text); }
+void frmSensor::setCaption(const QString& text) { setWindowTitle(widgets::LiteralTitle(text)); }
 
 void frmSensor::Form_Activate()
 {

@@ -9,6 +9,7 @@
 #include "link/UtilsLog.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "shell/MenuRules.h"
@@ -125,7 +126,7 @@ qint16 frmSensor::DisplayStatus()
     // The extra panel: identity rows and the channel list, hidden until "..." is pressed.
     chkDrop->setChecked(false);
     lblSensorData[0]->setText(status.description);
-    lblSensorData[0]->setToolTip(status.description);
+    lblSensorData[0]->setToolTip(widgets::LiteralTip(status.description));
     lblSensorData[1]->setText(status.type);
     lblSensorData[2]->setText(status.address);
     lblSensorData[3]->setText(status.serial);

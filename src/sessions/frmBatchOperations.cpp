@@ -133,6 +133,7 @@ void frmBatchOperations::buildControls()
     lblPleaseWait->setObjectName(QStringLiteral("lblPleaseWait"));
     lblProgress = new QLabel(Picture1);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setTextFormat(Qt::PlainText);  // names the instrument by its description
     QFont big = look::SansFont(12);
     big.setBold(true);
     lblPleaseWait->setFont(big);

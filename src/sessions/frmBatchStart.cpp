@@ -5,6 +5,7 @@
 
 #include "link/Numeric.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -367,7 +368,7 @@ bool frmBatchStart::SaveProfile()
     SessionProfileFile::PhasesFromBatchTable(table_, data);
     if (!form_.writeProfile(data))
         return false;
-    setWindowTitle(QStringLiteral("Editing Batch Session Profile - ") + form_.profileTitle());
+    setWindowTitle(widgets::LiteralTitle(QStringLiteral("Editing Batch Session Profile - ") + form_.profileTitle()));
     return true;
 }
 
@@ -390,7 +391,7 @@ void frmBatchStart::cmdOpen_Click()
         return;
     }
     form_.setProfile(chosen);
-    setWindowTitle(QStringLiteral("Editing Batch Session Profile - ") + form_.profileTitle());
+    setWindowTitle(widgets::LiteralTitle(QStringLiteral("Editing Batch Session Profile - ") + form_.profileTitle()));
     SessionProfileData data;
     const SessionProfileFile::ReadResult r = SessionProfileFile::Read(chosen, data);
     form_.showProfileHeader(data, r);

@@ -10,6 +10,7 @@
 #include "link/STS.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
@@ -152,6 +153,7 @@ void frmSession::buildControls()
     lblSensor = new QLabel(QStringLiteral("Sensor Desc:"), this);
     lblSensor->setObjectName(QStringLiteral("lblSensor"));
     lblSensor->setGeometry(8, 38, 380, 20);
+    lblSensor->setTextFormat(Qt::PlainText);  // the instrument's description as it stands
     QFont bold = lblSensor->font();
     bold.setBold(true);
     lblSensor->setFont(bold);
@@ -185,6 +187,7 @@ void frmSession::buildControls()
     EventDelta->setToolTip(QStringLiteral("Select the delta reading that will trigger an event"));
     EventUnits = new QLabel(QStringLiteral("psi"), EventFrame);
     EventUnits->setObjectName(QStringLiteral("EventUnits"));
+    EventUnits->setTextFormat(Qt::PlainText);  // the channel's units, the instrument's own on a logger
     EventPrd = new QLineEdit(QStringLiteral("00:01:00"), EventFrame);
     EventPrd->setObjectName(QStringLiteral("EventPrd"));
     EventPrd->setToolTip(QStringLiteral("Set the sampling interval during event processing"));
@@ -493,9 +496,9 @@ void frmSession::cmdClear_Click()
 
 void frmSession::setCaption(const QString& text)
 {
-    setWindowTitle(text);
+    setWindowTitle(widgets::LiteralTitle(text));
     if (QMdiSubWindow* frame = subWindow())
-        frame->setWindowTitle(text);
+        frame->setWindowTitle(widgets::LiteralTitle(text));
 }
 
 // ---- Event processing ---------------------------------------------------------------------------------------

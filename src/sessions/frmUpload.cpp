@@ -90,9 +90,11 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
     setWindowTitle(QStringLiteral("Quorvex - Data Upload"));
     widgets::FitTitle(this);  // the frame shows the whole title
     setFont(look::SansFont(8.25));
+    // The instrument's description, the session's name and the counts, as they stand.
     const auto label = [this](const char* name) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
         return l;
     };
     lblSensor = label("lblSensor");
@@ -275,6 +277,7 @@ frmOverwrite::frmOverwrite(const QString& filename, QWidget* parent) : QDialog(p
                                                      "Append new records to this file?"),
                                   this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setTextFormat(Qt::PlainText);  // the file's name as it stands
     lblMessage->setWordWrap(true);
     const auto button = [this](const char* name, const QString& text, const QString& tip, int result) {
         auto* b = new QPushButton(text, this);

@@ -83,6 +83,7 @@ void frmMonitorSettings::BuildLimits(QGridLayout& form, int& row)
         lblLimits[k]->setProperty("index", k);
         lblUnits[k] = widgets::named<QLabel>(this, "lblUnits");
         lblUnits[k]->setProperty("index", k);
+        lblUnits[k]->setTextFormat(Qt::PlainText);  // the channel's units as they stand
         SelectAllOnFocus(txtLimits[k]);
         AddCheck(txtLimits[k], [this, k] { return leaveBox(k); });
         txtLimits[k]->installEventFilter(this);

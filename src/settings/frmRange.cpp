@@ -39,6 +39,7 @@ void frmRange::addRow(int index)
     auto* scale = new QLineEdit(grid_);
     auto* offset = new QLineEdit(grid_);
     label->setObjectName(QStringLiteral("lblParam"));
+    label->setTextFormat(Qt::PlainText);  // the channel's name as it stands
     list->setObjectName(QStringLiteral("cboParam"));
     scale->setObjectName(QStringLiteral("txtScale"));
     offset->setObjectName(QStringLiteral("txtOffset"));

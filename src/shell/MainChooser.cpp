@@ -8,6 +8,7 @@
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/LiteralText.h"
 #include "shell/CommPorts.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
@@ -62,7 +63,7 @@ bool Main::LoadCOM(bool showError)
                 continue;
             const QString text = CommPorts::EntryText(n);
             cboCommSelect_->addItem(text, 0);
-            cboCommSelect_->setItemData(cboCommSelect_->count() - 1, device, Qt::ToolTipRole);
+            cboCommSelect_->setItemData(cboCommSelect_->count() - 1, widgets::LiteralTip(device), Qt::ToolTipRole);
             if (text == remembered)
                 select = cboCommSelect_->count() - 1;
             found = true;

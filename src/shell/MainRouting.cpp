@@ -5,6 +5,7 @@
 #include "shell/Main.h"
 
 #include "link/UtilsGuard.h"
+#include "platform/widgets/LiteralText.h"
 #include "shell/ChildWindow.h"
 #include "shell/CommandTexts.h"
 #include "shell/Services.h"
@@ -150,7 +151,7 @@ void Main::fillWindowList()
     QMdiSubWindow* current = mdiArea_->currentSubWindow();
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* sub = windows.at(i);
-        QString caption = sub->windowTitle();
+        QString caption = widgets::ShownTitle(sub->windowTitle());
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* entry = windowMenu->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption);
         entry->setCheckable(true);

@@ -53,6 +53,8 @@ void Main::buildStatusBar()
     for (const PanelRow& row : rows) {
         auto* panel = new QLabel(QString::fromLatin1(row.text), bar);
         panel->setObjectName(QString::fromLatin1(row.key));
+        // The panels name files, instruments and sessions: shown as they stand.
+        panel->setTextFormat(Qt::PlainText);
         panel->setToolTip(QString::fromLatin1(row.toolTip));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setMinimumWidth(row.minimumWidth);

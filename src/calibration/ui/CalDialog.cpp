@@ -138,6 +138,7 @@ void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*
         const int i = static_cast<int>(k);
         captions[k] = new QLabel(this);
         captions[k]->setObjectName(ArrayName("lblCal", i));
+        captions[k]->setTextFormat(Qt::PlainText);  // item names with the channel's units
         boxes[k] = new QLineEdit(this);
         boxes[k]->setObjectName(ArrayName("txtCalValue", i));
         boxes[k]->setAlignment(Qt::AlignRight);
@@ -178,6 +179,7 @@ void CalDialog::BuildCalculatorControls(std::span<QLineEdit*> entries, std::init
     for (std::size_t i = 0; i < captions.size(); ++i) {
         captions[i] = new QLabel(this);
         captions[i]->setObjectName(ArrayName("lblCalc", static_cast<int>(i)));
+        captions[i]->setTextFormat(Qt::PlainText);  // the channel's units
     }
     calcBoxes_ = entries;
     measureButtons_ = measure;
@@ -250,6 +252,7 @@ QWidget* CalDialog::BuildBottomStrip(const QString& Name)
     auto* bottom = new QHBoxLayout(strip_);
     lblFocus = new QLabel(strip_);
     lblFocus->setObjectName(QStringLiteral("lblFocus"));
+    lblFocus->setTextFormat(Qt::PlainText);  // what was typed in the box
     lblFocus->hide();
     lblNoSessions = new QLabel(CSensor::NoSessionsText(), strip_);
     lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));

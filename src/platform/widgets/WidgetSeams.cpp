@@ -93,6 +93,9 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
+    // Messages name connections, instruments, sessions and files: shown as they stand, never
+    // taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -1,5 +1,7 @@
 #include "platform/widgets/WindowTitle.h"
 
+#include "platform/widgets/LiteralText.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -66,8 +68,7 @@ int TitleWidth(const QWidget* window)
     const QWidget* framed = frame ? static_cast<const QWidget*>(frame) : window;
     QFont font = frame ? QApplication::font("QMdiSubWindowTitleBar") : QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
-    QString title = framed->windowTitle();
-    title.remove(QLatin1String("[*]"));
+    const QString title = ShownTitle(framed->windowTitle());
     if (title.isEmpty())
         return 0;
     int buttons = 1;  // close

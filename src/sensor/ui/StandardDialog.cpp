@@ -16,6 +16,7 @@ bool StandardDialogStart(const CSensor& Sensor, QLabel* DialogLabel, QAbstractBu
         font.setBold(true);
         font.setPointSize(12);
         DialogLabel->setFont(font);
+        DialogLabel->setTextFormat(Qt::PlainText);  // the instrument's description as it stands
         DialogLabel->setText(start.title);
     }
     if (start.refuse)
