@@ -6,29 +6,17 @@
 // - every dialog the menus open has the focus on the control its user starts with: the one it
 //   puts the focus on, else its first input; never on a button while it has an input.
 
-#include "app/InstallServices.h"
+#include "MenuProgram.h"
 
 #include "DataFiles.h"
-#include "ModelCodes.h"
-#include "ShellEnv.h"
-
-#include "ChannelProfiles.h"
 #include "Flash.h"
-#include "Profiles.h"
-#include "RadioHost.h"
 
-#include "link/RadioHost.h"
-#include "sensor/ChannelTypes.h"
-#include "sensor/RegisterMap.h"
-#include "sensorwindow/frmSensor.h"
-#include "shell/Main.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -40,111 +28,7 @@
 
 namespace {
 
-enum class Line {
-    Field,  // loggers and sensors of every kind
-    Radio,  // a radio host with a radio box behind it
-};
-
-// The main window and its Sensor window on one simulated line, every window's service installed.
-class Program {
-public:
-    shelltest::ShellEnv env;
-    std::unique_ptr<Main> main;
-
-    explicit Program(Line line)
-    {
-        // Factory mode shows the Factory Setup menu.
-        env.writeProgramFile(QStringLiteral("factory.inf"), {});
-        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
-        env.ports.openable << QStringLiteral("/dev/simport3");
-        if (line == Line::Field) {
-            sim::ProfileOptions digitalOut;  // a firmware with the monitor's control line
-            digitalOut.firmware = 0x0100;
-            sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, 20, digitalOut);
-            sim::addLogger(env.bus, 3, ModelCode::KC40);
-            sim::addLogger(env.bus, 5, ModelCode::KP44);
-            sim::addLogger(env.bus, 7, ModelCode::KXR);  // a counter on channel 7: accumulator settings
-            auto& rain = sim::addLogger(env.bus, 8, ModelCode::KXR);
-            sim::setChannelType(rain, 7, ChannelTypes::Code(ChannelType::TippingBucket));
-            env.bus.add(sim::makeInstrument(9, ModelCode::MVQE));
-            // The 1-Wire window creates its list of probes on first use.
-            env.writeProgramFile(QStringLiteral("1WSensorList.dat"), "01\r\nFFFFFFFFFFFFFFFF\r\n");
-        } else {
-            auto& host = static_cast<sim::RadioHost&>(
-                env.bus.add(std::make_unique<sim::RadioHost>(env.bus, Radio::HostAddress, ModelCode::Halcyne)));
-            host.addRemote(sim::makeInstrument(3, ModelCode::KORO));
-            host.appendRoute({3, 3});
-        }
-        main = env.start();
-        env.line.close();
-        platform::setSerial(&env.line);
-        program::InstallServices();
-        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
-        if (frmSensor* w = frmSensor::Instance())
-            w->Timer1_Timer();
-    }
-    ~Program()
-    {
-        if (frmSensor* w = frmSensor::Instance())
-            w->CloseWindow();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main.get() && w->isVisible())
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // Back to nothing installed, as the other tests of the program expect.
-        shelltest::removeWindowServices();
-        services::setSensorWindow(nullptr);
-        services::setLinkUtilities(nullptr);
-    }
-
-    // Selects the node of the Sensor window's tree (an instrument "P001", a session "S002P001"),
-    // or closes the window for an empty key.
-    void select(const QString& key)
-    {
-        frmSensor* w = frmSensor::Instance();
-        if (key.isEmpty()) {
-            if (w)
-                w->CloseWindow();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return;
-        }
-        ASSERT_NE(w, nullptr);
-        if (w->tree().selectedKey() == key)
-            return;
-        w->Tree_NodeClick(key);
-        w->Timer1_Timer();
-        ASSERT_EQ(w->tree().selectedKey(), key);
-    }
-
-    // The main window in front with the focus, as after a click on it.
-    void mainInFront()
-    {
-        main->activateWindow();
-        settle();
-        ASSERT_EQ(QApplication::activeWindow(), main.get());
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-// The item, visible and enabled in a menu that is too.
-bool reachable(const QAction* item)
-{
-    if (!item || !item->isVisible() || !item->isEnabled())
-        return false;
-    for (const QObject* p = item->parent(); p; p = p->parent())
-        if (const auto* menu = qobject_cast<const QMenu*>(p))
-            if (!menu->menuAction()->isVisible() || !menu->menuAction()->isEnabled())
-                return false;
-    return true;
-}
+using namespace apptest;
 
 // A control by its name, with its index when it is one of an array ("chkRelay(1)").
 QString controlName(const QWidget* w)
@@ -195,7 +79,7 @@ TEST(FocusOnOpening, EveryWindowTheMenusOpenTakesTheFocusOpenedOrChosenAgain)
         {"mnuPowerSched", {}, "frmPowerSched"},
         {"mnuGraph", {}, "frmGraph"},
     };
-    Program program(Line::Field);
+    MenuProgram program(Line::Field);
     program.select(QStringLiteral("P005"));
     // The graph opens a session of the instrument at 1.
     const QString dataFile = program.env.dir.filePath(QStringLiteral("session.tvd"));
@@ -218,7 +102,7 @@ TEST(FocusOnOpening, EveryWindowTheMenusOpenTakesTheFocusOpenedOrChosenAgain)
                 QTest::keyClick(program.main.get(), c.key[0].key(), c.key[0].keyboardModifiers());
             else
                 item->trigger();
-            Program::settle();
+            MenuProgram::settle();
         };
 
         program.mainInFront();
@@ -243,17 +127,17 @@ TEST(FocusOnOpening, EveryWindowTheMenusOpenTakesTheFocusOpenedOrChosenAgain)
         EXPECT_FALSE(window->isMinimized());
         EXPECT_EQ(keysGoTo(), QString::fromLatin1(c.window)) << "chosen again while minimised";
         window->close();
-        Program::settle();
+        MenuProgram::settle();
     }
 }
 
 TEST(FocusOnOpening, F9ChosenAgainPutsTheKeysInDebugChannelMathNotInTheMainWindow)
 {
-    Program program(Line::Field);
+    MenuProgram program(Line::Field);
     program.select(QStringLiteral("P005"));
     program.mainInFront();
     QTest::keyClick(program.main.get(), Qt::Key_F9);
-    Program::settle();
+    MenuProgram::settle();
     QWidget* math = topLevel(QStringLiteral("frmDebugMath"));
     ASSERT_NE(math, nullptr);
 
@@ -261,12 +145,12 @@ TEST(FocusOnOpening, F9ChosenAgainPutsTheKeysInDebugChannelMathNotInTheMainWindo
     // the instrument at 5 for one reading; the main window's F5 would scan the whole bus.
     program.mainInFront();
     QTest::keyClick(program.main.get(), Qt::Key_F9);
-    Program::settle();
+    MenuProgram::settle();
     program.env.bus.clearRequests();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_F5);
-    Program::settle();
+    MenuProgram::settle();
     QList<int> asked;
     for (const auto& r : program.env.bus.requests())
         if (r.address() != 0 && !asked.contains(r.address()))
@@ -276,15 +160,6 @@ TEST(FocusOnOpening, F9ChosenAgainPutsTheKeysInDebugChannelMathNotInTheMainWindo
 }
 
 namespace {
-
-struct DialogCase {
-    Line line;
-    const char* node;    // the Sensor window's selection; empty: the window closed
-    const char* item;    // the menu item
-    const char* dialog;  // the dialog's object name (a class name for Qt's own)
-    const char* focus;   // the control with the focus when it opens
-    const char* saveAs = nullptr;  // the answer to a file dialog the command asks first
-};
 
 // Opens the item's dialog and reports the dialog and the control with the focus once the dialog
 // is the active window ("dialog: control"); then Act runs on the dialog and Esc closes it.
@@ -321,58 +196,16 @@ QString focusWhenOpened(QAction* item, const std::function<void(QDialog*, QWidge
 
 TEST(FocusOnOpening, EveryDialogTheMenusOpenHasTheFocusOnItsFirstInput)
 {
-    const DialogCase cases[] = {
-        {Line::Field, "P001", "mnuFilePrint", "QPrintDialog", "printers"},
-        {Line::Field, "P001", "mnuViewScan1Address", "frmScanSelect", "cboMinSensor"},
-        {Line::Field, "P001", "mnuOptionsUnits", "frmUnits", "cboUnits_1"},
-        {Line::Field, "P001", "mnuOptionsCompany", "frmCompanyName", "txtCompanyName"},
-        {Line::Field, "P001", "mnuOptionsFolder", "frmDefaultFolder", "FolderName"},
-        {Line::Field, "P001", "mnuOptionsSensorFolder", "frmSensorFolder", "FolderName"},
-        {Line::Field, "P001", "mnuOptionsModbus", "frmModbusConfig", "cboFactoryOptions"},
-        {Line::Field, "P001", "mnuOptionsBaud", "frmBaudRate", "cboBaud"},
-        {Line::Field, "P001", "mnuConfigAdvPassword", "frmPassword", "txtPassword"},
-        {Line::Field, "P001", "mnuSessionBatchNew", "frmBatchStart", "txtSessionID"},
-        {Line::Field, "P001", "mnuSessionBatchUpload", "frmBatchOperations", "lv"},
-        {Line::Field, "P001", "mnuSessionBatchErase", "frmBatchOperations", "lv"},
-        {Line::Field, "P001", "mnuConfigClock", "frmSensorClock", "DTPicker1"},
-        {Line::Field, "P001", "mnuConfigDescription", "frmDescription", "txtSensorName"},
-        {Line::Field, "P001", "mnuConfigAddress", "frmAddress", "cboAddress"},
-        {Line::Field, "P001", "mnuConfigFieldCal", "frmFieldCal", "lvChannels"},
-        {Line::Field, "P001", "mnuConfigAdvCal", "frmFactoryCal", "lvChannels"},
-        {Line::Field, "P001", "mnuConfigMonitorSettings", "frmMonitorSettings", "cboChannel"},
-        {Line::Field, "P001", "mnuConfigFactorySerial", "frmSerialNumber", "txtSerialNo"},
-        {Line::Field, "P001", "mnuConfigFactoryRange", "frmRange", "cboParam(0)"},
-        {Line::Field, "P001", "mnuUtilityBaro", "frmBaroUtility", "txtFiles"},
-        {Line::Field, "P001", "mnuDebugFind", "frmFindSensors", "grid"},
-        {Line::Field, "P001", "mnuUtilitiesInitialize", "frmSensorInitialize", "txtSensorName"},
-        {Line::Field, "P001", "mnuUtiltyTestCom", "frmTestComm", "cboTest"},
-        // Nothing to type into: the default button.
-        {Line::Field, "P001", "mnuHelpAbout", "frmAbout", "cmdOK"},
-        {Line::Field, "S002P001", "mnuSessionUpload", "frmUpload", "cmdStart", "documents/upload.tvd"},
-        {Line::Field, "P003", "mnuConfigContinuous", "frmContinuous", "cboRate"},
-        {Line::Field, "P005", "mnuConfigureFilteringLevel", "frmFilteringLevel", "cboLevel"},
-        {Line::Field, "P005", "mnuConfigureBaud", "frmSensorBaud", "cboBaud"},
-        {Line::Field, "P007", "mnuConfigWarmUp", "frmWarmUp", "txtWarmUp"},
-        {Line::Field, "P007", "mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "txtMinSwitchClosed"},
-        {Line::Field, "P007", "mnuConfigAdvDirectReadUnits", "frmDirectUnits", "cboTemperature"},
-        {Line::Field, "P007", "mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "ReportTabs"},
-        // A question with OK and Cancel only: the default button.
-        {Line::Field, "P008", "mnuConfigResetAccumulator", "frmResetAccumulator", "cmdOK"},
-        {Line::Field, "P009", "mnuConfigureOneWireTable", "frm1WQuery", "fgSensorID"},
-        {Line::Field, "", "mnuConnections", "frmConnection", "ListView1"},
-        {Line::Radio, "P001", "mnuConfigureRadio", "frmRFConfig", "optHost"},
-        {Line::Radio, "P003", "mnuConfigTimeouts", "frmKOROTimeouts", "chkRelay(1)"},
-    };
     QStringList expected;
     QStringList seen;
     QString typedName;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<MenuProgram> program;
     std::optional<Line> line;
-    for (const DialogCase& c : cases) {
+    for (const MenuDialog& c : MenuDialogs()) {
         SCOPED_TRACE(std::string(c.item) + " on " + (*c.node ? c.node : "no instrument"));
         if (line != c.line) {
             program.reset();
-            program = std::make_unique<Program>(c.line);
+            program = std::make_unique<MenuProgram>(c.line);
             line = c.line;
         }
         program->select(QLatin1String(c.node));

@@ -4,7 +4,7 @@
 // own questions about existing files (the upload's append question) or replaces the chosen file
 // without one (the graph's export), the dialog must ask nothing; everywhere else it asks.
 
-#include "app/InstallServices.h"
+#include "MenuProgram.h"
 
 #include "DataFiles.h"
 #include "ModelCodes.h"
@@ -19,7 +19,6 @@
 #include "platform/widgets/WidgetSeams.h"
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
-#include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -70,40 +69,16 @@ public:
         const sim::LoggingInstrument& logger = sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, 20);
         dataFile = testsupport::datafiles::writeFile(env.dir.filePath(QStringLiteral("documents/Lake.tvd")),
                                                      testsupport::datafiles::fromLogger(logger, 1).bytes());
-        main = env.start();
-        env.line.close();
-        platform::setSerial(&env.line);
-        program::InstallServices();
-        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
-        if (frmSensor* w = frmSensor::Instance())
-            w->Timer1_Timer();
+        main = apptest::startProgram(env);
         platform::setPrompts(&prompts);
     }
     ~Program()
     {
         platform::setPrompts(&env.prompts);
-        if (frmSensor* w = frmSensor::Instance())
-            w->CloseWindow();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main.get() && w->isVisible())
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        frmGraph::Destroy();
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shelltest::removeWindowServices();
-        services::setSensorWindow(nullptr);
-        services::setLinkUtilities(nullptr);
+        apptest::closeProgram(main);
     }
 
-    void select(const QString& key)
-    {
-        frmSensor* w = frmSensor::Instance();
-        ASSERT_NE(w, nullptr);
-        w->Tree_NodeClick(key);
-        w->Timer1_Timer();
-        ASSERT_EQ(w->tree().selectedKey(), key);
-    }
+    void select(const QString& key) { apptest::selectNode(key); }
 };
 
 void trigger(QWidget* window, const char* item)

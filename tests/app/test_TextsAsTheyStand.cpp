@@ -3,7 +3,7 @@
 // a window title's placeholder "[*]": every window, dialog, message box, tooltip and window title
 // shows them character for character.
 
-#include "app/InstallServices.h"
+#include "MenuProgram.h"
 
 #include "DataFiles.h"
 #include "ModelCodes.h"
@@ -211,40 +211,15 @@ public:
         env.setSetting(QStringLiteral("Upload"), QStringLiteral("LastUpload"), dataFile);
         env.setSetting(QStringLiteral("BaroConversion"), QStringLiteral("BaroFile"), dataFile);
 
-        main = env.start();
-        env.line.close();
-        platform::setSerial(&env.line);
-        program::InstallServices();
-        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
-        if (frmSensor* w = frmSensor::Instance())
-            w->Timer1_Timer();
+        main = apptest::startProgram(env);
     }
     ~Program()
     {
-        if (frmSensor* w = frmSensor::Instance())
-            w->CloseWindow();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main.get() && w->isVisible())
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shelltest::removeWindowServices();
-        services::setSensorWindow(nullptr);
-        services::setLinkUtilities(nullptr);
+        apptest::closeProgram(main);
     }
 
     // Selects the node of the Sensor window's tree ("P001", "S002P001").
-    void select(const QString& key)
-    {
-        frmSensor* w = frmSensor::Instance();
-        ASSERT_NE(w, nullptr);
-        if (w->tree().selectedKey() == key)
-            return;
-        w->Tree_NodeClick(key);
-        w->Timer1_Timer();
-        ASSERT_EQ(w->tree().selectedKey(), key);
-    }
+    void select(const QString& key) { apptest::selectNode(key); }
 };
 
 // Triggers Item and, in every dialog it opens (after Fill, for a dialog that fills itself on a
@@ -423,8 +398,9 @@ TEST(TextsAsTheyStand, EveryWindowAndDialogShowsMarkedNamesAsTheyStand)
         QStringList opened;
         EXPECT_EQ(markupInDialogsOf(item, opened), QStringList());
         EXPECT_FALSE(opened.isEmpty());
-        if (c.intoDataFile)
+        if (c.intoDataFile) {
             EXPECT_TRUE(opened.contains(QStringLiteral("frmOverwrite"))) << opened.join(QLatin1Char(' ')).toStdString();
+        }
     }
 
     // The data file in the File Display window and in the graph.
