@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace apptest {
 
 std::unique_ptr<Main> startProgram(shelltest::ShellEnv& env)
@@ -209,6 +211,28 @@ const std::vector<MenuDialog>& MenuDialogs()
         {Line::Radio, "P003", "mnuConfigTimeouts", "frmKOROTimeouts", "chkRelay(1)"},
     };
     return dialogs;
+}
+
+void ForEachMenuDialog(const std::function<void(MenuProgram&, const MenuDialog&, QAction*)>& check)
+{
+    std::unique_ptr<MenuProgram> program;
+    std::optional<Line> line;
+    for (const MenuDialog& c : MenuDialogs()) {
+        SCOPED_TRACE(std::string(c.item) + " on " + (*c.node ? c.node : "no instrument"));
+        if (line != c.line) {
+            program.reset();
+            program = std::make_unique<MenuProgram>(c.line);
+            line = c.line;
+        }
+        program->select(QLatin1String(c.node));
+        QAction* item = program->main->item(QLatin1String(c.item));
+        ASSERT_TRUE(reachable(item));
+        if (c.saveAs)
+            program->env.prompts.answerFiles({program->env.dir.filePath(QLatin1String(c.saveAs))});
+        check(*program, c, item);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace apptest

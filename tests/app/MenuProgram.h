@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,5 +73,9 @@ struct MenuDialog {
 // once. The modeless windows, the commands that only ask questions or choose a file, and the items
 // the menus never show are left out.
 const std::vector<MenuDialog>& MenuDialogs();
+// Runs Check on each dialog of MenuDialogs() in turn, with the program on the dialog's line, its
+// node selected, a file dialog the command asks first answered, and the menu item that opens it
+// (reachable, or the walk stops).
+void ForEachMenuDialog(const std::function<void(MenuProgram&, const MenuDialog&, QAction*)>& check);
 
 }  // namespace apptest

@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -63,26 +61,13 @@ QStringList pressEscIn(QAction* item)
 
 TEST(EscClosesEveryDialog, OpenedFromTheMenusItClosesWithoutWriting)
 {
-    std::unique_ptr<MenuProgram> program;
-    std::optional<Line> line;
-    for (const MenuDialog& c : MenuDialogs()) {
-        SCOPED_TRACE(std::string(c.item) + " on " + (*c.node ? c.node : "no instrument"));
-        if (line != c.line) {
-            program.reset();
-            program = std::make_unique<MenuProgram>(c.line);
-            line = c.line;
-        }
-        program->select(QLatin1String(c.node));
-        QAction* item = program->main->item(QLatin1String(c.item));
-        ASSERT_TRUE(reachable(item));
-        if (c.saveAs)
-            program->env.prompts.answerFiles({program->env.dir.filePath(QLatin1String(c.saveAs))});
-        program->writes();
-        const QString files = program->files();
+    ForEachMenuDialog([](MenuProgram& program, const MenuDialog& c, QAction* item) {
+        program.writes();
+        const QString files = program.files();
 
         EXPECT_EQ(pressEscIn(item), QStringList{QLatin1String(c.dialog)});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_EQ(program->writes(), QStringList{});
-        EXPECT_EQ(program->files(), files);
-    }
+        EXPECT_EQ(program.writes(), QStringList{});
+        EXPECT_EQ(program.files(), files);
+    });
 }

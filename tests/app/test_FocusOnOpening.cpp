@@ -23,8 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -199,20 +197,7 @@ TEST(FocusOnOpening, EveryDialogTheMenusOpenHasTheFocusOnItsFirstInput)
     QStringList expected;
     QStringList seen;
     QString typedName;
-    std::unique_ptr<MenuProgram> program;
-    std::optional<Line> line;
-    for (const MenuDialog& c : MenuDialogs()) {
-        SCOPED_TRACE(std::string(c.item) + " on " + (*c.node ? c.node : "no instrument"));
-        if (line != c.line) {
-            program.reset();
-            program = std::make_unique<MenuProgram>(c.line);
-            line = c.line;
-        }
-        program->select(QLatin1String(c.node));
-        QAction* item = program->main->item(QLatin1String(c.item));
-        ASSERT_TRUE(reachable(item));
-        if (c.saveAs)
-            program->env.prompts.answerFiles({program->env.dir.filePath(QLatin1String(c.saveAs))});
+    ForEachMenuDialog([&](MenuProgram&, const MenuDialog& c, QAction* item) {
         expected << QStringLiteral("%1: %2").arg(QLatin1String(c.dialog), QLatin1String(c.focus));
         seen << focusWhenOpened(item, [&](QDialog* dialog, QWidget* focus) {
             // The name dialog holds the name selected: what the user types replaces it.
@@ -223,7 +208,7 @@ TEST(FocusOnOpening, EveryDialogTheMenusOpenHasTheFocusOnItsFirstInput)
             }
         });
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
+    });
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(typedName, QStringLiteral("Pump 2"));
 }
