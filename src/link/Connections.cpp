@@ -92,29 +92,44 @@ qint16 LeadingNumber16(const QString& column)
     return static_cast<qint16>(rounded);
 }
 
-QString DialRefusal(const ConnectionEntry& entry)
+namespace {
+// A character as a message names it: a visible one in quotes, any other by its code.
+QString characterText(QChar c)
 {
-    static const QString alphabet = QStringLiteral("0123456789 *#+ABCDabcd,WwPpTt!@-()");
-    const auto refused = std::find_if(entry.Dial.begin(), entry.Dial.end(),
-                                      [](QChar c) { return !alphabet.contains(c); });
-    if (refused == entry.Dial.end())
-        return {};
-    const ushort code = refused->unicode();
+    const ushort code = c.unicode();
     const QString codeText = QStringLiteral("code %1 (hex %2)")
                                  .arg(code)
                                  .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
-    QString character;
-    if (code < 0x20 || code == 0x7F)
-        character = QStringLiteral("the control character of ") + codeText;
-    else if (refused->isPrint() && !refused->isSpace())
-        character = QLatin1Char('"') + *refused + QLatin1Char('"');
-    else
-        character = QStringLiteral("the character of ") + codeText;
-    return QStringLiteral("The dial-out connection \"%1\" was not dialled: its dial string holds %2, which the "
-                          "modem could take as a command. A dial string may hold only digits, blanks, "
-                          "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
-                          "Options > Connections.")
-        .arg(entry.Name, character);
+    if (c.category() == QChar::Other_Control)
+        return QStringLiteral("the control character of ") + codeText;
+    if (c.isPrint() && !c.isSpace())
+        return QLatin1Char('"') + c + QLatin1Char('"');
+    return QStringLiteral("the character of ") + codeText;
+}
+}  // namespace
+
+QString DialRefusal(const ConnectionEntry& entry)
+{
+    static const QString alphabet = QStringLiteral("0123456789 *#+ABCDabcd,WwPpTt!@-()");
+    QStringList reasons;
+    const auto refused = std::find_if(entry.Dial.begin(), entry.Dial.end(),
+                                      [](QChar c) { return !alphabet.contains(c); });
+    if (refused != entry.Dial.end())
+        reasons << QStringLiteral("The dial-out connection \"%1\" was not dialled: its dial string holds %2, which "
+                                  "the modem could take as a command. A dial string may hold only digits, blanks, "
+                                  "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
+                                  "Options > Connections.")
+                       .arg(entry.Name, characterText(*refused));
+    // The initialisation string is a modem command by design; what it may not hold are the bytes
+    // that no one types or sees in the editor (and that a modem reading 7-bit commands may take
+    // as control characters all the same).
+    const auto control = std::find_if(entry.ModemInit.begin(), entry.ModemInit.end(), IsControlCharacter);
+    if (control != entry.ModemInit.end())
+        reasons << QStringLiteral("The dial-out connection \"%1\" was not dialled: its modem initialisation string "
+                                  "holds %2, which can be neither typed nor seen in the connection editor. Correct "
+                                  "it in Options > Connections.")
+                       .arg(entry.Name, characterText(*control));
+    return reasons.join(QStringLiteral("\r\n\r\n"));
 }
 
 QByteArray FileEncoding(const QString& text) { return text.toLatin1(); }
@@ -127,13 +142,9 @@ bool FitsFileEncoding(const QString& text)
     return true;
 }
 
-bool HasControlCharacter(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
+bool IsControlCharacter(QChar c) { return c.category() == QChar::Other_Control; }
+
+bool HasControlCharacter(const QString& text) { return std::any_of(text.begin(), text.end(), IsControlCharacter); }
 
 ConnectionTable ParseConnections(const QByteArray& content)
 {

@@ -55,17 +55,21 @@ ConnectionTable ParseConnections(const QByteArray& content);
 // 8-bit code page of the file (Latin-1) holds no character above U+00FF.
 QByteArray FileEncoding(const QString& text);
 bool FitsFileEncoding(const QString& text);
-// True when the text holds a control character (tab, carriage return, line feed, any other
-// character below a blank, or delete). The editor takes no such text into a field: a tab or a
-// line end would split the file's line.
+// A control character: tab, carriage return, line feed, any other character below a blank,
+// delete, or one of the C1 controls U+0080 to U+009F. None can be typed or seen in a text box.
+bool IsControlCharacter(QChar c);
+// True when the text holds a control character. The editor takes no such text into a field: a
+// tab or a line end would split the file's line.
 bool HasControlCharacter(const QString& text);
 // Why a connection cannot be dialled, or an empty text when it can. The dial string follows the
 // modem's dial command on the same command line, so it may hold only what that command takes:
 // digits, blanks, the tone keys * # A B C D, "+", the modifiers , W P T ! @ (the letters in
 // either case) and the formatting characters - ( ), which modems pass over. Anything else could
 // end the dial command and be read as a command of its own (a ";" returns the modem to its
-// commands, a control character or another letter is a command); the text names the connection
-// and that character (one without a visible form by its code).
+// commands, a control character or another letter is a command). The initialisation string is
+// sent as a command of its own and may hold anything but a control character. The text names
+// the connection and the first refused character of each (one without a visible form by its
+// code); both when both are refused.
 QString DialRefusal(const ConnectionEntry& entry);
 // A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
 // nearest integer with halves to even; 0 outside the 16-bit range.

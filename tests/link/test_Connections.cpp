@@ -172,6 +172,21 @@ TEST(Connections, EveryLineIsKeptAndItsDialStringCheckedOnlyForDialling)
                              "which the modem could take as a command. A dial string may hold only digits, blanks, "
                              "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
                              "Options > Connections."));
+    // The initialisation string goes to the modem as a command of its own: it may hold what can
+    // be typed, but no control character (C0, delete or C1).
+    EXPECT_EQ(Connections::DialRefusal({QStringLiteral("Hand made"), QStringLiteral("5551234"), 0, 0, 0,
+                                        QString::fromLatin1(QByteArray("ATZ\x1b\x00\x03;ATH", 9))}),
+              QStringLiteral("The dial-out connection \"Hand made\" was not dialled: its modem initialisation "
+                             "string holds the control character of code 27 (hex 1B), which can be neither typed "
+                             "nor seen in the connection editor. Correct it in Options > Connections."));
+    EXPECT_EQ(Connections::DialRefusal({QStringLiteral("Init"), QStringLiteral("5551234"), 0, 0, 0,
+                                        QStringLiteral("AT&F&C1 S7=60;+++ \u00e9")}),
+              QString());
+    // Both refused: both are named.
+    const QString both = Connections::DialRefusal(
+        {QStringLiteral("Both"), QStringLiteral("555;H"), 0, 0, 0, QString::fromLatin1("AT\x85")});
+    EXPECT_TRUE(both.contains(QStringLiteral("its dial string holds \";\"")));
+    EXPECT_TRUE(both.contains(QStringLiteral("its modem initialisation string holds the control character of code 133 (hex 85)")));
 
     // Read from the file: every line of four fields or more, control characters and all, and no
     // message.

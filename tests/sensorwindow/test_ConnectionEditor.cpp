@@ -50,7 +50,7 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
         {Dial, "555\r", false, ""},       {Dial, "555\t1", false, ""},     {Name, "Well 7", true, ""},
         {Name, "Well\t7", false, ""},
         {Name, "Well\n7", false, ""},     {ModemInit, "AT&F&C1", true, ""}, {ModemInit, "ATZ\rATDT911", false, ""},
-        {ModemInit, "AT\x01", false, ""},
+        {ModemInit, "AT\x01", false, ""},  {ModemInit, "AT\x9b" "2J", false, ""}, {ModemInit, "AT\xa0Z", true, ""},
     };
     // A name or initialisation must fit the table's 8-bit code page (Latin-1).
     EXPECT_TRUE(Accepted(Name, QStringLiteral(u"Zürich")));
