@@ -120,8 +120,20 @@ void Main::cboCommSelect_Click()
         item(QString::fromLatin1(name))->setEnabled(false);
 
     if (index == cboCommSelect_->count() - 1) {
-        // "<more ports>": the communication options, which refill the chooser.
+        // "<more ports>": the communication options, whose OK refills the chooser and applies
+        // the remembered entry. Left any other way (Esc, Cancel, or not opened because another
+        // command runs) they refill nothing, and the chooser would show "<more ports>" with no
+        // port in force: the entry applied before is shown and applied again instead, so the
+        // earlier choice stays as it was.
         item(QStringLiteral("mnuOptionsModbus"))->trigger();
+        const int last = cboCommSelect_->count() - 1;
+        if (cboCommSelect_->currentIndex() == last && chooserTag_ >= 0 && chooserTag_ < last) {
+            {
+                const QSignalBlocker block(cboCommSelect_);
+                cboCommSelect_->setCurrentIndex(chooserTag_);
+            }
+            cboCommSelect_Click();
+        }
         return;
     }
 

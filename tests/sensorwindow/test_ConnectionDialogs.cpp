@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
+#include "ModalDialogs.h"
 #include "TimeBound.h"
 
 #include "link/Globals.h"
@@ -26,6 +27,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
 #include <QSlider>
@@ -569,6 +573,114 @@ TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
     EXPECT_TRUE(env.ports.probed.isEmpty());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Max COM port change will only take effect after restarting Quorvex."));
     gAccess.gbConnected = false;
+}
+
+TEST_F(DialogTest, EscInTheOptionsOfMorePortsKeepsTheEarlierPortForF5)
+{
+    // "<more ports>" chosen in the toolbar's chooser opens the communication options; Esc there
+    // leaves the port chosen before in force: the chooser shows it again and F5 scans it. The
+    // same whether the Sensor window was never opened, was closed first, or is open (and the
+    // user lets the choice close it).
+    frmConnectionDialogs::Install();
+    add(7, 5);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QComboBox* chooser = main->cboCommSelect();
+    ASSERT_EQ(chooser->currentText(), QStringLiteral("COM 3"));
+
+    // The user comes back to the main window (the offscreen platform activates no window by
+    // itself when a dialog closes) and presses F5 there, or clicks View > Rescan Sensors.
+    const auto scanWithF5 = [&](bool viaMenu = false) {
+        requests();
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        if (viaMenu) {
+            QMenu* view = main->menu(QStringLiteral("mnuView"));
+            view->popup(main->mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            QAction* rescan = main->item(QStringLiteral("mnuViewScanSensors"));
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(rescan).center());
+        } else {
+            QTest::keyClick(main.get(), Qt::Key_F5);
+        }
+        settle();
+    };
+    enum class Before { NeverOpened, ClosedFirst, Open };
+    for (const Before before : {Before::NeverOpened, Before::ClosedFirst, Before::Open}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        if (before != Before::NeverOpened) {
+            scanWithF5();
+            ASSERT_NE(frmSensor::Instance(), nullptr);
+            window().Timer1_Timer();
+        }
+        if (before == Before::ClosedFirst) {
+            // The user closes the Sensor window's frame.
+            ASSERT_FALSE(main->mdiArea()->subWindowList().isEmpty());
+            main->mdiArea()->subWindowList().first()->close();
+            settle();
+            ASSERT_EQ(frmSensor::Instance(), nullptr);
+        }
+        env.prompts.shown.clear();
+        env.prompts.answer(platform::Answer::Yes);
+
+        // The last entry chosen with the keyboard in the chooser, Esc in the options.
+        // The dialog is looked for on every turn of the event loop: the choice lets events run
+        // before it opens the options (closing the Sensor window).
+        QString shown;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* options = QApplication::activeModalWidget();
+            if (!options)
+                return;
+            poll.stop();
+            shown = options->objectName();
+            // The key goes where the user's would: to the control that has the focus.
+            testsupport::activate(*options);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && options->isAncestorOf(focus) ? focus : options, Qt::Key_Escape);
+            if (QApplication::activeModalWidget() == options) {
+                ADD_FAILURE() << "Esc left the options open";
+                options->close();
+            }
+        });
+        poll.start();
+        chooser->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chooser, Qt::Key_End);
+        poll.stop();
+        settle();
+        EXPECT_EQ(shown, QStringLiteral("frmModbusConfig"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (before == Before::Open)
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{QStringLiteral("Changing selection requires closing the Sensor Window. \r\n\r\nProceed?")});
+        else
+            EXPECT_TRUE(env.prompts.shown.empty());
+        EXPECT_EQ(frmSensor::Instance(), nullptr);
+
+        EXPECT_EQ(chooser->currentText(), QStringLiteral("COM 3"));
+        EXPECT_EQ(main->ComPort(), 3);
+        EXPECT_EQ(main->ChosenPort(), 3);
+        EXPECT_TRUE(main->item(QStringLiteral("mnuDebugFind"))->isEnabled());
+        EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 3"));
+
+        // F5 (View > Rescan Sensors after the closed Sensor window) scans the instruments on
+        // COM 3.
+        env.prompts.shown.clear();
+        scanWithF5(before == Before::ClosedFirst);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        if (!frmSensor::Instance()) {
+            ADD_FAILURE() << "F5 opened no Sensor window";
+            continue;
+        }
+        EXPECT_NE(window().tree().find(QStringLiteral("P007")), nullptr);
+        EXPECT_TRUE(requests().contains(frame({7, 17})));
+        window().Timer1_Timer();
+        EXPECT_TRUE(window().CloseWindow());
+        settle();
+    }
+    services::setConnectionDialogs(nullptr);
 }
 
 // ---- Port speed and scan range -------------------------------------------------------------------------
