@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -30,8 +31,40 @@ namespace Connections {
 namespace {
 const QString kFileName = QStringLiteral("connections.inf");
 const QString kBackupName = QStringLiteral("connections.bak");
-// A table of a few hundred connections is a few dozen KB; nothing larger is a connection table.
-constexpr qint64 kMaxTableBytes = 1 << 20;
+
+// A number of bytes with the thousands grouped, as the user reads it.
+QString byteCount(qint64 bytes) { return QLocale().toString(bytes); }
+
+// Reads the table file; false with the reason when it exists but cannot be read (Missing tells a
+// file that is not there).
+bool readTable(const QString& path, QByteArray& bytes, QString& reason, bool& missing)
+{
+    missing = false;
+    platform::FileReadError error;
+    // A table of a few hundred connections is a few dozen KB; MaxTableBytes is far above it.
+    if (platform::ReadWholeFile(path, MaxTableBytes, bytes, &error))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        missing = true;
+        return false;
+    }
+    switch (error.refusal) {
+    case platform::ReadRefusal::TooLarge:
+        reason = QStringLiteral("It holds %1 bytes, more than the %2 bytes a connection table may hold.")
+                     .arg(byteCount(QFileInfo(path).size()), byteCount(MaxTableBytes));
+        break;
+    default:
+        if (!platform::IsRegularOrMissing(path)) {
+            reason = QStringLiteral("It is %1, not a file.").arg(platform::NotRegularKind(path));
+        } else {
+            reason = error.reason;
+            if (!reason.endsWith(QLatin1Char('.')))
+                reason += QLatin1Char('.');
+        }
+        break;
+    }
+    return false;
+}
 
 // A folder is writable when a file can really be made in it (permissions alone can mislead).
 bool folderWritable(const QString& folder)
@@ -179,14 +212,36 @@ ConnectionTable ParseConnections(const QByteArray& content)
     return table;
 }
 
-void ReadConnections()
+ReadResult ReadConnections()
 {
+    ReadResult result;
+    result.path = ReadPath();
     QByteArray bytes;
-    if (!platform::ReadWholeFile(ReadPath(), kMaxTableBytes, bytes)) {
+    bool missing = false;
+    if (readTable(result.path, bytes, result.reason, missing)) {
+        gtConnections = ParseConnections(bytes);
+    } else if (missing) {
+        result.state = ReadResult::State::Missing;
         gtConnections.Clear();
-        return;
+    } else {
+        result.state = ReadResult::State::Unreadable;
     }
-    gtConnections = ParseConnections(bytes);
+    return result;
+}
+
+QString UnreadableText(const ReadResult& result)
+{
+    return QStringLiteral("The dial-out connection table \"%1\" could not be read. %2")
+        .arg(QDir::toNativeSeparators(result.path), result.reason);
+}
+
+QString ContentRefusal(const QByteArray& content)
+{
+    if (content.size() <= MaxTableBytes)
+        return {};
+    return QStringLiteral("The table would take %1 bytes, more than the %2 bytes a connection table may hold, "
+                          "and could not be read back.")
+        .arg(byteCount(content.size()), byteCount(MaxTableBytes));
 }
 
 QString ReadPath()
@@ -218,21 +273,39 @@ bool Exists()
     return QFileInfo::exists(ReadPath());
 }
 
-bool WriteConnectionsFile(const QByteArray& content)
+bool WriteConnectionsFile(const QByteArray& content, QString* reason)
 {
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (const QString refusal = ContentRefusal(content); !refusal.isEmpty())
+        return fail(refusal);
     const QString previous = ReadPath();
     const QString target = WritePath();
     const QString backup = BackupPath();
+    // The table in place becomes the backup; one that cannot be read is no table to replace,
+    // and the backup beside it may be the only good copy left.
+    QByteArray kept;
+    QString readReason;
+    bool missing = false;
+    const bool hasPrevious = readTable(previous, kept, readReason, missing);
+    if (!hasPrevious && !missing)
+        return fail(QStringLiteral("The table \"%1\" could not be read. %2")
+                        .arg(QDir::toNativeSeparators(previous), readReason));
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    if (QFileInfo::exists(previous)) {
-        QFile::remove(backup);
-        // A copy rather than a rename: the table stays in place until the new one replaces it.
-        if (!QFile::copy(previous, backup))
-            return false;
-    }
-    QString reason;
-    return platform::SaveWholeFile(target, content, reason);
+        return fail(QStringLiteral("The folder \"%1\" could not be made.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    QString error;
+    // The backup is written whole before it replaces the older one, and the table stays in place
+    // until the new one replaces it.
+    if (hasPrevious && !platform::SaveWholeFile(backup, kept, error))
+        return fail(QStringLiteral("The backup \"%1\" could not be written: %2")
+                        .arg(QDir::toNativeSeparators(backup), error));
+    if (!platform::SaveWholeFile(target, content, error))
+        return fail(QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), error));
+    return true;
 }
 
 }  // namespace Connections

@@ -42,11 +42,33 @@ inline ConnectionTable gtConnections;
 
 namespace Connections {
 
+// The largest table file that is read, in bytes; nothing larger is written either, so whatever
+// the editor saves can be read back.
+inline constexpr qint64 MaxTableBytes = 1 << 20;
+
+// What a read of the table file came to.
+struct ReadResult {
+    enum class State {
+        Read,        // the file was read (an empty file, or one without a connection, too)
+        Missing,     // there is no file: the table is empty
+        Unreadable,  // there is a file but it could not be read: the table is left as it was
+    };
+    State state = State::Read;
+    QString path;    // the file
+    QString reason;  // why it could not be read, a sentence in a user's words
+    bool Unreadable() const { return state == State::Unreadable; }
+};
+
 // Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
-// tab-separated fields, in file order, its fields as they stand. A missing or unreadable file
-// gives an empty table. What a dial string may hold is checked when it is dialled (DialRefusal),
-// so a line the modem could not dial is still listed, shown and written back.
-void ReadConnections();
+// tab-separated fields, in file order, its fields as they stand. A missing file gives an empty
+// table. A file that exists but cannot be read (larger than MaxTableBytes, not a regular file,
+// refused by the system) leaves gtConnections as it was and says so in the result; the callers
+// tell the user, and nothing may write over such a file (WriteConnectionsFile refuses). What a
+// dial string may hold is checked when it is dialled (DialRefusal), so a line the modem could
+// not dial is still listed, shown and written back.
+ReadResult ReadConnections();
+// The first words of a report of an unreadable table: the file and why.
+QString UnreadableText(const ReadResult& result);
 
 // The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
 // (Latin-1), as FileEncoding() writes it.
@@ -83,10 +105,16 @@ QString BackupPath();   // "connections.bak" beside WritePath()
 // The table file that ReadPath() names exists.
 bool Exists();
 
+// Why Content cannot be the table file (larger than MaxTableBytes, so the reader would refuse
+// it), or an empty text when it can.
+QString ContentRefusal(const QByteArray& content);
+
 // Replaces the table file with Content: the previous file (the one ReadPath() named) becomes
-// "connections.bak", an older backup is deleted first, and the new file is written to a
-// temporary file and renamed into place, so a failure leaves the previous table intact. False on
-// a failure.
-bool WriteConnectionsFile(const QByteArray& content);
+// "connections.bak" in place of an older backup, and the new file is written to a temporary file
+// and renamed into place, so a failure leaves the previous table intact. Refused, with nothing
+// written, when Content is too large to be read back or when the previous file exists but cannot
+// be read: neither it nor the backup is replaced. False with the reason (a sentence) on a
+// refusal or a failure.
+bool WriteConnectionsFile(const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace Connections

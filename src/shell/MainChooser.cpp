@@ -20,12 +20,21 @@ const QString kNone = QStringLiteral("-None-");
 const QString kMorePorts = QStringLiteral("<more ports>");
 
 // The dial-out connections' names in table order (index 1 first), when the table file exists.
+// A table that exists but cannot be read offers none, and the user is told which file and why
+// (once for each filling of the chooser).
 QStringList connectionNames()
 {
     QStringList names;
     if (!Connections::Exists())
         return names;
-    Connections::ReadConnections();
+    const Connections::ReadResult read = Connections::ReadConnections();
+    if (read.Unreadable()) {
+        platform::prompts().warning(Connections::UnreadableText(read) +
+                                        QStringLiteral("\r\n\r\nIts connections are not offered in the port "
+                                                       "chooser, and the file is left as it is."),
+                                    platform::appTitle());
+        return names;
+    }
     for (const ConnectionEntry& entry : gtConnections.Entries())
         names << entry.Name;
     return names;
