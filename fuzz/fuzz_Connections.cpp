@@ -1,6 +1,7 @@
 // Arbitrary bytes as "connections.inf": the table is parsed without a crash, every kept entry
 // came from a line of at least four fields, no kept field holds a field or line separator (tab,
-// CR, LF), and the dial check answers every dial string, refusing any control character.
+// CR, LF), and the dial check answers every connection, refusing any control character in the
+// dial string or the modem initialisation string.
 
 #include "link/Connections.h"
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ConnectionEntry& e = table[i];
         if (splits(e.Name) || splits(e.Dial) || splits(e.ModemInit))
             __builtin_trap();
-        if (Connections::HasControlCharacter(e.Dial) && Connections::DialRefusal(e).isEmpty())
+        if ((Connections::HasControlCharacter(e.Dial) || Connections::HasControlCharacter(e.ModemInit)) &&
+            Connections::DialRefusal(e).isEmpty())
             __builtin_trap();  // a control character would reach the modem's command line
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -30,8 +31,40 @@ namespace Connections {
 namespace {
 const QString kFileName = QStringLiteral("connections.inf");
 const QString kBackupName = QStringLiteral("connections.bak");
-// A table of a few hundred connections is a few dozen KB; nothing larger is a connection table.
-constexpr qint64 kMaxTableBytes = 1 << 20;
+
+// A number of bytes with the thousands grouped, as the user reads it.
+QString byteCount(qint64 bytes) { return QLocale().toString(bytes); }
+
+// Reads the table file; false with the reason when it exists but cannot be read (Missing tells a
+// file that is not there).
+bool readTable(const QString& path, QByteArray& bytes, QString& reason, bool& missing)
+{
+    missing = false;
+    platform::FileReadError error;
+    // A table of a few hundred connections is a few dozen KB; MaxTableBytes is far above it.
+    if (platform::ReadWholeFile(path, MaxTableBytes, bytes, &error))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        missing = true;
+        return false;
+    }
+    switch (error.refusal) {
+    case platform::ReadRefusal::TooLarge:
+        reason = QStringLiteral("It holds %1 bytes, more than the %2 bytes a connection table may hold.")
+                     .arg(byteCount(QFileInfo(path).size()), byteCount(MaxTableBytes));
+        break;
+    default:
+        if (!platform::IsRegularOrMissing(path)) {
+            reason = QStringLiteral("It is %1, not a file.").arg(platform::NotRegularKind(path));
+        } else {
+            reason = error.reason;
+            if (!reason.endsWith(QLatin1Char('.')))
+                reason += QLatin1Char('.');
+        }
+        break;
+    }
+    return false;
+}
 
 // A folder is writable when a file can really be made in it (permissions alone can mislead).
 bool folderWritable(const QString& folder)
@@ -92,29 +125,44 @@ qint16 LeadingNumber16(const QString& column)
     return static_cast<qint16>(rounded);
 }
 
-QString DialRefusal(const ConnectionEntry& entry)
+namespace {
+// A character as a message names it: a visible one in quotes, any other by its code.
+QString characterText(QChar c)
 {
-    static const QString alphabet = QStringLiteral("0123456789 *#+ABCDabcd,WwPpTt!@-()");
-    const auto refused = std::find_if(entry.Dial.begin(), entry.Dial.end(),
-                                      [](QChar c) { return !alphabet.contains(c); });
-    if (refused == entry.Dial.end())
-        return {};
-    const ushort code = refused->unicode();
+    const ushort code = c.unicode();
     const QString codeText = QStringLiteral("code %1 (hex %2)")
                                  .arg(code)
                                  .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
-    QString character;
-    if (code < 0x20 || code == 0x7F)
-        character = QStringLiteral("the control character of ") + codeText;
-    else if (refused->isPrint() && !refused->isSpace())
-        character = QLatin1Char('"') + *refused + QLatin1Char('"');
-    else
-        character = QStringLiteral("the character of ") + codeText;
-    return QStringLiteral("The dial-out connection \"%1\" was not dialled: its dial string holds %2, which the "
-                          "modem could take as a command. A dial string may hold only digits, blanks, "
-                          "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
-                          "Options > Connections.")
-        .arg(entry.Name, character);
+    if (c.category() == QChar::Other_Control)
+        return QStringLiteral("the control character of ") + codeText;
+    if (c.isPrint() && !c.isSpace())
+        return QLatin1Char('"') + c + QLatin1Char('"');
+    return QStringLiteral("the character of ") + codeText;
+}
+}  // namespace
+
+QString DialRefusal(const ConnectionEntry& entry)
+{
+    static const QString alphabet = QStringLiteral("0123456789 *#+ABCDabcd,WwPpTt!@-()");
+    QStringList reasons;
+    const auto refused = std::find_if(entry.Dial.begin(), entry.Dial.end(),
+                                      [](QChar c) { return !alphabet.contains(c); });
+    if (refused != entry.Dial.end())
+        reasons << QStringLiteral("The dial-out connection \"%1\" was not dialled: its dial string holds %2, which "
+                                  "the modem could take as a command. A dial string may hold only digits, blanks, "
+                                  "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
+                                  "Options > Connections.")
+                       .arg(entry.Name, characterText(*refused));
+    // The initialisation string is a modem command by design; what it may not hold are the bytes
+    // that no one types or sees in the editor (and that a modem reading 7-bit commands may take
+    // as control characters all the same).
+    const auto control = std::find_if(entry.ModemInit.begin(), entry.ModemInit.end(), IsControlCharacter);
+    if (control != entry.ModemInit.end())
+        reasons << QStringLiteral("The dial-out connection \"%1\" was not dialled: its modem initialisation string "
+                                  "holds %2, which can be neither typed nor seen in the connection editor. Correct "
+                                  "it in Options > Connections.")
+                       .arg(entry.Name, characterText(*control));
+    return reasons.join(QStringLiteral("\r\n\r\n"));
 }
 
 QByteArray FileEncoding(const QString& text) { return text.toLatin1(); }
@@ -127,13 +175,9 @@ bool FitsFileEncoding(const QString& text)
     return true;
 }
 
-bool HasControlCharacter(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
+bool IsControlCharacter(QChar c) { return c.category() == QChar::Other_Control; }
+
+bool HasControlCharacter(const QString& text) { return std::any_of(text.begin(), text.end(), IsControlCharacter); }
 
 ConnectionTable ParseConnections(const QByteArray& content)
 {
@@ -168,14 +212,36 @@ ConnectionTable ParseConnections(const QByteArray& content)
     return table;
 }
 
-void ReadConnections()
+ReadResult ReadConnections()
 {
+    ReadResult result;
+    result.path = ReadPath();
     QByteArray bytes;
-    if (!platform::ReadWholeFile(ReadPath(), kMaxTableBytes, bytes)) {
+    bool missing = false;
+    if (readTable(result.path, bytes, result.reason, missing)) {
+        gtConnections = ParseConnections(bytes);
+    } else if (missing) {
+        result.state = ReadResult::State::Missing;
         gtConnections.Clear();
-        return;
+    } else {
+        result.state = ReadResult::State::Unreadable;
     }
-    gtConnections = ParseConnections(bytes);
+    return result;
+}
+
+QString UnreadableText(const ReadResult& result)
+{
+    return QStringLiteral("The dial-out connection table \"%1\" could not be read. %2")
+        .arg(QDir::toNativeSeparators(result.path), result.reason);
+}
+
+QString ContentRefusal(const QByteArray& content)
+{
+    if (content.size() <= MaxTableBytes)
+        return {};
+    return QStringLiteral("The table would take %1 bytes, more than the %2 bytes a connection table may hold, "
+                          "and could not be read back.")
+        .arg(byteCount(content.size()), byteCount(MaxTableBytes));
 }
 
 QString ReadPath()
@@ -207,21 +273,39 @@ bool Exists()
     return QFileInfo::exists(ReadPath());
 }
 
-bool WriteConnectionsFile(const QByteArray& content)
+bool WriteConnectionsFile(const QByteArray& content, QString* reason)
 {
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (const QString refusal = ContentRefusal(content); !refusal.isEmpty())
+        return fail(refusal);
     const QString previous = ReadPath();
     const QString target = WritePath();
     const QString backup = BackupPath();
+    // The table in place becomes the backup; one that cannot be read is no table to replace,
+    // and the backup beside it may be the only good copy left.
+    QByteArray kept;
+    QString readReason;
+    bool missing = false;
+    const bool hasPrevious = readTable(previous, kept, readReason, missing);
+    if (!hasPrevious && !missing)
+        return fail(QStringLiteral("The table \"%1\" could not be read. %2")
+                        .arg(QDir::toNativeSeparators(previous), readReason));
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    if (QFileInfo::exists(previous)) {
-        QFile::remove(backup);
-        // A copy rather than a rename: the table stays in place until the new one replaces it.
-        if (!QFile::copy(previous, backup))
-            return false;
-    }
-    QString reason;
-    return platform::SaveWholeFile(target, content, reason);
+        return fail(QStringLiteral("The folder \"%1\" could not be made.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    QString error;
+    // The backup is written whole before it replaces the older one, and the table stays in place
+    // until the new one replaces it.
+    if (hasPrevious && !platform::SaveWholeFile(backup, kept, error))
+        return fail(QStringLiteral("The backup \"%1\" could not be written: %2")
+                        .arg(QDir::toNativeSeparators(backup), error));
+    if (!platform::SaveWholeFile(target, content, error))
+        return fail(QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), error));
+    return true;
 }
 
 }  // namespace Connections

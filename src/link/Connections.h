@@ -42,11 +42,33 @@ inline ConnectionTable gtConnections;
 
 namespace Connections {
 
+// The largest table file that is read, in bytes; nothing larger is written either, so whatever
+// the editor saves can be read back.
+inline constexpr qint64 MaxTableBytes = 1 << 20;
+
+// What a read of the table file came to.
+struct ReadResult {
+    enum class State {
+        Read,        // the file was read (an empty file, or one without a connection, too)
+        Missing,     // there is no file: the table is empty
+        Unreadable,  // there is a file but it could not be read: the table is left as it was
+    };
+    State state = State::Read;
+    QString path;    // the file
+    QString reason;  // why it could not be read, a sentence in a user's words
+    bool Unreadable() const { return state == State::Unreadable; }
+};
+
 // Rebuilds gtConnections from "connections.inf" (ReadPath()): every line of at least four
-// tab-separated fields, in file order, its fields as they stand. A missing or unreadable file
-// gives an empty table. What a dial string may hold is checked when it is dialled (DialRefusal),
-// so a line the modem could not dial is still listed, shown and written back.
-void ReadConnections();
+// tab-separated fields, in file order, its fields as they stand. A missing file gives an empty
+// table. A file that exists but cannot be read (larger than MaxTableBytes, not a regular file,
+// refused by the system) leaves gtConnections as it was and says so in the result; the callers
+// tell the user, and nothing may write over such a file (WriteConnectionsFile refuses). What a
+// dial string may hold is checked when it is dialled (DialRefusal), so a line the modem could
+// not dial is still listed, shown and written back.
+ReadResult ReadConnections();
+// The first words of a report of an unreadable table: the file and why.
+QString UnreadableText(const ReadResult& result);
 
 // The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
 // (Latin-1), as FileEncoding() writes it.
@@ -55,17 +77,21 @@ ConnectionTable ParseConnections(const QByteArray& content);
 // 8-bit code page of the file (Latin-1) holds no character above U+00FF.
 QByteArray FileEncoding(const QString& text);
 bool FitsFileEncoding(const QString& text);
-// True when the text holds a control character (tab, carriage return, line feed, any other
-// character below a blank, or delete). The editor takes no such text into a field: a tab or a
-// line end would split the file's line.
+// A control character: tab, carriage return, line feed, any other character below a blank,
+// delete, or one of the C1 controls U+0080 to U+009F. None can be typed or seen in a text box.
+bool IsControlCharacter(QChar c);
+// True when the text holds a control character. The editor takes no such text into a field: a
+// tab or a line end would split the file's line.
 bool HasControlCharacter(const QString& text);
 // Why a connection cannot be dialled, or an empty text when it can. The dial string follows the
 // modem's dial command on the same command line, so it may hold only what that command takes:
 // digits, blanks, the tone keys * # A B C D, "+", the modifiers , W P T ! @ (the letters in
 // either case) and the formatting characters - ( ), which modems pass over. Anything else could
 // end the dial command and be read as a command of its own (a ";" returns the modem to its
-// commands, a control character or another letter is a command); the text names the connection
-// and that character (one without a visible form by its code).
+// commands, a control character or another letter is a command). The initialisation string is
+// sent as a command of its own and may hold anything but a control character. The text names
+// the connection and the first refused character of each (one without a visible form by its
+// code); both when both are refused.
 QString DialRefusal(const ConnectionEntry& entry);
 // A column's leading decimal number (blanks before it skipped, 0 without one), rounded to the
 // nearest integer with halves to even; 0 outside the 16-bit range.
@@ -79,10 +105,16 @@ QString BackupPath();   // "connections.bak" beside WritePath()
 // The table file that ReadPath() names exists.
 bool Exists();
 
+// Why Content cannot be the table file (larger than MaxTableBytes, so the reader would refuse
+// it), or an empty text when it can.
+QString ContentRefusal(const QByteArray& content);
+
 // Replaces the table file with Content: the previous file (the one ReadPath() named) becomes
-// "connections.bak", an older backup is deleted first, and the new file is written to a
-// temporary file and renamed into place, so a failure leaves the previous table intact. False on
-// a failure.
-bool WriteConnectionsFile(const QByteArray& content);
+// "connections.bak" in place of an older backup, and the new file is written to a temporary file
+// and renamed into place, so a failure leaves the previous table intact. Refused, with nothing
+// written, when Content is too large to be read back or when the previous file exists but cannot
+// be read: neither it nor the backup is replaced. False with the reason (a sentence) on a
+// refusal or a failure.
+bool WriteConnectionsFile(const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace Connections

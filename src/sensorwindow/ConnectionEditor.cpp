@@ -1,5 +1,7 @@
 #include "sensorwindow/ConnectionEditor.h"
 
+#include <QHash>
+
 namespace ConnectionEditor {
 
 namespace {
@@ -101,6 +103,25 @@ QString NameError(const std::vector<Row>& rows, int row)
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
         if (i != row && rows[i].cells[Name].trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Duplicate name");
+    return {};
+}
+
+NameProblem FirstNameError(const std::vector<Row>& rows)
+{
+    // Names compared as NameError compares them: trimmed, and folded so that case does not count.
+    QHash<QString, int> uses;
+    std::vector<QString> keys;
+    keys.reserve(rows.size());
+    for (const Row& row : rows) {
+        keys.push_back(row.cells[Name].trimmed().toCaseFolded());
+        ++uses[keys.back()];
+    }
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (keys[i].isEmpty())
+            return {i, QStringLiteral("Must enter a name.")};
+        if (uses.value(keys[i]) > 1)
+            return {i, QStringLiteral("Duplicate name")};
+    }
     return {};
 }
 

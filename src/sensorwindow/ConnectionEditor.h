@@ -52,6 +52,13 @@ QString RefusalText(int column);
 // The check of the name box when it is left: "Must enter a name.", "Duplicate name" (another row
 // has the same name, compared trimmed and regardless of case), or empty when the name is good.
 QString NameError(const std::vector<Row>& rows, int row);
+// The first row whose name NameError refuses, and its message; row -1 when every name is good.
+// One pass over the table, however many rows it has.
+struct NameProblem {
+    int row = -1;
+    QString text;
+};
+NameProblem FirstNameError(const std::vector<Row>& rows);
 
 // The working copy with its selection.
 class List {

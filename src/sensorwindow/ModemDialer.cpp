@@ -71,8 +71,9 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
 {
     portError_.clear();
     if (index > 0 && gtConnections.Has(index)) {
-        // A dial string that could end the dial command is never sent: the port is left as it
-        // is and nothing reaches the modem; the caller ends as after a failed call.
+        // A dial string that could end the dial command, or an initialisation string with a
+        // control character, is never sent: the port is left as it is and nothing reaches the
+        // modem; the caller ends as after a failed call.
         const QString refusal = Connections::DialRefusal(gtConnections[index]);
         if (!refusal.isEmpty()) {
             platform::prompts().warning(refusal, platform::appTitle());

@@ -60,8 +60,8 @@ public:
     ModemDialer(ModemView& view, CommControl& port);
 
     // Dials connection Index (from 1) of gtConnections; 0 or less dials nothing, and so does a
-    // connection whose dial string Connections::DialRefusal refuses (a warning says why, and the
-    // port is not touched). The modem's port, speed and volume come from the settings
+    // connection whose dial or initialisation string Connections::DialRefusal refuses (a warning
+    // says why, and the port is not touched). The modem's port, speed and volume come from the settings
     // (COM/ModemPort, ModemSettings, ModemVolume). The port stays open after the dial, whatever
     // its outcome.
     Outcome DialConnection(int index);

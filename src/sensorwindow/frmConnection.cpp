@@ -203,8 +203,10 @@ void frmConnection::Timer1_Timer()
     if (!Timer1->isActive())
         return;
     Timer1->stop();
-    Connections::ReadConnections();
-    list_.rows = RowsOf(gtConnections);
+    tableRead_ = Connections::ReadConnections();
+    // A table that cannot be read is not shown from an older copy in memory: OK will not
+    // replace it, and the list is what OK would write.
+    list_.rows = tableRead_.Unreadable() ? std::vector<Row>() : RowsOf(gtConnections);
     list_.selected = list_.rows.empty() ? -1 : 0;
     drawList();
     showRow();
@@ -224,6 +226,12 @@ void frmConnection::Timer1_Timer()
     }
     cboCOM->setCurrentIndex(chosen);
     platform::desktop().setPointer(platform::Pointer::Default);
+    if (tableRead_.Unreadable())
+        platform::prompts().warning(Connections::UnreadableText(tableRead_) +
+                                        QStringLiteral("\r\n\r\nThe list starts empty, and OK will not replace the table "
+                                                       "or its backup. Correct or move the file, then open Edit "
+                                                       "Connections again."),
+                                    platform::appTitle());
 }
 
 void frmConnection::drawList()
@@ -383,16 +391,27 @@ void frmConnection::cmdInit_Click()
 
 bool frmConnection::cmdOK_Click()
 {
+    // OK before the first tick: the table is read first, so that what OK writes is the table
+    // and not the empty list of a dialog still loading.
+    if (Timer1->isActive())
+        Timer1_Timer();
+    if (tableRead_.Unreadable()) {
+        platform::prompts().warning(QStringLiteral("The dial-out connection table \"%1\" could not be read when Edit "
+                                                   "Connections opened. %2 It is not replaced, and nothing was "
+                                                   "saved.")
+                                        .arg(QDir::toNativeSeparators(tableRead_.path), tableRead_.reason),
+                                    platform::appTitle());
+        return false;
+    }
+
     // A refused box of the row shown, then every row's name.
     if (list_.current())
         for (int c = 0; c < ColumnCount; ++c)
             if (refused_[c] && !leaveCheck(c))
                 return false;
-    for (int r = 0; r < static_cast<int>(list_.rows.size()); ++r) {
-        if (NameError(list_.rows, r).isEmpty())
-            continue;
-        if (r != list_.selected) {
-            list_.selected = r;
+    if (const NameProblem problem = FirstNameError(list_.rows); problem.row >= 0) {
+        if (problem.row != list_.selected) {
+            list_.selected = problem.row;
             drawList();
             showRow();
         }
@@ -412,14 +431,23 @@ bool frmConnection::cmdOK_Click()
         cboCOM->setFocus();
         return false;
     }
+    // Only a table that can be read back is written.
+    const QByteArray table = FileText(list_.rows);
+    if (const QString refusal = Connections::ContentRefusal(table); !refusal.isEmpty()) {
+        platform::prompts().warning(refusal + QStringLiteral(" Delete connections or shorten their texts, then "
+                                                             "press OK again. Nothing was saved."),
+                                    platform::appTitle());
+        return false;
+    }
     AppSettings::SaveText(kCom, QStringLiteral("ModemPort"), port);
     AppSettings::SaveText(kCom, QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1"));
     AppSettings::SaveText(kCom, QStringLiteral("ModemVolume"), QString::number(Slider1->value()));
 
-    if (!Connections::WriteConnectionsFile(FileText(list_.rows))) {
-        platform::prompts().warning(QStringLiteral("The connection table could not be written to \"%1\". "
-                                                   "The previous table is unchanged.")
-                                        .arg(QDir::toNativeSeparators(Connections::WritePath())),
+    QString reason;
+    if (!Connections::WriteConnectionsFile(table, &reason)) {
+        platform::prompts().warning(QStringLiteral("The connection table could not be saved. %1 The table in place "
+                                                   "is unchanged.")
+                                        .arg(reason),
                                     platform::appTitle());
         return false;
     }

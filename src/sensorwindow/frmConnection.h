@@ -50,6 +50,8 @@ private:
     void drawList();
     void setRefused(int column, bool refused);
 
+    // How the table read when the dialog opened: one that could not be read is not replaced.
+    Connections::ReadResult tableRead_;
     ConnectionEditor::List list_;
     std::array<QLineEdit*, ConnectionEditor::ColumnCount> boxes_{};
     std::array<bool, ConnectionEditor::ColumnCount> refused_{};

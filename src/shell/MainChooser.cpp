@@ -21,12 +21,21 @@ const QString kNone = QStringLiteral("-None-");
 const QString kMorePorts = QStringLiteral("<more ports>");
 
 // The dial-out connections' names in table order (index 1 first), when the table file exists.
+// A table that exists but cannot be read offers none, and the user is told which file and why
+// (once for each filling of the chooser).
 QStringList connectionNames()
 {
     QStringList names;
     if (!Connections::Exists())
         return names;
-    Connections::ReadConnections();
+    const Connections::ReadResult read = Connections::ReadConnections();
+    if (read.Unreadable()) {
+        platform::prompts().warning(Connections::UnreadableText(read) +
+                                        QStringLiteral("\r\n\r\nIts connections are not offered in the port "
+                                                       "chooser, and the file is left as it is."),
+                                    platform::appTitle());
+        return names;
+    }
     for (const ConnectionEntry& entry : gtConnections.Entries())
         names << entry.Name;
     return names;
@@ -121,8 +130,20 @@ void Main::cboCommSelect_Click()
         item(QString::fromLatin1(name))->setEnabled(false);
 
     if (index == cboCommSelect_->count() - 1) {
-        // "<more ports>": the communication options, which refill the chooser.
+        // "<more ports>": the communication options, whose OK refills the chooser and applies
+        // the remembered entry. Left any other way (Esc, Cancel, or not opened because another
+        // command runs) they refill nothing, and the chooser would show "<more ports>" with no
+        // port in force: the entry applied before is shown and applied again instead, so the
+        // earlier choice stays as it was.
         item(QStringLiteral("mnuOptionsModbus"))->trigger();
+        const int last = cboCommSelect_->count() - 1;
+        if (cboCommSelect_->currentIndex() == last && chooserTag_ >= 0 && chooserTag_ < last) {
+            {
+                const QSignalBlocker block(cboCommSelect_);
+                cboCommSelect_->setCurrentIndex(chooserTag_);
+            }
+            cboCommSelect_Click();
+        }
         return;
     }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <functional>
 
@@ -97,34 +98,107 @@ TEST(Connections, ReadFromTheProgramFolder)
     EXPECT_EQ(gtConnections[1].Name, QStringLiteral("Two"));
 }
 
-TEST(Connections, APipeADeviceOrAnEndlessFileIsNoTable)
+// The table file in each state a user may leave it in: what a read makes of it, and what a write
+// does to it and to the backup beside it.
+TEST(Connections, AFileThatCannotBeReadIsReportedAndNeverReplaced)
 {
-    // A pipe with no writer, /dev/zero and a file far larger than any table are read as no table,
-    // at once and without a word, as a missing file is.
     testsupport::SimEnv env;
     const QString file = QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf"));
+    const QString backup = QDir(env.places->programDir()).filePath(QStringLiteral("connections.bak"));
     QDir().mkpath(env.places->programDir());
+    const QByteArray good = "Kept\t1\t8\t1200\t5\t\r\n";
     QByteArray huge;
-    for (int i = 0; huge.size() <= 1024 * 1024; ++i)
+    for (int i = 0; huge.size() <= Connections::MaxTableBytes; ++i)
         huge += "Site\t" + QByteArray::number(i) + "\t32\t1200\r\n";
+    const QString hugeSize = QLocale().toString(huge.size());
+    const QString limit = QLocale().toString(Connections::MaxTableBytes);
+    using State = Connections::ReadResult::State;
     struct Case {
         const char* what;
         std::function<bool()> make;
-    } cases[] = {
-        {"pipe without a writer", [&] { return testsupport::MakeFifo(file); }},
-        {"/dev/zero", [&] { return testsupport::LinkToDevZero(file); }},
-        {"more than 1 MiB", [&] { writeFile(file, huge); return true; }},
+        State state;
+        QString reason;  // the start of the reason given
+    };
+    const Case cases[] = {
+        {"missing", [] { return true; }, State::Missing, QString()},
+        {"empty", [&] { writeFile(file, QByteArray()); return true; }, State::Read, QString()},
+        {"only short lines", [&] { writeFile(file, "a\tb\tc\r\n\r\n"); return true; }, State::Read, QString()},
+        {"over the limit", [&] { writeFile(file, huge); return true; }, State::Unreadable,
+         QStringLiteral("It holds %1 bytes, more than the %2 bytes a connection table may hold.").arg(hugeSize, limit)},
+        {"a folder", [&] { return QDir().mkpath(file); }, State::Unreadable, QStringLiteral("It is a folder, not a file.")},
+        {"a pipe without a writer", [&] { return testsupport::MakeFifo(file); }, State::Unreadable,
+         QStringLiteral("It is a pipe, not a file.")},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(file); }, State::Unreadable,
+         QStringLiteral("It is a device, not a file.")},
+        // A file whose every read fails, for the superuser too (permissions do not stop it).
+        {"a read error", [&] { return QFile::link(QStringLiteral("/proc/self/mem"), file); }, State::Unreadable,
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(file);
+        QDir(file).removeRecursively();
+        writeFile(backup, "older\r\n");
         ASSERT_TRUE(c.make());
-        gtConnections.Append(ConnectionEntry{"stale", "", 0, 0, 0, ""});
+        gtConnections.Clear();
+        gtConnections.Append(ConnectionEntry{"earlier", "", 0, 0, 0, ""});
         testsupport::TimeBound bound(std::chrono::seconds(60), std::string("Reading ") + c.what);
-        Connections::ReadConnections();
-        EXPECT_TRUE(gtConnections.IsEmpty());
-        EXPECT_TRUE(env.prompts.shown.empty());
+        const Connections::ReadResult read = Connections::ReadConnections();
+        EXPECT_EQ(read.state, c.state);
+        EXPECT_EQ(read.path, file);
+        EXPECT_TRUE(env.prompts.shown.empty());  // the callers tell the user
+        if (c.state != State::Unreadable) {
+            EXPECT_TRUE(gtConnections.IsEmpty());
+            EXPECT_EQ(read.reason, QString());
+            // Written over: the backup is the file that was there (none: the older one stays).
+            const QByteArray previous = c.state == State::Missing ? QByteArray("older\r\n") : readFile(file);
+            QString reason;
+            EXPECT_TRUE(Connections::WriteConnectionsFile(good, &reason)) << reason.toStdString();
+            EXPECT_EQ(readFile(file), good);
+            EXPECT_EQ(readFile(backup), previous);
+            continue;
+        }
+        // Unreadable: the table in memory stays as it was, and the reason is a sentence.
+        ASSERT_EQ(gtConnections.Count(), 1);
+        EXPECT_EQ(gtConnections[1].Name, QStringLiteral("earlier"));
+        EXPECT_TRUE(read.reason.startsWith(c.reason)) << read.reason.toStdString();
+        EXPECT_TRUE(read.reason.endsWith(QLatin1Char('.'))) << read.reason.toStdString();
+        EXPECT_GT(read.reason.size(), 2);
+        EXPECT_EQ(Connections::UnreadableText(read),
+                  QStringLiteral("The dial-out connection table \"%1\" could not be read. %2").arg(file, read.reason));
+        // Nothing replaces it, nor the backup beside it.
+        const QFileInfo before(file);
+        QString reason;
+        EXPECT_FALSE(Connections::WriteConnectionsFile(good, &reason));
+        EXPECT_EQ(reason, QStringLiteral("The table \"%1\" could not be read. %2").arg(file, read.reason));
+        EXPECT_EQ(readFile(backup), QByteArray("older\r\n"));
+        EXPECT_EQ(QFileInfo(file).isDir(), before.isDir());
+        EXPECT_EQ(QFileInfo(file).isSymLink(), before.isSymLink());
+        if (c.state == State::Unreadable && QByteArray(c.what) == "over the limit")
+            EXPECT_EQ(readFile(file), huge);
     }
+    QFile::remove(file);
+
+    // Nothing is written that the reader would refuse: a table one byte over the limit is
+    // refused before anything is touched; one at the limit is written and read back.
+    writeFile(file, good);
+    writeFile(backup, "older\r\n");
+    QByteArray atLimit = huge.left(Connections::MaxTableBytes);
+    atLimit.truncate(atLimit.lastIndexOf("\r\n") + 2);
+    atLimit += QByteArray(Connections::MaxTableBytes - atLimit.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(atLimit.size(), Connections::MaxTableBytes);
+    QString reason;
+    EXPECT_FALSE(Connections::WriteConnectionsFile(atLimit + "x", &reason));
+    EXPECT_EQ(reason, QStringLiteral("The table would take %1 bytes, more than the %2 bytes a connection table may hold, "
+                                     "and could not be read back.")
+                          .arg(QLocale().toString(Connections::MaxTableBytes + 1), limit));
+    EXPECT_EQ(Connections::ContentRefusal(atLimit + "x"), reason);
+    EXPECT_EQ(readFile(file), good);
+    EXPECT_EQ(readFile(backup), QByteArray("older\r\n"));
+    ASSERT_TRUE(Connections::WriteConnectionsFile(atLimit, &reason)) << reason.toStdString();
+    EXPECT_EQ(Connections::ContentRefusal(atLimit), QString());
+    EXPECT_EQ(Connections::ReadConnections().state, State::Read);
+    EXPECT_EQ(readFile(backup), good);
 }
 
 TEST(Connections, EveryLineIsKeptAndItsDialStringCheckedOnlyForDialling)
@@ -172,6 +246,21 @@ TEST(Connections, EveryLineIsKeptAndItsDialStringCheckedOnlyForDialling)
                              "which the modem could take as a command. A dial string may hold only digits, blanks, "
                              "* # + A B C D, the dialling characters , W P T ! @ and - ( ). Correct it in "
                              "Options > Connections."));
+    // The initialisation string goes to the modem as a command of its own: it may hold what can
+    // be typed, but no control character (C0, delete or C1).
+    EXPECT_EQ(Connections::DialRefusal({QStringLiteral("Hand made"), QStringLiteral("5551234"), 0, 0, 0,
+                                        QString::fromLatin1(QByteArray("ATZ\x1b\x00\x03;ATH", 9))}),
+              QStringLiteral("The dial-out connection \"Hand made\" was not dialled: its modem initialisation "
+                             "string holds the control character of code 27 (hex 1B), which can be neither typed "
+                             "nor seen in the connection editor. Correct it in Options > Connections."));
+    EXPECT_EQ(Connections::DialRefusal({QStringLiteral("Init"), QStringLiteral("5551234"), 0, 0, 0,
+                                        QStringLiteral("AT&F&C1 S7=60;+++ \u00e9")}),
+              QString());
+    // Both refused: both are named.
+    const QString both = Connections::DialRefusal(
+        {QStringLiteral("Both"), QStringLiteral("555;H"), 0, 0, 0, QString::fromLatin1("AT\x85")});
+    EXPECT_TRUE(both.contains(QStringLiteral("its dial string holds \";\"")));
+    EXPECT_TRUE(both.contains(QStringLiteral("its modem initialisation string holds the control character of code 133 (hex 85)")));
 
     // Read from the file: every line of four fields or more, control characters and all, and no
     // message.

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
+#include "ModalDialogs.h"
 #include "TimeBound.h"
 
 #include "link/Globals.h"
@@ -26,6 +27,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
 #include <QSlider>
@@ -435,6 +439,128 @@ TEST_F(DialogTest, TheEditorWithoutATableOrWhileConnected)
     gAccess.gbConnected = false;
 }
 
+TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeToRead)
+{
+    // The table in each state a user may leave it in: what Options > Connections... tells when it
+    // opens and when OK is clicked, and the bytes of the table and its backup afterwards.
+    frmConnectionDialogs::Install();
+    const QString file = program(QStringLiteral("connections.inf"));
+    const QString backup = program(QStringLiteral("connections.bak"));
+    const QByteArray older = "Older\t1\t8\t1200\t5\t\r\n";
+    QByteArray overLimit;
+    for (int i = 0; overLimit.size() <= Connections::MaxTableBytes; ++i)
+        overLimit += "Site\t" + QByteArray::number(i) + "\t32\t1200\r\n";
+    // Read as they stand, but written back with six fields (and CR LF) they pass the limit:
+    // 62,000 short lines (868,000 bytes, 1,054,000 written) and 105 long dial strings.
+    QByteArray shortLines;
+    for (int i = 0; i < 62000; ++i)
+        shortLines += QStringLiteral("N%1\t1\t8\t1\r\n").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
+    QByteArray longDials;
+    for (int i = 0; i < 105; ++i)
+        longDials += QStringLiteral("Site%1\t").arg(i, 3, 10, QLatin1Char('0')).toLatin1() + QByteArray(9970, '5') +
+                     "\t8\t1200\n";
+    ASSERT_LE(longDials.size(), Connections::MaxTableBytes);
+
+    const QString limit = QLocale().toString(Connections::MaxTableBytes);
+    const QString unreadable = QStringLiteral("The dial-out connection table \"%1\" could not be read. %2\r\n\r\nThe list "
+                                              "starts empty, and OK will not replace the table or its backup. "
+                                              "Correct or move the file, then open Edit Connections again.");
+    const QString notReplaced = QStringLiteral("The dial-out connection table \"%1\" could not be read when Edit "
+                                               "Connections opened. %2 It is not replaced, and nothing was saved.");
+    const QString tooLarge = QStringLiteral("The table would take %1 bytes, more than the %2 bytes a connection table "
+                                            "may hold, and could not be read back. Delete connections or shorten "
+                                            "their texts, then press OK again. Nothing was saved.");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        QString reason;   // why it cannot be read; empty: it can
+        int rows;         // listed when the editor opens
+        QString atOk;     // told at OK; empty: nothing, the table is written
+        QByteArray table; // the table's bytes after OK (for a readable file)
+        QByteArray kept;  // the backup's bytes after OK
+    };
+    const Case cases[] = {
+        {"missing", [] { return true; }, QString(), 0, QString(), QByteArray(), older},
+        {"empty", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), {}); return true; }, QString(), 0,
+         QString(), QByteArray(), QByteArray()},
+        {"over the limit", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), overLimit); return true; },
+         QStringLiteral("It holds %1 bytes, more than the %2 bytes a connection table may hold.")
+             .arg(QLocale().toString(overLimit.size()), limit),
+         0, QString(), overLimit, older},
+        {"a folder", [&] { return QDir().mkpath(file); }, QStringLiteral("It is a folder, not a file."), 0, QString(),
+         QByteArray(), older},
+        // Every read fails, for the superuser too.
+        {"a read error", [&] { return QFile::link(QStringLiteral("/proc/self/mem"), file); },
+         QStringLiteral("Input/output error."), 0, QString(), QByteArray(), older},
+        {"62,000 short lines", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), shortLines); return true; },
+         QString(), 62000, tooLarge.arg(QLocale().toString(1054000), limit), shortLines, older},
+        {"105 long dial strings", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), longDials); return true; },
+         QString(), 105, tooLarge.arg(QLocale().toString(longDials.size() + 105 * 4), limit), longDials, older},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        env.writeProgramFile(QStringLiteral("connections.bak"), older);
+        ASSERT_TRUE(c.make());
+        const bool canRead = c.reason.isEmpty();
+        env.prompts.shown.clear();
+        QStringList atOpen, atOk;
+        int rows = -1;
+        const bool shown = testsupport::whileShown<frmConnection>(
+            [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+            [&](frmConnection& dialog) {
+                dialog.Timer1_Timer();  // the first tick reads the table
+                atOpen = env.prompts.texts();
+                env.prompts.shown.clear();
+                rows = child<QTreeWidget>(dialog, QStringLiteral("ListView1"))->topLevelItemCount();
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+                atOk = env.prompts.texts();
+            });
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(rows, c.rows);
+        if (canRead) {
+            EXPECT_EQ(atOpen, QStringList());
+            EXPECT_EQ(atOk, c.atOk.isEmpty() ? QStringList() : QStringList{c.atOk});
+        } else {
+            EXPECT_EQ(atOpen, QStringList{unreadable.arg(file, c.reason)});
+            EXPECT_EQ(atOk, QStringList{notReplaced.arg(file, c.reason)});
+        }
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink())
+            EXPECT_EQ(readFile(file), c.table);
+        else
+            EXPECT_FALSE(canRead);  // the folder or the link is still there
+        EXPECT_TRUE(QFileInfo::exists(file) || QFileInfo(file).isSymLink());
+        EXPECT_EQ(readFile(backup), c.kept);
+    }
+    QFile::remove(file);
+
+    // The main window's chooser says once, each time it is filled, which table it cannot offer.
+    QDir().mkpath(file);
+    env.prompts.shown.clear();
+    EXPECT_TRUE(main->LoadCOM(true));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("The dial-out connection table \"%1\" could not be read. It is a folder, not a "
+                                         "file.\r\n\r\nIts connections are not offered in the port chooser, and the "
+                                         "file is left as it is.")
+                              .arg(file)});
+    EXPECT_EQ(items(main->cboCommSelect()), (QStringList{"COM 3", "<more ports>"}));
+    QDir(file).removeRecursively();
+
+    // OK clicked before the dialog has read the table (its first tick) writes the table, not the
+    // empty list of a dialog still loading.
+    const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    env.prompts.shown.clear();
+    ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+        [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+        [&](frmConnection& dialog) { QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton); }));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(readFile(file), table);
+    EXPECT_EQ(readFile(backup), table);
+    services::setConnectionDialogs(nullptr);
+}
+
 // ---- The communication options ---------------------------------------------------------------------
 
 TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
@@ -569,6 +695,114 @@ TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
     EXPECT_TRUE(env.ports.probed.isEmpty());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Max COM port change will only take effect after restarting Quorvex."));
     gAccess.gbConnected = false;
+}
+
+TEST_F(DialogTest, EscInTheOptionsOfMorePortsKeepsTheEarlierPortForF5)
+{
+    // "<more ports>" chosen in the toolbar's chooser opens the communication options; Esc there
+    // leaves the port chosen before in force: the chooser shows it again and F5 scans it. The
+    // same whether the Sensor window was never opened, was closed first, or is open (and the
+    // user lets the choice close it).
+    frmConnectionDialogs::Install();
+    add(7, 5);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QComboBox* chooser = main->cboCommSelect();
+    ASSERT_EQ(chooser->currentText(), QStringLiteral("COM 3"));
+
+    // The user comes back to the main window (the offscreen platform activates no window by
+    // itself when a dialog closes) and presses F5 there, or clicks View > Rescan Sensors.
+    const auto scanWithF5 = [&](bool viaMenu = false) {
+        requests();
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        if (viaMenu) {
+            QMenu* view = main->menu(QStringLiteral("mnuView"));
+            view->popup(main->mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            QAction* rescan = main->item(QStringLiteral("mnuViewScanSensors"));
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(rescan).center());
+        } else {
+            QTest::keyClick(main.get(), Qt::Key_F5);
+        }
+        settle();
+    };
+    enum class Before { NeverOpened, ClosedFirst, Open };
+    for (const Before before : {Before::NeverOpened, Before::ClosedFirst, Before::Open}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        if (before != Before::NeverOpened) {
+            scanWithF5();
+            ASSERT_NE(frmSensor::Instance(), nullptr);
+            window().Timer1_Timer();
+        }
+        if (before == Before::ClosedFirst) {
+            // The user closes the Sensor window's frame.
+            ASSERT_FALSE(main->mdiArea()->subWindowList().isEmpty());
+            main->mdiArea()->subWindowList().first()->close();
+            settle();
+            ASSERT_EQ(frmSensor::Instance(), nullptr);
+        }
+        env.prompts.shown.clear();
+        env.prompts.answer(platform::Answer::Yes);
+
+        // The last entry chosen with the keyboard in the chooser, Esc in the options.
+        // The dialog is looked for on every turn of the event loop: the choice lets events run
+        // before it opens the options (closing the Sensor window).
+        QString shown;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* options = QApplication::activeModalWidget();
+            if (!options)
+                return;
+            poll.stop();
+            shown = options->objectName();
+            // The key goes where the user's would: to the control that has the focus.
+            testsupport::activate(*options);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && options->isAncestorOf(focus) ? focus : options, Qt::Key_Escape);
+            if (QApplication::activeModalWidget() == options) {
+                ADD_FAILURE() << "Esc left the options open";
+                options->close();
+            }
+        });
+        poll.start();
+        chooser->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chooser, Qt::Key_End);
+        poll.stop();
+        settle();
+        EXPECT_EQ(shown, QStringLiteral("frmModbusConfig"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (before == Before::Open)
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{QStringLiteral("Changing selection requires closing the Sensor Window. \r\n\r\nProceed?")});
+        else
+            EXPECT_TRUE(env.prompts.shown.empty());
+        EXPECT_EQ(frmSensor::Instance(), nullptr);
+
+        EXPECT_EQ(chooser->currentText(), QStringLiteral("COM 3"));
+        EXPECT_EQ(main->ComPort(), 3);
+        EXPECT_EQ(main->ChosenPort(), 3);
+        EXPECT_TRUE(main->item(QStringLiteral("mnuDebugFind"))->isEnabled());
+        EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 3"));
+
+        // F5 (View > Rescan Sensors after the closed Sensor window) scans the instruments on
+        // COM 3.
+        env.prompts.shown.clear();
+        scanWithF5(before == Before::ClosedFirst);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        if (!frmSensor::Instance()) {
+            ADD_FAILURE() << "F5 opened no Sensor window";
+            continue;
+        }
+        EXPECT_NE(window().tree().find(QStringLiteral("P007")), nullptr);
+        EXPECT_TRUE(requests().contains(frame({7, 17})));
+        window().Timer1_Timer();
+        EXPECT_TRUE(window().CloseWindow());
+        settle();
+    }
+    services::setConnectionDialogs(nullptr);
 }
 
 // ---- Port speed and scan range -------------------------------------------------------------------------

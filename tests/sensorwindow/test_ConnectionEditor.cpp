@@ -50,7 +50,7 @@ TEST(ConnectionEditor, WhatEachBoxAccepts)
         {Dial, "555\r", false, ""},       {Dial, "555\t1", false, ""},     {Name, "Well 7", true, ""},
         {Name, "Well\t7", false, ""},
         {Name, "Well\n7", false, ""},     {ModemInit, "AT&F&C1", true, ""}, {ModemInit, "ATZ\rATDT911", false, ""},
-        {ModemInit, "AT\x01", false, ""},
+        {ModemInit, "AT\x01", false, ""},  {ModemInit, "AT\x9b" "2J", false, ""}, {ModemInit, "AT\xa0Z", true, ""},
     };
     // A name or initialisation must fit the table's 8-bit code page (Latin-1).
     EXPECT_TRUE(Accepted(Name, QStringLiteral(u"Zürich")));
@@ -84,6 +84,39 @@ TEST(ConnectionEditor, NamesMustBeGivenAndDifferRegardlessOfCaseAndBlanks)
     EXPECT_EQ(NameError(rows, 0), QStringLiteral("Duplicate name"));
     rows[1].cells[Name] = QStringLiteral("   ");
     EXPECT_EQ(NameError(rows, 1), QStringLiteral("Must enter a name."));
+
+    // The check at OK names the first row that NameError refuses, in one pass over the table.
+    struct Case {
+        std::vector<const char*> names;
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"A", "B", "C"}, -1, ""},
+        {{}, -1, ""},
+        {{"A", " ", "B"}, 1, "Must enter a name."},
+        {{"Well", "Pump", " wELL "}, 0, "Duplicate name"},
+        {{"Pump", "Well", "Site", "WELL"}, 1, "Duplicate name"},
+        {{"Pump", "", "pump"}, 0, "Duplicate name"},
+        {{"Z\xfcrich", "Z\xdcRICH"}, 0, "Duplicate name"},
+        {{"Well 1", "Well1", "Well  1"}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Row> table;
+        for (const char* name : c.names) {
+            Row row = NewRow();
+            row.cells[Name] = QString::fromLatin1(name);
+            table.push_back(row);
+        }
+        const NameProblem problem = FirstNameError(table);
+        EXPECT_EQ(problem.row, c.row) << c.names.size();
+        EXPECT_EQ(problem.text, QString::fromLatin1(c.text));
+        int first = -1;
+        for (int r = 0; r < static_cast<int>(table.size()) && first < 0; ++r)
+            if (!NameError(table, r).isEmpty())
+                first = r;
+        EXPECT_EQ(problem.row, first);
+    }
 }
 
 TEST(ConnectionEditor, AddInsertsAtTheSelectedRowAndDeleteSelectsItsNeighbour)

@@ -235,22 +235,35 @@ TEST_F(ModemDialerTest, InitialisationStringAndVolumeComeFromTheConnectionAndThe
 
 TEST_F(ModemDialerTest, TheDialCommandCarriesTheDialStringOrTheModemIsNotTouched)
 {
-    // The tone digits, "+" and the modifiers go out after ATDT as they stand; a string that could
-    // end the dial command is refused before the port is opened, with a warning naming the
-    // connection and the character, and the window's timer stopped as after a failed call.
+    // The tone digits, "+" and the modifiers go out after ATDT as they stand, and an
+    // initialisation string of what can be typed as it stands; a dial string that could end the
+    // dial command, or an initialisation string holding a control character, is refused before
+    // the port is opened, with a warning naming the connection and the character, and the
+    // window's timer stopped as after a failed call.
     struct Case {
         const char* dial;
+        QByteArray init;
         const char* refused;  // the character as the warning names it; nullptr: dialled
     };
     const Case cases[] = {
-        {"+441234", nullptr},       {"123A", nullptr},   {"*31#,W0p5551234@", nullptr}, {"(555) 012-3 bcd", nullptr},
-        {"555;ATH", "\";\""},        {"555 S=1", "\"S\""}, {"555\x1b", "code 27 (hex 1B)"},
+        {"+441234", {}, nullptr},
+        {"123A", {}, nullptr},
+        {"*31#,W0p5551234@", {}, nullptr},
+        {"(555) 012-3 bcd", {}, nullptr},
+        {"5550000", "AT&F&C1;S7=60 \xe9", nullptr},
+        {"555;ATH", {}, "\";\""},
+        {"555 S=1", {}, "\"S\""},
+        {"555\x1b", {}, "code 27 (hex 1B)"},
+        {"5550000", QByteArray("ATZ\x1b\x00\x03;ATH", 9), "initialisation string holds the control character of code 27 (hex 1B)"},
+        {"5550000", "AT\rATH", "code 13 (hex 0D)"},
+        {"5550000", "AT&F\x7f", "code 127 (hex 7F)"},
+        {"5550000", "AT\x9b" "2J", "code 155 (hex 9B)"},
     };
     modem.setScript(answer(Answer::Connect, 3000));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.dial);
+        SCOPED_TRACE(std::string(c.dial) + " / " + c.init.toStdString());
         gtConnections.Clear();
-        gtConnections.Append({QStringLiteral("Site"), QString::fromLatin1(c.dial), 1200, 5, 8, QString()});
+        gtConnections.Append({QStringLiteral("Site"), QString::fromLatin1(c.dial), 1200, 5, 8, QString::fromLatin1(c.init)});
         line.close();
         modem.reset();
         view = RecordingModemView();
@@ -262,7 +275,8 @@ TEST_F(ModemDialerTest, TheDialCommandCarriesTheDialStringOrTheModemIsNotTouched
         const ModemDialer::Outcome outcome = dial();
         if (!c.refused) {
             EXPECT_EQ(outcome, ModemDialer::Outcome::Connected);
-            EXPECT_EQ(line.written().mid(before.size()), "AT\rAT\rATI3\rATL1X4\rATDT" + QByteArray(c.dial) + "\r");
+            const QByteArray init = c.init.isEmpty() ? QByteArray() : c.init + "\r";
+            EXPECT_EQ(line.written().mid(before.size()), "AT\rAT\rATI3\rATL1X4\r" + init + "ATDT" + QByteArray(c.dial) + "\r");
             EXPECT_TRUE(env.prompts.shown.empty());
             continue;
         }

@@ -136,12 +136,25 @@ TEST(Chooser, MorePortsRunsTheCommunicationCommandAndKeepsTheChoice)
     auto w = env.start();
     ASSERT_EQ(w->ComPort(), 4);
     QSignalSpy options(w->item(QStringLiteral("mnuOptionsModbus")), &QAction::triggered);
+    // The options close without refilling the chooser (as after Esc): the port applied before
+    // is shown and in force again, and stays the remembered choice.
     w->cboCommSelect()->setCurrentIndex(1);
     w->cboCommSelect_Click();
     EXPECT_EQ(options.count(), 1);
+    EXPECT_EQ(w->cboCommSelect()->currentText(), QStringLiteral("COM 4"));
+    EXPECT_EQ(w->ComPort(), 4);
+    EXPECT_TRUE(enabled(*w, "mnuDebugFind"));
+    EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 4"));
+
+    // Without any port the earlier entry is "-None-", and that is what comes back.
+    env.ports.openable.clear();
+    EXPECT_FALSE(w->LoadCOM(false));
+    w->cboCommSelect()->setCurrentIndex(1);
+    w->cboCommSelect_Click();
+    EXPECT_EQ(options.count(), 2);
+    EXPECT_EQ(w->cboCommSelect()->currentText(), QStringLiteral("-None-"));
     EXPECT_EQ(w->ComPort(), 0);
     EXPECT_FALSE(enabled(*w, "mnuDebugFind"));
-    EXPECT_EQ(env.setting(QStringLiteral("Connection"), QStringLiteral("Connection")), QStringLiteral("COM 4"));
 }
 
 TEST(Chooser, ChangingWhileTheSensorWindowIsOpenAsksFirst)
