@@ -298,7 +298,9 @@ void frmGraph::mnuSaveAs_Click()
     if (!loaded_)
         return;
     const QFileInfo proposed(graph::ProposedExportName(mDataFileName));
-    // The name the user chose is written over without a question.
+    // The name the user chose is written over without a question, also when it gets the chosen
+    // type's extension here: the dialog proposes the plotted file's name without one, so every
+    // export of that name after the first would otherwise be asked about.
     const platform::Prompts::FileChoice choice = platform::prompts().getSaveFileNameIndexed(
         graph::kExportTitle, proposed.absolutePath(), proposed.fileName(), graph::ExportFilter(), 1,
         platform::ExistingFile::NotAsked);
@@ -312,13 +314,6 @@ void frmGraph::mnuSaveAs_Click()
                                     QStringLiteral("Error"), platform::Answer::OK);
         return;
     }
-    // A name given its extension here is one the user did not choose: an existing file of that
-    // name is asked about.
-    if (target->path != chosen && QFileInfo::exists(target->path) &&
-        !platform::prompts().askYesNo(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
-                                          .arg(QFileInfo(target->path).fileName()),
-                                      graph::kExportTitle, platform::Icon::Warning, platform::Answer::No))
-        return;
     const QString error = target->kind == graph::ExportKind::Report
                               ? graph::WriteReport(target->path, Outputs())
                               : graph::SaveGraphImage(picPlot_, target->path, target->kind);

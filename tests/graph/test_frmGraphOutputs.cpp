@@ -31,7 +31,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace datafilestest;
 
@@ -133,15 +136,22 @@ TEST_F(GraphOutputsWindow, ExportWritesPicturesAndTheReportAndRefusesOtherNames)
     // The note box keeps its text.
     EXPECT_EQ(w.Note()->toPlainText(), QStringLiteral("Pump test"));
 
-    // A name given its extension here that exists already is asked about; No leaves it as it was.
+    // The same name again, given its extension here: the existing picture is written over without
+    // a question.
     const QByteArray picture = contents(png + QStringLiteral(".png"));
-    action(w, "mnuViewNotes")->trigger();  // the graph is drawn anew, smaller
-    env.prompts.answer(platform::Answer::No);
+    // The note is still shown, so the graph is smaller than it was at the first export.
+    const auto shownBefore = env.prompts.shown.size();
     env.prompts.answerFiles({png}, 4);
-    w.mnuSaveAs_Click();
-    EXPECT_EQ(env.prompts.shown.back().buttons, platform::Buttons::YesNo);
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("graph.png already exists.\r\nDo you want to replace it?"));
-    EXPECT_EQ(contents(png + QStringLiteral(".png")), picture);
+    QToolButton* save = nullptr;
+    if (auto* bar = w.findChild<QToolBar*>(QStringLiteral("Toolbar1")))
+        for (QAction* a : bar->actions())
+            if (a->text() == QLatin1String("SAVE"))
+                save = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(env.prompts.shown.size(), shownBefore);
+    EXPECT_TRUE(contents(png + QStringLiteral(".png")) != picture);
+    EXPECT_EQ(QImageReader(png + QStringLiteral(".png")).size(), w.picPlot().size());
 }
 
 TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
