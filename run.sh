@@ -71,7 +71,7 @@ if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
     echo "port chooser and press F5 to dial it."
     set_com Device2 "$modem_path"
     set_com ModemPort 2 keep
-    [ -f build/bin/connections.inf ] || printf 'Simulated site\t5551234\t8\t1200\t5\t\r\n' >build/bin/connections.inf
+    [ -e build/bin/connections.inf ] || printf 'Simulated site\t5551234\t8\t1200\t5\t\r\n' >build/bin/connections.inf
   fi
 fi
 
