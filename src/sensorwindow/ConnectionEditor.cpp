@@ -93,34 +93,42 @@ QString RefusalText(int column)
     }
 }
 
+namespace {
+// A row's name as names are compared: trimmed, and folded so that case does not count.
+QString nameKey(const Row& row) { return row.cells[Name].trimmed().toCaseFolded(); }
+
+QString noNameText() { return QStringLiteral("Must enter a name."); }
+QString duplicateText() { return QStringLiteral("Duplicate name"); }
+}  // namespace
+
 QString NameError(const std::vector<Row>& rows, int row)
 {
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return {};
-    const QString name = rows[row].cells[Name].trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("Must enter a name.");
+    const QString key = nameKey(rows[row]);
+    if (key.isEmpty())
+        return noNameText();
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-        if (i != row && rows[i].cells[Name].trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("Duplicate name");
+        if (i != row && nameKey(rows[i]) == key)
+            return duplicateText();
     return {};
 }
 
 NameProblem FirstNameError(const std::vector<Row>& rows)
 {
-    // Names compared as NameError compares them: trimmed, and folded so that case does not count.
+    // Every name counted once, then each row checked against the counts.
     QHash<QString, int> uses;
     std::vector<QString> keys;
     keys.reserve(rows.size());
     for (const Row& row : rows) {
-        keys.push_back(row.cells[Name].trimmed().toCaseFolded());
+        keys.push_back(nameKey(row));
         ++uses[keys.back()];
     }
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         if (keys[i].isEmpty())
-            return {i, QStringLiteral("Must enter a name.")};
+            return {i, noNameText()};
         if (uses.value(keys[i]) > 1)
-            return {i, QStringLiteral("Duplicate name")};
+            return {i, duplicateText()};
     }
     return {};
 }

@@ -17,11 +17,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,25 @@ bool reachable(const QAction* item)
             if (!menu->menuAction()->isVisible() || !menu->menuAction()->isEnabled())
                 return false;
     return true;
+}
+
+QString nameOf(const QObject* object)
+{
+    return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                          : object->objectName();
+}
+
+void pressEscIn(QWidget* dialog)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+}
+
+void closeDialog(QWidget* dialog)
+{
+    dialog->close();
+    if (auto* d = qobject_cast<QDialog*>(dialog))
+        d->reject();
 }
 
 MenuProgram::MenuProgram(Line line)

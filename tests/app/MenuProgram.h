@@ -16,6 +16,8 @@
 #include <vector>
 
 class QAction;
+class QObject;
+class QWidget;
 
 namespace apptest {
 
@@ -30,6 +32,12 @@ void closeProgram(std::unique_ptr<Main>& main);
 void selectNode(const QString& key);
 // The item, visible and enabled in a menu that is too.
 bool reachable(const QAction* item);
+// A window or control as the tests name it: its object name, else its class (Qt's own dialogs).
+QString nameOf(const QObject* object);
+// Esc where the user's key would go: to the dialog's control with the focus, else the dialog.
+void pressEscIn(QWidget* dialog);
+// Closes a dialog that is still open (rejected when it is a QDialog), so that a walk goes on.
+void closeDialog(QWidget* dialog);
 
 enum class Line {
     Field,  // loggers and sensors of every kind

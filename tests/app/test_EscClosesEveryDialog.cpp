@@ -23,7 +23,7 @@ using namespace apptest;
 
 // What the dialogs the item opens saw of Esc, in order: their names, and "stayed open" for a
 // dialog that Esc did not close (it is then closed, so that the walk goes on).
-QStringList pressEscIn(QAction* item)
+QStringList escInDialogsOf(QAction* item)
 {
     QStringList seen;
     QWidget* pressed = nullptr;
@@ -38,19 +38,14 @@ QStringList pressEscIn(QAction* item)
             if (++turnsSincePress > 20) {
                 seen << QStringLiteral("stayed open");
                 pressed = nullptr;
-                dialog->close();
-                if (auto* d = qobject_cast<QDialog*>(dialog))
-                    d->reject();
+                closeDialog(dialog);
             }
             return;
         }
-        const QString name = dialog->objectName();
-        seen << (name.isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : name);
+        seen << nameOf(dialog);
         pressed = dialog;
         turnsSincePress = 0;
-        // The key goes where the user's would: to the control that has the focus.
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+        pressEscIn(dialog);
     });
     poll.start();
     item->trigger();
@@ -65,7 +60,7 @@ TEST(EscClosesEveryDialog, OpenedFromTheMenusItClosesWithoutWriting)
         program.writes();
         const QString files = program.files();
 
-        EXPECT_EQ(pressEscIn(item), QStringList{QLatin1String(c.dialog)});
+        EXPECT_EQ(escInDialogsOf(item), QStringList{QLatin1String(c.dialog)});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(program.writes(), QStringList{});
         EXPECT_EQ(program.files(), files);

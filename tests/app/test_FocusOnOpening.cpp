@@ -177,9 +177,7 @@ QString focusWhenOpened(QAction* item, const std::function<void(QDialog*, QWidge
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus->window() != dialog)
             focus = nullptr;
-        const QString name = dialog->objectName();
-        seen = (name.isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : name) +
-               QStringLiteral(": ") + controlName(focus);
+        seen = nameOf(dialog) + QStringLiteral(": ") + controlName(focus);
         act(dialog, focus);
         QTest::keyClick(focus ? focus : static_cast<QWidget*>(dialog), Qt::Key_Escape);
         if (dialog->isVisible())

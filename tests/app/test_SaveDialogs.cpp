@@ -126,8 +126,7 @@ QStringList saveDialogsOf(Program& program, const Case& c)
                 w->close();
             });
         } else {
-            seen << QStringLiteral("also ") + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                                           : w->objectName());
+            seen << QStringLiteral("also ") + apptest::nameOf(w);
             QTimer::singleShot(0, w, [w] { w->close(); });
         }
     });

@@ -70,7 +70,7 @@ QString nameOf(const QObject* object)
 {
     QStringList names;
     for (const QObject* o = object; o; o = o->parent())
-        names.prepend(o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName());
+        names.prepend(apptest::nameOf(o));
     return names.join(QLatin1Char('/'));
 }
 
@@ -236,19 +236,15 @@ QStringList markupInDialogsOf(QAction* item, QStringList& opened, const std::fun
         if (!dialog)
             return;
         if (dialog == seen) {
-            dialog->close();
-            if (auto* d = qobject_cast<QDialog*>(dialog))
-                d->reject();
+            apptest::closeDialog(dialog);
             return;
         }
         seen = dialog;
-        opened << (dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
-                                                  : dialog->objectName());
+        opened << apptest::nameOf(dialog);
         if (fill)
             fill(dialog);
         out << markupShown(dialog);
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+        apptest::pressEscIn(dialog);
     });
     poll.start();
     item->trigger();
