@@ -66,6 +66,8 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
             return fail(QStringLiteral("NOT uploaded, Duplicate file name"));
         request.append = true;
         request.earlierCount = earlier.records;
+        // A part-record the file ends with is cut away by the append.
+        request.earlierBytes = earlier.wholeBytes;
     }
 
     view.Progress(QStringLiteral("Uploading ") + row.text + QStringLiteral("..."));

@@ -59,23 +59,40 @@ QByteArray words(const RegisterWords& w, int count)
 int roundEven(double value) { return static_cast<int>(Numeric::RoundEvenInt(value)); }
 
 // The data file while it is written: a new file goes to a temporary file beside it and takes
-// its name only when kept; an append writes straight to the end of the existing file and is
-// cut back to its last whole record when a write fails.
+// its name only when kept; an append writes straight into the existing file from the end of its
+// earlier upload's last whole record on, and is cut back to its last whole record when a write
+// fails. A part-record the file ended with is held here until the append is over, so that an
+// append that ends without a record written can leave the file as it was.
 class Target {
 public:
     explicit Target(const QString& path) : path_(path) {}
 
-    bool open(bool append)
+    // Append: Keep is where the earlier upload's last whole record ends; the file must end
+    // there or inside the record that follows (RecordBytes long).
+    bool open(bool append, qint64 keep = 0, qint64 recordBytes = 0)
     {
         append_ = append;
         if (const QString refusal = platform::WriteTargetRefusal(path_); !refusal.isEmpty())
             return fail(refusal);
         if (append) {
             auto file = std::make_unique<QFile>(path_);
-            // Unbuffered: a failed write is seen at the record that failed.
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            // Read and write without cutting; unbuffered, so a failed write is seen at the
+            // record that failed.
+            if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
                 return fail(file->errorString());
-            whole_ = file->size();
+            const qint64 size = file->size();
+            if (keep < 0 || size < keep || size - keep >= std::max<qint64>(recordBytes, 1))
+                return fail(FileChangedText());
+            if (size > keep) {
+                if (!file->seek(keep))
+                    return fail(file->errorString());
+                tail_ = file->read(size - keep);
+                if (tail_.size() != size - keep)
+                    return fail(file->errorString());
+            }
+            if (!file->seek(keep))
+                return fail(file->errorString());
+            start_ = whole_ = keep;
             device_ = std::move(file);
         } else {
             auto file = std::make_unique<QSaveFile>(path_);
@@ -94,20 +111,30 @@ public:
         return true;
     }
 
-    // Keeps what was written: a new file replaces any file of its name.
-    bool keep()
+    // Keeps what was written: a new file replaces any file of its name. An appended file ends at
+    // its last whole record; when no record was appended and the write did not reach the
+    // session's end (Complete false), it is left as it was.
+    bool keep(bool complete)
     {
         if (!append_) {
             QString reason;
             if (!platform::CommitFile(*static_cast<QSaveFile*>(device_.get()), reason))
                 return fail(reason);
-        } else {
-            device_->close();
+            return true;
         }
+        auto* file = static_cast<QFile*>(device_.get());
+        if (!complete && whole_ == start_) {
+            if (!restore())
+                return fail(platform::WriteFailureText(*file));
+        } else if (file->size() > whole_ && !file->resize(whole_)) {
+            return fail(file->errorString());
+        }
+        file->close();
         return true;
     }
 
-    // Leaves no new file behind; an appended file loses a torn last record.
+    // Leaves no new file behind; an appended file loses a torn last record, and is left as it was
+    // when no record was appended.
     void drop()
     {
         if (!device_)
@@ -118,7 +145,9 @@ public:
             device_.reset();
         } else {
             auto* file = static_cast<QFile*>(device_.get());
-            if (file->size() > whole_)
+            if (whole_ == start_)
+                restore();
+            else if (file->size() > whole_)
                 file->resize(whole_);
             file->close();
         }
@@ -133,12 +162,46 @@ private:
         return false;
     }
 
+    // The earlier upload as it was: its whole records and the part-record it ended with.
+    bool restore()
+    {
+        auto* file = static_cast<QFile*>(device_.get());
+        if (file->size() == start_ + tail_.size() && file->pos() == start_)
+            return true;  // nothing was written over it
+        return file->resize(start_) && file->seek(start_) && file->write(tail_) == tail_.size();
+    }
+
     QString path_;
     bool append_ = false;
+    qint64 start_ = 0;
     qint64 whole_ = 0;
+    QByteArray tail_;
     std::unique_ptr<QIODevice> device_;
     QString error_;
 };
+
+// Where the records of a data file of the instrument begin: after the head (new layout), the
+// configuration block and the session header.
+qint64 RecordsStart(const CSensor& sensor)
+{
+    const qint64 session = 2 * qint64(RM::Session::HeaderWords);
+    if (!sensor.NewInterface())
+        return 2 * qint64(RM::Legacy::ConfigWords) + session;
+    return HeadBytes + 2 * qint64(std::max<int>(sensor.TotalConfigSize(), 0)) + session;
+}
+
+// The status bar's second panel once the upload has ended.
+QString EndWord(End end)
+{
+    switch (end) {
+    case End::Complete:
+        return QStringLiteral("Uploaded ");
+    case End::Cancelled:
+        return QStringLiteral("Upload Canceled ");
+    default:
+        return QStringLiteral("Upload Failed ");
+    }
+}
 
 void statusBar(bool show, const QString& text, const QString& ext)
 {
@@ -201,6 +264,12 @@ HeadFields HeadOf(const CSensor& sensor, const QString& sessionName, qint64 reco
 QString FileErrorText(const QString& path, const QString& reason)
 {
     return QStringLiteral("The data file \"%1\" could not be written:\r\n%2").arg(path, reason);
+}
+
+QString FileChangedText()
+{
+    return QStringLiteral("The file no longer ends with the records of the earlier upload it held when it was chosen; "
+                          "nothing was appended.");
 }
 
 QString HeadTooLongText()
@@ -323,7 +392,12 @@ public:
             head = *composed;
         }
 
-        if (!file_.open(request_.append))
+        // An append goes on from the end of the earlier upload's last whole record.
+        const qint64 recordBytes = 2 * qint64(std::max(recordSize_, 0));
+        const qint64 keep = request_.earlierBytes >= 0
+                                ? request_.earlierBytes
+                                : RecordsStart(sensor_) + recordBytes * std::max<qint32>(request_.earlierCount, 0);
+        if (!file_.open(request_.append, keep, recordBytes))
             return fileFailed();
 
         cache_.Reset();
@@ -339,12 +413,11 @@ public:
     }
 
 private:
-    // The status bar's last word and the records in the file, whatever the end.
+    // The status bar's last word, which says how the upload ended, and the records in the file.
     Result finish(Result r)
     {
         if (loud_)
-            statusBar(true, QString::number(recordsStarted_ ? done_ : 0) + QStringLiteral(" Records "),
-                      QStringLiteral("Uploaded "));
+            statusBar(true, QString::number(recordsStarted_ ? done_ : 0) + QStringLiteral(" Records "), EndWord(r.end));
         r.records = done_;
         return r;
     }
@@ -418,7 +491,7 @@ private:
     Result readFailed(End end, StatusCode rc)
     {
         if (loud_) {
-            if (!file_.keep())
+            if (!file_.keep(false))
                 return fileFailed();
         } else {
             dropFile();
@@ -434,7 +507,7 @@ private:
         showRecordsDone();
         prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-        if (!file_.keep())
+        if (!file_.keep(false))
             return fileFailed();
         Result r;
         r.end = End::Cancelled;
@@ -532,7 +605,7 @@ private:
             view_.Count(countText());
             view_.Value(barMax_);
         }
-        if (!file_.keep())
+        if (!file_.keep(true))
             return fileFailed();
         return finish(Result());
     }

@@ -23,6 +23,11 @@
 // new file whose upload failed. A file that cannot be written ends either with the file's name
 // and the system's reason: a new file is then not left behind, and an appended file is cut back
 // to its last whole record.
+//
+// An append starts at the end of the earlier upload's last whole record. A file that ends inside
+// a record (a copy or a write that stopped part-way) loses that part-record to the first record
+// appended; when the write ends without appending one, a failed write leaves the file as it was,
+// tail and all, and a write that reaches the session's end cuts the part-record away.
 
 #include "link/Modbus.h"
 #include "link/STS.h"
@@ -132,6 +137,11 @@ struct Request {
     QString path;          // the data file, extension included
     bool append = false;
     qint32 earlierCount = 0;  // records already in the file (appending only)
+    // Appending: the file's length up to the end of its last whole record, as the file was read
+    // when it was taken as an earlier upload (UploadSession::FindEarlierUpload). -1: where the
+    // instrument's layout puts the end of earlierCount records. A file that no longer ends
+    // within a record of it is not written.
+    qint64 earlierBytes = -1;
     // The upload window: status bar texts, messages, progress and Cancel, a partial file kept
     // after a failed read; and line 6 holds at least the earlier count. Otherwise the batch's
     // quiet write.
@@ -158,6 +168,8 @@ struct Result {
 
 // The message shown for a file that could not be written.
 QString FileErrorText(const QString& path, const QString& reason);
+// The reason given when the file to append to no longer ends where its earlier upload did.
+QString FileChangedText();
 // The message shown when the text head cannot hold the instrument's texts.
 QString HeadTooLongText();
 

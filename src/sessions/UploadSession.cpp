@@ -1,5 +1,7 @@
 #include "sessions/UploadSession.h"
 
+#include "sessions/DataFileWriter.h"
+
 #include "datafiles/ExportPaths.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -11,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace RM = RegisterMap;
@@ -74,6 +77,11 @@ EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::o
         return out;
     out.found = true;
     out.records = earlier.RecordCount();
+    // The records follow the head (new layout), the configuration block and the session header.
+    const qint64 recordsStart = (earlier.NewInterface() ? DataFileWriter::HeadBytes : 0) + earlier.HeaderBytes().size() +
+                                2 * qint64(RM::Session::HeaderWords);
+    out.wholeBytes = recordsStart + 2 * qint64(earlier.RecordSize()) * out.records;
+    out.partBytes = std::max<qint64>(QFileInfo(file).size() - out.wholeBytes, 0);
     return out;
 }
 
@@ -175,10 +183,11 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
             desktop.setPointer(platform::Pointer::Default);
             bool again = false;
             if (earlier.found) {
-                switch (askAppend ? askAppend(target.base) : AppendAnswer::Replace) {
+                switch (askAppend ? askAppend(target.base, earlier.partBytes) : AppendAnswer::Replace) {
                 case AppendAnswer::Append:
                     target.append = true;
                     target.earlierCount = earlier.records;
+                    target.earlierBytes = earlier.wholeBytes;
                     break;
                 case AppendAnswer::Replace:
                     break;
@@ -200,8 +209,10 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
                 continue;
             }
         }
-        if (!target.append)
+        if (!target.append) {
             target.earlierCount = 0;
+            target.earlierBytes = -1;
+        }
         return target;
     }
 }

@@ -29,10 +29,14 @@ double ReadSessionStartDate(CSensor& sensor, int sessionIndex);
 // serial number (and, when given, the description: exact, as the file's head holds it), the
 // session name (blanks at either end not counted) and at least one record, and its first
 // record's time stamp lies within a second of StartDate (never for a StartDate of 0). Records:
-// the file's record count when it does.
+// the file's record count when it does (whole records: a part-record the file ends with, left
+// by a copy or a write that stopped part-way, is not one), WholeBytes where its last whole
+// record ends and PartBytes the length of that part-record.
 struct EarlierUpload {
     bool found = false;
     qint32 records = 0;
+    qint64 wholeBytes = 0;
+    qint64 partBytes = 0;
 };
 EarlierUpload FindEarlierUpload(const QString& file, qint32 serial, const std::optional<QString>& description,
                                 const QString& sessionName, double startDate);
@@ -49,6 +53,7 @@ struct Target {
     QString title;  // its file name part
     bool append = false;
     qint32 earlierCount = 0;  // records of the earlier upload (appending only)
+    qint64 earlierBytes = -1; // where its last whole record ends (appending only)
     double startDate = 0;     // the session's start, 0 when it could not be read
     QString dataFile() const { return base + QStringLiteral(".tvd"); }
     // The copy the export writes (kind 2 or 3), empty for kind 1.
@@ -60,9 +65,10 @@ struct Target {
 // case.
 Target TargetOf(const QString& chosen, int kind);
 
-// What the upload window answers to the earlier-upload question for a base path.
+// What the upload window answers to the earlier-upload question for a base path; PartBytes is
+// the length of a part-record the file ends with (0 for none), which an append cuts away.
 enum class AppendAnswer { Append = 6, Replace = 7, Cancel = 2 };
-using AppendQuestion = std::function<AppendAnswer(const QString& base)>;
+using AppendQuestion = std::function<AppendAnswer(const QString& base, qint64 partBytes)>;
 
 // Runs the file choice: the save dialog (offering the session's name, made safe, in the default
 // data folder), the questions about the files a copy would replace (a No shows the dialog again

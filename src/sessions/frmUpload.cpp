@@ -63,9 +63,10 @@ void frmUpload::Display(CSensor& Sensor, int SessionIndex, const QString& Sessio
     window.lblSession->setText(SessionName);
     window.pbUpload->setVisible(false);
 
-    const auto target = UploadSession::ChooseTarget(Sensor, SessionIndex, SessionName, [](const QString& base) {
-        return static_cast<UploadSession::AppendAnswer>(frmOverwrite::Display(base));
-    });
+    const auto target =
+        UploadSession::ChooseTarget(Sensor, SessionIndex, SessionName, [](const QString& base, qint64 partBytes) {
+            return static_cast<UploadSession::AppendAnswer>(frmOverwrite::Display(base, partBytes));
+        });
     if (!target) {
         normalPointer();
         return;
@@ -178,6 +179,7 @@ void frmUpload::cmdStart_Click()
     request.path = target_.dataFile();
     request.append = target_.append;
     request.earlierCount = target_.earlierCount;
+    request.earlierBytes = target_.earlierBytes;
     request.interactive = true;
     running_ = true;
     const DataFileWriter::Result result = writer.Write(request, this);
@@ -258,24 +260,33 @@ void frmUpload::RunEvents() { platform::clock().processEvents(); }
 
 // ---- The append question ----------------------------------------------------------------------------
 
-int frmOverwrite::Display(const QString& Filename)
+int frmOverwrite::Display(const QString& Filename, qint64 PartBytes)
 {
-    frmOverwrite dialog(Filename, owner());
+    frmOverwrite dialog(Filename, owner(), PartBytes);
     dialog.exec();
     return dialog.result_;
 }
 
-frmOverwrite::frmOverwrite(const QString& filename, QWidget* parent) : QDialog(parent, kFixedDialog)
+QString frmOverwrite::MessageText(const QString& Filename, qint64 PartBytes)
+{
+    QString text = QStringLiteral("The existing file ") + Utils::FileNameOf(Filename) +
+                   QStringLiteral(".tvd is an earlier upload of this session.\r\n\r\n");
+    // A file that ends inside a record: the append starts at the end of the last whole one.
+    if (PartBytes > 0)
+        text += QStringLiteral("It ends with %1 of a record that was not written whole; they are cut away "
+                               "before the new records are appended.\r\n\r\n")
+                    .arg(PartBytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(PartBytes));
+    return text + QStringLiteral("Append new records to this file?");
+}
+
+frmOverwrite::frmOverwrite(const QString& filename, QWidget* parent, qint64 partBytes) : QDialog(parent, kFixedDialog)
 {
     setObjectName(QStringLiteral("frmOverwrite"));
     setWindowTitle(QStringLiteral("Save Session Data to File"));
     setFont(look::SansFont(8.25));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto* lblMessage = new QLabel(QStringLiteral("The existing file ") + Utils::FileNameOf(filename) +
-                                      QStringLiteral(".tvd is an earlier upload of this session.\r\n\r\n"
-                                                     "Append new records to this file?"),
-                                  this);
+    auto* lblMessage = new QLabel(MessageText(filename, partBytes), this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setTextFormat(Qt::PlainText);  // the file's name as it stands
     lblMessage->setWordWrap(true);

@@ -64,8 +64,10 @@ private:
 // dialog.
 class frmOverwrite : public QDialog {
 public:
-    // 6 Append, 7 Replace, 2 Cancel.
-    static int Display(const QString& Filename);
-    explicit frmOverwrite(const QString& filename, QWidget* parent = nullptr);
+    // 6 Append, 7 Replace, 2 Cancel. PartBytes: the length of a part-record the file ends with,
+    // which an append cuts away (the question then says so).
+    static int Display(const QString& Filename, qint64 PartBytes = 0);
+    static QString MessageText(const QString& Filename, qint64 PartBytes);
+    explicit frmOverwrite(const QString& filename, QWidget* parent = nullptr, qint64 partBytes = 0);
     int result_ = 2;
 };

@@ -161,6 +161,38 @@ TEST_F(Batch, ASessionNamedWithALeadingBlankAppendsToItsEarlierUpload)
     EXPECT_EQ(readAll(made), first + expected(i, 1).records.mid(8 * 2 * i.recordWords()));
 }
 
+TEST_F(Batch, AnAppendOntoAFileEndingInsideARecordStartsAtItsLastWholeRecord)
+{
+    sim::LoggingInstrument& i = add(3, 0, 0, QStringLiteral("Well"));
+    ASSERT_EQ(startLogging(i, QStringLiteral("Lake"), 40), 40);
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well"))};
+    run(rows);
+    ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const QString made = file(QStringLiteral("Well"), QStringLiteral("Lake"), 10003);
+    const QByteArray earlier = readAll(made);
+    i.logRecords(10);
+    const df::TvdParts now = expected(i, 1);
+    const qsizetype heads = now.head.size() + now.config.size() + now.session.size();
+
+    // The earlier upload cut by Cut bytes; one cut inside its head is no earlier upload.
+    const std::pair<qsizetype, bool> cases[] = {{0, true}, {5, true}, {125, true}, {earlier.size() - heads + 10, false}};
+    for (const auto& [cut, appended] : cases) {
+        SCOPED_TRACE(cut);
+        const QByteArray cutFile = earlier.left(earlier.size() - cut);
+        df::writeFile(made, cutFile);
+        rows[0].status.clear();
+        rows[0].red = false;
+        run(rows);
+        if (appended) {
+            EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+            EXPECT_EQ(readAll(made), earlier.left(heads) + now.records);
+        } else {
+            EXPECT_EQ(rows[0].status, QStringLiteral("NOT uploaded, Duplicate file name"));
+            EXPECT_EQ(readAll(made), cutFile);
+        }
+    }
+}
+
 TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
 {
     add(3, 1, 5, QStringLiteral("Dup"));

@@ -61,6 +61,7 @@ TEST(UploadTarget, NamesFromTheInstrumentAreMadeSafe)
 class Choose : public UploadTest {
 protected:
     QStringList appendAsked;
+    std::vector<qint64> partsAsked;  // the part-record the append question was told of
     AppendAnswer answer = AppendAnswer::Append;
 
     void SetUp() override
@@ -71,10 +72,12 @@ protected:
 
     std::optional<Target> choose(int session = 2)
     {
-        return ChooseTarget(sensor, session, sensor.Sessions().value(session - 1), [this](const QString& base) {
-            appendAsked << base;
-            return answer;
-        });
+        return ChooseTarget(sensor, session, sensor.Sessions().value(session - 1),
+                            [this](const QString& base, qint64 partBytes) {
+                                appendAsked << base;
+                                partsAsked.push_back(partBytes);
+                                return answer;
+                            });
     }
 
     // Writes the upload of session n as a file, as an earlier upload would have left it.
@@ -163,6 +166,80 @@ TEST_F(Choose, TheSameSessionOnAnotherInstrumentOrWithoutAStartTimeIsNoEarlierUp
     ASSERT_TRUE(t);
     EXPECT_EQ(t->startDate, 0);
     EXPECT_TRUE(appendAsked.isEmpty());
+}
+
+TEST_F(Choose, AnAppendStartsAtTheEndOfTheLastWholeRecord)
+{
+    // A running session uploaded at 40 records; ten more logged since.
+    ASSERT_EQ(startLogging(*inst, QStringLiteral("Lake"), 40), 40);
+    reread(kAddress);
+    const QByteArray earlier = expected(*inst, 3).bytes();
+    inst->logRecords(10);
+    reread(kAddress);
+    const df::TvdParts now = expected(*inst, 3);
+    const qsizetype heads = now.head.size() + now.config.size() + now.session.size();
+    const qsizetype recordBytes = 2 * inst->recordWords();
+    ASSERT_EQ(now.records.size(), 50 * recordBytes);
+    ASSERT_GT(125, recordBytes);  // the cut by 125 takes whole records and part of one
+
+    // The file as a copy or a write that stopped part-way left it, cut by Cut bytes. The append
+    // gives the earlier head (its record count untouched) and all 50 records, whole.
+    struct Case {
+        const char* what;
+        qsizetype cut;
+        bool earlierUpload;
+    };
+    const Case cases[] = {
+        {"whole", 0, true},
+        {"cut by 5", 5, true},
+        {"cut by 125", 125, true},
+        {"cut inside the head", earlier.size() - heads + 10, false},
+    };
+    const QString base = path(QStringLiteral("Lake"));
+    const QString file = base + QStringLiteral(".tvd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray cutFile = earlier.left(earlier.size() - c.cut);
+        df::writeFile(file, cutFile);
+        appendAsked.clear();
+        partsAsked.clear();
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({file}, DataFile);
+        env.prompts.answer(platform::Answer::OK);  // a replace question, if one comes
+        const auto t = choose(3);
+        ASSERT_TRUE(t);
+
+        DataFileWriter::SessionFileWriter writer(sensor, DataFileWriter::SmallBlockWords);
+        DataFileWriter::Request r;
+        r.sessionIndex = 3;
+        r.sessionName = QStringLiteral("Lake");
+        r.path = t->dataFile();
+        r.append = t->append;
+        r.earlierCount = t->earlierCount;
+        r.earlierBytes = t->earlierBytes;
+        r.interactive = true;
+        const DataFileWriter::Result result = writer.Write(r);
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(result.records, 50);
+
+        if (c.earlierUpload) {
+            const qsizetype whole = (cutFile.size() - heads) / recordBytes;
+            EXPECT_EQ(partsAsked, std::vector<qint64>{(cutFile.size() - heads) % recordBytes});
+            EXPECT_TRUE(t->append);
+            EXPECT_EQ(t->earlierCount, whole);
+            EXPECT_EQ(readAll(file), earlier.left(heads) + now.records);
+        } else {
+            // Not an earlier upload: the replace question, and the whole session anew.
+            EXPECT_TRUE(appendAsked.isEmpty());
+            EXPECT_FALSE(t->append);
+            EXPECT_EQ(env.prompts.texts().constFirst(), QStringLiteral("Lake.tvd already exists.\r\nDo you want to replace it?"));
+            EXPECT_EQ(readAll(file), now.bytes());
+        }
+        CSensor back;
+        ASSERT_TRUE(back.ReadFile(file, true));
+        EXPECT_EQ(back.RecordCount(), 50);
+        EXPECT_EQ(back.CorruptAt(), 0);
+    }
 }
 
 TEST_F(Choose, ACopyAsksForEachFileItWouldReplace)

@@ -173,7 +173,7 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
     // gives the same count.
     EXPECT_EQ(statusAtBox, QStringLiteral("Record %1").arg(kept));
     EXPECT_EQ(counterAtBox, QStringLiteral("%1 / 600").arg(kept));
-    EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Uploaded ")));
+    EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Upload Failed ")));
     EXPECT_EQ(env.prompts.texts(),
               QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
                                          "Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.\r\n\r\n"
@@ -316,6 +316,12 @@ TEST_F(UploadWindow, TheUploadWindowAndTheFolderDialogShowTheirTextsInFull)
         child<QPushButton>(d, "cmdCancel")->click();
     });
     frmBatchUploadFolder::Display();
+
+    // The append question, also when it tells of a part-record that the append cuts away.
+    for (const qint64 partBytes : {0, 11}) {
+        frmOverwrite question(path(QStringLiteral("Lake Erie north shore, summer")), nullptr, partBytes);
+        EXPECT_EQ(testsupport::clippedTextsWhenShown(&question), QStringList()) << partBytes;
+    }
 }
 
 TEST_F(UploadWindow, TheFolderDialogRefusesAFolderThatDoesNotExist)

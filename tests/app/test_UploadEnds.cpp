@@ -1,0 +1,228 @@
+// The upload of a session as the user runs it from the main window's Session menu, on a simulated
+// logger: how each way the upload ends reads in the main window's status bar and the upload
+// window, and what the data file holds afterwards.
+
+#include "MenuProgram.h"
+
+#include "DataFiles.h"
+#include "FileSizeLimit.h"
+#include "ModelCodes.h"
+#include "ShellEnv.h"
+
+#include "Flash.h"
+#include "Profiles.h"
+
+#include "sessions/frmUpload.h"
+#include "shell/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+namespace df = testsupport::datafiles;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QLatin1String(name));
+}
+
+// How one upload went, as the user saw it once it had ended.
+struct Seen {
+    QString state;              // the upload window's state line ("" when the window had closed)
+    QString counter;            // its record counter
+    QString status, extStatus;  // the main window's status bar panels
+    QString appendQuestion;     // the text of the append question, when it came
+};
+
+class Upload : public ::testing::Test {
+protected:
+    shelltest::ShellEnv env;
+    std::unique_ptr<Main> main;
+    sim::LoggingInstrument* logger = nullptr;
+    QString file;
+
+    void SetUp() override
+    {
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        logger = &sim::addLogger(env.bus, 1, ModelCode::Pelagix, 1, 480);
+        file = env.dir.filePath(QStringLiteral("s2.tvd"));
+        main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("S001P001"));
+    }
+    void TearDown() override { apptest::closeProgram(main); }
+
+    QString panel(const char* name) const { return main->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+    // Runs Upload from the Session menu into the file: Answer ("cmdAppend", "cmdReplace") to an
+    // append question, then a click on Start, with Before run just before it and While from the
+    // first pending events of the upload on. Once it has ended, what the window and the status
+    // bar show, and Done.
+    Seen upload(const char* answer, const std::function<void()>& before, const std::function<void(frmUpload&)>& during,
+                const std::function<void()>& after)
+    {
+        Seen seen;
+        env.prompts.answerFiles({file});
+        bool started = false;
+        QObject guard;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            if (w->objectName() == QLatin1String("frmOverwrite")) {
+                seen.appendQuestion = child<QLabel>(w, "lblMessage")->text();
+                QPushButton* button = child<QPushButton>(w, answer);
+                QTimer::singleShot(0, &guard, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            } else if (frmUpload* u = frmUpload::Instance(); u == w && !started) {
+                started = true;
+                QTimer::singleShot(0, &guard, [&, u] {
+                    if (during)
+                        QTimer::singleShot(0, u, [&, u] { during(*u); });
+                    before();
+                    QTest::mouseClick(child<QPushButton>(u, "cmdStart"), Qt::LeftButton);
+                    after();
+                    seen.status = panel("STATUS");
+                    seen.extStatus = panel("ExtStatus");
+                    if (!u->isVisible())
+                        return;  // it closed by itself
+                    seen.state = child<QLabel>(u, "Label1")->text();
+                    seen.counter = child<QLabel>(u, "lblCount")->text();
+                    QTest::mouseClick(child<QPushButton>(u, "cmdCancel"), Qt::LeftButton);
+                });
+            }
+        });
+        poll.start(5);
+        main->item(QStringLiteral("mnuSessionUpload"))->trigger();
+        poll.stop();
+        return seen;
+    }
+};
+
+TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
+{
+    const df::TvdParts parts = df::fromLogger(*logger, 1);
+    const QByteArray heads = parts.head + parts.config + parts.session;
+    const qsizetype recordBytes = 2 * logger->recordWords();
+    ASSERT_EQ(parts.records.size(), 480 * recordBytes);
+    const auto records = [&](int n) { return heads + parts.records.left(n * recordBytes); };
+    // An earlier upload of the first 400 records, and one whose copy stopped 5 bytes short.
+    const QByteArray earlier = records(400);
+    const QByteArray cut = earlier.chopped(5);
+    const QString question = QStringLiteral("The existing file s2.tvd is an earlier upload of this session.\r\n\r\n"
+                                            "Append new records to this file?");
+    const QString cutQuestion = QStringLiteral("The existing file s2.tvd is an earlier upload of this session.\r\n\r\n"
+                                               "It ends with %1 bytes of a record that was not written whole; they "
+                                               "are cut away before the new records are appended.\r\n\r\n"
+                                               "Append new records to this file?")
+                                    .arg(recordBytes - 5);
+    const QString fileError = QStringLiteral("The data file \"%1\" could not be written:\r\n%2")
+                                  .arg(file, testsupport::FileSizeLimit::reason());
+
+    enum class How { Normally, DiskFull, Cancel, LineLost };
+    struct Case {
+        const char* what;
+        QByteArray before;  // the file before the upload (none when empty)
+        const char* answer;
+        How how;
+        qint64 room;  // DiskFull: the size the file may reach
+        const char* state;
+        const char* counter;
+        const char* status;
+        const char* extStatus;
+        QByteArray after;  // the file after it, empty: checked below
+        QString question;  // the append question, empty: none came
+        QString message;   // the start of the one message shown, empty: none
+    };
+    const Case cases[] = {
+        {"append", earlier, "cmdAppend", How::Normally, 0, "** Upload Complete **", "480 / 480", "480 Records ",
+         "Uploaded ", records(480), question, {}},
+        {"append onto a file that ends inside a record", cut, "cmdAppend", How::Normally, 0, "** Upload Complete **",
+         "480 / 480", "480 Records ", "Uploaded ", records(480), cutQuestion, {}},
+        {"replace into a full disk", earlier, "cmdReplace", How::DiskFull, earlier.size(), "** Upload Failed **",
+         "0 / 480", "0 Records ", "Upload Failed ", earlier, question, fileError},
+        {"append onto a full disk", earlier, "cmdAppend", How::DiskFull, earlier.size() + 10 * recordBytes + 3,
+         "** Upload Failed **", "410 / 480", "410 Records ", "Upload Failed ", records(410), question, fileError},
+        // The window closes, and with it its words in the status bar.
+        {"cancel", {}, nullptr, How::Cancel, 0, "", "", "", "", {}, {}, QStringLiteral("User Canceled. Partial file saved.")},
+        {"the line lost", {}, nullptr, How::LineLost, 0, "** Upload Failed **", nullptr, nullptr, "Upload Failed ", {}, {},
+         QStringLiteral("The communications port failed and has been closed:")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (!c.before.isEmpty())
+            df::writeFile(file, c.before);
+        env.prompts.shown.clear();
+        std::optional<testsupport::FileSizeLimit> full;
+        int pageSelections = 0;
+        const Seen seen = upload(
+            c.answer,
+            [&] {
+                if (c.how == How::DiskFull)
+                    full.emplace(c.room);
+                // The port fails under the fourth flash page selected: a block of records has come.
+                if (c.how == How::LineLost)
+                    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+                        const int start = request.size() >= 4 ? (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) : 0;
+                        if (request.size() >= 2 && request[1] == 16 && start == 0xF800 && ++pageSelections == 4)
+                            env.line.failReads(QStringLiteral("Input/output error"));
+                        return reply;
+                    });
+            },
+            [&](frmUpload& u) {
+                if (c.how == How::Cancel)
+                    QTest::mouseClick(child<QPushButton>(&u, "cmdCancel"), Qt::LeftButton);
+            },
+            [&] {
+                full.reset();
+                env.bus.setReplyFilter({});
+            });
+        EXPECT_EQ(seen.state, QLatin1String(c.state));
+        EXPECT_EQ(seen.extStatus, QLatin1String(c.extStatus));
+        if (c.status) {
+            EXPECT_EQ(seen.counter, QLatin1String(c.counter));
+            EXPECT_EQ(seen.status, QLatin1String(c.status));
+        }
+        EXPECT_EQ(seen.appendQuestion, c.question);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(env.prompts.texts().size(), 1);
+            EXPECT_TRUE(env.prompts.texts().constFirst().startsWith(c.message)) << env.prompts.texts().constFirst().toStdString();
+        }
+        const QByteArray written = readAll(file);
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(written, c.after);
+        } else {
+            // A partial file of whole records, and for a lost line the status bar counts them.
+            const qint64 kept = (written.size() - heads.size()) / recordBytes;
+            EXPECT_GT(kept, 0);
+            EXPECT_LT(kept, 480);
+            EXPECT_EQ(written, records(int(kept)));
+            if (c.how == How::LineLost) {
+                EXPECT_EQ(seen.status, QStringLiteral("%1 Records ").arg(kept));
+            }
+        }
+    }
+}
+
+}  // namespace
