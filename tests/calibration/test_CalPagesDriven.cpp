@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <optional>
@@ -790,6 +792,70 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
         ASSERT_EQ(d.lvChannels->selectedItems().size(), 1);
         EXPECT_EQ(d.lvChannels->selectedItems().front(), d.lvChannels->item(1));
     }));
+}
+
+// A page refused while the mouse presses another entry: the refusal's message box is modal and
+// runs the event loop while the press is still being handled (as the prompts here do through
+// onShow); once it is answered, the list's current and highlighted entry is the page's channel,
+// and stays so after a click on the first entry's check box (which only checks or unchecks).
+TEST_F(FactoryCalPages, RefusedClickKeepsListAndPageOnOneChannel)
+{
+    pelagix(kAddress);
+    open(kAddress);
+    env.prompts.onShow = [](const testsupport::ScriptedPrompts::Shown&) { QApplication::processEvents(); };
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_TRUE(d.HasCheckBoxes());
+        QListWidget* list = d.lvChannels;
+        auto click = [list](int row, QPoint at = {}) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.isNull() ? rect.center() : at);
+            QApplication::processEvents();
+        };
+        // The list and the page: the current entry, the highlighted ones, the page's channel.
+        auto shows = [this, &d, list](int row) {
+            EXPECT_EQ(list->currentRow(), row);
+            QStringList selected;
+            for (const QListWidgetItem* item : list->selectedItems())
+                selected << item->text();
+            EXPECT_EQ(selected, QStringList{list->item(row)->text()});
+            EXPECT_EQ(d.CurrentItem(), row + 1);
+            EXPECT_EQ(d.txtParamDesc->text(), sensor.ChannelDescription(row));
+        };
+        click(1);
+        shows(1);
+        d.txtCalValue[7]->setFocus();
+        d.txtCalValue[7]->selectAll();
+        QTest::keyClicks(d.txtCalValue[7], local("0.005"));
+
+        click(3);
+        EXPECT_EQ(env.prompts.texts(), QStringList{"P must be > .01!"});
+        shows(1);
+
+        // The first entry's check box: unchecking the first temperature channel is undone.
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.widget = list;
+        option.rect = list->visualItemRect(list->item(0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = list->item(0)->text();
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        env.prompts.shown.clear();
+        click(0, box.center());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"First Temperature channel MUST be enabled!"});
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+        shows(1);
+
+        // With a P that passes, the same click moves list and page together.
+        d.txtCalValue[7]->setFocus();
+        d.txtCalValue[7]->selectAll();
+        QTest::keyClicks(d.txtCalValue[7], local("2.5"));
+        env.prompts.shown.clear();
+        click(3);
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        shows(3);
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    env.prompts.onShow = nullptr;
 }
 
 // Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the
