@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -42,6 +43,8 @@
 #include <QTextList>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Calibration;
 
@@ -556,9 +559,18 @@ void frmFieldCal::ApplyPage(const FieldPage& page, int n)
         lblCalUnits[2]->setText(msChannelUnits);
 
     if (page.storedReading) {
+        // The remembered first point comes back with the temperature it was read at, which Apply
+        // writes as the calibration temperature; an entry without a readable temperature is not
+        // taken (the box stays empty rather than pair the reading with another temperature). The
+        // temperature follows the last comma: a reading shown with a decimal comma holds one too.
         const QString entry = Measured().value(MeasuredKey());
-        if (!entry.isEmpty())
-            txtCalc[1]->setText(entry.section(QLatin1Char(','), 0, 0));
+        const qsizetype comma = entry.lastIndexOf(QLatin1Char(','));
+        bool ok = false;
+        const double temperature = comma >= 0 ? entry.mid(comma + 1).toDouble(&ok) : 0.0;
+        if (ok && std::isfinite(temperature)) {
+            mdMeasureTemp[1] = temperature;
+            txtCalc[1]->setText(entry.left(comma));
+        }
     }
 }
 
@@ -986,7 +998,9 @@ void frmFieldCal::cmdCalc_Click(int index)
                 cmdApply->setFocus();
             else
                 txtCalc[0]->setFocus();
-            Measured().insert(MeasuredKey(), txtCalc[1]->text() + QLatin1Char(',') + QString::number(mdMeasureTemp[1]));
+            // The temperature in full, so that the reading brought back later carries it exactly.
+            Measured().insert(MeasuredKey(), txtCalc[1]->text() + QLatin1Char(',')
+                                                 + QString::number(mdMeasureTemp[1], 'g', QLocale::FloatingPointShortest));
             break;
         case 1:
             (cmdApply->isEnabled() ? static_cast<QWidget*>(cmdApply) : txtCalc[2])->setFocus();

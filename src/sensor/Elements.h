@@ -47,7 +47,8 @@ std::optional<QVector<SensorElement>> ReadSensorElementsTable();
 
 // The element's text: the table's text under the type name of ParamCode, RangeCode and
 // ElementCode (empty when not there); for element code 1 of a thermistor channel (ParamCode 2 or
-// 16) instead KOhm & "K " & MinTemp & " to " & MaxTemp, e.g. "10K 0 to 50". Trimmed.
+// 16) instead KOhm & "K ohm thermistor, " & MinTemp & " to " & MaxTemp & " °C", e.g.
+// "10K ohm thermistor, 0 to 50 °C", as the table words its thermistors. Trimmed.
 QString ElementText(qint32 ParamCode, qint32 ElementCode, qint32 RangeCode, double KOhm, double MinTemp,
                     double MaxTemp);
 

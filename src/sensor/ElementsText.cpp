@@ -23,8 +23,11 @@ QString ElementText(qint32 ParamCode, qint32 ElementCode, qint32 RangeCode, doub
 {
     QString text;
     if (ElementCode == 1 && ChannelTypes::IsThermistor(ParamCode)) {
-        text = PlainNumber(KOhm) + QStringLiteral("K ") + PlainNumber(MinTemp)
-               + QStringLiteral(" to ") + PlainNumber(MaxTemp);
+        // The user's thermistor is described from its own rating and span, in the words and
+        // units of the table's thermistors, so that one thermistor reads the same wherever it
+        // is named (the table's "30K ohm thermistor, -5 to 100 °C" and a user's 30K, -5 to 100).
+        text = PlainNumber(KOhm) + QStringLiteral("K ohm thermistor, ") + PlainNumber(MinTemp)
+               + QStringLiteral(" to ") + PlainNumber(MaxTemp) + QStringLiteral(" \u00B0C");
     } else {
         text = gcolSensorElements.value(ElementKey(Utils::ParamName(ParamCode), RangeCode, ElementCode));
     }

@@ -15,7 +15,11 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <optional>
 
 using namespace caltest;
 
@@ -337,6 +341,96 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
         EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 3), 7);
         EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 4), 4);
         EXPECT_NEAR(sim::fieldItem(inst, 1, 5), -17.15, 1e-5);
+    }
+}
+
+// The first point remembered from an earlier opening comes back with the temperature it was
+// read at: Apply writes that temperature, not 0 (no reading in this opening) nor the temperature
+// of a reading taken since on another page. Channel 1 is a pH electrode with the slope item
+// M = -59, channel 2 a chloride ISE with M = -55, both reading their count in mV; the temperature
+// channel reads -17.15 degrees (A = 2^-8) in the first opening and -145.15 (A = 2^-7) after it.
+// pH: 7 at 30 mV gives I = 30 - (-59) x 7 = 443; ISE: 10 ppm at 150 mV, I = 150 - (-55) x 1 = 205.
+// The words by hand (SensorFloat: v = f x 2^e, 0.5 <= f < 1, m = f x 2^23; words m >> 7 and
+// (m & 0x7F) << 9 | sign 0x100 | e):
+// -17.15 = 0.5359375 x 2^5, m = 4495769.6 -> 4495770 = 0x449A9A: 0x8933 and 0x1A << 9 | 0x100 | 5;
+// -145.15 = 0.56699... x 2^8, m = 4756275 = 0x489233: 0x9126 and 0x33 << 9 | 0x100 | 8;
+// 443 = 0.865234375 x 2^9: 0xDD80, 9; 7 = 0.875 x 2^3: 0xE000, 3; 205 = 0.80078125 x 2^8:
+// 0xCD00, 8; 10 = 0.625 x 2^4: 0xA000, 4.
+TEST_F(FieldCalPages, RememberedFirstPointKeepsItsTemperature)
+{
+    const std::vector<int> minus17_15{0x8933, 0x3505};
+    const std::vector<int> minus145_15{0x9126, 0x6708};
+    struct Point {
+        int row;
+        const char* actual;
+        std::uint16_t millivolts;
+        const char* measured;
+    };
+    const Point ph{1, "7", 30, "30.0000"};
+    const Point ise{2, "10", 150, "150.0000"};
+    struct Case {
+        const char* name;
+        Point remembered;
+        std::vector<int> offset, reference;
+        // A reading taken on another page of the second opening before the remembered page.
+        std::optional<Point> fresh;
+    };
+    const Case cases[] = {
+        {"pH, nothing read since", ph, {0xDD80, 0x0009}, {0xE000, 0x0003}, std::nullopt},
+        {"ISE after a pH reading", ise, {0xCD00, 0x0008}, {0xA000, 0x0004}, ph},
+    };
+    int address = 60;
+    for (const QLocale& locale : userLocales()) {
+        for (const Case& c : cases) {
+            const LocaleScope scope(locale);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            auto& inst = electrode(++address, ParamCode::PH);
+            sim::SimChannel chloride = sim::typicalChannel(ModelCode::Pelagix, ParamCode::ISE, 2);
+            chloride.slope = 1000;
+            sim::putChannel(inst, 2, chloride);
+            sim::setFieldItem(inst, 1, 1, -59);
+            sim::setFieldItem(inst, 2, 1, -55);
+            open(address);
+            auto take = [&](frmFieldCal& d, const Point& p) {
+                inst.scriptedReadings.push_back(sim::readingWithChannel(inst, p.row, {p.millivolts}));
+                d.lvChannels->setCurrentRow(p.row);
+                ASSERT_EQ(d.CurrentItem(), p.row + 1);
+                QTest::keyClicks(d.txtCalc[0], QString::fromLatin1(p.actual));
+                measure(d, 0);
+                ASSERT_EQ(d.txtCalc[1]->text(), local(p.measured));
+            };
+
+            // First opening: the reading is taken and kept with OK, the dialog cancelled.
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                take(d, c.remembered);
+                d.cmdCancel->click();
+            }));
+            EXPECT_TRUE(sim::registerWrites(env.bus, address).empty());
+            sim::setAdvancedItem(inst, 0, 4, 1.0 / 128);
+
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                if (c.fresh) {
+                    take(d, *c.fresh);
+                    d.cmdApply->click();
+                    EXPECT_EQ(d.txtCalValue[5]->text(), local("-145.15"));
+                }
+                d.lvChannels->setCurrentRow(c.remembered.row);
+                ASSERT_EQ(d.CurrentItem(), c.remembered.row + 1);
+                EXPECT_EQ(d.txtCalc[1]->text(), local(c.remembered.measured));
+                QTest::keyClicks(d.txtCalc[0], QString::fromLatin1(c.remembered.actual));
+                ASSERT_TRUE(d.cmdApply->isEnabled());
+                d.cmdApply->click();
+                EXPECT_EQ(d.txtCalValue[5]->text(), local("-17.15"));
+                d.cmdOK->click();
+                EXPECT_FALSE(d.isVisible());
+            }));
+            const int ch = c.remembered.row;
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, ch, 5)), minus17_15);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, ch, 2)), c.offset);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, ch, 3)), c.reference);
+            if (c.fresh)
+                EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, c.fresh->row, 5)), minus145_15);
+        }
     }
 }
 
@@ -698,6 +792,70 @@ TEST_F(FactoryCalPages, ClickedEntryRefusedOnceAndTheCurrentOneSetUpAgain)
         ASSERT_EQ(d.lvChannels->selectedItems().size(), 1);
         EXPECT_EQ(d.lvChannels->selectedItems().front(), d.lvChannels->item(1));
     }));
+}
+
+// A page refused while the mouse presses another entry: the refusal's message box is modal and
+// runs the event loop while the press is still being handled (as the prompts here do through
+// onShow); once it is answered, the list's current and highlighted entry is the page's channel,
+// and stays so after a click on the first entry's check box (which only checks or unchecks).
+TEST_F(FactoryCalPages, RefusedClickKeepsListAndPageOnOneChannel)
+{
+    pelagix(kAddress);
+    open(kAddress);
+    env.prompts.onShow = [](const testsupport::ScriptedPrompts::Shown&) { QApplication::processEvents(); };
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_TRUE(d.HasCheckBoxes());
+        QListWidget* list = d.lvChannels;
+        auto click = [list](int row, QPoint at = {}) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.isNull() ? rect.center() : at);
+            QApplication::processEvents();
+        };
+        // The list and the page: the current entry, the highlighted ones, the page's channel.
+        auto shows = [this, &d, list](int row) {
+            EXPECT_EQ(list->currentRow(), row);
+            QStringList selected;
+            for (const QListWidgetItem* item : list->selectedItems())
+                selected << item->text();
+            EXPECT_EQ(selected, QStringList{list->item(row)->text()});
+            EXPECT_EQ(d.CurrentItem(), row + 1);
+            EXPECT_EQ(d.txtParamDesc->text(), sensor.ChannelDescription(row));
+        };
+        click(1);
+        shows(1);
+        d.txtCalValue[7]->setFocus();
+        d.txtCalValue[7]->selectAll();
+        QTest::keyClicks(d.txtCalValue[7], local("0.005"));
+
+        click(3);
+        EXPECT_EQ(env.prompts.texts(), QStringList{"P must be > .01!"});
+        shows(1);
+
+        // The first entry's check box: unchecking the first temperature channel is undone.
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.widget = list;
+        option.rect = list->visualItemRect(list->item(0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = list->item(0)->text();
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        env.prompts.shown.clear();
+        click(0, box.center());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"First Temperature channel MUST be enabled!"});
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+        shows(1);
+
+        // With a P that passes, the same click moves list and page together.
+        d.txtCalValue[7]->setFocus();
+        d.txtCalValue[7]->selectAll();
+        QTest::keyClicks(d.txtCalValue[7], local("2.5"));
+        env.prompts.shown.clear();
+        click(3);
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        shows(3);
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    env.prompts.onShow = nullptr;
 }
 
 // Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the

@@ -255,8 +255,9 @@ TEST_F(ReferenceTables, ElementTexts)
         double kohm, min, max;
         const char* expected;
     } cases[] = {
-        {2, 1, 3, 10, 0, 50, "10K 0 to 50"},  // element 1 of a thermistor: built from the items
-        {16, 1, 9, 2.252, -40, 70.5, "2.252K -40 to 70.5"},
+        // Element 1 of a thermistor: built from the items, worded as the table's thermistors.
+        {2, 1, 3, 10, 0, 50, "10K ohm thermistor, 0 to 50 \u00B0C"},
+        {16, 1, 9, 2.252, -40, 70.5, "2.252K ohm thermistor, -40 to 70.5 \u00B0C"},
         {2, 2, 3, 10, 0, 50, "Thermistor B"},  // from the table, trimmed
         {13, 2, 3, 0, 0, 0, "Thermistor B"},   // the 1-Wire type reads "Temperature"
         {16, 2, 3, 0, 0, 0, ""},               // "Thermistor2" has no rows

@@ -265,7 +265,7 @@ TEST_F(ChannelTest, ElementTextsNeedTheThermistorItems)
     EXPECT_EQ(sensor.ChannelElementText(0), QString());
     initialize();
     EXPECT_EQ(sensor.ChannelElementText(0), u8("10K ohm thermistor, -10 to 50 °C"));
-    EXPECT_EQ(sensor.ChannelElementText(2), QStringLiteral("10K -10 to 50"));
+    EXPECT_EQ(sensor.ChannelElementText(2), u8("10K ohm thermistor, -10 to 50 °C"));
     EXPECT_EQ(sensor.ChannelElementText(1), u8("Piezoresistive pressure transducer"));
 
     // Model 1 has 8 advanced items: no element texts.

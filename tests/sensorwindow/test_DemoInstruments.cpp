@@ -7,14 +7,21 @@
 #include "WindowFixture.h"
 
 #include "calibration/CalMath.h"
+#include "calibration/frmFactoryCal.h"
+#include "datafiles/frmData.h"
 #include "link/Globals.h"
 
+#include "DataFiles.h"
 #include "Demo.h"
+#include "ModalDialogs.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
 
 using namespace wintest;
+namespace df = testsupport::datafiles;
 
 namespace {
 
@@ -100,7 +107,8 @@ TEST_F(DemoInstruments, EachInstrumentShowsTheChannelsOfItsKindWithARangeTextAnd
          {{"Temperature-1(\u00B0C)", 15, 18}, {"pH-2(pH)", 6.5, 7.5}, {"ISE-Chloride-3(ppm)", 10, 50},
           {"Redox-4(mV)", 150, 250}}},
         {"P003",
-         {QStringLiteral("Temperature Range: 150K ohm full scale"), indent + QStringLiteral("Thermistor: 30K -5 to 100"),
+         {QStringLiteral("Temperature Range: 150K ohm full scale"),
+          indent + QStringLiteral("Thermistor: 30K ohm thermistor, -5 to 100 \u00B0C"),
           QStringLiteral("Conductivity Range: 0-100 mS/cm"),
           indent + QStringLiteral("Element: 4-electrode conductivity cell")},
          {{"Temperature(\u00B0C)", 15, 18}, {"Conductivity(\u00B5S/cm)", 300, 600}}},
@@ -155,4 +163,44 @@ TEST_F(DemoInstruments, APhBufferReadAtOnePointCalibratesThePhElectrode)
     window().Timer1_Timer();
     const double shown = single().value(ph).toDouble();
     EXPECT_NEAR(shown, 7.0, 0.02);
+}
+
+// The KC40's thermistor is the user's (element 1, rating and span in its advanced items) while
+// its advanced calibration names the table's 30K thermistor: the Sensor window's details, the
+// File Display of a session it logged and its calibration page all show one text, with its unit,
+// the text the Pelagix's table thermistor shows.
+TEST_F(DemoInstruments, TheKc40ThermistorReadsAlikeInDetailsFileDisplayAndCalibration)
+{
+    const QString text = QStringLiteral("30K ohm thermistor, -5 to 100 \u00B0C");
+    select(QStringLiteral("P003"));
+    EXPECT_TRUE(rangeLines().contains(QString(9, QLatin1Char(' ')) + QStringLiteral("Thermistor: ") + text))
+        << rangeLines().join(QLatin1Char('|')).toStdString();
+    CSensor& sensor = *frmSensor::CurrentSensor();
+
+    const bool shown = testsupport::whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
+                                                              [&](frmFactoryCal& d) {
+                                                                  EXPECT_EQ(d.CurrentItem(), 1);
+                                                                  EXPECT_TRUE(d.cboThermistor->isVisible());
+                                                                  EXPECT_EQ(d.cboThermistor->currentText(), text);
+                                                                  d.cmdCancel->click();
+                                                              });
+    EXPECT_TRUE(shown);
+
+    // A session of the instrument as an upload writes it, in the File Display: the temperature
+    // column's element row.
+    auto* kc40 = dynamic_cast<sim::LoggingInstrument*>(env.bus.find(3));
+    ASSERT_NE(kc40, nullptr);
+    kc40->addSessions(1, 5);
+    const QString file = df::writeFile(QDir(env.dir.path()).filePath(QStringLiteral("kc40.tvd")),
+                                       df::fromLogger(*kc40, 1).bytes());
+    ASSERT_TRUE(frmData::Display(file));
+    frmData* data = frmData::Instance();
+    ASSERT_NE(data, nullptr);
+    auto* cells = data->findChild<QTableWidget*>(QStringLiteral("gridData"));
+    ASSERT_NE(cells, nullptr);
+    ASSERT_NE(cells->item(7, 2), nullptr);
+    EXPECT_EQ(cells->item(7, 1)->text(), QStringLiteral("Element/Ref Temp"));
+    EXPECT_EQ(cells->item(7, 2)->text(), text);
+    data->Unload();
+    settle();
 }

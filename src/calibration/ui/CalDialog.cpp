@@ -25,6 +25,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// The channel list, with a step after the view has handled a mouse press: the view selects the
+// entry under the mouse at the end of the press, after the page change it started has run (and
+// a refusal's modal message box with it).
+class ChannelList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> afterPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QListWidget::mousePressEvent(event);
+        if (afterPress)
+            afterPress();
+    }
+};
+
+}  // namespace
+
 const QColor CalDialog::kPink(255, 196, 196);
 QList<CalDialog*> CalDialog::live_;
 
@@ -101,7 +122,14 @@ void CalDialog::ShowFirstPage(CSensor& sensor)
 
 void CalDialog::BuildChannelList()
 {
-    lvChannels = new QListWidget(this);
+    auto* list = new ChannelList(this);
+    // A press on another entry whose page refused to be left ends with that entry highlighted:
+    // the list goes back to the page's entry, so list and page show one channel.
+    list->afterPress = [this] {
+        if (pagesShown_ && mlCurrentItem > 0)
+            KeepPageSelected();
+    };
+    lvChannels = list;
     lvChannels->setObjectName(QStringLiteral("lvChannels"));
     lvChannels->setMaximumWidth(200);
     lvChannels->viewport()->installEventFilter(this);
@@ -123,13 +151,11 @@ void CalDialog::BuildChannelList()
 void CalDialog::KeepPageSelected()
 {
     const int row = mlCurrentItem - 1;
-    auto select = [this, row] {
-        const QSignalBlocker block(lvChannels);
-        lvChannels->setCurrentRow(row);
-    };
-    select();
-    // A mouse press goes on selecting the entry it hit after the page refused it.
-    QTimer::singleShot(0, this, select);
+    const QList<QListWidgetItem*> selected = lvChannels->selectedItems();
+    if (lvChannels->currentRow() == row && selected.size() == 1 && lvChannels->row(selected.front()) == row)
+        return;
+    const QSignalBlocker block(lvChannels);
+    lvChannels->setCurrentRow(row);
 }
 
 void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*> boxes, int MaxLength)

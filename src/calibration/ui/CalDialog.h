@@ -132,7 +132,8 @@ protected:
     // Selects the first channel's page and listens to the instrument's readings; from then on
     // the page follows the list's current entry.
     void ShowFirstPage(CSensor& sensor);
-    // A page that refused to be left: its entry is the current one again.
+    // The page's entry is made the list's current and only highlighted one again: after a page
+    // refused to be left, and after every mouse press on the list.
     void KeepPageSelected();
     // Leaving a box checks it only when the focus goes to another control of the dialog that
     // takes values: not to Cancel or an Apply button (they drop or copy values), not to the
