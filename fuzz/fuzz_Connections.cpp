@@ -1,9 +1,12 @@
 // Arbitrary bytes as "connections.inf": the table is parsed without a crash, every kept entry
 // came from a line of at least four fields, no kept field holds a field or line separator (tab,
 // CR, LF), and the dial check answers every connection, refusing any control character in the
-// dial string or the modem initialisation string.
+// dial string or the modem initialisation string. The connection editor writes any such file
+// back byte for byte when nothing is changed, keeps every line it does not list when all its rows
+// are deleted, and its rows are the reader's table.
 
 #include "link/Connections.h"
+#include "sensorwindow/ConnectionEditor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Connections::DialRefusal(e).isEmpty())
             __builtin_trap();  // a control character would reach the modem's command line
     }
+
+    const ConnectionEditor::Source source = ConnectionEditor::SourceOf(content);
+    if (ConnectionEditor::FileText(source, source.rows) != content)
+        __builtin_trap();  // a table left alone came back changed
+    if (static_cast<int>(source.rows.size()) != table.Count())
+        __builtin_trap();
+    for (int i = 0; i < table.Count(); ++i)
+        if (source.rows[static_cast<std::size_t>(i)].cells[ConnectionEditor::Name] != table[i + 1].Name)
+            __builtin_trap();
+    QByteArray unlisted;
+    for (const Connections::FileLine& line : source.lines)
+        if (!Connections::IsConnectionLine(line.text))
+            unlisted += Connections::FileEncoding(line.text);
+    QByteArray left;
+    for (const Connections::FileLine& line : Connections::SplitLines(ConnectionEditor::FileText(source, {})))
+        left += Connections::FileEncoding(line.text);
+    if (left != unlisted)
+        __builtin_trap();  // deleting every connection lost or changed another line
     return 0;
 }

@@ -179,9 +179,9 @@ bool IsControlCharacter(QChar c) { return c.category() == QChar::Other_Control; 
 
 bool HasControlCharacter(const QString& text) { return std::any_of(text.begin(), text.end(), IsControlCharacter); }
 
-ConnectionTable ParseConnections(const QByteArray& content)
+std::vector<FileLine> SplitLines(const QByteArray& content)
 {
-    ConnectionTable table;
+    std::vector<FileLine> lines;
     // 8-bit text, read as it is written: every byte one character.
     const QString text = QString::fromLatin1(content);
     // Lines end with carriage return and line feed, or with either alone (a table edited
@@ -191,24 +191,36 @@ ConnectionTable ParseConnections(const QByteArray& content)
         qsizetype end = pos;
         while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
             ++end;
-        const QString line = text.mid(pos, end - pos);
-        pos = end + 1;
+        qsizetype next = std::min(end + 1, text.size());
         if (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
-            ++pos;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 4)
-            continue;
-        ConnectionEntry entry;
-        entry.Name = fields[0];
-        entry.Dial = fields[1];
-        entry.MaxAddress = LeadingNumber16(fields[2]);
-        entry.Timeout = LeadingNumber16(fields[3]);
-        if (fields.size() > 4)
-            entry.Retries = LeadingNumber16(fields[4]);
-        if (fields.size() > 5)
-            entry.ModemInit = fields[5];
-        table.Append(std::move(entry));
+            ++next;
+        lines.push_back({text.mid(pos, end - pos), text.mid(end, next - end)});
+        pos = next;
     }
+    return lines;
+}
+
+bool IsConnectionLine(const QString& line) { return line.count(QLatin1Char('\t')) >= 3; }
+
+ConnectionEntry EntryOf(const QString& line)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    ConnectionEntry entry;
+    entry.Name = fields.value(0);
+    entry.Dial = fields.value(1);
+    entry.MaxAddress = LeadingNumber16(fields.value(2));
+    entry.Timeout = LeadingNumber16(fields.value(3));
+    entry.Retries = LeadingNumber16(fields.value(4));
+    entry.ModemInit = fields.value(5);
+    return entry;
+}
+
+ConnectionTable ParseConnections(const QByteArray& content)
+{
+    ConnectionTable table;
+    for (const FileLine& line : SplitLines(content))
+        if (IsConnectionLine(line.text))
+            table.Append(EntryOf(line.text));
     return table;
 }
 
@@ -220,6 +232,7 @@ ReadResult ReadConnections()
     bool missing = false;
     if (readTable(result.path, bytes, result.reason, missing)) {
         gtConnections = ParseConnections(bytes);
+        result.content = bytes;
     } else if (missing) {
         result.state = ReadResult::State::Missing;
         gtConnections.Clear();

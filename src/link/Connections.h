@@ -54,8 +54,9 @@ struct ReadResult {
         Unreadable,  // there is a file but it could not be read: the table is left as it was
     };
     State state = State::Read;
-    QString path;    // the file
-    QString reason;  // why it could not be read, a sentence in a user's words
+    QString path;        // the file
+    QString reason;      // why it could not be read, a sentence in a user's words
+    QByteArray content;  // the file's bytes, when it was read
     bool Unreadable() const { return state == State::Unreadable; }
 };
 
@@ -73,6 +74,17 @@ QString UnreadableText(const ReadResult& result);
 // The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
 // (Latin-1), as FileEncoding() writes it.
 ConnectionTable ParseConnections(const QByteArray& content);
+// One line of the file: its text and the line end that followed it (CR LF, CR or LF alone, or
+// nothing for a last line without one). The lines of a file, joined with their ends, are the
+// file again, byte for byte.
+struct FileLine {
+    QString text;
+    QString end;
+};
+std::vector<FileLine> SplitLines(const QByteArray& content);
+// A line's connection: a line of at least four tab-separated fields gives one, any other none.
+bool IsConnectionLine(const QString& line);
+ConnectionEntry EntryOf(const QString& line);
 // The table file's bytes for a text, and whether a text can be written there unchanged: the
 // 8-bit code page of the file (Latin-1) holds no character above U+00FF.
 QByteArray FileEncoding(const QString& text);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace ConnectionEditor {
 
 namespace {
@@ -36,18 +38,183 @@ Row NewRow()
     return row;
 }
 
-QByteArray FileText(const std::vector<Row>& rows)
+namespace {
+QString lineOf(const Row& row)
 {
     QString text;
-    for (const Row& row : rows) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            if (c > 0)
-                text += QLatin1Char('\t');
-            text += row.cells[c];
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c > 0)
+            text += QLatin1Char('\t');
+        text += row.cells[c];
+    }
+    return text;
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The row a file line gave, or null.
+const Row* sourceRow(const Source& source, int line)
+{
+    const auto at = std::lower_bound(source.rows.begin(), source.rows.end(), line,
+                                     [](const Row& row, int l) { return row.line < l; });
+    return at != source.rows.end() && at->line == line ? &*at : nullptr;
+}
+
+// Whether a number column's text is the number its cell shows, written plainly or with blanks
+// around it, a sign or leading zeros ("008" is 8): nothing of it is lost when the cell is written.
+bool plainNumber(const QString& text, const QString& shown)
+{
+    if (text.isEmpty() || text == shown)
+        return true;
+    QString digits = text.trimmed();
+    bool negative = false;
+    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) {
+        negative = digits.startsWith(QLatin1Char('-'));
+        digits.remove(0, 1);
+    }
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        return false;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (negative && digits != QLatin1String("0"))
+        digits.prepend(QLatin1Char('-'));
+    return digits == shown;
+}
+
+// A field's text in a message: in quotes, a long one cut short.
+QString quoted(const QString& text)
+{
+    constexpr int kShown = 40;
+    return QLatin1Char('"') + (text.size() > kShown ? text.left(kShown) + QStringLiteral("...") : text) +
+           QLatin1Char('"');
+}
+
+QString columnTitle(int column)
+{
+    switch (column) {
+    case MaxSensor: return QStringLiteral("Max");
+    case Timeout: return QStringLiteral("Time Out");
+    case Retries: return QStringLiteral("Retry");
+    default: return {};
+    }
+}
+}  // namespace
+
+QByteArray FileText(const std::vector<Row>& rows) { return FileText(Source(), rows); }
+
+Source SourceOf(const QByteArray& content)
+{
+    Source source;
+    source.lines = Connections::SplitLines(content);
+    source.lineEnd = kCrLf;
+    for (const Connections::FileLine& line : source.lines)
+        if (!line.end.isEmpty()) {
+            source.lineEnd = line.end;
+            break;
         }
-        text += QStringLiteral("\r\n");
+    for (int i = 0; i < static_cast<int>(source.lines.size()); ++i) {
+        if (!Connections::IsConnectionLine(source.lines[i].text))
+            continue;
+        ConnectionTable one;
+        one.Append(Connections::EntryOf(source.lines[i].text));
+        Row row = RowsOf(one).front();
+        row.line = i;
+        source.rows.push_back(std::move(row));
+    }
+    return source;
+}
+
+bool Changed(const Source& source, const Row& row)
+{
+    const Row* read = row.line >= 0 ? sourceRow(source, row.line) : nullptr;
+    return !read || read->cells != row.cells;
+}
+
+QByteArray FileText(const Source& source, const std::vector<Row>& rows)
+{
+    struct Piece {
+        QString text;
+        QString end;
+        bool written;  // made by the editor, not taken from the file
+    };
+    std::vector<Piece> pieces;
+    std::size_t next = 0;
+    const auto rewritten = [&](const Row& row, const QString& end) { pieces.push_back({lineOf(row), end, true}); };
+    for (int i = 0; i < static_cast<int>(source.lines.size()); ++i) {
+        const Connections::FileLine& line = source.lines[i];
+        if (!Connections::IsConnectionLine(line.text)) {
+            pieces.push_back({line.text, line.end, false});
+            continue;
+        }
+        // New rows before this line's row, then the row itself unless it was deleted.
+        while (next < rows.size() && rows[next].line < 0)
+            rewritten(rows[next++], QString());
+        if (next < rows.size() && rows[next].line == i) {
+            if (Changed(source, rows[next]))
+                rewritten(rows[next], line.end);
+            else
+                pieces.push_back({line.text, line.end, false});
+            ++next;
+        }
+    }
+    while (next < rows.size())
+        rewritten(rows[next++], QString());
+
+    // Every line the editor writes ends as the file's lines do, and so does a last line without
+    // an end that now has a line after it.
+    const QString lineEnd = source.lineEnd.isEmpty() ? kCrLf : source.lineEnd;
+    QString text;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        if (piece.end.isEmpty() && (piece.written || i + 1 < pieces.size()))
+            piece.end = lineEnd;
+        text += piece.text;
+        text += piece.end;
     }
     return Connections::FileEncoding(text);
+}
+
+std::vector<LeftOut> WhatIsLeftOut(const Source& source, const std::vector<Row>& rows)
+{
+    std::vector<LeftOut> found;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const Row& row = rows[r];
+        const Row* read = row.line >= 0 ? sourceRow(source, row.line) : nullptr;
+        if (!read || read->cells == row.cells)
+            continue;
+        const QStringList fields = source.lines[row.line].text.split(QLatin1Char('\t'));
+        LeftOut item{r, row.line, {}};
+        for (const int c : {MaxSensor, Timeout, Retries})
+            if (row.cells[c] == read->cells[c] && !plainNumber(fields.value(c), read->cells[c]))
+                item.parts << QStringLiteral("%1 %2 is written as %3").arg(columnTitle(c), quoted(fields.value(c)),
+                                                                           read->cells[c]);
+        for (int f = ColumnCount; f < fields.size(); ++f)
+            if (!fields[f].isEmpty())
+                item.parts << QStringLiteral("field %1 %2 is left out").arg(QString::number(f + 1), quoted(fields[f]));
+        if (!item.parts.isEmpty())
+            found.push_back(std::move(item));
+    }
+    return found;
+}
+
+QString LeftOutQuestion(const std::vector<LeftOut>& leftOut, const std::vector<Row>& rows, const QString& path)
+{
+    constexpr int kNamed = 10;
+    QStringList named;
+    for (int i = 0; i < static_cast<int>(leftOut.size()) && i < kNamed; ++i) {
+        const LeftOut& item = leftOut[i];
+        named << QStringLiteral("%1 (line %2): %3.")
+                     .arg(quoted(rows[item.row].cells[Name]), QString::number(item.line + 1),
+                          item.parts.join(QStringLiteral("; ")));
+    }
+    if (static_cast<int>(leftOut.size()) > kNamed)
+        named << QStringLiteral("And %1 more connections.").arg(leftOut.size() - kNamed);
+    return QStringLiteral("Saving rewrites the lines of the connections you changed in \"%1\", and some of them hold "
+                          "what the editor cannot show:\r\n\r\n%2\r\n\r\nSave anyway? No saves nothing: the file "
+                          "stays as it is, and the editor stays open for you to change the values or cancel.")
+        .arg(path, named.join(QStringLiteral("\r\n")));
 }
 
 bool IsNumberColumn(int column) { return column == MaxSensor || column == Timeout || column == Retries; }

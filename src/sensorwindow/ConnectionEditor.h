@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -18,10 +19,12 @@ namespace ConnectionEditor {
 // The list's columns, which are also the edit boxes: txtName, then txtSetting 0 to 4.
 enum Column { Name, Dial, MaxSensor, Timeout, Retries, ModemInit, ColumnCount };
 
-// One row: its six texts as the list shows them, and its tool tip.
+// One row: its six texts as the list shows them, its tool tip, and the line of the file it was
+// read from (-1: a row added in the editor).
 struct Row {
     std::array<QString, ColumnCount> cells;
     QString toolTip;
+    int line = -1;
     bool operator==(const Row&) const = default;
 };
 
@@ -34,6 +37,38 @@ Row NewRow();
 // table's 8-bit code page (Connections::FileEncoding), so a table read and written again comes
 // back byte for byte.
 QByteArray FileText(const std::vector<Row>& rows);
+
+// The table file as the editor read it: every line with its end, and the rows of its connection
+// lines as they were first shown. A file may hold lines the editor does not list (fewer than four
+// fields: comments, notes, lines with blanks for tabs) and, in a listed line, what its cells do
+// not show (fields after the sixth, a number column that is not a plain number); what the user
+// leaves alone is written back from here as it stands.
+struct Source {
+    std::vector<Connections::FileLine> lines;
+    std::vector<Row> rows;  // in file order, each with its line
+    QString lineEnd;        // the end of a line the editor writes: the file's first, else CR LF
+};
+Source SourceOf(const QByteArray& content);
+// Whether a row is not the one its line gave (a new row always is).
+bool Changed(const Source& source, const Row& row);
+// The file for the list: the file's lines in their order, the lines the editor does not list and
+// the rows the user left alone as they stand (their line ends too), a changed row's line
+// rewritten from its six cells, a deleted row's line gone, and a new row placed before the line of
+// the row that follows it in the list, or at the end. A list left alone gives the file back.
+QByteArray FileText(const Source& source, const std::vector<Row>& rows);
+
+// What the rewritten line of a changed row leaves out of the line the file holds: each number
+// column the user did not change whose text is not a plain number (it is written as the number
+// shown, "abc" and 99999 as 0), and each field after the sixth that is not empty.
+struct LeftOut {
+    int row = -1;      // in the list
+    int line = -1;     // in the file, from 0
+    QStringList parts; // one sentence part each
+};
+std::vector<LeftOut> WhatIsLeftOut(const Source& source, const std::vector<Row>& rows);
+// The question OK asks before it writes such lines, naming them (the first ten connections, then
+// how many more).
+QString LeftOutQuestion(const std::vector<LeftOut>& leftOut, const std::vector<Row>& rows, const QString& path);
 
 // The number columns: typing admits only the digits 0 to 9 (and Backspace).
 bool IsNumberColumn(int column);

@@ -206,7 +206,8 @@ void frmConnection::Timer1_Timer()
     tableRead_ = Connections::ReadConnections();
     // A table that cannot be read is not shown from an older copy in memory: OK will not
     // replace it, and the list is what OK would write.
-    list_.rows = tableRead_.Unreadable() ? std::vector<Row>() : RowsOf(gtConnections);
+    source_ = tableRead_.Unreadable() ? Source() : SourceOf(tableRead_.content);
+    list_.rows = source_.rows;
     list_.selected = list_.rows.empty() ? -1 : 0;
     drawList();
     showRow();
@@ -432,19 +433,29 @@ bool frmConnection::cmdOK_Click()
         return false;
     }
     // Only a table that can be read back is written.
-    const QByteArray table = FileText(list_.rows);
+    const QByteArray table = FileText(source_, list_.rows);
     if (const QString refusal = Connections::ContentRefusal(table); !refusal.isEmpty()) {
         platform::prompts().warning(refusal + QStringLiteral(" Delete connections or shorten their texts, then "
                                                              "press OK again. Nothing was saved."),
                                     platform::appTitle());
         return false;
     }
+    // A table left as it was read is not written: neither the file nor its backup changes.
+    const bool unchanged = tableRead_.state == Connections::ReadResult::State::Read && table == tableRead_.content;
+    // A changed line that would lose what the editor does not show is written only when the user
+    // says so.
+    if (const std::vector<LeftOut> leftOut = WhatIsLeftOut(source_, list_.rows); !unchanged && !leftOut.empty()) {
+        const QString question = LeftOutQuestion(leftOut, list_.rows, QDir::toNativeSeparators(tableRead_.path));
+        if (platform::prompts().message(question, platform::Icon::Question, platform::Buttons::YesNo,
+                                        platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
+            return false;
+    }
     AppSettings::SaveText(kCom, QStringLiteral("ModemPort"), port);
     AppSettings::SaveText(kCom, QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1"));
     AppSettings::SaveText(kCom, QStringLiteral("ModemVolume"), QString::number(Slider1->value()));
 
     QString reason;
-    if (!Connections::WriteConnectionsFile(table, &reason)) {
+    if (!unchanged && !Connections::WriteConnectionsFile(table, &reason)) {
         platform::prompts().warning(QStringLiteral("The connection table could not be saved. %1 The table in place "
                                                    "is unchanged.")
                                         .arg(reason),

@@ -15,7 +15,9 @@ class QTreeWidget;
 
 // "Edit Connections": the table of dial-out connections ("connections.inf") and the modem's
 // port, speed and dialling volume. OK keeps the previous table as "connections.bak", writes the
-// new one and refills the port and connection chooser; nothing is stored before OK.
+// new one and refills the port and connection chooser; nothing is stored before OK. The file's
+// lines that the list does not show, and the rows the user leaves alone, are written back as
+// they stand; a table left alone is not written at all.
 class frmConnection : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ private:
 
     // How the table read when the dialog opened: one that could not be read is not replaced.
     Connections::ReadResult tableRead_;
+    // The file as read, which OK writes back around the user's changes.
+    ConnectionEditor::Source source_;
     ConnectionEditor::List list_;
     std::array<QLineEdit*, ConnectionEditor::ColumnCount> boxes_{};
     std::array<bool, ConnectionEditor::ColumnCount> refused_{};

@@ -120,13 +120,108 @@ TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
     child<QComboBox>(dialog, QStringLiteral("cboBaud"))->setCurrentText(QStringLiteral("56000"));
     child<QSlider>(dialog, QStringLiteral("Slider1"))->setValue(3);
     EXPECT_TRUE(dialog.cmdOK_Click());
+    // The table was left alone: neither it nor the backup is written.
     EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
-    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), table);
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), QByteArray("older"));
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemSettings")), QStringLiteral("56000,n,8,1"));
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
     // The chooser offers the connections.
     EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(" Pump house ")), -1);
+}
+
+TEST_F(DialogTest, TheEditorKeepsTheLinesItCannotShow)
+{
+    // A table kept by hand: an ordinary connection, a line of 3 fields, one with blanks for tabs,
+    // a comment, one of 7 fields and one whose Max is "abc" and Time Out 99999. The user opens
+    // Options > Connections... again and again and clicks OK, with and without an edit; after each
+    // OK the table and its backup hold the expected bytes.
+    frmConnectionDialogs::Install();
+    const QString file = program(QStringLiteral("connections.inf"));
+    const QString backup = program(QStringLiteral("connections.bak"));
+    const QByteArray well = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    const QByteArray unlisted = "Old modem\t5550100\t8\r\n"
+                                "Pump house 5550111 16 900 3\r\n"
+                                "; dial-out sites, kept by hand\r\n";
+    const QByteArray tower = "Tower\t5550122\t32\t1200\t3\tATM0\tnight only\r\n";
+    const QByteArray depot = "Depot\t5550133\tabc\t99999\t2\t\r\n";
+    const QByteArray original = well + unlisted + tower + depot;
+    const QByteArray wellEdited = "Well 7\t9,5551235\t8\t1200\t5\t\r\n" + unlisted + tower + depot;
+    const QByteArray bothEdited = "Well 7\t9,5551235\t8\t1200\t5\t\r\n" + unlisted +
+                                  "Tower\t5550123\t32\t1200\t3\tATM0\r\nDepot\t5550134\t0\t0\t2\t\r\n";
+    const QByteArray older = "Older\t1\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), original);
+    env.writeProgramFile(QStringLiteral("connections.bak"), older);
+    const QString question =
+        QStringLiteral("Saving rewrites the lines of the connections you changed in \"%1\", and some of them hold what "
+                       "the editor cannot show:\r\n\r\n"
+                       "\"Tower\" (line 5): field 7 \"night only\" is left out.\r\n"
+                       "\"Depot\" (line 6): Max \"abc\" is written as 0; Time Out \"99999\" is written as 0.\r\n\r\n"
+                       "Save anyway? No saves nothing: the file stays as it is, and the editor stays open for you to "
+                       "change the values or cancel.")
+            .arg(QDir::toNativeSeparators(file));
+
+    // The user's hand on the dialog: a row clicked, a box's text typed over.
+    const auto retypeDial = [](frmConnection& dialog, int row, const QString& text) {
+        auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        QLineEdit* dial = dialog.box(ConnectionEditor::Dial);
+        QTest::mouseClick(dial, Qt::LeftButton);
+        QTest::keyClick(dial, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dial, text);
+        testsupport::turns();
+    };
+    struct Ok {
+        const char* what;
+        std::function<void(frmConnection&)> edit;
+        platform::Answer answer;  // to a question
+        QStringList shown;        // what OK showed
+        bool closes;
+        QByteArray table, kept;   // the bytes of connections.inf and connections.bak after OK
+    };
+    using platform::Answer;
+    const std::vector<std::vector<Ok>> openings = {
+        {{"nothing edited", nullptr, Answer::Yes, {}, true, original, older}},
+        {{"the dial of Well 7 edited",
+          [&](frmConnection& d) { retypeDial(d, 0, QStringLiteral("9,5551235")); }, Answer::Yes, {}, true, wellEdited,
+          original}},
+        {{"nothing edited after a save", nullptr, Answer::Yes, {}, true, wellEdited, original}},
+        {{"Tower and Depot edited, No",
+          [&](frmConnection& d) {
+              retypeDial(d, 1, QStringLiteral("5550123"));
+              retypeDial(d, 2, QStringLiteral("5550134"));
+          },
+          Answer::No, {question}, false, wellEdited, original},
+         {"OK again, Yes", nullptr, Answer::Yes, {question}, true, bothEdited, wellEdited}},
+    };
+    for (const std::vector<Ok>& opening : openings) {
+        SCOPED_TRACE(opening.front().what);
+        int rows = -1;
+        ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+            [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+            [&](frmConnection& dialog) {
+                dialog.Timer1_Timer();  // the first tick reads the table
+                ASSERT_TRUE(testsupport::activate(dialog));
+                rows = child<QTreeWidget>(dialog, QStringLiteral("ListView1"))->topLevelItemCount();
+                for (const Ok& ok : opening) {
+                    SCOPED_TRACE(ok.what);
+                    if (ok.edit)
+                        ok.edit(dialog);
+                    env.prompts.shown.clear();
+                    env.prompts.answer(ok.answer);
+                    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+                    env.prompts.script.clear();
+                    EXPECT_EQ(env.prompts.texts(), ok.shown);
+                    EXPECT_EQ(dialog.isVisible(), !ok.closes);
+                    EXPECT_EQ(readFile(file), ok.table);
+                    EXPECT_EQ(readFile(backup), ok.kept);
+                }
+            }));
+        EXPECT_EQ(rows, 3);
+    }
+    // The chooser offers the table as saved.
+    EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral("Depot")), -1);
+    services::setConnectionDialogs(nullptr);
 }
 
 TEST_F(DialogTest, TheEditorsListShowsEveryColumnHeadingInFull)
@@ -450,8 +545,9 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
     QByteArray overLimit;
     for (int i = 0; overLimit.size() <= Connections::MaxTableBytes; ++i)
         overLimit += "Site\t" + QByteArray::number(i) + "\t32\t1200\r\n";
-    // Read as they stand, but written back with six fields (and CR LF) they pass the limit:
-    // 62,000 short lines (868,000 bytes, 1,054,000 written) and 105 long dial strings.
+    // Rewritten with six fields (and CR LF) they would pass the limit, but a table left alone is
+    // not rewritten: 62,000 short lines (868,000 bytes, 1,054,000 rewritten) and 105 long dial
+    // strings. A table 16 bytes short of the limit passes it when a connection of 17 bytes is added.
     QByteArray shortLines;
     for (int i = 0; i < 62000; ++i)
         shortLines += QStringLiteral("N%1\t1\t8\t1\r\n").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
@@ -460,6 +556,10 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
         longDials += QStringLiteral("Site%1\t").arg(i, 3, 10, QLatin1Char('0')).toLatin1() + QByteArray(9970, '5') +
                      "\t8\t1200\n";
     ASSERT_LE(longDials.size(), Connections::MaxTableBytes);
+    QByteArray nearLimit;
+    for (int i = 0; i < 52428; ++i)
+        nearLimit += QStringLiteral("N%1\t1\t8\t1200\t5\t\r\n").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
+    ASSERT_EQ(nearLimit.size(), Connections::MaxTableBytes - 16);
 
     const QString limit = QLocale().toString(Connections::MaxTableBytes);
     const QString unreadable = QStringLiteral("The dial-out connection table \"%1\" could not be read. %2\r\n\r\nThe list "
@@ -478,11 +578,12 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
         QString atOk;     // told at OK; empty: nothing, the table is written
         QByteArray table; // the table's bytes after OK (for a readable file)
         QByteArray kept;  // the backup's bytes after OK
+        bool add = false; // a connection is added before OK
     };
     const Case cases[] = {
         {"missing", [] { return true; }, QString(), 0, QString(), QByteArray(), older},
         {"empty", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), {}); return true; }, QString(), 0,
-         QString(), QByteArray(), QByteArray()},
+         QString(), QByteArray(), older},
         {"over the limit", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), overLimit); return true; },
          QStringLiteral("It holds %1 bytes, more than the %2 bytes a connection table may hold.")
              .arg(QLocale().toString(overLimit.size()), limit),
@@ -493,9 +594,12 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
         {"a read error", [&] { return QFile::link(QStringLiteral("/proc/self/mem"), file); },
          QStringLiteral("Input/output error."), 0, QString(), QByteArray(), older},
         {"62,000 short lines", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), shortLines); return true; },
-         QString(), 62000, tooLarge.arg(QLocale().toString(1054000), limit), shortLines, older},
+         QString(), 62000, QString(), shortLines, older},
         {"105 long dial strings", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), longDials); return true; },
-         QString(), 105, tooLarge.arg(QLocale().toString(longDials.size() + 105 * 4), limit), longDials, older},
+         QString(), 105, QString(), longDials, older},
+        {"16 bytes short, one added", [&] { env.writeProgramFile(QStringLiteral("connections.inf"), nearLimit); return true; },
+         QString(), 52428, tooLarge.arg(QLocale().toString(Connections::MaxTableBytes + 1), limit), nearLimit, older,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,6 +618,10 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
                 atOpen = env.prompts.texts();
                 env.prompts.shown.clear();
                 rows = child<QTreeWidget>(dialog, QStringLiteral("ListView1"))->topLevelItemCount();
+                if (c.add) {
+                    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdAdd")), Qt::LeftButton);
+                    QTest::keyClicks(dialog.box(ConnectionEditor::Name), QStringLiteral("News"));
+                }
                 QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
                 atOk = env.prompts.texts();
             });
@@ -547,8 +655,8 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
     EXPECT_EQ(items(main->cboCommSelect()), (QStringList{"COM 3", "<more ports>"}));
     QDir(file).removeRecursively();
 
-    // OK clicked before the dialog has read the table (its first tick) writes the table, not the
-    // empty list of a dialog still loading.
+    // OK clicked before the dialog has read the table (its first tick) takes the table, not the
+    // empty list of a dialog still loading: the table is left as it is.
     const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
     env.writeProgramFile(QStringLiteral("connections.inf"), table);
     env.prompts.shown.clear();
@@ -557,7 +665,7 @@ TEST_F(DialogTest, TheEditorNeverReplacesATableItCannotReadNorWritesOneTooLargeT
         [&](frmConnection& dialog) { QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton); }));
     EXPECT_EQ(env.prompts.texts(), QStringList());
     EXPECT_EQ(readFile(file), table);
-    EXPECT_EQ(readFile(backup), table);
+    EXPECT_EQ(readFile(backup), older);
     services::setConnectionDialogs(nullptr);
 }
 

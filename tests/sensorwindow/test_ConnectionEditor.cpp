@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ConnectionEditor;
 
 namespace {
@@ -142,6 +144,100 @@ TEST(ConnectionEditor, AddInsertsAtTheSelectedRowAndDeleteSelectsItsNeighbour)
     EXPECT_EQ(list.current(), nullptr);
     list.Delete();  // nothing left: nothing happens
     EXPECT_TRUE(list.rows.empty());
+}
+
+TEST(ConnectionEditor, WhatTheUserLeftAloneIsWrittenAsTheFileHasIt)
+{
+    // Each file as a user may have made it by hand, one edit in the editor, the bytes OK would
+    // write, and what the question would name for each changed line.
+    const auto setCell = [](int row, int column, const char* text) {
+        return [=](List& list) { list.rows[row].cells[column] = QString::fromLatin1(text); };
+    };
+    const auto addAt = [](int row, const char* name) {
+        return [=](List& list) {
+            list.selected = row;
+            list.rows[list.Add()].cells[Name] = QString::fromLatin1(name);
+        };
+    };
+    const auto deleteRow = [](int row) {
+        return [=](List& list) {
+            list.selected = row;
+            list.Delete();
+        };
+    };
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::function<void(List&)> edit;
+        QByteArray written;
+        QStringList leftOut;  // per changed line: "line: parts"
+    };
+    const QByteArray mixed = "; sites, by hand\n"
+                             "A\t1\t8\t1200\t5\t\n"
+                             "B 2 8 1200\n"
+                             "C\t3\t08\t 900 \t+2\t\n"
+                             "short\t1\t2\n";
+    const Case cases[] = {
+        {"left alone", mixed, [](List&) {}, mixed, {}},
+        {"an edit and a reverted edit",
+         mixed,
+         [](List& list) {
+             list.rows[0].cells[Dial] = QStringLiteral("7");
+             list.rows[1].cells[Dial] = QStringLiteral("9");
+             list.rows[1].cells[Dial] = QStringLiteral("3");
+         },
+         "; sites, by hand\nA\t7\t8\t1200\t5\t\nB 2 8 1200\nC\t3\t08\t 900 \t+2\t\nshort\t1\t2\n", {}},
+        // Leading zeros, blanks and a sign around a number lose nothing; the four-field line
+        // gets six.
+        {"a number line rewritten", "Old\t555\t008\t0900\r\nNew\t1\t8\t1\r\n", setCell(0, Dial, "556"),
+         "Old\t556\t8\t900\t0\t\r\nNew\t1\t8\t1\r\n", {}},
+        {"the second row edited", mixed, setCell(1, Retries, "4"),
+         "; sites, by hand\nA\t1\t8\t1200\t5\t\nB 2 8 1200\nC\t3\t8\t900\t4\t\nshort\t1\t2\n", {}},
+        {"deleted between unlisted lines", mixed, deleteRow(0),
+         "; sites, by hand\nB 2 8 1200\nC\t3\t08\t 900 \t+2\t\nshort\t1\t2\n", {}},
+        // A new row goes before the line of the row after it, ending as the file's lines do.
+        {"added before the second", mixed, addAt(1, "N"),
+         "; sites, by hand\nA\t1\t8\t1200\t5\t\nB 2 8 1200\nN\t\t8\t1200\t5\t\nC\t3\t08\t 900 \t+2\t\nshort\t1\t2\n",
+         {}},
+        {"added to a last line without an end", "A\t1\t8\t1200\rB\t2\t8\t900", addAt(-1, "N"),
+         "A\t1\t8\t1200\rB\t2\t8\t900\rN\t\t8\t1200\t5\t\r", {}},
+        {"added to a file of notes only", "no connection here\r\n", addAt(-1, "N"),
+         "no connection here\r\nN\t\t8\t1200\t5\t\r\n", {}},
+        {"hidden fields of a changed line", "S\t1\tabc\t99999\t2.5\tATZ\tnote\t\tmore\r\nT\t2\t8\t1200ms\t1\r\n",
+         [](List& list) {
+             list.rows[0].cells[Name] = QStringLiteral("S2");
+             list.rows[1].cells[Dial] = QStringLiteral("3");
+         },
+         "S2\t1\t0\t0\t2\tATZ\r\nT\t3\t8\t1200\t1\t\r\n",
+         {"0: Max \"abc\" is written as 0; Time Out \"99999\" is written as 0; Retry \"2.5\" is written as 2; field 7 "
+          "\"note\" is left out; field 9 \"more\" is left out",
+          "1: Time Out \"1200ms\" is written as 1200"}},
+        // A column the user typed over is what the user wants; nothing is asked for it.
+        {"a hidden number typed over", "S\t1\tabc\t1200\t2\t\r\n", setCell(0, MaxSensor, "32"),
+         "S\t1\t32\t1200\t2\t\r\n", {}},
+        {"a changed line deleted", "S\t1\tabc\t1200\t2\t\tnote\r\n",
+         [](List& list) {
+             list.rows[0].cells[Dial] = QStringLiteral("2");
+             list.Delete();
+         },
+         "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Source source = SourceOf(c.file);
+        List list;
+        list.rows = source.rows;
+        list.selected = 0;
+        EXPECT_EQ(FileText(source, list.rows), c.file);
+        c.edit(list);
+        EXPECT_EQ(FileText(source, list.rows), c.written);
+        QStringList leftOut;
+        for (const LeftOut& item : WhatIsLeftOut(source, list.rows))
+            leftOut << QStringLiteral("%1: %2").arg(item.line).arg(item.parts.join(QStringLiteral("; ")));
+        EXPECT_EQ(leftOut, c.leftOut);
+        // The rows are those the reader gives.
+        EXPECT_EQ(source.rows.size(), std::size_t(Connections::ParseConnections(c.file).Count()));
+    }
 }
 
 }  // namespace
