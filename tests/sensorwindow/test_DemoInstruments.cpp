@@ -10,6 +10,7 @@
 #include "link/Globals.h"
 
 #include "Demo.h"
+#include "Profiles.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -155,4 +156,20 @@ TEST_F(DemoInstruments, APhBufferReadAtOnePointCalibratesThePhElectrode)
     window().Timer1_Timer();
     const double shown = single().value(ph).toDouble();
     EXPECT_NEAR(shown, 7.0, 0.02);
+}
+
+// A logger's pressure channel ("Level"): the range table holds no pressure range for a KXR, so
+// its line names the channel and no range, and the lines of the other channels stay as they are.
+TEST_F(DemoInstruments, AChannelWhoseRangeTheTableDoesNotKnowShowsNoEmptyRange)
+{
+    env.bus.add(sim::makeInstrument(7, 5));
+    frmSensor::Display(7, 7);
+    window().Timer1_Timer();
+    select(QStringLiteral("P007"));
+    const QStringList lines = rangeLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Level"))) << lines.join(QLatin1Char('|')).toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.trimmed().endsWith(QLatin1String("Range:"))) << line.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Temperature Range: Thermistor")))
+        << lines.join(QLatin1Char('|')).toStdString();
 }
