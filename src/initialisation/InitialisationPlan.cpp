@@ -638,16 +638,25 @@ QByteArray FixedText(const QString& text, int length)
     return b;
 }
 
+QString ModelRefusal(int model)
+{
+    // The models whose configuration the program lays out: the new layout and the radio units.
+    if (Models::IsNewLayout(model) || Models::IsRadioUnit(model))
+        return {};
+    if (!Models::IsKnown(model))
+        return QStringLiteral("Cannot Initialize a sensor of unknown type!");
+    return QStringLiteral("Cannot Initialize a %1 sensor: it keeps its configuration in the old register layout, "
+                          "which this program cannot initialize.")
+        .arg(QLatin1String(Models::ShownName(model)));
+}
+
 Plan MakePlan(const Input& in)
 {
     Plan plan;
     const int model = in.model;
-    // The models whose configuration the program lays out: the new layout and the radio units.
-    const bool known = Models::IsNewLayout(model) || Models::IsRadioUnit(model);
-    if (!known) {
-        plan.refusal = QStringLiteral("Cannot Initialize a sensor of unknown type!");
+    plan.refusal = ModelRefusal(model);
+    if (!plan.refusal.isEmpty())
         return plan;
-    }
     if (Models::IsLogger(model) && in.digitalType == DigitalType::TippingBucket &&
         !Firmware::LoggerWideRows(in.firmware)) {
         plan.refusal = QStringLiteral("Must have new KXR with firmware >= 2.0 to have Tipping Bucket type.");

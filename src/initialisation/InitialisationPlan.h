@@ -106,8 +106,13 @@ struct Plan {
 // The figures of a model (nothing is refused here; see MakePlan).
 Figures ComputeFigures(int model, int firmware, int digitalType);
 
-// The whole plan. Refused, with an empty sequence: a model that is not one of 3 to 12 (the
-// unknown model among them), and the tipping bucket on a logger below firmware 2.0.
+// Why an instrument of this model cannot be initialised at all, naming the model where it is
+// known (one of the old register layout); empty for the models 3 to 12, whose configuration
+// block the initialisation lays out.
+QString ModelRefusal(int model);
+
+// The whole plan. Refused, with an empty sequence: a model that is not one of 3 to 12 (see
+// ModelRefusal), and the tipping bucket on a logger below firmware 2.0.
 Plan MakePlan(const Input& input);
 
 // The 48 MemoryMap words, with the signature words left 0.

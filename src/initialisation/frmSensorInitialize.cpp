@@ -62,6 +62,11 @@ frmSensorInitialize* frmSensorInitialize::Instance() { return gDialog; }
 
 void frmSensorInitialize::Display(CSensor& sensor)
 {
+    // An instrument whose layout cannot be initialised is told so before the form is filled in.
+    if (const QString refusal = SensorInit::ModelRefusal(sensor.SensorCode()); !refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
     const QString refusal = connectionRefusal(sensor);
     if (!refusal.isEmpty()) {
         refuse(refusal);

@@ -95,8 +95,10 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
 {
     QStringList lines;
     for (const Channel& ch : channels) {
-        QString line = ch.description + QStringLiteral(" Range: ") +
-                       (ChannelTypes::IsElectrode(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText);
+        // A channel whose range the range table does not know (no row for its model, type and
+        // range code) gets no range rather than a "Range:" with nothing after it.
+        const QString range = ChannelTypes::IsElectrode(ch.code) ? QStringLiteral("\u00B1600 mV") : ch.rangeText;
+        QString line = range.isEmpty() ? ch.description : ch.description + QStringLiteral(" Range: ") + range;
         if (ChannelTypes::IsThermistor(ch.code)) {
             if (Models::Is(model, Model::MVQ))
                 line = Utils::ChannelLabel(ch.number) + QStringLiteral(": ") + line;

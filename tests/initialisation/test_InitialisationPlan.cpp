@@ -513,9 +513,16 @@ TEST(InitialisationPlan, Refusals)
     // The unknown model and models the dialog does not serve write nothing.
     for (const int model : {0, 1, 2, 13, 14}) {
         const Plan plan = MakePlan(input(model, 0x0105));
-        EXPECT_FALSE(plan.refusal.isEmpty()) << model;
+        EXPECT_EQ(plan.refusal, ModelRefusal(model)) << model;
         EXPECT_TRUE(plan.writes.empty()) << model;
     }
+    // A model of the old layout is named; a code the program does not know is not.
+    EXPECT_EQ(ModelRefusal(2), QStringLiteral("Cannot Initialize a KORO sensor: it keeps its configuration in the old "
+                                              "register layout, which this program cannot initialize."));
+    for (const int model : {0, 13, 14})
+        EXPECT_EQ(ModelRefusal(model), QStringLiteral("Cannot Initialize a sensor of unknown type!")) << model;
+    for (const int model : {3, 5, 8, 9, 12})
+        EXPECT_TRUE(ModelRefusal(model).isEmpty()) << model;
 }
 
 TEST(InitialisationPlan, EraseStretches)

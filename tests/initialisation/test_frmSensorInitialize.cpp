@@ -145,6 +145,19 @@ TEST_F(InitDialog, RefusesOverRepeaterRadioOrModem)
     EXPECT_TRUE(env.bus.requests().empty());
 }
 
+// The old register layout cannot be initialised: the dialog says so, naming the model, before
+// any entry is asked for, and nothing goes to the instrument.
+TEST_F(InitDialog, RefusesAnInstrumentOfTheOldLayoutBeforeTheForm)
+{
+    add(ModelCode::KP40, 0x0105, false);
+    EXPECT_FALSE(withDialog([](frmSensorInitialize&) {}));
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Cannot Initialize a KP40 sensor: it keeps its configuration "
+                                                              "in the old register layout, which this program cannot "
+                                                              "initialize.")});
+    EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
+    EXPECT_TRUE(env.bus.requests().empty());
+}
+
 // A scan over a radio host at address 1 with a remote behind it (at 5, woken through the host)
 // and an instrument wired beside it (at 3, answering at once): only what the link reaches through
 // the host is refused, and the refusal says how it is reached. With a mapped scan, the host's

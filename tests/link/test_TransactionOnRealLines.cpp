@@ -80,6 +80,28 @@ TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
     EXPECT_TRUE(simulator.waitForFinished(5000));
 }
 
+// A user setting up a radio network or a fault finds in --help every model code with what it
+// is, and what each option does; a bad argument points there.
+TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
+{
+    QProcess simulator;
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--help")});
+    ASSERT_TRUE(simulator.waitForFinished(5000));
+    EXPECT_EQ(simulator.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    for (const char* line : {"   1  KP40     level sensor", "   5  KXR      data logger", "   8  Halcyne  radio host",
+                             "   9  Orvalle  radio remote", "  12  KP44     level sensor"})
+        EXPECT_TRUE(help.contains(QLatin1String(line))) << line << "\n" << help.toStdString();
+    for (const char* option : {"--instrument", "--remote", "--modem", "--error-rate", "--idle-noise", "--batch-line",
+                               "no-carrier", "silent", "lost replies", "line noise"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("x")});
+    ASSERT_TRUE(simulator.waitForFinished(5000));
+    EXPECT_EQ(simulator.exitCode(), 2);
+    EXPECT_TRUE(QString::fromLocal8Bit(simulator.readAllStandardError()).contains(QLatin1String("quorvex-sim --help")));
+}
+
 // The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled
 // out: the port's failure with its own text, not a time-out.
 TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)

@@ -14,6 +14,7 @@
 #include "DataFiles.h"
 #include "Demo.h"
 #include "ModalDialogs.h"
+#include "Profiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -203,4 +204,20 @@ TEST_F(DemoInstruments, TheKc40ThermistorReadsAlikeInDetailsFileDisplayAndCalibr
     EXPECT_EQ(cells->item(7, 2)->text(), text);
     data->Unload();
     settle();
+}
+
+// A logger's pressure channel ("Level"): the range table holds no pressure range for a KXR, so
+// its line names the channel and no range, and the lines of the other channels stay as they are.
+TEST_F(DemoInstruments, AChannelWhoseRangeTheTableDoesNotKnowShowsNoEmptyRange)
+{
+    env.bus.add(sim::makeInstrument(7, 5));
+    frmSensor::Display(7, 7);
+    window().Timer1_Timer();
+    select(QStringLiteral("P007"));
+    const QStringList lines = rangeLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Level"))) << lines.join(QLatin1Char('|')).toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.trimmed().endsWith(QLatin1String("Range:"))) << line.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Temperature Range: Thermistor")))
+        << lines.join(QLatin1Char('|')).toStdString();
 }

@@ -256,6 +256,10 @@ TEST(StatusPanels, ChannelList)
         EXPECT_EQ(ChannelList(model, channels), QStringLiteral("Level Range: 0-10 m\r\nTemp Range: -5-40 C\r\n"
                                                                "pH Range: \u00B1600 mV\r\nRedox Range: \u00B1600 mV"));
     EXPECT_EQ(ChannelList(4, {}), QString());
+    // A range the table does not know: the channel without a range, never an empty one.
+    EXPECT_EQ(ChannelList(5, {{1, 1, QStringLiteral("Level"), QString(), {}}, {2, 9, QStringLiteral("Pulse"),
+                                                                             QStringLiteral("Heart rate"), {}}}),
+              QStringLiteral("Level\r\nPulse Range: Heart rate"));
 }
 
 TEST(StatusPanels, Visibility)

@@ -119,13 +119,40 @@ TEST_F(SettingsTest, AccumulatorSettingsReadValidateAndWriteInOrder)
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("*** AutoClear Configuration Programming Failed ***"));
-    EXPECT_EQ(inst.regs(0xFD23, 3), (std::vector<std::uint16_t>{50, 20, 65535}));
+    EXPECT_EQ(inst.regs(0xFD24, 3), (std::vector<std::uint16_t>{50, 20, 65535}));
     sent();
     d.chkResetNow->setChecked(true);
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFD23, {50, 20, 65535}), write(kAddress, 0xFD20, {0}),
                                    write(kAddress, 0xFD22, {2})}));
+}
+
+// The logger answers the flow configuration one register above where it takes it: what OK
+// writes is what the dialog shows when it opens again.
+TEST_F(SettingsTest, AccumulatorSettingsShowWhatWasSetWhenOpenedAgain)
+{
+    logger(kAddress, 5);
+    open(kAddress);
+    {
+        frmAccumulatorSettings d;
+        ASSERT_TRUE(d.Load(sensor));
+        d.txtMinSwitchClosed->setText(QStringLiteral("20"));
+        d.txtMinSwitchOpen->setText(QStringLiteral("30"));
+        d.txtDivider->setText(QStringLiteral("5"));
+        d.chkAutoReset->setChecked(true);
+        d.cmdOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted);
+    }
+    frmAccumulatorSettings again;
+    ASSERT_TRUE(again.Load(sensor));
+    EXPECT_EQ(again.txtMinSwitchClosed->text(), QStringLiteral("20"));
+    EXPECT_EQ(again.txtMinSwitchOpen->text(), QStringLiteral("30"));
+    EXPECT_EQ(again.txtDivider->text(), QStringLiteral("5"));
+    EXPECT_TRUE(again.chkAutoReset->isChecked());
+    sent();
+    again.cmdOK->click();  // unchanged: the same words go back
+    EXPECT_EQ(sent().first(), write(kAddress, 0xFD23, {20, 30, 5}));
 }
 
 TEST_F(SettingsTest, AccumulatorDialogsWithSessions)

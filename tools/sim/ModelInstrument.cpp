@@ -137,8 +137,19 @@ std::uint8_t ModelInstrument::write(int start, const std::vector<std::uint16_t>&
     if (touches(start, count, RM::Status::Start, RM::Status::Start + RM::Status::Words - 1))
         return kIllegalAddress;  // the status block is read-only
 
+    // A data logger keeps its flow configuration one register above where it is written: the
+    // three words written from FlowConfig::WriteStart read back from FlowConfig::ReadStart.
+    namespace F = RM::FlowConfig;
+    const bool flow = Models::IsLogger(model()) && touches(start, count, F::WriteStart, F::WriteStart + F::Words - 1);
+    const std::vector<std::uint16_t> flowSlots = flow ? regs(F::WriteStart, F::Words) : std::vector<std::uint16_t>{};
     if (std::uint8_t code = Instrument::write(start, values))
         return code;
+    if (flow) {
+        setRegs(F::WriteStart, flowSlots);
+        for (int r = F::WriteStart; r < F::WriteStart + F::Words; ++r)
+            if (start <= r && r < start + count)
+                setReg(r + (F::ReadStart - F::WriteStart), value(r));
+    }
     FollowSpeedRegister(*this, start, values);
 
     if (touches(start, count, RM::Address::Register, RM::Address::Register)) {

@@ -2,7 +2,8 @@
 
 // An instrument of a given model: its register image laid out as that model keeps it (see
 // Profiles.h), with the registers that act: the status block computed from the instrument's
-// state, the clock and the current reading, the address register, and the switch register.
+// state, the clock and the current reading, the address register, the switch register, and a
+// data logger's flow configuration (written one register below where it reads back).
 
 #include "Simulator.h"
 

@@ -1,5 +1,6 @@
 // quorvex-sim: simulated instruments on a pseudo-terminal.
 //
+//   quorvex-sim --help   (the model codes and every option, on standard output)
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
 //               [--error-rate PERCENT] [--idle-noise MS] [--batch-line]
 //
@@ -69,12 +70,77 @@ void liven(sim::Bus& bus)
 }
 void onSignal(int) { gStop = true; }
 
+const char kUsage[] = "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
+                      "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
+                      "[--error-rate PERCENT] [--idle-noise MS] [--batch-line]\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
-                         "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
-                         "[--error-rate PERCENT] [--idle-noise MS] [--batch-line]\n");
+    std::fprintf(stderr, "%s(quorvex-sim --help lists the model codes and what each option does)\n", kUsage);
     return 2;
+}
+
+// What an instrument of the model is, in the words of the help.
+const char* modelKind(Model model)
+{
+    switch (model) {
+    case Model::None: return "";
+    case Model::KP40: return "level sensor (pressure, temperature), old register layout";
+    case Model::KORO: return "radio box, old register layout";
+    case Model::Pelagix: return "pH/ISE/Redox sensor";
+    case Model::MVQ: return "multi-channel temperature logger";
+    case Model::KXR: return "data logger";
+    case Model::KC40: return "conductivity sensor";
+    case Model::ZKXR: return "data logger";
+    case Model::Halcyne: return "radio host: give it address 1; remotes sit behind it (--remote)";
+    case Model::Orvalle: return "radio remote (as --remote behind a radio host, or wired)";
+    case Model::KC44: return "conductivity sensor with pressure, shown as KC40";
+    case Model::MVQE: return "multi-channel temperature logger";
+    case Model::KP44: return "level sensor (pressure, temperature), shown as KP40";
+    }
+    return "";
+}
+
+// The whole help, on standard output.
+int help()
+{
+    std::printf("%s", kUsage);
+    std::printf(
+        "\nServes simulated instruments on a pseudo-terminal and prints its path alone on the first line;\n"
+        "runs until stopped (Ctrl+C). Without --instrument, --remote or --batch-line it offers the demo's\n"
+        "instruments: a Pelagix at 1 (three sessions of 480 records), a KC40 at 3, a KP44 at 5.\n\n"
+        "  --instrument ADDRESS:MODEL[:SESSIONS:RECORDS]\n"
+        "        an instrument of model code MODEL at Modbus address ADDRESS (1 to 255); a model that\n"
+        "        logs can hold SESSIONS closed sessions (up to 60) of RECORDS records each. Repeatable.\n"
+        "  --remote ADDRESS:MODEL[:VIA]\n"
+        "        an instrument behind the radio host at address 1 (give --instrument 1:8 first): it\n"
+        "        answers only after the host has woken it, and the host's route table reaches it\n"
+        "        through radio VIA, or directly without VIA. Repeatable.\n"
+        "  --modem ANSWER[:SECONDS]\n"
+        "        also a telephone modem in front of the same instruments, on a second pseudo-terminal\n"
+        "        whose path is printed on the second line; it answers a dial after SECONDS (default 8)\n"
+        "        with ANSWER: connect, connect-lower, busy, no-carrier, error or silent (no answer).\n"
+        "  --error-rate PERCENT\n"
+        "        leaves that share of the replies out, evenly spread (0 to 100): lost replies.\n"
+        "  --idle-noise MS\n"
+        "        sends three stray bytes every MS milliseconds while no request comes in: line noise.\n"
+        "  --batch-line\n"
+        "        adds loggers for the batch operations at 3, 5, 7 and 9 (different models, clocks off\n"
+        "        the computer's, one flash full, one that never answers).\n"
+        "  --help\n"
+        "        this text.\n\n"
+        "Model codes:\n");
+    for (int code = Models::Code(Models::First); code <= Models::Code(Models::Last); ++code) {
+        const Model model = *Models::Of(code);
+        std::printf("  %2d  %-8s %s\n", code, Models::Name(code), modelKind(model));
+    }
+    std::printf(
+        "\nExamples:\n"
+        "  quorvex-sim --instrument 3:5                  a KXR data logger at address 3\n"
+        "  quorvex-sim --instrument 1:8 --remote 5:12    a radio host with a KP44 behind it\n"
+        "  quorvex-sim --instrument 2:3:2:100 --error-rate 30   a Pelagix with two sessions, 30 %% of\n"
+        "                                                replies lost\n");
+    return 0;
 }
 
 // The command line apart from the instruments, which go onto the bus as they come.
@@ -251,9 +317,12 @@ int serve(sim::Bus& bus, sim::Modem* modem, int idleNoiseMs)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return help();
     sim::Bus bus;
     Options options;
-    if (!readArguments(QCoreApplication::arguments(), bus, options))
+    if (!readArguments(args, bus, options))
         return usage();
     for (const QString& given : options.remotes) {
         if (!addRemote(bus, given))
