@@ -109,7 +109,7 @@ QString PrintOutput::failure(const QString& printerFailure)
         return printerFailure;
     QString reason = file_->failureReason();
     if (reason.isEmpty())
-        reason = QStringLiteral("The printer's output stopped short, and the system gave no reason.");
+        reason = QStringLiteral("The printer's engine did not write the file whole, and the system gave no reason.");
     file_.reset();
     restore();
     return cannotWrite(target_, reason);
