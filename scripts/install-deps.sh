@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev libxlsxwriter-dev libgif-dev libmodbus-dev
+  qt6-base-dev qt6-serialport-dev libxlsxwriter-dev zlib1g-dev libgif-dev libmodbus-dev
   fonts-dejavu-core xvfb xauth socat ccache poppler-utils unzip
   dbus-daemon at-spi2-core
   clang libclang-rt-14-dev lld

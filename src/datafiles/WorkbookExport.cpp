@@ -1,10 +1,12 @@
 #include "datafiles/WorkbookExport.h"
 
 #include "datafiles/ExportTable.h"
+#include "datafiles/WorkbookCheck.h"
 #include "platform/FileWrite.h"
 #include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -328,6 +330,11 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    // The library's own temporary files (the rows, streamed) go to the system's temporary folder,
+    // named here so that a failure there can be told.
+    const QString tempFolder = QDir::tempPath();
+    QByteArray tempFolderName = QFile::encodeName(tempFolder);
+    options.tmpdir = tempFolderName.data();
     const QByteArray tempName = QFile::encodeName(target.writePath());
     lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
     if (!book) {
@@ -355,6 +362,7 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
         }
         ++row;
     }
+    const int firstRecordRow = row;
     CellRow cells;
     // The record rows look alike: their formats depend only on the column and the cell's kind.
     QHash<qint64, lxw_format*> recordFormats;
@@ -375,18 +383,40 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
             break;
         }
     }
+    const int lastRow = row - 1;
     const lxw_error closed = workbook_close(book);
+    const int closeCode = errno;
     if (result == LXW_NO_ERROR)
         result = closed;
-    if (stopped || result != LXW_NO_ERROR) {
-        if (stopped)
-            error.clear();
-        else
+    if (stopped) {
+        error.clear();
+        return false;
+    }
+    if (result != LXW_NO_ERROR) {
+        // The library names a refused write of its zip only as a zip error: the working file's own
+        // refusal is heard again and told in the system's words, or the library's when the system
+        // now refuses nothing.
+        error = target.failureReason();
+        if (error.isEmpty())
             error = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
-                        ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)), systemReason(errno))
+                        ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)), systemReason(closeCode))
                         : QString::fromUtf8(lxw_strerror(result));
         return false;
     }
+    // The library does not look at its writes into its temporary files: a sheet cut short there
+    // still closes well. The workbook is read back: its sheet must hold every record row and its end.
+    QFile written(target.writePath());
+    if (!written.open(QIODevice::ReadOnly) ||
+        !SheetIsWhole(written, QByteArrayLiteral("xl/worksheets/sheet1.xml"), firstRecordRow, lastRow)) {
+        written.close();
+        error = target.failureReason();
+        if (error.isEmpty())
+            error = QStringLiteral("The worksheet came out cut short: the workbook's temporary files in \"%1\" could "
+                                   "not be written whole.")
+                        .arg(QDir::toNativeSeparators(tempFolder));
+        return false;
+    }
+    written.close();
     return target.commit(error);
 }
 

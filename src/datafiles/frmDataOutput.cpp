@@ -187,9 +187,64 @@ struct PrintSnapshot {
     int fixedRows = datafiles::RecordGrid::FixedRows;
 };
 
+// The grid's columns as the pages hold them. A grid wider than the page is drawn smaller, down to
+// seven tenths of its size (its 8 points to 5.6), to stand within the page's width; one still
+// wider is printed in bands of columns, each band on a page of its own that repeats the record
+// number and time columns at its left. No column is cut at the page's edge or left out.
+struct GridBands {
+    double scale = 1;
+    std::vector<std::vector<std::size_t>> bands;
+};
+
+constexpr double kSmallestGridScale = 0.7;
+
+GridBands gridBands(const std::vector<double>& widths, double room)
+{
+    GridBands out;
+    double total = 0;
+    for (const double w : widths)
+        total += w;
+    if (total > room && room > 0)
+        out.scale = std::max(room / total, kSmallestGridScale);
+    const double fits = room / out.scale;
+    if (total <= fits || widths.size() <= 1) {
+        std::vector<std::size_t> all(widths.size());
+        for (std::size_t c = 0; c < all.size(); ++c)
+            all[c] = c;
+        out.bands.push_back(all);
+        return out;
+    }
+    const std::size_t kept = std::min<std::size_t>(2, widths.size());
+    double keptWidth = 0;
+    for (std::size_t c = 0; c < kept; ++c)
+        keptWidth += widths[c];
+    std::size_t next = 0;
+    while (next < widths.size()) {
+        std::vector<std::size_t> band;
+        double used = 0;
+        if (next >= kept && keptWidth < fits) {
+            for (std::size_t c = 0; c < kept; ++c)
+                band.push_back(c);
+            used = keptWidth;
+        }
+        // At least one column of its own on every band, even one wider than the page.
+        bool added = false;
+        while (next < widths.size() && (!added || used + widths[next] <= fits)) {
+            band.push_back(next);
+            used += widths[next];
+            ++next;
+            added = true;
+        }
+        out.bands.push_back(band);
+    }
+    return out;
+}
+
 // One page in twips: the framed head with the company name, the page number and the five header
-// captions and values, then the grid's fixed block and the page's records.
-void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 firstRecord, qint64 lines, double right)
+// captions and values, then the fixed block and the page's records of the grid's columns Band,
+// drawn at Scale from (left, 1440).
+void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 firstRecord, qint64 lines, double right,
+               const std::vector<std::size_t>& band, double scale)
 {
     constexpr double left = 750;
     const double fifth = std::nearbyint((right - 750) / 5);
@@ -235,10 +290,13 @@ void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 fir
         centred(job.values[std::size_t(i)], metrics, i, y);
 
     // The grid: the fixed block, then the page's records, rows of the grid's height.
+    painter.save();
+    painter.translate(left, 1440);
+    painter.scale(scale, scale);
     const double rowHeight = job.rowHeight;
     const auto drawRow = [&](double top, const datafiles::CellRow& cells, bool fixedLook, const QColor& ink) {
-        double x = left;
-        for (std::size_t c = 0; c < job.widths.size(); ++c) {
+        double x = 0;
+        for (const std::size_t c : band) {
             const QRectF cell(x, top, job.widths[c], rowHeight);
             if (fixedLook || c == 0)
                 painter.fillRect(cell, QColor(224, 224, 224));
@@ -254,7 +312,7 @@ void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 fir
             x += job.widths[c];
         }
     };
-    double top = 1440;
+    double top = 0;
     for (int r = 0; r < job.fixedRows; ++r) {
         drawRow(top, job.grid.fixedRows()[std::size_t(r)], r == 0 || r == datafiles::RecordGrid::TitleRow, Qt::black);
         top += rowHeight;
@@ -264,6 +322,7 @@ void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 fir
         drawRow(top, row.cells, false, QColor(196, 0, 0));
         top += rowHeight;
     }
+    painter.restore();
 }
 
 }  // namespace
@@ -323,7 +382,7 @@ void frmData::PrintSessionData()
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        platform::prompts().message(QStringLiteral("The printer could not be started: nothing was printed."),
+        platform::prompts().message(output.failure(QStringLiteral("The printer could not be started: nothing was printed.")),
                                     platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
                                     platform::Answer::OK);
         return;
@@ -334,53 +393,59 @@ void frmData::PrintSessionData()
     const double printableWidth = printer.pageLayout().paintRectPoints().width() * 20.0;
     const double right = std::nearbyint(printableWidth - 750);
 
+    const GridBands grid = gridBands(job.widths, right - 750);
+
     hooks::mainWindow().StatusBar(QStringLiteral("Printing Session Data"), QString());
     const QPointer<frmData> guard(this);
     const auto stillShown = [guard, &job] { return guard && guard->loaded_ && guard->mSensor == job.sensor; };
     int page = 1;
     qint64 next = 1;
     qint64 remaining = records;
-    enum class Stop { None, Printer, Window, File } stop = Stop::None;
+    enum class Stop { None, Printer, Window } stop = Stop::None;
     platform::ProgressPace pace;
-    while (remaining > 0) {
+    while (remaining > 0 && stop == Stop::None) {
         const qint64 lines = std::min(remaining, perPage);
-        if (pace.due())
-            hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
-        paintPage(painter, job, page, next, lines, right);
+        // A page of records for each band of the grid's columns.
+        for (const std::vector<std::size_t>& band : grid.bands) {
+            if (page > 1 && !printer.newPage()) {
+                stop = Stop::Printer;
+                break;
+            }
+            if (pace.due())
+                hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
+            paintPage(painter, job, page, next, lines, right, band, grid.scale);
+            ++page;
+            platform::clock().processEvents();
+            // The window is reached only through the guard from here.
+            if (!stillShown()) {
+                stop = Stop::Window;
+                break;
+            }
+        }
         remaining -= perPage;
         next += perPage;
-        ++page;
-        if (remaining > 0 && !printer.newPage()) {
-            stop = Stop::Printer;
-            break;
-        }
-        platform::clock().processEvents();
-        // The window is reached only through the guard from here.
-        if (!stillShown()) {
-            stop = Stop::Window;
-            break;
-        }
     }
-    QString fileError;
+    // Nothing of a printout stopped part-way is kept: its working file goes with the output, and a
+    // file of the chosen name keeps what it held. A printer that refused a page (into a file: the
+    // engine found its file could not be written) is told once, naming the file and the reason.
+    QString failure;
     if (stop == Stop::Window) {
-        // Nothing of a printout stopped part-way is kept: the job is dropped, its working file
-        // goes with the output, and a file of the chosen name keeps what it held.
         printer.abort();
         painter.end();
-    } else if (!painter.end()) {
-        stop = Stop::Printer;
-    } else if (!output.commit(fileError)) {
-        stop = Stop::File;
+    } else {
+        const bool ended = painter.end();
+        if (stop == Stop::None && !ended)
+            stop = Stop::Printer;
+        if (stop == Stop::Printer)
+            failure = output.failure(QStringLiteral("Printing stopped: the printer reported a failure."));
+        else if (!output.commit(failure))
+            stop = Stop::Printer;
     }
     if (stop != Stop::Window)
         DisplayScreen(mTopRecord, mPageLines);
     hooks::mainWindow().StatusBar(QString(), QString());
     if (stop == Stop::Printer)
-        platform::prompts().message(QStringLiteral("Printing stopped: the printer reported a failure."),
-                                    platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
-    else if (stop == Stop::File)
-        platform::prompts().message(fileError, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
+        platform::prompts().message(failure, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
                                     platform::Answer::OK);
     else if (stop == Stop::Window)
         platform::prompts().message(QStringLiteral("Printing stopped: the File Display window was closed or shows "

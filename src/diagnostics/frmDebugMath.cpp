@@ -882,9 +882,12 @@ void frmDebugMath::mnuPrint_Click()
         platform::prompts().warning(error, platform::appTitle());
         return;
     }
+    const QString printerFailure = QStringLiteral("The grid could not be printed: the printer reported a failure.");
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
         return;
+    }
     const double dpi = printer.resolution();
     auto px = [dpi](double twips) { return twips * dpi / 1440.0; };
     auto tw = [dpi](double pixels) { return pixels * 1440.0 / dpi; };
@@ -913,9 +916,12 @@ void frmDebugMath::mnuPrint_Click()
     const std::vector<diagnostics::PrintPage> pages =
         diagnostics::PaginateRows(static_cast<int>(printLines.size()), 1440, h, bottom);
     bool first = true;
+    bool refused = false;
     for (const diagnostics::PrintPage& p : pages) {
-        if (!first)
-            printer.newPage();
+        if (!first && !printer.newPage()) {
+            refused = true;
+            break;
+        }
         first = false;
         double y = 1440;
         for (const int index : p.rows) {
@@ -936,6 +942,8 @@ void frmDebugMath::mnuPrint_Click()
         for (int c = 0; c <= model_.columns; ++c)
             painter.drawLine(QPointF(px(c * w), px(1368)), QPointF(px(c * w), px(y - 72)));
     }
-    if (painter.end() && !output.commit(error))
+    if (!painter.end() || refused)
+        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
+    else if (!output.commit(error))
         platform::prompts().warning(error, platform::appTitle());
 }

@@ -12,6 +12,7 @@
 #include "graph/ui/GraphView.h"
 #include "graph/ui/NoteBox.h"
 #include "graph/ui/SplitBar.h"
+#include "link/UtilsHelpers.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/SensorData.h"
@@ -318,7 +319,9 @@ void frmGraph::mnuSaveAs_Click()
                               ? graph::WriteReport(target->path, Outputs())
                               : graph::SaveGraphImage(picPlot_, target->path, target->kind);
     if (!error.isEmpty())
-        platform::prompts().message(error, platform::Icon::Critical, platform::Buttons::OK, QStringLiteral("Error"),
+        platform::prompts().message(QStringLiteral("%1: error writing the file %2 - nothing was exported.\r\n%3")
+                                        .arg(graph::kExportTitle, Utils::FileNameOf(target->path), error),
+                                    platform::Icon::Critical, platform::Buttons::OK, QStringLiteral("Error"),
                                     platform::Answer::OK);
 }
 

@@ -7,6 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -17,6 +24,10 @@ bool givesNoReason(const QFileDevice& file)
     static const QString unknown = QFile().errorString();
     return file.error() == QFileDevice::NoError || file.errorString().isEmpty() || file.errorString() == unknown;
 }
+
+QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+const QString kNoReason = QStringLiteral("The system did not say why the file could not be written.");
 
 }  // namespace
 
@@ -59,7 +70,7 @@ QString WriteFailureText(QFileDevice& file)
         }
     }
     if (givesNoReason(file))
-        return QStringLiteral("The system did not say why the file could not be written.");
+        return kNoReason;
     return file.errorString();
 }
 
@@ -137,10 +148,62 @@ bool SaveFileByName::open(QString& error)
     return true;
 }
 
+qint64 SaveFileByName::writtenSize() const
+{
+    struct stat st {};
+    if (!file_ || ::fstat(file_->handle(), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+QByteArray SaveFileByName::readWritten(qint64 offset, qint64 length) const
+{
+    // The working file is open for writing only: it is read through a descriptor of its own.
+    QFile file(writePath_);
+    if (writePath_.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.read(length);
+}
+
+QString SaveFileByName::failureReason()
+{
+    if (!file_ || file_->handle() < 0)
+        return {};
+    const int fd = file_->handle();
+    if (::fsync(fd) != 0)
+        return systemText(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return systemText(errno);
+    // Up to 1 MiB past the end, in steps: a disk with a little room left takes part of it before it
+    // refuses. The file is dropped afterwards, so what this writes goes nowhere.
+    static const std::vector<char> zeros(64 * 1024, 0);
+    off_t at = st.st_size;
+    for (int step = 0; step < 16;) {
+        const ssize_t written = ::pwrite(fd, zeros.data(), zeros.size(), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? systemText(errno) : QString();
+        at += written;
+        ++step;
+    }
+    if (::fsync(fd) != 0)
+        return systemText(errno);
+    return {};
+}
+
 bool SaveFileByName::commit(QString& error)
 {
     if (!file_) {
         error = QStringLiteral("The file was not opened.");
+        return false;
+    }
+    // The library wrote through a descriptor of its own and closed it; a write the system failed
+    // only on its way to the disk is reported to every descriptor of the file at its sync.
+    if (::fsync(file_->handle()) != 0) {
+        error = systemText(errno);
+        cancel();
         return false;
     }
     writePath_.clear();

@@ -61,9 +61,22 @@ public:
     bool open(QString& error);
     // The name the library opens and writes; empty before a successful open.
     const QString& writePath() const { return writePath_; }
-    // Puts what the library wrote (and closed) in place of the target. False with the reason; the
-    // target then keeps what it held.
+    // The size of what the library wrote so far, and its bytes from Offset on (at most Length);
+    // for judging a file the library reports as written, before a commit. -1 and empty when the
+    // working file cannot be read.
+    qint64 writtenSize() const;
+    QByteArray readWritten(qint64 offset, qint64 length) const;
+    // Puts what the library wrote (and closed) in place of the target, once the system has taken
+    // it to the disk (a write it failed only there is reported by the sync). False with the reason;
+    // the target then keeps what it held.
     bool commit(QString& error);
+    // The system's words for why the library's writes came out short, for a working file that is
+    // then dropped. A library that does not pass on a refused write (the printer's PDF engine, the
+    // workbook's zip writer) leaves only a file that ends too early: here the working file is
+    // synced and written once more at its end, so the refusal the library met is heard again ("No
+    // space left on device", "File too large"). When the system now refuses nothing, the text
+    // is empty.
+    QString failureReason();
     // Drops the temporary file; the target keeps what it held.
     void cancel();
 

@@ -954,4 +954,32 @@ TEST_F(Export, WorkbookRefusesMoreRowsThanASheetHolds)
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
+TEST_F(Export, AWorkbookOnAFullDiskKeepsTheOldOneAndSaysWhy)
+{
+    // A workbook far larger as a sheet than as a zip: its rows go through the library's temporary
+    // files, several times the size of the workbook it makes.
+    auto s = read(dataFile(ModelCode::KP44, QStringLiteral("full.tvd"), ramp(3000, {2000, 3000})));
+    build(*s);
+    const QString out = path(QStringLiteral("full.xlsx"));
+    QString error;
+    ASSERT_TRUE(datafiles::WriteWorkbook(table, out, error)) << error.toStdString();
+    const qint64 whole = QFileInfo(out).size();
+    ASSERT_GT(qint64(unzip(out, QStringLiteral("xl/worksheets/sheet1.xml")).size()), 4 * whole);
+    const QByteArray old = contents(out);
+    const QStringList before = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // A limit the zip outgrows; one that only the sheet's temporary file outgrows, where the
+    // library closes well on a sheet cut short.
+    for (const qint64 limit : {qint64(1024), whole}) {
+        SCOPED_TRACE(limit);
+        error.clear();
+        {
+            testsupport::FileSizeLimit full(limit);
+            EXPECT_FALSE(datafiles::WriteWorkbook(table, out, error));
+        }
+        EXPECT_EQ(error, testsupport::FileSizeLimit::reason());
+        EXPECT_EQ(contents(out), old);
+        EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
 }  // namespace

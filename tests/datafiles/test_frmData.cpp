@@ -389,6 +389,72 @@ TEST_F(DataWindow, PrintedHeadShowsItsValuesWhole)
         EXPECT_TRUE(values.contains(v)) << values.toStdString() << " / " << v.toStdString();
 }
 
+TEST_F(DataWindow, PrintedGridHoldsEveryColumnWithinThePage)
+{
+    // A Pelagix session of its four field channels: the grid is wider than a Letter page. With
+    // Alt its raw counts make it wider still than the grid narrowed as far as it goes.
+    const QString file = dataFile(ModelCode::Pelagix, QStringLiteral("four.tvd"), ramp(12, {2000, 3000, 4000, 5000}), {},
+                                  QStringLiteral("Session 1"), sim::ProfileOptions{});
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "with raw counts" : "values");
+        env.desktop.alt = raw;
+        ASSERT_TRUE(frmData::Display(file));
+        env.desktop.alt = false;
+        PdfDialog dialog;
+        dialog.file = path(QStringLiteral("four.pdf"));
+        platform::setPrintDialog(&dialog);
+        window().PrintSessionData();
+        platform::setPrintDialog(nullptr);
+        EXPECT_EQ(shown(), QStringList());
+
+        // No word runs past the page's right edge.
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), dialog.file, QStringLiteral("-")});
+        ASSERT_TRUE(boxes.waitForFinished(30000));
+        const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+        const auto width = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(html);
+        ASSERT_TRUE(width.hasMatch());
+        auto words = QRegularExpression(QStringLiteral("<word [^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>")).globalMatch(html);
+        int count = 0;
+        while (words.hasNext()) {
+            const auto w = words.next();
+            ++count;
+            EXPECT_LE(w.captured(1).toDouble(), width.captured(1).toDouble()) << w.captured(2).toStdString();
+        }
+        EXPECT_GT(count, 100);
+
+        // Every channel's heading, and its title and first value each on a line with the record
+        // number and time (on the page of its band of columns, when the grid takes more than one).
+        const QStringList lines = PdfText(dialog.file).split(QLatin1Char('\n'));
+        const auto onALine = [&lines](const QStringList& cells) {
+            return std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+                qsizetype from = 0;
+                for (const QString& cell : cells) {
+                    from = l.indexOf(cell, from);
+                    if (from < 0)
+                        return false;
+                    from += cell.size();
+                }
+                return true;
+            });
+        };
+        QTableWidget* g = grid();
+        const int titles = datafiles::RecordGrid::TitleRow;
+        const auto text = [g](int r, int c) { return g->item(r, c) ? g->item(r, c)->text().trimmed() : QString(); };
+        QStringList headings;
+        for (int c = 2; c < g->columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            headings << text(0, c);
+            EXPECT_TRUE(onALine({text(0, c)}));
+            EXPECT_TRUE(onALine({text(titles, 0), text(titles, 1), text(titles, c)}));
+            EXPECT_TRUE(onALine({text(titles + 1, 0), text(titles + 1, 1), text(titles + 1, c)}));
+        }
+        EXPECT_EQ(headings.mid(0, 4), (QStringList{QStringLiteral("Temperature-1(°C)"), QStringLiteral("pH-2(pH)"),
+                                                   QStringLiteral("ISE-Chloride-3(ppm)"), QStringLiteral("Redox-4(mV)")}));
+        EXPECT_EQ(headings.size(), raw ? 8 : 4);
+    }
+}
+
 TEST_F(DataWindow, ClosingTheWindowOrShowingAnotherFileStopsAnExportOrAPrintout)
 {
     // Three pumps of events during the export (at the start, after 10000 and 20000 records) and one
@@ -510,18 +576,19 @@ TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
             testsupport::FileSizeLimit limit(4096);
             window().Export(path(QStringLiteral("full")), filterIndex);
         }
-        ASSERT_EQ(shown().size(), 1);
-        if (filterIndex == 1) {
-            EXPECT_EQ(shown()[0], QStringLiteral("Error writing the export file full.csv - nothing was exported.\r\n") +
-                                      testsupport::FileSizeLimit::reason());
-        } else {
-            EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file full.xlsx - nothing was exported.")))
-                << shown()[0].toStdString();
-        }
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n%2")
+                                           .arg(QLatin1String(filterIndex == 1 ? "full.csv" : "full.xlsx"),
+                                                testsupport::FileSizeLimit::reason())});
         EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("full.csv*"), QStringLiteral("full.xlsx*"), QStringLiteral(".export*")},
                                                  QDir::Files | QDir::Hidden),
                   QStringList());
     }
+    // The printout: the PDF engine does not pass on the refused writes; the file it leaves tells.
+    PdfDialog dialog;
+    dialog.file = path(QStringLiteral("old.pdf"));
+    platform::setPrintDialog(&dialog);
+    testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [this] { window().PrintSessionData(); });
+    platform::setPrintDialog(nullptr);
 }
 
 TEST_F(DataWindow, WheelAndPagingKeysPageThroughTheFile)

@@ -3,6 +3,7 @@
 // and the service through which other windows open them.
 
 #include "MathFixture.h"
+#include "PdfPrintDialog.h"
 
 #include "diagnostics/frmDebugMath.h"
 #include "diagnostics/frmDebugMathPopup.h"
@@ -251,6 +252,22 @@ TEST_F(Windows, CopyGivesEveryRowAsTheGridShowsIt)
         EXPECT_EQ(lines[rows - 1], QStringLiteral("\"Units Offset\"\t") + QLocale().toString(0.0, 'f', 1));
         math().ForceBox(0)->clear();
     }
+}
+
+TEST_F(Windows, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    configure(5, {{1, 100}, {1, 200}});
+    frmDebugMath::Display(&sensor);
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("math.pdf"));
+    platform::setPrintDialog(&dialog);
+    QAction* print = nullptr;
+    for (QAction* a : math().findChild<QMenuBar*>()->actions())
+        if (a->text() == QLatin1String("Print!"))
+            print = a;
+    ASSERT_NE(print, nullptr);
+    testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [print] { print->trigger(); });
+    platform::setPrintDialog(nullptr);
 }
 
 TEST_F(Windows, FontSizeAndPrintEveryRow)

@@ -2,6 +2,7 @@
 // its areas, the statistics filled on a load, Export Graph, Copy and Display Setup.
 
 #include "DataFilesFixture.h"
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
@@ -172,6 +174,50 @@ TEST_F(GraphOutputsWindow, PrintRefusalsAndFailuresEachSayOneThing)
           {QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(path(QStringLiteral("pipe.pdf")))}}},
         path(QStringLiteral("graph.pdf")), QStringLiteral("Graph"), env.prompts, [&w] { action(w, "mnuPrint")->trigger(); });
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
+}
+
+TEST_F(GraphOutputsWindow, APrintOrExportOntoAFullDiskKeepsTheOldFileAndSaysWhichAndWhy)
+{
+    frmGraph& w = open(plotted());
+    action(w, "mnuViewNotes")->trigger();
+    action(w, "mnuViewStatistics")->trigger();
+    w.Note()->setPlainText(QStringLiteral("Pump test"));
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = path(QStringLiteral("g.pdf"));
+    platform::setPrintDialog(&dialog);
+    testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [&w] { action(w, "mnuPrint")->trigger(); });
+    platform::setPrintDialog(nullptr);
+
+    // Export Graph in each of its formats, each file larger than the limit.
+    const QByteArray old = "the graph of last week";
+    for (const char* name : {"g.jpg", "g.gif", "g.bmp", "g.png", "g.rtf"}) {
+        SCOPED_TRACE(name);
+        const QString target = path(QLatin1String(name));
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        const QStringList before = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({target}, 1);
+        {
+            testsupport::FileSizeLimit full(1024);
+            w.mnuSaveAs_Click();
+        }
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Export Graph: error writing the file %1 - nothing was "
+                                                                  "exported.\r\n%2")
+                                                       .arg(QLatin1String(name), testsupport::FileSizeLimit::reason())});
+        if (!env.prompts.shown.empty()) {
+            EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Error"));
+        }
+        EXPECT_EQ(contents(target), old);
+        EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        // With room the file is written, larger than the limit.
+        env.prompts.answerFiles({target}, 1);
+        w.mnuSaveAs_Click();
+        EXPECT_GT(contents(target).size(), 1024);
+    }
 }
 
 TEST_F(GraphOutputsWindow, PrintedStatisticsColumnsDoNotOverlap)

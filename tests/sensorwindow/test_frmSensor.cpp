@@ -1,6 +1,7 @@
 // The Sensor window in the main window on a simulated bus: connecting, the failure paths, the
 // scan's tree and selection, the reads a click costs, closing, the switches and printing.
 
+#include "PdfPrintDialog.h"
 #include "WindowFixture.h"
 
 #include "link/Globals.h"
@@ -408,6 +409,18 @@ TEST_F(WindowTest, PrintingPutsTheWindowsImageOnThePrinter)
     const QByteArray content = pdf.readAll();
     EXPECT_TRUE(content.startsWith("%PDF"));
     EXPECT_TRUE(content.contains("/Image"));  // the window's picture
+}
+
+TEST_F(WindowTest, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("sensors.pdf"));
+    platform::setPrintDialog(&dialog);
+    testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [this] { main->RunCommand(QStringLiteral("mnuFilePrint")); });
+    platform::setPrintDialog(nullptr);
 }
 
 TEST_F(WindowTest, ActivationSetsTheMainWindowsFileCommands)

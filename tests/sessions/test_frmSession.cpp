@@ -12,6 +12,7 @@
 #include "shell/ui/Look.h"
 
 #include "LayoutChecks.h"
+#include "PdfPrintDialog.h"
 #include "TimeBound.h"
 
 #include <QApplication>
@@ -109,6 +110,19 @@ TEST_F(SessionWindow, SessionNewShowsOnePhaseForTheSelectedInstrument)
     EXPECT_FALSE(frmSession::Loaded());
     EXPECT_FALSE(main->item(QStringLiteral("mnuFileSave"))->isEnabled());
     EXPECT_NE(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Saved Session Profile"));
+}
+
+TEST_F(SessionWindow, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    QMdiSubWindow* active = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(active && active->widget() == &session());
+    testsupport::PdfPrintDialog dialog;
+    dialog.file = env.dir.filePath(QStringLiteral("session.pdf"));
+    platform::setPrintDialog(&dialog);
+    testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [this] { main->RunCommand(QStringLiteral("mnuFilePrint")); });
+    platform::setPrintDialog(nullptr);
 }
 
 TEST_F(SessionWindow, StartAddsTheNewSessionToTheTreeAndCloses)

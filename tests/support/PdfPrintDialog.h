@@ -3,12 +3,15 @@
 // The printer dialog of the tests: it "chooses" a PDF file as the printer, so that a printout
 // can be read back (pdftotext, pdfinfo), and records what it was offered.
 
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
 
 #include "platform/AppSettings.h"
 #include "platform/widgets/PrintDialog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QMarginsF>
@@ -17,6 +20,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -99,6 +104,55 @@ inline void CheckPrintRefusals(const std::vector<PrintRefusal>& refusals, const 
             EXPECT_EQ(AppSettings::GetText(section, QStringLiteral("Printer")), QStringLiteral("before"));
         }
     }
+}
+
+// Prints, through Dialog (which the caller has made the print dialog), into its file on a full
+// disk: a file-size limit of Limit bytes that the printout outgrows. The file holds an older
+// printout, which stays byte for byte, and nothing else is left in its folder; one message names
+// the file and the system's reason. Then the same print with room to spare replaces the old file
+// with a whole PDF larger than the limit, which shows that the limit was outgrown.
+inline void CheckPrintOntoAFullDisk(PdfPrintDialog& dialog, ScriptedPrompts& prompts, const std::function<void()>& print,
+                                    std::int64_t limit = 4096)
+{
+    const QByteArray old = "%PDF-1.4\n% the printout of last week\n%%EOF\n";
+    {
+        QFile file(dialog.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    const QString folder = QFileInfo(dialog.file).absolutePath();
+    const auto listing = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList before = listing();
+    const auto read = [&dialog] {
+        QFile file(dialog.file);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    prompts.shown.clear();
+    {
+        FileSizeLimit full(limit);
+        ASSERT_TRUE(full.active());
+        TimeBound bound(std::chrono::seconds(60), "Printing onto a full disk");
+        print();
+    }
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("The printout could not be written to \"%1\":\r\n%2")
+                                               .arg(QDir::toNativeSeparators(dialog.file), FileSizeLimit::reason())});
+    const QByteArray kept = read();
+    EXPECT_TRUE(kept == old) << "the file now holds " << kept.size() << " bytes";
+    EXPECT_EQ(listing(), before);
+
+    prompts.shown.clear();
+    {
+        TimeBound bound(std::chrono::seconds(60), "Printing with room");
+        print();
+    }
+    EXPECT_EQ(prompts.texts(), QStringList());
+    const QByteArray printed = read();
+    EXPECT_GT(printed.size(), limit);
+    EXPECT_TRUE(printed.startsWith("%PDF-"));
+    EXPECT_TRUE(printed.trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(listing(), before);
 }
 
 }  // namespace testsupport

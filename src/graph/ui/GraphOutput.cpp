@@ -265,18 +265,22 @@ void PrintGraph(const GraphOutputs& o)
         AppSettings::SaveText(kGraphSection, QStringLiteral("Printer"), printer.printerName());
         Utils::SelectPrinter(printer.printerName());
     }
-    // A printout into a file replaces the chosen file only when it is complete.
+    // A printout into a file replaces the chosen file only when it is complete. A failure, of the
+    // file or of the printer, is told once.
     platform::PrintOutput output(printer);
-    QString fileError;
+    QString failure;
     PrintResult result = PrintResult::Failed;
-    if (output.open(fileError)) {
+    const QString printerFailure = QStringLiteral("The graph could not be printed: the printer reported a failure.");
+    if (output.open(failure)) {
         result = PrintGraphPage(printer, o);
-        if (result == PrintResult::Printed && !output.commit(fileError))
-            result = PrintResult::Failed;
+        if (result == PrintResult::Printed)
+            output.commit(failure);
+        else if (result == PrintResult::Failed)
+            failure = output.failure(printerFailure);
     }
     platform::desktop().setPointer(platform::Pointer::Default);
-    if (!fileError.isEmpty()) {
-        platform::prompts().message(fileError, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+    if (!failure.isEmpty()) {
+        platform::prompts().message(failure, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
         return;
     }
@@ -292,11 +296,7 @@ void PrintGraph(const GraphOutputs& o)
                                     platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
         break;
-    case PrintResult::Failed:
-        platform::prompts().message(QStringLiteral("The graph could not be printed: the printer reported a failure."),
-                                    platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
-                                    platform::Answer::OK);
-        break;
+    case PrintResult::Failed: break;  // told above
     }
 }
 

@@ -474,9 +474,12 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
         platform::prompts().warning(error, platform::appTitle());
         return;
     }
+    const QString printerFailure = QStringLiteral("The window could not be printed: the printer reported a failure.");
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
         return;
+    }
     const QRect page = painter.viewport();
     double scale = double(printer.resolution()) / double(std::max(1, window.logicalDpiX()));
     if (image.width() * scale > page.width())
@@ -485,7 +488,9 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
         scale = std::min(scale, double(page.height()) / image.height());
     painter.scale(scale, scale);
     painter.drawPixmap(0, 0, image);
-    if (painter.end() && !output.commit(error))
+    if (!painter.end())
+        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
+    else if (!output.commit(error))
         platform::prompts().warning(error, platform::appTitle());
 }
 

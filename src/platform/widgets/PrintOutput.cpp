@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QPrinter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
 
 namespace platform {
 
@@ -10,6 +14,35 @@ namespace {
 QString cannotWrite(const QString& target, const QString& reason)
 {
     return QStringLiteral("The printout could not be written to \"%1\":\r\n%2").arg(QDir::toNativeSeparators(target), reason);
+}
+
+// Whether a file of Size bytes that starts with Head and ends with Tail (At reads its bytes from an
+// offset on) is a whole PDF as the printer's engine writes one, judged after the engine closed it.
+// The engine writes the file front to back and its closing part last:
+// the cross-reference table, the trailer, "startxref", the table's offset and "%%EOF". A write the
+// system refused loses its bytes and every later one (a full disk stays full, a size limit stays),
+// so a printout cut short lacks that end. The offset given after "startxref" must also point at
+// the table itself ("xref", or an object for a cross-reference stream), which a file that lost
+// bytes in its middle and got its end after all would fail. Nothing here depends on what was
+// painted or on the sizes of the fonts.
+bool wholePdf(const QByteArray& head, qint64 size, const QByteArray& tail, const std::function<QByteArray(qint64)>& at)
+{
+    if (size <= 0 || !head.startsWith("%PDF-"))
+        return false;
+    const QByteArray end = tail.trimmed();
+    if (!end.endsWith("%%EOF"))
+        return false;
+    const qsizetype start = end.lastIndexOf("startxref");
+    if (start < 0)
+        return false;
+    const QByteArray number = end.mid(start + 9, end.size() - 5 - (start + 9)).trimmed();
+    bool ok = false;
+    const qint64 offset = number.toLongLong(&ok);
+    if (!ok || offset <= 0 || offset >= size)
+        return false;
+    const QByteArray table = at(offset);
+    return table.startsWith("xref") ||
+           QRegularExpression(QStringLiteral("^\\d+\\s+\\d+\\s+obj\\b")).match(QString::fromLatin1(table)).hasMatch();
 }
 
 }  // namespace
@@ -52,6 +85,15 @@ bool PrintOutput::commit(QString& error)
 {
     if (!file_)
         return true;
+    const qint64 size = file_->writtenSize();
+    const qsizetype tailLength = 1024;
+    const bool whole = wholePdf(file_->readWritten(0, 16), size,
+                                file_->readWritten(std::max<qint64>(0, size - tailLength), tailLength),
+                                [this](qint64 offset) { return file_->readWritten(offset, 32); });
+    if (!whole) {
+        error = failure(QString());
+        return false;
+    }
     QString reason;
     const bool ok = file_->commit(reason);
     file_.reset();
@@ -59,6 +101,18 @@ bool PrintOutput::commit(QString& error)
     if (!ok)
         error = cannotWrite(target_, reason);
     return ok;
+}
+
+QString PrintOutput::failure(const QString& printerFailure)
+{
+    if (!file_)
+        return printerFailure;
+    QString reason = file_->failureReason();
+    if (reason.isEmpty())
+        reason = QStringLiteral("The printer's engine did not write the file whole, and the system gave no reason.");
+    file_.reset();
+    restore();
+    return cannotWrite(target_, reason);
 }
 
 }  // namespace platform

@@ -27,9 +27,16 @@ public:
     // Before painting starts: points a printer that prints into a file at the working file. False
     // with a reason that names the file (one that is not a regular file is refused).
     bool open(QString& error);
-    // After painting ended well: the printout takes the chosen file's place. False with a reason
-    // that names the file; the file then keeps what it held.
+    // After painting ended well: the printout takes the chosen file's place, when the file the
+    // printer's engine left is a whole PDF and the system reports no failure on it. The engine
+    // does not pass on a write the system refused (its painting still ends well), so the file it
+    // leaves is what is judged. False with a reason that names the file; the file then keeps what
+    // it held.
     bool commit(QString& error);
+    // After the printer reported a failure (painting did not begin, a page was refused, or the
+    // end failed): the one message to show. A printout into a file names the file and the
+    // system's reason, and the file keeps what it held; a printout on paper gets PrinterFailure.
+    QString failure(const QString& printerFailure);
 
 private:
     void restore();
