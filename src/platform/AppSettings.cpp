@@ -106,6 +106,13 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason)
 
     QByteArray before;
     if (targetInfo.exists()) {
+        // A settings file its owner made read-only is not replaced.
+        QFile current(target);
+        if (!current.open(QIODevice::ReadWrite)) {
+            *reason = current.errorString();
+            return false;
+        }
+        current.close();
         platform::FileReadError error;
         if (!platform::ReadWholeFile(target, kMaxSettingsBytes, before, &error)) {
             *reason = error.reason;
@@ -175,13 +182,16 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason)
                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
                                            QFile::ReadGroup | QFile::ReadOther);
     // Readers of the settings file read it again only when its size or time changed: a new content
-    // of the same size always gets a later time, also within the same millisecond.
+    // of the same size always gets a later time, also within the same millisecond (and on a file
+    // system that keeps times to the second or to two seconds).
     if (targetInfo.exists()) {
         const QDateTime earlier = targetInfo.lastModified();
-        if (QFileInfo(check).lastModified() <= earlier) {
-            QFile stamped(check);
-            if (stamped.open(QIODevice::ReadWrite))
-                stamped.setFileTime(earlier.addMSecs(1), QFileDevice::FileModificationTime);
+        QFile stamped(check);
+        for (const qint64 step : {1, 1000, 2000}) {
+            if (QFileInfo(check).lastModified() > earlier || !stamped.open(QIODevice::ReadWrite))
+                break;
+            stamped.setFileTime(earlier.addMSecs(step), QFileDevice::FileModificationTime);
+            stamped.close();
         }
     }
     if (std::rename(QFile::encodeName(check).constData(), QFile::encodeName(target).constData()) != 0)
