@@ -45,6 +45,7 @@ void logFailed(const QString& path, const QString& reason)
     else
         platform::prompts().warning(text, platform::appTitle());
 }
+
 // Appends one line whole or not at all: a write that came back short (a full disk) is cut back
 // to the file's earlier length, so the file only ever holds whole lines. A failure is told (once)
 // and closes the file.
