@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/Hooks.h"
 #include "platform/FileKind.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,20 @@ void logFailed(const QString& path, const QString& reason)
                            [text] { platform::prompts().warning(text, platform::appTitle()); });
     else
         platform::prompts().warning(text, platform::appTitle());
+}
+
+// Appends one line whole or not at all: a write that came back short (a full disk) is cut back
+// to the file's earlier length, so the file only ever holds whole lines. A failure is told (once)
+// and closes the file.
+bool appendWhole(QFile& file, const QByteArray& line)
+{
+    const qint64 before = file.size();
+    QString reason;
+    if (platform::WriteAll(file, line, reason))
+        return true;
+    file.resize(before);
+    logFailed(file.fileName(), reason);
+    return false;
 }
 }  // namespace
 
@@ -94,25 +109,23 @@ void LogErrorLine(const QString& text)
             logFailed(opened->fileName(), QLatin1String(platform::kNotRegularFile));
             return;
         }
-        if (!opened->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Unbuffered: every line goes to the system as it is written, so a failed line is seen at
+        // once and never left in a buffer to be written in part later.
+        if (!opened->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             logFailed(opened->fileName(), opened->errorString());
             return;
         }
         file = std::move(opened);
     }
-    const QByteArray bytes = line.toUtf8();
-    if (file->write(bytes) != bytes.size() || !file->flush()) {
-        logFailed(file->fileName(), file->errorString());
+    if (!appendWhole(*file, line.toUtf8()))
         return;
-    }
     gToldLogFailure = false;
 }
 
 void CloseErrorLog()
 {
     auto& file = errorLogFile();
-    if (file) {
-        file->write((kDashes + kLineEnd).toUtf8());
+    if (file && appendWhole(*file, (kDashes + kLineEnd).toUtf8())) {
         file->close();
         file.reset();
     }

@@ -1,11 +1,10 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
 #include "link/UtilsPositions.h"
-#include "platform/Platform.h"
+#include "platform/AppSettings.h"
 
 #include <QList>
 #include <QRect>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -17,12 +16,12 @@ namespace {
 // Far beyond any screen, small enough that every later conversion stays exact.
 constexpr double kLimitTwips = 1 << 28;
 
-qint64 readTwips(QSettings& settings, const QString& key, qint64 fallback)
+qint64 readTwips(const QString& section, const QString& key, qint64 fallback)
 {
-    if (!settings.contains(key))
+    if (!AppSettings::Contains(section, key))
         return fallback;
     bool ok = false;
-    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    const double value = AppSettings::GetText(section, key).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return 0;
     return static_cast<qint64>(Numeric::RoundEven(qBound(-kLimitTwips, value, kLimitTwips)));
@@ -31,14 +30,11 @@ qint64 readTwips(QSettings& settings, const QString& key, qint64 fallback)
 
 FormPosition ReadFormPosition(const QString& section, const FormPosition& defaults)
 {
-    auto settings = platform::places().settings();
-    settings->beginGroup(section);
     FormPosition p;
-    p.Left = readTwips(*settings, QStringLiteral("Left"), defaults.Left);
-    p.Top = readTwips(*settings, QStringLiteral("Top"), defaults.Top);
-    p.Width = readTwips(*settings, QStringLiteral("Width"), defaults.Width);
-    p.Height = readTwips(*settings, QStringLiteral("Height"), defaults.Height);
-    settings->endGroup();
+    p.Left = readTwips(section, QStringLiteral("Left"), defaults.Left);
+    p.Top = readTwips(section, QStringLiteral("Top"), defaults.Top);
+    p.Width = readTwips(section, QStringLiteral("Width"), defaults.Width);
+    p.Height = readTwips(section, QStringLiteral("Height"), defaults.Height);
     if (p.Top < 0)
         p.Top = 0;
     if (p.Left < 0 && !gMode.gbTestMode)
@@ -48,24 +44,17 @@ FormPosition ReadFormPosition(const QString& section, const FormPosition& defaul
 
 void WriteFormPosition(const QString& section, const FormPosition& position)
 {
-    auto settings = platform::places().settings();
-    settings->beginGroup(section);
-    settings->setValue(QStringLiteral("Left"), QString::number(position.Left));
-    settings->setValue(QStringLiteral("Top"), QString::number(position.Top));
-    settings->setValue(QStringLiteral("Width"), QString::number(position.Width));
-    settings->setValue(QStringLiteral("Height"), QString::number(position.Height));
-    settings->endGroup();
-    settings->sync();
+    AppSettings::SaveTexts(section, {{QStringLiteral("Left"), QString::number(position.Left)},
+                                     {QStringLiteral("Top"), QString::number(position.Top)},
+                                     {QStringLiteral("Width"), QString::number(position.Width)},
+                                     {QStringLiteral("Height"), QString::number(position.Height)}});
 }
 
 bool HasFormPosition(const QString& section)
 {
-    auto settings = platform::places().settings();
-    settings->beginGroup(section);
     bool any = false;
     for (const char* key : {"Left", "Top", "Width", "Height"})
-        any = any || settings->contains(QLatin1String(key));
-    settings->endGroup();
+        any = any || AppSettings::Contains(section, QLatin1String(key));
     return any;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/FileWrite.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -174,20 +175,32 @@ void frmLog::Save()
         QStringLiteral("Rich Text(*.rtf)"));
     if (name.isEmpty())
         return;
-    // A failure ends the command without a message; the file written before stays intact. A name
-    // that is not a regular file (a device, a pipe) is refused with a message that names it.
+    // A name that is not a regular file (a device, a pipe) is refused with a message that names it.
     if (const QString refusal = platform::WriteTargetRefusal(name); !refusal.isEmpty()) {
         platform::prompts().warning(refusal, platform::appTitle());
         return;
     }
-    SaveToFile(name);
+    // A failed save is told, naming the file and the reason; a file of that name keeps what it held.
+    QString reason;
+    if (!SaveToFile(name, &reason))
+        platform::prompts().warning(SaveFailureText(name, reason), platform::appTitle());
 }
 
-bool frmLog::SaveToFile(const QString& fileName) const
+bool frmLog::SaveToFile(const QString& fileName, QString* reason) const
 {
     const bool rich = fileName.toUpper().endsWith(QLatin1String(".RTF"));
-    QString reason;
-    return platform::SaveWholeFile(fileName, rich ? RichText() : PlainText(), reason);
+    QString error;
+    const bool saved = platform::SaveWholeFile(fileName, rich ? RichText() : PlainText(), error);
+    if (reason)
+        *reason = error;
+    return saved;
+}
+
+QString frmLog::SaveFailureText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("The communication log could not be saved to\r\n") + QDir::toNativeSeparators(fileName) +
+           QStringLiteral(":\r\n") + reason +
+           QStringLiteral("\r\n\r\nA file of that name keeps what it held; the log is still in the window.");
 }
 
 QByteArray frmLog::PlainText() const

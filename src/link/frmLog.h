@@ -34,8 +34,10 @@ public:
     // "Save!": asks for a file name and saves the log as rich text when the name ends in ".rtf"
     // (any letter case), otherwise as plain text.
     void Save();
-    // Saves the log to FileName by its extension; false on a failure.
-    bool SaveToFile(const QString& fileName) const;
+    // Saves the log to FileName by its extension; false on a failure, with the system's reason.
+    bool SaveToFile(const QString& fileName, QString* reason = nullptr) const;
+    // What the user is told when the log could not be saved to FileName.
+    static QString SaveFailureText(const QString& fileName, const QString& reason);
     // The log as plain text (lines ended by carriage return and line feed), and as RTF.
     QByteArray PlainText() const;
     QByteArray RichText() const;

@@ -2,19 +2,45 @@
 
 // The per-user settings store (platform::places().settings(): INI, one group per section). Values
 // are texts: numbers as decimal text, flags as "True" or "False".
+//
+// A save writes the whole settings file anew beside it, reads that back and only then puts it in
+// place of the file, so a save that fails (a full disk, a folder that cannot be written) leaves
+// the file as it was: the file's own writer may report a write cut short by a full disk as done.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace AppSettings {
 
 bool Contains(const QString& section, const QString& key);
 // The stored text, or defaultValue when the key is absent.
 QString GetText(const QString& section, const QString& key, const QString& defaultValue = {});
-void SaveText(const QString& section, const QString& key, const QString& value);
+
+// Saves Value under Section/Key; true when the settings file holds it. A failed save is told in a
+// warning that names the settings file and the system's reason, once until a save succeeds again,
+// so a run of failing saves shows one box. The value then holds for the rest of the run (the
+// readers here get it) and is saved along with the next setting that can be saved.
+bool SaveText(const QString& section, const QString& key, const QString& value);
+// Several keys of one section in one save, by the same rules.
+bool SaveTexts(const QString& section, const QList<std::pair<QString, QString>>& values);
+
+// Why a save failed: the settings file and the system's reason.
+struct Failure {
+    QString file;
+    QString reason;
+};
+// The same save for a caller that tells the user itself and must not act on a value that was not
+// kept: a failure is not told here and the value is not held; false with the file and the reason.
+bool TrySaveText(const QString& section, const QString& key, const QString& value, Failure* failure);
+
+// The warning that tells a failed save.
+QString SaveFailureText(const Failure& failure);
 
 // "True" or "False" in any letter case; anything else (or nothing) gives defaultValue.
 bool GetBool(const QString& section, const QString& key, bool defaultValue);
-void SaveBool(const QString& section, const QString& key, bool value);
+bool SaveBool(const QString& section, const QString& key, bool value);
 
 // A whole decimal number within -32768 to 32767 (blanks around it allowed); anything else (or
 // nothing) gives defaultValue.

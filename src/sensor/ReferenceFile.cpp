@@ -6,6 +6,8 @@
 #include "sensor/KeyedTexts.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <cfloat>
@@ -41,6 +43,14 @@ bool IsAscii(const QByteArray& bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+// The system's reasons come without a full stop, ours with one.
+QString withStop(QString reason)
+{
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return reason;
 }
 
 }  // namespace
@@ -81,25 +91,28 @@ QStringList SplitLines(const QString& text)
 bool ReadBytes(const QString& fileName, QByteArray* bytes, QString* error)
 {
     const QString path = QDir(platform::places().programDir()).filePath(fileName);
-    const QString shown = QDir::toNativeSeparators(path);
     platform::FileReadError refused;
     if (platform::ReadWholeFile(path, kMaxFileSize, *bytes, &refused))
         return true;
-    // The system's reasons come without a full stop, ours with one.
-    if (!refused.reason.endsWith(QLatin1Char('.')))
-        refused.reason += QLatin1Char('.');
+    *error = ReadFailureText(path, refused, kMaxFileSize);
+    return false;
+}
+
+QString ReadFailureText(const QString& path, const platform::FileReadError& refused, qint64 maxBytes)
+{
+    const QString shown = QDir::toNativeSeparators(path);
     switch (refused.refusal) {
     case platform::ReadRefusal::TooLarge:
-        *error = QStringLiteral("The file %1 is too large.").arg(shown);
-        break;
+        return QStringLiteral("The file %1 could not be read: it holds %2 bytes, more than the %3 bytes a table may hold.")
+            .arg(shown, QLocale().toString(QFileInfo(path).size()), QLocale().toString(maxBytes));
     case platform::ReadRefusal::CannotRead:
-        *error = QStringLiteral("The file %1 could not be read: %2").arg(shown, refused.reason);
-        break;
+        return QStringLiteral("The file %1 could not be read: %2").arg(shown, withStop(refused.reason));
     default:
-        *error = QStringLiteral("The file %1 could not be opened: %2").arg(shown, refused.reason);
-        break;
+        if (!platform::IsRegularOrMissing(path))
+            return QStringLiteral("The file %1 could not be opened: it is %2, not a regular file.")
+                .arg(shown, platform::NotRegularKind(path));
+        return QStringLiteral("The file %1 could not be opened: %2").arg(shown, withStop(refused.reason));
     }
-    return false;
 }
 
 QStringList SplitRecord(const QString& line)

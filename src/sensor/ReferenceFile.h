@@ -5,6 +5,8 @@
 // that is valid UTF-8 (as a modern editor may save it) is read as UTF-8 instead, so an edited
 // table keeps its degree and micro signs.
 
+#include "platform/FileKind.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,10 @@ QStringList SplitLines(const QString& text);
 // The bytes of a file in the program's folder. False, with a description in *error, when the
 // file is missing, unreadable or too large.
 bool ReadBytes(const QString& fileName, QByteArray* bytes, QString* error);
+
+// The description of a failed read of the file at Path (MaxBytes the most its kind may hold): the
+// file's name and the reason, a too large file with its size and the limit.
+QString ReadFailureText(const QString& path, const platform::FileReadError& refused, qint64 maxBytes);
 
 // Splits one record line into its comma-separated fields. A field enclosed in double quotes is
 // taken as it stands between the quotes (commas included; anything between the closing quote and

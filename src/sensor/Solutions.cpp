@@ -69,11 +69,18 @@ SolutionTable Parse(const QByteArray& bytes)
     return table;
 }
 
-SolutionTable ReadFile(const QString& path)
+SolutionTable ReadFile(const QString& path, QString* problem)
 {
+    if (problem)
+        problem->clear();
     QByteArray bytes;
-    if (!platform::ReadWholeFile(path, MaxFileBytes, bytes))
+    platform::FileReadError refused;
+    if (!platform::ReadWholeFile(path, MaxFileBytes, bytes, &refused)) {
+        if (problem && QFileInfo::exists(path))
+            *problem = ReferenceFile::ReadFailureText(path, refused, MaxFileBytes) +
+                       QStringLiteral("\r\n\r\nQuorvex goes on without its table of solutions.");
         return {};
+    }
     return Parse(bytes);
 }
 

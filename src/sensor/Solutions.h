@@ -60,7 +60,9 @@ SolutionTable Parse(const QByteArray& bytes);
 inline constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 // Reads a solutions file. A missing or unreadable file, one that is no regular file (a pipe, a
-// device) or one larger than MaxFileBytes gives an empty table; nothing is reported.
-SolutionTable ReadFile(const QString& path);
+// device) or one larger than MaxFileBytes gives an empty table. For a file that is there but
+// could not be read, *problem receives the message that tells it, naming the file and the reason;
+// a missing file is no problem (the table is optional) and leaves it empty.
+SolutionTable ReadFile(const QString& path, QString* problem = nullptr);
 
 }  // namespace Solutions

@@ -1,6 +1,7 @@
 #include "sensor/Units.h"
 
 #include "link/Numeric.h"
+#include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/ReferenceFile.h"
@@ -213,8 +214,7 @@ bool IsHiddenRow(int code)
 void ApplyChoices(const QVector<int>& selected, bool thermistorAsOhms)
 {
     const int count = ParamCount();
-    const auto settings = platform::places().settings();
-    settings->beginGroup(QLatin1String(kSettingsSection));
+    QList<std::pair<QString, QString>> chosen;
     for (int k = 1; k <= count && k < gsUnitsName.size(); ++k) {
         if (IsHiddenRow(k)) {
             // The unit of the type it follows; a temperature shows 2 decimals.
@@ -238,11 +238,11 @@ void ApplyChoices(const QVector<int>& selected, bool thermistorAsOhms)
         }
         const QString& name = gcolParamNames.at(k);
         if (!name.isEmpty())
-            settings->setValue(name, gsUnitsName.at(k));
+            chosen.append({name, gsUnitsName.at(k)});
     }
     gbThermistorAsOhms = thermistorAsOhms;
-    settings->setValue(QLatin1String(kThermistorKey),
-                       thermistorAsOhms ? QStringLiteral("True") : QStringLiteral("False"));
+    chosen.append({QLatin1String(kThermistorKey), AppSettings::BoolText(thermistorAsOhms)});
+    AppSettings::SaveTexts(QLatin1String(kSettingsSection), chosen);
 }
 
 }  // namespace Units

@@ -70,7 +70,12 @@ Main* Main::instance() { return gMain; }
 
 void Main::ReadSolutions()
 {
-    gcSolutions = Solutions::ReadFile(QDir(platform::places().programDir()).filePath(QString::fromLatin1(Solutions::FileName)));
+    // A missing table is passed over; one that is there but cannot be read is told.
+    QString problem;
+    gcSolutions = Solutions::ReadFile(
+        QDir(platform::places().programDir()).filePath(QString::fromLatin1(Solutions::FileName)), &problem);
+    if (!problem.isEmpty())
+        platform::prompts().warning(problem, platform::appTitle());
 }
 
 bool Main::MDIForm_Load(const QString& argumentText)

@@ -4,6 +4,8 @@
 #include "link/PasswordHash.h"
 #include "platform/AppSettings.h"
 
+#include <QDir>
+
 namespace PasswordLock {
 
 namespace {
@@ -32,10 +34,16 @@ QString NewPasswordProblem(const QString& first, const QString& second)
     return {};
 }
 
-void StoreNewPassword(const QString& password)
+QString StoreNewPassword(const QString& password)
 {
-    gPrefs.gsPasswordHash = Utils::PasswordHash(password);
-    AppSettings::SaveText(QLatin1String(Section), QLatin1String(PasswordKey), gPrefs.gsPasswordHash);
+    const QString hash = Utils::PasswordHash(password);
+    AppSettings::Failure failure;
+    if (!AppSettings::TrySaveText(QLatin1String(Section), QLatin1String(PasswordKey), hash, &failure))
+        return QStringLiteral("The new password could not be saved to the settings file\r\n") +
+               QDir::toNativeSeparators(failure.file) + QStringLiteral(":\r\n") + failure.reason +
+               QStringLiteral("\r\n\r\nThe password is unchanged.");
+    gPrefs.gsPasswordHash = hash;
+    return {};
 }
 
 }  // namespace PasswordLock

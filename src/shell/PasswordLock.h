@@ -30,7 +30,9 @@ bool Accepts(const QString& typed);
 // accepted.
 QString NewPasswordProblem(const QString& first, const QString& second);
 
-// Makes Password the user's password: gsPasswordHash and the stored hash.
-void StoreNewPassword(const QString& password);
+// Makes Password the user's password: the stored hash, then gsPasswordHash. When the settings file
+// could not take it, the password stays as it was and the result is the message that says so,
+// naming the file and the reason; otherwise an empty text.
+QString StoreNewPassword(const QString& password);
 
 }  // namespace PasswordLock

@@ -165,7 +165,11 @@ void frmPassword::cmdOK_Click()
         warn(problem);
         return;
     }
-    PasswordLock::StoreNewPassword(txtPWAgain_->text());
+    // A password the settings file did not take is not the password: the dialog stays open.
+    if (const QString failure = PasswordLock::StoreNewPassword(txtPWAgain_->text()); !failure.isEmpty()) {
+        warn(failure);
+        return;
+    }
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "link/frmStatistics.h"
 #include "link/ui/UtilsWidgets.h"
 
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 #include "RtfRead.h"
 #include "TestEnv.h"
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -184,11 +187,6 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
     const auto before = QDir(gPrefs.gsDefaultPath).entryList(QDir::Files);
     w->mnuSave->trigger();
     EXPECT_EQ(QDir(gPrefs.gsDefaultPath).entryList(QDir::Files), before);
-    // A folder that does not exist: nothing written, no message.
-    env.prompts.answerSave(env.dir.filePath(QStringLiteral("missing/x.txt")));
-    w->mnuSave->trigger();
-    EXPECT_FALSE(QFile::exists(env.dir.filePath(QStringLiteral("missing/x.txt"))));
-    EXPECT_TRUE(env.prompts.shown.empty());
     // A pipe: left as it is, and said, naming it.
     const QString pipe = env.dir.filePath(QStringLiteral("log.txt"));
     ASSERT_TRUE(testsupport::MakeFifo(pipe));
@@ -200,6 +198,55 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
     EXPECT_EQ(env.prompts.texts(),
               QStringList{QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)});
     EXPECT_FALSE(QFileInfo(pipe).isFile());
+}
+
+// Save! that fails says so, naming the file and the system's reason; an earlier file of that name
+// keeps its bytes.
+TEST_F(LogWindow, AFailedSaveIsToldWithTheFileAndTheReason)
+{
+    frmLog::Display();
+    frmLog* w = frmLog::Instance();
+    frmLog::Log(Colors::LogBlue, QStringLiteral("Query 7 answered\r\n"));
+    const QByteArray earlier = "an earlier log\r\n";
+    const QString folder = gPrefs.gsDefaultPath;
+    struct Case {
+        const char* name;
+        QString file;
+        bool fullDisk;
+        QString reason;
+    } cases[] = {
+        {"plain text onto a full disk", QDir(folder).filePath(QStringLiteral("kept.txt")), true,
+         testsupport::FileSizeLimit::reason()},
+        {"rich text onto a full disk", QDir(folder).filePath(QStringLiteral("kept.rtf")), true,
+         testsupport::FileSizeLimit::reason()},
+        {"into a folder that does not exist", env.dir.filePath(QStringLiteral("missing/x.txt")), false,
+         QStringLiteral("No such file or directory")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fullDisk) {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+        }
+        env.prompts.shown.clear();
+        env.prompts.answerSave(c.file);
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.fullDisk)
+                full.emplace(4);  // no file of the test may grow past 4 bytes
+            w->mnuSave->trigger();
+        }
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The communication log could not be saved to\r\n%1:\r\n%2\r\n\r\n"
+                                             "A file of that name keeps what it held; the log is still in the window.")
+                                  .arg(c.file, c.reason)});
+        ASSERT_FALSE(env.prompts.shown.empty());
+        EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Warning);
+        EXPECT_EQ(readFile(c.file), c.fullDisk ? earlier : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(c.file), c.fullDisk);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("kept.rtf"), QStringLiteral("kept.txt")}));
 }
 
 TEST_F(LogWindow, ClosingSwitchesLoggingOffAndKeepsThePosition)

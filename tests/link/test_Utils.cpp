@@ -9,6 +9,7 @@
 #include "sensor/UnitsTables.h"
 #include "sensor/SensorUtils.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
 
 #include <QBuffer>
@@ -405,6 +406,46 @@ TEST(UtilsErrorLog, AFullDiskIsToldOnceAndLoggingGoesOn)
     EXPECT_FALSE(content.contains("second")) << content.toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(env.prompts.shown.size(), 1u);
+}
+
+// A full disk that takes part of a line: the part is taken back, so the file holds whole lines
+// only, both for an error line and for the closing line of its group.
+TEST(UtilsErrorLog, ALineCutShortByAFullDiskIsTakenBackWhole)
+{
+    testsupport::SimEnv env;
+    gLogging.gbLogErrors = true;
+    Utils::LogErrorLine(QStringLiteral("first"));
+    Utils::CloseErrorLog();
+    const QString path = Utils::ErrorLogPath();
+    const QByteArray group = readAll(path);
+    const QByteArray dashes = QByteArray(75, '-') + "\r\n";
+    const auto line = [](const char* text) { return (Utils::LogTimeStamp() + QLatin1String(text) + "\r\n").toUtf8(); };
+    ASSERT_EQ(group, line("first") + dashes);
+
+    {
+        // Room for five bytes of the next line.
+        testsupport::FileSizeLimit full(group.size() + 5);
+        ASSERT_TRUE(full.active());
+        Utils::LogErrorLine(QStringLiteral("second"));
+        Utils::CloseErrorLog();
+    }
+    EXPECT_EQ(readAll(path), group);
+    {
+        // Room for the error line and part of the closing line.
+        testsupport::FileSizeLimit full(group.size() + line("third").size() + 10);
+        Utils::LogErrorLine(QStringLiteral("third"));
+        Utils::CloseErrorLog();
+    }
+    EXPECT_EQ(readAll(path), group + line("third"));
+    QCoreApplication::processEvents();
+    // Told for each failure that follows a line written; the reason is the system's.
+    ASSERT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_EQ(env.prompts.shown[0].text, Utils::ErrorLogFailureText(path, testsupport::FileSizeLimit::reason()));
+
+    // Room again: the next group is written whole after the whole lines.
+    Utils::LogErrorLine(QStringLiteral("fourth"));
+    Utils::CloseErrorLog();
+    EXPECT_EQ(readAll(path), group + line("third") + line("fourth") + dashes);
 }
 
 TEST(UtilsPositions, AWindowOffEveryScreenIsPlacedOnThePrimaryOne)

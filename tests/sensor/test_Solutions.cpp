@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <functional>
 
@@ -67,31 +68,44 @@ TEST(Solutions, TheShippedTableOffersElectrodeFillSolutions)
     }
 }
 
-TEST(Solutions, APipeADeviceOrAFileLargerThanATableGivesAnEmptyTableAtOnce)
+TEST(Solutions, APipeADeviceOrAFileLargerThanATableGivesAnEmptyTableAtOnceAndIsTold)
 {
     ShellEnv env;
     const QString path = QDir(env.places->programDir()).filePath(QStringLiteral("solutions.inf"));
     const QByteArray table("Kind,Name\r\nPH,Buffer 4\r\n");
     // The table followed by empty lines, up to 1 MiB and one byte more.
     const auto padded = [&table](qint64 size) { return table + QByteArray(size - table.size(), '\n'); };
+    const QString tooLarge = QStringLiteral("could not be read: it holds %1 bytes, more than the %2 bytes a table may hold.")
+                                 .arg(QLocale().toString(1024 * 1024 + 1), QLocale().toString(1024 * 1024));
     struct Case {
         const char* name;
         std::function<bool()> make;
         bool read;
+        QString told;  // after "The file <path> ", empty: nothing is told
     } cases[] = {
-        {"pipe without a writer", [&] { return testsupport::MakeFifo(path); }, false},
-        {"/dev/zero", [&] { return testsupport::LinkToDevZero(path); }, false},
-        {"1 MiB and a byte", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024 + 1)); return true; }, false},
-        {"1 MiB", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024)); return true; }, true},
+        {"pipe without a writer", [&] { return testsupport::MakeFifo(path); }, false,
+         QStringLiteral("could not be opened: it is a pipe, not a regular file.")},
+        {"/dev/zero", [&] { return testsupport::LinkToDevZero(path); }, false,
+         QStringLiteral("could not be opened: it is a device, not a regular file.")},
+        {"1 MiB and a byte", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024 + 1)); return true; }, false,
+         tooLarge},
+        {"1 MiB", [&] { env.writeProgramFile(QStringLiteral("solutions.inf"), padded(1024 * 1024)); return true; }, true, {}},
     };
     Main w;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         ASSERT_TRUE(c.make());
+        env.prompts.shown.clear();
         testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Reading ") + c.name);
         w.ReadSolutions();
         EXPECT_EQ(gcSolutions.count(QStringLiteral("PH")), c.read ? 1 : 0);
-        EXPECT_TRUE(env.prompts.shown.empty());
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(env.prompts.shown.empty());
+        } else {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The file %1 %2\r\n\r\nQuorvex goes on without its "
+                                                                      "table of solutions.")
+                                                           .arg(path, c.told)});
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/WidgetSeams.h"
 
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 #include "Version.h"
 #include "link/Globals.h"
@@ -34,6 +35,12 @@ using shelltest::ShellEnv;
 
 namespace {
 QLabel* versionLabel(QWidget* w, int i) { return static_cast<QLabel*>(look::Member(w, QStringLiteral("lblVersion"), i)); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 }  // namespace
 
 TEST(Splash, VersionTextsAndWhichClicksEndTheWait)
@@ -136,6 +143,46 @@ TEST(CompanyName, KeepsFortyCharactersAndStoresTheText)
     second.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Other"));
     second.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
     EXPECT_EQ(gPrefs.gsCompanyName, QString(40, QLatin1Char('x')));
+}
+
+// Options > Company Name and Default Data Folder onto a full disk: the settings file stays as it
+// was, the user is told once, and the two changes hold for the run.
+TEST(CompanyName, ChangesTheSettingsFileDidNotTakeAreToldOnceAndHoldForTheRun)
+{
+    ShellEnv env;
+    env.setSetting(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Acme"));
+    gPrefs.gsCompanyName = QStringLiteral("Acme");
+    const QString file = env.places->settingsFile();
+    const QByteArray before = readAll(file);
+    const QString folder = env.dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        testsupport::FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        frmCompanyName company;
+        company.show();
+        auto* text = company.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"));
+        text->selectAll();
+        QTest::keyClicks(text, QStringLiteral("Bolt Instruments"));
+        QTest::mouseClick(company.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        EXPECT_EQ(company.result(), QDialog::Accepted);
+
+        frmDefaultFolder data;
+        data.show();
+        auto* name = data.findChild<QLineEdit*>(QStringLiteral("FolderName"));
+        name->selectAll();
+        QTest::keyClicks(name, folder);
+        QTest::mouseClick(data.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        EXPECT_EQ(data.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\n"
+                                         "Changed settings hold until Quorvex ends; saving them is tried again with "
+                                         "the next change.")
+                              .arg(file, testsupport::FileSizeLimit::reason())});
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Bolt Instruments"));
+    EXPECT_EQ(gPrefs.gsDefaultPath, folder);
 }
 
 TEST(DefaultFolder, RefusesAnythingButAnExistingFolder)

@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "ShellServices.h"
 
+#include "FileSizeLimit.h"
 #include "HexFiles.h"
 #include "ModelCodes.h"
 
@@ -33,12 +34,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using shelltest::CommandEnv;
 using shelltest::ShellEnv;
 
 namespace {
 
 QLineEdit* box(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // What the password dialogs showed.
 struct Seen {
@@ -202,6 +211,59 @@ TEST(PasswordLock, NewPasswordRulesAndStorage)
     frmPassword::NewPassword();
     EXPECT_FALSE(gAccess.gbAdvancedUnlocked);
     EXPECT_EQ(env.setting(QStringLiteral("Defaults"), QStringLiteral("Password")), stored);
+}
+
+// Change Password onto a full disk: the settings file keeps the old password, the user is told
+// why, and the dialog stays open; with room again, OK stores the new one.
+TEST(PasswordLock, ANewPasswordTheSettingsFileDidNotTakeIsNotTheNewPassword)
+{
+    LockEnv env;
+    auto main = env.startMain();
+    const QString file = env.places->settingsFile();
+    const QByteArray before = readAll(file);
+    ASSERT_FALSE(before.isEmpty());
+    std::optional<testsupport::FileSizeLimit> full;
+    full.emplace(before.size());
+    ASSERT_TRUE(full->active());
+    struct {
+        bool openAfterFailure = false;
+        bool fileKept = false;
+        bool oldPasswordHolds = false;
+        bool closedAfterRetry = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<frmPassword*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(box(dialog, "txtPassword"), QStringLiteral("newpass1"));
+        QTest::keyClicks(box(dialog, "txtPWAgain"), QStringLiteral("newpass1"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen.openAfterFailure = dialog->isVisible() && box(dialog, "txtPWAgain")->text() == QLatin1String("newpass1");
+        seen.fileKept = readAll(file) == before;
+        seen.oldPasswordHolds = PasswordLock::Accepts(QStringLiteral("vrisk")) && !PasswordLock::Accepts(QStringLiteral("newpass1"));
+        full.reset();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen.closedAfterRetry = !dialog->isVisible();
+    });
+    main->RunCommand(QStringLiteral("mnuConfigAdvPassword"));
+    full.reset();
+    EXPECT_TRUE(seen.openAfterFailure);
+    EXPECT_TRUE(seen.fileKept);
+    EXPECT_TRUE(seen.oldPasswordHolds);
+    EXPECT_TRUE(seen.closedAfterRetry);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("The new password could not be saved to the settings file\r\n%1:\r\n%2\r\n\r\n"
+                             "The password is unchanged.")
+                  .arg(file, testsupport::FileSizeLimit::reason()));
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Change Password"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+
+    // After a restart the password saved on the second OK opens the lock.
+    gPrefs.gsPasswordHash.clear();
+    Startup::ReadDefaults();
+    EXPECT_TRUE(PasswordLock::Accepts(QStringLiteral("newpass1")));
+    EXPECT_FALSE(PasswordLock::Accepts(QStringLiteral("vrisk")));
 }
 
 TEST(PasswordLock, BoxesAreMaskedLimitedAndSelectTheirText)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
@@ -143,6 +144,58 @@ TEST(Startup, AnUnreadableRangeOrElementTableEndsTheProgram)
         EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(w.Loaded());
         EXPECT_EQ(frmSplash::instance(), nullptr);
+    }
+}
+
+// A table read at start that is too large or cannot be read is told once, naming the file and the
+// reason; the element and range tables end the program, the others leave it going without them.
+TEST(Startup, AStartTableTooLargeOrUnreadableIsToldOnceWithTheFileAndTheReason)
+{
+    struct Table {
+        const char* file;
+        qint64 limit;
+        const char* before;  // the message's text before the file's description
+        const char* after;   // and after it
+        platform::Icon icon;
+        bool ends;
+    };
+    const Table tables[] = {
+        {"units.inf", 16 * 1024 * 1024, "Error processing Units.inf\n", "\nValues are shown in their base units.",
+         platform::Icon::Warning, false},
+        {"sensorelements.inf", 16 * 1024 * 1024, "Error processing SensorElements.inf\n", "", platform::Icon::Critical, true},
+        {"sensorrange.inf", 16 * 1024 * 1024, "Error processing SensorRange.inf\n", "", platform::Icon::Critical, true},
+        {"solutions.inf", 1024 * 1024, "", "\r\n\r\nQuorvex goes on without its table of solutions.",
+         platform::Icon::Warning, false},
+    };
+    for (const Table& t : tables) {
+        for (const bool tooLarge : {true, false}) {
+            SCOPED_TRACE(std::string(t.file) + (tooLarge ? " too large" : " unreadable"));
+            ShellEnv env;
+            const QString path = QDir(env.places->programDir()).filePath(QLatin1String(t.file));
+            QFile::remove(path);
+            QString reason;
+            if (tooLarge) {
+                QFile big(path);
+                ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(t.limit + 1));
+                reason = QStringLiteral("could not be read: it holds %1 bytes, more than the %2 bytes a table may hold.")
+                             .arg(QLocale().toString(t.limit + 1), QLocale().toString(t.limit));
+            } else {
+                // Opens as a file, and every read of it fails.
+                ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
+                reason = QStringLiteral("could not be read: Input/output error.");
+            }
+            Main w;
+            EXPECT_EQ(w.MDIForm_Load(QStringLiteral("-TEST")), !t.ends);
+            QStringList told;
+            for (const auto& shown : env.prompts.shown) {
+                if (shown.text.contains(QLatin1String(t.file), Qt::CaseInsensitive)) {
+                    told << shown.text;
+                    EXPECT_EQ(shown.icon, t.icon);
+                }
+            }
+            EXPECT_EQ(told, QStringList{QLatin1String(t.before) + QStringLiteral("The file ") + path + QLatin1Char(' ') +
+                                        reason + QLatin1String(t.after)});
+        }
     }
 }
 
