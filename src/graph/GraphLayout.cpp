@@ -49,6 +49,11 @@ SizeFix CheckMinimumSize(double outerWidthTwips, double outerHeightTwips)
     return SizeFix::None;
 }
 
+int StatisticsPanelHeight(int designPx, int contentPx, int clientHeight)
+{
+    return std::max(designPx, std::min(contentPx, clientHeight / 2));
+}
+
 int StatisticsColumnWidth(double gridWidthTwips, double fixedTwips, int rowCount, int columnCount, double tpp)
 {
     if (tpp <= 0 || columnCount <= 4)

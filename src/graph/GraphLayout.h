@@ -66,6 +66,11 @@ LayoutResult ArrangeLayout(const LayoutInput& in);
 enum class SizeFix { None, Width, Height };
 SizeFix CheckMinimumSize(double outerWidthTwips, double outerHeightTwips);
 
+// The statistics panel's height (px): its design height, or as much as the statistics grid
+// needs to show its heading and every channel's row (ContentPx), but not more than half the
+// client area, which the note and the graph share; beyond that the grid scrolls.
+int StatisticsPanelHeight(int designPx, int contentPx, int clientHeight);
+
 // The width, in twips, of each of the statistics columns 2 to columnCount - 3 (the five
 // statistics columns of the 9): they share what columns 0, 1, 7 and 8 (FixedTwips, their summed
 // widths) leave of the grid's width less 45 twips, less 18 px for the vertical scroll bar when

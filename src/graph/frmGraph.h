@@ -190,6 +190,9 @@ private:
     void setCaption(const QString& title);
     // Where the window opens when no place of its own is stored (pixels).
     QRect firstPlace() const;
+    // The statistics panel's height (px) for the layout, Tpp twips a pixel: the design height,
+    // or what the grid needs to show its heading and every channel's row.
+    int statisticsPanelHeight(double tpp) const;
     void showLoadingPanel(const QString& text);
     void hideLoadingPanel();
     void setScroll(QScrollBar* bar, const graph::ScrollBarState& s);

@@ -163,7 +163,7 @@ void frmGraph::ArrangeControls(bool redraw)
     in.clientHeight = picClient->height();
     in.toolbarHeight = 0;  // the toolbar stands above the client area
     in.statisticsShown = ViewStatistics();
-    in.statisticsHeight = static_cast<int>(std::nearbyint(945 / tpp));
+    in.statisticsHeight = statisticsPanelHeight(tpp);
     in.noteShown = ViewNotes();
     in.noteHeight = noteHeight_;
     in.splitterHeight = picSplit->height();

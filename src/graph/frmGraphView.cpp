@@ -3,6 +3,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "graph/GraphLayout.h"
 #include "graph/ui/GraphView.h"
 #include "link/Globals.h"
 #include "link/UtilsFormats.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -18,11 +20,14 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -91,6 +96,28 @@ void frmGraph::resizeEvent(QResizeEvent* event)
     Paint(true, state_.recordCount > 300);
 }
 
+
+// ---- Layout ------------------------------------------------------------------------------------------
+
+int frmGraph::statisticsPanelHeight(double tpp) const
+{
+    const int design = static_cast<int>(std::nearbyint(945 / tpp));
+    QTableWidget* grid = statisticsGrid_;
+    const int frame = 2 * grid->frameWidth();
+    int content = frame + grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->length();
+    // The columns as the layout will size them: wider than the grid, they scroll sideways under
+    // a scroll bar that takes room from the rows.
+    int fixed = 0;
+    for (const int c : graph::kFixedStatisticsColumns)
+        fixed += grid->columnWidth(c);
+    const int width = picClient->width();
+    const int shared = graph::StatisticsColumnWidth(width * tpp, fixed * tpp, grid->rowCount() + 1,
+                                                    graph::kStatisticsColumns, tpp);
+    const int columns = fixed + (graph::kStatisticsColumns - 4) * static_cast<int>(std::nearbyint(shared / tpp));
+    if (columns > width - frame)
+        content += grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    return graph::StatisticsPanelHeight(design, content, picClient->height());
+}
 
 // ---- Scaling -----------------------------------------------------------------------------------------
 

@@ -10,14 +10,17 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -135,13 +138,37 @@ frmStatistics::frmStatistics()
     tmrUpdate->setInterval(2000);
     connect(tmrUpdate, &QTimer::timeout, this, [] { frmStatistics::Update(); });
 
-    // Load: the position of the last run, by default at the bottom left of the screen.
+    // Load: the position of the last run, by default at the bottom left of the screen, at the
+    // design size or as wide as every column of the grid needs where its font is wider.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->geometry().height() : 768;
     const qint64 screenTwips = Utils::PixelsToTwips(screenHeight, Utils::DotsPerInchY(this));
-    Utils::RestoreFormPosition(this, kSection, 0, screenTwips - kDesignHeight, kDesignWidth, kDesignHeight);
+    const qint64 width = std::max(kDesignWidth, Utils::PixelsToTwips(gridWidth(), Utils::DotsPerInchX(this)));
+    Utils::RestoreFormPosition(this, kSection, 0, screenTwips - kDesignHeight, width, kDesignHeight);
     gInstance = this;
     tmrUpdate->start();
+}
+
+int frmStatistics::gridWidth() const
+{
+    // The columns side by side, the vertical scroll bar beside them (the design height shows
+    // fewer rows than a scan finds) and the grid's frame around both.
+    const int frame = 2 * grid->frameWidth();
+    const int bar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    const int strip = picThroughput->geometry().right() + twipsX(60);
+    return std::max(columns + bar + frame, strip);
+}
+
+void frmStatistics::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 frmStatistics::~frmStatistics()

@@ -41,6 +41,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Esc closes the window, wherever the focus is in it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmStatistics();
@@ -48,6 +50,8 @@ private:
     void rebuildRows();
     void refreshCounters();
     void refreshBar();
+    // The width (pixels) that shows every column of the grid and the whole top strip.
+    int gridWidth() const;
     int twipsX(double twips) const;
     int twipsY(double twips) const;
 };

@@ -40,7 +40,11 @@ void frmFindSensors::Display()
 
 frmFindSensors* frmFindSensors::Instance() { return gWindow; }
 
-frmFindSensors::frmFindSensors() : QDialog(services::mainWindow().Widget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+// A sizable tool window with a title and a close button: CustomizeWindowHint makes the frame show
+// the buttons named and no others (no minimise or maximise).
+frmFindSensors::frmFindSensors()
+    : QDialog(services::mainWindow().Widget(),
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmFindSensors"));
     setWindowTitle(QLatin1String(kCaption));

@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/BoxChecks.h"
 #include "platform/widgets/DialogButtons.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/WindowTitle.h"
@@ -10,10 +11,8 @@
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,12 +89,15 @@ QLabel* frmModbusConfig::buildControls()
     txtPacketsize = widgets::named<QLineEdit>(this, "txtPacketsize");
     txtPacketsize->setAlignment(Qt::AlignRight);
     txtPacketsize->setToolTip(QStringLiteral("Set max packet size"));
-    txtPacketsize->installEventFilter(this);
     auto* packetLabel = new QLabel(QStringLiteral("Max &Packet Send:"), this);
     packetLabel->setBuddy(txtPacketsize);
     const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
     cmdOK = buttons.ok;
     cmdCancel = buttons.cancel;
+    // The packet size is checked as the settings dialogs check their boxes: when the focus
+    // leaves it for any control but Cancel (OK included), and once more by OK.
+    checks_ = new widgets::BoxChecks(this, cmdCancel);
+    checks_->Add(txtPacketsize, [this] { return packetSizeAccepted(); });
     return packetLabel;
 }
 
@@ -259,29 +261,18 @@ void frmModbusConfig::cboFactoryOptions_Click(int index)
     chkMappedScan->setChecked(preset.MappedScan);
 }
 
-bool frmModbusConfig::txtPacketsize_Validate()
+bool frmModbusConfig::packetSizeAccepted()
 {
     if (PacketSizeValid(txtPacketsize->text()))
         return true;
     platform::prompts().message(QStringLiteral("Must be a numeric packetsize between 10 & 201"), platform::Icon::None,
                                 platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
-    txtPacketsize->setFocus();
     return false;
-}
-
-bool frmModbusConfig::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == txtPacketsize && event->type() == QEvent::FocusOut && isVisible()) {
-        QWidget* next = QApplication::focusWidget();
-        if (next != cmdCancel && next != cmdOK)
-            QMetaObject::invokeMethod(this, [this] { if (isVisible()) txtPacketsize_Validate(); }, Qt::QueuedConnection);
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool frmModbusConfig::cmdOK_Click()
 {
-    if (!txtPacketsize_Validate())
+    if (!checks_->CheckAll())
         return false;
     platform::Desktop& desktop = platform::desktop();
     desktop.setPointer(platform::Pointer::Hourglass);

@@ -14,6 +14,10 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 
+namespace widgets {
+class BoxChecks;
+}
+
 // "Modbus Communications Options": retries, reply time-out, the scanned address range, the
 // highest serial port probed, the radio and network flags and the largest request frame, with
 // ready-made sets from "mboptions.inf". OK puts the values in force and stores them.
@@ -32,15 +36,10 @@ public:
     void cboMinSensor_Click();
     // Preset Index chosen (0: "Existing Settings").
     void cboFactoryOptions_Click(int index);
-    // The packet-size check when its box is left; false (after the message) when refused.
-    bool txtPacketsize_Validate();
-    // OK: false when the dialog stays open.
+    // OK (the packet size checked first): false when the dialog stays open.
     bool cmdOK_Click();
 
     const std::vector<FactoryOption>& presets() const { return presets_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The constructor's steps: the controls (returns the packet size's label), their layout,
@@ -52,6 +51,8 @@ private:
     void fillList(QComboBox* list, int first, int last, const QString& select);
     // The sliders' values in the labels beside them.
     void showSliderValues();
+    // The packet size as the box holds it: true when accepted; else its message, and false.
+    bool packetSizeAccepted();
 
     bool loaded_ = false;
     bool refilling_ = false;
@@ -73,4 +74,5 @@ private:
     QLineEdit* txtPacketsize = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+    widgets::BoxChecks* checks_ = nullptr;
 };

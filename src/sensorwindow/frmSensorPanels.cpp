@@ -52,9 +52,10 @@ void setForeground(QWidget* w, const QColor& colour)
 
 constexpr int kListLimitPx = 160;
 
-// Closes the details drop-down as a drop-down closes: Escape, or a press of the mouse anywhere
-// else in its window (the press goes on to what it hit). It watches the application's events
-// while the drop-down is open.
+// Closes the details drop-down as a drop-down closes: Escape in its window, or a press of the
+// mouse anywhere else, in its window or outside it (the main window's menus, toolbar and area of
+// child windows, another window of the program); the press goes on to what it hit. It watches
+// the application's events while the drop-down is open.
 class DropDownCloser : public QObject {
 public:
     DropDownCloser(QWidget* window, QWidget* panel, QAbstractButton* button, std::function<void(bool byKey)> close)
@@ -67,8 +68,7 @@ public:
         const QEvent::Type type = event->type();
         const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
-        if ((!press && !key) || !watched->isWidgetType() || !button_->isChecked() ||
-            !inWindow(static_cast<QWidget*>(watched)))
+        if ((!press && !key) || !watched->isWidgetType() || !button_->isChecked())
             return false;
         if (press) {
             // The widget pressed: a press that a widget leaves unused goes on to its parents,
@@ -80,7 +80,8 @@ public:
                 close_(false);
             return false;
         }
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !panel_->isVisible())
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !panel_->isVisible() ||
+            !inWindow(static_cast<QWidget*>(watched)))
             return false;
         // Escape is the drop-down's while it is open: no shortcut takes it.
         event->accept();

@@ -12,6 +12,7 @@
 #include "link/Globals.h"
 #include "link/frmLog.h"
 #include "link/frmStatistics.h"
+#include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
@@ -220,6 +221,51 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
     frmDebugMath* math = debugMath();
     ASSERT_NE(math, nullptr);
     EXPECT_EQ(math->pos(), menus.topLeft());
+}
+
+TEST_F(DebugMathOnMain, WindowsRememberedOffTheScreenOpenAtTheirDefaultPlaceClearOfTheMenusInFull)
+{
+    select("P005");
+    const QRect menus = mainMenus();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Places kept on a taller screen: below the bottom of this one.
+    const QString below = QString::number(Utils::PixelsToTwips(screen.bottom() + 60, 96));
+    struct Case {
+        const char* name;
+        const char* section;
+        std::function<QWidget*()> open;
+        bool atBottom;  // its default place is at the bottom of the screen
+    };
+    const std::vector<Case> cases = {
+        {"statistics", "ModbusStatistics", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuDiagnosticStatistics"));
+             return frmStatistics::Instance();
+         }, true},
+        {"log", "Log", [&]() -> QWidget* {
+             main->RunCommand(QStringLiteral("mnuDiagnosticLogWindow"));
+             return frmLog::Instance();
+         }, true},
+        {"debug math", "DebugParams", [&]() -> QWidget* { return debugMath(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto settings = platform::places().settings();
+            settings->setValue(QLatin1String(c.section) + QStringLiteral("/Left"), QStringLiteral("0"));
+            settings->setValue(QLatin1String(c.section) + QStringLiteral("/Top"), below);
+        }
+        QWidget* w = c.open();
+        ASSERT_NE(w, nullptr);
+        settle();
+        EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
+        EXPECT_TRUE(screen.contains(frame(w)));
+        if (c.atBottom)
+            EXPECT_GE(frame(w).bottom(), screen.bottom() - 1);
+        else
+            EXPECT_EQ(w->pos(), main->ChildArea()->topLeft());
+        w->close();
+        settle();
+    }
 }
 
 TEST_F(DebugMathOnMain, WideWidensTheWindowByItsLabelColumnsInFull)

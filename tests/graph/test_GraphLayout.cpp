@@ -97,6 +97,15 @@ TEST(GraphLayout, StatisticsColumnsShareTheRoomLeft)
     EXPECT_EQ(StatisticsColumnWidth(4000, 3000, 2, 9, 15), 500);
 }
 
+TEST(GraphLayout, StatisticsPanelHoldsEveryRowUpToHalfTheClientArea)
+{
+    // Design height 63 px, client area 470 px high.
+    EXPECT_EQ(StatisticsPanelHeight(63, 40, 470), 63);    // one row: the design height
+    EXPECT_EQ(StatisticsPanelHeight(63, 142, 470), 142);  // four rows: all of them
+    EXPECT_EQ(StatisticsPanelHeight(63, 400, 470), 235);  // many rows: half the area, then scrolling
+    EXPECT_EQ(StatisticsPanelHeight(63, 142, 100), 63);   // never below the design height
+}
+
 TEST(GraphLayout, SplitterDragIsHeldBetweenItsLimits)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "DataFilesFixture.h"
 
+#include "LayoutChecks.h"
 #include "ModelCodes.h"
 #include "graph/frmGraph.h"
 #include "graph/GraphSettings.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -309,6 +311,43 @@ TEST_F(GraphWindow, OpensOverTheMainWindowsChildAreaAndDataBringsTheMainWindowFo
         data->Unload();
     services::setDataWindow(nullptr);
     settle();
+}
+
+TEST_F(GraphWindow, StatisticsAndNoteShowEveryChannelRowAtTheDefaultSizeInFull)
+{
+    // The program's main window at its own place; the graph opens at its default size over it,
+    // with the statistics panel and the note shown, on a file of the four-channel demo sensor.
+    Main main;
+    main.MDIForm_Load(QStringLiteral("-TEST"));
+    settle();
+    AppSettings::SaveText(graph::kSection, QStringLiteral("Note"), QStringLiteral("True"));
+    AppSettings::SaveText(graph::kSection, QStringLiteral("Statistics"), QStringLiteral("True"));
+    const QString file = dataFile(ModelCode::Pelagix, QStringLiteral("Demo.tvd"), ramp(20, {2000, 3000}), {},
+                                  QStringLiteral("Field run"), sim::ProfileOptions{});
+    frmGraph::Display(file, QString());
+    frmGraph& w = window();
+    settle();
+    ASSERT_EQ(w.state().channelCount, 4);
+    auto* stats = w.findChild<QWidget*>(QStringLiteral("picStatistics"));
+    auto* note = w.findChild<QWidget*>(QStringLiteral("rtfNote"));
+    ASSERT_TRUE(stats && note);
+    ASSERT_TRUE(stats->isVisible());
+    ASSERT_TRUE(note->isVisible());
+
+    // Every channel's row stands whole in the panel, its texts in full, with no scrolling.
+    QTableWidget* grid = w.StatisticsGrid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_TRUE(stats->parentWidget()->rect().contains(stats->geometry()));
+    EXPECT_EQ(grid->geometry(), stats->rect());
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(r, c))))
+                << "row " << r << ", column " << c;
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    EXPECT_EQ(testsupport::clippedTexts(stats), QStringList());
+    // Still bottom up: the panel, 4 px, the note; the graph keeps room above them.
+    EXPECT_EQ(stats->y() - (note->geometry().bottom() + 1), 4);
+    EXPECT_GT(w.findChild<QWidget*>(QStringLiteral("picPanel"))->height(), stats->height());
 }
 
 // While a file of more than 300 records is read, the loading panel stays: shown before the read,

@@ -29,9 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -434,6 +436,36 @@ TEST_F(StatisticsWindow, NoInstrumentsAndClear)
         ASSERT_EQ(s.Packets + s.Errors + s.Retries + s.CrcErrors + s.Timeouts, 0);
     EXPECT_EQ(w->lblPercent->text(), QStringLiteral("n/a"));
     EXPECT_FALSE(w->shpErrors->isVisibleTo(w));
+}
+
+TEST_F(StatisticsWindow, OpensWithEveryColumnInViewAndEscClosesItInFull)
+{
+    gAddress.glSensorCodes[3] = 3;
+    gAddress.gtModbusStats[3] = {1234567, 12, 34, 5, 6};
+    frmStatistics::Display();
+    frmStatistics* w = frmStatistics::Instance();
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // At its default size every column, "Timeouts" and "CRC" included, stands whole in the grid.
+    QTableWidget* grid = w->grid;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width())
+            << grid->horizontalHeaderItem(c)->text().toStdString();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(testsupport::clippedTexts(w), QStringList());
+
+    // Esc where the focus is closes it; its place is kept.
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_EQ(focus->window(), w);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_FALSE(frmStatistics::Loaded());
+    EXPECT_FALSE(settingsValue(QStringLiteral("ModbusStatistics/Top")).isEmpty());
 }
 
 TEST_F(StatisticsWindow, PositionKeptAndSmallestHeight)

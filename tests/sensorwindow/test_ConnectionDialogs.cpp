@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QSlider>
@@ -720,6 +721,73 @@ TEST_F(DialogTest, TheOptionsShowTheSettingsAndScaleTheTimeout)
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("MinAddress")), QStringLiteral("40"));
     EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), QStringLiteral("126"));
     EXPECT_EQ(gComm.giMaxPacket, 57);
+}
+
+TEST_F(DialogTest, ThePacketSizeIsCheckedWhenItsBoxIsLeftForAnyControlButCancel)
+{
+    using testsupport::turns;
+    const QStringList refusal{QStringLiteral("Must be a numeric packetsize between 10 & 201")};
+    const qint16 packet = gComm.giMaxPacket;
+    frmConnectionDialogs::Install();
+    main->show();
+    const auto display = [&] { main->RunCommand(QStringLiteral("mnuOptionsModbus")); };
+    ASSERT_TRUE(testsupport::whileShown<frmModbusConfig>(display, [&](frmModbusConfig& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        auto* box = child<QLineEdit>(d, QStringLiteral("txtPacketsize"));
+        auto* ok = child<QPushButton>(d, QStringLiteral("cmdOK"));
+        auto* cancel = child<QPushButton>(d, QStringLiteral("cmdCancel"));
+        const auto type = [&](const char* text) {
+            box->setFocus(Qt::MouseFocusReason);
+            turns();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QLatin1String(text));
+            env.prompts.shown.clear();
+        };
+
+        // Tab and Shift+Tab move on: the size is refused at once and the box keeps the focus,
+        // its text selected for the next try.
+        for (const Qt::KeyboardModifier direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+            type("202");
+            QTest::keyClick(box, Qt::Key_Tab, direction);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), refusal) << direction;
+            EXPECT_EQ(QApplication::focusWidget(), box) << direction;
+            EXPECT_EQ(box->selectedText(), QStringLiteral("202")) << direction;
+        }
+
+        // A click on OK takes the focus and checks once: one message, nothing in force or stored.
+        type("9");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), refusal);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(gComm.giMaxPacket, packet);
+        EXPECT_FALSE(env.hasSetting(QStringLiteral("Modbus"), QStringLiteral("MaxPacket")));
+
+        // Another window taking the focus checks nothing.
+        type("x");
+        main->activateWindow();
+        turns();
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        ASSERT_TRUE(testsupport::activate(d));
+
+        // A size in range goes on without a word.
+        type("10");
+        QTest::keyClick(box, Qt::Key_Tab);
+        turns();
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        EXPECT_NE(QApplication::focusWidget(), box);
+
+        // Cancel checks nothing and closes.
+        type("");
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        turns();
+        EXPECT_TRUE(env.prompts.texts().isEmpty());
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(gComm.giMaxPacket, packet);
+    EXPECT_FALSE(env.hasSetting(QStringLiteral("Modbus"), QStringLiteral("MaxPacket")));
+    services::setConnectionDialogs(nullptr);
 }
 
 TEST_F(DialogTest, TheOptionsSlidersShowTheirValuesInEveryNumberFormat)

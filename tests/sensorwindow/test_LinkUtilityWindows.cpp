@@ -220,6 +220,25 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
     EXPECT_TRUE(env.line.isOpen());  // it was open before: it stays open
 }
 
+TEST_F(LinkWindowTest, FindSensorsAsksItsFrameForATitleAndACloseButtonOnly)
+{
+    add(3, 5);
+    Qt::WindowFlags flags;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        flags = w->windowFlags();
+        w->close();
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    // A tool window (not in the task bar) whose frame shows the buttons it names and no others:
+    // without CustomizeWindowHint a window system may give it its default minimise and maximise.
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
 TEST_F(LinkWindowTest, FindSensorsListsEscLeavesAndOnlyTheButtonWritesTheAddress)
 {
     add(3, 5);

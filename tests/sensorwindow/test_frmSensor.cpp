@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -530,6 +532,47 @@ TEST_F(WindowTest, TheDetailsDropDownClosesOnEscapeAndOnAClickElsewhereInTheWind
     EXPECT_FALSE(extra->isVisible());
     QTest::keyClick(drop, Qt::Key_Escape);
     EXPECT_FALSE(drop->isChecked());
+}
+
+TEST_F(WindowTest, TheDetailsDropDownClosesOnAClickOnTheMainWindowOutsideTheSensorWindow)
+{
+    add(1, 12);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto* drop = control<QPushButton>(QStringLiteral("chkDrop"));
+    auto* extra = control<QWidget>(QStringLiteral("picPanelExtra"));
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    // The Sensor window takes part of the area of child windows: the rest is the main window's.
+    frame->setGeometry(0, 0, main->mdiArea()->viewport()->width() - 60, frame->height());
+    QCoreApplication::processEvents();
+
+    struct Spot {
+        const char* name;
+        QWidget* widget;
+        QPoint at;  // an empty spot of it, where the press opens nothing
+    };
+    QWidget* menus = main->menuBar();
+    QWidget* toolbar = main->tbMain();
+    QWidget* area = main->mdiArea()->viewport();
+    const Spot spots[] = {
+        {"menu bar", menus, QPoint(menus->width() - 4, menus->height() / 2)},
+        {"toolbar", toolbar, QPoint(toolbar->width() - 4, toolbar->height() / 2)},
+        {"area of child windows", area, QPoint(area->width() - 20, area->height() / 2)},
+    };
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(s.widget->window(), main.get());
+        ASSERT_FALSE(s.widget == area && frame->geometry().contains(s.at));
+        QTest::mouseClick(drop, Qt::LeftButton);
+        ASSERT_TRUE(extra->isVisible());
+        QTest::mouseClick(s.widget, Qt::LeftButton, {}, s.at);
+        EXPECT_FALSE(extra->isVisible());
+        EXPECT_FALSE(drop->isChecked());
+    }
 }
 
 TEST_F(WindowTest, AnInstrumentThatNoLongerAnswersShowsCantRead)

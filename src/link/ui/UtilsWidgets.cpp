@@ -271,11 +271,20 @@ bool RestoreFormPosition(QWidget* window, const QString& section, qint64 default
         for (const QScreen* screen : QGuiApplication::screens())
             areas << screen->availableGeometry();
         const QScreen* primary = QGuiApplication::primaryScreen();
-        placed = PlaceOnScreens(placed, areas, primary ? primary->availableGeometry() : QRect());
+        const QRect primaryArea = primary ? primary->availableGeometry() : QRect();
+        // A remembered place on no screen now (a screen since unplugged or made smaller) is no
+        // place: the window opens at its default place, at the size it remembers.
+        bool remembered = HasFormPosition(section);
+        if (remembered && PlaceOnScreens(placed, areas, primaryArea) != placed) {
+            placed.moveTopLeft(QPoint(TwipsToPixels(static_cast<double>(defaultLeft), dpiX),
+                                      TwipsToPixels(static_cast<double>(defaultTop), dpiY)));
+            remembered = false;
+        }
+        placed = PlaceOnScreens(placed, areas, primaryArea);
         // A window that remembers no place of its own does not start over its owner's title bar,
         // menus and toolbar: its default place counts from the owner's work area.
         const QRect work = OwnerWorkArea(window);
-        if (!work.isEmpty() && !HasFormPosition(section)) {
+        if (!work.isEmpty() && !remembered) {
             const QRect owner = window->parentWidget()->window()->frameGeometry();
             const QRect menus(owner.left(), owner.top(), owner.width(), work.top() - owner.top());
             if (QRect(placed.topLeft(), placed.size().grownBy(FrameMargins(window))).intersects(menus)) {

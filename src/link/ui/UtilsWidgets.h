@@ -33,7 +33,9 @@ void SaveFormPosition(QWidget* window, const QString& section);
 // its inner area. A top-level window that Section remembers nothing of, whose default place would
 // cover its owner's title bar, menus or toolbar, takes its default left and top from the top left
 // of the owner's work area instead (PlaceInOwnerArea), so that the next click on a menu still
-// reaches the menu; then it returns True.
+// reaches the menu; then it returns True. A remembered place that lies on none of the screens
+// now (saved on a larger or another screen) counts as none: the window opens at its default
+// place, keeping its remembered size.
 bool RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
                          qint64 defaultWidth, qint64 defaultHeight);
 // Moves (and if need be shrinks) a top-level window so that it stands wholly on its screen's

@@ -1,11 +1,11 @@
 #include "platform/widgets/SettingsDialog.h"
 
+#include "platform/widgets/BoxChecks.h"
 #include "platform/widgets/WindowTitle.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,14 +20,6 @@
 namespace widgets {
 
 namespace {
-// The control that holds the focus for Box: an editable combo box holds it for its own line
-// edit, which never has the focus itself.
-QWidget* focusHolder(QLineEdit* box)
-{
-    auto* combo = qobject_cast<QComboBox*>(box->parentWidget());
-    return combo && combo->lineEdit() == box ? static_cast<QWidget*>(combo) : box;
-}
-
 // The first control of Dialog, in its tab order, that the user types into or chooses with: a box,
 // a list, a check or option box, a tab strip; not a button. Nullptr when it has none.
 QWidget* firstInput(QWidget* dialog)
@@ -80,6 +72,7 @@ SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption
     connect(cmdCancel, &QPushButton::clicked, this, &SettingsDialog::cmdCancel_Click);
     panel_->addWidget(cmdCancel);
     outer->addLayout(panel_);
+    checks_ = new BoxChecks(this, cmdCancel);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -119,67 +112,11 @@ void SettingsDialog::SelectAllOnFocus(QLineEdit* box)
     box->installEventFilter(this);
 }
 
-void SettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check)
-{
-    checks_.push_back({box, std::move(check)});
-    box->installEventFilter(this);
-    if (QWidget* holder = focusHolder(box); holder != box)
-        holder->installEventFilter(this);
-}
+void SettingsDialog::AddCheck(QLineEdit* box, std::function<bool()> check) { checks_->Add(box, std::move(check)); }
 
-bool SettingsDialog::runCheck(const Check& check)
-{
-    // The focus going back to a refused box is no leaving of the box the user is in.
-    checking_ = true;
-    const bool ok = check.check();
-    if (!ok) {
-        check.box->setFocus(Qt::OtherFocusReason);
-        check.box->selectAll();
-    }
-    checking_ = false;
-    return ok;
-}
+void SettingsDialog::NoCheckOn(QWidget* control) { checks_->NoCheckOn(control); }
 
-void SettingsDialog::NoCheckOn(QWidget* control) { noChecks_.push_back(control); }
-
-bool SettingsDialog::CheckAll()
-{
-    ++checkRounds_;
-    for (const Check& check : checks_)
-        if (!runCheck(check))
-            return false;
-    return true;
-}
-
-void SettingsDialog::boxLeft(QLineEdit* box, Qt::FocusReason reason)
-{
-    // Another window taking the focus (a message box included) or a pop-up opening is no move
-    // within the dialog.
-    if (checking_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-        return;
-    QWidget* next = QApplication::focusWidget();
-    if (!next || next == focusHolder(box) || next == this || !isAncestorOf(next) || next == cmdCancel)
-        return;
-    if (std::find(noChecks_.begin(), noChecks_.end(), next) != noChecks_.end())
-        return;
-    const auto found = std::find_if(checks_.begin(), checks_.end(), [box](const Check& c) { return c.box == box; });
-    if (found == checks_.end())
-        return;
-    // Checked once the focus has settled: a press on a button moves the focus before its click,
-    // and a commit's click checks every box itself.
-    const Check check = *found;
-    const unsigned round = checkRounds_;
-    QTimer::singleShot(0, this, [this, check, round] {
-        if (checking_ || !isVisible() || round != checkRounds_)
-            return;
-        // Back in the box, or the box switched off by the control the user went to: nothing
-        // left to check.
-        QLineEdit* box = check.box;
-        if (QApplication::focusWidget() == focusHolder(box) || !box->isEnabled() || !box->isVisibleTo(this))
-            return;
-        runCheck(check);
-    });
-}
+bool SettingsDialog::CheckAll() { return checks_->CheckAll(); }
 
 void SettingsDialog::SetBoxValue(QLineEdit* box, const QString& text, double value)
 {
@@ -216,10 +153,8 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
     const bool selects = std::find(selectAll_.begin(), selectAll_.end(), box) != selectAll_.end();
     if (event->type() == QEvent::FocusIn && selects) {
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    } else if (event->type() == QEvent::FocusOut) {
-        if (selects)
-            box->selectAll();
-        boxLeft(box, static_cast<QFocusEvent*>(event)->reason());
+    } else if (event->type() == QEvent::FocusOut && selects) {
+        box->selectAll();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -9,10 +9,11 @@
 // - the focus, when it opens, on the control the dialog gave it, else on its first input (never
 //   on the frame's buttons, although they come first in the tab order);
 // - text boxes that select their whole text when they get the focus;
-// - checks of the boxes: a box is checked when the focus leaves it for any control of the
-//   dialog but Cancel (and the controls a dialog names as checking nothing), and all of them, in
-//   order, before a commit; a refused box keeps the focus with its text selected. Closing the
-//   dialog (Cancel, Esc, the close box) checks nothing, nor does the focus leaving the dialog;
+// - checks of the boxes (BoxChecks): a box is checked when the focus leaves it for any control
+//   of the dialog but Cancel (and the controls a dialog names as checking nothing), and all of
+//   them, in order, before a commit; a refused box keeps the focus with its text selected.
+//   Closing the dialog (Cancel, Esc, the close box) checks nothing, nor does the focus leaving
+//   the dialog;
 // - boxes that give back the value they were filled from until the user edits them;
 // - a left click on the banner calls lblNoSessions_Click.
 
@@ -29,6 +30,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace widgets {
+
+class BoxChecks;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -81,19 +84,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Check {
-        QLineEdit* box;
-        std::function<bool()> check;
-    };
-    bool runCheck(const Check& check);
-    // The box has lost the focus for Reason: schedules its check when the focus went to a
-    // control of the dialog that checks.
-    void boxLeft(QLineEdit* box, Qt::FocusReason reason);
-
     QVBoxLayout* body_ = nullptr;
     QHBoxLayout* panel_ = nullptr;
-    std::vector<Check> checks_;
-    std::vector<QWidget*> noChecks_;
+    BoxChecks* checks_ = nullptr;
     std::vector<QLineEdit*> selectAll_;
     struct Kept {
         const QLineEdit* box;
@@ -101,9 +94,6 @@ private:
         double value;
     };
     std::vector<Kept> kept_;
-    bool checking_ = false;
-    // Counts the runs of CheckAll: a check scheduled before a run is not repeated after it.
-    unsigned checkRounds_ = 0;
 };
 
 }  // namespace widgets
