@@ -248,9 +248,10 @@ TEST(SaveDialogs, ANameWithoutAnExtensionIsSavedWithTheOneItsFilesAreOpenedBy)
     struct Case {
         const char* title;
         std::function<void(Program&)> run;
-        const char* typed;  // none: the proposed name
+        std::vector<const char*> typed;  // each followed by Enter; none: the name in the box
         const char* written;
     };
+    // A proposed pattern ("*.map") is no name: Enter on it leaves the dialog open.
     const Case cases[] = {
         {"Save Session Profile",
          [](Program& p) {
@@ -258,16 +259,24 @@ TEST(SaveDialogs, ANameWithoutAnExtensionIsSavedWithTheOneItsFilesAreOpenedBy)
              p.main->RunCommand(QStringLiteral("mnuSessionProfile"));
              p.main->RunCommand(QStringLiteral("mnuFileSaveAs"));
          },
-         nullptr, "Session 1.tvp"},
-        {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSave"); }, "net", "net.map"},
-        {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); }, "day", "day.sch"},
+         {nullptr}, "Session 1.tvp"},
+        {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSave"); }, {nullptr, "net"},
+         "net.map"},
+        {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); },
+         {nullptr, "day"}, "day.sch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const QString title = QLatin1String(c.title);
-        EXPECT_EQ(runSteps([&] { c.run(program); }, {{fileDialog(title), typeName(c.typed)}}), QStringList());
-        EXPECT_TRUE(QFileInfo::exists(documents.filePath(QLatin1String(c.written))))
-            << documents.entryList(QDir::Files).join(QLatin1Char('|')).toStdString();
+        std::vector<Step> steps;
+        for (const char* typed : c.typed)
+            steps.push_back({fileDialog(title), typeName(typed)});
+        QStringList expected = documents.entryList(QDir::Files) << QLatin1String(c.written);
+        expected.sort();
+        EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+        QStringList files = documents.entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, expected);
     }
 
     // The profile's Open dialog lists it, and opens it.

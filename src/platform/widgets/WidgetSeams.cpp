@@ -111,6 +111,10 @@ public:
     {
         const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const bool ownWidgets = typed && typed->isVisible();
+        // A proposed pattern ("*.map") is no name: the dialog stays open for one.
+        const QString typedName = ownWidgets ? QFileInfo(typed->text()).fileName() : QString();
+        if (typedName.contains(QLatin1Char('*')) || typedName.contains(QLatin1Char('?')))
+            return;
         const QStringList files = ownWidgets && asks_ ? selectedFiles() : QStringList();
         const QFileInfo chosen(files.value(0));
         if (files.isEmpty() || !chosen.exists() || chosen.isDir()) {
