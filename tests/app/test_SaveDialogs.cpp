@@ -2,7 +2,9 @@
 // (its real file dialog, with the program's own windows installed, on a simulated line): whether
 // the dialog itself asks before it takes the name of an existing file. Where the command asks its
 // own questions about existing files (the upload's append question) or replaces the chosen file
-// without one (the graph's export), the dialog must ask nothing; everywhere else it asks.
+// without one (the graph's export), the dialog must ask nothing; everywhere else it asks, in the
+// program's own box, which shows the name as it stands. A name typed without an extension is
+// saved with the one the command's open dialog lists.
 
 #include "MenuProgram.h"
 

@@ -141,7 +141,8 @@ public:
     // The profile to open, chosen in the file dialog (empty: none).
     static QString ChooseProfileToOpen();
     // The boxes read into the table and its durations brought up to date; then the header of the
-    // profile: name, phase count, delayed start and its time.
+    // profile: name, phase count, delayed start and its time, with the event flag and what
+    // followed the phases as the profile file gave them.
     SessionProfileData profileData();
     // Written to the profile file; false with the message when it cannot be.
     bool writeProfile(const SessionProfileData& data) const;
