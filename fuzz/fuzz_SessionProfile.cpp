@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (!r.ok)
         return 0;
-    // Texts that carry their own delimiters, control characters or leading blanks do not survive a
-    // write; the program never writes them.
+    // Texts that carry double quotes, control characters or leading blanks do not survive a write;
+    // the program never writes them. A comma is written between quotes.
     const auto writable = [](const QString& t) {
-        if (t.startsWith(QLatin1Char(' ')) || t.startsWith(QLatin1Char('\t')) || t.contains(QLatin1Char(',')) ||
-            t.contains(QLatin1Char('"')))
+        if (t.startsWith(QLatin1Char(' ')) || t.startsWith(QLatin1Char('\t')) || t.contains(QLatin1Char('"')))
             return false;
         // Line ends and other control characters end or split a field when read back.
         for (const QChar c : t)
@@ -34,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     SessionProfileData again;
     const SessionProfileFile::ReadResult r2 = SessionProfileFile::Parse(SessionProfileFile::Compose(profile), again);
-    if (!r2.ok || again.name != profile.name || again.phaseCount != profile.phaseCount || again.year != profile.year)
+    if (!r2.ok || again.name != profile.name || again.phaseCount != profile.phaseCount || again.year != profile.year ||
+        again.eventFlag != profile.eventFlag || again.rest != profile.rest)
         __builtin_trap();
     for (int i = 0; i < 10; ++i)
         if (again.phases[static_cast<std::size_t>(i)].period != profile.phases[static_cast<std::size_t>(i)].period ||

@@ -25,7 +25,7 @@ bool Prompts::askYesNo(const QString& text, const QString& title, Icon icon, Ans
 }
 
 QString Prompts::getSaveFileName(const QString&, const QString&, const QString&, const QString&, ExistingFile,
-                                 const QString&)
+                                 const QString&, const QString&)
 {
     return {};
 }

@@ -35,13 +35,15 @@ public:
                   Answer defaultAnswer = Answer::Yes);
 
     // The save-file dialog: asks before overwriting when existing says so, needs an existing
-    // folder, adds no extension and leaves the process's current folder alone. filter lists the
-    // choices in Qt's form ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen
-    // at first. Returns the full path of the chosen file, or an empty text when the user cancels.
-    // Without a window system there is nobody to ask, so the default answers as cancelled.
+    // folder and leaves the process's current folder alone. filter lists the choices in Qt's form
+    // ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen at first. A name
+    // without an extension gets defaultSuffix ("tvp", without the dot) when one is given, and the
+    // question about an existing file is about that name; otherwise the name is taken as typed.
+    // Returns the full path of the chosen file, or an empty text when the user cancels. Without a
+    // window system there is nobody to ask, so the default answers as cancelled.
     virtual QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                                     const QString& filter, ExistingFile existing,
-                                    const QString& selectedFilter = {});
+                                    const QString& selectedFilter = {}, const QString& defaultSuffix = {});
 
     // The open-file dialog: the file and its folder must exist, the process's current folder is
     // left alone. Returns the chosen file's full path, or an empty text when the user cancels

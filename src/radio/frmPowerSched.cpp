@@ -426,7 +426,7 @@ void frmPowerSched::mnuFileSaveAs_Click()
 {
     const QString title = QStringLiteral("Save Schedule to File");
     const QString path = platform::prompts().getSaveFileName(title, gPrefs.gsDefaultPath, QStringLiteral("*.sch"), kFilter,
-                                                             platform::ExistingFile::DialogAsks);
+                                                             platform::ExistingFile::DialogAsks, {}, QStringLiteral("sch"));
     if (path.isEmpty())
         return;
     fileName_ = path;

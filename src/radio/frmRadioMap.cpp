@@ -405,7 +405,7 @@ void frmRadioMap::mnuFileSaveAs_Click()
 {
     const QString path = platform::prompts().getSaveFileName(QStringLiteral("Save Radio Map File"), gPrefs.gsDefaultPath,
                                                              QStringLiteral("*.map"), kFilter,
-                                                             platform::ExistingFile::DialogAsks);
+                                                             platform::ExistingFile::DialogAsks, {}, QStringLiteral("map"));
     if (path.isEmpty())
         return;
     mapFileName_ = path;

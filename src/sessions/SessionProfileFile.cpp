@@ -16,6 +16,16 @@ constexpr int kZone = 14;
 
 QByteArray latin1(const QString& text) { return text.toLatin1(); }
 
+// A text field: between double quotes when it holds a comma or a line end (a text read from
+// between quotes), which would otherwise end it early; a text that also holds a double quote
+// cannot be quoted and is written as it stands.
+QByteArray field(const QString& text)
+{
+    const QByteArray bytes = latin1(text);
+    const bool splits = bytes.contains(',') || bytes.contains('\r') || bytes.contains('\n');
+    return splits && !bytes.contains('"') ? '"' + bytes + '"' : bytes;
+}
+
 // Numbers in print zones: " 1 " (or "-1 ") from column 1, 15, 29, ...
 QByteArray numberLine(std::initializer_list<int> numbers)
 {
@@ -77,6 +87,10 @@ public:
         return true;
     }
 
+    // What follows the last field read: from the comma after it when more fields follow on its
+    // line, else from the line after it.
+    QByteArray rest() const { return b_.mid(restStart_); }
+
 private:
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     static bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -86,6 +100,7 @@ private:
     {
         while (pos_ < b_.size() && isBlank(b_[pos_]))
             ++pos_;
+        restStart_ = pos_;
         if (pos_ >= b_.size())
             return;
         if (b_[pos_] == ',') {
@@ -94,13 +109,16 @@ private:
             ++pos_;
             if (pos_ < b_.size() && b_[pos_] == '\n')
                 ++pos_;
+            restStart_ = pos_;
         } else if (b_[pos_] == '\n') {
             ++pos_;
+            restStart_ = pos_;
         }
     }
 
     const QByteArray& b_;
     qsizetype pos_ = 0;
+    qsizetype restStart_ = 0;
 };
 
 bool flag(int v) { return v >= 0 && v <= 2; }
@@ -155,11 +173,15 @@ QByteArray Compose(const SessionProfileData& d)
 {
     QByteArray out;
     const QByteArray crlf("\r\n");
-    out += latin1(d.name) + crlf;
+    out += field(d.name) + crlf;
     out += numberLine({d.phaseCount, d.eventFlag, d.delayedFlag}) + crlf;
     out += numberLine({d.second, d.minute, d.hour, d.day, d.month, d.year}) + crlf;
     for (const auto& p : d.phases)
-        out += latin1(p.period) + ',' + latin1(p.records) + crlf;
+        out += field(p.period) + ',' + field(p.records) + crlf;
+    // More fields on the last phase line continue it; lines after it follow it.
+    if (d.rest.startsWith(','))
+        out.chop(crlf.size());
+    out += d.rest;
     return out;
 }
 
@@ -177,6 +199,7 @@ bool Write(const QString& path, const SessionProfileData& data, QString* error)
 ReadResult Parse(const QByteArray& bytes, SessionProfileData& d)
 {
     ReadResult r;
+    d.rest.clear();
     FieldReader in(bytes);
     QString name;
     if (!in.text(name) || name.size() > 20)
@@ -212,6 +235,7 @@ ReadResult Parse(const QByteArray& bytes, SessionProfileData& d)
         d.phases[static_cast<std::size_t>(i)] = {period, records};
         r.phasesRead = i + 1;
     }
+    d.rest = in.rest();
     r.stage = Stage::Phases;
     r.ok = true;
     return r;

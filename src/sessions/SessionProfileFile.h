@@ -7,6 +7,8 @@
 //   2  phase count, event flag, delayed-start flag (print zones of 14 characters)
 //   3  second, minute, hour, day, month, year of the start-time picker
 //   4-13  the ten phases: period text, ",", records text ("Continuous," for a continuous phase)
+//   what follows the tenth phase line is no part of the profile; it is kept and written back
+//   after the phases as it stood
 //
 // The reader takes the file as a stream of fields: a number after blanks and line ends, up to
 // a blank, a comma or a line end; a text without its leading blanks up to a comma or a line end,
@@ -32,6 +34,9 @@ struct SessionProfileData {
         QString records;
     };
     std::array<PhaseLine, 10> phases{};
+    // The bytes after the tenth phase line (from its comma when more fields follow on that line),
+    // written back after the phases byte for byte.
+    QByteArray rest;
 };
 
 namespace SessionProfileFile {
@@ -57,7 +62,8 @@ void PhasesFromSessionTable(const PhaseTable& table, SessionProfileData& data);
 // rows after the phases are "00/00:01:00,0".
 void PhasesFromBatchTable(const PhaseTable& table, SessionProfileData& data);
 
-// The file's bytes.
+// The file's bytes. A text that holds a comma or a line end is written between double quotes,
+// so that it reads back as it stands.
 QByteArray Compose(const SessionProfileData& data);
 // Written whole or not at all (a failure leaves an existing file as it was). False with a reason
 // in error when it cannot be written.

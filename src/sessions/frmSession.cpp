@@ -646,6 +646,7 @@ void frmSession::mnuSessionProfile(int sessionIndex)
         mnuFileClose();
         return;
     }
+    form_.forgetReadContent();
     for (std::size_t k = 0; k < 10; ++k) {
         form_.txtPeriod[k]->setText(table_.rows[k].period);
         form_.txtSamples[k]->setText(table_.rows[k].records);

@@ -2,7 +2,9 @@
 // (its real file dialog, with the program's own windows installed, on a simulated line): whether
 // the dialog itself asks before it takes the name of an existing file. Where the command asks its
 // own questions about existing files (the upload's append question) or replaces the chosen file
-// without one (the graph's export), the dialog must ask nothing; everywhere else it asks.
+// without one (the graph's export), the dialog must ask nothing; everywhere else it asks, in the
+// program's own box, which shows the name as it stands. A name typed without an extension is
+// saved with the one the command's open dialog lists.
 
 #include "MenuProgram.h"
 
@@ -15,18 +17,26 @@
 
 #include "graph/frmGraph.h"
 #include "datafiles/frmData.h"
+#include "link/Globals.h"
 #include "link/frmLog.h"
 #include "platform/widgets/WidgetSeams.h"
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
+#include "sessions/frmSession.h"
 #include "shell/Main.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +52,19 @@ public:
     platform::WidgetPrompts real;
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, platform::ExistingFile existing,
-                            const QString& selectedFilter) override
+                            const QString& selectedFilter, const QString& defaultSuffix) override
     {
-        return real.getSaveFileName(title, directory, proposedName, filter, existing, selectedFilter);
+        return real.getSaveFileName(title, directory, proposedName, filter, existing, selectedFilter, defaultSuffix);
     }
     FileChoice getSaveFileNameIndexed(const QString& title, const QString& directory, const QString& proposedName,
                                       const QString& filter, int filterIndex, platform::ExistingFile existing) override
     {
         return real.getSaveFileNameIndexed(title, directory, proposedName, filter, filterIndex, existing);
+    }
+    QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
+                            const QString& filter) override
+    {
+        return real.getOpenFileName(title, directory, proposedName, filter);
     }
 };
 
@@ -136,7 +151,220 @@ QStringList saveDialogsOf(Program& program, const Case& c)
     return seen;
 }
 
+// What the user does in the modal windows a command opens, one step after the other: each step
+// waits for the window in front to be the one it is for, then acts on it. A step that waits in
+// vain for long closes the window in front, so that the command ends, and is reported.
+struct Step {
+    std::function<bool(QWidget*)> is;
+    std::function<void(QWidget*)> act;
+};
+
+QStringList runSteps(const std::function<void()>& command, const std::vector<Step>& steps)
+{
+    QStringList stuck;
+    std::size_t next = 0;
+    QElapsedTimer waiting;
+    waiting.start();
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (next < steps.size() && steps[next].is(w)) {
+            const Step& step = steps[next++];
+            waiting.restart();
+            // From a timer of its own, so that the poll goes on inside what the step opens.
+            QTimer::singleShot(0, w, [w, &step] { step.act(w); });
+        } else if (waiting.elapsed() > 15000) {
+            const auto* box = qobject_cast<QMessageBox*>(w);
+            stuck << QStringLiteral("step %1 waited in vain at ").arg(next + 1) + apptest::nameOf(w) +
+                         (box ? QStringLiteral(" \"") + box->text() + QLatin1Char('"') : QString());
+            waiting.restart();
+            QTimer::singleShot(0, w, [w] { apptest::closeDialog(w); });
+        }
+    });
+    poll.start(10);
+    command();
+    poll.stop();
+    if (next < steps.size())
+        stuck << QStringLiteral("%1 of %2 steps taken").arg(next).arg(steps.size());
+    return stuck;
+}
+
+// A file dialog of that title.
+std::function<bool(QWidget*)> fileDialog(const QString& title)
+{
+    return [title](QWidget* w) { return qobject_cast<QFileDialog*>(w) && w->windowTitle() == title; };
+}
+
+// A file dialog of that title once it lists its folder: the names it shows are put in Names.
+std::function<bool(QWidget*)> listingDialog(const QString& title, QStringList& names)
+{
+    return [title, &names](QWidget* w) {
+        auto* view = fileDialog(title)(w) ? w->findChild<QTreeView*>() : nullptr;
+        if (!view || !view->isVisible())
+            return false;
+        const QAbstractItemModel* model = view->model();
+        names.clear();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex cell = model->index(row, 0, view->rootIndex());
+            if (cell.flags().testFlag(Qt::ItemIsEnabled))
+                names << cell.data().toString();
+        }
+        return !names.isEmpty();
+    };
+}
+
+// The name typed into the dialog's name box (none: the name it proposes), then Enter.
+std::function<void(QWidget*)> typeName(const char* name)
+{
+    return [name](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(box, nullptr);
+        if (name) {
+            box->clear();
+            QTest::keyClicks(box, QString::fromUtf8(name));
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+std::function<void(QWidget*)> cancel()
+{
+    return [](QWidget* w) { apptest::closeDialog(w); };
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
 }  // namespace
+
+TEST(SaveDialogs, ANameWithoutAnExtensionIsSavedWithTheOneItsFilesAreOpenedBy)
+{
+    Program program;
+    const QDir documents(gPrefs.gsDefaultPath);
+    struct Case {
+        const char* title;
+        std::function<void(Program&)> run;
+        std::vector<const char*> typed;  // each followed by Enter; none: the name in the box
+        const char* written;
+    };
+    // A proposed pattern ("*.map") is no name: Enter on it leaves the dialog open.
+    const Case cases[] = {
+        {"Save Session Profile",
+         [](Program& p) {
+             p.select(QStringLiteral("S001P001"));
+             p.main->RunCommand(QStringLiteral("mnuSessionProfile"));
+             p.main->RunCommand(QStringLiteral("mnuFileSaveAs"));
+         },
+         {nullptr}, "Session 1.tvp"},
+        {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSave"); }, {nullptr, "net"},
+         "net.map"},
+        {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); },
+         {nullptr, "day"}, "day.sch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QLatin1String(c.title);
+        std::vector<Step> steps;
+        for (const char* typed : c.typed)
+            steps.push_back({fileDialog(title), typeName(typed)});
+        QStringList expected = documents.entryList(QDir::Files) << QLatin1String(c.written);
+        expected.sort();
+        EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+        QStringList files = documents.entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, expected);
+    }
+
+    // The profile's Open dialog lists it, and opens it.
+    QStringList listed;
+    EXPECT_EQ(runSteps([&] { program.main->RunCommand(QStringLiteral("mnuFileOpen")); },
+                       {{listingDialog(QStringLiteral("Open a Saved Session Profile"), listed), typeName("Session 1.tvp")}}),
+              QStringList());
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Session 1.tvp")});
+    ASSERT_NE(frmSession::Instance(), nullptr);
+    EXPECT_EQ(frmSession::Instance()->profileFile(), documents.filePath(QStringLiteral("Session 1.tvp")));
+
+    // Saved once more under the proposed name: the question is about the file that exists, with
+    // its extension, and No leaves the dialog open.
+    const QByteArray before = contents(documents.filePath(QStringLiteral("Session 1.tvp")));
+    program.prompts.shown.clear();
+    program.prompts.answer(platform::Answer::No);
+    const QString save = QStringLiteral("Save Session Profile");
+    EXPECT_EQ(runSteps([&] { program.main->RunCommand(QStringLiteral("mnuFileSaveAs")); },
+                       {{fileDialog(save), typeName("Session 1")}, {fileDialog(save), cancel()}}),
+              QStringList());
+    ASSERT_EQ(program.prompts.shown.size(), 1u);
+    EXPECT_EQ(program.prompts.shown[0].text, QStringLiteral("Session 1.tvp already exists.\r\nDo you want to replace it?"));
+    EXPECT_EQ(program.prompts.shown[0].title, save);
+    EXPECT_EQ(contents(documents.filePath(QStringLiteral("Session 1.tvp"))), before);
+}
+
+// Qt's own replace question takes a name that looks like markup for rich text; the program's
+// shows it as it stands. No leaves the dialog open as the user left it; Yes takes the name.
+TEST(SaveDialogs, TheReplaceQuestionShowsTheNameAsItStands)
+{
+    Program program;
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    QStringList asked;
+    const auto question = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
+    const auto answer = [&asked](QMessageBox::StandardButton button) {
+        return [&asked, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            asked << box->windowTitle() + QStringLiteral(": ") + box->text() +
+                         (box->textFormat() == Qt::PlainText ? QStringLiteral(" (plain)") : QStringLiteral(" (rich)"));
+            box->button(button)->click();
+        };
+    };
+    struct Case {
+        const char* title;
+        const char* name;  // of a file that exists
+        std::function<void()> run;
+        bool yes;  // Yes at last (else the dialog is cancelled)
+    };
+    const Case cases[] = {
+        {"Export Session Data", "<b>F <font color=red>x.csv",
+         [&] {
+             ASSERT_TRUE(frmData::Display(program.dataFile));
+             program.main->RunCommand(QStringLiteral("mnuFileExport"));
+         },
+         false},
+        {"Save Communication Log to File", "<b>F <font color=red>x.txt",
+         [] {
+             frmLog::Display();
+             trigger(frmLog::Instance(), "mnuSave");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QLatin1String(c.title);
+        const QString existing = QDir(gPrefs.gsDefaultPath).filePath(QString::fromUtf8(c.name));
+        {
+            QFile file(existing);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        asked.clear();
+        std::vector<Step> steps{{fileDialog(title), typeName(c.name)}, {question, answer(QMessageBox::No)}};
+        if (c.yes)
+            steps.insert(steps.end(), {{fileDialog(title), typeName(nullptr)}, {question, answer(QMessageBox::Yes)}});
+        else
+            steps.push_back({fileDialog(title), cancel()});
+        EXPECT_EQ(runSteps(c.run, steps), QStringList());
+        const QString shown = title + QStringLiteral(": ") + QString::fromUtf8(c.name) +
+                              QStringLiteral(" already exists.\r\nDo you want to replace it? (plain)");
+        EXPECT_EQ(asked, c.yes ? (QStringList{shown, shown}) : QStringList{shown});
+        EXPECT_EQ(contents(existing) == "old", !c.yes);
+    }
+    platform::setPrompts(&program.prompts);
+}
 
 TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
 {

@@ -105,6 +105,27 @@ TEST(SessionProfileFile, ReadsBackWhatWasWritten)
     EXPECT_EQ(loose.phases[9].records, QStringLiteral("9000"));
 }
 
+TEST(SessionProfileFile, WhatTheProfileDoesNotHoldIsWrittenBackAsItStood)
+{
+    const QByteArray tenth = "00/00:01:00,0\r\n";
+    const QByteArray beforeTenth = kNewProfile.chopped(tenth.size());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"lines after the phases", kNewProfile + "; pier 7, east side\r\nEvents 1 5 10\r\n\r\n"},
+        {"an unfinished last line after them", kNewProfile + "x"},
+        {"more fields on the last phase line", beforeTenth + "00/00:01:00,0,12, extra\r\nnext\n"},
+        {"quoted texts holding commas", beforeTenth + "\"01/00,00\",\"1,0\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionProfileData d;
+        ASSERT_TRUE(Parse(c.bytes, d).ok);
+        EXPECT_EQ(Compose(d), c.bytes);
+    }
+}
+
 TEST(SessionProfileFile, DamagedFilesAreRefusedAfterWhatCouldBeRead)
 {
     const QList<QByteArray> lines = kNewProfile.split('\n');

@@ -279,6 +279,33 @@ TEST_F(BatchWindows, ProfilesAndANewWindowEachTime)
     EXPECT_FALSE(find<QLineEdit>(again, QStringLiteral("txtPhaseDuration"), 1)->isReadOnly());
 }
 
+TEST_F(BatchWindows, AProfileOpenedAndSavedAgainKeepsWhatTheWindowDoesNotEdit)
+{
+    // An event flag the window ignores, and lines after the phases.
+    const QByteArray profile = "Lake\r\n"
+                               " 2             1             0 \r\n"
+                               " 0             0             0             1             1             2000 \r\n"
+                               "00/00:01:00,100\r\nContinuous,600\r\n"
+                               "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+                               "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+                               "; north shore\r\n";
+    const QString path = env.dir.filePath(QStringLiteral("lake.tvp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(profile);
+    file.close();
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    env.prompts.answerOpen(path);
+    config.cmdOpen_Click();
+    ASSERT_TRUE(file.remove());
+    env.prompts.answerSave(path);
+    config.cmdSaveAs_Click();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), profile);
+}
+
 TEST_F(BatchWindows, SelectSensorsNeedsAnInstrumentInTheSensorWindow)
 {
     frmBatchStart config;

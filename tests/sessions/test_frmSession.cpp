@@ -201,9 +201,9 @@ TEST_F(SessionWindow, ProfilesSavedAndOpenedThroughTheDialogs)
     ASSERT_EQ(env.prompts.saveDialogs.size(), 1u);
     EXPECT_EQ(env.prompts.saveDialogs[0].title, QStringLiteral("Save Session Profile"));
     EXPECT_EQ(env.prompts.saveDialogs[0].proposedName, QStringLiteral("Pier"));
-    const QString path = QDir(env.dir.path()).filePath(QStringLiteral("pier"));
+    const QString path = QDir(env.dir.path()).filePath(QStringLiteral("pier.tvp"));
     EXPECT_EQ(session().profileFile(), path);
-    EXPECT_EQ(session().windowTitle(), QStringLiteral("Editing Session Profile - pier"));
+    EXPECT_EQ(session().windowTitle(), QStringLiteral("Editing Session Profile - pier.tvp"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -233,6 +233,43 @@ TEST_F(SessionWindow, ProfilesSavedAndOpenedThroughTheDialogs)
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Error Reading Profile"));
     EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Open Saved Session Profile"));
     EXPECT_EQ(session().profileFile(), QString());
+}
+
+TEST_F(SessionWindow, AProfileOpenedAndSavedKeepsWhatTheWindowDoesNotEdit)
+{
+    // An event flag the window never shows, and lines after the phases.
+    const QByteArray profile = "Pier\r\n"
+                               " 2             1             0 \r\n"
+                               " 0             0             0             1             1             2000 \r\n"
+                               "00/00:01:00,100\r\n00/00:02:00,50\r\n"
+                               "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+                               "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+                               "; east side, 2 m\r\nEvents 5 10\r\n";
+    const QString path = env.dir.filePath(QStringLiteral("pier.tvp"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto read = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    write(profile);
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    env.prompts.answerOpen(path);
+    box<QPushButton>(QStringLiteral("cmdOpen"))->click();
+    ASSERT_EQ(session().profileFile(), path);
+    write(QByteArray());
+    main->RunCommand(QStringLiteral("mnuFileSave"));
+    EXPECT_EQ(read(), profile);
+
+    // A stored session shown instead is a profile of its own: saved without them.
+    session().mnuSessionProfile(2);
+    main->RunCommand(QStringLiteral("mnuFileSave"));
+    const QByteArray examined = read();
+    EXPECT_EQ(examined.count('\n'), 13);
+    EXPECT_TRUE(examined.startsWith("Session 2\r\n 1             0             0 \r\n"));
 }
 
 TEST_F(SessionWindow, TheNameCheck)

@@ -34,15 +34,17 @@ QStringList ScriptedPrompts::texts() const
 
 QString ScriptedPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                                          const QString& filter, platform::ExistingFile existing,
-                                         const QString& selectedFilter)
+                                         const QString& selectedFilter, const QString& defaultSuffix)
 {
-    saveDialogs.push_back({title, directory, proposedName, filter, selectedFilter, existing});
+    saveDialogs.push_back({title, directory, proposedName, filter, selectedFilter, existing, defaultSuffix});
     if (saveAnswers.empty())
         return {};
     QString name = saveAnswers.front();
     saveAnswers.pop_front();
     if (!name.isEmpty() && QFileInfo(name).isRelative())
         name = QDir(directory).filePath(name);
+    if (!name.isEmpty() && !defaultSuffix.isEmpty() && !QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        name += QLatin1Char('.') + defaultSuffix;
     return name;
 }
 

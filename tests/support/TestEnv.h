@@ -51,17 +51,19 @@ public:
 
     // Save-file dialogs: what each one offered (and whether it would ask about an existing
     // file), and the answers (an empty text cancels; the script running out cancels too). An
-    // answer without a folder is taken in the offered one.
+    // answer without a folder is taken in the offered one, and an answer without an extension
+    // gets the default one offered, as the dialog gives it.
     struct SaveDialog {
         QString title, directory, proposedName, filter, selectedFilter;
         platform::ExistingFile existing = platform::ExistingFile::DialogAsks;
+        QString defaultSuffix{};
     };
     std::vector<SaveDialog> saveDialogs;
     std::deque<QString> saveAnswers;
     void answerSave(const QString& fileName) { saveAnswers.push_back(fileName); }
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter, platform::ExistingFile existing,
-                            const QString& selectedFilter = {}) override;
+                            const QString& selectedFilter = {}, const QString& defaultSuffix = {}) override;
 
     // Open-file dialogs: what each one offered, and the answers (an empty text cancels; the
     // script running out cancels too). An answer without a folder is taken in the offered one.

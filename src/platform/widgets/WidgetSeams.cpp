@@ -1,5 +1,6 @@
 #include "platform/widgets/WidgetSeams.h"
 
+#include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
@@ -86,6 +88,53 @@ void fitFileColumns(QFileDialog& dialog)
     }
 }
 
+// A save dialog that asks about an existing file through the program's own question box, where
+// a name is shown as it stands (Qt's own box takes a name that looks like markup for rich text).
+// No keeps the dialog open as the user left it. A desktop's own dialog asks in its own way.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(const QString& title, const QString& directory, const QString& filter, platform::ExistingFile existing,
+               const QString& defaultSuffix)
+        : QFileDialog(QApplication::activeWindow(), title, startFolder(directory), filter),
+          asks_(existing == platform::ExistingFile::DialogAsks)
+    {
+        fitFileColumns(*this);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setOption(QFileDialog::DontConfirmOverwrite, !asks_);
+        // The name typed without an extension is given this one; the dialog returns, and asks
+        // about, the name with it.
+        setDefaultSuffix(defaultSuffix);
+    }
+
+    void accept() override
+    {
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const bool ownWidgets = typed && typed->isVisible();
+        // A proposed pattern ("*.map") is no name: the dialog stays open for one.
+        const QString typedName = ownWidgets ? QFileInfo(typed->text()).fileName() : QString();
+        if (typedName.contains(QLatin1Char('*')) || typedName.contains(QLatin1Char('?')))
+            return;
+        const QStringList files = ownWidgets && asks_ ? selectedFiles() : QStringList();
+        const QFileInfo chosen(files.value(0));
+        if (files.isEmpty() || !chosen.exists() || chosen.isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        if (platform::prompts().message(
+                QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(chosen.fileName()),
+                platform::Icon::Warning, platform::Buttons::YesNo, windowTitle(), platform::Answer::No) != platform::Answer::Yes)
+            return;
+        // Asked: the dialog takes the name without its own question.
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+
+private:
+    bool asks_;
+};
+
 }  // namespace
 
 Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, const QString& title,
@@ -131,13 +180,10 @@ Answer WidgetPrompts::message(const QString& text, Icon icon, Buttons buttons, c
 }
 
 QString WidgetPrompts::getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                                       const QString& filter, ExistingFile existing, const QString& selectedFilter)
+                                       const QString& filter, ExistingFile existing, const QString& selectedFilter,
+                                       const QString& defaultSuffix)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
-    fitFileColumns(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, existing != ExistingFile::DialogAsks);
+    SaveDialog dialog(title, directory, filter, existing, defaultSuffix);
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (!selectedFilter.isEmpty())
         dialog.selectNameFilter(selectedFilter);
@@ -208,11 +254,7 @@ Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, 
                                                           const QString& proposedName, const QString& filter,
                                                           int filterIndex, ExistingFile existing)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, startFolder(directory), filter);
-    fitFileColumns(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, existing != ExistingFile::DialogAsks);
+    SaveDialog dialog(title, directory, filter, existing, QString());
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     FileChoice choice = runFileDialog(dialog, filter, filterIndex);

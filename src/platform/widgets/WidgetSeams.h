@@ -12,7 +12,8 @@ public:
                    Answer defaultAnswer) override;
     // Through QFileDialog.
     QString getSaveFileName(const QString& title, const QString& directory, const QString& proposedName,
-                            const QString& filter, ExistingFile existing, const QString& selectedFilter = {}) override;
+                            const QString& filter, ExistingFile existing, const QString& selectedFilter = {},
+                            const QString& defaultSuffix = {}) override;
     QString getExistingDirectory(const QString& prompt, const QString& directory) override;
     QString getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
                             const QString& filter) override;

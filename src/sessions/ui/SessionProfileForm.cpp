@@ -425,6 +425,13 @@ void SessionProfileForm::clearProfile()
     profilePath_.clear();
     profileTitle_.clear();
     hasProfile_ = false;
+    forgetReadContent();
+}
+
+void SessionProfileForm::forgetReadContent()
+{
+    readEventFlag_ = 0;
+    readRest_.clear();
 }
 
 bool SessionProfileForm::saveAs(const std::function<bool()>& save)
@@ -433,7 +440,7 @@ bool SessionProfileForm::saveAs(const std::function<bool()>& save)
         return false;
     const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gPrefs.gsDefaultPath,
                                                                txtSessionID->text(), kFilter,
-                                                               platform::ExistingFile::DialogAsks);
+                                                               platform::ExistingFile::DialogAsks, {}, QStringLiteral("tvp"));
     if (chosen.isEmpty())
         return false;
     const QString oldPath = profilePath_, oldTitle = profileTitle_;
@@ -461,6 +468,8 @@ SessionProfileData SessionProfileForm::profileData()
     table_.UpdateDurations();
     SessionProfileData data;
     SessionProfileFile::SetHeader(data, txtSessionID->text(), table_.phaseCount, chkDelayed->isChecked(), DTPicker1->dateTime());
+    data.eventFlag = readEventFlag_;
+    data.rest = readRest_;
     return data;
 }
 
@@ -477,6 +486,8 @@ bool SessionProfileForm::writeProfile(const SessionProfileData& data) const
 void SessionProfileForm::showProfileHeader(const SessionProfileData& data, const SessionProfileFile::ReadResult& read)
 {
     using SessionProfileFile::Stage;
+    readEventFlag_ = read.stage >= Stage::Flags ? data.eventFlag : 0;
+    readRest_ = read.ok ? data.rest : QByteArray();
     if (read.stage >= Stage::Name)
         txtSessionID->setText(data.name);
     if (read.stage >= Stage::Flags) {

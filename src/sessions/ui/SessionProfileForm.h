@@ -141,13 +141,18 @@ public:
     // The profile to open, chosen in the file dialog (empty: none).
     static QString ChooseProfileToOpen();
     // The boxes read into the table and its durations brought up to date; then the header of the
-    // profile: name, phase count, delayed start and its time.
+    // profile: name, phase count, delayed start and its time, with the event flag and what
+    // followed the phases as the profile file gave them.
     SessionProfileData profileData();
     // Written to the profile file; false with the message when it cannot be.
     bool writeProfile(const SessionProfileData& data) const;
     // What a read profile gives the form, as far as it was read: the name, the phase count and the
-    // delayed start, its time.
+    // delayed start, its time. What the form does not edit (the event flag, whatever followed the
+    // phases) is kept as read and written back with the profile.
     void showProfileHeader(const SessionProfileData& data, const SessionProfileFile::ReadResult& read);
+    // The profile shown no longer comes from a file (a stored session is shown): nothing read is
+    // kept for the next write.
+    void forgetReadContent();
     // A profile that could not be read: no profile file, the boxes as the table holds them, the message.
     void profileUnreadable();
 
@@ -183,6 +188,9 @@ private:
     Calls calls_;
     QString profilePath_, profileTitle_;
     bool hasProfile_ = false;
+    // Read from the profile file and written back as read: the form never edits them.
+    int readEventFlag_ = 0;
+    QByteArray readRest_;
     bool layingOut_ = false;
     Columns columns_;
     int top_ = 0;
