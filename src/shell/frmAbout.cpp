@@ -25,8 +25,7 @@ QString frmAbout::AlternateFamily()
     return look::SansFamily().compare(generic, Qt::CaseInsensitive) == 0 ? QStringLiteral("Sans") : generic;
 }
 
-frmAbout::frmAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent, look::FixedDialogFlags())
 {
     setObjectName(QStringLiteral("frmAbout"));
     setFont(look::SansFont(9.75));
