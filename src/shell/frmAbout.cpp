@@ -4,6 +4,7 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "shell/Startup.h"
 #include "shell/ui/Look.h"
 
@@ -25,7 +26,9 @@ QString frmAbout::AlternateFamily()
     return look::SansFamily().compare(generic, Qt::CaseInsensitive) == 0 ? QStringLiteral("Sans") : generic;
 }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent, look::FixedDialogFlags())
+frmAbout::frmAbout(QWidget* parent)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::MSWindowsFixedSizeDialogHint))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setFont(look::SansFont(9.75));

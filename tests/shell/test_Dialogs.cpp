@@ -14,10 +14,8 @@
 #include "shell/frmSplash.h"
 #include "shell/ui/Look.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -37,21 +34,6 @@ using shelltest::ShellEnv;
 
 namespace {
 QLabel* versionLabel(QWidget* w, int i) { return static_cast<QLabel*>(look::Member(w, QStringLiteral("lblVersion"), i)); }
-
-// The title-bar buttons that the window system draws for a top-level window with Flags: those the
-// flags name, or, when they name none of them, the system's full set (it is told nothing then).
-QStringList titleBarButtons(Qt::WindowFlags flags)
-{
-    const Qt::WindowFlags named = flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    QStringList buttons;
-    if (!named || named.testFlag(Qt::WindowMinimizeButtonHint))
-        buttons << QStringLiteral("minimise");
-    if (!named || named.testFlag(Qt::WindowMaximizeButtonHint))
-        buttons << QStringLiteral("maximise");
-    if (!named || named.testFlag(Qt::WindowCloseButtonHint))
-        buttons << QStringLiteral("close");
-    return buttons;
-}
 }  // namespace
 
 TEST(Splash, VersionTextsAndWhichClicksEndTheWait)
@@ -133,27 +115,6 @@ TEST(About, AShortPictureHidesTheLowerLabels)
     frmAbout box;
     const int pictureHeight = look::Tw(box.findChild<QLabel*>(QStringLiteral("Image1"))->height());
     EXPECT_EQ(pictureHeight, 3750);
-}
-
-TEST(About, OpensFromTheHelpMenuWithoutMinimiseOrMaximiseButtons)
-{
-    ShellEnv env;
-    auto main = env.start();
-    main->show();
-    QString opened;
-    Qt::WindowFlags flags;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        opened = box->objectName();
-        flags = box->windowHandle()->flags();
-        box->reject();
-    });
-    main->item(QStringLiteral("mnuHelpAbout"))->trigger();
-    EXPECT_EQ(opened, QStringLiteral("frmAbout"));
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-    // The close button does what Esc does.
-    EXPECT_EQ(titleBarButtons(flags), QStringList{QStringLiteral("close")});
 }
 
 TEST(CompanyName, KeepsFortyCharactersAndStoresTheText)

@@ -224,12 +224,6 @@ QIcon ToolbarIcon(const QString& key)
     return QIcon(pm);
 }
 
-Qt::WindowFlags FixedDialogFlags()
-{
-    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-           Qt::MSWindowsFixedSizeDialogHint;
-}
-
 QWidget* Member(const QObject* parent, const QString& name, int index)
 {
     for (QWidget* w : parent->findChildren<QWidget*>(name))

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
-#include <Qt>
 
 #include <cstdint>
 
@@ -33,12 +32,6 @@ QPixmap ProgramPicture();
 // The image of a toolbar button, by the button's key ("New", "Open", "Save", "Print",
 // "SensorWin", "SessionWin", "Upload", "DataWin", "GraphWin", "Export").
 QIcon ToolbarIcon(const QString& key);
-
-// The window flags of a fixed dialog whose title bar has neither a minimise nor a maximise
-// button. The title bar's close button is named with them: a window system that is told of no
-// title-bar button at all draws its full set, minimise and maximise included. The close button
-// does what Esc does.
-Qt::WindowFlags FixedDialogFlags();
 
 // Members of control arrays share their objectName and carry their index in the property
 // "index"; these find one member, or tell a member's index (-1 for a control in no array).
