@@ -160,6 +160,14 @@ frmData::~frmData()
 
 QMdiSubWindow* frmData::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
+bool frmData::behindAnotherChild() const
+{
+    QMdiSubWindow* frame = subWindow();
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr;
+    return current && current != frame;
+}
+
 void frmData::buildControls()
 {
     setObjectName(QStringLiteral("frmData"));
@@ -256,8 +264,10 @@ void frmData::Form_Load()
     gridData->hide();
     framInfo->hide();
     setWindowTitle(QStringLiteral("File Display"));
-    configureFileMenus(false);
-    services::mainWindow().ShowFontSize(fontPoints());
+    if (!behindAnotherChild()) {
+        configureFileMenus(false);
+        services::mainWindow().ShowFontSize(fontPoints());
+    }
     SetFontSize(fontPoints());
     Timer1->start();
     loaded_ = true;
@@ -315,13 +325,16 @@ void frmData::Form_Unload()
     mSensor.reset();
     mTopRecord = -1;
     mRecordCount = 0;
-    configureFileMenus(false);
+    const bool behind = behindAnotherChild();
+    if (!behind)
+        configureFileMenus(false);
     loaded_ = false;
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
     Utils::SaveFormPosition(frame, QStringLiteral("Data"));
     if (lastPanel1 == kReading || lastPanel1 == kRead)
         setStatus(QString(), QString());
-    services::mainWindow().HideFontSize();
+    if (!behind)
+        services::mainWindow().HideFontSize();
     if (gWindow == this)
         gWindow = nullptr;
 }

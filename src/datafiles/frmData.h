@@ -118,6 +118,9 @@ private:
     ~frmData() override;
     void buildControls();
     QMdiSubWindow* subWindow() const;
+    // Another child window of the main window is the active one: this window, loaded behind it
+    // (while its open dialog is up), leaves the FontSize submenu and the File menu to that one.
+    bool behindAnotherChild() const;
     void Form_Load();
     void Form_Activate();
     void Form_Deactivate();

@@ -6,6 +6,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "shell/Services.h"
@@ -80,7 +81,8 @@ frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
     : QDialog(parent), sensor_(sensor)
 {
     setObjectName(QStringLiteral("frmSensorInitialize"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::MSWindowsFixedSizeDialogHint));
     setModal(true);
 
     const int channels = sensor.ChannelCount();

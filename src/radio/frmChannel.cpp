@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "radio/RadioSettings.h"
 #include "shell/CommPorts.h"
 #include "shell/Services.h"
@@ -21,7 +22,7 @@ frmChannel::frmChannel(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmChannel"));
     setWindowTitle(QStringLiteral("Radio Channel"));
     // No control box: the dialog closes only through its buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     auto* top = new QVBoxLayout(this);
     auto* chooser = new QLabel(QStringLiteral("Select Radio &Channel:"), this);
     cboAddress = new QComboBox(this);

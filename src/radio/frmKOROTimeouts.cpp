@@ -3,6 +3,7 @@
 #include "link/STS.h"
 #include "link/TypedNumber.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
@@ -24,7 +25,7 @@ QString number(qint32 v) { return QString::number(v); }
 frmKOROTimeouts::frmKOROTimeouts(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmKOROTimeouts"), QStringLiteral("KoroData\u00AE Timeouts"), parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     auto* grid = new QGridLayout;
     const auto box = [this](const char* name, int index) {
         auto* b = new QLineEdit(this);

@@ -2,6 +2,7 @@
 
 #include "link/STS.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -22,7 +23,7 @@ namespace SW = RegisterMap::Switch;
 frmKOROWakeup::frmKOROWakeup(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmKOROWakeup"), QStringLiteral("KoroData\u00AE Power Saver Mode"), parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     auto* intro = new QLabel(QStringLiteral("These power saving features are in effect only if Radio Timeout is not "
                                             "set to OFF. Set the Radio Timeout from the Configuration Menu, option "
                                             "Timeouts."),

@@ -1,6 +1,7 @@
 #include "sensor/frmUnits.h"
 
 #include "platform/widgets/DialogButtons.h"
+#include "platform/widgets/WindowTitle.h"
 #include "sensor/Units.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").ar
 }  // namespace
 
 frmUnits::frmUnits(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
 {
     setObjectName(QStringLiteral("frmUnits"));
     setWindowTitle(QStringLiteral("Select Display Units"));

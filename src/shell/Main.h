@@ -194,6 +194,9 @@ private:
     void childActivated(QMdiSubWindow* now);
     // Nothing more is told to the child windows (the main window going away).
     void forgetChildren();
+    // From the first child window on, the child windows' own access keys win over the menu bar's
+    // while the focus is in them (MainMnemonics.cpp).
+    void installChildMnemonics();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -222,6 +225,7 @@ private:
     QHash<QMdiSubWindow*, ChildHooks> children_;
     QMdiSubWindow* activeChild_ = nullptr;
     bool childSwitchConnected_ = false;
+    QObject* childMnemonics_ = nullptr;
     QHash<QString, QMenu*> menus_;
     QToolBar* tbMain_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;

@@ -323,6 +323,19 @@ void Main::buildMenus()
             action->setEnabled(false);
         items_.insert(name, action);
     }
+    // F1 with Alt held: the Manual item's command shows the Hidden Commands box, in every mode. Alt+F1
+    // is a key of its own to the shortcuts (not F1), so it is one here too; it works while the Manual
+    // item could be chosen.
+    QAction* manual = items_.value(QStringLiteral("mnuHelpManual"));
+    auto* altF1 = new QAction(this);
+    altF1->setObjectName(QStringLiteral("mnuHelpManualAlt"));
+    altF1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F1));
+    addAction(altF1);
+    connect(altF1, &QAction::triggered, this, [this, manual] {
+        if (manual->isEnabled() && manual->isVisible())
+            MainCommands::mnuHiddenCommands_Click(*this, -1);
+    });
+
     // Font size 8 is checked at design.
     items_.value(QStringLiteral("mnuViewFontSize(0)"))->setChecked(true);
     // The pop-up stays out of the menu bar; its menu action is kept hidden.

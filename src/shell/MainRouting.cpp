@@ -39,12 +39,15 @@ QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<
         childSwitchConnected_ = true;
         connect(mdiArea_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     }
+    installChildMnemonics();
     return frame;
 }
 
 void Main::forgetChildren()
 {
     // The windows outlive this object's own parts while the frame is taken down.
+    delete childMnemonics_;
+    childMnemonics_ = nullptr;
     disconnect(mdiArea_, nullptr, this, nullptr);
     for (const ChildHooks& hooks : std::as_const(children_))
         if (hooks.window)

@@ -4,6 +4,7 @@
 #include "link/Globals.h"
 #include "link/Numeric.h"
 #include "platform/Platform.h"
+#include "platform/widgets/WindowTitle.h"
 #include "shell/Startup.h"
 #include "shell/ui/Look.h"
 
@@ -26,7 +27,8 @@ QString frmAbout::AlternateFamily()
 }
 
 frmAbout::frmAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::MSWindowsFixedSizeDialogHint))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setFont(look::SansFont(9.75));

@@ -51,8 +51,10 @@ namespace {
 namespace df = testsupport::datafiles;
 
 // Every text from outside carries this: Qt would read it as the start of bold text, and a window
-// title as the place of its modified mark.
-const QString Mark = QStringLiteral("<b>Zq[*]");
+// title as the place of its modified mark. Its plain part Tag is what the checks count: the "~" in
+// it never occurs in the test's own folders, whose random names hold letters and digits only.
+const QString Tag = QStringLiteral("Z~q");
+const QString Mark = QStringLiteral("<b>") + Tag + QStringLiteral("[*]");
 
 // What a label (or a tooltip, which Qt shows in a label) shows of its text: the text itself, or
 // what is left of it once read as rich text.
@@ -81,7 +83,7 @@ QStringList markupShown(const QWidget* window)
     QStringList out;
     const auto check = [&](const QObject* where, const QString& what, const QString& text, Qt::TextFormat format) {
         const QString seen = shownText(text, format);
-        if (seen.count(QStringLiteral("Zq")) != seen.count(Mark))
+        if (seen.count(Tag) != seen.count(Mark))
             out << nameOf(where) + QLatin1Char(' ') + what + QStringLiteral(": ") + text;
     };
     if (window->isWindow() && window->windowHandle())
@@ -431,7 +433,7 @@ TEST(TextsAsTheyStand, EveryWindowAndDialogShowsMarkedNamesAsTheyStand)
     emit windows->aboutToShow();
     QStringList entries;
     for (const QAction* entry : windows->actions())
-        if (entry->text().contains(QStringLiteral("Zq")))
+        if (entry->text().contains(Tag))
             entries << entry->text();
     EXPECT_EQ(entries, (QStringList{QStringLiteral("&1 Sensors - Pelagix: ") + Mark + QStringLiteral(" unit 1"),
                                     QStringLiteral("&2 File Display - ") + Mark + QStringLiteral(" file.tvd")}));

@@ -444,6 +444,37 @@ TEST(Commands, HelpManualWebPageAndHiddenCommands)
     EXPECT_EQ(env.prompts.shown[1].text, box.text);
 }
 
+TEST(Commands, F1OpensTheGuideAltF1TheHiddenCommandsInEveryMode)
+{
+    // The keys in the main window: F1 is the Manual, Alt+F1 the Hidden Commands box whatever the
+    // mode, Ctrl+F1 the Hidden Commands item, which factory mode alone shows.
+    CommandEnv env;
+    auto main = env.startMain();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    for (const bool factory : {false, true}) {
+        SCOPED_TRACE(factory ? "factory mode" : "test mode");
+        if (gMode.gbFactoryMode != factory)
+            main->RunCommand(QStringLiteral("mnuOptionFactory"));
+        ASSERT_EQ(gMode.gbFactoryMode, factory);
+        env.desktop.opened.clear();
+        env.prompts.shown.clear();
+
+        QTest::keyClick(main.get(), Qt::Key_F1);
+        EXPECT_EQ(env.desktop.opened, QStringList{QDir(env.places->programDir()).filePath(QStringLiteral("QuorvexUG.pdf"))});
+        EXPECT_TRUE(env.prompts.shown.empty());
+
+        QTest::keyClick(main.get(), Qt::Key_F1, Qt::AltModifier);
+        EXPECT_EQ(env.prompts.texts(), QStringList{CommandTexts::HiddenCommandsText()});
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Hidden Commands"));
+
+        QTest::keyClick(main.get(), Qt::Key_F1, Qt::ControlModifier);
+        EXPECT_EQ(env.prompts.shown.size(), factory ? 2u : 1u);
+        EXPECT_EQ(env.desktop.opened.size(), 1);
+    }
+}
+
 TEST(Commands, TheUserGuideShipsBesideTheProgram)
 {
     QFile guide(QDir(testpaths::DataDir()).filePath(QStringLiteral("QuorvexUG.pdf")));

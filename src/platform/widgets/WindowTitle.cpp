@@ -59,6 +59,11 @@ private:
 
 }  // namespace
 
+Qt::WindowFlags WithoutMinMaxButtons(Qt::WindowFlags flags)
+{
+    return (flags & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) | Qt::WindowCloseButtonHint;
+}
+
 int TitleWidth(const QWidget* window)
 {
     if (!window)
