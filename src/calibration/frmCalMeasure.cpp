@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ frmCalMeasure::frmCalMeasure()
 {
     gInstance = this;
     setObjectName(QStringLiteral("frmCalMeasure"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 10));
 
     auto* grid = new QGridLayout;

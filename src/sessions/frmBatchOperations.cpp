@@ -11,6 +11,7 @@
 #include "sensorwindow/SensorTree.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ void frmBatchOperations::DisplayStart(CSensor* sensor, const sessions::BatchStar
 }
 
 frmBatchOperations::frmBatchOperations(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
 {
     setObjectName(QStringLiteral("frmBatchOperations"));
     setWindowTitle(QStringLiteral("Batch Operations"));

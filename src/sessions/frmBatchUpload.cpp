@@ -7,6 +7,7 @@
 #include "platform/widgets/DialogButtons.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -41,7 +42,8 @@ QString frmBatchUploadFolder::Display(QWidget* owner)
 }
 
 frmBatchUploadFolder::frmBatchUploadFolder(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::MSWindowsFixedSizeDialogHint))
 {
     setObjectName(QStringLiteral("frmBatchUploadFolder"));
     setWindowTitle(QStringLiteral("Select Batch Upload Folder"));

@@ -25,8 +25,8 @@ namespace {
 
 frmUpload* gShown = nullptr;
 
-constexpr Qt::WindowFlags kFixedDialog =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+const Qt::WindowFlags kFixedDialog = widgets::WithoutMinMaxButtons(
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
 
 void normalPointer() { platform::desktop().setPointer(platform::Pointer::Default); }
 void hourglass() { platform::desktop().setPointer(platform::Pointer::Hourglass); }

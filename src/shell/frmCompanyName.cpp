@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "shell/FolderOptions.h"
 #include "shell/ui/Look.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,7 +12,8 @@
 #include <QPushButton>
 
 frmCompanyName::frmCompanyName(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::MSWindowsFixedSizeDialogHint))
 {
     setObjectName(QStringLiteral("frmCompanyName"));
     setWindowTitle(QStringLiteral("Set Default Company Name"));

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "shell/FolderOptions.h"
 #include "shell/ui/Look.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -14,7 +15,8 @@
 frmDefaultFolder::frmDefaultFolder(QWidget* parent) : frmDefaultFolder(parent, false) {}
 
 frmDefaultFolder::frmDefaultFolder(QWidget* parent, bool sensorFolder)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::MSWindowsFixedSizeDialogHint)),
       sensorFolder_(sensorFolder)
 {
     setObjectName(sensorFolder ? QStringLiteral("frmSensorFolder") : QStringLiteral("frmDefaultFolder"));

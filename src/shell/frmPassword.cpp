@@ -7,6 +7,7 @@
 #include "shell/Main.h"
 #include "shell/PasswordLock.h"
 #include "shell/ui/Look.h"
+#include "platform/widgets/WindowTitle.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -48,7 +49,8 @@ protected:
 }  // namespace
 
 frmPassword::frmPassword(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::MSWindowsFixedSizeDialogHint))
 {
     setObjectName(QStringLiteral("frmPassword"));
     setFont(look::SansFont(9.75));

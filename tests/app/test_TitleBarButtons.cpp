@@ -47,6 +47,11 @@ TEST(TitleBarButtons, DialogsWithoutMinimiseOrMaximiseShowOnlyTheClose)
         {apptest::Line::Field, "P001", "mnuUtilitiesInitialize", "frmSensorInitialize"},
         {apptest::Line::Field, "P001", "mnuOptionsUnits", "frmUnits"},
         {apptest::Line::Field, "P001", "mnuUtilitiesRadioChannel", "frmChannel"},
+        {apptest::Line::Field, "P001", "mnuOptionsCompany", "frmCompanyName"},
+        {apptest::Line::Field, "P001", "mnuOptionsFolder", "frmDefaultFolder"},
+        {apptest::Line::Field, "P001", "mnuOptionsSensorFolder", "frmSensorFolder"},
+        {apptest::Line::Field, "P001", "mnuConfigAdvPassword", "frmPassword"},
+        {apptest::Line::Field, "P001", "mnuSessionBatchUpload", "frmBatchOperations"},
         {apptest::Line::Radio, "P003", "mnuConfigTimeouts", "frmKOROTimeouts"},
         {apptest::Line::Radio, "P003", "mnuConfigWakeup", "frmKOROWakeup"},
     };
