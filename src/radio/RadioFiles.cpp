@@ -3,6 +3,7 @@
 #include "platform/FileKind.h"
 #include "platform/FileWrite.h"
 
+#include <QDir>
 
 namespace RadioFiles {
 
@@ -19,6 +20,11 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error)
 {
     QString reason;
     if (!platform::SaveWholeFile(path, bytes, reason)) {
+        // The system's reason names no file: the message names the one that was not written (a
+        // refusal of the target names it already).
+        const QString shown = QDir::toNativeSeparators(path);
+        if (!reason.contains(shown))
+            reason = shown + QStringLiteral(": ") + reason;
         error = {static_cast<int>(QFileDevice::WriteError), reason};
         return false;
     }

@@ -21,7 +21,8 @@ inline constexpr qint64 MaxFileBytes = 64 * 1024;
 // The whole file, a regular file of at most MaxBytes; false with the reason otherwise (a pipe or
 // a device is refused without waiting on it).
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error);
-// Writes the bytes into a temporary file beside Path and renames it into place.
+// Writes the bytes into a temporary file beside Path and renames it into place; a failure leaves
+// a file of that name as it was, and its description names the file and gives the reason.
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error);
 // Prefix, a blank, the error number, CR LF and the description.
 QString ErrorText(const QString& prefix, const FileError& error);

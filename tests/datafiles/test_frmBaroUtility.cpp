@@ -3,6 +3,7 @@
 // barometric file that cannot be read.
 
 #include "DataFilesFixture.h"
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 
 #include "ModelCodes.h"
@@ -148,6 +149,36 @@ TEST_F(BaroWindow, ThreeFilesWithADeclinedOverwrite)
     EXPECT_EQ(contents(path(QStringLiteral("Two.tvb"))), QByteArray("keep"));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("One.tvb"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Three.tvb"))));
+}
+
+TEST_F(BaroWindow, AFullDiskKeepsTheOldCompensatedFileAndSaysWhy)
+{
+    // The disk fills in the new file's head (1280 bytes), or part-way through its records (ten of
+    // 36 bytes); the old file is smaller than either limit.
+    const QString file = sensorFile(QStringLiteral("Well.tvd"));
+    const QString output = path(QStringLiteral("Well.tvb"));
+    const QByteArray old = QByteArray("tvq+.tvb an earlier conversion ") + QByteArray(200, '\x7f');
+    for (const qint64 limit : {1024, 1400}) {
+        SCOPED_TRACE(limit);
+        env.prompts.shown.clear();
+        df::writeFile(output, old);
+        const QStringList before = QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        frmBaroUtility w;
+        w.SetSensorFiles({file});
+        w.SetBaroFile(baroPath);
+        env.prompts.answer(platform::Answer::Yes);  // replace the old file
+        {
+            testsupport::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.active());
+            w.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        }
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Filename: Well.tvb\r\nAlready Exists, overwrite?"),
+                                        QStringLiteral("Error writing Well.tvb: ") + testsupport::FileSizeLimit::reason(),
+                                        QStringLiteral("No Files converted")}));
+        EXPECT_TRUE(data.displayed.isEmpty());
+        EXPECT_EQ(contents(output), old);
+        EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
 }
 
 TEST_F(BaroWindow, RefusedSourceAndGapsAreReported)

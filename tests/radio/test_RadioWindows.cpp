@@ -8,15 +8,18 @@
 #include "radio/frmRadioMap.h"
 #include "shell/Services.h"
 
+#include "FileSizeLimit.h"
 #include "RadioHost.h"
 #include "SwitchController.h"
 #include "TimeBound.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -70,6 +73,47 @@ protected:
                 {"largest", ""}};
     }
     QString path(const char* ext, const char* name) const { return path(name) + QLatin1Char('.') + QLatin1String(ext); }
+    QStringList files() const { return QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    // Save and Save As over an old file (Old in both, smaller than the new content) on a disk
+    // that takes no more than Limit bytes a file: each old file stays as it was, nothing is
+    // left beside it, and one message names the file and gives the system's reason. Changed
+    // tells whether the window still counts its content as unsaved.
+    struct SaveCase {
+        const char* name;
+        QAction* command;
+        bool dialog;     // the command asks for a name first: Target is chosen
+        QString target;
+        QString prefix, title;
+    };
+    void saveOntoAFullDisk(const std::vector<SaveCase>& cases, const QByteArray& old, qint64 limit,
+                           const std::function<bool()>& changed)
+    {
+        for (const SaveCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(contents(c.target), old);
+            const QStringList before = files();
+            env.prompts.shown.clear();
+            if (c.dialog)
+                env.prompts.answerSave(c.target);
+            {
+                testsupport::FileSizeLimit full(limit);
+                ASSERT_TRUE(full.active());
+                c.command->trigger();
+            }
+            // The prefix, the error number, and the file with the system's reason.
+            const QRegularExpression told(QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(c.prefix) + QStringLiteral(" \\d+\r\n") +
+                QRegularExpression::escape(QDir::toNativeSeparators(c.target) + QStringLiteral(": ") +
+                                           testsupport::FileSizeLimit::reason())));
+            ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
+            EXPECT_TRUE(told.match(env.prompts.texts().first()).hasMatch()) << env.prompts.texts().first().toStdString();
+            EXPECT_EQ(env.prompts.shown.back().title, c.title);
+            EXPECT_EQ(contents(c.target), old);
+            EXPECT_EQ(files(), before);
+            EXPECT_TRUE(changed());
+        }
+    }
     // Chooses the file in the open dialog of Open, within a time bound; the messages shown.
     QStringList open(QAction* open, const QString& file)
     {
@@ -229,6 +273,21 @@ TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
     EXPECT_EQ(w->store().count, 1);
 }
 
+TEST_F(Scheduler, AFullDiskKeepsTheOldScheduleAndSaysWhy)
+{
+    const QByteArray old(" 63634 \r\n 4576 \r\n 63488 \r\n");
+    put(path("day.sch"), old);
+    put(path("other.sch"), old);
+    env.prompts.answerOpen(path("day.sch"));
+    w->mnuFileOpen->trigger();
+    addEntry("09", "30", w->optS1Off, w->optS2On);
+    addEntry("17", "45", w->optS1On, w->OptS2Off);
+    ASSERT_GT(Schedule::ComposeFile(w->store()).size(), old.size() + 4);
+    saveOntoAFullDisk({{"Save", w->mnuFileSave, false, path("day.sch"), "Failed File Save", "Save Schedule File"},
+                       {"Save As", w->mnuFileSaveAs, true, path("other.sch"), "Failed File Save As", "Save Schedule to File"}},
+                      old, old.size() + 4, [this] { return w->Changed(); });
+}
+
 TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
 {
     // A one-entry schedule followed by blanks.
@@ -371,6 +430,24 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
     w->mnuFileOpen->trigger();
     EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
     EXPECT_EQ(texts().size(), 3);
+}
+
+TEST_F(Mapper, AFullDiskKeepsTheOldMapAndSaysWhy)
+{
+    const QByteArray old("\"N001\",\"N009\",\"Radio 9\",\"Radio\",\"RADIO\"\r\n");
+    put(path("net.map"), old);
+    put(path("other.map"), old);
+    env.prompts.answerOpen(path("net.map"));
+    w->mnuFileOpen->trigger();
+    choose(5);
+    w->cmdAddRadio->click();
+    w->cmdAddSensor->click();
+    w->cmdAddSensor->click();
+    ASSERT_TRUE(w->MapChanged());
+    ASSERT_GT(RadioMap::ComposeMapFile(w->tree()).size(), old.size() + 4);
+    saveOntoAFullDisk({{"Save", w->mnuFileSave, false, path("net.map"), "Failed File Save As", "Save Radio Map File"},
+                       {"Save As", w->mnuFileSaveAs, true, path("other.map"), "Failed File Save As", "Save Radio Map File"}},
+                      old, old.size() + 4, [this] { return w->MapChanged(); });
 }
 
 TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)

@@ -6,12 +6,14 @@
 
 #include "settings/frm1WQuery.h"
 
+#include "FileSizeLimit.h"
 #include "SettingsRegisters.h"
 #include "TimeBound.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <functional>
@@ -97,6 +99,53 @@ TEST_F(OneWireDialog, SaveAllThenAssignFromTheList)
     EXPECT_FALSE(d.fgSensorID->isHidden());
     d.btSave_Click();
     EXPECT_EQ(d.fgSelect->rowCount(), 3);
+}
+
+TEST_F(OneWireDialog, AFullDiskKeepsTheOldListAndSaysWhy)
+{
+    // The list holds the "no ID" entry; the instrument's channel 2 adds one more line, which the
+    // disk no longer takes.
+    const QByteArray old("01\r\nFFFFFFFFFFFFFFFF\r\n");
+    const QString path = listPath();
+    const auto inFolder = [this] { return QDir(env.programDir()).entryList(QDir::Files | QDir::Hidden); };
+    const QString told = QStringLiteral("The 1-Wire ID list %1 could not be saved; it is left as it was:\n%2")
+                             .arg(QDir::toNativeSeparators(path), testsupport::FileSizeLimit::reason());
+    for (const char* command : {"btSave", "btSaveAll"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(writeFile(path, old));
+        const QStringList before = inFolder();
+        frm1WQuery d;
+        ASSERT_TRUE(d.Form_Load(&sensor, false));
+        d.fgSensorID->setCurrentCell(1, 0);
+        env.prompts.shown.clear();
+        {
+            testsupport::FileSizeLimit full(old.size() + 4);
+            ASSERT_TRUE(full.active());
+            d.findChild<QPushButton*>(QLatin1String(command))->click();
+        }
+        EXPECT_EQ(env.prompts.texts(), QStringList{told});
+        QFile list(path);
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        EXPECT_EQ(list.readAll(), old);
+        EXPECT_EQ(inFolder(), before);
+        ASSERT_EQ(d.fgSelect->rowCount(), 1);  // the list shown is the one on the disk
+        EXPECT_EQ(cell(d.fgSelect, 0, 0), QStringLiteral("FFFFFFFFFFFFFFFF"));
+    }
+
+    // No list yet, and none can be made: said at the opening, and nothing is left in the folder.
+    ASSERT_TRUE(QFile::remove(path));
+    const QStringList before = inFolder();
+    env.prompts.shown.clear();
+    frm1WQuery d;
+    {
+        testsupport::FileSizeLimit full(4);
+        ASSERT_TRUE(full.active());
+        ASSERT_TRUE(d.Form_Load(&sensor, false));
+    }
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The 1-Wire ID list %1 can neither be read nor created:\n%2")
+                                                   .arg(QDir::toNativeSeparators(path), testsupport::FileSizeLimit::reason())});
+    EXPECT_EQ(inFolder(), before);
+    EXPECT_EQ(d.fgSelect->rowCount(), 0);
 }
 
 TEST_F(OneWireDialog, AssignWaitsForAGoodRead)
