@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -35,6 +36,13 @@ void frmSensor::GridInit()
 
     gridData->setUpdatesEnabled(false);
     gridData->clear();
+    // Back to the first row and column now, while the grid does not paint. Left to the grid's
+    // next layout, the scroll back would come with the grid's repaint pending (the main window
+    // repaints after a dialog), and Qt moves that pending area along with the scroll: the grid's
+    // white would be painted past its edge, as far as the rows scrolled back, outside the Sensor
+    // window onto the main window's workspace, where nothing paints it over.
+    gridData->scrollToTop();
+    gridData->horizontalScrollBar()->setValue(0);
     gridData->setFont(font());
     gridData->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     gridData->show();

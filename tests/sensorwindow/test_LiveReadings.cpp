@@ -1,12 +1,23 @@
 // Live readings in the Sensor window on a simulated bus: Start's sixty rows, Single's one row,
-// the reading deferred by a running operation, raw counts with Ctrl+Alt, and a failed reading.
+// the reading deferred by a running operation, raw counts with Ctrl+Alt, a failed reading, and
+// the emptied grid of a run scrolled down.
 
+#include "ModalDialogs.h"
 #include "WindowFixture.h"
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "settings/ui/SettingsService.h"
 
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
+#include <QWindow>
 
 using namespace wintest;
 
@@ -140,4 +151,65 @@ TEST_F(WindowTest, ClearPowersADataLoggerDown)
     window().cmdClear_Click();
     EXPECT_EQ(requests(), (QStringList{writeFrame(1, 0xF500, 0)}));
     EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->rowCount(), 1);
+}
+
+namespace {
+
+// Runs what is queued and lets the main window paint what is pending into its window, as the
+// platform's update request does.
+void paintPending(QWidget& top)
+{
+    QCoreApplication::processEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(top.windowHandle(), &request);
+}
+
+// The pixels of the main window's workspace outside the Sensor window that are not the
+// workspace's background, as the screen shows them (what the main window last painted, not a
+// fresh rendering as QWidget::grab makes).
+int strayPixels(QWidget& top, QMdiSubWindow& frame)
+{
+    const QImage shown = top.screen()->grabWindow(top.winId()).toImage();
+    const QMdiArea* area = frame.mdiArea();
+    const QRect workspace(area->viewport()->mapTo(&top, QPoint()), area->viewport()->size());
+    const QRect sensor(frame.mapTo(&top, QPoint()), frame.size());
+    const QRgb background = area->background().color().rgb();
+    int stray = 0;
+    for (int y = workspace.top(); y <= workspace.bottom(); ++y)
+        for (int x = workspace.left(); x <= workspace.right(); ++x)
+            if (!sensor.contains(x, y) && shown.pixel(x, y) != background)
+                ++stray;
+    return stray;
+}
+
+}  // namespace
+
+TEST_F(ReadingsTest, EmptyingARunScrolledDownLeavesNothingPaintedOutsideTheWindow)
+{
+    SettingsService::Install();
+    const auto removeDialogs = qScopeGuard([] { SettingsService::Remove(); });
+    QWidget& top = *window().window();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QTest::mouseClick(button("cmdStart"), Qt::LeftButton);
+    for (int i = 0; i < 15; ++i) {
+        env.clock.advanceMs(1000);
+        ticks(1);
+        paintPending(top);
+    }
+    QTest::mouseClick(button("cmdStop"), Qt::LeftButton);
+    paintPending(top);
+    ASSERT_GT(grid()->verticalScrollBar()->value(), 0);  // the last rows in view
+    ASSERT_EQ(strayPixels(top, *frame), 0);
+
+    // Configure > Sensor Description..., cancelled: the instrument is read again and its grid
+    // emptied while the main window repaints after the dialog.
+    EXPECT_TRUE(testsupport::whileShown<QDialog>(
+        [&] { main->item(QStringLiteral("mnuConfigDescription"))->trigger(); }, [](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        }));
+    for (int i = 0; i < 3; ++i)
+        paintPending(top);
+    EXPECT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(strayPixels(top, *frame), 0);
 }
