@@ -434,11 +434,9 @@ void frmData::PrintSessionData()
         painter.end();
     } else {
         const bool ended = painter.end();
-        if (stop == Stop::None && !ended)
-            stop = Stop::Printer;
-        if (stop == Stop::Printer)
-            failure = output.failure(QStringLiteral("Printing stopped: the printer reported a failure."));
-        else if (!output.commit(failure))
+        failure = output.finish(stop == Stop::None && ended,
+                                QStringLiteral("Printing stopped: the printer reported a failure."));
+        if (!failure.isEmpty())
             stop = Stop::Printer;
     }
     if (stop != Stop::Window)

@@ -942,8 +942,7 @@ void frmDebugMath::mnuPrint_Click()
         for (int c = 0; c <= model_.columns; ++c)
             painter.drawLine(QPointF(px(c * w), px(1368)), QPointF(px(c * w), px(y - 72)));
     }
-    if (!painter.end() || refused)
-        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
-    else if (!output.commit(error))
-        platform::prompts().warning(error, platform::appTitle());
+    const bool ended = painter.end();
+    if (const QString failure = output.finish(ended && !refused, printerFailure); !failure.isEmpty())
+        platform::prompts().warning(failure, platform::appTitle());
 }

@@ -273,10 +273,8 @@ void PrintGraph(const GraphOutputs& o)
     const QString printerFailure = QStringLiteral("The graph could not be printed: the printer reported a failure.");
     if (output.open(failure)) {
         result = PrintGraphPage(printer, o);
-        if (result == PrintResult::Printed)
-            output.commit(failure);
-        else if (result == PrintResult::Failed)
-            failure = output.failure(printerFailure);
+        if (result == PrintResult::Printed || result == PrintResult::Failed)
+            failure = output.finish(result == PrintResult::Printed, printerFailure);
     }
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!failure.isEmpty()) {

@@ -497,10 +497,9 @@ void PrintWindowImage(QWidget& window, const QString& dialogTitle)
         scale = std::min(scale, double(page.height()) / image.height());
     painter.scale(scale, scale);
     painter.drawPixmap(0, 0, image);
-    if (!painter.end())
-        platform::prompts().warning(output.failure(printerFailure), platform::appTitle());
-    else if (!output.commit(error))
-        platform::prompts().warning(error, platform::appTitle());
+    const bool printed = painter.end();
+    if (const QString failure = output.finish(printed, printerFailure); !failure.isEmpty())
+        platform::prompts().warning(failure, platform::appTitle());
 }
 
 }  // namespace Utils

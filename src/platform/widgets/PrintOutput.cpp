@@ -103,6 +103,15 @@ bool PrintOutput::commit(QString& error)
     return ok;
 }
 
+QString PrintOutput::finish(bool printed, const QString& printerFailure)
+{
+    if (!printed)
+        return failure(printerFailure);
+    QString error;
+    commit(error);
+    return error;
+}
+
 QString PrintOutput::failure(const QString& printerFailure)
 {
     if (!file_)

@@ -37,6 +37,10 @@ public:
     // end failed): the one message to show. A printout into a file names the file and the
     // system's reason, and the file keeps what it held; a printout on paper gets PrinterFailure.
     QString failure(const QString& printerFailure);
+    // After painting, the two above as one step: Printed tells whether the printer reported no
+    // failure. Empty when the printout is in place (or on paper); otherwise the one message to
+    // show, as commit or failure gives it.
+    QString finish(bool printed, const QString& printerFailure);
 
 private:
     void restore();
