@@ -9,6 +9,7 @@
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
+#include "sessions/SessionStart.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -199,7 +200,15 @@ void frmUpload::cmdStart_Click()
     }
     switch (target_.kind) {
     case UploadSession::DataFile:
-        Label1->setText(QStringLiteral("** Upload Complete **"));
+        if (result.nothingAppended()) {
+            // The earlier upload already held the whole session: say so rather than count it as
+            // uploaded now.
+            Label1->setText(QStringLiteral("** Nothing to Append **"));
+            lblCount->setText(NothingAppendedText(result.records));
+            lblCount->setVisible(true);
+        } else {
+            Label1->setText(QStringLiteral("** Upload Complete **"));
+        }
         AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastFile"), target_.dataFile());
         cmdView->setVisible(true);
         cmdView->raise();
@@ -220,6 +229,11 @@ void frmUpload::cmdStart_Click()
     }
     }
     normalPointer();
+}
+
+QString frmUpload::NothingAppendedText(qint64 records)
+{
+    return QStringLiteral("No new records: the file already holds all %1.").arg(SessionStart::Grouped(records));
 }
 
 void frmUpload::cmdCancel_Click()
