@@ -200,14 +200,12 @@ void frmUpload::cmdStart_Click()
     }
     switch (target_.kind) {
     case UploadSession::DataFile:
+        Label1->setText(QStringLiteral("** Upload Complete **"));
         if (result.nothingAppended()) {
-            // The earlier upload already held the whole session: say so rather than count it as
-            // uploaded now.
-            Label1->setText(QStringLiteral("** Nothing to Append **"));
+            // The earlier upload already held the whole session: the counter says so rather than
+            // count its records as uploaded now.
             lblCount->setText(NothingAppendedText(result.records));
             lblCount->setVisible(true);
-        } else {
-            Label1->setText(QStringLiteral("** Upload Complete **"));
         }
         AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastFile"), target_.dataFile());
         cmdView->setVisible(true);

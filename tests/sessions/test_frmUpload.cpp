@@ -340,7 +340,7 @@ TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWas)
         frmUpload::Display(sensor, 2, sensor.Sessions().value(1));
         poll.stop();
         EXPECT_TRUE(question.endsWith(QStringLiteral("Append new records to this file?"))) << question.toStdString();
-        EXPECT_EQ(state, QStringLiteral("** Nothing to Append **"));
+        EXPECT_EQ(state, QStringLiteral("** Upload Complete **"));
         EXPECT_EQ(counter, QStringLiteral("No new records: the file already holds all 30."));
         EXPECT_EQ(status, std::make_pair(QStringLiteral("30 Records "), QStringLiteral("Already Uploaded ")));
         EXPECT_TRUE(viewShown);
