@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -325,37 +326,107 @@ void paintPage(QPainter& painter, const PrintSnapshot& job, int page, qint64 fir
     painter.restore();
 }
 
-}  // namespace
-
-void frmData::PrintSessionData()
+// A warning box of the printout.
+void printWarning(const QString& text)
 {
-    if (!mSensor || mRecordCount == 0) {
-        platform::prompts().message(QStringLiteral("** No Data to Print **"), platform::Icon::Warning,
-                                    platform::Buttons::OK, kPrintTitle, platform::Answer::OK);
-        return;
-    }
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle, platform::Answer::OK);
+}
+
+// The printer dialog, opened on the printer stored under Data/Printer; the printer chosen is stored
+// and selected again. False when the user cancelled.
+bool choosePrinter(QPrinter& printer)
+{
     const QString stored =
         AppSettings::GetText(QStringLiteral("Data"), QStringLiteral("Printer"), Utils::CurrentPrinterName());
     Utils::SelectPrinter(stored);
-    QPrinter printer;
     const QString current = Utils::CurrentPrinterName();
     if (!current.isEmpty())
         printer.setPrinterName(current);
     printer.setPageOrientation(QPageLayout::Portrait);
     if (!platform::printDialog().choose(printer, QStringLiteral("Print Session Data")))
-        return;
+        return false;
     if (!printer.printerName().isEmpty()) {
         AppSettings::SaveText(QStringLiteral("Data"), QStringLiteral("Printer"), printer.printerName());
         Utils::SelectPrinter(printer.printerName());
     }
+    return true;
+}
 
+// How the pages of a printout ended: all printed, a page the printer refused, or the window that
+// closed or took another file between two pages.
+enum class PrintStop { None, Printer, Window };
+
+// The Records records of the snapshot, PerPage to a page, each page once for every band of the
+// grid's columns. Events run after every page; StillShown is asked after them, and a false stops
+// the pages at once (the window may be gone).
+PrintStop printPages(QPrinter& printer, QPainter& painter, const PrintSnapshot& job, qint64 records, qint64 perPage,
+                     const std::function<bool()>& stillShown)
+{
+    // Twips as the unit of the page.
+    const double scale = printer.resolution() / 1440.0;
+    painter.scale(scale, scale);
+    const double printableWidth = printer.pageLayout().paintRectPoints().width() * 20.0;
+    const double right = std::nearbyint(printableWidth - 750);
+
+    const GridBands grid = gridBands(job.widths, right - 750);
+
+    hooks::mainWindow().StatusBar(QStringLiteral("Printing Session Data"), QString());
+    int page = 1;
+    platform::ProgressPace pace;
+    for (qint64 next = 1, remaining = records; remaining > 0; remaining -= perPage, next += perPage) {
+        const qint64 lines = std::min(remaining, perPage);
+        // A page of records for each band of the grid's columns.
+        for (const std::vector<std::size_t>& band : grid.bands) {
+            if (page > 1 && !printer.newPage())
+                return PrintStop::Printer;
+            if (pace.due())
+                hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
+            paintPage(painter, job, page, next, lines, right, band, grid.scale);
+            ++page;
+            platform::clock().processEvents();
+            if (!stillShown())
+                return PrintStop::Window;
+        }
+    }
+    return PrintStop::None;
+}
+
+// Ends the printout. Nothing of a printout stopped part-way is kept: its working file goes with the
+// output, and a file of the chosen name keeps what it held. A printer that refused a page (into a
+// file: the engine found its file could not be written) is told once, naming the file and the
+// reason: the text to show is returned, and Stop becomes Printer when the output could not be put
+// in place.
+QString endPrintout(QPrinter& printer, QPainter& painter, platform::PrintOutput& output, PrintStop& stop)
+{
+    if (stop == PrintStop::Window) {
+        printer.abort();
+        painter.end();
+        return {};
+    }
+    const bool ended = painter.end();
+    const QString failure =
+        output.finish(stop == PrintStop::None && ended, QStringLiteral("Printing stopped: the printer reported a failure."));
+    if (!failure.isEmpty())
+        stop = PrintStop::Printer;
+    return failure;
+}
+
+}  // namespace
+
+void frmData::PrintSessionData()
+{
+    if (!mSensor || mRecordCount == 0) {
+        printWarning(QStringLiteral("** No Data to Print **"));
+        return;
+    }
+    QPrinter printer;
+    if (!choosePrinter(printer))
+        return;
     const double paperHeight = printer.pageLayout().fullRectPoints().height() * 20.0;
     const qint64 perPage = PrintLinesPerPage(paperHeight, mRowHeight, mFixedRows);
     if (perPage < 1) {
-        platform::prompts().message(QStringLiteral("The page is too short to hold the grid's fixed rows and one "
-                                                   "record row. Choose a larger paper size or a smaller font."),
-                                    platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
+        printWarning(QStringLiteral("The page is too short to hold the grid's fixed rows and one record row. Choose a "
+                                    "larger paper size or a smaller font."));
         return;
     }
     // Events run between the pages: the printout keeps its own copy of what it prints.
@@ -376,78 +447,25 @@ void frmData::PrintSessionData()
     // the printout is complete.
     platform::PrintOutput output(printer);
     if (QString refusal; !output.open(refusal)) {
-        platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
+        printWarning(refusal);
         return;
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        platform::prompts().message(output.failure(QStringLiteral("The printer could not be started: nothing was printed.")),
-                                    platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
+        printWarning(output.failure(QStringLiteral("The printer could not be started: nothing was printed.")));
         return;
     }
-    // Twips as the unit of the page.
-    const double scale = printer.resolution() / 1440.0;
-    painter.scale(scale, scale);
-    const double printableWidth = printer.pageLayout().paintRectPoints().width() * 20.0;
-    const double right = std::nearbyint(printableWidth - 750);
-
-    const GridBands grid = gridBands(job.widths, right - 750);
-
-    hooks::mainWindow().StatusBar(QStringLiteral("Printing Session Data"), QString());
+    // Between the pages the window is reached only through the guard.
     const QPointer<frmData> guard(this);
-    const auto stillShown = [guard, &job] { return guard && guard->loaded_ && guard->mSensor == job.sensor; };
-    int page = 1;
-    qint64 next = 1;
-    qint64 remaining = records;
-    enum class Stop { None, Printer, Window } stop = Stop::None;
-    platform::ProgressPace pace;
-    while (remaining > 0 && stop == Stop::None) {
-        const qint64 lines = std::min(remaining, perPage);
-        // A page of records for each band of the grid's columns.
-        for (const std::vector<std::size_t>& band : grid.bands) {
-            if (page > 1 && !printer.newPage()) {
-                stop = Stop::Printer;
-                break;
-            }
-            if (pace.due())
-                hooks::mainWindow().StatusBar(QStringLiteral("-"), QStringLiteral("Page %1").arg(page));
-            paintPage(painter, job, page, next, lines, right, band, grid.scale);
-            ++page;
-            platform::clock().processEvents();
-            // The window is reached only through the guard from here.
-            if (!stillShown()) {
-                stop = Stop::Window;
-                break;
-            }
-        }
-        remaining -= perPage;
-        next += perPage;
-    }
-    // Nothing of a printout stopped part-way is kept: its working file goes with the output, and a
-    // file of the chosen name keeps what it held. A printer that refused a page (into a file: the
-    // engine found its file could not be written) is told once, naming the file and the reason.
-    QString failure;
-    if (stop == Stop::Window) {
-        printer.abort();
-        painter.end();
-    } else {
-        const bool ended = painter.end();
-        failure = output.finish(stop == Stop::None && ended,
-                                QStringLiteral("Printing stopped: the printer reported a failure."));
-        if (!failure.isEmpty())
-            stop = Stop::Printer;
-    }
-    if (stop != Stop::Window)
+    PrintStop stop = printPages(printer, painter, job, records, perPage,
+                                [guard, &job] { return guard && guard->loaded_ && guard->mSensor == job.sensor; });
+    const QString failure = endPrintout(printer, painter, output, stop);
+    if (stop != PrintStop::Window)
         DisplayScreen(mTopRecord, mPageLines);
     hooks::mainWindow().StatusBar(QString(), QString());
-    if (stop == Stop::Printer)
-        platform::prompts().message(failure, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
-    else if (stop == Stop::Window)
-        platform::prompts().message(QStringLiteral("Printing stopped: the File Display window was closed or shows "
-                                                   "another file. Nothing was printed."),
-                                    platform::Icon::Warning, platform::Buttons::OK, kPrintTitle,
-                                    platform::Answer::OK);
+    if (stop == PrintStop::Printer)
+        printWarning(failure);
+    else if (stop == PrintStop::Window)
+        printWarning(QStringLiteral("Printing stopped: the File Display window was closed or shows another file. "
+                                    "Nothing was printed."));
 }

@@ -74,7 +74,11 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
     const DataFileWriter::Result result = writer.Write(request);
     switch (result.end) {
     case DataFileWriter::End::Complete:
-        setStatus(rows, view, n, QStringLiteral("Session Uploaded"), false);
+        // An earlier upload that already held the whole session is told apart from an upload.
+        setStatus(rows, view, n,
+                  result.nothingAppended() ? QStringLiteral("Already Uploaded, no new records")
+                                           : QStringLiteral("Session Uploaded"),
+                  false);
         break;
     case DataFileWriter::End::FileFailed:
         fail(QStringLiteral("Error! File could not be written---") + Utils::FileNameOf(path) + QStringLiteral(": ") +

@@ -191,11 +191,12 @@ qint64 RecordsStart(const CSensor& sensor)
 }
 
 // The status bar's second panel once the upload has ended.
-QString EndWord(End end)
+QString EndWord(const Result& r)
 {
-    switch (end) {
+    switch (r.end) {
     case End::Complete:
-        return QStringLiteral("Uploaded ");
+        // An append that found no new record says the file's records were there before.
+        return r.nothingAppended() ? QStringLiteral("Already Uploaded ") : QStringLiteral("Uploaded ");
     case End::Cancelled:
         return QStringLiteral("Upload Canceled ");
     default:
@@ -416,9 +417,12 @@ private:
     // The status bar's last word, which says how the upload ended, and the records in the file.
     Result finish(Result r)
     {
-        if (loud_)
-            statusBar(true, QString::number(recordsStarted_ ? done_ : 0) + QStringLiteral(" Records "), EndWord(r.end));
         r.records = done_;
+        r.append = request_.append;
+        if (recordsStarted_)
+            r.appended = done_ - (request_.append ? request_.earlierCount : 0);
+        if (loud_)
+            statusBar(true, QString::number(recordsStarted_ ? done_ : 0) + QStringLiteral(" Records "), EndWord(r));
         return r;
     }
 

@@ -162,8 +162,13 @@ struct Result {
     StatusCode code = stsOK;  // the failed read's status
     qint64 records = 0;       // records in the file at the end (earlier ones included; 0 when a
                               // new file was not kept)
+    bool append = false;      // the write went onto an earlier upload
+    qint64 appended = 0;      // records this write added to the file
     QString fileError;        // the system's reason for a FileFailed
     bool ok() const { return end == End::Complete; }
+    // An append that reached the session's end without a record to add: the file already held
+    // every record of the session.
+    bool nothingAppended() const { return ok() && append && appended == 0; }
 };
 
 // The message shown for a file that could not be written.

@@ -673,7 +673,7 @@ bool frmSession::SaveProfile()
 
 bool frmSession::mnuFileSave()
 {
-    if (!CheckSessionName())
+    if (!form_.CheckSessionName(SessionProfileForm::NameFor::Save))
         return true;
     if (form_.hasProfile())
         SaveProfile();

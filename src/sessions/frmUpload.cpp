@@ -9,6 +9,7 @@
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
+#include "sessions/SessionStart.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -200,6 +201,12 @@ void frmUpload::cmdStart_Click()
     switch (target_.kind) {
     case UploadSession::DataFile:
         Label1->setText(QStringLiteral("** Upload Complete **"));
+        if (result.nothingAppended()) {
+            // The earlier upload already held the whole session: the counter says so rather than
+            // count its records as uploaded now.
+            lblCount->setText(NothingAppendedText(result.records));
+            lblCount->setVisible(true);
+        }
         AppSettings::SaveText(QStringLiteral("Upload"), QStringLiteral("LastFile"), target_.dataFile());
         cmdView->setVisible(true);
         cmdView->raise();
@@ -220,6 +227,11 @@ void frmUpload::cmdStart_Click()
     }
     }
     normalPointer();
+}
+
+QString frmUpload::NothingAppendedText(qint64 records)
+{
+    return QStringLiteral("No new records: the file already holds all %1.").arg(SessionStart::Grouped(records));
 }
 
 void frmUpload::cmdCancel_Click()

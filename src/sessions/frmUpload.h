@@ -26,6 +26,9 @@ public:
     explicit frmUpload(CSensor& sensor, QWidget* parent = nullptr);
     ~frmUpload() override;
 
+    // The counter's line after an append that found no new record: Records in the file.
+    static QString NothingAppendedText(qint64 records);
+
     void cmdStart_Click();
     void cmdCancel_Click();
     void cmdView_Click();

@@ -83,12 +83,14 @@ TEST_F(Batch, TwoInstrumentsIntoTwoFilesThenASecondRunAppends)
     EXPECT_EQ(readAll(fa), expected(a, 2).bytes());
     EXPECT_EQ(readAll(fb), expected(b, 1).bytes());
 
-    // A logs on, B does not: A's file gets the new records only.
+    // A logs on, B does not: A's file gets the new records only, and B's row says that its file
+    // already held them all.
     const QByteArray before = readAll(fa);
     a.logRecords(7);
     run(rows);
     EXPECT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
-    EXPECT_EQ(rows[1].status, QStringLiteral("Session Uploaded"));
+    EXPECT_EQ(rows[1].status, QStringLiteral("Already Uploaded, no new records"));
+    EXPECT_FALSE(rows[0].red || rows[1].red);
     EXPECT_EQ(readAll(fa), before + expected(a, 2).records.mid(25 * 2 * a.recordWords()));
     EXPECT_EQ(readAll(fb), expected(b, 1).bytes());
 }

@@ -306,6 +306,32 @@ TEST_F(BatchWindows, AProfileOpenedAndSavedAgainKeepsWhatTheWindowDoesNotEdit)
     EXPECT_EQ(file.readAll(), profile);
 }
 
+TEST_F(BatchWindows, ANameWithACommaIsRefusedUnderTheTitleOfTheCommand)
+{
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix);
+    scan();
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    config.show();
+    bool handed = false;
+    config.handOver = [&](const sessions::BatchStartJob&) { handed = true; };
+    QLineEdit* name = find<QLineEdit>(config, QStringLiteral("txtSessionID"));
+    for (const auto& [button, title] : {std::pair{"cmdSaveAs", "Save Session Profile"}, std::pair{"cmdStart", "Start New Session"}}) {
+        SCOPED_TRACE(button);
+        name->clear();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Lake,2"));
+        env.prompts.shown.clear();
+        QTest::mouseClick(find<QPushButton>(config, QLatin1String(button)), Qt::LeftButton);
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Illegal Character in Session Name: ,"));
+        EXPECT_EQ(env.prompts.shown[0].title, QLatin1String(title));
+        EXPECT_TRUE(env.prompts.fileDialogs.empty());
+        EXPECT_FALSE(handed);
+    }
+}
+
 TEST_F(BatchWindows, SelectSensorsNeedsAnInstrumentInTheSensorWindow)
 {
     frmBatchStart config;

@@ -25,6 +25,8 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 
+#include <functional>
+
 using namespace wintest;
 
 namespace {
@@ -282,6 +284,34 @@ TEST_F(SessionWindow, TheNameCheck)
     name->setText(QStringLiteral("Lake#2"));
     EXPECT_FALSE(session().CheckSessionName());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Illegal Character in Session Name: #"));
+
+    // A name typed with a comma, refused by each command that checks it, under that command's
+    // title; no file dialog comes and nothing goes to the instrument.
+    struct Path {
+        const char* what;
+        const char* title;
+        std::function<void()> act;
+    };
+    const Path paths[] = {
+        {"File > Save", "Save Session Profile", [&] { main->RunCommand(QStringLiteral("mnuFileSave")); }},
+        {"File > Save As", "Save Session Profile", [&] { main->RunCommand(QStringLiteral("mnuFileSaveAs")); }},
+        {"the Save As button", "Save Session Profile",
+         [&] { QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdSaveAs")), Qt::LeftButton); }},
+        {"Start", "Start New Session", [&] { QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdStart")), Qt::LeftButton); }},
+    };
+    for (const auto& [what, title, act] : paths) {
+        SCOPED_TRACE(what);
+        name->clear();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Lake,2"));
+        env.prompts.shown.clear();
+        act();
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("Illegal Character in Session Name: ,"));
+        EXPECT_EQ(env.prompts.shown[0].title, QLatin1String(title));
+        EXPECT_TRUE(env.prompts.fileDialogs.empty());
+        EXPECT_TRUE(requests().isEmpty());
+    }
 
     // A blank name: Start asks for one and sends nothing.
     name->setText(QString());

@@ -289,6 +289,67 @@ TEST_F(UploadWindow, TheSaveDialogTakesAnEarlierUploadWithoutAQuestionAndAppendK
     EXPECT_EQ(readAll(file), earlier + expected(*inst, 3).records.mid(10 * 2 * inst->recordWords()));
 }
 
+TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWas)
+{
+    // Session 2 is closed: a second upload into its file has no record to add.
+    const QString base = path(QStringLiteral("Lake"));
+    const QString file = base + QStringLiteral(".tvd");
+    const QByteArray whole = expected(*inst, 2).bytes();
+    const qsizetype recordBytes = 2 * inst->recordWords();
+
+    // The first upload, through the window; then, for the second, the file as it left it or with
+    // part of a record behind its last one (which the append cuts away).
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    display(2, [](frmUpload& w) {
+        child<QPushButton>(&w, "cmdStart")->click();
+        child<QPushButton>(&w, "cmdCancel")->click();
+    });
+    ASSERT_EQ(readAll(file), whole);
+    for (const qsizetype tail : {qsizetype(0), recordBytes - 3}) {
+        SCOPED_TRACE(tail);
+        df::writeFile(file, whole + QByteArray(tail, '\x5A'));
+        QString question, state, counter;
+        std::pair<QString, QString> status;
+        bool viewShown = false;
+        QStringList clipped;
+        // The append question comes before the window: Append, then Start, as the user clicks
+        // them; what the window shows once the upload has ended, then Done.
+        QObject guard;
+        QTimer poll;
+        bool started = false;
+        QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->objectName() == QLatin1String("frmOverwrite") && question.isEmpty()) {
+                question = child<QLabel>(w, "lblMessage")->text();
+                QTimer::singleShot(0, &guard, [w] { QTest::mouseClick(child<QPushButton>(w, "cmdAppend"), Qt::LeftButton); });
+            } else if (frmUpload* u = frmUpload::Instance(); u && w == u && !started) {
+                started = true;
+                QTimer::singleShot(0, &guard, [&, u] {
+                    QTest::mouseClick(child<QPushButton>(u, "cmdStart"), Qt::LeftButton);
+                    state = child<QLabel>(u, "Label1")->text();
+                    counter = child<QLabel>(u, "lblCount")->text();
+                    status = env.main.statusHistory.back();
+                    viewShown = child<QPushButton>(u, "cmdView")->isVisible();
+                    clipped = testsupport::clippedTexts(u);
+                    QTest::mouseClick(child<QPushButton>(u, "cmdCancel"), Qt::LeftButton);
+                });
+            }
+        });
+        poll.start(5);
+        env.prompts.answerFiles({base}, UploadSession::DataFile);
+        frmUpload::Display(sensor, 2, sensor.Sessions().value(1));
+        poll.stop();
+        EXPECT_TRUE(question.endsWith(QStringLiteral("Append new records to this file?"))) << question.toStdString();
+        EXPECT_EQ(state, QStringLiteral("** Upload Complete **"));
+        EXPECT_EQ(counter, QStringLiteral("No new records: the file already holds all 30."));
+        EXPECT_EQ(status, std::make_pair(QStringLiteral("30 Records "), QStringLiteral("Already Uploaded ")));
+        EXPECT_TRUE(viewShown);
+        EXPECT_EQ(clipped, QStringList());
+        EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(readAll(file), whole);
+    }
+}
+
 TEST_F(UploadWindow, NoRecordsNoWindow)
 {
     sim::LoggingInstrument::SessionPlan plan;

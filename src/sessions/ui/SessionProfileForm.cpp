@@ -24,6 +24,7 @@
 namespace {
 
 const QString kStartTitle = QStringLiteral("Start New Session");
+const QString kSaveTitle = QStringLiteral("Save Session Profile");
 const QString kFilter = QStringLiteral("Quorvex Session Profiles (*.tvp)");
 const QString kLegalNameCharacters =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_");
@@ -348,12 +349,13 @@ void SessionProfileForm::picAdd_GotFocus(int index)
 
 // ---- Name and delayed start -------------------------------------------------------------------------
 
-bool SessionProfileForm::CheckSessionName()
+bool SessionProfileForm::CheckSessionName(NameFor purpose)
 {
     const QString name = txtSessionID->text();
     for (const QChar c : name) {
         if (!kLegalNameCharacters.contains(c)) {
-            Warn(QStringLiteral("Illegal Character in Session Name: ") + c, kStartTitle);
+            Warn(QStringLiteral("Illegal Character in Session Name: ") + c,
+                 purpose == NameFor::Save ? kSaveTitle : kStartTitle);
             txtSessionID->setFocus();
             return false;
         }
@@ -436,9 +438,9 @@ void SessionProfileForm::forgetReadContent()
 
 bool SessionProfileForm::saveAs(const std::function<bool()>& save)
 {
-    if (!CheckSessionName())
+    if (!CheckSessionName(NameFor::Save))
         return false;
-    const QString chosen = platform::prompts().getSaveFileName(QStringLiteral("Save Session Profile"), gPrefs.gsDefaultPath,
+    const QString chosen = platform::prompts().getSaveFileName(kSaveTitle, gPrefs.gsDefaultPath,
                                                                txtSessionID->text(), kFilter,
                                                                platform::ExistingFile::DialogAsks, {}, QStringLiteral("tvp"));
     if (chosen.isEmpty())

@@ -120,8 +120,10 @@ public:
     void picAdd_GotFocus(int index);
 
     // ---- Name and delayed start -----------------------------------------------------------------
-    // Letters, digits, blank, "-" and "_"; trailing blanks removed.
-    bool CheckSessionName();
+    // Letters, digits, blank, "-" and "_"; trailing blanks removed. A refused name is told under
+    // the title of what the user was doing: starting a session, or saving the profile.
+    enum class NameFor { Start, Save };
+    bool CheckSessionName(NameFor purpose = NameFor::Start);
     // The name check, then a name at all: false (with the message) when the session cannot start.
     bool nameReady();
     void chkDelayed_Click();
