@@ -2,8 +2,8 @@
 // came from a line of at least four fields, no kept field holds a field or line separator (tab,
 // CR, LF), and the dial check answers every connection, refusing any control character in the
 // dial string or the modem initialisation string. The connection editor writes any such file
-// back byte for byte when nothing is changed, keeps every line it does not list when all its rows
-// are deleted, and its rows are the reader's table.
+// back byte for byte when nothing is changed, keeps every line it does not list (and a leading
+// byte-order mark) when all its rows are deleted, and its rows are the reader's table.
 
 #include "link/Connections.h"
 #include "sensorwindow/ConnectionEditor.h"
@@ -38,13 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < table.Count(); ++i)
         if (source.rows[static_cast<std::size_t>(i)].cells[ConnectionEditor::Name] != table[i + 1].Name)
             __builtin_trap();
-    QByteArray unlisted;
+    // The bytes of the lines the editor does not list, in the file's coding, behind its byte-order
+    // mark; the emptied table holds them with their line ends (which no line's text holds).
+    QByteArray unlisted = source.coding.mark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
     for (const Connections::FileLine& line : source.lines)
         if (!Connections::IsConnectionLine(line.text))
-            unlisted += Connections::FileEncoding(line.text);
-    QByteArray left;
-    for (const Connections::FileLine& line : Connections::SplitLines(ConnectionEditor::FileText(source, {})))
-        left += Connections::FileEncoding(line.text);
+            unlisted += Connections::FileEncoding(line.text, {false, source.coding.utf8});
+    QByteArray left = ConnectionEditor::FileText(source, {});
+    left.replace('\r', QByteArray()).replace('\n', QByteArray());
     if (left != unlisted)
         __builtin_trap();  // deleting every connection lost or changed another line
     return 0;

@@ -9,10 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +40,20 @@ const QString kBackupName = QStringLiteral("connections.bak");
 
 // A number of bytes with the thousands grouped, as the user reads it.
 QString byteCount(qint64 bytes) { return QLocale().toString(bytes); }
+
+// A reason as a sentence of a message: the system's words come without a full stop, and the next
+// sentence must not run on from them.
+QString asSentence(const QString& reason)
+{
+    QString text = reason.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("The system did not say why.");
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // Reads the table file; false with the reason when it exists but cannot be read (Missing tells a
 // file that is not there).
@@ -57,9 +77,7 @@ bool readTable(const QString& path, QByteArray& bytes, QString& reason, bool& mi
         if (!platform::IsRegularOrMissing(path)) {
             reason = QStringLiteral("It is %1, not a file.").arg(platform::NotRegularKind(path));
         } else {
-            reason = error.reason;
-            if (!reason.endsWith(QLatin1Char('.')))
-                reason += QLatin1Char('.');
+            reason = asSentence(error.reason);
         }
         break;
     }
@@ -165,10 +183,57 @@ QString DialRefusal(const ConnectionEntry& entry)
     return reasons.join(QStringLiteral("\r\n\r\n"));
 }
 
-QByteArray FileEncoding(const QString& text) { return text.toLatin1(); }
-
-bool FitsFileEncoding(const QString& text)
+namespace {
+// The text of UTF-8 bytes, a byte-order mark at their start included (the file's own mark is
+// taken off before); false when the bytes are no UTF-8 that comes back as the same bytes.
+bool fromUtf8(QByteArrayView bytes, QString& text)
 {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    text = utf8(bytes);
+    return !utf8.hasError() && text.toUtf8() == bytes;
+}
+
+// The coding of Content, and its text.
+FileCoding decode(const QByteArray& content, QString* text)
+{
+    FileCoding coding;
+    QString decoded;
+    if (content.startsWith(kUtf8Mark)) {
+        coding.mark = true;
+        // UTF-8 only when it comes back as the same bytes: anything else stays 8-bit text, which
+        // keeps every byte.
+        const QByteArrayView rest = QByteArrayView(content).sliced(kUtf8Mark.size());
+        coding.utf8 = fromUtf8(rest, decoded);
+        if (!coding.utf8)
+            decoded = QString::fromLatin1(rest);
+    } else {
+        decoded = QString::fromLatin1(content);
+    }
+    if (text)
+        *text = std::move(decoded);
+    return coding;
+}
+}  // namespace
+
+FileCoding CodingOf(const QByteArray& content) { return decode(content, nullptr); }
+
+QString DecodeFile(const QByteArray& content)
+{
+    QString text;
+    decode(content, &text);
+    return text;
+}
+
+QByteArray FileEncoding(const QString& text, const FileCoding& coding)
+{
+    const QByteArray bytes = coding.utf8 ? text.toUtf8() : text.toLatin1();
+    return coding.mark ? kUtf8Mark + bytes : bytes;
+}
+
+bool FitsFileEncoding(const QString& text, const FileCoding& coding)
+{
+    if (coding.utf8)
+        return true;
     for (const QChar c : text)
         if (c.unicode() > 0xFF)
             return false;
@@ -182,8 +247,8 @@ bool HasControlCharacter(const QString& text) { return std::any_of(text.begin(),
 std::vector<FileLine> SplitLines(const QByteArray& content)
 {
     std::vector<FileLine> lines;
-    // 8-bit text, read as it is written: every byte one character.
-    const QString text = QString::fromLatin1(content);
+    // 8-bit text, read as it is written: every byte one character (UTF-8 behind the mark).
+    const QString text = DecodeFile(content);
     // Lines end with carriage return and line feed, or with either alone (a table edited
     // elsewhere); no line end stays inside a field.
     qsizetype pos = 0;
@@ -286,6 +351,45 @@ bool Exists()
     return QFileInfo::exists(ReadPath());
 }
 
+namespace {
+// A second name beside Path for the file it names, so that the name can be given to another
+// file and put back; empty, with the system's reason, when none could be made. A hard link keeps
+// the file under its own name meanwhile; where the file system has none, the file is renamed.
+QString setAside(const QString& path, QString& error)
+{
+    QTemporaryFile reserve(QFileInfo(path).dir().filePath(QStringLiteral(".connections-kept-XXXXXX")));
+    if (!reserve.open()) {
+        error = reserve.errorString();
+        return {};
+    }
+    const QString aside = reserve.fileName();
+    reserve.close();
+    reserve.remove();
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(aside);
+    if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    return aside;
+}
+
+// Gives Path back the file set aside (renaming a second name of the same file leaves both names,
+// so the extra one goes too); with no file set aside, Path goes. False when that fails.
+bool putBack(const QString& path, const QString& aside)
+{
+    if (aside.isEmpty())
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    const QByteArray to = QFile::encodeName(path);
+    const QByteArray from = QFile::encodeName(aside);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    if (QFileInfo::exists(aside))
+        QFile::remove(aside);
+    return true;
+}
+}  // namespace
+
 bool WriteConnectionsFile(const QByteArray& content, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -310,14 +414,65 @@ bool WriteConnectionsFile(const QByteArray& content, QString* reason)
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return fail(QStringLiteral("The folder \"%1\" could not be made.")
                         .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
-    QString error;
-    // The backup is written whole before it replaces the older one, and the table stays in place
-    // until the new one replaces it.
-    if (hasPrevious && !platform::SaveWholeFile(backup, kept, error))
+    const auto tableFailed = [&](const QString& why) {
+        return fail(QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), asSentence(why)));
+    };
+    const auto backupFailed = [&](const QString& why) {
         return fail(QStringLiteral("The backup \"%1\" could not be written: %2")
-                        .arg(QDir::toNativeSeparators(backup), error));
-    if (!platform::SaveWholeFile(target, content, error))
-        return fail(QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), error));
+                        .arg(QDir::toNativeSeparators(backup), asSentence(why)));
+    };
+
+    // 1. The new table, whole, in its working file beside the table: a table the system will not
+    //    let be replaced, or a disk without room for it, stops here with nothing touched.
+    QString error;
+    QSaveFile table(target);
+    if (!platform::OpenSaveFile(table, error))
+        return tableFailed(error);
+    const auto dropTable = [&table] {
+        table.cancelWriting();
+        table.commit();  // ends the write; the working file goes
+    };
+    if (!platform::WriteAll(table, content, error) || !table.flush()) {
+        if (error.isEmpty())
+            error = platform::WriteFailureText(table);
+        dropTable();
+        return tableFailed(error);
+    }
+    if (!hasPrevious)
+        return platform::CommitFile(table, error) || tableFailed(error);
+
+    // 2. The table in place becomes the backup, written whole before it replaces the older one;
+    //    the older one keeps a second name until the new table is in place.
+    if (const QString refusal = platform::WriteTargetRefusal(backup); !refusal.isEmpty()) {
+        dropTable();
+        return backupFailed(refusal);
+    }
+    QString aside;
+    if (QFileInfo::exists(backup)) {
+        aside = setAside(backup, error);
+        if (aside.isEmpty()) {
+            dropTable();
+            return fail(QStringLiteral("The backup \"%1\" could not be kept aside while the table is saved: %2")
+                            .arg(QDir::toNativeSeparators(backup), asSentence(error)));
+        }
+    }
+    if (!platform::SaveWholeFile(backup, kept, error)) {
+        dropTable();
+        putBack(backup, aside);
+        return backupFailed(error);
+    }
+
+    // 3. The new table in place; when that fails the older backup comes back.
+    if (!platform::CommitFile(table, error)) {
+        QString told = QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), asSentence(error));
+        if (!putBack(backup, aside))
+            told += QStringLiteral(" The backup \"%1\" now holds the table in place; the backup it replaced is kept as "
+                                   "\"%2\".")
+                        .arg(QDir::toNativeSeparators(backup), QDir::toNativeSeparators(aside));
+        return fail(told);
+    }
+    if (!aside.isEmpty())
+        QFile::remove(aside);
     return true;
 }
 

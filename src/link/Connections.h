@@ -71,12 +71,25 @@ ReadResult ReadConnections();
 // The first words of a report of an unreadable table: the file and why.
 QString UnreadableText(const ReadResult& result);
 
-// The table of one file's text, by the rules of ReadConnections. The file is 8-bit text
-// (Latin-1), as FileEncoding() writes it.
+// How a table file's bytes are read and written back. The program writes 8-bit text (Latin-1).
+// A file that another editor saved with the UTF-8 byte-order mark in front is that editor's
+// UTF-8 text: the mark is no part of the first line, and it is written back in front of the
+// table, whose text is then written as UTF-8 again (when the bytes after the mark are no valid
+// UTF-8 they are read and written back as 8-bit text, byte for byte, behind the mark).
+struct FileCoding {
+    bool mark = false;  // the file begins with the UTF-8 byte-order mark
+    bool utf8 = false;  // the text after the mark is UTF-8
+    bool operator==(const FileCoding&) const = default;
+};
+FileCoding CodingOf(const QByteArray& content);
+// The file's text, without the byte-order mark.
+QString DecodeFile(const QByteArray& content);
+
+// The table of one file's text, by the rules of ReadConnections.
 ConnectionTable ParseConnections(const QByteArray& content);
 // One line of the file: its text and the line end that followed it (CR LF, CR or LF alone, or
-// nothing for a last line without one). The lines of a file, joined with their ends, are the
-// file again, byte for byte.
+// nothing for a last line without one). The lines of a file, joined with their ends and encoded
+// by its coding (FileEncoding), are the file again, byte for byte.
 struct FileLine {
     QString text;
     QString end;
@@ -86,9 +99,10 @@ std::vector<FileLine> SplitLines(const QByteArray& content);
 bool IsConnectionLine(const QString& line);
 ConnectionEntry EntryOf(const QString& line);
 // The table file's bytes for a text, and whether a text can be written there unchanged: the
-// 8-bit code page of the file (Latin-1) holds no character above U+00FF.
-QByteArray FileEncoding(const QString& text);
-bool FitsFileEncoding(const QString& text);
+// 8-bit code page of the file (Latin-1) holds no character above U+00FF, UTF-8 holds them all. A
+// file with the byte-order mark gets it in front again.
+QByteArray FileEncoding(const QString& text, const FileCoding& coding = {});
+bool FitsFileEncoding(const QString& text, const FileCoding& coding = {});
 // A control character: tab, carriage return, line feed, any other character below a blank,
 // delete, or one of the C1 controls U+0080 to U+009F. None can be typed or seen in a text box.
 bool IsControlCharacter(QChar c);
@@ -122,11 +136,13 @@ bool Exists();
 QString ContentRefusal(const QByteArray& content);
 
 // Replaces the table file with Content: the previous file (the one ReadPath() named) becomes
-// "connections.bak" in place of an older backup, and the new file is written to a temporary file
-// and renamed into place, so a failure leaves the previous table intact. Refused, with nothing
+// "connections.bak" in place of an older backup. The backup changes only with a table that was
+// written: the new table is written whole to a temporary file first; only then is the backup
+// replaced, and when the new table then cannot be put in place the older backup is put back. So
+// a failure at any step leaves the table and its backup as they were. Refused, with nothing
 // written, when Content is too large to be read back or when the previous file exists but cannot
-// be read: neither it nor the backup is replaced. False with the reason (a sentence) on a
-// refusal or a failure.
+// be read: neither it nor the backup is replaced. False with the reason on a refusal or a
+// failure: one or more whole sentences, each ending in a full stop.
 bool WriteConnectionsFile(const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace Connections

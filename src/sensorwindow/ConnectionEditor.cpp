@@ -108,6 +108,7 @@ Source SourceOf(const QByteArray& content)
 {
     Source source;
     source.lines = Connections::SplitLines(content);
+    source.coding = Connections::CodingOf(content);
     source.lineEnd = kCrLf;
     for (const Connections::FileLine& line : source.lines)
         if (!line.end.isEmpty()) {
@@ -173,7 +174,7 @@ QByteArray FileText(const Source& source, const std::vector<Row>& rows)
         text += piece.text;
         text += piece.end;
     }
-    return Connections::FileEncoding(text);
+    return Connections::FileEncoding(text, source.coding);
 }
 
 std::vector<LeftOut> WhatIsLeftOut(const Source& source, const std::vector<Row>& rows)
@@ -234,11 +235,11 @@ std::optional<QString> AcceptNumber(int column, const QString& text)
     return QString::number(value);
 }
 
-bool Accepted(int column, const QString& text)
+bool Accepted(int column, const QString& text, const Connections::FileCoding& coding)
 {
     if (IsNumberColumn(column))
         return AcceptNumber(column, text).has_value();
-    return !Connections::HasControlCharacter(text) && Connections::FitsFileEncoding(text);
+    return !Connections::HasControlCharacter(text) && Connections::FitsFileEncoding(text, coding);
 }
 
 QString RefusalText(int column)

@@ -35,7 +35,8 @@ std::vector<Row> RowsOf(const ConnectionTable& table);
 Row NewRow();
 // The file: one line a row, its six cells joined by TAB, each line ended by CR LF, in the
 // table's 8-bit code page (Connections::FileEncoding), so a table read and written again comes
-// back byte for byte.
+// back byte for byte. (The file-based FileText below writes a file in its own coding: a table
+// with a byte-order mark keeps it.)
 QByteArray FileText(const std::vector<Row>& rows);
 
 // The table file as the editor read it: every line with its end, and the rows of its connection
@@ -47,6 +48,7 @@ struct Source {
     std::vector<Connections::FileLine> lines;
     std::vector<Row> rows;  // in file order, each with its line
     QString lineEnd;        // the end of a line the editor writes: the file's first, else CR LF
+    Connections::FileCoding coding;  // how the file is written back (its byte-order mark kept)
 };
 Source SourceOf(const QByteArray& content);
 // Whether a row is not the one its line gave (a new row always is).
@@ -78,9 +80,9 @@ bool TypingAllowed(QChar key);
 std::optional<QString> AcceptNumber(int column, const QString& text);
 // Whether a box's text is accepted: a number box by AcceptNumber, the other boxes when they hold
 // no control character (a tab or line break would split the file's line) and only characters the
-// table's code page holds. A dial string is stored as typed; what the modem can dial is checked
+// table's coding holds. A dial string is stored as typed; what the modem can dial is checked
 // when it is dialled (Connections::DialRefusal).
-bool Accepted(int column, const QString& text);
+bool Accepted(int column, const QString& text, const Connections::FileCoding& coding = {});
 // The warning shown when a refused box is left: the field and what it accepts.
 QString RefusalText(int column);
 

@@ -286,7 +286,7 @@ void frmConnection::boxChanged(int column)
     Row* row = list_.current();
     const QString text = boxes_[column]->text();
     QTreeWidgetItem* item = ListView1->topLevelItem(list_.selected);
-    const bool accepted = ConnectionEditor::Accepted(column, text);
+    const bool accepted = ConnectionEditor::Accepted(column, text, source_.coding);
     if (!row || !item) {
         setRefused(column, !accepted);
         return;
@@ -419,19 +419,10 @@ bool frmConnection::cmdOK_Click()
         return leaveCheck(Name);
     }
 
-    // The modem cannot share the port of the instrument line chosen in the port chooser: the
-    // dial's AT commands would go out onto the instruments' bus.
+    // The modem's port as chosen, also the port of the instrument line: a machine with one serial
+    // port takes the modem or the instrument cable on it. The port chooser decides which is used;
+    // a dial-out closes the instrument line's port before it opens the modem's.
     const QString port = cboCOM->currentIndex() >= 0 ? cboCOM->currentText().right(2) : QString();
-    const int instrumentPort = services::mainWindow().ComPort();
-    if (!port.isEmpty() && instrumentPort > 0 && Utils::LeadingNumber(port) == instrumentPort) {
-        platform::prompts().warning(CommPorts::EntryText(instrumentPort) +
-                                        QStringLiteral(" is the port of the instrument line chosen in the port "
-                                                       "chooser; the modem's commands would go to the instruments. "
-                                                       "Choose another port for the modem."),
-                                    platform::appTitle());
-        cboCOM->setFocus();
-        return false;
-    }
     // Only a table that can be read back is written.
     const QByteArray table = FileText(source_, list_.rows);
     if (const QString refusal = Connections::ContentRefusal(table); !refusal.isEmpty()) {

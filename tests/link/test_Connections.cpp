@@ -1,7 +1,9 @@
 #include "link/Connections.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
+#include "UnwritableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,12 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name in a folder, hidden ones too.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 TEST(Connections, NumberColumns)
@@ -199,6 +207,120 @@ TEST(Connections, AFileThatCannotBeReadIsReportedAndNeverReplaced)
     EXPECT_EQ(Connections::ContentRefusal(atLimit), QString());
     EXPECT_EQ(Connections::ReadConnections().state, State::Read);
     EXPECT_EQ(readFile(backup), good);
+}
+
+TEST(Connections, AByteOrderMarkIsNoPartOfTheFirstNameAndComesBackOnWriting)
+{
+    // Tables another editor saved: UTF-8 behind the byte-order mark, 8-bit names behind it (no
+    // UTF-8), a second mark that belongs to the first name, the mark alone; and a table without it.
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList names;
+        Connections::FileCoding coding;
+    };
+    const Case cases[] = {
+        {"UTF-8 behind the mark", "\xEF\xBB\xBFSite A\t1\t8\t1200\r\nZ\xC3\xBCrich \xE2\x82\xAC\t2\t8\t1200\r\n",
+         {QStringLiteral("Site A"), QStringLiteral(u"Zürich €")}, {true, true}},
+        {"8-bit text behind the mark", "\xEF\xBB\xBFSite A\t1\t8\t1200\r\nZ\xFCrich\t2\t8\t1200",
+         {QStringLiteral("Site A"), QStringLiteral(u"Zürich")}, {true, false}},
+        {"the mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFSite A\t1\t8\t1200\r\n", {QStringLiteral(u"\uFEFFSite A")},
+         {true, true}},
+        {"the mark alone", "\xEF\xBB\xBF", {}, {true, true}},
+        {"no mark", "Site A\t1\t8\t1200\r\nZ\xFCrich\t2\t8\t1200\r\n", {QStringLiteral("Site A"), QStringLiteral(u"Zürich")},
+         {false, false}},
+    };
+    testsupport::SimEnv env;
+    const QString file = QDir(env.places->programDir()).filePath(QStringLiteral("connections.inf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.bytes);
+        ASSERT_EQ(Connections::ReadConnections().state, Connections::ReadResult::State::Read);
+        QStringList names;
+        for (const ConnectionEntry& entry : gtConnections.Entries())
+            names << entry.Name;
+        EXPECT_EQ(names, c.names);
+        // The lines and their ends, encoded as the file is, give the file back.
+        const Connections::FileCoding coding = Connections::CodingOf(c.bytes);
+        EXPECT_EQ(coding, c.coding);
+        QString text;
+        for (const Connections::FileLine& line : Connections::SplitLines(c.bytes))
+            text += line.text + line.end;
+        EXPECT_EQ(Connections::FileEncoding(text, coding), c.bytes);
+        EXPECT_EQ(Connections::FitsFileEncoding(QStringLiteral(u"Łódź"), coding), coding.utf8);
+    }
+}
+
+// A save that cannot be completed changes neither the table nor its backup, and leaves nothing
+// beside them; the reason is told in whole sentences.
+TEST(Connections, AFailedWriteLeavesTheTableAndItsBackupAsTheyWere)
+{
+    testsupport::SimEnv env;
+    const QString folder = env.places->programDir();
+    const QString file = QDir(folder).filePath(QStringLiteral("connections.inf"));
+    const QString backup = QDir(folder).filePath(QStringLiteral("connections.bak"));
+    const QByteArray table = "Now\t1\t8\t1200\t5\t\r\n";
+    const QByteArray older = "Before\t1\t8\t1200\t5\t\r\n";
+    // Larger than the room the full disk leaves, which the table in place (the backup to be)
+    // still fits into.
+    const QByteArray next = "Next\t" + QByteArray(300, '5') + "\t8\t1200\t5\t\r\n";
+    enum class Fault { UnwritableTable, FullDisk, UnwritableBackup };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool hasBackup;
+        QString reason;  // the start of the reason; it ends in a full stop
+    };
+    const QString tableNotWritten = QStringLiteral("\"%1\" could not be written: ").arg(file);
+    const Case cases[] = {
+        {"unwritable table, older backup", Fault::UnwritableTable, true,
+         tableNotWritten + QStringLiteral("Existing file %1 is not writable.").arg(file)},
+        {"unwritable table, no backup", Fault::UnwritableTable, false,
+         tableNotWritten + QStringLiteral("Existing file %1 is not writable.").arg(file)},
+        {"full disk, older backup", Fault::FullDisk, true,
+         tableNotWritten + testsupport::FileSizeLimit::reason() + QLatin1Char('.')},
+        {"full disk, no backup", Fault::FullDisk, false,
+         tableNotWritten + testsupport::FileSizeLimit::reason() + QLatin1Char('.')},
+        {"unwritable backup", Fault::UnwritableBackup, true, QStringLiteral("The backup \"%1\" could not be ").arg(backup)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        writeFile(file, table);
+        if (c.hasBackup)
+            writeFile(backup, older);
+        const QStringList before = namesIn(folder);
+        bool written = true;
+        QString reason;
+        switch (c.fault) {
+        case Fault::UnwritableTable:
+        case Fault::UnwritableBackup: {
+            testsupport::UnwritableFile unwritable(c.fault == Fault::UnwritableTable ? file : backup);
+            ASSERT_TRUE(unwritable.active());
+            written = Connections::WriteConnectionsFile(next, &reason);
+            break;
+        }
+        case Fault::FullDisk: {
+            testsupport::FileSizeLimit full(table.size() + older.size() + 16);
+            ASSERT_TRUE(full.active());
+            written = Connections::WriteConnectionsFile(next, &reason);
+            break;
+        }
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(reason.startsWith(c.reason)) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith(QLatin1Char('.'))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("writable The"))) << reason.toStdString();
+        EXPECT_EQ(readFile(file), table);
+        EXPECT_EQ(readFile(backup), c.hasBackup ? older : QByteArray());
+        EXPECT_EQ(namesIn(folder), before);
+    }
+    // Nothing in the way: the table is written and the one it replaced is the backup.
+    QString reason;
+    ASSERT_TRUE(Connections::WriteConnectionsFile(next, &reason)) << reason.toStdString();
+    EXPECT_EQ(readFile(file), next);
+    EXPECT_EQ(readFile(backup), table);
+    EXPECT_EQ(namesIn(folder), (QStringList{QStringLiteral("connections.bak"), QStringLiteral("connections.inf")}));
 }
 
 TEST(Connections, EveryLineIsKeptAndItsDialStringCheckedOnlyForDialling)

@@ -5,9 +5,13 @@
 #include "TestPaths.h"
 #include "WindowFixture.h"
 
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 #include "ModalDialogs.h"
+#include "Modem.h"
+#include "ModemLine.h"
 #include "TimeBound.h"
+#include "UnwritableFile.h"
 
 #include "link/Globals.h"
 #include "sensorwindow/frmAddress.h"
@@ -20,11 +24,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -37,6 +43,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace wintest;
 
@@ -80,6 +88,21 @@ void turns(int n = 5)
 {
     for (int i = 0; i < n; ++i)
         QCoreApplication::processEvents();
+}
+
+// The user's hand on a box: a click into it, Ctrl+A, and the new text typed over the old (a
+// letter beyond ASCII as a keyboard layout that has it sends it).
+void retype(QLineEdit* box, const QString& text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(box, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    turns();
 }
 
 class DialogTest : public WindowTest {
@@ -300,45 +323,197 @@ TEST_F(DialogTest, TheEditorListsAndWritesBackEveryDialString)
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
-TEST_F(DialogTest, TheModemPortIsOneThatCanBeOpenedAndNotTheInstrumentLines)
+TEST_F(DialogTest, AStoredModemPortThatCannotBeOpenedIsNotChosenNorStored)
 {
     const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
     env.writeProgramFile(QStringLiteral("connections.inf"), table);
     env.setSetting(QStringLiteral("COM"), QStringLiteral("Device7"), QStringLiteral("/dev/simport7"));
     env.ports.openable << QStringLiteral("/dev/simport7");
-    ASSERT_EQ(main->ComPort(), 3);  // the chooser's direct port: the instrument line
-
     // The stored modem port cannot be opened now: nothing is chosen, and OK stores nothing.
     env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 5"));
-    {
-        frmConnection dialog(main.get());
-        dialog.Timer1_Timer();
-        auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
-        EXPECT_EQ(items(com), (QStringList{"COM 3", "COM 7"}));
-        EXPECT_EQ(com->currentIndex(), -1);
-        EXPECT_EQ(com->currentText(), QString());
-        EXPECT_TRUE(dialog.cmdOK_Click());
-        EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
-    }
-
-    // The instrument line's port is refused for the modem; nothing is stored or written.
-    env.setSetting(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 7"));
-    env.writeProgramFile(QStringLiteral("connections.inf"), table);
-    QFile::remove(program(QStringLiteral("connections.bak")));
     frmConnection dialog(main.get());
     dialog.Timer1_Timer();
     auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
-    EXPECT_EQ(com->currentText(), QStringLiteral("COM 7"));
-    com->setCurrentIndex(0);
-    dialog.box(ConnectionEditor::Name)->setText(QStringLiteral("Well 8"));
-    EXPECT_FALSE(dialog.cmdOK_Click());
-    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("COM 3 is the port of the instrument line")));
-    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
-    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
-    EXPECT_FALSE(QFile::exists(program(QStringLiteral("connections.bak"))));
-    com->setCurrentIndex(1);
+    EXPECT_EQ(items(com), (QStringList{"COM 3", "COM 7"}));
+    EXPECT_EQ(com->currentIndex(), -1);
+    EXPECT_EQ(com->currentText(), QString());
     EXPECT_TRUE(dialog.cmdOK_Click());
-    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), QByteArray("Well 8\t9,5551234\t8\t1200\t5\t\r\n"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
+}
+
+TEST_F(DialogTest, AMachineWithOnePortKeepsTheModemOnItAndDialsThere)
+{
+    // The machine's one port, COM 3, is the instrument line chosen in the port chooser. The
+    // technician plugs the modem into the same adapter to dial out: the editor stores the modem on
+    // COM 3, and choosing the connection in the port chooser dials on COM 3.
+    frmConnectionDialogs::Install();
+    ASSERT_EQ(main->ComPort(), 3);
+    const QString file = program(QStringLiteral("connections.inf"));
+    const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    QStringList ports;
+    bool closed = false;
+    ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+        [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+        [&](frmConnection& dialog) {
+            dialog.Timer1_Timer();
+            ASSERT_TRUE(testsupport::activate(dialog));
+            auto* com = child<QComboBox>(dialog, QStringLiteral("cboCOM"));
+            ports = items(com);
+            retype(dialog.box(ConnectionEditor::Dial), QStringLiteral("5551234"));
+            // No modem port stored: its default, COM 1, is not on this machine, so none is chosen
+            // until the user picks the one there is (Alt+C, Down).
+            EXPECT_EQ(com->currentIndex(), -1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+            turns();
+            EXPECT_EQ(QApplication::focusWidget(), com);
+            QTest::keyClick(com, Qt::Key_Down);
+            EXPECT_EQ(com->currentText(), QStringLiteral("COM 3"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+            closed = !dialog.isVisible();
+        }));
+    EXPECT_EQ(ports, QStringList{QStringLiteral("COM 3")});
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(readFile(file), QByteArray("Well 7\t5551234\t8\t1200\t5\t\r\n"));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), table);
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 3"));
+
+    // The connection chosen in the port chooser: the Sensor window opens COM 3 for the modem, with
+    // the modem's handshaking, and dials.
+    add(1, 3);
+    sim::Modem modem{env.bus};
+    sim::ModemLine modemLine{modem, env.clock};
+    platform::setSerial(&modemLine);
+    QComboBox* chooser = main->cboCommSelect();
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Well 7")));
+    main->cboCommSelect_Click();
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(modemLine.device(), QStringLiteral("/dev/simport3"));
+    EXPECT_EQ(modemLine.handshake(), platform::Handshake::Rts);
+    EXPECT_TRUE(modemLine.written().startsWith("AT\rAT\rATI3\rATL1X4\rATDT5551234\r"));
+    EXPECT_TRUE(gAccess.gbConnected);
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(window().tree().roots().size(), 1u);  // the site's instrument, found through the modem
+    window().Timer1_Timer();
+    EXPECT_TRUE(window().CloseWindow());
+    settle();
+    platform::setSerial(&env.line);
+}
+
+TEST_F(DialogTest, ASaveThatFailsLeavesTheTableAndItsBackupAsTheyWere)
+{
+    // Saved once, so the backup holds the table before. Then OK with connections.inf unwritable,
+    // and OK on a full disk: each time the message tells it in whole sentences, the editor stays
+    // open, and the table and its backup keep their bytes. With room again OK saves.
+    frmConnectionDialogs::Install();
+    const QString file = program(QStringLiteral("connections.inf"));
+    const QString backup = program(QStringLiteral("connections.bak"));
+    const QByteArray first = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    const QByteArray second = "Well 7\t5551234\t8\t1200\t5\t\r\n";
+    const QString init = QStringLiteral("AT&F") + QString(2000, QLatin1Char('E'));
+    const QByteArray third = "Well 7\t5550000\t8\t1200\t5\t" + init.toLatin1() + "\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), first);
+    QFile::remove(backup);
+    const auto okShows = [&](frmConnection& dialog) {
+        env.prompts.shown.clear();
+        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+        return env.prompts.texts();
+    };
+    const auto message = [&](const QString& reason) {
+        return QStringLiteral("The connection table could not be saved. \"%1\" could not be written: %2 The table in "
+                              "place is unchanged.")
+            .arg(file, reason);
+    };
+    ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+        [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+        [&](frmConnection& dialog) {
+            dialog.Timer1_Timer();
+            ASSERT_TRUE(testsupport::activate(dialog));
+            retype(dialog.box(ConnectionEditor::Dial), QStringLiteral("5551234"));
+            EXPECT_EQ(okShows(dialog), QStringList());
+        }));
+    ASSERT_EQ(readFile(file), second);
+    ASSERT_EQ(readFile(backup), first);
+    const qint64 settingsSize = QFileInfo(env.places->settingsFile()).size();
+
+    ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+        [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+        [&](frmConnection& dialog) {
+            dialog.Timer1_Timer();
+            ASSERT_TRUE(testsupport::activate(dialog));
+            retype(dialog.box(ConnectionEditor::Dial), QStringLiteral("5550000"));
+            {
+                testsupport::UnwritableFile unwritable(file);
+                ASSERT_TRUE(unwritable.active());
+                EXPECT_EQ(okShows(dialog),
+                          QStringList{message(QStringLiteral("Existing file %1 is not writable.").arg(file))});
+            }
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(readFile(file), second);
+            EXPECT_EQ(readFile(backup), first);
+
+            // A long initialisation pasted in: the new table is more than the disk has room for,
+            // though the settings and the table in place would fit.
+            QGuiApplication::clipboard()->setText(init);
+            QLineEdit* modemInit = dialog.box(ConnectionEditor::ModemInit);
+            QTest::mouseClick(modemInit, Qt::LeftButton);
+            QTest::keyClick(modemInit, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(modemInit->text(), init);
+            QStringList shown;
+            {
+                testsupport::FileSizeLimit full(std::max<qint64>(settingsSize, second.size()) + 256);
+                ASSERT_TRUE(full.active());
+                ASSERT_GT(third.size(), std::max<qint64>(settingsSize, second.size()) + 256);
+                shown = okShows(dialog);
+            }
+            EXPECT_EQ(shown, QStringList{message(testsupport::FileSizeLimit::reason() + QLatin1Char('.'))});
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(readFile(file), second);
+            EXPECT_EQ(readFile(backup), first);
+
+            // Room again.
+            EXPECT_EQ(okShows(dialog), QStringList());
+            EXPECT_FALSE(dialog.isVisible());
+        }));
+    EXPECT_EQ(readFile(file), third);
+    EXPECT_EQ(readFile(backup), second);
+    EXPECT_EQ(QDir(env.places->programDir()).entryList({QStringLiteral(".connections*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+TEST_F(DialogTest, AByteOrderMarkIsNoPartOfTheFirstNameAndIsWrittenBack)
+{
+    // A table another editor saved as UTF-8 with the byte-order mark: the names show as written
+    // there, and OK after an edit writes the mark and UTF-8 again; the lines left alone keep their
+    // bytes.
+    frmConnectionDialogs::Install();
+    const QString file = program(QStringLiteral("connections.inf"));
+    const QByteArray table = "\xEF\xBB\xBFSite A\t5551234\t8\t1200\t5\t\r\nZ\xC3\xBCrich\t5550100\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    QStringList names;
+    ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+        [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+        [&](frmConnection& dialog) {
+            dialog.Timer1_Timer();
+            ASSERT_TRUE(testsupport::activate(dialog));
+            auto* list = child<QTreeWidget>(dialog, QStringLiteral("ListView1"));
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                names << list->topLevelItem(i)->text(ConnectionEditor::Name);
+            EXPECT_EQ(dialog.box(ConnectionEditor::Name)->text(), QStringLiteral("Site A"));
+            // A name beyond Western European text fits a UTF-8 table.
+            retype(dialog.box(ConnectionEditor::Name), QStringLiteral(u"Łódź"));
+            EXPECT_EQ(list->topLevelItem(0)->text(ConnectionEditor::Name), QStringLiteral(u"Łódź"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+        }));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Site A"), QStringLiteral(u"Zürich")}));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(readFile(file),
+              QByteArray("\xEF\xBB\xBF\xC5\x81\xC3\xB3" "d\xC5\xBA\t5551234\t8\t1200\t5\t\r\nZ\xC3\xBCrich\t5550100\t8\t1200\t5\t\r\n"));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), table);
+    // The chooser names the connections as the file does.
+    EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(u"Zürich")), -1);
+    EXPECT_NE(main->cboCommSelect()->findText(QStringLiteral(u"Łódź")), -1);
 }
 
 TEST_F(DialogTest, TheEditorChecksABoxWhenTheUserLeavesIt)
