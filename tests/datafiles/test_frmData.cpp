@@ -449,8 +449,9 @@ TEST_F(DataWindow, PrintedGridHoldsEveryColumnWithinThePage)
             EXPECT_TRUE(onALine({text(titles, 0), text(titles, 1), text(titles, c)}));
             EXPECT_TRUE(onALine({text(titles + 1, 0), text(titles + 1, 1), text(titles + 1, c)}));
         }
-        EXPECT_EQ(headings.mid(0, 4), (QStringList{QStringLiteral("Temperature-1(°C)"), QStringLiteral("pH-2(pH)"),
-                                                   QStringLiteral("ISE-Chloride-3(ppm)"), QStringLiteral("Redox-4(mV)")}));
+        EXPECT_EQ(headings.mid(0, 4),
+                  (QStringList{QStringLiteral("Temperature-1(°C)"), QStringLiteral("pH-2(pH)"),
+                               QStringLiteral("ISE-Chloride-3(ppm)"), QStringLiteral("Redox-4(mV Eh)")}));
         EXPECT_EQ(headings.size(), raw ? 8 : 4);
     }
 }

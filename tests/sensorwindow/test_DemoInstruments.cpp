@@ -1,23 +1,35 @@
 // The demo's instruments (quorvex-sim without arguments) as the Sensor window shows them: each
 // model carries the channels of its kind, every range line has its text and below it the
 // channel's thermistor or sensing element (a range that agrees with it), a Single reading shows
-// a plausible value in every column, and the pH electrode calibrates as the field calibration
-// dialog calibrates it.
+// a plausible value in every column, the pH electrode calibrates as the field calibration
+// dialog calibrates it, and the Redox electrode shows the Eh its field calibration sets.
 
 #include "WindowFixture.h"
 
 #include "calibration/CalMath.h"
+#include "calibration/frmCalMeasure.h"
 #include "calibration/frmFactoryCal.h"
+#include "calibration/frmFieldCal.h"
+#include "calibration/ui/CalibrationService.h"
+#include "datafiles/RecordGrid.h"
 #include "datafiles/frmData.h"
 #include "link/Globals.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/Solutions.h"
+#include "sensor/frmUnits.h"
 
+#include "ChannelProfiles.h"
 #include "DataFiles.h"
 #include "Demo.h"
 #include "ModalDialogs.h"
 #include "Profiles.h"
+#include "TestPaths.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -106,7 +118,7 @@ TEST_F(DemoInstruments, EachInstrumentShowsTheChannelsOfItsKindWithARangeTextAnd
           indent + QStringLiteral("Element: Chloride ion-selective electrode"),
           QStringLiteral("Redox-4 Range: \u00B1600 mV"), indent + QStringLiteral("Element: Platinum redox electrode")},
          {{"Temperature-1(\u00B0C)", 15, 18}, {"pH-2(pH)", 6.5, 7.5}, {"ISE-Chloride-3(ppm)", 10, 50},
-          {"Redox-4(mV)", 150, 250}}},
+          {"Redox-4(mV Eh)", 400, 440}}},
         {"P003",
          {QStringLiteral("Temperature Range: 150K ohm full scale"),
           indent + QStringLiteral("Thermistor: 30K ohm thermistor, -5 to 100 \u00B0C"),
@@ -164,6 +176,114 @@ TEST_F(DemoInstruments, APhBufferReadAtOnePointCalibratesThePhElectrode)
     window().Timer1_Timer();
     const double shown = single().value(ph).toDouble();
     EXPECT_NEAR(shown, 7.0, 0.02);
+}
+
+// The Redox electrode shows the Eh its field calibration sets: the Redox page's Ref Eh, measured
+// and applied, is what the Sensor window shows after OK, and what the File Display and the export
+// of a session logged since show; the display unit "mV" shows the electrode's own potential
+// instead, in all three.
+TEST_F(DemoInstruments, ARedoxFieldCalibrationSetsTheEhShownAndMvShowsTheElectrode)
+{
+    constexpr int redox = 3;  // the fourth used channel, channel 3
+    auto* pelagix = dynamic_cast<sim::LoggingInstrument*>(env.bus.find(1));
+    ASSERT_NE(pelagix, nullptr);
+    // A calibration is written only to an instrument that holds no sessions: the demo's are
+    // erased first.
+    namespace RM = RegisterMap;
+    ASSERT_EQ(pelagix->write(RM::Command::Register, {RM::Command::EraseAll, RM::Command::EraseGuard}), 0);
+    select(QStringLiteral("P001"));
+    window().cmdRefresh_Click();
+    window().Timer1_Timer();
+    EXPECT_NEAR(single().value(redox).toDouble(), 420, 3);
+    window().cmdClear_Click();
+
+    // Configure > Field Calibration..., the Redox page: Ref Eh 440, Measure, Apply, OK.
+    CalibrationService::Install();
+    const bool shown = testsupport::whileShown<frmFieldCal>(
+        [&] { main->RunCommand(QStringLiteral("mnuConfigFieldCal")); },
+        [&](frmFieldCal& d) {
+            for (int i = 0; i < redox; ++i)
+                QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), redox + 1);
+            EXPECT_EQ(d.lblCalc[1]->text(), QStringLiteral("Ref Eh"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("440"));
+            QTimer::singleShot(0, &d, [] {
+                frmCalMeasure* m = frmCalMeasure::Instance();
+                ASSERT_NE(m, nullptr);
+                m->Timer1_Timer();
+                m->cmdOK->click();
+            });
+            d.cmdCalc[0]->click();
+            ASSERT_TRUE(d.cmdApply->isEnabled());
+            d.cmdApply->click();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+    CalibrationService::Remove();
+    ASSERT_TRUE(shown);
+    // The offset (4.5 before) moves the Eh from about 420 to 440.
+    EXPECT_NEAR(sim::fieldItem(*pelagix, redox, 2), 24.5, 1);
+    window().Timer1_Timer();
+    EXPECT_EQ(headers().value(redox), QStringLiteral("Redox-4(mV Eh)"));
+    EXPECT_NEAR(single().value(redox).toDouble(), 440, 1);
+    window().cmdClear_Click();
+
+    // A session logged since, uploaded: its first record in the File Display and in the export
+    // (which names the pH electrode's fill solution from the shipped table).
+    gcSolutions = Solutions::ReadFile(QDir(testpaths::DataDir()).filePath(QStringLiteral("solutions.inf")));
+    pelagix->addSessions(1, 5);
+    const QDir dir(env.dir.path());
+    const QString file =
+        df::writeFile(dir.filePath(QStringLiteral("pelagix.tvd")), df::fromLogger(*pelagix, 1).bytes());
+    const auto fileShows = [&](const QString& heading, double value, double within) {
+        ASSERT_TRUE(frmData::Display(file));
+        frmData* data = frmData::Instance();
+        ASSERT_NE(data, nullptr);
+        auto* cells = data->findChild<QTableWidget*>(QStringLiteral("gridData"));
+        ASSERT_NE(cells, nullptr);
+        const int column = 2 + redox;
+        const int first = datafiles::RecordGrid::TitleRow + 1;
+        ASSERT_NE(cells->item(0, column), nullptr);
+        ASSERT_NE(cells->item(first, column), nullptr);
+        EXPECT_EQ(cells->item(0, column)->text().trimmed(), heading);
+        EXPECT_NEAR(cells->item(first, column)->text().toDouble(), value, within);
+
+        data->Export(dir.filePath(QStringLiteral("pelagix")), 1);
+        QFile exported(dir.filePath(QStringLiteral("pelagix.csv")));
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(exported.readAll()).split(QStringLiteral("\r\n"));
+        exported.close();
+        QFile::remove(exported.fileName());
+        const auto head = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.startsWith(QLatin1String("Rec #,")); });
+        ASSERT_NE(head, lines.end());
+        ASSERT_NE(head + 1, lines.end());
+        const auto at = head->split(QLatin1Char(',')).indexOf(heading);
+        ASSERT_GT(at, 0) << head->toStdString();
+        EXPECT_NEAR((head + 1)->split(QLatin1Char(',')).value(at).toDouble(), value, within)
+            << (head + 1)->toStdString();
+        data->Unload();
+        settle();
+    };
+    fileShows(QStringLiteral("Redox-4(mV Eh)"), 440, 3);
+
+    // Options > Display Units..., Redox in "mV": the electrode's potential, about 98 mV.
+    const bool units = testsupport::whileShown<frmUnits>(
+        [&] { main->RunCommand(QStringLiteral("mnuOptionsUnits")); },
+        [&](frmUnits& d) {
+            auto* combo = d.findChild<QComboBox*>(QStringLiteral("cboUnits_5"));
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->currentText(), QStringLiteral("mV Eh"));
+            combo->setCurrentText(QStringLiteral("mV"));
+            d.cmdOK->click();
+        });
+    ASSERT_TRUE(units);
+    window().Timer1_Timer();
+    EXPECT_EQ(headers().value(redox), QStringLiteral("Redox-4(mV)"));
+    EXPECT_NEAR(single().value(redox).toDouble(), 98, 1);
+    window().cmdClear_Click();
+    fileShows(QStringLiteral("Redox-4(mV)"), 98, 2);
+    gcSolutions = {};
 }
 
 // The KC40's thermistor is the user's (element 1, rating and span in its advanced items) while

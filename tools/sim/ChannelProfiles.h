@@ -53,8 +53,8 @@ SimChannel typicalChannel(int model, int code, int channel);
 // The channels an instrument of the model carries in the field: the types, elements, ranges
 // and slopes its maker sets up, the descriptions it is given, the calibration of an instrument
 // in service and live words that read as a plausible value of each (about 16.5 degrees, pH 7.2,
-// 24 ppm chloride, 200 mV Redox, 450 uS/cm, 4.2 psi). Every range code is one that the shipped
-// "sensorrange.inf" names for the model and type. Empty for the models whose profiles keep the
+// 24 ppm chloride, a Redox Eh of 420 mV, 450 uS/cm, 4.2 psi). Every range code is one that the
+// shipped "sensorrange.inf" names for the model and type. Empty for the models whose profiles keep the
 // generic channels (MVQ, MVQE, the data loggers) and for those without channels.
 std::vector<SimChannel> fieldChannels(int model, int firmware);
 

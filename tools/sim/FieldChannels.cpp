@@ -8,10 +8,13 @@
 //   the KP44's direct temperature (slope 256) 4224 counts = 16.5 degrees; the KP40's (slope
 //   100) 1650 counts;
 // - pH, ISE and Redox electrodes (slope 27307 counts a volt): pH about 7.2, chloride about
-//   24 ppm, bromide about 0.4 ppm, Redox 200 mV, at the 16.5 degrees of the first channel. The
-//   electrodes' intercepts put their readings a few millivolts from zero, as a good electrode
-//   reads near its working point, so that the demo's wander of a few tenths of a percent of the
-//   raw word moves a concentration (a power of ten of the millivolts) by well under a percent;
+//   24 ppm, bromide about 0.4 ppm, at the 16.5 degrees of the first channel. The electrodes'
+//   intercepts put their readings a few millivolts from zero, as a good electrode reads near its
+//   working point, so that the demo's wander of a few tenths of a percent of the raw word moves
+//   a concentration (a power of ten of the millivolts) by well under a percent. The Redox
+//   electrode reads 98 mV; with the maker's reference offset of 322 mV, its 0.54 mV a degree
+//   (8.5 degrees below 25: -4.6 mV) and the field offset of 4.5 mV that is an Eh of about
+//   420 mV, the potential of oxygenated surface water;
 // - conductivity (slope 100, cell constant 0.55): 148784 counts = 1488 ohms, about 450 uS/cm
 //   compensated to 25 degrees;
 // - pressure (slope 1971, the 15 psi range): 8278 counts = 4.2 psi, about 3 m of water.
@@ -104,7 +107,7 @@ std::vector<SimChannel> pelagix(int firmware)
         electrode(CT::ISE, 2, kElectrode, QStringLiteral("ISE-Chloride-3"), {1, 0, 0, 1, double(ise), 1, 3.25, 0.45},
                   {-56.2, 88, 10, 100, 18, 18.2, 0}, 10.1),
         electrode(CT::Redox, 3, kElectrode, QStringLiteral("Redox-4"), {1, 0, 0, 1, double(redox), 0, 322, 0.54},
-                  {-57, 4.5, 1, 0, 18, 1, 0}, 200),
+                  {-57, 4.5, 1, 0, 18, 1, 0}, 98),
     };
     // Before 1.1 a bromide electrode and a second thermistor follow.
     if (six) {
