@@ -12,9 +12,8 @@
 
 #include <xlsxwriter.h>
 
-#include <cmath>
 #include <cerrno>
-#include <cstring>
+#include <cmath>
 #include <map>
 
 namespace datafiles {
@@ -292,8 +291,6 @@ private:
     QHash<QString, lxw_format*> formats_;
 };
 
-QString systemReason(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 }  // namespace
 
 QString DateNumberFormat(const QString& secondsFormat)
@@ -396,28 +393,24 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
         // The library names a refused write of its zip only as a zip error: the working file's own
         // refusal is heard again and told in the system's words, or the library's when the system
         // now refuses nothing.
-        error = target.failureReason();
-        if (error.isEmpty())
-            error = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
-                        ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)), systemReason(closeCode))
-                        : QString::fromUtf8(lxw_strerror(result));
+        error = target.drop(result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
+                                ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(result)),
+                                                                platform::SystemErrorText(closeCode))
+                                : QString::fromUtf8(lxw_strerror(result)));
         return false;
     }
     // The library does not look at its writes into its temporary files: a sheet cut short there
     // still closes well. The workbook is read back: its sheet must hold every record row and its end.
-    QFile written(target.writePath());
-    if (!written.open(QIODevice::ReadOnly) ||
-        !SheetIsWhole(written, QByteArrayLiteral("xl/worksheets/sheet1.xml"), firstRecordRow, lastRow)) {
-        written.close();
-        error = target.failureReason();
-        if (error.isEmpty())
-            error = QStringLiteral("The worksheet came out cut short: the workbook's temporary files in \"%1\" could "
-                                   "not be written whole.")
-                        .arg(QDir::toNativeSeparators(tempFolder));
-        return false;
-    }
-    written.close();
-    return target.commit(error);
+    return target.commitIfWhole(
+        [&] {
+            QFile written(target.writePath());
+            return written.open(QIODevice::ReadOnly) &&
+                   SheetIsWhole(written, QByteArrayLiteral("xl/worksheets/sheet1.xml"), firstRecordRow, lastRow);
+        },
+        QStringLiteral("The worksheet came out cut short: the workbook's temporary files in \"%1\" could not be "
+                       "written whole.")
+            .arg(QDir::toNativeSeparators(tempFolder)),
+        error);
 }
 
 }  // namespace datafiles

@@ -1,32 +1,30 @@
 #include "platform/AppSettings.h"
 
-#include "platform/FileKind.h"
 #include "platform/FileWrite.h"
+#include "platform/IniText.h"
 #include "platform/Platform.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QVariantMap>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace AppSettings {
 
 namespace {
 
 using Entries = QList<std::pair<QString, QString>>;  // "Section/Key" and value
-
-// No settings file comes near this; a larger one is not read into memory to be written anew.
-constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
 
 QString path(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
 
@@ -48,48 +46,52 @@ Held& held(const QString& file)
     return state;
 }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// Holds the settings folder locked against the saves of other copies of the program, from the
+// read of the settings file to the moment its new content is in place, so two saves at the same
+// moment never work from the same old content (the later would drop what the earlier added). The
+// lock is the system's lock on the folder itself: it goes with the process, so a copy that is
+// killed while saving neither leaves a file behind nor keeps the others waiting. A folder that
+// cannot be locked (a network file system may refuse it) is saved to without the lock.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : descriptor_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);  // and the lock with it
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
-// The system's words for a write of Bytes bytes into a new file in Folder, made the way the
-// settings file is made (a new file beside it); empty when the write went through.
-QString probeWrite(const QString& folder, qint64 bytes)
+private:
+    int descriptor_;
+};
+
+// A settings file its owner made read-only (no write bit for the owner) is not replaced, also by
+// the superuser, whom the system lets write anything; nor one the system does not let this user
+// write. Empty when it may be replaced; otherwise the system's reason.
+QString readOnlyReason(const QString& file)
 {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quorvex-settings-probe-XXXXXX")));
-    if (!probe.open())
-        return probe.errorString();
-    QString error;
-    if (!platform::WriteAll(probe, QByteArray(bytes, ' '), error))
-        return error;
-    if (!probe.flush())
-        return platform::WriteFailureText(probe);
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(file);
+    if (::stat(name.constData(), &st) != 0)
+        return platform::SystemErrorText(errno);
+    if ((st.st_mode & S_IWUSR) == 0)
+        return platform::SystemErrorText(EACCES);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return platform::SystemErrorText(errno);
     return {};
 }
 
-QVariantMap contents(QSettings& settings)
-{
-    QVariantMap map;
-    for (const QString& key : settings.allKeys())
-        map.insert(key, settings.value(key));
-    return map;
-}
-
-// The name of a new, empty file in Folder that nothing else uses; empty with the reason when none
-// can be made.
-QString newFileName(const QString& folder, const QString& stem, QString* reason)
-{
-    QTemporaryFile file(QDir(folder).filePath(stem + QStringLiteral("-XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        *reason = file.errorString();
-        return {};
-    }
-    return file.fileName();
-}
-
-// Writes the settings file File with Entries set: the file's content is copied beside it, the
-// settings are written into the copy, the copy is read back under a name the settings reader has
-// not met (it keeps what it read of every name), and only a copy that holds exactly what was meant
-// takes the file's place. False with the system's reason; the file is then as it was.
+// Writes the settings file File with Entries set, under the folder's lock: what the file holds is
+// read, Entries go over it, and the whole new content takes the file's place as every other file
+// the program writes does (a working file with no name in the folder, taken to the disk before
+// it is put in place). False with the system's reason; the file is then as it was.
 bool writeFile(const QString& file, const Entries& entries, QString* reason)
 {
     if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
@@ -100,104 +102,30 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason)
     const QFileInfo info(file);
     const QString target =
         info.exists() ? info.canonicalFilePath() : (info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the writes below
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the save below
 
-    QByteArray before;
-    if (targetInfo.exists()) {
-        // A settings file its owner made read-only is not replaced.
-        QFile current(target);
-        if (!current.open(QIODevice::ReadWrite)) {
-            *reason = current.errorString();
+    const FolderLock lock(folder);
+    QVariantMap values;
+    if (QFileInfo::exists(target)) {
+        if (const QString why = readOnlyReason(target); !why.isEmpty()) {
+            *reason = why;
             return false;
         }
-        current.close();
-        platform::FileReadError error;
-        if (!platform::ReadWholeFile(target, kMaxSettingsBytes, before, &error)) {
-            *reason = error.reason;
+        // A file that cannot be read reads as empty: it would be replaced by the new values alone.
+        if (QFile readable(target); !readable.open(QIODevice::ReadOnly)) {
+            *reason = readable.errorString();
             return false;
         }
+        QSettings current(target, QSettings::IniFormat);
+        for (const QString& key : current.allKeys())
+            values.insert(key, current.value(key));
     }
-    qint64 growth = 4096;
     for (const auto& [key, value] : entries)
-        growth += 4 * (key.size() + value.size());  // room for encoding and quoting
-    const auto failed = [&](const QString& why) {
-        *reason = why.isEmpty() ? probeWrite(folder, before.size() + growth) : why;
-        if (reason->isEmpty())
-            *reason = QStringLiteral("The system did not say why.");
-        return false;
-    };
-
-    const QString stem = QLatin1Char('.') + targetInfo.fileName();
-    QString why;
-    const QString work = newFileName(folder, stem + QStringLiteral(".save"), &why);
-    if (work.isEmpty())
-        return failed(why);
-    QString check;
-    struct Cleanup {
-        const QString& work;
-        const QString& check;
-        ~Cleanup()
-        {
-            QFile::remove(work);
-            QFile::remove(work + QStringLiteral(".lock"));
-            if (!check.isEmpty())
-                QFile::remove(check);
-        }
-    } cleanup{work, check};
-
-    {
-        QFile copy(work);
-        if (!copy.open(QIODevice::WriteOnly))
-            return failed(copy.errorString());
-        if (!platform::WriteAll(copy, before, why))
-            return failed(why);
-        if (!copy.flush())
-            return failed(platform::WriteFailureText(copy));
-    }
-    QVariantMap meant;
-    {
-        QSettings settings(work, QSettings::IniFormat);
-        for (const auto& [key, value] : entries)
-            settings.setValue(key, value);
-        settings.sync();
-        if (settings.status() == QSettings::AccessError)
-            return failed({});
-        meant = contents(settings);
-    }
-    check = newFileName(folder, stem + QStringLiteral(".check"), &why);
-    if (check.isEmpty())
-        return failed(why);
-    if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(check).constData()) != 0)
-        return failed(systemError());
-    {
-        QSettings written(check, QSettings::IniFormat);
-        if (contents(written) != meant)
-            return failed({});  // the write was cut short
-    }
-
-    QFile::setPermissions(check, targetInfo.exists()
-                                     ? targetInfo.permissions()
-                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                           QFile::ReadGroup | QFile::ReadOther);
-    // Readers of the settings file read it again only when its size or time changed: a new content
-    // of the same size always gets a later time, also within the same millisecond (and on a file
-    // system that keeps times to the second or to two seconds).
-    if (targetInfo.exists()) {
-        const QDateTime earlier = targetInfo.lastModified();
-        QFile stamped(check);
-        for (const qint64 step : {1, 1000, 2000}) {
-            if (QFileInfo(check).lastModified() > earlier || !stamped.open(QIODevice::ReadWrite))
-                break;
-            stamped.setFileTime(earlier.addMSecs(step), QFileDevice::FileModificationTime);
-            stamped.close();
-        }
-    }
-    if (std::rename(QFile::encodeName(check).constData(), QFile::encodeName(target).constData()) != 0)
-        return failed(systemError());
-    check.clear();
-    return true;
+        values.insert(key, value);
+    // The content is checked as it is written and taken to the disk (a write cut short, or one the
+    // disk failed later, is told): nothing is read back.
+    return platform::SaveWholeFile(target, platform::IniText(values), *reason, platform::Stamp::LaterThanReplaced);
 }
 
 // Writes Entries together with the values held from failed saves; a save that succeeds takes the

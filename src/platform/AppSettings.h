@@ -3,9 +3,11 @@
 // The per-user settings store (platform::places().settings(): INI, one group per section). Values
 // are texts: numbers as decimal text, flags as "True" or "False".
 //
-// A save writes the whole settings file anew beside it, reads that back and only then puts it in
-// place of the file, so a save that fails (a full disk, a folder that cannot be written) leaves
-// the file as it was: the file's own writer may report a write cut short by a full disk as done.
+// A save reads the settings file, puts the new values over what it holds and writes the whole file
+// anew as every other file is written (platform::SaveWholeFile), so a save that fails (a full
+// disk, a folder that cannot be written) or is killed leaves the file as it was and nothing beside
+// it. Saves of several copies of the program on one settings file take turns, so none drops what
+// another saved. A settings file the user made read-only is never replaced.
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +26,88 @@ bool givesNoReason(const QFileDevice& file)
     return file.error() == QFileDevice::NoError || file.errorString().isEmpty() || file.errorString() == unknown;
 }
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 const QString kNoReason = QStringLiteral("The system did not say why the file could not be written.");
 
+int (*gSync)(int) = nullptr;
+
+// 0 when the file open on Descriptor is on the disk, or is a file the system cannot sync (it then
+// says EINVAL or EROFS); otherwise -1 with errno set.
+int syncFile(int descriptor)
+{
+    if ((gSync ? gSync(descriptor) : ::fsync(descriptor)) == 0)
+        return 0;
+    return errno == EINVAL || errno == EROFS ? 0 : -1;
+}
+
+// Takes the folder's entries to the disk, so a file just put in place is found there after a
+// power cut; as far as the system allows (some file systems cannot sync a folder).
+void syncFolder(const QString& folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// The file a QSaveFile on Path puts its content into: Path, or where its links lead.
+QString finalFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
+void keepOwnerAndMode(int descriptor, const QString& target)
+{
+    struct stat replaced {};
+    struct stat own {};
+    if (descriptor < 0 || ::stat(QFile::encodeName(target).constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode) ||
+        ::fstat(descriptor, &own) != 0)
+        return;
+    // Only the superuser may give a file away: anyone else's new file stays their own.
+    if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) {
+        if (::fchown(descriptor, own.st_uid == replaced.st_uid ? uid_t(-1) : replaced.st_uid,
+                     own.st_gid == replaced.st_gid ? gid_t(-1) : replaced.st_gid) != 0) {
+        }
+    }
+    ::fchmod(descriptor, replaced.st_mode & 07777);
+}
+
+qint64 milliseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; }
+
+// Gives the file open on Descriptor a later modification time, in whole milliseconds, than the
+// file Target it is to replace; a file system that keeps times to the second or to two seconds
+// gets a step it can hold.
+void stampLaterThan(int descriptor, const QString& target)
+{
+    struct stat replaced {};
+    struct stat own {};
+    if (::stat(QFile::encodeName(target).constData(), &replaced) != 0)
+        return;
+    for (const qint64 step : {1, 1000, 2000}) {
+        if (::fstat(descriptor, &own) != 0 || milliseconds(own.st_mtim) > milliseconds(replaced.st_mtim))
+            return;
+        const qint64 later = milliseconds(replaced.st_mtim) + step;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+        if (::futimens(descriptor, times) != 0)
+            return;
+    }
+}
+
+// Ends the write of File without putting it in place: the temporary file is removed.
+void dropWrite(QSaveFile& file)
+{
+    file.cancelWriting();
+    file.commit();
+}
+
 }  // namespace
+
+QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+void SetFileSync(int (*sync)(int descriptor)) { gSync = sync; }
 
 QString WriteTargetRefusal(const QString& path)
 {
@@ -54,24 +132,43 @@ bool OpenSaveFile(QSaveFile& file, QString& error)
         error = file.errorString();
         return false;
     }
+    keepOwnerAndMode(file.handle(), file.fileName());
     return true;
+}
+
+QString RefusedWriteText(int descriptor)
+{
+    if (descriptor < 0)
+        return {};
+    if (::fsync(descriptor) != 0)
+        return SystemErrorText(errno);
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0)
+        return SystemErrorText(errno);
+    // Up to 1 MiB past the end, in steps: a disk with a little room left takes part of it before it
+    // refuses.
+    static const std::vector<char> zeros(64 * 1024, 0);
+    off_t at = st.st_size;
+    for (int step = 0; step < 16;) {
+        const ssize_t written = ::pwrite(descriptor, zeros.data(), zeros.size(), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? SystemErrorText(errno) : QString();
+        at += written;
+        ++step;
+    }
+    if (::fsync(descriptor) != 0)
+        return SystemErrorText(errno);
+    return {};
 }
 
 QString WriteFailureText(QFileDevice& file)
 {
-    // A few attempts: a disk with a little room left takes part of a buffer once more before it
-    // refuses outright.
-    for (int attempt = 0; attempt < 3 && givesNoReason(file) && file.isOpen() && file.isWritable(); ++attempt) {
-        file.unsetError();
-        if (file.flush()) {
-            const char probe = '\n';
-            if (file.write(&probe, 1) == 1)
-                file.flush();
-        }
-    }
-    if (givesNoReason(file))
-        return kNoReason;
-    return file.errorString();
+    if (!givesNoReason(file))
+        return file.errorString();
+    const QString reason = file.isOpen() ? RefusedWriteText(file.handle()) : QString();
+    return reason.isEmpty() ? kNoReason : reason;
 }
 
 bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error)
@@ -96,32 +193,41 @@ bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error)
     return true;
 }
 
-bool CommitFile(QSaveFile& file, QString& error)
+bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
 {
     if (!file.flush()) {
         error = WriteFailureText(file);
-        file.cancelWriting();
-        file.commit();  // ends the write; the temporary file is removed
+        dropWrite(file);
+        return false;
+    }
+    const QString target = finalFile(file.fileName());
+    if (stamp == Stamp::LaterThanReplaced)
+        stampLaterThan(file.handle(), target);
+    // QSaveFile's own sync before the rename does not look at the result: a write the system
+    // failed only on its way to the disk would be put in place.
+    if (syncFile(file.handle()) != 0) {
+        error = SystemErrorText(errno);
+        dropWrite(file);
         return false;
     }
     if (!file.commit()) {
         error = WriteFailureText(file);
         return false;
     }
+    syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 
-bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error)
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)
 {
     QSaveFile file(path);
     if (!OpenSaveFile(file, error))
         return false;
     if (!WriteAll(file, bytes, error)) {
-        file.cancelWriting();
-        file.commit();  // ends the write; the temporary file is removed
+        dropWrite(file);
         return false;
     }
-    return CommitFile(file, error);
+    return CommitFile(file, error, stamp);
 }
 
 SaveFileByName::SaveFileByName(const QString& target) : target_(target) {}
@@ -165,32 +271,20 @@ QByteArray SaveFileByName::readWritten(qint64 offset, qint64 length) const
     return file.read(length);
 }
 
-QString SaveFileByName::failureReason()
+QString SaveFileByName::drop(const QString& unexplained)
 {
-    if (!file_ || file_->handle() < 0)
-        return {};
-    const int fd = file_->handle();
-    if (::fsync(fd) != 0)
-        return systemText(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return systemText(errno);
-    // Up to 1 MiB past the end, in steps: a disk with a little room left takes part of it before it
-    // refuses. The file is dropped afterwards, so what this writes goes nowhere.
-    static const std::vector<char> zeros(64 * 1024, 0);
-    off_t at = st.st_size;
-    for (int step = 0; step < 16;) {
-        const ssize_t written = ::pwrite(fd, zeros.data(), zeros.size(), at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? systemText(errno) : QString();
-        at += written;
-        ++step;
+    const QString reason = file_ ? RefusedWriteText(file_->handle()) : QString();
+    cancel();
+    return reason.isEmpty() ? unexplained : reason;
+}
+
+bool SaveFileByName::commitIfWhole(const std::function<bool()>& whole, const QString& unexplained, QString& error)
+{
+    if (file_ && !whole()) {
+        error = drop(unexplained);
+        return false;
     }
-    if (::fsync(fd) != 0)
-        return systemText(errno);
-    return {};
+    return commit(error);
 }
 
 bool SaveFileByName::commit(QString& error)
@@ -200,12 +294,8 @@ bool SaveFileByName::commit(QString& error)
         return false;
     }
     // The library wrote through a descriptor of its own and closed it; a write the system failed
-    // only on its way to the disk is reported to every descriptor of the file at its sync.
-    if (::fsync(file_->handle()) != 0) {
-        error = systemText(errno);
-        cancel();
-        return false;
-    }
+    // only on its way to the disk is reported to every descriptor of the file at its sync, which
+    // the commit checks.
     writePath_.clear();
     const std::unique_ptr<QSaveFile> file = std::move(file_);
     return CommitFile(*file, error);

@@ -8,12 +8,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFileDevice;
 class QSaveFile;
 
 namespace platform {
+
+// The system's words for an error number (errno), in the user's language.
+QString SystemErrorText(int code);
+
+// The call that takes a written file to the disk before it takes its target's place: fsync(),
+// unless a test installs another (a disk that fails only there, or a program stopped just before
+// the file is put in place). nullptr puts fsync() back. Returns 0, or -1 with errno set.
+void SetFileSync(int (*sync)(int descriptor));
 
 // Why Path must not be written, naming it; empty when it may be. The program writes only a
 // regular file or a new one: saving over a device or a pipe would replace it with a regular file
@@ -22,28 +31,43 @@ namespace platform {
 // new content), a link to anything else is refused.
 QString WriteTargetRefusal(const QString& path);
 
-// Opens File (a QSaveFile on its target) for writing, after the check above. False with the
-// reason: the refusal, or the system's words.
+// Opens File (a QSaveFile on its target) for writing, after the check above. A file that replaces
+// another gets that file's whole mode and, where the system allows it (the superuser), its owner
+// and group: a file the user made read-only stays read-only. False with the reason: the refusal,
+// or the system's words.
 bool OpenSaveFile(QSaveFile& file, QString& error);
 
 // Writes Bytes whole: a write that comes back short is continued with the rest, so the only way
 // out short of the end is a write the system refused. False with the system's reason in Error.
 bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error);
 
-// Puts a QSaveFile in place: whatever is still buffered is written first, so a failure there is
-// never taken for success. False with the system's reason in Error; the temporary file is then
-// removed and a file of that name keeps what it held.
-bool CommitFile(QSaveFile& file, QString& error);
+// How a file that replaces another is stamped. Readers that keep what they read of a file for as
+// long as its size and modification time stay the same (the settings readers) need a new content
+// to get a later time than the file it replaces, also when both are written within the same
+// millisecond or on a file system that keeps times to the second.
+enum class Stamp { AsWritten, LaterThanReplaced };
 
-// The system's words for the last failed write or commit of File. A write that came back short
-// leaves Qt without a reason; then what is still buffered, or one byte when nothing is, is written
-// once more to hear the system's own. So call it only on a file whose contents are being thrown
-// away (a QSaveFile that is then cancelled, a file that is then cut back).
+// Puts a QSaveFile in place: whatever is still buffered is written first and the file is taken to
+// the disk (SetFileSync), so a failure in either is never taken for success; then the folder's
+// entry is taken to the disk too, as far as the system allows. False with the system's reason in
+// Error; the temporary file is then removed and a file of that name keeps what it held.
+bool CommitFile(QSaveFile& file, QString& error, Stamp stamp = Stamp::AsWritten);
+
+// The system's words for the last failed write or commit of File: Qt's reason when it has one.
+// A write that came back short leaves Qt without one; then the file is written once more past its
+// end (RefusedWriteText) to hear the system's own. So call it only on a file whose contents are
+// being thrown away (a QSaveFile that is then cancelled, a file that is then cut back).
 QString WriteFailureText(QFileDevice& file);
+
+// The system's words for why writes into the file open on Descriptor come out short: the file is
+// taken to the disk and written once more past its end, so the refusal met before is heard again
+// ("No space left on device", "File too large"). Empty when the system now refuses nothing. What
+// this writes goes past the file's end: only for a file that is thrown away or cut back.
+QString RefusedWriteText(int descriptor);
 
 // Writes Bytes as the whole new content of Path through a temporary file beside it (QSaveFile),
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
-bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp = Stamp::AsWritten);
 
 // A file that a library writes under a name of its own opening (the workbook writer, the
 // printer's PDF engine), put in place as every other file is: the library is handed a name of the
@@ -70,13 +94,15 @@ public:
     // it to the disk (a write it failed only there is reported by the sync). False with the reason;
     // the target then keeps what it held.
     bool commit(QString& error);
-    // The system's words for why the library's writes came out short, for a working file that is
-    // then dropped. A library that does not pass on a refused write (the printer's PDF engine, the
-    // workbook's zip writer) leaves only a file that ends too early: here the working file is
-    // synced and written once more at its end, so the refusal the library met is heard again ("No
-    // space left on device", "File too large"). When the system now refuses nothing, the text
-    // is empty.
-    QString failureReason();
+    // For a library that does not pass on a refused write (the printer's PDF engine, the
+    // workbook's zip writer) and so leaves only a file that ends too early: Whole judges what the
+    // library wrote (through writtenSize and readWritten); a whole file is committed, any other is
+    // dropped with the reason drop gives. False with the reason; the target keeps what it held.
+    bool commitIfWhole(const std::function<bool()>& whole, const QString& unexplained, QString& error);
+    // Drops what the library wrote after it failed, and gives the system's words for why its
+    // writes came out short (RefusedWriteText on the working file), or Unexplained when the system
+    // now refuses nothing. The target keeps what it held.
+    QString drop(const QString& unexplained);
     // Drops the temporary file; the target keeps what it held.
     void cancel();
 

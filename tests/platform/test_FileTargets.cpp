@@ -6,6 +6,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Places.h"
 
+#include "FileSyncFault.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
 
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -193,6 +196,64 @@ TEST(FileTargets, ALibrarysFileHasNoNameBesideTheTargetUntilCommitted)
     }
     EXPECT_EQ(contents(target), "#the new workbook");
     EXPECT_EQ(names(dir.path()), QStringList{QStringLiteral("book.xlsx")});
+}
+
+TEST(FileTargets, AWriteTheDiskFailsOnItsWayThereIsToldAndTheOldFileStays)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("site.prf"));
+    const platformtest::FileSyncFault fault(platformtest::FileSyncFault::failing);
+    for (const auto& [writer, write] : kWriters) {
+        SCOPED_TRACE(writer);
+        put(target, "old");
+        QString error;
+        EXPECT_FALSE(write(target, "new", error));
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(contents(target), "old");
+        EXPECT_EQ(names(dir.path()), QStringList{QStringLiteral("site.prf")});
+    }
+}
+
+TEST(FileTargets, AReplacedFileKeepsItsModeAndOwner)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;  // another user's file
+        bool needsRoot;   // only the superuser may replace it (another user's, a read-only one)
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, true},
+        {"for its group, with the group's id bit", 02640, false, false},
+        {"another user's", 0604, true, true},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("site.prf"));
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root)
+            continue;
+        for (const auto& [writer, write] : kWriters) {
+            SCOPED_TRACE(std::string(c.name) + ", " + writer);
+            QFile::remove(target);
+            put(target, "old");
+            const QByteArray name = QFile::encodeName(target);
+            if (c.otherOwner) {
+                ASSERT_EQ(::chown(name.constData(), 4321, 4321), 0);
+            }
+            ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(name.constData(), &before), 0);
+            QString error;
+            ASSERT_TRUE(write(target, "new", error)) << error.toStdString();
+            struct stat after {};
+            ASSERT_EQ(::stat(name.constData(), &after), 0);
+            EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written over
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+        }
+    }
 }
 
 // ---- The settings file ----

@@ -5,19 +5,32 @@
 #include "platform/AppSettings.h"
 
 #include "FileSizeLimit.h"
+#include "FileSyncFault.h"
+#include "KilledChild.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -36,6 +49,13 @@ bool put(const QString& path, const QByteArray& bytes)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Points the settings store of Env at File.
+void settingsAt(testsupport::SimEnv& env, const QString& file)
+{
+    env.places = std::make_unique<platform::FixedPlaces>(env.dir.path(), env.dir.path(), file);
+    platform::setPlaces(env.places.get());
 }
 
 QString toldText(const QString& file, const QString& reason)
@@ -60,8 +80,10 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
         std::function<void(const QString& file)> unblock;
     };
     const Case cases[] = {
+        // A disk without room for a file of the settings file's size: a new content of the same
+        // size does not fit either.
         {"a full disk", "config", "[Defaults]\nCompanyName=Acme\n", testsupport::FileSizeLimit::reason(),
-         [](const QString& file) { return std::make_shared<testsupport::FileSizeLimit>(QFileInfo(file).size()); },
+         [](const QString& file) { return std::make_shared<testsupport::FileSizeLimit>(QFileInfo(file).size() - 1); },
          [](const QString&) {}},
         {"a folder whose place holds a file", "blocked", {}, QString::fromLocal8Bit(std::strerror(ENOTDIR)),
          [](const QString& file) {
@@ -70,6 +92,12 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
              return std::shared_ptr<void>();
          },
          [](const QString& file) { QFile::remove(QFileInfo(file).path()); }},
+        {"a disk that fails the writes on their way to it", "config", "[Defaults]\nCompanyName=Acme\n",
+         QString::fromLocal8Bit(std::strerror(EIO)),
+         [](const QString&) {
+             return std::make_shared<platformtest::FileSyncFault>(platformtest::FileSyncFault::failing);
+         },
+         [](const QString&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +155,7 @@ TEST(SettingsSaves, AFailureTheCallerTellsIsNeitherToldNorHeld)
     const QByteArray earlier = contents(file);
     AppSettings::Failure failure;
     {
-        testsupport::FileSizeLimit full(earlier.size());
+        testsupport::FileSizeLimit full(earlier.size() - 1);  // "new" is as long as "old"
         ASSERT_TRUE(full.active());
         EXPECT_FALSE(AppSettings::TrySaveText(QStringLiteral("Defaults"), QStringLiteral("Password"), QStringLiteral("new"), &failure));
     }
@@ -154,4 +182,216 @@ TEST(SettingsSaves, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
     EXPECT_EQ(contents(real), QByteArray("[Data]\nFileIndex=2\nPrinter=Office\n"));
     EXPECT_EQ(entries(QFileInfo(real).path()), QStringList{QStringLiteral("quorvex.ini")});
     EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+}
+
+TEST(SettingsSaves, TheFileIsWrittenAsTheSettingsReaderWritesItAndReadsBackAsSaved)
+{
+    // A file as a user may have edited it: sections out of order, lists, quoted and escaped texts,
+    // values of other types, keys outside any section or in one named like that place.
+    const QByteArray earlier = "; edited by hand\n"
+                               "[Z]\nb=2\na=1\n"
+                               "[General]\nTop=1\n"
+                               "[%General]\nName=x\n"
+                               "[Data]\n"
+                               "List=a, b ,\"c,d\"\n"
+                               "Bytes=@ByteArray(ab\\0c\\xff)\n"
+                               "Box=@Rect(1 2 3 4)\n"
+                               "Nothing=@Invalid()\n"
+                               "Quoted=\" padded \"\n"
+                               "Escaped=tab\\there\\\\back\n"
+                               "Wide=Z\xc3\xbcrich \xe2\x82\xac\n"
+                               "Odd%20Key=1\n"
+                               "Sub\\Key=2\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"Defaults", "CompanyName", QStringLiteral("Bolt")},
+        {"Data", "Printer", QStringLiteral(" leading blank")},
+        {"Data", "Printer", QStringLiteral("trailing blank ")},
+        {"Data", "Printer", QStringLiteral("a,b;c=d")},
+        {"Data", "Printer", QStringLiteral("a, b")},
+        {"Data", "Printer", QStringLiteral("q\"uote \\ back")},
+        {"Data", "Printer", QStringLiteral("line\nfeed\r\ttab")},
+        {"Data", "Printer", QStringLiteral("@at")},
+        {"Data", "Printer", QString::fromUtf8("\xc3\xbcn\xc3\xaf \xe2\x82\xac \xf0\x9f\x98\x80")},
+        {"Data", "Printer", QStringLiteral("\x01") + QStringLiteral("1f")},
+        {"Data", "Printer", QString()},
+        {"Data", "List", QStringLiteral("one")},
+        {"Odd Section", "Key%/Sub", QStringLiteral("v")},
+    };
+    testsupport::SimEnv env;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.section) + QLatin1Char('/') + QString::fromLatin1(c.key);
+        SCOPED_TRACE(key.toStdString() + " = " + c.value.toStdString());
+        // What the settings object itself makes of the same file and the same change.
+        const QString theirs = env.dir.filePath(QStringLiteral("theirs/%1.ini").arg(n));
+        const QString ours = env.dir.filePath(QStringLiteral("ours/%1.ini").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(theirs).path()) && QDir().mkpath(QFileInfo(ours).path()));
+        ASSERT_TRUE(put(theirs, earlier) && put(ours, earlier));
+        {
+            QSettings settings(theirs, QSettings::IniFormat);
+            settings.setValue(key, c.value);
+            settings.sync();
+            ASSERT_EQ(settings.status(), QSettings::NoError);
+        }
+        settingsAt(env, ours);
+        ASSERT_TRUE(AppSettings::SaveText(QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.value));
+        EXPECT_EQ(contents(ours), contents(theirs));
+        EXPECT_EQ(AppSettings::GetText(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), c.value);
+    }
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST(SettingsSaves, ANewContentGetsALaterTimeThanTheFileItReplaces)
+{
+    // Readers read the file again only when its size or time changed: a content of the same size
+    // written within the same millisecond as the one before (here: one whose time is ahead) still
+    // gets a later time.
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Acme")));
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(60);
+    {
+        QFile stamped(file);
+        ASSERT_TRUE(stamped.open(QIODevice::ReadWrite) && stamped.setFileTime(ahead, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Bolt")));
+    EXPECT_GT(QFileInfo(file).lastModified(), ahead);
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Bolt"));
+}
+
+TEST(SettingsSaves, AFileTheUserMadeReadOnlyIsNotReplacedAndAReplacedOneKeepsItsModeAndOwner)
+{
+    const QByteArray earlier = "[Defaults]\nCompanyName=Acme\n";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;  // another user's file (only the superuser saves over it)
+        bool saved;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, false},
+        {"read-only for everyone but its group", 0464, false, false},
+        {"for its owner and group", 0640, false, true},
+        {"another user's", 0644, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0)
+            continue;
+        testsupport::SimEnv env;
+        const QString file = env.places->settingsFile();
+        const QByteArray name = QFile::encodeName(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, earlier));
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(name.constData(), 4321, 4321), 0);
+        }
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+
+        EXPECT_EQ(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Bolt")),
+                  c.saved);
+        EXPECT_EQ(contents(file), c.saved ? QByteArray("[Defaults]\nCompanyName=Bolt\n") : earlier);
+        EXPECT_EQ(env.prompts.texts(),
+                  c.saved ? QStringList() : QStringList{toldText(file, QString::fromLocal8Bit(std::strerror(EACCES)))});
+        struct stat after {};
+        ASSERT_EQ(::stat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+    }
+}
+
+TEST(SettingsSaves, ASaveKilledPartWayLeavesTheFileAsItWasAndNothingBesideIt)
+{
+    const QByteArray earlier = "[Defaults]\nCompanyName=Acme\n";
+    testsupport::SimEnv env;
+    if (const QString folder = testsupport::KilledChild::folder(); !folder.isEmpty()) {
+        settingsAt(env, QDir(folder).filePath(QStringLiteral("Quorvex.ini")));
+        // Killed with the new content written whole, on its way to the disk, just before it
+        // takes the file's place.
+        platform::SetFileSync([](int) -> int { testsupport::KilledChild::waitForKill(); });
+        AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Bolt"));
+        FAIL() << "The save ended before it was killed.";
+    }
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("Quorvex.ini"));
+    ASSERT_TRUE(put(file, earlier));
+    QString why;
+    ASSERT_TRUE(testsupport::KilledChild::runAndKill(out.path(), &why)) << why.toStdString();
+    EXPECT_EQ(contents(file), earlier);
+    EXPECT_EQ(entries(out.path()), QStringList{QStringLiteral("Quorvex.ini")});
+
+    // The next save, of this or another copy of the program, is not held up by the killed one.
+    settingsAt(env, file);
+    EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
+    EXPECT_EQ(contents(file), QByteArray("[Defaults]\nCompanyName=Acme\nDefaultPath=/d\n"));
+    EXPECT_EQ(entries(out.path()), QStringList{QStringLiteral("Quorvex.ini")});
+}
+
+TEST(SettingsSaves, TwoCopiesSavingAtOnceKeepEachOthersKeys)
+{
+    // Each copy is this test program running this test with the settings file and its own name.
+    const char kCopy[] = "QUORVEX_SETTINGS_COPY";
+    constexpr int kSaves = 30;
+    if (const QString copy = qEnvironmentVariable(kCopy); !copy.isEmpty()) {
+        testsupport::SimEnv env;
+        settingsAt(env, copy.section(QLatin1Char('|'), 0, 0));
+        const QString section = QStringLiteral("Copy") + copy.section(QLatin1Char('|'), 1);
+        // A slow disk: every save stays a while between its read of the file and its rename.
+        const platformtest::FileSyncFault slow([](int descriptor) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return ::fsync(descriptor);
+        });
+        std::printf("\nready\n");
+        std::fflush(stdout);
+        std::getchar();  // both copies start together
+        for (int n = 0; n < kSaves; ++n) {
+            ASSERT_TRUE(AppSettings::SaveText(section, QStringLiteral("Key%1").arg(n), QString::number(n)));
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Quorvex.ini"));
+    ASSERT_TRUE(put(file, "[Defaults]\nCompanyName=Acme\n"));
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QStringList names = {QStringLiteral("A"), QStringLiteral("B")};
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (const QString& name : names) {
+        auto& copy = copies.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kCopy), file + QLatin1Char('|') + name);
+        copy->setProcessEnvironment(environment);
+        copy->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                 QString::fromLatin1(test->name()))});
+        QByteArray out;
+        while (!out.contains("ready") && copy->waitForReadyRead(60000))
+            out += copy->readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ready")) << (out + copy->readAllStandardError()).toStdString();
+    }
+    for (auto& copy : copies) {
+        copy->write("\n");
+        ASSERT_TRUE(copy->waitForBytesWritten());
+    }
+    for (auto& copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 0) << (copy->readAllStandardOutput() + copy->readAllStandardError()).toStdString();
+    }
+    QSettings saved(file, QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("Defaults/CompanyName")).toString(), QStringLiteral("Acme"));
+    QStringList lost;
+    for (const QString& name : names)
+        for (int n = 0; n < kSaves; ++n)
+            if (saved.value(QStringLiteral("Copy%1/Key%2").arg(name).arg(n)).toString() != QString::number(n))
+                lost << QStringLiteral("Copy%1/Key%2").arg(name).arg(n);
+    EXPECT_EQ(lost, QStringList());
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Quorvex.ini")});
 }

@@ -11,6 +11,9 @@ namespace platform {
 
 namespace {
 
+const QString kNoEngineReason =
+    QStringLiteral("The printer's engine did not write the file whole, and the system gave no reason.");
+
 QString cannotWrite(const QString& target, const QString& reason)
 {
     return QStringLiteral("The printout could not be written to \"%1\":\r\n%2").arg(QDir::toNativeSeparators(target), reason);
@@ -85,17 +88,17 @@ bool PrintOutput::commit(QString& error)
 {
     if (!file_)
         return true;
-    const qint64 size = file_->writtenSize();
-    const qsizetype tailLength = 1024;
-    const bool whole = wholePdf(file_->readWritten(0, 16), size,
-                                file_->readWritten(std::max<qint64>(0, size - tailLength), tailLength),
-                                [this](qint64 offset) { return file_->readWritten(offset, 32); });
-    if (!whole) {
-        error = failure(QString());
-        return false;
-    }
+    SaveFileByName& file = *file_;
     QString reason;
-    const bool ok = file_->commit(reason);
+    const bool ok = file.commitIfWhole(
+        [&file] {
+            const qint64 size = file.writtenSize();
+            const qsizetype tailLength = 1024;
+            return wholePdf(file.readWritten(0, 16), size,
+                            file.readWritten(std::max<qint64>(0, size - tailLength), tailLength),
+                            [&file](qint64 offset) { return file.readWritten(offset, 32); });
+        },
+        kNoEngineReason, reason);
     file_.reset();
     restore();
     if (!ok)
@@ -116,9 +119,7 @@ QString PrintOutput::failure(const QString& printerFailure)
 {
     if (!file_)
         return printerFailure;
-    QString reason = file_->failureReason();
-    if (reason.isEmpty())
-        reason = QStringLiteral("The printer's engine did not write the file whole, and the system gave no reason.");
+    const QString reason = file_->drop(kNoEngineReason);
     file_.reset();
     restore();
     return cannotWrite(target_, reason);
