@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -368,7 +367,7 @@ QString setAside(const QString& path, QString& error)
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(aside);
     if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = platform::SystemErrorText(errno);
         return {};
     }
     return aside;
