@@ -22,9 +22,11 @@
 #include "shell/Services.h"
 #include "sensor/SensorUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +42,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,6 +55,30 @@ namespace {
 
 // A help page is a few KB of HTML; a larger file is not one.
 constexpr qint64 kMaxHelpBytes = 1 << 20;
+
+// The box shows its lines whole, as they are broken, without scrolling: as wide as its longest
+// line and as high as all of them.
+void FitToLines(QPlainTextEdit* box)
+{
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextDocument* doc = box->document();
+    const QFontMetrics metrics(doc->defaultFont());
+    int width = 0;
+    qreal height = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        width = std::max(width, metrics.horizontalAdvance(b.text()));
+        height += doc->documentLayout()->blockBoundingRect(b).height();
+    }
+    // The document's margin on each side and the frame around the view (the box's contents
+    // margins); across, the cursor after the last character; down, the pixel the view keeps
+    // below the last line before it counts the line as shown.
+    const qreal margin = 2 * doc->documentMargin();
+    const QMargins frame = box->contentsMargins();
+    box->setMinimumWidth(width + static_cast<int>(std::ceil(margin)) + box->cursorWidth() + frame.left() + frame.right());
+    box->setFixedHeight(static_cast<int>(std::ceil(height + margin)) + 1 + frame.top() + frame.bottom());
+}
 
 bool isTemperatureType(int code)
 {
@@ -213,8 +240,8 @@ QVBoxLayout* frmFieldCal::BuildItemArea()
     items->addLayout(rows_);
     txtCondWarning = named<QPlainTextEdit>(this, "txtCondWarning");
     txtCondWarning->setReadOnly(true);
-    txtCondWarning->setPlainText(ConductivityWarning());
-    txtCondWarning->setMaximumHeight(60);
+    txtCondWarning->setPlainText(QString(ConductivityWarning()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    FitToLines(txtCondWarning);
     items->addWidget(txtCondWarning);
     return items;
 }

@@ -13,6 +13,12 @@
 #include "ParamCodes.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QGroupBox>
 #include <QSpinBox>
 #include <QStyle>
@@ -922,4 +928,38 @@ TEST_F(FieldCalPages, F9OpensChannelMathAndComesBackWithThePage)
     EXPECT_TRUE(cameBack);
     if (frmDebugMath* window = frmDebugMath::Instance())
         window->close();
+}
+
+// The conductivity page's note shows its three lines whole as the page opens: no line wraps, none
+// is cut at the side and nothing lies behind a scroll bar, on both firmware lines (the CELL 2 row
+// and calculator below firmware 4), on every screen size users have.
+TEST_F(FieldCalPages, ConductivityNoteShowsInFull)
+{
+    int address = 80;
+    for (const int firmware : {0x0105, 3}) {
+        SCOPED_TRACE(firmware);
+        sim::ProfileOptions options;
+        options.firmware = firmware;
+        instrument(++address, ModelCode::KC40, options);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(1);
+            QApplication::processEvents();
+            QPlainTextEdit* note = d.txtCondWarning;
+            ASSERT_TRUE(note->isVisible());
+            const QTextDocument* doc = note->document();
+            ASSERT_EQ(doc->blockCount(), 3);
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+            EXPECT_EQ(note->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(note->horizontalScrollBar()->maximum(), 0);
+            EXPECT_FALSE(note->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(note->horizontalScrollBar()->isVisible());
+            // The last line lies within the box's view.
+            QTextCursor end(note->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(note->cursorRect(end).bottom(), note->viewport()->height());
+            EXPECT_EQ(testsupport::clippedTexts(&d), QStringList());
+        }));
+    }
 }
