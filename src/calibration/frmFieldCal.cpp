@@ -825,12 +825,16 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
     const std::optional<double> value = Number(box->text());
     if (!value)
         return;
-    const int ch = Channel();
-    int decimals = mSensor->FieldCalDecPlaces(ch, index);
-    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
-        decimals = UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    box->setText(Fixed(AsStored(*value), decimals));
+    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
     box->selectAll();
+}
+
+int frmFieldCal::BoxDecimals(int index) const
+{
+    // The offset of a logger input in user units has one decimal more than the user's decimals.
+    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
+        return UserUnitsDecimals(Val(txtCalValue[7]->text()));
+    return mSensor ? mSensor->FieldCalDecPlaces(Channel(), index) : 0;
 }
 
 void frmFieldCal::txtKXRUserUnits_Change()
@@ -1108,7 +1112,10 @@ void frmFieldCal::cmdApply_Click()
     if (!mSensor)
         return;
     const int ch = Channel();
-    auto A = [this, ch](int k) { return mSensor->AdvancedCalDecPlaces(ch, k); };
+    // A result goes into its box with the decimals of the advanced item it corresponds to (k),
+    // but never with fewer than the page shows the box with: an item is not written coarser than
+    // it is shown (the pH slope's advanced item has none, the page shows M with 3).
+    auto A = [this, ch](int k, int box) { return std::max<int>(mSensor->AdvancedCalDecPlaces(ch, k), BoxDecimals(box)); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
     using enum ChannelType;
@@ -1119,25 +1126,25 @@ void frmFieldCal::cmdApply_Click()
     case PH:
     case ISE:
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(7)));
+            SetItemBox(2, Fixed(*offset, A(7, 2)));
         SetItemBox(3, txtCalc[0]->text());
         SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
         if (slope) {
-            SetItemBox(1, Fixed(*slope, A(6)));
+            SetItemBox(1, Fixed(*slope, A(6, 1)));
             SetItemBox(4, txtCalc[2]->text());
             SetItemBox(6, Fixed(mdMeasureTemp[2], 2));
         }
         break;
     case Redox:
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(1)));
+            SetItemBox(2, Fixed(*offset, A(1, 2)));
         SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
         break;
     case Conductivity:
         if (slope)
-            SetItemBox(6, Fixed(*slope, A(1)));
+            SetItemBox(6, Fixed(*slope, A(1, 6)));
         if (offset)
-            SetItemBox(7, Fixed(*offset, A(2)));
+            SetItemBox(7, Fixed(*offset, A(2, 7)));
         break;
     case None:
     case Pulse:
@@ -1147,9 +1154,9 @@ void frmFieldCal::cmdApply_Click()
     case Pressure: case Thermistor: case MilliVolt: case CurrentLoop: case DissolvedOxygen: case OxygenTemperature:
     case Pressure2: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
         if (slope)
-            SetItemBox(1, Fixed(*slope, A(1)));
+            SetItemBox(1, Fixed(*slope, A(1, 1)));
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(2)));
+            SetItemBox(2, Fixed(*offset, A(2, 2)));
         break;
     }
 }

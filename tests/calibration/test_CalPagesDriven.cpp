@@ -139,8 +139,9 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                     EXPECT_TRUE(d.txtSlope->text().isEmpty());
                     EXPECT_EQ(d.txtOffset->text(), local("-22471.85030"));
                     d.cmdApply->click();
-                    // Apply: box 7 with the decimals of the advanced item 2 (3).
-                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.850"));
+                    // Apply: box 7 with the decimals the page shows b with (4; the advanced
+                    // item 2 has 3).
+                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.8503"));
                 }
                 d.cmdOK->click();
                 EXPECT_FALSE(d.isVisible());
@@ -149,8 +150,8 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                 // CELL 2 = 0.75: mantissa 0.75 x 2^23 = 0x600000, exponent 0.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xC000, 0x0000}));
             } else {
-                // b back in the instrument's unit: -22471.850 / 1000 = -22.47185; exponent 5,
-                // mantissa -22.47185 / 32 x 2^23 = 5890860.65 -> 5890861 = 0x59E32D: words 0xB3C6
+                // b back in the instrument's unit: -22471.8503 / 1000 = -22.4718503; exponent 5,
+                // mantissa -22.4718503 / 32 x 2^23 = 5890860.73 -> 5890861 = 0x59E32D: words 0xB3C6
                 // and 0x2D << 9 | sign 0x100 | 5 = 0x5B05.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 7)), (std::vector<int>{0xB3C6, 0x5B05}));
                 // The slope item went back as it was: 1.25 = 0xA00000 / 2^23 x 2^1.
@@ -309,8 +310,8 @@ TEST_F(FieldCalPages, LoggerCopiesItems5And6On512)
 }
 
 // pH two points: pH 7 at 0 mV and pH 4 at 177 mV give M = 177 / (4 - 7) = -59 and
-// I = 0 - 7 x (-59) = 413; Apply writes I (advanced item 7's 3 decimals), M (item 6's 0), the
-// two references and the temperatures of the two readings. The pH channel reads its count in
+// I = 0 - 7 x (-59) = 413; Apply writes I and M with the page's 3 decimals, the two references
+// and the temperatures of the two readings. The pH channel reads its count in
 // mV (slope 1000), the temperature channel -17.15 degrees (A = 2^-8).
 TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
 {
@@ -337,7 +338,7 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
             d.cmdApply->click();
             const QStringList boxes = {d.txtCalValue[1]->text(), d.txtCalValue[2]->text(), d.txtCalValue[3]->text(),
                                        d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text()};
-            EXPECT_EQ(boxes, (QStringList{local("-59"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
+            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
                                           local("-17.15"), local("-17.15")}));
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
@@ -348,6 +349,121 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
         EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 4), 4);
         EXPECT_NEAR(sim::fieldItem(inst, 1, 5), -17.15, 1e-5);
     }
+}
+
+// Two-point pH and ISE calibrations: Apply writes M and I with the 3 decimals the page shows them
+// with, never fewer (the advanced slope item has 0). The first point is measured (the temperature
+// channel reads -17.15 degrees), the second measured or typed with the service override.
+// pH, the electrode reading its count in mV plus the advanced b of 0.6116: pH 7 at 14.6116 mV,
+// pH 4 at 189.0 mV (typed): M = (189.0 - 14.6116) / (4 - 7) = -58.129467, shown -58.1295;
+// I = 14.6116 - 7 M = 421.517867, shown 421.5179; Apply: -58.130 and 421.518.
+// ISE, 10 ppm at 150 mV, 50 ppm at 110 mV: M = -40 / log10(5) = -57.227061, shown -57.2271;
+// I = 150 - M = 207.227061, shown 207.2271; Apply: -57.227 and 207.227.
+// The words by hand (v = f x 2^e, 0.5 <= f < 1, m = f x 2^23 rounded; words m >> 7 and
+// (m & 0x7F) << 9 | sign 0x100 | e): -58.13 = 0.90828125 x 2^6, m = 7619215.36 -> 0x74428F:
+// 0xE885, 0x1F06; 421.518 = 0.823277... x 2^9, m = 6906150.91 -> 0x696127: 0xD2C2, 0x4E09;
+// -57.227 = 0.894171... x 2^6, m = 7500857.34 -> 0x727439: 0xE4E8, 0x7306; 207.227 = 0.809480...
+// x 2^8, m = 6790414.34 -> 0x679D0E: 0xCF3A, 0x1C08; 7: 0xE000, 3; 4: 0x8000, 3; 10: 0xA000, 4;
+// 50 = 0.78125 x 2^6: 0xC800, 6; -17.15: 0x8933, 0x3505.
+TEST_F(FieldCalPages, ElectrodeApplyWritesTheSlopeWithThePagesDecimals)
+{
+    struct Case {
+        const char* name;
+        int code;
+        double advancedB;
+        const char *actual1, *actual2;
+        std::uint16_t count1, count2;  // count2 0: the second mV typed
+        const char* typed2;
+        const char *slope, *offset, *m, *i;
+        std::vector<int> mWords, iWords, ref1Words, ref2Words;
+    };
+    const Case cases[] = {
+        {"pH", ParamCode::PH, 0.6116, "7", "4", 14, 0, "189.0", "-58.1295", "421.5179", "-58.130", "421.518",
+         {0xE885, 0x1F06}, {0xD2C2, 0x4E09}, {0xE000, 0x0003}, {0x8000, 0x0003}},
+        {"ISE", ParamCode::ISE, 0, "10", "50", 150, 110, nullptr, "-57.2271", "207.2271", "-57.227", "207.227",
+         {0xE4E8, 0x7306}, {0xCF3A, 0x1C08}, {0xA000, 0x0004}, {0xC800, 0x0006}},
+    };
+    int address = 90;
+    for (const QLocale& locale : userLocales()) {
+        for (const Case& c : cases) {
+            const LocaleScope scope(locale);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            auto& inst = electrode(++address, c.code);
+            sim::setAdvancedItem(inst, 1, 2, c.advancedB);
+            inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {c.count1}));
+            if (c.count2)
+                inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {c.count2}));
+            open(address);
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                QTest::keyClick(d.lvChannels, Qt::Key_Down);
+                ASSERT_EQ(d.CurrentItem(), 2);
+                EXPECT_EQ(d.txtCalValue[1]->text().section(QLocale().decimalPoint(), 1).size(), 3);
+                QTest::keyClicks(d.txtCalc[0], QString::fromLatin1(c.actual1));
+                measure(d, 0);
+                QTest::keyClicks(d.txtCalc[2], QString::fromLatin1(c.actual2));
+                if (c.count2) {
+                    measure(d, 1);
+                } else {
+                    // Ctrl+Alt and a click open the measured box for typing.
+                    gAccess.gbAdvancedUnlocked = true;
+                    env.desktop.ctrl = env.desktop.alt = true;
+                    QTest::mouseClick(d.txtCalc[3], Qt::LeftButton);
+                    env.desktop.ctrl = env.desktop.alt = false;
+                    ASSERT_FALSE(d.txtCalc[3]->isReadOnly());
+                    QTest::keyClicks(d.txtCalc[3], local(c.typed2));
+                }
+                EXPECT_EQ(d.txtSlope->text(), local(c.slope));
+                EXPECT_EQ(d.txtOffset->text(), local(c.offset));
+                d.cmdApply->click();
+                EXPECT_EQ(d.txtCalValue[1]->text(), local(c.m));
+                EXPECT_EQ(d.txtCalValue[2]->text(), local(c.i));
+                d.cmdOK->click();
+                EXPECT_FALSE(d.isVisible());
+            }));
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 1)), c.mWords);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 2)), c.iWords);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 3)), c.ref1Words);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 4)), c.ref2Words);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0x8933, 0x3505}));
+        }
+    }
+}
+
+// The two-point calculator of a page whose items have no advanced counterpart with as many
+// decimals (dissolved oxygen: the page shows m with 6, b with 3; the advanced items 2 each): both
+// measured values typed with the service override, 0 at 0.5 and 8 at 8.9: m = 8 / 8.4 =
+// 0.95238095, shown 0.9523810, b = -0.5 m, shown -0.4762; Apply: 0.952381 and -0.476.
+// 0.952381 x 2^23 = 7989150.88 -> 0x79E79F: words 0xF3CF, 0x1F << 9 | 0 = 0x3E00;
+// -0.476 = 0.952 x 2^-1, 0.952 x 2^23 = 7985954.82 -> 0x79DB23: 0xF3B6, 0x23 << 9 | sign 0x100 |
+// negative exponent 0x80 | 1 = 0x4781.
+TEST_F(FieldCalPages, TwoPointApplyKeepsThePagesDecimals)
+{
+    auto& inst = electrode(kAddress, ParamCode::DissolvedOxygen);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_EQ(d.CurrentItem(), 2);
+        ASSERT_TRUE(d.framCalc->isVisible());
+        gAccess.gbAdvancedUnlocked = true;
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("8"));
+        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(text));
+        }
+        EXPECT_EQ(d.txtSlope->text(), QStringLiteral("0.9523810"));
+        EXPECT_EQ(d.txtOffset->text(), QStringLiteral("-0.4762"));
+        d.cmdApply->click();
+        EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("0.952381"));
+        EXPECT_EQ(d.txtCalValue[2]->text(), QStringLiteral("-0.476"));
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(wordsWritten(kAddress, fieldItemRegister(inst, 1, 1)), (std::vector<int>{0xF3CF, 0x3E00}));
+    EXPECT_EQ(wordsWritten(kAddress, fieldItemRegister(inst, 1, 2)), (std::vector<int>{0xF3B6, 0x4781}));
 }
 
 // The first point remembered from an earlier opening comes back with the temperature it was
