@@ -596,6 +596,7 @@ void frmFieldCal::ApplyPage(const FieldPage& page, int n)
         const double temperature = comma >= 0 ? entry.mid(comma + 1).toDouble(&ok) : 0.0;
         if (ok && std::isfinite(temperature)) {
             mdMeasureTemp[1] = temperature;
+            mbMeasuredTemp[1] = true;
             txtCalc[1]->setText(entry.left(comma));
         }
     }
@@ -1085,6 +1086,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
+        mbMeasuredTemp[static_cast<std::size_t>(p)] = true;
         break;
     case Conductivity:
         if (!Firmware::OldConductivity(mSensor->FirmwareVersion())) {
@@ -1096,6 +1098,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         }
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
+        mbMeasuredTemp[2] = true;
         break;
     // The converted value in display units.
     case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
@@ -1124,21 +1127,25 @@ void frmFieldCal::cmdApply_Click()
         return;  // a code outside the table: nothing to apply
     switch (*type) {
     case PH:
-    case ISE:
+    case ISE: {
         if (offset)
             SetItemBox(2, Fixed(*offset, A(7, 2)));
         SetItemBox(3, txtCalc[0]->text());
-        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+        const bool calTemp = PutMeasuredTemperature(5, 1);
         if (slope) {
             SetItemBox(1, Fixed(*slope, A(6, 1)));
             SetItemBox(4, txtCalc[2]->text());
-            SetItemBox(6, Fixed(mdMeasureTemp[2], 2));
+            PutMeasuredTemperature(6, 2);
         }
+        if (!calTemp)
+            NoTemperatureMeasured();
         break;
+    }
     case Redox:
         if (offset)
             SetItemBox(2, Fixed(*offset, A(1, 2)));
-        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+        // The item is not shown on the page and takes no part in the Redox value.
+        PutMeasuredTemperature(5, 1);
         break;
     case Conductivity:
         if (slope)
@@ -1180,7 +1187,27 @@ void frmFieldCal::cmdApplyNitrate_Click()
     SetItemBox(4, Fixed(Val(txtCalc[6]->text()), d));
     SetItemBox(5, Fixed(Val(txtCalc[8]->text()), d));
     SetItemBox(6, Fixed(Val(txtCalc[10]->text()), d));
-    SetItemBox(7, Fixed(mdMeasureTemp[4], 2));
+    if (!PutMeasuredTemperature(7, 4))
+        NoTemperatureMeasured();
+}
+
+bool frmFieldCal::PutMeasuredTemperature(int box, int point)
+{
+    // A point whose measured value was typed has no temperature: the box keeps what it holds,
+    // never 0 degrees from no reading.
+    if (!mbMeasuredTemp[static_cast<std::size_t>(point)])
+        return false;
+    SetItemBox(box, Fixed(mdMeasureTemp[static_cast<std::size_t>(point)], 2));
+    return true;
+}
+
+void frmFieldCal::NoTemperatureMeasured()
+{
+    platform::prompts().warning(
+        QStringLiteral("No temperature was measured for the first point: its value was typed, not read with Measure. "
+                       "Cal Temp is left as it was; take the reading with Measure, or type the temperature of the "
+                       "calibration into Cal Temp."),
+        platform::appTitle());
 }
 
 // ---- OK ---------------------------------------------------------------------------------------

@@ -466,6 +466,94 @@ TEST_F(FieldCalPages, TwoPointApplyKeepsThePagesDecimals)
     EXPECT_EQ(wordsWritten(kAddress, fieldItemRegister(inst, 1, 2)), (std::vector<int>{0xF3B6, 0x4781}));
 }
 
+// A point whose mV is typed (service override) has no reading and so no temperature: Apply
+// writes M, I and the references but leaves Cal Temp (and the second point's temperature) as they
+// were, and says so when Cal Temp is concerned; never 0 degrees. The page holds Cal Temp 21.5 and
+// the second point's temperature 19.25; a measured point brings the reading's -17.15.
+// pH 7 at 30 mV and pH 4 at 207 mV: M = 177 / -3 = -59, I = 30 + 7 x 59 = 443. The nitrate page's
+// Cal Temp follows its first point the same way.
+// 21.5 = 0.671875 x 2^5: 0xAC00, 5; 19.25 = 0.6015625 x 2^5: 0x9A00, 5; -59 = 0.921875 x 2^6:
+// 0xEC00, sign 0x100 | 6; 443 = 0.865234375 x 2^9: 0xDD80, 9; -17.15: 0x8933, 0x3505.
+TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
+{
+    const QString message = QStringLiteral(
+        "No temperature was measured for the first point: its value was typed, not read with Measure. Cal Temp is "
+        "left as it was; take the reading with Measure, or type the temperature of the calibration into Cal Temp.");
+    struct Case {
+        const char* name;
+        bool measureFirst;
+        const char* calTemp;
+        std::vector<int> calTempWords;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"both typed", false, "21.50", {0xAC00, 0x0005}, {message}},
+        {"first measured", true, "-17.15", {0x8933, 0x3505}, {}},
+    };
+    int address = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = electrode(++address, ParamCode::PH);
+        sim::setFieldItem(inst, 1, 5, 21.5);
+        sim::setFieldItem(inst, 1, 6, 19.25);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {30}));
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(1);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            ASSERT_EQ(d.txtCalValue[5]->text(), QStringLiteral("21.50"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+            QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+            gAccess.gbAdvancedUnlocked = true;
+            if (c.measureFirst)
+                measure(d, 0);
+            for (const auto& [index, text] : {std::pair{1, "30"}, std::pair{3, "207"}}) {
+                QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+                if (index == 1 && c.measureFirst)
+                    continue;
+                env.desktop.ctrl = env.desktop.alt = true;
+                QTest::mouseClick(box, Qt::LeftButton);
+                env.desktop.ctrl = env.desktop.alt = false;
+                QTest::keyClicks(box, QString::fromLatin1(text));
+            }
+            ASSERT_EQ(d.txtCalc[1]->text().toDouble(), 30);
+            d.cmdApply->click();
+            EXPECT_EQ(env.prompts.texts(), c.shown);
+            EXPECT_EQ(d.txtCalValue[5]->text(), QString::fromLatin1(c.calTemp));
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 1)), (std::vector<int>{0xEC00, 0x0106}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 2)), (std::vector<int>{0xDD80, 0x0009}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), c.calTempWords);
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 6)), (std::vector<int>{0x9A00, 0x0005}));
+    }
+
+    // The nitrate calculator's Cal Temp (item 7) comes from its first point the same way.
+    auto& nitrate = electrode(++address, ParamCode::Nitrate);
+    sim::setFieldItem(nitrate, 1, 7, 21.5);
+    open(address);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_TRUE(d.framCalcNitrate->isVisible());
+        const char* points[][2] = {{"1", "100"}, {"10", "50"}, {"100", "10"}};
+        for (int p = 0; p < 3; ++p) {
+            QTest::keyClicks(d.txtCalc[static_cast<std::size_t>(6 + 2 * p)], QString::fromLatin1(points[p][0]));
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(7 + 2 * p)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(points[p][1]));
+        }
+        ASSERT_TRUE(d.cmdApplyNitrate->isEnabled());
+        d.cmdApplyNitrate->click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{message});
+        EXPECT_EQ(d.txtCalValue[7]->text(), QStringLiteral("21.50"));
+        d.cmdOK->click();
+    }));
+    EXPECT_EQ(wordsWritten(address, fieldItemRegister(nitrate, 1, 7)), (std::vector<int>{0xAC00, 0x0005}));
+}
+
 // The first point remembered from an earlier opening comes back with the temperature it was
 // read at: Apply writes that temperature, not 0 (no reading in this opening) nor the temperature
 // of a reading taken since on another page. Channel 1 is a pH electrode with the slope item
