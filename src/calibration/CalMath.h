@@ -21,8 +21,9 @@ namespace Calibration {
 
 // ---- Numbers in boxes ----------------------------------------------------------------------
 
-// True when the text is a number as every box reads one (TypedNumber: the user's locale, then
-// the C notation, digit grouping where it is unambiguous).
+// True when the text is a number as every box of the calibration dialogs reads one: the locale's
+// decimal mark and a period both mark the decimals, never a group (TypedNumber::
+// ParsePointDecimals); other digit grouping where it is unambiguous.
 bool IsNumeric(const QString& text);
 // The number in the box; 0 when it holds none. Only for a box already checked, or where 0 is
 // the right stand-in (a calculator entry left empty): a text that is no number is never taken

@@ -57,13 +57,21 @@ TEST_F(Numbers, FixedHasNoGroupingAndReadsBack)
     EXPECT_DOUBLE_EQ(Val(Fixed(123456.789, 3)), 123456.789);
 }
 
+// Under a German locale the comma and the period both mark the decimals and neither groups
+// digits; a blank-grouping locale keeps its groups.
 TEST(NumbersLocale, GermanBoxesReadBackWhatTheyShow)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(Fixed(1234.5, 2), QStringLiteral("1234,50"));
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("1234,50")), 1234.5);
-    EXPECT_EQ(Number(QStringLiteral("1.234,50")), 1234.5);
+    EXPECT_EQ(Number(QStringLiteral("1.234")), 1.234);
+    EXPECT_EQ(Number(QStringLiteral("-12.500")), -12.5);
+    EXPECT_EQ(Number(QStringLiteral("1.234,50")), std::nullopt);
+    EXPECT_EQ(Number(QStringLiteral("1,234.5")), std::nullopt);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(Number(QStringLiteral("1\u202F234,5")), 1234.5);
+    EXPECT_EQ(Number(QStringLiteral("1.5")), 1.5);
     QLocale::setDefault(saved);
 }
 

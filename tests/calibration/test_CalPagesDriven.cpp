@@ -908,10 +908,11 @@ TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
 // A channel switched off in the list is not checked while its boxes are typed in, but what OK
 // writes of it is. Typed as a user types: text that is no number stays as typed when the box is
 // left (never "0.0000000") and keeps the page at OK with nothing written, even when nothing
-// numeric was typed on the page; a number with digit grouping is the number it spells.
+// numeric was typed on the page; a number with digit grouping is the number it spells (a German
+// desktop groups with a period, which marks the decimals in these boxes, so it has none).
 TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
 {
-    const char* grouped[] = {"1,234.5", "1.234,5", "1\u202F234,5"};
+    const char* grouped[] = {"1,234.5", "1234,5", "1\u202F234,5"};
     int address = 60;
     int k = 0;
     for (const QLocale& locale : userLocales()) {
@@ -1166,4 +1167,80 @@ TEST_F(FieldCalPages, ConductivityNoteShowsInFull)
             EXPECT_EQ(testsupport::clippedTexts(&d), QStringList());
         }));
     }
+}
+
+// ---- Numbers typed into the item boxes of both dialogs ----------------------------------------
+
+class CalNumbers : public CalTest {
+protected:
+    // Types Text over the box's text and leaves it with Tab, as the user does; the messages shown
+    // meanwhile.
+    QStringList typeAndTab(QLineEdit* box, const QString& text)
+    {
+        env.prompts.shown.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        return env.prompts.texts();
+    }
+
+    struct Typed {
+        const char* text;
+        const char* shown;  // nullptr: refused, the text kept and the focus in the box
+    };
+
+    // Each text typed into Box, then Last typed and OK pressed.
+    template <typename D>
+    void typeAll(D& d, QLineEdit* box, std::initializer_list<Typed> typed, const QString& refusal, const char* last)
+    {
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(t.text);
+            const QStringList shown = typeAndTab(box, QString::fromUtf8(t.text));
+            if (t.shown) {
+                EXPECT_EQ(shown, QStringList());
+                EXPECT_EQ(box->text(), QString::fromUtf8(t.shown));
+                EXPECT_FALSE(box->hasFocus());
+            } else {
+                EXPECT_EQ(shown, QStringList{refusal});
+                EXPECT_EQ(box->text(), QString::fromUtf8(t.text));
+                EXPECT_TRUE(box->hasFocus());
+            }
+        }
+        typeAndTab(box, QString::fromLatin1(last));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    }
+};
+
+// On a German desktop a period marks the decimals as the comma does, in both dialogs alike, and
+// never groups digits: "1.234" is 1.234, never 1234; "1.234,5" holds two decimal marks and is no
+// number. The advanced KP40 pressure page, m0 (6 decimals), and the field conductivity
+// page's TDS FCTR (2 decimals). Written: 1.234 = 0.617 x 2^1, 0.617 x 2^23 = 5175771.14 ->
+// 0x4EF9DB: words 0x9DF3, 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x 2^1: 0xA000, 1.
+TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
+{
+    const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    instrument(kAddress, ModelCode::KP40);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("1: Pressure"));
+        ASSERT_EQ(d.lblCal[3]->text(), QStringLiteral("m0:"));
+        typeAll(d, d.txtCalValue[3],
+                {{"1.234", "1,234000"}, {"12.500", "12,500000"}, {"0,125", "0,125000"}, {"1.234,5", nullptr}},
+                QStringLiteral("Value must be numeric."), "1.234");
+    }));
+    // The KP40 keeps its advanced block at 0xF020, item k of the pressure at word 2k.
+    EXPECT_EQ(wordsWritten(kAddress, 0xF020 + 2 * 3), (std::vector<int>{0x9DF3, 0xB601}));
+
+    auto& kc40 = instrument(kAddress + 1, ModelCode::KC40);
+    open(kAddress + 1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_EQ(d.lblCal[4]->text(), QStringLiteral("TDS FCTR:"));
+        typeAll(d, d.txtCalValue[4],
+                {{"1.234", "1,23"}, {"12.500", "12,50"}, {"0,75", "0,75"}, {"1.234,5", nullptr}},
+                QStringLiteral("Cal value must be numeric!"), "1.25");
+    }));
+    EXPECT_EQ(wordsWritten(kAddress + 1, fieldItemRegister(kc40, 1, 4)), (std::vector<int>{0xA000, 0x0001}));
 }
