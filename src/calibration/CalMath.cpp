@@ -54,6 +54,17 @@ double AsStored(double value)
     return Utils::DecodeSensorFloat(words, 0);
 }
 
+double LargestStored() { return std::ldexp(8388607.0, 104); }
+
+QString TooLargeReason(double value, int decimals, int length)
+{
+    if (!(std::fabs(value) <= LargestStored()))
+        return QStringLiteral("the instrument holds numbers up to %1").arg(QLocale().toString(LargestStored(), 'g', 2));
+    if (Fixed(AsStored(value), decimals).size() > length)
+        return QStringLiteral("with %1 decimals it does not fit into the box's %2 characters").arg(decimals).arg(length);
+    return {};
+}
+
 QString MeasuredSameText() { return QStringLiteral(" The measured values must be different! "); }
 QString ActualSameText() { return QStringLiteral(" The actual values must be different! "); }
 

@@ -36,6 +36,12 @@ std::optional<double> Number(const QString& text);
 QString Fixed(double value, int decimals);
 // The value as the instrument stores it: through its two-register float and back.
 double AsStored(double value);
+// The largest magnitude the instrument's float holds: (2^23 - 1) x 2^104, about 1.7e+38.
+double LargestStored();
+// Why Value cannot go into an item box that shows it with Decimals decimals (as the instrument
+// stores it) and holds Length characters: the instrument cannot hold it, or its text is longer
+// than the box (the box would show, and OK write, another number); empty when it can.
+QString TooLargeReason(double value, int decimals, int length);
 
 // ---- Two-point and one-point line calculators ------------------------------------------------
 

@@ -798,8 +798,11 @@ bool frmFieldCal::BoxChecked(int index) const { return txtCalValue[static_cast<s
 
 CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) const
 {
-    if (!IsNumeric(text))
+    const std::optional<double> value = Number(text);
+    if (!value)
         return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
+    if (const QString why = TooLarge(index, *value); !why.isEmpty())
+        return {QStringLiteral("Cal value is too large: ") + why + QLatin1Char('!'), platform::Icon::Critical};
     if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {
         const double v = Val(text);
         if (v < 0 || v > 2)
@@ -823,8 +826,9 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
         return;
     if (box->isReadOnly() || !mSensor)
         return;
+    // A number the box's check refuses stays as typed: never another number in its place.
     const std::optional<double> value = Number(box->text());
-    if (!value)
+    if (!value || !TooLarge(index, *value).isEmpty())
         return;
     box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
     box->selectAll();
@@ -832,6 +836,7 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
 
 int frmFieldCal::BoxDecimals(int index) const
 {
+    // Rounded through the instrument's format when the box is left.
     // The offset of a logger input in user units has one decimal more than the user's decimals.
     if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
         return UserUnitsDecimals(Val(txtCalValue[7]->text()));

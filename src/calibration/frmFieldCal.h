@@ -129,9 +129,7 @@ private:
     // The checks of the item boxes; false (after the message, with the focus on the box) when
     // one refuses its text.
     bool CheckAllBoxes();
-    // The decimals item box Index shows its number with (rounded through the instrument's
-    // format when it is left).
-    int BoxDecimals(int index) const;
+    int BoxDecimals(int index) const override;
     void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void txtKXRUserUnits_Change();

@@ -1244,3 +1244,92 @@ TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
     }));
     EXPECT_EQ(wordsWritten(kAddress + 1, fieldItemRegister(kc40, 1, 4)), (std::vector<int>{0xA000, 0x0001}));
 }
+
+// A number the instrument's float cannot hold (above (2^23 - 1) x 2^104, about 1.7e+38), or whose
+// text with the item's decimals is longer than the box, is refused as text is: a message, the
+// focus kept in the box, nothing written; never another number put in its place. The advanced
+// KP40 pressure page's m0 (6 decimals, 18 characters), the field conductivity page's TDS FCTR (2
+// decimals, 16 characters), and a calculator result that Apply copies into a field box.
+TEST_F(CalNumbers, NumberTheInstrumentCannotHoldIsRefused)
+{
+    instrument(kAddress, ModelCode::KP40);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        QLineEdit* m0 = d.txtCalValue[3];
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("1e39")),
+                  QStringList{"Value is too large: the instrument holds numbers up to 1.7e+38."});
+        EXPECT_TRUE(m0->hasFocus());
+        EXPECT_EQ(m0->text(), QStringLiteral("1e39"));
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("-1e12")),
+                  QStringList{"Value is too large: with 6 decimals it does not fit into the box's 18 characters."});
+        EXPECT_TRUE(m0->hasFocus());
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("-1e9")), QStringList());
+        EXPECT_EQ(m0->text(), QStringLiteral("-1000000000.000000"));
+        // Typed and OK pressed with Enter, the box never left.
+        env.prompts.shown.clear();
+        m0->selectAll();
+        QTest::keyClicks(m0, QStringLiteral("1e39"));
+        QTest::keyClick(m0, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Value is too large: the instrument holds numbers up to 1.7e+38."});
+        EXPECT_TRUE(m0->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+
+    instrument(kAddress + 1, ModelCode::KC40);
+    open(kAddress + 1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        QLineEdit* tds = d.txtCalValue[4];
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e39")),
+                  QStringList{"Cal value is too large: the instrument holds numbers up to 1.7e+38!"});
+        EXPECT_TRUE(tds->hasFocus());
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e15")),
+                  QStringList{"Cal value is too large: with 2 decimals it does not fit into the box's 16 characters!"});
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e9")), QStringList());
+        EXPECT_EQ(tds->text(), QStringLiteral("1000000000.00"));
+        env.prompts.shown.clear();
+        tds->selectAll();
+        QTest::keyClicks(tds, QStringLiteral("1e39"));
+        QTest::keyClick(tds, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Cal value is too large: the instrument holds numbers up to 1.7e+38!"});
+        EXPECT_TRUE(tds->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress + 1).empty());
+
+    // Dissolved oxygen, 0 at 0.5 and 1e30 at 8.9 (measured values typed with the service
+    // override): m = 1e30 / 8.4, a number of 30 digits; Apply copies it whole and OK refuses it.
+    sim::ProfileOptions options;
+    options.firmware = 0x0105;
+    auto& inst = instrument(kAddress + 2, ModelCode::Pelagix, options);
+    sim::putChannel(inst, 1, sim::typicalChannel(ModelCode::Pelagix, ParamCode::DissolvedOxygen, 1));
+    open(kAddress + 2);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("1e30"));
+        gAccess.gbAdvancedUnlocked = true;
+        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(text));
+        }
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_TRUE(d.txtCalValue[1]->text().startsWith(QStringLiteral("119047619")));
+        EXPECT_GT(d.txtCalValue[1]->text().size(), 16);
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{"Cal value is too large: with 6 decimals it does not fit into the box's 16 characters!"});
+        EXPECT_TRUE(d.txtCalValue[1]->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress + 2).empty());
+}
