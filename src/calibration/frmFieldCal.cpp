@@ -836,7 +836,6 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
 
 int frmFieldCal::BoxDecimals(int index) const
 {
-    // Rounded through the instrument's format when the box is left.
     // The offset of a logger input in user units has one decimal more than the user's decimals.
     if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
         return UserUnitsDecimals(Val(txtCalValue[7]->text()));
