@@ -32,7 +32,7 @@ std::optional<double> finite(double value)
 
 bool IsNumeric(const QString& text) { return Number(text).has_value(); }
 
-std::optional<double> Number(const QString& text) { return TypedNumber::Parse(text); }
+std::optional<double> Number(const QString& text) { return TypedNumber::ParsePointDecimals(text); }
 
 double Val(const QString& text) { return Number(text).value_or(0); }
 
@@ -52,6 +52,17 @@ double AsStored(double value)
     std::vector<qint32> words;
     Utils::EncodeSensorFloat(words, 0, value);
     return Utils::DecodeSensorFloat(words, 0);
+}
+
+double LargestStored() { return std::ldexp(8388607.0, 104); }
+
+QString TooLargeReason(double value, int decimals, int length)
+{
+    if (!(std::fabs(value) <= LargestStored()))
+        return QStringLiteral("the instrument holds numbers up to %1").arg(QLocale().toString(LargestStored(), 'g', 2));
+    if (Fixed(AsStored(value), decimals).size() > length)
+        return QStringLiteral("with %1 decimals it does not fit into the box's %2 characters").arg(decimals).arg(length);
+    return {};
 }
 
 QString MeasuredSameText() { return QStringLiteral(" The measured values must be different! "); }

@@ -21,8 +21,9 @@ namespace Calibration {
 
 // ---- Numbers in boxes ----------------------------------------------------------------------
 
-// True when the text is a number as every box reads one (TypedNumber: the user's locale, then
-// the C notation, digit grouping where it is unambiguous).
+// True when the text is a number as every box of the calibration dialogs reads one: the locale's
+// decimal mark and a period both mark the decimals, never a group (TypedNumber::
+// ParsePointDecimals); other digit grouping where it is unambiguous.
 bool IsNumeric(const QString& text);
 // The number in the box; 0 when it holds none. Only for a box already checked, or where 0 is
 // the right stand-in (a calculator entry left empty): a text that is no number is never taken
@@ -35,6 +36,12 @@ std::optional<double> Number(const QString& text);
 QString Fixed(double value, int decimals);
 // The value as the instrument stores it: through its two-register float and back.
 double AsStored(double value);
+// The largest magnitude the instrument's float holds: (2^23 - 1) x 2^104, about 1.7e+38.
+double LargestStored();
+// Why Value cannot go into an item box that shows it with Decimals decimals (as the instrument
+// stores it) and holds Length characters: the instrument cannot hold it, or its text is longer
+// than the box (the box would show, and OK write, another number); empty when it can.
+QString TooLargeReason(double value, int decimals, int length);
 
 // ---- Two-point and one-point line calculators ------------------------------------------------
 

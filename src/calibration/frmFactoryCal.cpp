@@ -609,12 +609,20 @@ bool frmFactoryCal::BoxChecked(int index) const
 
 CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) const
 {
-    if (!IsNumeric(text))
+    const std::optional<double> value = Number(text);
+    if (!value)
         return {QStringLiteral("Value must be numeric."), platform::Icon::Warning};
+    if (const QString why = TooLarge(index, *value); !why.isEmpty())
+        return {QStringLiteral("Value is too large: ") + why + QLatin1Char('.'), platform::Icon::Warning};
     // P is held to its limit only on a channel that is switched on.
     if (index == 7 && ChannelWritable() && RefuseElectrodeP(Code(), cint(Val(txtCalValue[5]->text())), Val(text)))
         return {QStringLiteral("P must be > .01!"), platform::Icon::Critical};
     return {};
+}
+
+int frmFactoryCal::BoxDecimals(int index) const
+{
+    return mSensor ? mSensor->AdvancedCalDecPlaces(Channel(), index) : 0;
 }
 
 void frmFactoryCal::txtCalValue_LostFocus(int index)
@@ -622,12 +630,12 @@ void frmFactoryCal::txtCalValue_LostFocus(int index)
     QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
     if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
         return;
-    // A text that is no number stays as typed (a switched-off channel does not check it on
-    // leaving): OK refuses it.
+    // A text that is no number, or a number the box cannot hold, stays as typed (a switched-off
+    // channel does not check it on leaving): OK refuses it.
     const std::optional<double> value = Number(box->text());
-    if (!value)
+    if (!value || !TooLarge(index, *value).isEmpty())
         return;
-    box->setText(Fixed(AsStored(*value), mSensor->AdvancedCalDecPlaces(Channel(), index)));
+    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
     box->selectAll();
 }
 

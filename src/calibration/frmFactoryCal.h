@@ -84,6 +84,7 @@ private:
     void RebuildChannelDescription();
     bool BoxChecked(int index) const override;
     BoxProblem ProblemOf(int index, const QString& text) const override;
+    int BoxDecimals(int index) const override;
     void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void RunTwoPoint();

@@ -22,9 +22,11 @@
 #include "shell/Services.h"
 #include "sensor/SensorUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +42,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,6 +55,30 @@ namespace {
 
 // A help page is a few KB of HTML; a larger file is not one.
 constexpr qint64 kMaxHelpBytes = 1 << 20;
+
+// The box shows its lines whole, as they are broken, without scrolling: as wide as its longest
+// line and as high as all of them.
+void FitToLines(QPlainTextEdit* box)
+{
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextDocument* doc = box->document();
+    const QFontMetrics metrics(doc->defaultFont());
+    int width = 0;
+    qreal height = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        width = std::max(width, metrics.horizontalAdvance(b.text()));
+        height += doc->documentLayout()->blockBoundingRect(b).height();
+    }
+    // The document's margin on each side and the frame around the view (the box's contents
+    // margins); across, the cursor after the last character; down, the pixel the view keeps
+    // below the last line before it counts the line as shown.
+    const qreal margin = 2 * doc->documentMargin();
+    const QMargins frame = box->contentsMargins();
+    box->setMinimumWidth(width + static_cast<int>(std::ceil(margin)) + box->cursorWidth() + frame.left() + frame.right());
+    box->setFixedHeight(static_cast<int>(std::ceil(height + margin)) + 1 + frame.top() + frame.bottom());
+}
 
 bool isTemperatureType(int code)
 {
@@ -213,8 +240,8 @@ QVBoxLayout* frmFieldCal::BuildItemArea()
     items->addLayout(rows_);
     txtCondWarning = named<QPlainTextEdit>(this, "txtCondWarning");
     txtCondWarning->setReadOnly(true);
-    txtCondWarning->setPlainText(ConductivityWarning());
-    txtCondWarning->setMaximumHeight(60);
+    txtCondWarning->setPlainText(QString(ConductivityWarning()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    FitToLines(txtCondWarning);
     items->addWidget(txtCondWarning);
     return items;
 }
@@ -569,6 +596,7 @@ void frmFieldCal::ApplyPage(const FieldPage& page, int n)
         const double temperature = comma >= 0 ? entry.mid(comma + 1).toDouble(&ok) : 0.0;
         if (ok && std::isfinite(temperature)) {
             mdMeasureTemp[1] = temperature;
+            mbMeasuredTemp[1] = true;
             txtCalc[1]->setText(entry.left(comma));
         }
     }
@@ -770,8 +798,11 @@ bool frmFieldCal::BoxChecked(int index) const { return txtCalValue[static_cast<s
 
 CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) const
 {
-    if (!IsNumeric(text))
+    const std::optional<double> value = Number(text);
+    if (!value)
         return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
+    if (const QString why = TooLarge(index, *value); !why.isEmpty())
+        return {QStringLiteral("Cal value is too large: ") + why + QLatin1Char('!'), platform::Icon::Critical};
     if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {
         const double v = Val(text);
         if (v < 0 || v > 2)
@@ -795,15 +826,20 @@ void frmFieldCal::txtCalValue_LostFocus(int index)
         return;
     if (box->isReadOnly() || !mSensor)
         return;
+    // A number the box's check refuses stays as typed: never another number in its place.
     const std::optional<double> value = Number(box->text());
-    if (!value)
+    if (!value || !TooLarge(index, *value).isEmpty())
         return;
-    const int ch = Channel();
-    int decimals = mSensor->FieldCalDecPlaces(ch, index);
-    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
-        decimals = UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    box->setText(Fixed(AsStored(*value), decimals));
+    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
     box->selectAll();
+}
+
+int frmFieldCal::BoxDecimals(int index) const
+{
+    // The offset of a logger input in user units has one decimal more than the user's decimals.
+    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
+        return UserUnitsDecimals(Val(txtCalValue[7]->text()));
+    return mSensor ? mSensor->FieldCalDecPlaces(Channel(), index) : 0;
 }
 
 void frmFieldCal::txtKXRUserUnits_Change()
@@ -1054,6 +1090,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
+        mbMeasuredTemp[static_cast<std::size_t>(p)] = true;
         break;
     case Conductivity:
         if (!Firmware::OldConductivity(mSensor->FirmwareVersion())) {
@@ -1065,6 +1102,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         }
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
+        mbMeasuredTemp[2] = true;
         break;
     // The converted value in display units.
     case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
@@ -1081,7 +1119,10 @@ void frmFieldCal::cmdApply_Click()
     if (!mSensor)
         return;
     const int ch = Channel();
-    auto A = [this, ch](int k) { return mSensor->AdvancedCalDecPlaces(ch, k); };
+    // A result goes into its box with the decimals of the advanced item it corresponds to (k),
+    // but never with fewer than the page shows the box with: an item is not written coarser than
+    // it is shown (the pH slope's advanced item has none, the page shows M with 3).
+    auto A = [this, ch](int k, int box) { return std::max<int>(mSensor->AdvancedCalDecPlaces(ch, k), BoxDecimals(box)); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
     using enum ChannelType;
@@ -1090,27 +1131,31 @@ void frmFieldCal::cmdApply_Click()
         return;  // a code outside the table: nothing to apply
     switch (*type) {
     case PH:
-    case ISE:
+    case ISE: {
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(7)));
+            SetItemBox(2, Fixed(*offset, A(7, 2)));
         SetItemBox(3, txtCalc[0]->text());
-        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+        const bool calTemp = PutMeasuredTemperature(5, 1);
         if (slope) {
-            SetItemBox(1, Fixed(*slope, A(6)));
+            SetItemBox(1, Fixed(*slope, A(6, 1)));
             SetItemBox(4, txtCalc[2]->text());
-            SetItemBox(6, Fixed(mdMeasureTemp[2], 2));
+            PutMeasuredTemperature(6, 2);
         }
+        if (!calTemp)
+            NoTemperatureMeasured();
         break;
+    }
     case Redox:
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(1)));
-        SetItemBox(5, Fixed(mdMeasureTemp[1], 2));
+            SetItemBox(2, Fixed(*offset, A(1, 2)));
+        // The item is not shown on the page and takes no part in the Redox value.
+        PutMeasuredTemperature(5, 1);
         break;
     case Conductivity:
         if (slope)
-            SetItemBox(6, Fixed(*slope, A(1)));
+            SetItemBox(6, Fixed(*slope, A(1, 6)));
         if (offset)
-            SetItemBox(7, Fixed(*offset, A(2)));
+            SetItemBox(7, Fixed(*offset, A(2, 7)));
         break;
     case None:
     case Pulse:
@@ -1120,9 +1165,9 @@ void frmFieldCal::cmdApply_Click()
     case Pressure: case Thermistor: case MilliVolt: case CurrentLoop: case DissolvedOxygen: case OxygenTemperature:
     case Pressure2: case OneWireTemperature: case Digital: case Thermistor2: case MicroVolt:
         if (slope)
-            SetItemBox(1, Fixed(*slope, A(1)));
+            SetItemBox(1, Fixed(*slope, A(1, 1)));
         if (offset)
-            SetItemBox(2, Fixed(*offset, A(2)));
+            SetItemBox(2, Fixed(*offset, A(2, 2)));
         break;
     }
 }
@@ -1146,7 +1191,27 @@ void frmFieldCal::cmdApplyNitrate_Click()
     SetItemBox(4, Fixed(Val(txtCalc[6]->text()), d));
     SetItemBox(5, Fixed(Val(txtCalc[8]->text()), d));
     SetItemBox(6, Fixed(Val(txtCalc[10]->text()), d));
-    SetItemBox(7, Fixed(mdMeasureTemp[4], 2));
+    if (!PutMeasuredTemperature(7, 4))
+        NoTemperatureMeasured();
+}
+
+bool frmFieldCal::PutMeasuredTemperature(int box, int point)
+{
+    // A point whose measured value was typed has no temperature: the box keeps what it holds,
+    // never 0 degrees from no reading.
+    if (!mbMeasuredTemp[static_cast<std::size_t>(point)])
+        return false;
+    SetItemBox(box, Fixed(mdMeasureTemp[static_cast<std::size_t>(point)], 2));
+    return true;
+}
+
+void frmFieldCal::NoTemperatureMeasured()
+{
+    platform::prompts().warning(
+        QStringLiteral("No temperature was measured for the first point: its value was typed, not read with Measure. "
+                       "Cal Temp is left as it was; take the reading with Measure, or type the temperature of the "
+                       "calibration into Cal Temp."),
+        platform::appTitle());
 }
 
 // ---- OK ---------------------------------------------------------------------------------------

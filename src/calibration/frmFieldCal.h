@@ -129,12 +129,18 @@ private:
     // The checks of the item boxes; false (after the message, with the focus on the box) when
     // one refuses its text.
     bool CheckAllBoxes();
+    int BoxDecimals(int index) const override;
     void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void txtKXRUserUnits_Change();
     void RunCalculator();
     void ClearCalculator();
     void ShowFit(const Calibration::LineFit& fit, int slopeItem, int offsetItem);
+    // Box := the temperature of point Point's reading (2 decimals); false, the box left as it is,
+    // when the point has no reading (its measured value was typed).
+    bool PutMeasuredTemperature(int box, int point);
+    // Says that Cal Temp was left as it was, the first point having no reading.
+    void NoTemperatureMeasured();
     QString ConductivityCompensated(double factor);
     // The used-channel position of the temperature channel (by type; the first used channel when
     // the instrument has none).
@@ -153,6 +159,9 @@ private:
     QString msMeasureUnits;
     int miMeasurePoint = 0;
     std::array<double, 7> mdMeasureTemp{};
+    // Point p has a temperature in mdMeasureTemp: a reading was taken for it (here or, for the
+    // first point, remembered from an earlier opening).
+    std::array<bool, 7> mbMeasuredTemp{};
     bool mbHasComments = false;
     bool mbHelpLoaded = false;
     std::vector<int> mlHelpLineStart;

@@ -163,6 +163,29 @@ std::optional<double> Parse(const QString& text)
     return Reader(trimmed, c).read();
 }
 
+std::optional<double> ParsePointDecimals(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const Notation local = localeNotation(QLocale());
+    // A group mark that is a period or the locale's decimal mark groups nothing here.
+    const auto decimalsOnly = [&local](Notation n) {
+        if (n.group == QLatin1String(".") || n.group == local.point) {
+            n.group.clear();
+            n.blankGroups = false;
+        }
+        return n;
+    };
+    const Notation mine = decimalsOnly(local);
+    if (const std::optional<double> value = Reader(trimmed, mine).read())
+        return value;
+    const Notation c = decimalsOnly(cNotation());
+    if (same(mine, c))
+        return std::nullopt;
+    return Reader(trimmed, c).read();
+}
+
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)
 {
     const std::optional<double> value = Parse(text);

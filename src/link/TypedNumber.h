@@ -28,6 +28,12 @@ namespace TypedNumber {
 // The number the text holds, finite; nothing for any other text.
 std::optional<double> Parse(const QString& text);
 
+// Parse for boxes where a period always marks the decimals: the locale's decimal mark and a
+// period both mark them, and neither is ever read as a group mark ("1.234" and "12.500" are
+// 1.234 and 12.5 under de_DE, "1.234,5" is no number). Other group marks read as Parse reads
+// them ("1,234.5" under C, "1 234,5" under fr_FR).
+std::optional<double> ParsePointDecimals(const QString& text);
+
 // Parse rounded to a whole number (halves to even) when it lies from Low to High inclusive;
 // nothing for a text that is no number or a value outside the range, so a value is never cut
 // down to fit its register.

@@ -63,7 +63,44 @@ TEST(NumbersLocale, GermanBoxesReadBackWhatTheyShow)
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(Fixed(1234.5, 2), QStringLiteral("1234,50"));
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("1234,50")), 1234.5);
-    EXPECT_EQ(Number(QStringLiteral("1.234,50")), 1234.5);
+    QLocale::setDefault(saved);
+}
+
+// The boxes read the other number boxes' rule (the user's locale, then the C notation, grouping
+// where it is unambiguous) but for the period, which marks the decimals under every locale as the
+// locale's own decimal mark does and never groups digits: "21.500" is 21.5 on a German desktop
+// too, and "1.234,5" holds two decimal marks.
+TEST(NumbersLocale, PeriodAlwaysMarksTheDecimals)
+{
+    struct Spelling {
+        const char* text;
+        opt c, de, fr;
+    };
+    const opt no;
+    const Spelling spellings[] = {
+        {"0.203", 0.203, 0.203, 0.203},
+        {"0,203", no, 0.203, 0.203},
+        {"21.500", 21.5, 21.5, 21.5},
+        {"-1.234", -1.234, -1.234, -1.234},
+        {"1.234,5", no, no, no},
+        {"1,234.5", 1234.5, no, no},
+        {"1,000", 1000, 1, 1},
+        {"1 500", no, no, 1500},
+        {"1\u202F234,5", no, no, 1234.5},
+        {"255", 255, 255, 255},
+        {"12abc", no, no, no},
+        {"abc", no, no, no},
+    };
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::French, QLocale::France)};
+    const QLocale saved;
+    for (const Spelling& s : spellings) {
+        const opt expected[] = {s.c, s.de, s.fr};
+        for (int l = 0; l < 3; ++l) {
+            QLocale::setDefault(locales[l]);
+            EXPECT_EQ(Number(QString::fromUtf8(s.text)), expected[l]) << locales[l].name().toStdString() << " " << s.text;
+        }
+    }
     QLocale::setDefault(saved);
 }
 

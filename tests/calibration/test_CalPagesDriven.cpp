@@ -13,6 +13,12 @@
 #include "ParamCodes.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QGroupBox>
 #include <QSpinBox>
 #include <QStyle>
@@ -133,8 +139,9 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                     EXPECT_TRUE(d.txtSlope->text().isEmpty());
                     EXPECT_EQ(d.txtOffset->text(), local("-22471.85030"));
                     d.cmdApply->click();
-                    // Apply: box 7 with the decimals of the advanced item 2 (3).
-                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.850"));
+                    // Apply: box 7 with the decimals the page shows b with (4; the advanced
+                    // item 2 has 3).
+                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.8503"));
                 }
                 d.cmdOK->click();
                 EXPECT_FALSE(d.isVisible());
@@ -143,8 +150,8 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                 // CELL 2 = 0.75: mantissa 0.75 x 2^23 = 0x600000, exponent 0.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xC000, 0x0000}));
             } else {
-                // b back in the instrument's unit: -22471.850 / 1000 = -22.47185; exponent 5,
-                // mantissa -22.47185 / 32 x 2^23 = 5890860.65 -> 5890861 = 0x59E32D: words 0xB3C6
+                // b back in the instrument's unit: -22471.8503 / 1000 = -22.4718503; exponent 5,
+                // mantissa -22.4718503 / 32 x 2^23 = 5890860.73 -> 5890861 = 0x59E32D: words 0xB3C6
                 // and 0x2D << 9 | sign 0x100 | 5 = 0x5B05.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 7)), (std::vector<int>{0xB3C6, 0x5B05}));
                 // The slope item went back as it was: 1.25 = 0xA00000 / 2^23 x 2^1.
@@ -303,8 +310,8 @@ TEST_F(FieldCalPages, LoggerCopiesItems5And6On512)
 }
 
 // pH two points: pH 7 at 0 mV and pH 4 at 177 mV give M = 177 / (4 - 7) = -59 and
-// I = 0 - 7 x (-59) = 413; Apply writes I (advanced item 7's 3 decimals), M (item 6's 0), the
-// two references and the temperatures of the two readings. The pH channel reads its count in
+// I = 0 - 7 x (-59) = 413; Apply writes I and M with the page's 3 decimals, the two references
+// and the temperatures of the two readings. The pH channel reads its count in
 // mV (slope 1000), the temperature channel -17.15 degrees (A = 2^-8).
 TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
 {
@@ -331,7 +338,7 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
             d.cmdApply->click();
             const QStringList boxes = {d.txtCalValue[1]->text(), d.txtCalValue[2]->text(), d.txtCalValue[3]->text(),
                                        d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text()};
-            EXPECT_EQ(boxes, (QStringList{local("-59"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
+            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
                                           local("-17.15"), local("-17.15")}));
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
@@ -342,6 +349,209 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
         EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 1, 4), 4);
         EXPECT_NEAR(sim::fieldItem(inst, 1, 5), -17.15, 1e-5);
     }
+}
+
+// Two-point pH and ISE calibrations: Apply writes M and I with the 3 decimals the page shows them
+// with, never fewer (the advanced slope item has 0). The first point is measured (the temperature
+// channel reads -17.15 degrees), the second measured or typed with the service override.
+// pH, the electrode reading its count in mV plus the advanced b of 0.6116: pH 7 at 14.6116 mV,
+// pH 4 at 189.0 mV (typed): M = (189.0 - 14.6116) / (4 - 7) = -58.129467, shown -58.1295;
+// I = 14.6116 - 7 M = 421.517867, shown 421.5179; Apply: -58.130 and 421.518.
+// ISE, 10 ppm at 150 mV, 50 ppm at 110 mV: M = -40 / log10(5) = -57.227061, shown -57.2271;
+// I = 150 - M = 207.227061, shown 207.2271; Apply: -57.227 and 207.227.
+// The words by hand (v = f x 2^e, 0.5 <= f < 1, m = f x 2^23 rounded; words m >> 7 and
+// (m & 0x7F) << 9 | sign 0x100 | e): -58.13 = 0.90828125 x 2^6, m = 7619215.36 -> 0x74428F:
+// 0xE885, 0x1F06; 421.518 = 0.823277... x 2^9, m = 6906150.91 -> 0x696127: 0xD2C2, 0x4E09;
+// -57.227 = 0.894171... x 2^6, m = 7500857.34 -> 0x727439: 0xE4E8, 0x7306; 207.227 = 0.809480...
+// x 2^8, m = 6790414.34 -> 0x679D0E: 0xCF3A, 0x1C08; 7: 0xE000, 3; 4: 0x8000, 3; 10: 0xA000, 4;
+// 50 = 0.78125 x 2^6: 0xC800, 6; -17.15: 0x8933, 0x3505.
+TEST_F(FieldCalPages, ElectrodeApplyWritesTheSlopeWithThePagesDecimals)
+{
+    struct Case {
+        const char* name;
+        int code;
+        double advancedB;
+        const char *actual1, *actual2;
+        std::uint16_t count1, count2;  // count2 0: the second mV typed
+        const char* typed2;
+        const char *slope, *offset, *m, *i;
+        std::vector<int> mWords, iWords, ref1Words, ref2Words;
+    };
+    const Case cases[] = {
+        {"pH", ParamCode::PH, 0.6116, "7", "4", 14, 0, "189.0", "-58.1295", "421.5179", "-58.130", "421.518",
+         {0xE885, 0x1F06}, {0xD2C2, 0x4E09}, {0xE000, 0x0003}, {0x8000, 0x0003}},
+        {"ISE", ParamCode::ISE, 0, "10", "50", 150, 110, nullptr, "-57.2271", "207.2271", "-57.227", "207.227",
+         {0xE4E8, 0x7306}, {0xCF3A, 0x1C08}, {0xA000, 0x0004}, {0xC800, 0x0006}},
+    };
+    int address = 90;
+    for (const QLocale& locale : userLocales()) {
+        for (const Case& c : cases) {
+            const LocaleScope scope(locale);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            auto& inst = electrode(++address, c.code);
+            sim::setAdvancedItem(inst, 1, 2, c.advancedB);
+            inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {c.count1}));
+            if (c.count2)
+                inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {c.count2}));
+            open(address);
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                QTest::keyClick(d.lvChannels, Qt::Key_Down);
+                ASSERT_EQ(d.CurrentItem(), 2);
+                EXPECT_EQ(d.txtCalValue[1]->text().section(QLocale().decimalPoint(), 1).size(), 3);
+                QTest::keyClicks(d.txtCalc[0], QString::fromLatin1(c.actual1));
+                measure(d, 0);
+                QTest::keyClicks(d.txtCalc[2], QString::fromLatin1(c.actual2));
+                if (c.count2) {
+                    measure(d, 1);
+                } else {
+                    // Ctrl+Alt and a click open the measured box for typing.
+                    gAccess.gbAdvancedUnlocked = true;
+                    env.desktop.ctrl = env.desktop.alt = true;
+                    QTest::mouseClick(d.txtCalc[3], Qt::LeftButton);
+                    env.desktop.ctrl = env.desktop.alt = false;
+                    ASSERT_FALSE(d.txtCalc[3]->isReadOnly());
+                    QTest::keyClicks(d.txtCalc[3], local(c.typed2));
+                }
+                EXPECT_EQ(d.txtSlope->text(), local(c.slope));
+                EXPECT_EQ(d.txtOffset->text(), local(c.offset));
+                d.cmdApply->click();
+                EXPECT_EQ(d.txtCalValue[1]->text(), local(c.m));
+                EXPECT_EQ(d.txtCalValue[2]->text(), local(c.i));
+                d.cmdOK->click();
+                EXPECT_FALSE(d.isVisible());
+            }));
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 1)), c.mWords);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 2)), c.iWords);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 3)), c.ref1Words);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 4)), c.ref2Words);
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0x8933, 0x3505}));
+        }
+    }
+}
+
+// The two-point calculator of a page whose items have no advanced counterpart with as many
+// decimals (dissolved oxygen: the page shows m with 6, b with 3; the advanced items 2 each): both
+// measured values typed with the service override, 0 at 0.5 and 8 at 8.9: m = 8 / 8.4 =
+// 0.95238095, shown 0.9523810, b = -0.5 m, shown -0.4762; Apply: 0.952381 and -0.476.
+// 0.952381 x 2^23 = 7989150.88 -> 0x79E79F: words 0xF3CF, 0x1F << 9 | 0 = 0x3E00;
+// -0.476 = 0.952 x 2^-1, 0.952 x 2^23 = 7985954.82 -> 0x79DB23: 0xF3B6, 0x23 << 9 | sign 0x100 |
+// negative exponent 0x80 | 1 = 0x4781.
+TEST_F(FieldCalPages, TwoPointApplyKeepsThePagesDecimals)
+{
+    auto& inst = electrode(kAddress, ParamCode::DissolvedOxygen);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_EQ(d.CurrentItem(), 2);
+        ASSERT_TRUE(d.framCalc->isVisible());
+        gAccess.gbAdvancedUnlocked = true;
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("8"));
+        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(text));
+        }
+        EXPECT_EQ(d.txtSlope->text(), QStringLiteral("0.9523810"));
+        EXPECT_EQ(d.txtOffset->text(), QStringLiteral("-0.4762"));
+        d.cmdApply->click();
+        EXPECT_EQ(d.txtCalValue[1]->text(), QStringLiteral("0.952381"));
+        EXPECT_EQ(d.txtCalValue[2]->text(), QStringLiteral("-0.476"));
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(wordsWritten(kAddress, fieldItemRegister(inst, 1, 1)), (std::vector<int>{0xF3CF, 0x3E00}));
+    EXPECT_EQ(wordsWritten(kAddress, fieldItemRegister(inst, 1, 2)), (std::vector<int>{0xF3B6, 0x4781}));
+}
+
+// A point whose mV is typed (service override) has no reading and so no temperature: Apply
+// writes M, I and the references but leaves Cal Temp (and the second point's temperature) as they
+// were, and says so when Cal Temp is concerned; never 0 degrees. The page holds Cal Temp 21.5 and
+// the second point's temperature 19.25; a measured point brings the reading's -17.15.
+// pH 7 at 30 mV and pH 4 at 207 mV: M = 177 / -3 = -59, I = 30 + 7 x 59 = 443. The nitrate page's
+// Cal Temp follows its first point the same way.
+// 21.5 = 0.671875 x 2^5: 0xAC00, 5; 19.25 = 0.6015625 x 2^5: 0x9A00, 5; -59 = 0.921875 x 2^6:
+// 0xEC00, sign 0x100 | 6; 443 = 0.865234375 x 2^9: 0xDD80, 9; -17.15: 0x8933, 0x3505.
+TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
+{
+    const QString message = QStringLiteral(
+        "No temperature was measured for the first point: its value was typed, not read with Measure. Cal Temp is "
+        "left as it was; take the reading with Measure, or type the temperature of the calibration into Cal Temp.");
+    struct Case {
+        const char* name;
+        bool measureFirst;
+        const char* calTemp;
+        std::vector<int> calTempWords;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"both typed", false, "21.50", {0xAC00, 0x0005}, {message}},
+        {"first measured", true, "-17.15", {0x8933, 0x3505}, {}},
+    };
+    int address = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = electrode(++address, ParamCode::PH);
+        sim::setFieldItem(inst, 1, 5, 21.5);
+        sim::setFieldItem(inst, 1, 6, 19.25);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {30}));
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(1);
+            ASSERT_EQ(d.CurrentItem(), 2);
+            ASSERT_EQ(d.txtCalValue[5]->text(), QStringLiteral("21.50"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+            QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+            gAccess.gbAdvancedUnlocked = true;
+            if (c.measureFirst)
+                measure(d, 0);
+            for (const auto& [index, text] : {std::pair{1, "30"}, std::pair{3, "207"}}) {
+                QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+                if (index == 1 && c.measureFirst)
+                    continue;
+                env.desktop.ctrl = env.desktop.alt = true;
+                QTest::mouseClick(box, Qt::LeftButton);
+                env.desktop.ctrl = env.desktop.alt = false;
+                QTest::keyClicks(box, QString::fromLatin1(text));
+            }
+            ASSERT_EQ(d.txtCalc[1]->text().toDouble(), 30);
+            d.cmdApply->click();
+            EXPECT_EQ(env.prompts.texts(), c.shown);
+            EXPECT_EQ(d.txtCalValue[5]->text(), QString::fromLatin1(c.calTemp));
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 1)), (std::vector<int>{0xEC00, 0x0106}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 2)), (std::vector<int>{0xDD80, 0x0009}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), c.calTempWords);
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 6)), (std::vector<int>{0x9A00, 0x0005}));
+    }
+
+    // The nitrate calculator's Cal Temp (item 7) comes from its first point the same way.
+    auto& nitrate = electrode(++address, ParamCode::Nitrate);
+    sim::setFieldItem(nitrate, 1, 7, 21.5);
+    open(address);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_TRUE(d.framCalcNitrate->isVisible());
+        const char* points[][2] = {{"1", "100"}, {"10", "50"}, {"100", "10"}};
+        for (int p = 0; p < 3; ++p) {
+            QTest::keyClicks(d.txtCalc[static_cast<std::size_t>(6 + 2 * p)], QString::fromLatin1(points[p][0]));
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(7 + 2 * p)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(points[p][1]));
+        }
+        ASSERT_TRUE(d.cmdApplyNitrate->isEnabled());
+        d.cmdApplyNitrate->click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{message});
+        EXPECT_EQ(d.txtCalValue[7]->text(), QStringLiteral("21.50"));
+        d.cmdOK->click();
+    }));
+    EXPECT_EQ(wordsWritten(address, fieldItemRegister(nitrate, 1, 7)), (std::vector<int>{0xAC00, 0x0005}));
 }
 
 // The first point remembered from an earlier opening comes back with the temperature it was
@@ -698,10 +908,11 @@ TEST_F(FactoryCalPages, ThermistorChoiceFillsTheItemsAndWritesTheElement)
 // A channel switched off in the list is not checked while its boxes are typed in, but what OK
 // writes of it is. Typed as a user types: text that is no number stays as typed when the box is
 // left (never "0.0000000") and keeps the page at OK with nothing written, even when nothing
-// numeric was typed on the page; a number with digit grouping is the number it spells.
+// numeric was typed on the page; a number with digit grouping is the number it spells (a German
+// desktop groups with a period, which marks the decimals in these boxes, so it has none).
 TEST_F(FactoryCalPages, SwitchedOffChannelIsCheckedBeforeItIsWritten)
 {
-    const char* grouped[] = {"1,234.5", "1.234,5", "1\u202F234,5"};
+    const char* grouped[] = {"1,234.5", "1234,5", "1\u202F234,5"};
     int address = 60;
     int k = 0;
     for (const QLocale& locale : userLocales()) {
@@ -922,4 +1133,203 @@ TEST_F(FieldCalPages, F9OpensChannelMathAndComesBackWithThePage)
     EXPECT_TRUE(cameBack);
     if (frmDebugMath* window = frmDebugMath::Instance())
         window->close();
+}
+
+// The conductivity page's note shows its three lines whole as the page opens: no line wraps, none
+// is cut at the side and nothing lies behind a scroll bar, on both firmware lines (the CELL 2 row
+// and calculator below firmware 4), on every screen size users have.
+TEST_F(FieldCalPages, ConductivityNoteShowsInFull)
+{
+    int address = 80;
+    for (const int firmware : {0x0105, 3}) {
+        SCOPED_TRACE(firmware);
+        sim::ProfileOptions options;
+        options.firmware = firmware;
+        instrument(++address, ModelCode::KC40, options);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(1);
+            QApplication::processEvents();
+            QPlainTextEdit* note = d.txtCondWarning;
+            ASSERT_TRUE(note->isVisible());
+            const QTextDocument* doc = note->document();
+            ASSERT_EQ(doc->blockCount(), 3);
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+            EXPECT_EQ(note->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(note->horizontalScrollBar()->maximum(), 0);
+            EXPECT_FALSE(note->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(note->horizontalScrollBar()->isVisible());
+            // The last line lies within the box's view.
+            QTextCursor end(note->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(note->cursorRect(end).bottom(), note->viewport()->height());
+            EXPECT_EQ(testsupport::clippedTexts(&d), QStringList());
+        }));
+    }
+}
+
+// ---- Numbers typed into the item boxes of both dialogs ----------------------------------------
+
+class CalNumbers : public CalTest {
+protected:
+    // Types Text over the box's text and leaves it with Tab, as the user does; the messages shown
+    // meanwhile.
+    QStringList typeAndTab(QLineEdit* box, const QString& text)
+    {
+        env.prompts.shown.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        return env.prompts.texts();
+    }
+
+    struct Typed {
+        const char* text;
+        const char* shown;  // nullptr: refused, the text kept and the focus in the box
+    };
+
+    // Each text typed into Box, then Last typed and OK pressed.
+    template <typename D>
+    void typeAll(D& d, QLineEdit* box, std::initializer_list<Typed> typed, const QString& refusal, const char* last)
+    {
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(t.text);
+            const QStringList shown = typeAndTab(box, QString::fromUtf8(t.text));
+            if (t.shown) {
+                EXPECT_EQ(shown, QStringList());
+                EXPECT_EQ(box->text(), QString::fromUtf8(t.shown));
+                EXPECT_FALSE(box->hasFocus());
+            } else {
+                EXPECT_EQ(shown, QStringList{refusal});
+                EXPECT_EQ(box->text(), QString::fromUtf8(t.text));
+                EXPECT_TRUE(box->hasFocus());
+            }
+        }
+        typeAndTab(box, QString::fromLatin1(last));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    }
+};
+
+// On a German desktop a period marks the decimals as the comma does, in both dialogs alike, and
+// never groups digits: "1.234" is 1.234, never 1234; "1.234,5" holds two decimal marks and is no
+// number. The advanced KP40 pressure page, m0 (6 decimals), and the field conductivity
+// page's TDS FCTR (2 decimals). Written: 1.234 = 0.617 x 2^1, 0.617 x 2^23 = 5175771.14 ->
+// 0x4EF9DB: words 0x9DF3, 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x 2^1: 0xA000, 1.
+TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
+{
+    const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    instrument(kAddress, ModelCode::KP40);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("1: Pressure"));
+        ASSERT_EQ(d.lblCal[3]->text(), QStringLiteral("m0:"));
+        typeAll(d, d.txtCalValue[3],
+                {{"1.234", "1,234000"}, {"12.500", "12,500000"}, {"0,125", "0,125000"}, {"1.234,5", nullptr}},
+                QStringLiteral("Value must be numeric."), "1.234");
+    }));
+    // The KP40 keeps its advanced block at 0xF020, item k of the pressure at word 2k.
+    EXPECT_EQ(wordsWritten(kAddress, 0xF020 + 2 * 3), (std::vector<int>{0x9DF3, 0xB601}));
+
+    auto& kc40 = instrument(kAddress + 1, ModelCode::KC40);
+    open(kAddress + 1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        ASSERT_EQ(d.lblCal[4]->text(), QStringLiteral("TDS FCTR:"));
+        typeAll(d, d.txtCalValue[4],
+                {{"1.234", "1,23"}, {"12.500", "12,50"}, {"0,75", "0,75"}, {"1.234,5", nullptr}},
+                QStringLiteral("Cal value must be numeric!"), "1.25");
+    }));
+    EXPECT_EQ(wordsWritten(kAddress + 1, fieldItemRegister(kc40, 1, 4)), (std::vector<int>{0xA000, 0x0001}));
+}
+
+// A number the instrument's float cannot hold (above (2^23 - 1) x 2^104, about 1.7e+38), or whose
+// text with the item's decimals is longer than the box, is refused as text is: a message, the
+// focus kept in the box, nothing written; never another number put in its place. The advanced
+// KP40 pressure page's m0 (6 decimals, 18 characters), the field conductivity page's TDS FCTR (2
+// decimals, 16 characters), and a calculator result that Apply copies into a field box.
+TEST_F(CalNumbers, NumberTheInstrumentCannotHoldIsRefused)
+{
+    instrument(kAddress, ModelCode::KP40);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        QLineEdit* m0 = d.txtCalValue[3];
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("1e39")),
+                  QStringList{"Value is too large: the instrument holds numbers up to 1.7e+38."});
+        EXPECT_TRUE(m0->hasFocus());
+        EXPECT_EQ(m0->text(), QStringLiteral("1e39"));
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("-1e12")),
+                  QStringList{"Value is too large: with 6 decimals it does not fit into the box's 18 characters."});
+        EXPECT_TRUE(m0->hasFocus());
+        EXPECT_EQ(typeAndTab(m0, QStringLiteral("-1e9")), QStringList());
+        EXPECT_EQ(m0->text(), QStringLiteral("-1000000000.000000"));
+        // Typed and OK pressed with Enter, the box never left.
+        env.prompts.shown.clear();
+        m0->selectAll();
+        QTest::keyClicks(m0, QStringLiteral("1e39"));
+        QTest::keyClick(m0, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Value is too large: the instrument holds numbers up to 1.7e+38."});
+        EXPECT_TRUE(m0->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
+
+    instrument(kAddress + 1, ModelCode::KC40);
+    open(kAddress + 1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        QLineEdit* tds = d.txtCalValue[4];
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e39")),
+                  QStringList{"Cal value is too large: the instrument holds numbers up to 1.7e+38!"});
+        EXPECT_TRUE(tds->hasFocus());
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e15")),
+                  QStringList{"Cal value is too large: with 2 decimals it does not fit into the box's 16 characters!"});
+        EXPECT_EQ(typeAndTab(tds, QStringLiteral("1e9")), QStringList());
+        EXPECT_EQ(tds->text(), QStringLiteral("1000000000.00"));
+        env.prompts.shown.clear();
+        tds->selectAll();
+        QTest::keyClicks(tds, QStringLiteral("1e39"));
+        QTest::keyClick(tds, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList{"Cal value is too large: the instrument holds numbers up to 1.7e+38!"});
+        EXPECT_TRUE(tds->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress + 1).empty());
+
+    // Dissolved oxygen, 0 at 0.5 and 1e30 at 8.9 (measured values typed with the service
+    // override): m = 1e30 / 8.4, a number of 30 digits; Apply copies it whole and OK refuses it.
+    sim::ProfileOptions options;
+    options.firmware = 0x0105;
+    auto& inst = instrument(kAddress + 2, ModelCode::Pelagix, options);
+    sim::putChannel(inst, 1, sim::typicalChannel(ModelCode::Pelagix, ParamCode::DissolvedOxygen, 1));
+    open(kAddress + 2);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        d.lvChannels->setCurrentRow(1);
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("1e30"));
+        gAccess.gbAdvancedUnlocked = true;
+        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
+            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+            env.desktop.ctrl = env.desktop.alt = true;
+            QTest::mouseClick(box, Qt::LeftButton);
+            env.desktop.ctrl = env.desktop.alt = false;
+            QTest::keyClicks(box, QString::fromLatin1(text));
+        }
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_TRUE(d.txtCalValue[1]->text().startsWith(QStringLiteral("119047619")));
+        EXPECT_GT(d.txtCalValue[1]->text().size(), 16);
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{"Cal value is too large: with 6 decimals it does not fit into the box's 16 characters!"});
+        EXPECT_TRUE(d.txtCalValue[1]->hasFocus());
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(sim::registerWrites(env.bus, kAddress + 2).empty());
 }

@@ -1,10 +1,11 @@
 // Every box a user types a number into reads it by one rule, under C, de_DE and fr_FR: the
 // user's locale first, then the C notation, digit grouping only where it is unambiguous, and a
 // text that is no number is never a number. Each box then applies its own range and rounding.
+// The calibration dialogs' boxes differ in one point: a period always marks the decimals there,
+// never a group (their spellings are checked with the calibration arithmetic).
 //
 // The spellings' values are worked by hand from that rule; each box's range is its own.
 
-#include "calibration/CalMath.h"
 #include "diagnostics/ForcedValues.h"
 #include "graph/DisplaySetup.h"
 #include "initialisation/InitialisationPlan.h"
@@ -67,7 +68,6 @@ std::vector<Box> boxes()
     const auto any = [](double v) { return Value(v); };
     return {
         // No range of their own: every number is taken.
-        {"calibration item", [](const QString& t) { return Calibration::Number(t); }, any},
         {"force box", [](const QString& t) { return diagnostics::ParseForceText(t); }, any},
         {"Display Setup limit", [](const QString& t) { return graph::ParseLimit(t); }, any},
         {"radio box time-out",

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -42,6 +43,27 @@ protected:
         if (afterPress)
             afterPress();
     }
+};
+
+// Typing into a box takes up to Length characters, as a maximum length does, but a text the
+// program puts into the box is not cut (a maximum length would cut "1190476190476190476190.000000"
+// into "1190476190476190"); an over-long text can be shortened.
+class TypedLength : public QValidator {
+public:
+    TypedLength(int length, QLineEdit* box) : QValidator(box), length_(length)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { held_ = text.size(); });
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        (void)pos;
+        return input.size() <= std::max<qsizetype>(length_, held_) ? Acceptable : Invalid;
+    }
+
+private:
+    qsizetype length_;
+    qsizetype held_ = 0;
 };
 
 }  // namespace
@@ -168,7 +190,8 @@ void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*
         boxes[k] = new QLineEdit(this);
         boxes[k]->setObjectName(ArrayName("txtCalValue", i));
         boxes[k]->setAlignment(Qt::AlignRight);
-        boxes[k]->setMaxLength(i == 0 ? 20 : MaxLength);
+        boxLength_.push_back(i == 0 ? 20 : MaxLength);
+        boxes[k]->setValidator(new TypedLength(boxLength_.back(), boxes[k]));
         boxes[k]->installEventFilter(this);
         connect(boxes[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
     }
@@ -496,6 +519,12 @@ void CalDialog::TakeItemBoxes(int ch)
         if (mdCal.has(ch, i))
             if (const std::optional<double> v = Calibration::Number(itemBoxes_[static_cast<std::size_t>(i)]->text()))
                 mdCal.at(ch, i) = *v;
+}
+
+QString CalDialog::TooLarge(int index, double value) const
+{
+    const auto k = static_cast<std::size_t>(index);
+    return k < boxLength_.size() ? Calibration::TooLargeReason(value, BoxDecimals(index), boxLength_[k]) : QString();
 }
 
 bool CalDialog::BoxTouched(int index) const

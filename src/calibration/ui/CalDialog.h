@@ -101,7 +101,9 @@ protected:
     // The item boxes of the page by item index with their captions, not yet placed, and the
     // item-box handling: the text selected on focus, the check and formatting on leaving, Ctrl+Z
     // back to the text of the page's set-up, Ctrl+Alt on a locked box opening it. Box 0, the
-    // calibration date (up to 20 characters), is read-only; the others take up to MaxLength.
+    // calibration date (up to 20 characters), is read-only; into the others up to MaxLength
+    // characters can be typed. A longer text the dialog puts into a box (a calculator's result)
+    // is kept whole, for the box's check to refuse, never cut into another number.
     void BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*> boxes, int MaxLength);
     // The calculators' controls, not yet placed: the entries (those named in Results read-only,
     // a change going to CalculatorChanged; Ctrl+Alt opens a read-only one), the Measure buttons
@@ -153,6 +155,10 @@ protected:
     };
     virtual bool BoxChecked(int index) const = 0;
     virtual BoxProblem ProblemOf(int index, const QString& text) const = 0;
+    // The decimals item box Index shows its number with.
+    virtual int BoxDecimals(int index) const = 0;
+    // Why Value cannot go into item box Index (Calibration::TooLargeReason); empty when it can.
+    QString TooLarge(int index, double value) const;
     virtual void txtCalValue_LostFocus(int index) = 0;
     // A changed item box: a number marks the page changed; text that is not a number tints an
     // editable box pink.
@@ -191,6 +197,8 @@ private:
     static QList<CalDialog*> live_;
     QString overrideWhat_;
     std::span<QLineEdit* const> itemBoxes_;
+    // The characters each item box takes when typed into.
+    std::vector<int> boxLength_;
     std::span<QLineEdit* const> calcBoxes_;
     std::span<QPushButton* const> measureButtons_;
     std::span<QLabel* const> calcCaptions_;
