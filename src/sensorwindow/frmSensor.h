@@ -283,6 +283,12 @@ private:
     // ---- State ---------------------------------------------------------------------------------------
     bool loaded_ = false;
     bool busy_ = false;
+    // A call that connected hands the progress bar to the scan that follows: the scan fills the
+    // rest of the bar from where the call left it (CallProgress of CallMaximum; 0: no call), in
+    // ScanSteps steps, rather than starting it empty again.
+    int callProgress_ = 0;
+    int callMaximum_ = 0;
+    int scanSteps_ = 0;
     qint16 sessionIndex_ = 0;
     bool popupActive_ = false;
     bool timer1Running_ = false;  // the re-entry flag of Timer1's tick
