@@ -56,6 +56,15 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The system's reason for a file that cannot be made because its folder does not exist, as a
+// file opened there is given it: Qt words this one itself, whatever language the C library
+// speaks.
+QString missingFolderReason(const QString& file)
+{
+    QFile probe(file);
+    return probe.open(QIODevice::WriteOnly) ? QString() : probe.errorString();
+}
+
 QString settingsValue(const QString& key)
 {
     return platform::places().settings()->value(key).toString();
@@ -222,7 +231,7 @@ TEST_F(LogWindow, AFailedSaveIsToldWithTheFileAndTheReason)
         {"rich text onto a full disk", QDir(folder).filePath(QStringLiteral("kept.rtf")), true,
          testsupport::FileSizeLimit::reason()},
         {"into a folder that does not exist", env.dir.filePath(QStringLiteral("missing/x.txt")), false,
-         QStringLiteral("No such file or directory")},
+         missingFolderReason(env.dir.filePath(QStringLiteral("missing/x.txt")))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
