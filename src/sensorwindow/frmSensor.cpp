@@ -1040,6 +1040,13 @@ bool frmSensor::DebugParams()
     return true;
 }
 
+QRect frmSensor::TreeOnScreen() const
+{
+    if (!loaded_ || !Tree->isVisible())
+        return {};
+    return QRect(Tree->mapToGlobal(QPoint(0, 0)), Tree->size());
+}
+
 // ---- What the scan shows on the main window ----------------------------------------------------
 
 bool frmSensor::WindowLoaded() { return loaded_; }

@@ -76,6 +76,9 @@ public:
     // The selected node's text when it is a session node, else empty.
     static QString CurrentSessionName();
 
+    // Where the instrument tree stands on the screen while the window is shown; empty otherwise.
+    QRect TreeOnScreen() const;
+
     // The number of repeated scans (Alt+Refresh) since Display last ran.
     qint32 ScanCount() const { return scan_.ScanCount; }
     // The tree as data.
