@@ -308,14 +308,20 @@ TEST_F(LogWindow, DefaultPositionAtTheBottomOfTheScreenWithItsTitleBarOnIt)
     EXPECT_GE(frameBottom, free.bottom() - 1);  // still at the bottom
 }
 
-TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenToo)
+// Its first opening, at the bottom left of the screen, stands wholly on the screen with its
+// title bar and borders, also once it has settled (shown, its smallest height applied).
+TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenTooInFull)
 {
+    ASSERT_FALSE(Utils::HasFormPosition(QStringLiteral("ModbusStatistics")));
     frmStatistics::Display();
     frmStatistics* w = frmStatistics::Instance();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-    EXPECT_GE(w->y(), free.top());
-    EXPECT_LE(w->y() + title + 4 + w->height() + 4, free.bottom() + 1);
+    const QRect frame(w->pos(), w->size().grownBy(Utils::FrameMargins(w)));
+    EXPECT_TRUE(free.contains(frame)) << frame.top() << " " << frame.bottom() << " of " << free.bottom();
+    EXPECT_EQ(frame.left(), free.left());
+    EXPECT_GE(frame.bottom(), free.bottom() - 1);  // at the bottom
     w->close();
     flushDeletes();
 }
