@@ -1055,9 +1055,10 @@ void frmSensor::ProgressStart(int maximum)
 {
     services::MainWindow& main = services::mainWindow();
     const int steps = std::max(maximum, 1);
-    if (callMaximum_ > 0 && callProgress_ < callMaximum_) {
+    if (callMaximum_ > 0) {
         // After a call: the bar counts in units of a call step times a scan step, so that it
-        // starts exactly where the call left it and the last address fills it.
+        // starts exactly where the call left it and the last address fills it (a call answered
+        // in its last second left it full, and full it stays).
         scanSteps_ = steps;
         main.SetProgressMaximum(callMaximum_ * steps);
         main.SetProgressValue(callProgress_ * steps);

@@ -146,14 +146,18 @@ TEST_F(DialTest, TheProgressBarNeverGoesBackFromTheCallToTheScan)
     add(1, 3);
     add(3, 6);
     ShownProgress bar(main->pbProgress());
+    const auto expectOneRisingBar = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(gAccess.gbConnected);
+        ASSERT_GT(bar.seen.size(), 10u);
+        EXPECT_EQ(bar.seen.front(), 0.0);
+        EXPECT_EQ(bar.seen.back(), 1.0);  // the last address scanned fills it
+        for (std::size_t i = 1; i < bar.seen.size(); ++i)
+            ASSERT_GE(bar.seen[i], bar.seen[i - 1]) << "step " << i << " of " << bar.seen.size();
+        EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    };
     frmSensor::Display(0, 999);
-    ASSERT_TRUE(gAccess.gbConnected);
-    ASSERT_GT(bar.seen.size(), 10u);
-    EXPECT_EQ(bar.seen.front(), 0.0);
-    EXPECT_EQ(bar.seen.back(), 1.0);  // the last address scanned fills it
-    for (std::size_t i = 1; i < bar.seen.size(); ++i)
-        ASSERT_GE(bar.seen[i], bar.seen[i - 1]) << "step " << i << " of " << bar.seen.size();
-    EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    expectOneRisingBar("answered after a few seconds");
 
     // F5 over the open call scans alone: its bar starts empty.
     bar.seen.clear();
@@ -161,6 +165,15 @@ TEST_F(DialTest, TheProgressBarNeverGoesBackFromTheCallToTheScan)
     ASSERT_FALSE(bar.seen.empty());
     EXPECT_EQ(bar.seen.front(), 0.0);
     EXPECT_EQ(bar.seen.back(), 1.0);
+
+    // Answered in the last of the 45 seconds: the call fills the bar, and the scan keeps it full.
+    window().Timer1_Timer();
+    ASSERT_TRUE(window().CloseWindow());
+    settle();
+    answer(sim::Modem::Answer::Connect, 45500);
+    bar.seen.clear();
+    frmSensor::Display(0, 999);
+    expectOneRisingBar("answered in the last second");
 }
 
 TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
