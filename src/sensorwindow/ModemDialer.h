@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 class CommControl;
@@ -66,6 +67,10 @@ public:
     // its outcome.
     Outcome DialConnection(int index);
     QString PortError() const { return portError_; }
+    // How far the call progress bar had come when the dial ended (value of maximum), for a
+    // scan that goes on with the same bar.
+    int ProgressReached() const { return std::min(progress_, progressMax_); }
+    int ProgressMaximum() const { return progressMax_; }
 
     // Sends one command followed by CR and logs it with the modem's reply (its echo dropped).
     void SendModemCommand(const QString& text);

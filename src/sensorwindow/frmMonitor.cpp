@@ -2,6 +2,7 @@
 
 #include "link/ui/UtilsWidgets.h"
 #include "sensor/CSensor.h"
+#include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -22,6 +23,7 @@ constexpr int kColumnTwips[3] = {1300, 1400, 850};
 constexpr int kBorderTwips = 160;
 constexpr int kHeightTwips = 930;
 constexpr int kStartTwips = 1500;
+constexpr int kTreeGapTwips = 120;  // between the Sensor window's tree and the window beside it
 // Room beside a cell's text: the grid's margins on both sides and its grid line.
 constexpr int kCellPaddingTwips = 180;
 constexpr char kNoChannels[] = "No channels to monitor: this instrument takes no readings.";
@@ -93,8 +95,15 @@ void frmMonitor::Display(CSensor* Sensor)
     }
     w->resize(width + look::Px(kBorderTwips), height);
     // At its start place within the main window's work area (over the screen when there is
-    // none shown), below the main window's menus and toolbar.
-    const QPoint start(look::Px(kStartTwips), look::Px(kStartTwips));
+    // none shown), below the main window's menus and toolbar; where the Sensor window's tree
+    // stands there, just right of the tree, so that no instrument's name is hidden.
+    QPoint start(look::Px(kStartTwips), look::Px(kStartTwips));
+    const QRect work = Utils::OwnerWorkArea(w);
+    const frmSensor* sensorWindow = frmSensor::Instance();
+    const QRect tree = sensorWindow ? sensorWindow->TreeOnScreen() : QRect();
+    if (!work.isEmpty() && !tree.isEmpty() &&
+        QRect(work.topLeft() + start, w->size().grownBy(Utils::FrameMargins(w))).intersects(tree))
+        start.setX(tree.right() + 1 + look::Px(kTreeGapTwips) - work.left());
     if (!Utils::PlaceInOwnerArea(w, start))
         w->move(start);
     Utils::ShowInFront(w);

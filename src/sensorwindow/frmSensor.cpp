@@ -1040,6 +1040,13 @@ bool frmSensor::DebugParams()
     return true;
 }
 
+QRect frmSensor::TreeOnScreen() const
+{
+    if (!loaded_ || !Tree->isVisible())
+        return {};
+    return QRect(Tree->mapToGlobal(QPoint(0, 0)), Tree->size());
+}
+
 // ---- What the scan shows on the main window ----------------------------------------------------
 
 bool frmSensor::WindowLoaded() { return loaded_; }
@@ -1047,19 +1054,34 @@ bool frmSensor::WindowLoaded() { return loaded_; }
 void frmSensor::ProgressStart(int maximum)
 {
     services::MainWindow& main = services::mainWindow();
-    main.SetProgressMaximum(std::max(maximum, 1));
-    main.SetProgressValue(0);
+    const int steps = std::max(maximum, 1);
+    if (callMaximum_ > 0) {
+        // After a call: the bar counts in units of a call step times a scan step, so that it
+        // starts exactly where the call left it and the last address fills it (a call answered
+        // in its last second left it full, and full it stays).
+        scanSteps_ = steps;
+        main.SetProgressMaximum(callMaximum_ * steps);
+        main.SetProgressValue(callProgress_ * steps);
+    } else {
+        scanSteps_ = 0;
+        main.SetProgressMaximum(steps);
+        main.SetProgressValue(0);
+    }
     main.ShowProgress(true);
 }
 
 void frmSensor::ProgressValue(int value)
 {
     services::MainWindow& main = services::mainWindow();
-    main.SetProgressValue(std::min(value, main.ProgressMaximum()));
+    const int shown = scanSteps_ > 0 ? callProgress_ * scanSteps_ + value * (callMaximum_ - callProgress_) : value;
+    main.SetProgressValue(std::min(shown, main.ProgressMaximum()));
 }
 
 void frmSensor::ProgressEnd()
 {
+    callProgress_ = 0;
+    callMaximum_ = 0;
+    scanSteps_ = 0;
     services::MainWindow& main = services::mainWindow();
     if (!main.Loaded())
         return;

@@ -76,6 +76,9 @@ public:
     // The selected node's text when it is a session node, else empty.
     static QString CurrentSessionName();
 
+    // Where the instrument tree stands on the screen while the window is shown; empty otherwise.
+    QRect TreeOnScreen() const;
+
     // The number of repeated scans (Alt+Refresh) since Display last ran.
     qint32 ScanCount() const { return scan_.ScanCount; }
     // The tree as data.
@@ -283,6 +286,12 @@ private:
     // ---- State ---------------------------------------------------------------------------------------
     bool loaded_ = false;
     bool busy_ = false;
+    // A call that connected hands the progress bar to the scan that follows: the scan fills the
+    // rest of the bar from where the call left it (CallProgress of CallMaximum; 0: no call), in
+    // ScanSteps steps, rather than starting it empty again.
+    int callProgress_ = 0;
+    int callMaximum_ = 0;
+    int scanSteps_ = 0;
     qint16 sessionIndex_ = 0;
     bool popupActive_ = false;
     bool timer1Running_ = false;  // the re-entry flag of Timer1's tick

@@ -22,6 +22,10 @@ ModemDialer::Outcome frmSensor::DialConnection(QString& error)
     ModemDialer dialer(*this, *main.Port());
     const ModemDialer::Outcome outcome = dialer.DialConnection(index);
     error = dialer.PortError();
+    if (outcome == ModemDialer::Outcome::Connected) {
+        callProgress_ = dialer.ProgressReached();
+        callMaximum_ = dialer.ProgressMaximum();
+    }
     return outcome;
 }
 

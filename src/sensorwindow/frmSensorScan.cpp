@@ -45,8 +45,11 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     platform::Desktop& desktop = platform::desktop();
     services::MainWindow& main = services::mainWindow();
 
-    // A fresh start: no repeated scans counted, the log window when asked for.
+    // A fresh start: no repeated scans counted, no call's progress to go on from, the log window
+    // when asked for.
     scan_.ScanCount = 0;
+    callProgress_ = 0;
+    callMaximum_ = 0;
     busy_ = true;
     if (desktop.altDown())
         gLogging.gbLogToWindow = true;

@@ -428,6 +428,8 @@ void DownloadRun::Succeeded(const std::vector<HeldBoxes::Box>& held)
         forgetWaiting(address_);
     ShowHeld(held);
     view_.ShowProgress(false, 0);
+    // The status bar tells the end too while the box is up, instead of a transfer still loading.
+    main_.StatusBar(QLatin1String(kComplete), QString());
     prompts_.message(QLatin1String(kComplete), platform::Icon::None, platform::Buttons::OK, QLatin1String(kDoneTitle),
                      platform::Answer::OK);
     End(true);

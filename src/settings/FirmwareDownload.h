@@ -80,7 +80,8 @@ void setDownloadView(DownloadView* view);
 
 // The whole command on the instrument: file, confirmation, transfer, and every message. A way
 // out before anything was sent (a cancel) leaves CommandTexts::FirmwareCancelled in the status
-// bar; the other ends tell themselves in a box and leave the status bar empty.
+// bar; the other ends tell themselves in a box and leave the status bar empty (a download that
+// completed says so in the status bar as well while its box is up).
 void DownloadFirmware(CSensor& sensor);
 
 // Waits until a piece of input that occurs in Expected (letter case ignored) arrives, for at most

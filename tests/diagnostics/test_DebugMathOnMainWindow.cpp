@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace wintest;
 
@@ -221,6 +222,43 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
     frmDebugMath* math = debugMath();
     ASSERT_NE(math, nullptr);
     EXPECT_EQ(math->pos(), menus.topLeft());
+}
+
+// The monitor opens 1500 twips below the top of the main window's work area, beside the Sensor
+// window's tree rather than over the instruments' names; wherever that window stands, and also
+// when it is out of the way, the monitor is back at its start place when opened again.
+TEST_F(DebugMathOnMain, TheMonitorOpensBesideTheSensorWindowsTreeInFull)
+{
+    select("P005");
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    ASSERT_NE(tree, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint work = main->ChildArea()->topLeft();
+    const auto open = [&]() -> frmMonitor* {
+        main->RunCommand(QStringLiteral("mnuMonitor"));
+        settle();
+        return frmMonitor::Instance();
+    };
+    const auto treeOnScreen = [&] { return QRect(tree->mapToGlobal(QPoint(0, 0)), tree->size()); };
+
+    frmMonitor* monitor = open();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen())) << frame(monitor).left() << " " << treeOnScreen().right();
+    EXPECT_EQ(monitor->y(), work.y() + 100);
+    EXPECT_LE(frame(monitor).left() - treeOnScreen().right(), 20);  // beside it, not far off
+    EXPECT_FALSE(frame(monitor).intersects(mainMenus()));
+    EXPECT_TRUE(screen.contains(frame(monitor)));
+
+    // The Sensor window moved lower: the tree no longer lies where the monitor starts.
+    QWidget* sensorFrame = window().parentWidget();
+    ASSERT_NE(sensorFrame, nullptr);
+    sensorFrame->move(sensorFrame->x(), sensorFrame->y() + 300);
+    settle();
+    monitor->move(0, 0);
+    ASSERT_EQ(open(), monitor);
+    EXPECT_EQ(monitor->pos(), work + QPoint(100, 100));
+    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen()));
 }
 
 TEST_F(DebugMathOnMain, WindowsRememberedOffTheScreenOpenAtTheirDefaultPlaceClearOfTheMenusInFull)

@@ -56,6 +56,15 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The system's reason for a file that cannot be made because its folder does not exist, as a
+// file opened there is given it: Qt words this one itself, whatever language the C library
+// speaks.
+QString missingFolderReason(const QString& file)
+{
+    QFile probe(file);
+    return probe.open(QIODevice::WriteOnly) ? QString() : probe.errorString();
+}
+
 QString settingsValue(const QString& key)
 {
     return platform::places().settings()->value(key).toString();
@@ -222,7 +231,7 @@ TEST_F(LogWindow, AFailedSaveIsToldWithTheFileAndTheReason)
         {"rich text onto a full disk", QDir(folder).filePath(QStringLiteral("kept.rtf")), true,
          testsupport::FileSizeLimit::reason()},
         {"into a folder that does not exist", env.dir.filePath(QStringLiteral("missing/x.txt")), false,
-         QStringLiteral("No such file or directory")},
+         missingFolderReason(env.dir.filePath(QStringLiteral("missing/x.txt")))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,14 +308,20 @@ TEST_F(LogWindow, DefaultPositionAtTheBottomOfTheScreenWithItsTitleBarOnIt)
     EXPECT_GE(frameBottom, free.bottom() - 1);  // still at the bottom
 }
 
-TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenToo)
+// Its first opening, at the bottom left of the screen, stands wholly on the screen with its
+// title bar and borders, also once it has settled (shown, its smallest height applied).
+TEST_F(LogWindow, TheStatisticsWindowOpensWhollyOnTheScreenTooInFull)
 {
+    ASSERT_FALSE(Utils::HasFormPosition(QStringLiteral("ModbusStatistics")));
     frmStatistics::Display();
     frmStatistics* w = frmStatistics::Instance();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-    EXPECT_GE(w->y(), free.top());
-    EXPECT_LE(w->y() + title + 4 + w->height() + 4, free.bottom() + 1);
+    const QRect frame(w->pos(), w->size().grownBy(Utils::FrameMargins(w)));
+    EXPECT_TRUE(free.contains(frame)) << frame.top() << " " << frame.bottom() << " of " << free.bottom();
+    EXPECT_EQ(frame.left(), free.left());
+    EXPECT_GE(frame.bottom(), free.bottom() - 1);  // at the bottom
     w->close();
     flushDeletes();
 }

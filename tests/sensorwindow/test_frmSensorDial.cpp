@@ -111,6 +111,71 @@ TEST_F(DialTest, ADialOutScansThroughTheConnectedModem)
     EXPECT_FALSE(banner()->isVisibleTo(main.get()));
 }
 
+// The main window's progress bar as the user sees it: the share of it filled, each time its
+// value changes or it is shown.
+class ShownProgress : public QObject {
+public:
+    explicit ShownProgress(QProgressBar* bar) : bar_(bar)
+    {
+        bar->installEventFilter(this);
+        connect(bar, &QProgressBar::valueChanged, this, [this] { record(); });
+    }
+    std::vector<double> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == bar_ && event->type() == QEvent::Show)
+            record();
+        return false;
+    }
+
+private:
+    void record()
+    {
+        if (bar_->isVisible() && bar_->maximum() > bar_->minimum())
+            seen.push_back(double(bar_->value() - bar_->minimum()) / (bar_->maximum() - bar_->minimum()));
+    }
+    QProgressBar* bar_;
+};
+
+// One bar from the first modem command to the last address scanned: the scan goes on from
+// where the call left it and never shows less than the call did.
+TEST_F(DialTest, TheProgressBarNeverGoesBackFromTheCallToTheScan)
+{
+    add(1, 3);
+    add(3, 6);
+    ShownProgress bar(main->pbProgress());
+    const auto expectOneRisingBar = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(gAccess.gbConnected);
+        ASSERT_GT(bar.seen.size(), 10u);
+        EXPECT_EQ(bar.seen.front(), 0.0);
+        EXPECT_EQ(bar.seen.back(), 1.0);  // the last address scanned fills it
+        for (std::size_t i = 1; i < bar.seen.size(); ++i)
+            ASSERT_GE(bar.seen[i], bar.seen[i - 1]) << "step " << i << " of " << bar.seen.size();
+        EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+    };
+    frmSensor::Display(0, 999);
+    expectOneRisingBar("answered after a few seconds");
+
+    // F5 over the open call scans alone: its bar starts empty.
+    bar.seen.clear();
+    frmSensor::Display(0, 999);
+    ASSERT_FALSE(bar.seen.empty());
+    EXPECT_EQ(bar.seen.front(), 0.0);
+    EXPECT_EQ(bar.seen.back(), 1.0);
+
+    // Answered in the last of the 45 seconds: the call fills the bar, and the scan keeps it full.
+    window().Timer1_Timer();
+    ASSERT_TRUE(window().CloseWindow());
+    settle();
+    answer(sim::Modem::Answer::Connect, 45500);
+    bar.seen.clear();
+    frmSensor::Display(0, 999);
+    expectOneRisingBar("answered in the last second");
+}
+
 TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
 {
     // The Stop button, pressed while the call rings, ends the attempt; its own request to close

@@ -10,6 +10,7 @@
 #include "TimeBound.h"
 
 #include <functional>
+#include <optional>
 
 using namespace firmwaretest;
 
@@ -230,6 +231,35 @@ TEST_F(FirmwareTest, BootLoaderWaySendsEveryPageUnderTheHandshake)
     EXPECT_EQ(wire.mid(at + start.size() + 1, 64), image.left(64));
     EXPECT_EQ(wire.mid(at + start.size() + 65, 1), QByteArray("P"));
     EXPECT_EQ(wire.size() - at - start.size(), 128 * 65);
+}
+
+// While "Firmware Download Complete" is on the screen the status bar says so too, on both ways;
+// it is emptied once the box is answered.
+TEST_F(FirmwareTest, TheStatusBarTellsTheEndWhileTheCompletionBoxShows)
+{
+    for (const int firmware : {kModbusFirmware, kBootFirmware}) {
+        SCOPED_TRACE(firmware == kModbusFirmware ? "Modbus way" : "boot-loader way");
+        env.bus.remove(kAddress);
+        env.bus.setRawDevice(nullptr);
+        Special::ForgetWaiting();
+        sim::FirmwareInstrument& inst = instrument(env.bus, ModelCode::KXR, firmware, 8192);
+        inst.bootOnReload = true;
+        open(kAddress);
+        env.prompts.answer(platform::Answer::OK);  // the confirmation
+        env.prompts.answerOpen(placeFile(QStringLiteral("new.hex"), hexFile(pattern(8192))));
+        std::optional<std::pair<QString, QString>> statusAtEnd;
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown& box) {
+            if (box.text == QLatin1String(Special::kComplete))
+                statusAtEnd.emplace(env.main.statusText, env.main.statusExt);
+        };
+        Special::DownloadFirmware(sensor);
+        env.prompts.onShow = nullptr;
+        ASSERT_TRUE(statusAtEnd.has_value()) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(*statusAtEnd, (std::pair<QString, QString>{QStringLiteral("Firmware Download Complete"), QString()}));
+        EXPECT_EQ(env.main.statusHistory.back(), (std::pair<QString, QString>{}));
+        env.prompts.shown.clear();
+    }
+    env.bus.setRawDevice(nullptr);
 }
 
 TEST_F(FirmwareTest, RadioOrModemLinesAskFirst)
