@@ -9,6 +9,7 @@
 #include "shell/ui/Look.h"
 #include "platform/widgets/WindowTitle.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -117,6 +118,16 @@ void frmPassword::setNewPasswordMode()
 
 namespace {
 // Shows the dialog modally, centred on the screen, with the focus in the first box.
+// The window the password box belongs to: the dialog that asked for it (a service override in a
+// calibration dialog), so that the window system keeps that dialog above the main window while
+// the box is shown; otherwise the main window.
+QWidget* owner()
+{
+    if (QWidget* active = QApplication::activeModalWidget())
+        return active;
+    return Main::instance();
+}
+
 void showCentred(frmPassword& dialog)
 {
     dialog.adjustSize();
@@ -133,14 +144,14 @@ void frmPassword::VerifyPassword(const QString& title)
         return;
     }
     gAccess.gbAdvancedUnlocked = false;
-    frmPassword dialog(Main::instance());
+    frmPassword dialog(owner());
     dialog.setVerifyMode(title);
     showCentred(dialog);
 }
 
 void frmPassword::NewPassword()
 {
-    frmPassword dialog(Main::instance());
+    frmPassword dialog(owner());
     dialog.setNewPasswordMode();
     showCentred(dialog);
 }

@@ -9,6 +9,8 @@
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
 #include "diagnostics/frmDebugMath.h"
+#include "link/PasswordHash.h"
+#include "shell/frmPassword.h"
 #include "LayoutChecks.h"
 #include "ParamCodes.h"
 
@@ -427,6 +429,48 @@ TEST_F(FieldCalPages, ElectrodeApplyWritesTheSlopeWithThePagesDecimals)
             EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0x8933, 0x3505}));
         }
     }
+}
+
+// A Ctrl+Alt press on a locked measured box while the lock is closed asks for the password first.
+// The user lets go of the keys to type it; once it is given the pressed box opens all the same,
+// and the password box belongs to the calibration dialog (so the window system keeps that dialog
+// above the main window and its Sensor window meanwhile).
+TEST_F(FieldCalPages, AnOverrideThatAsksForThePasswordOpensThePressedBoxOnceItIsGiven)
+{
+    electrode(kAddress, ParamCode::PH);
+    open(kAddress);
+    gAccess.gbAdvancedUnlocked = false;
+    const QString hashBefore = gPrefs.gsPasswordHash;
+    gPrefs.gsPasswordHash = Utils::PasswordHash(QStringLiteral("site-7"), 1);
+    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        QTest::keyClick(d.lvChannels, Qt::Key_Down);
+        ASSERT_EQ(d.CurrentItem(), 2);
+        ASSERT_TRUE(d.txtCalc[3]->isReadOnly());
+        QWidget* owner = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &d, [&] {
+            auto* password = qobject_cast<frmPassword*>(QApplication::activeModalWidget());
+            if (!password)
+                return;
+            poll.stop();
+            owner = password->parentWidget();
+            env.desktop.ctrl = env.desktop.alt = false;
+            auto* box = password->findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+            QTest::keyClicks(box, QStringLiteral("site-7"));
+            QTest::keyClick(box, Qt::Key_Return);
+            if (password->isVisible())
+                password->reject();  // a refused password: the test fails below, it does not hang
+        });
+        poll.start(5);
+        env.desktop.ctrl = env.desktop.alt = true;
+        QTest::mouseClick(d.txtCalc[3], Qt::LeftButton);
+        poll.stop();
+        env.desktop.ctrl = env.desktop.alt = false;
+        EXPECT_TRUE(gAccess.gbAdvancedUnlocked);
+        EXPECT_EQ(owner, &d);
+        EXPECT_FALSE(d.txtCalc[3]->isReadOnly());
+    }));
+    gPrefs.gsPasswordHash = hashBefore;
 }
 
 // The two-point calculator of a page whose items have no advanced counterpart with as many

@@ -408,16 +408,18 @@ void CalDialog::UnlockCalculatorBox(QLineEdit* box)
 {
     if (!box->isReadOnly())
         return;
+    // Allowed saw Ctrl and Alt held at the press; a password box it asked for has had the keys
+    // since, so the box opens now without looking at them again.
     if (!CalOverride::Allowed(overrideWhat_ + QStringLiteral(": ") + box->objectName(), mSensor))
         return;
-    Utils::UnlockOnCtrlAlt(box);
+    Utils::UnlockBox(box);
 }
 
 void CalDialog::lblNoSessions_Click()
 {
     if (!CalOverride::Allowed(overrideWhat_, mSensor))
         return;
-    Utils::RevealOnCtrlAlt(cmdOK);
+    Utils::RevealButton(cmdOK);
     overrideUsed_ = true;
 }
 

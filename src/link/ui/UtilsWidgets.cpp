@@ -406,7 +406,14 @@ void setBackground(QWidget* control, const QColor& background, const QColor& for
 
 void UnlockOnCtrlAlt(QWidget* textBox)
 {
-    if (!textBox || !platform::desktop().ctrlDown() || !platform::desktop().altDown() || !IsLocked(textBox))
+    if (!textBox || !platform::desktop().ctrlDown() || !platform::desktop().altDown())
+        return;
+    UnlockBox(textBox);
+}
+
+void UnlockBox(QWidget* textBox)
+{
+    if (!textBox || !IsLocked(textBox))
         return;
     setReadOnly(textBox, false);
     constexpr std::uint32_t lightYellow = Colors::RGB(255, 255, 192);
@@ -418,7 +425,14 @@ void UnlockOnCtrlAlt(QWidget* textBox)
 
 void RevealOnCtrlAlt(QWidget* button)
 {
-    if (!button || !platform::desktop().ctrlDown() || !platform::desktop().altDown())
+    if (!platform::desktop().ctrlDown() || !platform::desktop().altDown())
+        return;
+    RevealButton(button);
+}
+
+void RevealButton(QWidget* button)
+{
+    if (!button)
         return;
     button->setVisible(true);
     button->setEnabled(true);

@@ -78,8 +78,13 @@ bool EnforceMinSize(QWidget* window, qint64 smallestWidth, qint64 smallestHeight
 // With Ctrl and Alt held and the box locked: unlocks it, colours it light yellow and keeps that
 // colour's number as decimal text in its Tag.
 void UnlockOnCtrlAlt(QWidget* textBox);
+// The same without looking at the keys, for an override already granted while they were held (the
+// password box it asked for has taken the keys since).
+void UnlockBox(QWidget* textBox);
 // With Ctrl and Alt held: makes the button visible and enabled.
 void RevealOnCtrlAlt(QWidget* button);
+// The same without looking at the keys (see UnlockBox).
+void RevealButton(QWidget* button);
 // Sets the control's locked (read-only) state, then its colours and tab stop (SetLockedColors).
 // A combo box has no read-only state of its own: while locked it ignores the mouse, the wheel
 // and the keys that would change its choice.
