@@ -95,15 +95,31 @@ void frmMonitor::Display(CSensor* Sensor)
     }
     w->resize(width + look::Px(kBorderTwips), height);
     // At its start place within the main window's work area (over the screen when there is
-    // none shown), below the main window's menus and toolbar; where the Sensor window's tree
-    // stands there, just right of the tree, so that no instrument's name is hidden.
+    // none shown), below the main window's menus and toolbar. Where the Sensor window stands
+    // there, the first place that covers none of it: just right of it, or just below it; where
+    // neither fits within the work area, just right of its tree, so that no instrument's name
+    // is hidden.
     QPoint start(look::Px(kStartTwips), look::Px(kStartTwips));
     const QRect work = Utils::OwnerWorkArea(w);
     const frmSensor* sensorWindow = frmSensor::Instance();
+    const QRect sensor = sensorWindow ? sensorWindow->WindowOnScreen() : QRect();
     const QRect tree = sensorWindow ? sensorWindow->TreeOnScreen() : QRect();
-    if (!work.isEmpty() && !tree.isEmpty() &&
-        QRect(work.topLeft() + start, w->size().grownBy(Utils::FrameMargins(w))).intersects(tree))
-        start.setX(tree.right() + 1 + look::Px(kTreeGapTwips) - work.left());
+    if (!work.isEmpty() && !sensor.isEmpty()) {
+        const QSize outer = w->size().grownBy(Utils::FrameMargins(w));
+        const int gap = look::Px(kTreeGapTwips);
+        const auto at = [&](const QPoint& offset) { return QRect(work.topLeft() + offset, outer); };
+        const QPoint beside(sensor.right() + 1 + gap - work.left(), start.y());
+        const QPoint below(start.x(), sensor.bottom() + 1 + gap - work.top());
+        const QPoint besideTree(tree.right() + 1 + gap - work.left(), start.y());
+        if (at(start).intersects(sensor)) {
+            if (work.contains(at(beside)))
+                start = beside;
+            else if (work.contains(at(below)))
+                start = below;
+            else if (!tree.isEmpty() && at(start).intersects(tree))
+                start = besideTree;
+        }
+    }
     if (!Utils::PlaceInOwnerArea(w, start))
         w->move(start);
     Utils::ShowInFront(w);

@@ -1047,6 +1047,14 @@ QRect frmSensor::TreeOnScreen() const
     return QRect(Tree->mapToGlobal(QPoint(0, 0)), Tree->size());
 }
 
+QRect frmSensor::WindowOnScreen() const
+{
+    if (!loaded_ || !isVisible())
+        return {};
+    const QWidget* frame = subWindow() ? static_cast<const QWidget*>(subWindow()) : this;
+    return QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+}
+
 // ---- What the scan shows on the main window ----------------------------------------------------
 
 bool frmSensor::WindowLoaded() { return loaded_; }

@@ -78,6 +78,9 @@ public:
 
     // Where the instrument tree stands on the screen while the window is shown; empty otherwise.
     QRect TreeOnScreen() const;
+    // Where the whole window, its frame included, stands on the screen while it is shown; empty
+    // otherwise.
+    QRect WindowOnScreen() const;
 
     // The number of repeated scans (Alt+Refresh) since Display last ran.
     qint32 ScanCount() const { return scan_.ScanCount; }

@@ -227,7 +227,7 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
 // The monitor opens 1500 twips below the top of the main window's work area, beside the Sensor
 // window's tree rather than over the instruments' names; wherever that window stands, and also
 // when it is out of the way, the monitor is back at its start place when opened again.
-TEST_F(DebugMathOnMain, TheMonitorOpensBesideTheSensorWindowsTreeInFull)
+TEST_F(DebugMathOnMain, TheMonitorOpensClearOfTheSensorWindowInFull)
 {
     select("P005");
     auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
@@ -240,19 +240,35 @@ TEST_F(DebugMathOnMain, TheMonitorOpensBesideTheSensorWindowsTreeInFull)
         return frmMonitor::Instance();
     };
     const auto treeOnScreen = [&] { return QRect(tree->mapToGlobal(QPoint(0, 0)), tree->size()); };
+    QWidget* sensorFrame = window().parentWidget();
+    ASSERT_NE(sensorFrame, nullptr);
+    const auto sensorOnScreen = [&] { return QRect(sensorFrame->mapToGlobal(QPoint(0, 0)), sensorFrame->size()); };
 
+    // Where it starts the Sensor window stands; the main window has room beside or below it, so
+    // the monitor covers none of it: neither the instruments' names nor their state.
     frmMonitor* monitor = open();
     ASSERT_NE(monitor, nullptr);
     ASSERT_TRUE(tree->isVisible());
-    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen())) << frame(monitor).left() << " " << treeOnScreen().right();
-    EXPECT_EQ(monitor->y(), work.y() + 100);
-    EXPECT_LE(frame(monitor).left() - treeOnScreen().right(), 20);  // beside it, not far off
+    ASSERT_TRUE(sensorOnScreen().intersects(QRect(work + QPoint(100, 100), monitor->size())));
+    EXPECT_FALSE(frame(monitor).intersects(sensorOnScreen())) << frame(monitor).topLeft().x() << ","
+                                                             << frame(monitor).topLeft().y();
+    EXPECT_TRUE(QRect(work, main->ChildArea()->size()).contains(frame(monitor)));
     EXPECT_FALSE(frame(monitor).intersects(mainMenus()));
     EXPECT_TRUE(screen.contains(frame(monitor)));
 
-    // The Sensor window moved lower: the tree no longer lies where the monitor starts.
-    QWidget* sensorFrame = window().parentWidget();
-    ASSERT_NE(sensorFrame, nullptr);
+    // A Sensor window that fills the main window leaves no such room: the monitor then stands
+    // just right of the tree, hiding no instrument's name.
+    const QRect before = sensorFrame->geometry();
+    sensorFrame->setGeometry(QRect(QPoint(0, 0), main->ChildArea()->size()));
+    settle();
+    ASSERT_EQ(open(), monitor);
+    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen())) << frame(monitor).left() << " " << treeOnScreen().right();
+    EXPECT_EQ(monitor->y(), work.y() + 100);
+    EXPECT_LE(frame(monitor).left() - treeOnScreen().right(), 20);  // beside it, not far off
+    sensorFrame->setGeometry(before);
+    settle();
+
+    // The Sensor window moved lower: it no longer stands where the monitor starts.
     sensorFrame->move(sensorFrame->x(), sensorFrame->y() + 300);
     settle();
     monitor->move(0, 0);
