@@ -427,10 +427,7 @@ bool WriteConnectionsFile(const QByteArray& content, QString* reason)
     QSaveFile table(target);
     if (!platform::OpenSaveFile(table, error))
         return tableFailed(error);
-    const auto dropTable = [&table] {
-        table.cancelWriting();
-        table.commit();  // ends the write; the working file goes
-    };
+    const auto dropTable = [&table] { platform::DropWrite(table); };
     if (!platform::WriteAll(table, content, error) || !table.flush()) {
         if (error.isEmpty())
             error = platform::WriteFailureText(table);

@@ -149,25 +149,27 @@ private:
 
 }  // namespace
 
-std::optional<double> Parse(const QString& text)
+namespace {
+
+// The text read in the user's notation, else in the C notation where that is another one.
+std::optional<double> readEither(const QString& text, const Notation& local, const Notation& c)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const Notation local = localeNotation(QLocale());
     if (const std::optional<double> value = Reader(trimmed, local).read())
         return value;
-    const Notation c = cNotation();
     if (same(local, c))
         return std::nullopt;
     return Reader(trimmed, c).read();
 }
 
+}  // namespace
+
+std::optional<double> Parse(const QString& text) { return readEither(text, localeNotation(QLocale()), cNotation()); }
+
 std::optional<double> ParsePointDecimals(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
     const Notation local = localeNotation(QLocale());
     // A group mark that is a period or the locale's decimal mark groups nothing here.
     const auto decimalsOnly = [&local](Notation n) {
@@ -177,13 +179,7 @@ std::optional<double> ParsePointDecimals(const QString& text)
         }
         return n;
     };
-    const Notation mine = decimalsOnly(local);
-    if (const std::optional<double> value = Reader(trimmed, mine).read())
-        return value;
-    const Notation c = decimalsOnly(cNotation());
-    if (same(mine, c))
-        return std::nullopt;
-    return Reader(trimmed, c).read();
+    return readEither(text, decimalsOnly(local), decimalsOnly(cNotation()));
 }
 
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)

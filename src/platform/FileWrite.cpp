@@ -66,12 +66,12 @@ void keepOwnerAndMode(int descriptor, const QString& target)
     if (descriptor < 0 || ::stat(QFile::encodeName(target).constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode) ||
         ::fstat(descriptor, &own) != 0)
         return;
-    // Only the superuser may give a file away: anyone else's new file stays their own.
-    if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) {
-        if (::fchown(descriptor, own.st_uid == replaced.st_uid ? uid_t(-1) : replaced.st_uid,
-                     own.st_gid == replaced.st_gid ? gid_t(-1) : replaced.st_gid) != 0) {
-        }
-    }
+    // Only the superuser may give a file away: where the system refuses, the new file stays the
+    // writer's own, which is no reason not to write it.
+    if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid)
+        [[maybe_unused]] const int refused =
+            ::fchown(descriptor, own.st_uid == replaced.st_uid ? uid_t(-1) : replaced.st_uid,
+                     own.st_gid == replaced.st_gid ? gid_t(-1) : replaced.st_gid);
     ::fchmod(descriptor, replaced.st_mode & 07777);
 }
 
@@ -96,14 +96,13 @@ void stampLaterThan(int descriptor, const QString& target)
     }
 }
 
-// Ends the write of File without putting it in place: the temporary file is removed.
-void dropWrite(QSaveFile& file)
+}  // namespace
+
+void DropWrite(QSaveFile& file)
 {
     file.cancelWriting();
     file.commit();
 }
-
-}  // namespace
 
 QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -197,7 +196,7 @@ bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
 {
     if (!file.flush()) {
         error = WriteFailureText(file);
-        dropWrite(file);
+        DropWrite(file);
         return false;
     }
     const QString target = finalFile(file.fileName());
@@ -207,7 +206,7 @@ bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
     // failed only on its way to the disk would be put in place.
     if (syncFile(file.handle()) != 0) {
         error = SystemErrorText(errno);
-        dropWrite(file);
+        DropWrite(file);
         return false;
     }
     if (!file.commit()) {
@@ -224,7 +223,7 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error,
     if (!OpenSaveFile(file, error))
         return false;
     if (!WriteAll(file, bytes, error)) {
-        dropWrite(file);
+        DropWrite(file);
         return false;
     }
     return CommitFile(file, error, stamp);

@@ -37,6 +37,10 @@ QString WriteTargetRefusal(const QString& path);
 // or the system's words.
 bool OpenSaveFile(QSaveFile& file, QString& error);
 
+// Ends the write of a QSaveFile without putting it in place: its temporary file is removed and a
+// file of its name keeps what it held.
+void DropWrite(QSaveFile& file);
+
 // Writes Bytes whole: a write that comes back short is continued with the rest, so the only way
 // out short of the end is a write the system refused. False with the system's reason in Error.
 bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error);
