@@ -113,10 +113,20 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason)
             return false;
         }
         // A file that cannot be read reads as empty: it would be replaced by the new values alone.
-        if (QFile readable(target); !readable.open(QIODevice::ReadOnly)) {
+        QFile readable(target);
+        if (!readable.open(QIODevice::ReadOnly)) {
             *reason = readable.errorString();
             return false;
         }
+        // Nor is a file replaced that holds a line the settings reader passes over (a file edited
+        // by hand): the new content, made of what the reader read, would drop it.
+        if (const QString stray = platform::StrayIniLine(readable.readAll()); !stray.isEmpty()) {
+            *reason = QStringLiteral("It holds a line that is not a setting: \"%1\". The file is left as it is, so "
+                                     "that the line is not lost; mend or remove it to save settings again.")
+                          .arg(stray);
+            return false;
+        }
+        readable.close();
         QSettings current(target, QSettings::IniFormat);
         for (const QString& key : current.allKeys())
             values.insert(key, current.value(key));

@@ -14,4 +14,10 @@ namespace platform {
 // Keys are QSettings keys ("Section/Key"; a key without a section goes to [General]).
 QByteArray IniText(const QVariantMap& values);
 
+// The first line of an INI text that the settings reader passes over as no setting (a line of
+// text without "=", a section heading without its "]"), trimmed; empty when every line is a
+// setting, a section heading, a comment (";") or blank. A file written anew from what the reader
+// read would lose such a line.
+QString StrayIniLine(const QByteArray& text);
+
 }  // namespace platform

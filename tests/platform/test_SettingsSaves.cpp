@@ -98,6 +98,17 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
              return std::make_shared<platformtest::FileSyncFault>(platformtest::FileSyncFault::failing);
          },
          [](const QString&) {}},
+        // A line edited in by hand that is no setting: the file is not written over it.
+        {"a file holding a line that is no setting", "config", "[Defaults]\nCompanyName=Acme\nnot a setting\n",
+         QStringLiteral("It holds a line that is not a setting: \"not a setting\". The file is left as it is, so "
+                        "that the line is not lost; mend or remove it to save settings again."),
+         [](const QString& file) {
+             const QByteArray now = contents(file);
+             if (!now.contains("not a setting"))
+                 put(file, now + "not a setting\n");
+             return std::shared_ptr<void>();
+         },
+         [](const QString& file) { put(file, contents(file).replace("not a setting\n", "")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
