@@ -337,7 +337,7 @@ TEST_F(UploadWindow, TheSaveDialogTakesAnEarlierUploadWithoutAQuestionAndAppendK
     EXPECT_EQ(readAll(file), earlier + expected(*inst, 3).records.mid(10 * 2 * inst->recordWords()));
 }
 
-TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWas)
+TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWasOrCutsItsTornTail)
 {
     // Session 2 is closed: a second upload into its file has no record to add.
     const QString base = path(QStringLiteral("Lake"));
