@@ -60,6 +60,11 @@ void ModemDialer::progressStep()
     view_.Progress(std::min(progress_, progressMax_), progressMax_);
 }
 
+QString ModemDialer::StoppedText(const QString& connection, const QString& dial)
+{
+    return QStringLiteral("The call to %1 at %2 was stopped.").arg(connection, dial);
+}
+
 QString ModemDialer::ModemPortNotSetText(const QString& connection)
 {
     return QStringLiteral("The dial-out connection \"%1\" has no modem port set. Choose the modem's port in "
@@ -111,9 +116,12 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
             portError_ = port_.errorString();
             outcome = Outcome::PortFailed;
         } else {
-            if (dial(entry))
-                outcome = Outcome::Connected;
-            if (outcome != Outcome::Connected && view_.WindowLoaded())
+            // A call the user stopped is not a failed one.
+            outcome = dial(entry);
+            if (outcome == Outcome::Stopped && view_.WindowLoaded())
+                platform::prompts().message(StoppedText(entry.Name, entry.Dial), platform::Icon::Information,
+                                            platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+            else if (outcome == Outcome::NotConnected && view_.WindowLoaded())
                 platform::prompts().message(QStringLiteral("Unable to connect to ") + entry.Name + QStringLiteral(" at ") +
                                                 entry.Dial + QLatin1Char('!'),
                                             platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
@@ -129,7 +137,7 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
     return outcome;
 }
 
-bool ModemDialer::dial(const ConnectionEntry& entry)
+ModemDialer::Outcome ModemDialer::dial(const ConnectionEntry& entry)
 {
     view_.ShowModemLog();
     WaitSeconds(1);
@@ -148,14 +156,14 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
         }
     }
     if (!view_.StopEnabled())
-        return false;
+        return Outcome::Stopped;
 
     hooks::mainWindow().StatusBar(QStringLiteral("Dialing"), entry.Name);
     view_.AppendModemLog(MarkerColor, kCrLf + QLatin1Char('[') + entry.Name + QLatin1Char(']'));
     SendModemCommand(QStringLiteral("ATDT") + entry.Dial);
     progressStep();
     if (!view_.WindowLoaded())
-        return false;
+        return Outcome::NotConnected;
 
     gAccess.gbConnected = false;
     progressMax_ = progress_ + AnswerSeconds;
@@ -167,14 +175,14 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
         if (!view_.StopEnabled()) {
             // CR LF and the command's CR: any character ends the modem's call attempt.
             SendModemCommand(kCrLf);
-            break;
+            return Outcome::Stopped;
         }
         // An empty write marks the line as awaiting an answer, so what the modem sends while
         // the window's events run is kept for the read below rather than dropped as idle input.
         platform::serial().write(QByteArray());
         WaitSeconds(1);
         if (!view_.WindowLoaded())
-            return false;
+            return Outcome::NotConnected;
         received += QString::fromLatin1(platform::serial().readAll());
         while (received.startsWith(kCrLf)) {
             view_.AppendModemLog(CallColor, kCrLf);
@@ -188,10 +196,10 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
             answer = AnswerOf(line);
         }
     }
-    if (answer > 0) {
-        gAccess.gbConnected = true;
-        view_.ShowDialoutBanner();
-        WaitSeconds(1);  // the modems settle before the first request
-    }
-    return answer > 0;
+    if (answer <= 0)
+        return Outcome::NotConnected;
+    gAccess.gbConnected = true;
+    view_.ShowDialoutBanner();
+    WaitSeconds(1);  // the modems settle before the first request
+    return Outcome::Connected;
 }

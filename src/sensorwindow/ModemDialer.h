@@ -54,7 +54,8 @@ public:
     enum class Outcome {
         Connected,     // the modem answered CONNECT
         NotConnected,  // no connection chosen, a dial string refused (with its message), or the
-                       // call failed, timed out or was stopped
+                       // call failed or timed out
+        Stopped,       // the user pressed Stop (a message says the call was stopped)
         PortFailed,    // the modem's port could not be opened (PortError() says why)
     };
 
@@ -78,6 +79,9 @@ public:
     // letting window events run.
     void WaitSeconds(int seconds);
 
+    // What the user is told after Stop.
+    static QString StoppedText(const QString& connection, const QString& dial);
+
     // The shape of a reply line that ends the call: 1 connected, -1 failed, 0 neither. Only the
     // start counts, in any letter case ("CONNECT 14400", "connect", "NO CARRIER", "BUSY",
     // "ERROR").
@@ -89,7 +93,7 @@ public:
 
 private:
     void progressStep();
-    bool dial(const ConnectionEntry& entry);
+    Outcome dial(const ConnectionEntry& entry);
 
     ModemView& view_;
     CommControl& port_;

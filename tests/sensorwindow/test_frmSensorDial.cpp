@@ -183,7 +183,8 @@ TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
     answer(sim::Modem::Answer::Silence);
     env.clock.at(env.clock.ms() + 12000, [this] { control<QPushButton>(QStringLiteral("cmdStop"))->click(); });
     frmSensor::Display(0, 999);
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 5551234!"}));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"The call to Well 7 at 5551234 was stopped."}));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Information);
     EXPECT_TRUE(modemLine.written().endsWith("ATDT5551234\r\r\n\r"));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
