@@ -3,6 +3,7 @@
 #include "link/Connections.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/Modbus.h"
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
@@ -32,32 +33,57 @@ void ModemDialer::WaitSeconds(int seconds)
     const qint64 end = clock.now().toSecsSinceEpoch() + seconds;
     while (clock.now().toSecsSinceEpoch() < end) {
         clock.processEvents();
+        // A port that failed while the events ran (it closes itself when its device goes away)
+        // ends the wait: the dialogue tells it at once rather than at the end of the second.
+        if (!platform::serial().errorString().isEmpty())
+            return;
         // The window's events have run; the rest of the turn is idle time, not a busy loop.
         clock.sleep(5);
     }
 }
 
-void ModemDialer::SendModemCommand(const QString& text)
+bool ModemDialer::portLost()
+{
+    if (lost_)
+        return true;
+    const QString reason = platform::serial().errorString();
+    if (reason.isEmpty())
+        return false;
+    lost_ = true;
+    Modbus::LineLost(reason);
+    return true;
+}
+
+bool ModemDialer::SendModemCommand(const QString& text)
 {
     if (!view_.WindowLoaded())
-        return;
+        return false;
+    // A write the port refuses ends the dialogue before the command is logged as sent.
     platform::serial().write((text + QLatin1Char('\r')).toLatin1());
+    if (portLost())
+        return false;
     view_.AppendModemLog(CommandColor, kCrLf + QLatin1Char('>') + text + kCrLf);
     WaitSeconds(1);
-    if (!view_.WindowLoaded())
-        return;
+    if (!view_.WindowLoaded() || portLost())
+        return false;
     QString reply = QString::fromLatin1(platform::serial().readAll());
     if (reply.startsWith(text))
         reply.remove(0, text.size());
     if (reply.startsWith(kCrLf))
         reply.remove(0, 2);
     view_.AppendModemLog(ReplyColor, reply);
+    return true;
 }
 
 void ModemDialer::progressStep()
 {
     ++progress_;
     view_.Progress(std::min(progress_, progressMax_), progressMax_);
+}
+
+QString ModemDialer::StoppedText(const QString& connection, const QString& dial)
+{
+    return QStringLiteral("The call to %1 at %2 was stopped.").arg(connection, dial);
 }
 
 QString ModemDialer::ModemPortNotSetText(const QString& connection)
@@ -70,6 +96,7 @@ QString ModemDialer::ModemPortNotSetText(const QString& connection)
 ModemDialer::Outcome ModemDialer::DialConnection(int index)
 {
     portError_.clear();
+    lost_ = false;
     if (index > 0 && gtConnections.Has(index)) {
         // A dial string that could end the dial command, or an initialisation string with a
         // control character, is never sent: the port is left as it is and nothing reaches the
@@ -111,9 +138,12 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
             portError_ = port_.errorString();
             outcome = Outcome::PortFailed;
         } else {
-            if (dial(entry))
-                outcome = Outcome::Connected;
-            if (outcome != Outcome::Connected && view_.WindowLoaded())
+            // A lost line has been told by the link; a call the user stopped is not a failed one.
+            outcome = dial(entry);
+            if (outcome == Outcome::Stopped && view_.WindowLoaded())
+                platform::prompts().message(StoppedText(entry.Name, entry.Dial), platform::Icon::Information,
+                                            platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+            else if (outcome == Outcome::NotConnected && view_.WindowLoaded())
                 platform::prompts().message(QStringLiteral("Unable to connect to ") + entry.Name + QStringLiteral(" at ") +
                                                 entry.Dial + QLatin1Char('!'),
                                             platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
@@ -129,33 +159,38 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
     return outcome;
 }
 
-bool ModemDialer::dial(const ConnectionEntry& entry)
+ModemDialer::Outcome ModemDialer::dial(const ConnectionEntry& entry)
 {
     view_.ShowModemLog();
     WaitSeconds(1);
+    if (portLost())
+        return Outcome::LineLost;
     for (const QString& command : {QStringLiteral("AT"), QStringLiteral("AT"), QStringLiteral("ATI3")}) {
-        SendModemCommand(command);
+        if (!SendModemCommand(command))
+            return cutShort();
         progressStep();
     }
     if (view_.StopEnabled()) {
-        SendModemCommand(QStringLiteral("ATL") + AppSettings::GetText(kCom, QStringLiteral("ModemVolume"), QStringLiteral("1")) +
-                         QStringLiteral("X4"));
+        if (!SendModemCommand(QStringLiteral("ATL") +
+                              AppSettings::GetText(kCom, QStringLiteral("ModemVolume"), QStringLiteral("1")) +
+                              QStringLiteral("X4")))
+            return cutShort();
         progressStep();
         if (!entry.ModemInit.isEmpty()) {
             view_.AppendModemLog(MarkerColor, kCrLf + QStringLiteral("[modem Init string]"));
-            SendModemCommand(entry.ModemInit);
+            if (!SendModemCommand(entry.ModemInit))
+                return cutShort();
             progressStep();
         }
     }
     if (!view_.StopEnabled())
-        return false;
+        return Outcome::Stopped;
 
     hooks::mainWindow().StatusBar(QStringLiteral("Dialing"), entry.Name);
     view_.AppendModemLog(MarkerColor, kCrLf + QLatin1Char('[') + entry.Name + QLatin1Char(']'));
-    SendModemCommand(QStringLiteral("ATDT") + entry.Dial);
+    if (!SendModemCommand(QStringLiteral("ATDT") + entry.Dial))
+        return cutShort();
     progressStep();
-    if (!view_.WindowLoaded())
-        return false;
 
     gAccess.gbConnected = false;
     progressMax_ = progress_ + AnswerSeconds;
@@ -167,14 +202,18 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
         if (!view_.StopEnabled()) {
             // CR LF and the command's CR: any character ends the modem's call attempt.
             SendModemCommand(kCrLf);
-            break;
+            return lost_ ? Outcome::LineLost : Outcome::Stopped;
         }
         // An empty write marks the line as awaiting an answer, so what the modem sends while
         // the window's events run is kept for the read below rather than dropped as idle input.
         platform::serial().write(QByteArray());
+        if (portLost())
+            return Outcome::LineLost;
         WaitSeconds(1);
         if (!view_.WindowLoaded())
-            return false;
+            return Outcome::NotConnected;
+        if (portLost())
+            return Outcome::LineLost;
         received += QString::fromLatin1(platform::serial().readAll());
         while (received.startsWith(kCrLf)) {
             view_.AppendModemLog(CallColor, kCrLf);
@@ -188,10 +227,11 @@ bool ModemDialer::dial(const ConnectionEntry& entry)
             answer = AnswerOf(line);
         }
     }
-    if (answer > 0) {
-        gAccess.gbConnected = true;
-        view_.ShowDialoutBanner();
-        WaitSeconds(1);  // the modems settle before the first request
-    }
-    return answer > 0;
+    if (answer <= 0)
+        return Outcome::NotConnected;
+    gAccess.gbConnected = true;
+    view_.ShowDialoutBanner();
+    WaitSeconds(1);  // the modems settle before the first request
+    // A port lost while they settle ends the connection it made (the link clears it).
+    return portLost() ? Outcome::LineLost : Outcome::Connected;
 }

@@ -54,7 +54,10 @@ public:
     enum class Outcome {
         Connected,     // the modem answered CONNECT
         NotConnected,  // no connection chosen, a dial string refused (with its message), or the
-                       // call failed, timed out or was stopped
+                       // call failed or timed out
+        Stopped,       // the user pressed Stop (a message says the call was stopped)
+        LineLost,      // the modem's port failed during the dialogue (an adapter pulled out): it
+                       // is closed and the user told as for every lost line, at once
         PortFailed,    // the modem's port could not be opened (PortError() says why)
     };
 
@@ -73,10 +76,14 @@ public:
     int ProgressMaximum() const { return progressMax_; }
 
     // Sends one command followed by CR and logs it with the modem's reply (its echo dropped).
-    void SendModemCommand(const QString& text);
+    // False when the dialogue cannot go on: the window has closed, or the port failed (told).
+    bool SendModemCommand(const QString& text);
     // Waits Seconds on the wall clock read in whole seconds (so between Seconds - 1 and Seconds),
-    // letting window events run.
+    // letting window events run; a port that fails meanwhile ends the wait at once.
     void WaitSeconds(int seconds);
+
+    // What the user is told after Stop.
+    static QString StoppedText(const QString& connection, const QString& dial);
 
     // The shape of a reply line that ends the call: 1 connected, -1 failed, 0 neither. Only the
     // start counts, in any letter case ("CONNECT 14400", "connect", "NO CARRIER", "BUSY",
@@ -89,11 +96,17 @@ public:
 
 private:
     void progressStep();
-    bool dial(const ConnectionEntry& entry);
+    Outcome dial(const ConnectionEntry& entry);
+    // The port failed (its reason in the line's errorString): the line is lost, told once, and
+    // true. False while the port is sound.
+    bool portLost();
+    // How a dialogue ended that SendModemCommand said cannot go on.
+    Outcome cutShort() const { return lost_ ? Outcome::LineLost : Outcome::NotConnected; }
 
     ModemView& view_;
     CommControl& port_;
     QString portError_;
+    bool lost_ = false;
     int progress_ = 0;
     int progressMax_ = 60;
 };

@@ -438,34 +438,36 @@ private:
 
     Result fileFailed()
     {
+        dropAfterFileFailure();
+        if (loud_)
+            prompts_.message(fileErrorText(), platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                             platform::Answer::OK);
+        return fileFailedEnd();
+    }
+
+    // The file could not be written or kept: no new file is left, an appended one keeps its
+    // whole records, and the counts follow what it holds.
+    void dropAfterFileFailure()
+    {
         dropFile();
         showRecordsDone();
-        if (loud_)
-            prompts_.message(FileErrorText(request_.path, file_.error()), platform::Icon::Critical, platform::Buttons::OK,
-                             platform::appTitle(), platform::Answer::OK);
+    }
+
+    QString fileErrorText() const { return FileErrorText(request_.path, file_.error()); }
+
+    Result fileFailedEnd()
+    {
         Result r;
         r.end = End::FileFailed;
         r.fileError = file_.error();
         return finish(r);
     }
 
-    Result headerFailed(StatusCode rc)
-    {
-        if (loud_ && lineLost())
-            tellLostLine();
-        else if (loud_)
-            STS::ShowStatusError(kHeaderFailure, rc);
-        return readFailed(End::HeaderReadFailed, rc);
-    }
+    Result headerFailed(StatusCode rc) { return readFailed(End::HeaderReadFailed, rc); }
 
     Result recordFailed(StatusCode rc)
     {
         showRecordsDone();
-        if (loud_ && lineLost())
-            tellLostLine();
-        else if (loud_)
-            prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\nPartial file saved!"), platform::Icon::Critical,
-                             platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         return readFailed(End::RecordReadFailed, rc);
     }
 
@@ -479,26 +481,46 @@ private:
             done_ = 0;
     }
 
-    // A line lost under the upload window: one message says what happened and what was kept.
-    void tellLostLine()
+    // A line lost under the upload window: one message says what happened and what was kept, or
+    // that the file could not be written.
+    void tellLostLine(bool kept)
     {
-        const QString kept = QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
-                                 .arg(QDir::toNativeSeparators(request_.path))
-                                 .arg(recordsStarted_ ? done_ : 0);
-        prompts_.message(Modbus::LineLostText(Modbus::LastLineLossReason(), kept), platform::Icon::Critical,
+        const QString file =
+            kept ? QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
+                       .arg(QDir::toNativeSeparators(request_.path))
+                       .arg(recordsStarted_ ? done_ : 0)
+                 : fileErrorText();
+        prompts_.message(Modbus::LineLostText(Modbus::LastLineLossReason(), file), platform::Icon::Critical,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Modbus::LineLossTold();
     }
 
-    // After a failed read (its message shown): the upload window keeps the partial file, the
-    // batch leaves none.
+    // After a failed read: the upload window keeps the partial file and only then says what
+    // happened and that the file is saved (or that it could not be written); the batch leaves
+    // none.
     Result readFailed(End end, StatusCode rc)
     {
-        if (loud_) {
-            if (!file_.keep(false))
-                return fileFailed();
-        } else {
+        if (!loud_) {
             dropFile();
+        } else {
+            const bool kept = file_.keep(false);
+            if (!kept)
+                dropAfterFileFailure();
+            if (lineLost()) {
+                tellLostLine(kept);
+            } else if (end == End::HeaderReadFailed) {
+                STS::ShowStatusError(kHeaderFailure, rc);
+                if (!kept)
+                    prompts_.message(fileErrorText(), platform::Icon::Critical, platform::Buttons::OK,
+                                     platform::appTitle(), platform::Answer::OK);
+            } else {
+                prompts_.message(STS::StatusText(rc) + QStringLiteral("\r\n\r\n") +
+                                     (kept ? QStringLiteral("Partial file saved!") : fileErrorText()),
+                                 platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                 platform::Answer::OK);
+            }
+            if (!kept)
+                return fileFailedEnd();
         }
         Result r;
         r.end = end;
@@ -509,10 +531,11 @@ private:
     Result cancelled()
     {
         showRecordsDone();
-        prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
-                         platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        // Said once the file is in place; a file that cannot be kept says so instead.
         if (!file_.keep(false))
             return fileFailed();
+        prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
+                         platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Result r;
         r.end = End::Cancelled;
         return finish(r);

@@ -259,7 +259,7 @@ TEST(TextsAsTheyStand, ADialOutNamesItsConnectionCharacterForCharacter)
 {
     // Two connections whose names look like markup: one whose dial string the modem could take as
     // a command, refused in a warning box that names it, and one dialled, named in the status bar
-    // while the modem calls, whose unanswered call ends in a box that names it.
+    // while the modem calls, whose call stopped while unanswered ends in a box that names it.
     shelltest::ShellEnv env;
     sim::Modem modem{env.bus};
     sim::ModemLine modemLine{modem, env.clock};
@@ -322,7 +322,7 @@ TEST(TextsAsTheyStand, ADialOutNamesItsConnectionCharacterForCharacter)
     });
     dial(dialled);
     EXPECT_EQ(statusShown, dialled);
-    EXPECT_EQ(shownBoxes, QStringList{QStringLiteral("Unable to connect to ") + dialled + QStringLiteral(" at 5551234!")});
+    EXPECT_EQ(shownBoxes, QStringList{QStringLiteral("The call to ") + dialled + QStringLiteral(" at 5551234 was stopped.")});
 
     poll.stop();
     platform::setPrompts(&env.prompts);

@@ -303,10 +303,10 @@ TEST_F(ModemDialerTest, StopEndsTheCallAttemptOrKeepsTheNumberUndialled)
     // Pressed while the call rings: CR LF and the command's CR end it, the modem says NO CARRIER.
     modem.setScript(answer(Answer::Silence));
     env.clock.at(env.clock.ms() + 12000, [this] { view.stopEnabled = false; });
-    EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
+    EXPECT_EQ(dial(), ModemDialer::Outcome::Stopped);
     EXPECT_TRUE(line.written().endsWith("ATDT9,5551234\r\r\n\r"));
     EXPECT_TRUE(view.text(ModemDialer::ReplyColor).contains(QStringLiteral("NO CARRIER|")));
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"The call to Well 7 at 9,5551234 was stopped."}));
     EXPECT_LT(env.clock.ms(), 20000);
 
     // Pressed during the first commands: neither the volume nor the number is sent.
@@ -315,10 +315,10 @@ TEST_F(ModemDialerTest, StopEndsTheCallAttemptOrKeepsTheNumberUndialled)
     env.prompts.shown.clear();
     const qsizetype before = modem.commands().size();
     env.clock.at(env.clock.ms() + 1500, [this] { view.stopEnabled = false; });
-    EXPECT_EQ(dial(), ModemDialer::Outcome::NotConnected);
+    EXPECT_EQ(dial(), ModemDialer::Outcome::Stopped);
     EXPECT_EQ(modem.commands().mid(before), (QStringList{"AT", "AT", "ATI3"}));
     EXPECT_EQ(view.text(ModemDialer::MarkerColor), QString());
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 9,5551234!"}));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"The call to Well 7 at 9,5551234 was stopped."}));
 }
 
 TEST_F(ModemDialerTest, APortThatCannotBeOpenedOrNoConnectionEndsInOrder)

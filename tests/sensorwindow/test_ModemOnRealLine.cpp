@@ -1,5 +1,6 @@
 // A dial-out through the quorvex-sim program's modem on a pseudo-terminal, then a scan through
-// the connected modem: the real QSerialPort path with RTS handshaking and the modem's speed.
+// the connected modem: the real QSerialPort path with RTS handshaking and the modem's speed. And
+// a modem whose pseudo-terminal goes away under the dialogue, as an adapter pulled out.
 
 #include "TestPaths.h"
 #include "QuietModemView.h"
@@ -12,10 +13,16 @@
 #include "sensorwindow/ModemDialer.h"
 #include "shell/CommPorts.h"
 
+#include "Modem.h"
+#include "ModemPty.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +98,63 @@ TEST(ModemOnRealLine, DialsTheSimulatorsModemAndScansThroughIt)
     gtConnections.Clear();
     simulator.terminate();
     EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+// The modem's device goes away once the dialogue has sent its third command: the port is closed
+// and the user told as on every other path that loses the line, and no command follows.
+TEST(ModemOnRealLine, AModemPulledOutMidDialIsToldAtOnce)
+{
+    testsupport::SimEnv env;
+    sim::Modem modem(env.bus);
+    auto pty = std::make_unique<sim::ModemPty>(modem);
+    QString error;
+    ASSERT_TRUE(pty->open(&error)) << error.toStdString();
+    pty->startThread();
+    platform::QtSerialLine line;
+    FastWallClock clock;
+    platform::setSerial(&line);
+    platform::setClock(&clock);
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("Device4"), pty->path());
+    AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("ModemPort"), QStringLiteral(" 4"));
+    gtConnections.Clear();
+    gtConnections.Append({QStringLiteral("Site"), QStringLiteral("5551234"), 150, 0, 4, QString()});
+
+    struct PullingView : QuietModemView {
+        std::function<void()> pull;
+        QStringList commands;
+        int commandsAfterPull = -1;
+        void AppendModemLog(std::uint32_t color, const QString& text) override
+        {
+            QuietModemView::AppendModemLog(color, text);
+            if (!text.startsWith(QStringLiteral("\r\n>")))
+                return;
+            commands << text.trimmed();
+            if (commandsAfterPull >= 0)
+                ++commandsAfterPull;
+            else if (commands.size() == 3) {
+                pull();
+                commandsAfterPull = 0;
+            }
+        }
+    } view;
+    view.pull = [&pty] { pty.reset(); };
+    CommControl port;
+    ModemDialer dialer(view, port);
+    EXPECT_EQ(dialer.DialConnection(1), ModemDialer::Outcome::LineLost);
+
+    EXPECT_EQ(view.commands, (QStringList{">AT", ">AT", ">ATI3"}));
+    EXPECT_EQ(view.commandsAfterPull, 0);
+    ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    const QString told = env.prompts.texts().constFirst();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port failed and has been closed:\r\n")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again."))) << told.toStdString();
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(gAccess.gbConnected);
+
+    platform::setSerial(&env.line);
+    platform::setClock(&env.clock);
+    gtConnections.Clear();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Sensor window on a dial-out connection: the dialogue in its log box, the scan through the
-// connected modem, the banner, Stop, a failed call and a modem port that cannot be opened.
+// connected modem, the banner, Stop, a failed call, and a modem port that fails under the
+// dialogue or cannot be opened.
 
 #include "WindowFixture.h"
 
@@ -183,7 +184,8 @@ TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
     answer(sim::Modem::Answer::Silence);
     env.clock.at(env.clock.ms() + 12000, [this] { control<QPushButton>(QStringLiteral("cmdStop"))->click(); });
     frmSensor::Display(0, 999);
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 5551234!"}));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"The call to Well 7 at 5551234 was stopped."}));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Information);
     EXPECT_TRUE(modemLine.written().endsWith("ATDT5551234\r\r\n\r"));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
@@ -201,6 +203,58 @@ TEST_F(DialTest, AFailedOrStoppedCallClosesTheWindowAfterItsMessage)
     EXPECT_EQ(env.prompts.texts(), (QStringList{"Unable to connect to Well 7 at 5551234!"}));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
+}
+
+// The modem's port fails under the dialogue (its adapter pulled out): the user is told as on
+// every other path that loses the line, within the second, and no command follows; the window
+// closes as after a failed call.
+TEST_F(DialTest, AModemPortThatFailsMidDialIsToldAtOnceAndClosesTheWindow)
+{
+    struct Case {
+        const char* what;
+        int failAfterMs;  // from the start of the dial
+    };
+    const Case cases[] = {
+        {"during the first commands", 2500},
+        {"while the call is waited for", 9500},
+    };
+    answer(sim::Modem::Answer::Silence);
+    const auto commandsLogged = [this] {
+        return control<QTextEdit>(QStringLiteral("rtfLog"))->toPlainText().count(QStringLiteral("\n>"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.prompts.shown.clear();
+        qint64 failedAt = -1, toldAt = -1;
+        qsizetype commandsBefore = -1, commandsAtBox = -1;
+        env.clock.at(env.clock.ms() + c.failAfterMs, [&] {
+            modemLine.failWrites(QStringLiteral("Input/output error"));
+            failedAt = env.clock.ms();
+            commandsBefore = commandsLogged();
+        });
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+            toldAt = env.clock.ms();
+            commandsAtBox = commandsLogged();
+        };
+        frmSensor::Display(0, 999);
+        env.prompts.onShow = nullptr;
+        modemLine.failWrites(QString());
+
+        EXPECT_EQ(env.prompts.texts(), (QStringList{"The communications port failed and has been closed:\r\n"
+                                                    "Input/output error\r\n\r\nRescan Sensors (F5) opens it again."}));
+        ASSERT_GE(failedAt, 0);
+        EXPECT_LT(toldAt - failedAt, 1000);
+        EXPECT_GT(commandsBefore, 0);
+        EXPECT_EQ(commandsAtBox, commandsBefore);
+        settle();
+        EXPECT_FALSE(frmSensor::Loaded());
+        EXPECT_FALSE(gAccess.gbConnected);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+        EXPECT_FALSE(modemLine.isOpen());
+        EXPECT_FALSE(banner()->isVisibleTo(main.get()));
+        EXPECT_FALSE(main->pbProgress()->isVisibleTo(main.get()));
+        EXPECT_TRUE(main->item(QStringLiteral("mnuConnections"))->isEnabled());
+    }
 }
 
 TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)

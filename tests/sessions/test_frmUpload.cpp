@@ -6,6 +6,7 @@
 
 #include "UploadFixture.h"
 
+#include "FileSizeLimit.h"
 #include "LayoutChecks.h"
 
 #include "link/Globals.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace uploadtest;
 
@@ -118,6 +121,10 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
     const qint64 bad = sensor.SessionAddress(1) + 60 + 100;
     inst->failPageRead(bad / 4096, bad % 4096);
     env.prompts.answerFiles({path(QStringLiteral("Part.csv"))}, UploadSession::CsvCopy);
+    bool fileAtBox = false;
+    env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+        fileAtBox = QFileInfo::exists(path(QStringLiteral("Part.tvd")));
+    };
     display(1, [](frmUpload& w) {
         child<QPushButton>(&w, "cmdStart")->click();
         QLabel* state = child<QLabel>(&w, "Label1");
@@ -125,62 +132,100 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
         EXPECT_TRUE(state->styleSheet().contains(QStringLiteral("255, 0, 0")));
         child<QPushButton>(&w, "cmdCancel")->click();
     });
+    env.prompts.onShow = nullptr;
     EXPECT_TRUE(data.exports.empty());
     EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+    EXPECT_TRUE(fileAtBox);
 }
 
+// The message comes once the partial file is in place, and names it; a partial file that cannot
+// be put in place (the disk full when it is completed) is told in the same message instead.
 TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
 {
-    std::pair<QString, QString> finalStatus;
     logger(kAddress + 1, 12, 1, 600);
-    // The port fails under the fourth page selection (every read of flash begins with one): the
-    // session's first words, its header and one block of records have come.
-    int pageSelections = 0;
-    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-        const int start = request.size() >= 4 ? (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) : 0;
-        if (request.size() >= 2 && request[1] == 16 && start == 0xF800 && ++pageSelections == 4)
-            env.line.failReads(QStringLiteral("Input/output error"));
-        return reply;
-    });
-    const QString file = path(QStringLiteral("Dead.tvd"));
-    env.prompts.answerFiles({file}, UploadSession::DataFile);
-    // What the status bar and the window's counter say while the message is read.
-    QString statusAtBox, counterAtBox;
-    display(1, [&](frmUpload& w) {
-        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
-            statusAtBox = env.main.statusExt;
-            counterAtBox = child<QLabel>(&w, "lblCount")->text();
-        };
-        child<QPushButton>(&w, "cmdStart")->click();
-        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Failed **"));
-        env.prompts.onShow = nullptr;
-        ASSERT_FALSE(env.main.statusHistory.empty());
-        finalStatus = env.main.statusHistory.back();
-        child<QPushButton>(&w, "cmdCancel")->click();
-    });
-    env.bus.setReplyFilter({});
-    // What the file holds: the heads and the records of the one block read.
     const df::TvdParts parts = expected(*inst, 1);
-    const QByteArray written = readAll(file);
     const qsizetype heads = parts.head.size() + parts.config.size() + parts.session.size();
     const qsizetype recordBytes = 2 * inst->recordWords();
-    ASSERT_GT(written.size(), heads);
-    const qint64 kept = (written.size() - heads) / recordBytes;
-    EXPECT_GT(kept, 0);
-    EXPECT_LT(kept, 600);
-    EXPECT_EQ(written, parts.head + parts.config + parts.session + parts.records.left(kept * recordBytes));
-    // The paced displays caught up with the file before the message, and the upload's last word
-    // gives the same count.
-    EXPECT_EQ(statusAtBox, QStringLiteral("Record %1").arg(kept));
-    EXPECT_EQ(counterAtBox, QStringLiteral("%1 / 600").arg(kept));
-    EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Upload Failed ")));
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
-                                         "Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.\r\n\r\n"
-                                         "Rescan Sensors (F5) opens it again.")
-                              .arg(file)
-                              .arg(kept)});
-    EXPECT_FALSE(gAccess.gbConnected);
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "the partial file cannot be written" : "the partial file is kept");
+        env.prompts.shown.clear();
+        // The port as the Sensor window (F5) opens it again after the first loss.
+        if (!env.line.isOpen()) {
+            ASSERT_TRUE(env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None));
+            gAccess.gbConnected = true;
+        }
+        std::pair<QString, QString> finalStatus;
+        // The port fails under the fourth page selection (every read of flash begins with one):
+        // the session's first words, its header and one block of records have come. The disk may
+        // then take nothing more.
+        int pageSelections = 0;
+        std::optional<testsupport::FileSizeLimit> full;
+        env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            const int start = request.size() >= 4 ? (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) : 0;
+            if (request.size() >= 2 && request[1] == 16 && start == 0xF800 && ++pageSelections == 4) {
+                env.line.failReads(QStringLiteral("Input/output error"));
+                if (diskFull)
+                    full.emplace(0);
+            }
+            return reply;
+        });
+        const QString file = path(diskFull ? QStringLiteral("Full.tvd") : QStringLiteral("Dead.tvd"));
+        env.prompts.answerFiles({file}, UploadSession::DataFile);
+        // What the status bar, the window's counter and the disk say while the message is read.
+        QString statusAtBox, counterAtBox;
+        QByteArray fileAtBox;
+        QStringList folderAtBox;
+        display(1, [&](frmUpload& w) {
+            env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+                full.reset();
+                statusAtBox = env.main.statusExt;
+                counterAtBox = child<QLabel>(&w, "lblCount")->text();
+                fileAtBox = readAll(file);
+                folderAtBox = QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden);
+            };
+            child<QPushButton>(&w, "cmdStart")->click();
+            EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Failed **"));
+            env.prompts.onShow = nullptr;
+            ASSERT_FALSE(env.main.statusHistory.empty());
+            finalStatus = env.main.statusHistory.back();
+            child<QPushButton>(&w, "cmdCancel")->click();
+        });
+        env.bus.setReplyFilter({});
+        env.line.failReads(QString());
+        ASSERT_FALSE(full.has_value());
+
+        // What the file holds: the heads and the records of the one block read; nothing when it
+        // could not be written.
+        const QByteArray written = readAll(file);
+        const qint64 kept = diskFull ? 0 : (written.size() - heads) / recordBytes;
+        QString what;
+        if (diskFull) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+            what = DataFileWriter::FileErrorText(file, testsupport::FileSizeLimit::reason());
+        } else {
+            ASSERT_GT(written.size(), heads);
+            EXPECT_GT(kept, 0);
+            EXPECT_LT(kept, 600);
+            EXPECT_EQ(written, parts.head + parts.config + parts.session + parts.records.left(kept * recordBytes));
+            what = QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
+                       .arg(file)
+                       .arg(kept);
+        }
+        // The file was in place (or gone, with no working file left) when the message came.
+        EXPECT_EQ(fileAtBox, written);
+        EXPECT_EQ(folderAtBox, diskFull ? QStringList() : QStringList{QFileInfo(file).fileName()});
+        // The paced displays caught up with the file before the message, and the upload's last
+        // word gives the same count.
+        EXPECT_EQ(statusAtBox, QStringLiteral("Record %1").arg(kept));
+        EXPECT_EQ(counterAtBox, QStringLiteral("%1 / 600").arg(kept));
+        EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Upload Failed ")));
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The communications port failed and has been closed:\r\n"
+                                                                  "Input/output error\r\n\r\n%1\r\n\r\n"
+                                                                  "Rescan Sensors (F5) opens it again.")
+                                                       .arg(what)});
+        EXPECT_FALSE(gAccess.gbConnected);
+        QFile::remove(file);
+    }
 }
 
 TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
@@ -188,10 +233,12 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
     const QString base = path(QStringLiteral("Stop"));
     env.prompts.answerFiles({base}, UploadSession::DataFile);
     QString statusAtBox, counterAtBox;
+    QByteArray fileAtBox;  // the message comes once the file is in place
     display(2, [&](frmUpload& w) {
         env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
             statusAtBox = env.main.statusExt;
             counterAtBox = child<QLabel>(&w, "lblCount")->text();
+            fileAtBox = readAll(base + QStringLiteral(".tvd"));
         };
         // Seen while events run after the first record; the second is the last written.
         QTimer::singleShot(0, &w, [&w] { child<QPushButton>(&w, "cmdCancel")->click(); });
@@ -204,6 +251,7 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
     const df::TvdParts parts = expected(*inst, 2);
     EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), parts.head + parts.config + parts.session +
                                                           parts.records.left(2 * 2 * inst->recordWords()));
+    EXPECT_EQ(fileAtBox, readAll(base + QStringLiteral(".tvd")));
     EXPECT_TRUE(data.shown.isEmpty());
 }
 
@@ -289,7 +337,7 @@ TEST_F(UploadWindow, TheSaveDialogTakesAnEarlierUploadWithoutAQuestionAndAppendK
     EXPECT_EQ(readAll(file), earlier + expected(*inst, 3).records.mid(10 * 2 * inst->recordWords()));
 }
 
-TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWas)
+TEST_F(UploadWindow, AnAppendWithNothingNewSaysSoAndLeavesTheFileAsItWasOrCutsItsTornTail)
 {
     // Session 2 is closed: a second upload into its file has no record to add.
     const QString base = path(QStringLiteral("Lake"));
