@@ -578,3 +578,37 @@ TEST_F(EventSessionWindow, TheEventDeltaGoesToTheInstrumentInCountsInEveryLocale
     }
 }
 
+TEST_F(EventSessionWindow, TheEventInputsShowInFullBesideTheCommandsAtEveryFontSize)
+{
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    openEventProfile();
+    auto* frame = qobject_cast<QMdiSubWindow*>(session().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QWidget* events = box<QWidget>(QStringLiteral("EventFrame"));
+    const QRect area = frame->mdiArea()->viewport()->rect();
+    for (const int points : {8, 9, 10, 11, 12, 14}) {
+        SCOPED_TRACE(points);
+        session().SetFontSize(points);
+        settle();
+        // Every caption whole, nothing over another text, every box inside the window.
+        EXPECT_EQ(testsupport::clippedTexts(&session()), QStringList());
+        EXPECT_EQ(testsupport::overlappingTexts(&session()), QStringList());
+        for (QWidget* c : events->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect shown(c->mapTo(&session(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(session().rect().contains(shown)) << c->objectName().toStdString();
+        }
+        // Clear of the commands, and the window inside its frame and the main window.
+        for (const char* name : {"cmdStart", "cmdClear", "cmdDelete", "cmdOpen", "cmdSaveAs"})
+            EXPECT_FALSE(events->geometry().intersects(box<QWidget>(QLatin1String(name))->geometry())) << name;
+        EXPECT_TRUE(frame->rect().contains(session().geometry()));
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().right() << " " << area.right();
+    }
+    // Cleared, the profile has no events: the window narrows again, its frame with it.
+    const int wide = session().width();
+    QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdClear")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(events->isVisibleTo(&session()));
+    EXPECT_LE(session().width(), wide - events->width());
+    EXPECT_LT(frame->width(), session().width() + events->width());
+}
