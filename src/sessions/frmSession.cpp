@@ -12,7 +12,6 @@
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
-#include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/UnitsTables.h"
@@ -530,9 +529,7 @@ void frmSession::chkEventEnable_Click()
             cboEventParams->addItem(mSensor->ChannelTypeName(c));
         cboEventParams->setCurrentIndex(0);
         EventUnits->setText(mSensor->ChannelUnitsText(0));
-        // Numbers the window puts into its boxes are written as the user's locale writes them
-        // (no digit grouping), so that the box reads them back as the same value.
-        EventDelta->setText(DisplayNumber::Format(1.0, 1));
+        EventDelta->setText(SessionStart::EventDeltaText(1.0, 1));
         EventPrd->setText(QStringLiteral("00/00:00:10"));
         EventNrecs->setText(QStringLiteral("100"));
     } else {
@@ -556,7 +553,7 @@ void frmSession::eventDelta_LostFocus()
                                     QStringLiteral("Event Configuration"), platform::Answer::OK);
         value = 1;
     }
-    EventDelta->setText(DisplayNumber::Format(value, 3));
+    EventDelta->setText(SessionStart::EventDeltaText(value));
 }
 
 void frmSession::eventPrd_LostFocus()

@@ -167,6 +167,37 @@ TEST_F(SessionWindow, StartAddsTheNewSessionToTheTreeAndCloses)
     EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
 }
 
+TEST_F(SessionWindow, StartCountsTheRecordsItRefusesAsTheSensorWindowDoes)
+{
+    // 100000 records ask for more than the logger holds: the message names both counts with the
+    // locale's group mark, the free records as the Sensor window's panel shows them.
+    struct Case {
+        QLocale locale;
+        const char* asked;
+    };
+    const Case cases[] = {{QLocale::c(), "100,000"},
+                          {QLocale(QLocale::German, QLocale::Germany), "100.000"},
+                          {QLocale(QLocale::French, QLocale::France), "100\u202F000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testsupport::LocaleName(c.locale));
+        testsupport::PinnedLocale pinned(c.locale);
+        window().Tree_NodeClick(QStringLiteral("P001"));
+        window().Timer1_Timer();
+        const QString freeShown = window().findChild<QLabel*>(QStringLiteral("lblFreeRecords"))->text();
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        edit(QStringLiteral("txtSamples"), 0)->setText(QStringLiteral("100000"));
+        env.prompts.shown.clear();
+        box<QPushButton>(QStringLiteral("cmdStart"))->click();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("This session asks for ") + QString::fromUtf8(c.asked) +
+                              QStringLiteral(" records. There is only room on sensor for about ") + freeShown +
+                              QStringLiteral("!\n\nChange session to collect fewer records or erase the sessions "
+                                             "currently on sensor.")});
+        session().mnuFileClose();
+        settle();
+    }
+}
+
 TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
 {
     frmSession::Display(frmSensor::CurrentSensor());
