@@ -5,6 +5,7 @@
 #include "link/TypedNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "sensor/DisplayNumber.h"
 #include "sensor/RegisterMap.h"
 
 #include <QLocale>
@@ -155,7 +156,7 @@ Checked ValidateSeconds(const QString& text)
         return {QStringLiteral("Value must be >= 0"), text};
     const double quarters = std::nearbyint(*v * 4.0);
     if (quarters > kLargestRegister)
-        return {QStringLiteral("Value must be <= %1").arg(QString::number(kLargestRegister / 4.0, 'g', 12)), text};
+        return {QStringLiteral("Value must be <= %1").arg(SecondsText(kLargestRegister)), text};
     if (TypedNumber::HasFraction(text))
         return {{}, SecondsText(static_cast<int>(quarters))};
     return {{}, text};
@@ -192,10 +193,8 @@ namespace RfModule {
 
 QString HopTimeText(double units)
 {
-    const double ms = units * 7.8125;
-    // One decimal, a half rounded away from zero.
-    const double tenths = std::copysign(std::floor(std::fabs(ms) * 10.0 + 0.5), ms);
-    return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" mS");
+    // One decimal, a half rounded away from zero, the locale's decimal mark.
+    return DisplayNumber::Format(units * 7.8125, 1) + QStringLiteral(" mS");
 }
 
 double StepDown(double units)

@@ -1,14 +1,15 @@
 #include "sensorwindow/StatusPanels.h"
 
 #include "link/Colors.h"
-#include "link/Numeric.h"
 #include "link/UtilsHelpers.h"
 #include "sensor/CSensor.h"
+#include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -28,25 +29,31 @@ QString stateText(qint32 state)
                                                                        : QString();
 }
 
-// One decimal, halves away from zero, no digit before the point when the whole part is 0.
+// The shown numbers are written as the user's locale writes them (its decimal mark, no digit
+// grouping), halves rounded away from zero.
+
+// One decimal, no digit before the decimal mark when the whole part is 0 (".5").
 QString oneDecimalNoLeadingZero(double value)
 {
-    const double rounded = Numeric::RoundAwayDecimals(value, 1);
-    QString text = QString::number(std::fabs(rounded), 'f', 1);
-    if (text.startsWith(QLatin1String("0.")))
-        text.remove(0, 1);
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + text;
+    const QLocale locale;
+    const QString text = DisplayNumber::Format(value, 1);
+    const QString sign = text.startsWith(locale.negativeSign()) ? locale.negativeSign() : QString();
+    QString digits = text.mid(sign.size());
+    if (digits.startsWith(locale.zeroDigit() + locale.decimalPoint()))
+        digits.remove(0, locale.zeroDigit().size());
+    return sign + digits;
 }
 
-// Up to two decimals, halves away from zero, trailing zeros (and a bare point) dropped.
+// Up to two decimals: trailing zeros (and a bare decimal mark) dropped.
 QString upToTwoDecimals(double value)
 {
-    QString text = QString::number(Numeric::RoundAwayDecimals(value, 2), 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    const QLocale locale;
+    QString text = DisplayNumber::Format(value, 2);
+    while (text.endsWith(locale.zeroDigit()))
+        text.chop(locale.zeroDigit().size());
+    if (text.endsWith(locale.decimalPoint()))
+        text.chop(locale.decimalPoint().size());
+    return text;
 }
 
 QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%'); }
@@ -189,7 +196,7 @@ Status Compute(const Input& in)
                 p.tempValue = whole + QStringLiteral(" \u00B0C / nLFn");
             else
                 p.tempValue = whole + QStringLiteral(" \u00B0C / TC= ") +
-                              QString::number(Numeric::RoundAwayDecimals(in.refTempItems[2], 2), 'f', 2);
+                              DisplayNumber::Format(in.refTempItems[2], 2);
             p.tempVisible = true;
         } else if (in.hasDigitalOut) {
             p.tempLabel = QStringLiteral("Control Line");

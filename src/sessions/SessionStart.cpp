@@ -7,10 +7,13 @@
 #include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +88,12 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
 
 QString Grouped(qint64 value)
 {
-    QString digits = QString::number(std::llabs(value));
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);  // grouped, also under C
+    return locale.toString(value);
 }
+
+QString EventDeltaText(double value, int decimals) { return DisplayNumber::Format(value, decimals); }
 
 Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
 {

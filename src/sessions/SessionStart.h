@@ -55,7 +55,12 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue);
 // FreeSpace). False when the read fails.
 bool StartTookEffect(const CSensor& sensor);
 
-// "###,###": digits in groups of three.
+// "###,###": digits in groups of three, with the user's locale's group mark ("1.234.567" under
+// de_DE).
 QString Grouped(qint64 value);
+
+// The event delta as its box shows it: Decimals decimals (three once the box was left) in the
+// user's notation, without digit grouping, so that the box reads it back as the same value.
+QString EventDeltaText(double value, int decimals = 3);
 
 }  // namespace SessionStart

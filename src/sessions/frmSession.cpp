@@ -29,6 +29,7 @@
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -195,22 +196,35 @@ void frmSession::buildControls()
     EventNrecs->setObjectName(QStringLiteral("EventNrecs"));
     EventNrecs->setMaxLength(5);
     EventNrecs->setToolTip(QStringLiteral("Set the number of samples to be taken during event processing"));
-    int y = 4;
-    for (const char* text : {"Trigger Parameter:", "Event (Delta +/-)", "Sample Interval:", "# Samples"}) {
+    // A caption and an input a row, the delta's units beside it; each box as wide as the
+    // longest text it takes, the list as wide as its entries.
+    auto* grid = new QGridLayout(EventFrame);
+    grid->setContentsMargins(4, 0, 4, 4);
+    const QFontMetrics metrics(font());
+    const auto widthFor = [&metrics](const char* text) { return metrics.horizontalAdvance(QLatin1String(text)) + 16; };
+    cboEventParams->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    EventDelta->setFixedWidth(widthFor("-00000.000"));
+    EventPrd->setFixedWidth(widthFor("00/00:00:00"));
+    EventNrecs->setFixedWidth(widthFor("000000"));
+    int row = 0;
+    for (const auto& [text, input] : {std::pair<const char*, QWidget*>{"Trigger Parameter:", cboEventParams},
+                                      {"Event (Delta +/-)", EventDelta},
+                                      {"Sample Interval:", EventPrd},
+                                      {"# Samples", EventNrecs}}) {
         auto* l = new QLabel(QString::fromLatin1(text), EventFrame);
-        l->setGeometry(4, y, 110, 22);
-        y += 28;
+        l->setBuddy(input);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(input, row, 1, 1, input == cboEventParams ? 2 : 1, Qt::AlignLeft);
+        ++row;
     }
-    cboEventParams->setGeometry(118, 4, 120, 24);
-    EventDelta->setGeometry(118, 32, 70, 24);
-    EventUnits->setGeometry(192, 32, 50, 24);
-    EventPrd->setGeometry(118, 60, 90, 24);
-    EventNrecs->setGeometry(118, 88, 60, 24);
+    grid->addWidget(EventUnits, 1, 2);
     for (QLineEdit* e : {EventDelta, EventPrd, EventNrecs})
         e->installEventFilter(this);
     connect(cboEventParams, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (mSensor && index >= 0)
+        if (mSensor && index >= 0) {
             EventUnits->setText(mSensor->ChannelUnitsText(index));
+            Form_Resize();  // room for the units
+        }
     });
 
     // Tab order: name, delayed start, picker; the rows' boxes; the first catcher; the phase
@@ -515,13 +529,14 @@ void frmSession::chkEventEnable_Click()
             cboEventParams->addItem(mSensor->ChannelTypeName(c));
         cboEventParams->setCurrentIndex(0);
         EventUnits->setText(mSensor->ChannelUnitsText(0));
-        EventDelta->setText(QStringLiteral("1.0"));
+        EventDelta->setText(SessionStart::EventDeltaText(1.0, 1));
         EventPrd->setText(QStringLiteral("00/00:00:10"));
         EventNrecs->setText(QStringLiteral("100"));
     } else {
         EventFrame->hide();
     }
     lblEvents->setVisible(chkEventEnable->isChecked());
+    Form_Resize();
 }
 
 void frmSession::eventDelta_LostFocus()
@@ -538,7 +553,7 @@ void frmSession::eventDelta_LostFocus()
                                     QStringLiteral("Event Configuration"), platform::Answer::OK);
         value = 1;
     }
-    EventDelta->setText(QString::number(value, 'f', 3));
+    EventDelta->setText(SessionStart::EventDeltaText(value));
 }
 
 void frmSession::eventPrd_LostFocus()
@@ -766,16 +781,23 @@ void frmSession::Form_Resize()
 {
     // The columns as wide as the rows' font needs; the window the design width or wider.
     form_.placeColumns();
-    setFixedWidth(std::max(look::Px(kWindowTwips), form_.rightEdge()));
+    int windowWidth = std::max(look::Px(kWindowTwips), form_.rightEdge());
     const int h = std::max(form_.txtPeriod[0]->sizeHint().height(), 16);
     const int top = form_.top();
     form_.placeRows(top, h, h);
     const int totalTop = static_cast<int>(std::nearbyint(top + 10.5 * h));
     form_.placeTotal(totalTop, h);
     lblEvents->setGeometry(form_.columns().commandLeft, totalTop, lblEvents->fontMetrics().horizontalAdvance(lblEvents->text()) + 4, h);
+    // With event processing on, its inputs stand right of the commands, level with the first
+    // row, and the window widens to show them and the note beside the total whole.
+    EventFrame->setGeometry(QRect(QPoint(form_.rightEdge(), top), EventFrame->sizeHint()));
+    if (!EventFrame->isHidden())
+        windowWidth = std::max(windowWidth, EventFrame->geometry().right() + 1 + Form::ButtonLeft);
+    if (!lblEvents->isHidden())
+        windowWidth = std::max(windowWidth, lblEvents->geometry().right() + 1 + Form::ButtonLeft);
+    setFixedWidth(windowWidth);
     for (QWidget* p : form_.picAdd)
         p->move(width() + 120, 0);
-    EventFrame->setGeometry(width() - 40, top, 250, 120);
     setFixedHeight(top + 12 * h);
     fitFrame();
 }

@@ -1,9 +1,11 @@
 #include "settings/ContinuousRate.h"
 
 #include "link/Numeric.h"
+#include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 
 #include <cmath>
+#include <optional>
 
 namespace ContinuousRate {
 
@@ -34,17 +36,38 @@ QStringList Rates(int model, int firmware)
 
 int IntervalOf(double rate) { return rate > 0 ? static_cast<int>(std::floor(1000.0 / rate)) : 0; }
 
-QString RateText(double interval)
+namespace {
+
+// The rate an interval stands for, in half steps; nothing for no interval.
+std::optional<double> rateOf(double interval)
 {
     if (!(interval > 0) || !std::isfinite(interval))
+        return std::nullopt;
+    return Numeric::RoundEven(2000.0 / interval) / 2.0;
+}
+
+}  // namespace
+
+QString RateText(double interval)
+{
+    const std::optional<double> rate = rateOf(interval);
+    if (!rate)
         return {};
-    return QString::number(Numeric::RoundEven(2000.0 / interval) / 2.0);
+    return DisplayNumber::Format(*rate, *rate == std::floor(*rate) ? 0 : 1);
 }
 
 int Preselect(const QStringList& rates, double interval)
 {
-    const QString rate = RateText(interval);
-    return rate.isEmpty() ? -1 : int(rates.indexOf(rate));
+    const std::optional<double> rate = rateOf(interval);
+    if (!rate)
+        return -1;
+    // The entries are the program's own, plain whole numbers.
+    for (int i = 0; i < rates.size(); ++i) {
+        bool ok = false;
+        if (rates.at(i).toDouble(&ok) == *rate && ok)
+            return i;
+    }
+    return -1;
 }
 
 qint64 ShownInterval(double interval) { return std::isfinite(interval) ? Numeric::RoundEvenInt(interval) : 0; }

@@ -21,10 +21,10 @@ QStringList Rates(int model, int firmware);
 // The interval in milliseconds of a rate: 1000 / rate, rounded down.
 int IntervalOf(double rate);
 // The entry of Rates that the interval stands for: the rate round(2000 / interval) / 2 (halves
-// to even) written as a number; -1 when the interval is 0 or less or no entry matches.
+// to even); -1 when the interval is 0 or less or no entry matches.
 int Preselect(const QStringList& rates, double interval);
-// The rate the interval stands for as Preselect reads it ("1" for 1000 ms, "3.5" for 300 ms);
-// empty for an interval of 0 or less.
+// The rate the interval stands for as Preselect reads it, as the user's locale writes it ("1"
+// for 1000 ms, "3.5" for 300 ms, "3,5" under de_DE); empty for an interval of 0 or less.
 QString RateText(double interval);
 // The instrument's interval as the box shows it: rounded, halves to even.
 qint64 ShownInterval(double interval);

@@ -5,6 +5,7 @@
 
 #include "ModelCodes.h"
 #include "platform/AppSettings.h"
+#include "radio/RadioSettings.h"
 #include "radio/frmChannel.h"
 #include "radio/frmKOROTimeouts.h"
 #include "radio/frmKOROWakeup.h"
@@ -278,6 +279,37 @@ TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
     EXPECT_FALSE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [](frmRFConfig&) {}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Read Radio Configuration")));
+}
+
+TEST_F(RadioDialogs, TheHopTimeAndTheWakeIntervalsBoundWriteTheLocalesDecimalMark)
+{
+    // 20 units of 7.8125 ms are 156.25 ms, 21 units 164.0625 ms: one decimal, halves away from
+    // zero. The wake interval's register holds quarter seconds up to 65535: 16383.75 s.
+    auto& host = add(1, ModelCode::Orvalle);
+    host.setRegs(0x0100, {0, 20});
+    add(5, ModelCode::KORO).setReg(0xF508, 119);
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        SCOPED_TRACE(testsupport::LocaleName(locale));
+        testsupport::PinnedLocale pinned(locale);
+        const bool comma = locale != QLocale::c();
+        open(1);
+        ASSERT_TRUE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [&](frmRFConfig& d) {
+            EXPECT_EQ(d.lblHopTime->text(), comma ? "156,3 mS" : "156.3 mS");
+            d.UDHopTimeUp->click();
+            EXPECT_EQ(d.lblHopTime->text(), comma ? "164,1 mS" : "164.1 mS");
+            d.btCancel->click();
+        }));
+        open(5);
+        env.prompts.shown.clear();
+        ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [&](frmKOROWakeup& d) {
+            d.optMode[std::size_t(PowerSaver::Custom)]->click();
+            d.txtRadio->setText(QStringLiteral("16384"));
+            d.cmdOK->click();
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text, comma ? "Value must be <= 16383,75" : "Value must be <= 16383.75");
+            d.reject();
+        }));
+    }
 }
 
 TEST_F(RadioDialogs, PowerSaverModesAndTheSuperSaverQuestion)

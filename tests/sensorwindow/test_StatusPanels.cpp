@@ -225,6 +225,37 @@ TEST(StatusPanels, RadioPanel)
     }
 }
 
+TEST(StatusPanels, DecimalsDroppedAndLeadingZerosByTheLocalesDecimalMark)
+{
+    // The battery with one decimal and no zero before the mark, the auxiliary supply without
+    // trailing zeros, the coefficient with two decimals, under the comma locales.
+    struct Case {
+        double battery, aux, coefficient;
+        const char *level, *auxText, *tc;
+    };
+    const Case cases[] = {
+        {0.46, 12.5, 0.25, ",5 V", "12,5 V", "25 \u00B0C / TC= 0,25"},
+        {3.44, 12.0, 2.1, "3,4 V", "12 V", "25 \u00B0C / TC= 2,10"},
+        {10.05, 9.999, 1.005, "10,1 V", "10 V", "25 \u00B0C / TC= 1,01"},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.level);
+            Input in = sensorInput(10);
+            QLocale::setDefault(locale);
+            in.batteryVoltage = c.battery;
+            in.refTempItems = {25, 0, c.coefficient};
+            const Status sensor = Compute(in);
+            EXPECT_EQ(sensor.sensor->level, QLatin1String(c.level));
+            EXPECT_EQ(sensor.sensor->tempValue, QString::fromUtf8(c.tc));
+            in.code = 2;
+            in.auxVoltage = c.aux;
+            EXPECT_EQ(Compute(in).radio->aux, QLatin1String(c.auxText));
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST(StatusPanels, ChannelList)
 {
     const std::vector<Channel> channels{

@@ -1,6 +1,8 @@
 // The Sensor window in the main window on a simulated bus: connecting, the failure paths, the
 // scan's tree and selection, the reads a click costs, closing, the switches and printing.
 
+#include "Locales.h"
+#include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 #include "WindowFixture.h"
 
@@ -482,6 +484,39 @@ TEST_F(WindowTest, TheExtraPanelListsTheChannelsAndScrollsALongList)
     EXPECT_EQ(longList->height(), 160);
     EXPECT_EQ(longList->toPlainText().split(QLatin1Char('\n')).size(), 32);
     EXPECT_EQ(extra->height(), longList->y() + 160 + 5);
+}
+
+TEST_F(WindowTest, TheStatusPanelsWriteTheirNumbersAsTheUsersLocaleDoes)
+{
+    // A logger's battery of 1000 counts at 0.00344 V a count (3.44 V, one decimal); a KC44's
+    // conductivity compensation, reference 25 degrees and coefficient 2.1 (two decimals); a
+    // radio box's auxiliary supply of 410 counts at 0.02933 V a count (12.0253 V, up to two).
+    add(1, ModelCode::Pelagix);
+    add(3, ModelCode::KC44);
+    add(5, ModelCode::KORO);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    struct Shown {
+        const char* node;
+        const char* label;
+        const char* c;
+        const char* comma;  // de_DE and fr_FR
+    };
+    const Shown shown[] = {
+        {"P001", "lblPwrLevel", "3.4 V", "3,4 V"},
+        {"P003", "lblTempComp", "25 \u00B0C / TC= 2.10", "25 \u00B0C / TC= 2,10"},
+        {"P005", "lblAuxPowerKoro", "12.03 V", "12,03 V"},
+    };
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        testsupport::PinnedLocale pinned(locale);
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(testsupport::LocaleName(locale) + " " + s.label);
+            window().Tree_NodeClick(QLatin1String(s.node));
+            window().Timer1_Timer();
+            const char* expected = locale == QLocale::c() ? s.c : s.comma;
+            EXPECT_EQ(text(QLatin1String(s.label)), QString::fromUtf8(expected));
+        }
+    }
 }
 
 TEST_F(WindowTest, TheDetailsDropDownClosesOnEscapeAndOnAClickElsewhereInTheWindow)

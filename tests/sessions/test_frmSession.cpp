@@ -12,6 +12,8 @@
 #include "shell/ui/Look.h"
 
 #include "LayoutChecks.h"
+#include "Locales.h"
+#include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 #include "TimeBound.h"
 
@@ -35,10 +37,10 @@ class SessionWindow : public WindowTest {
 protected:
     sim::LoggingInstrument* inst = nullptr;
 
-    SessionWindow()
+    explicit SessionWindow(int model = ModelCode::Pelagix)
     {
         frmSession::Install();
-        inst = &sim::addLogger(env.bus, 1, 3, 2, 10);
+        inst = &sim::addLogger(env.bus, 1, model, 2, 10);
         inst->setClock(env.clock.now());
         frmSensor::Display(0, 999);
         window().Timer1_Timer();
@@ -163,6 +165,37 @@ TEST_F(SessionWindow, StartAddsTheNewSessionToTheTreeAndCloses)
     ASSERT_TRUE(frmSession::Loaded());
     EXPECT_EQ(edit(QStringLiteral("txtSessionID"))->text(), QStringLiteral("5"));
     EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+}
+
+TEST_F(SessionWindow, StartCountsTheRecordsItRefusesAsTheSensorWindowDoes)
+{
+    // 100000 records ask for more than the logger holds: the message names both counts with the
+    // locale's group mark, the free records as the Sensor window's panel shows them.
+    struct Case {
+        QLocale locale;
+        const char* asked;
+    };
+    const Case cases[] = {{QLocale::c(), "100,000"},
+                          {QLocale(QLocale::German, QLocale::Germany), "100.000"},
+                          {QLocale(QLocale::French, QLocale::France), "100\u202F000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testsupport::LocaleName(c.locale));
+        testsupport::PinnedLocale pinned(c.locale);
+        window().Tree_NodeClick(QStringLiteral("P001"));
+        window().Timer1_Timer();
+        const QString freeShown = window().findChild<QLabel*>(QStringLiteral("lblFreeRecords"))->text();
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        edit(QStringLiteral("txtSamples"), 0)->setText(QStringLiteral("100000"));
+        env.prompts.shown.clear();
+        box<QPushButton>(QStringLiteral("cmdStart"))->click();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("This session asks for ") + QString::fromUtf8(c.asked) +
+                              QStringLiteral(" records. There is only room on sensor for about ") + freeShown +
+                              QStringLiteral("!\n\nChange session to collect fewer records or erase the sessions "
+                                             "currently on sensor.")});
+        session().mnuFileClose();
+        settle();
+    }
 }
 
 TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
@@ -492,4 +525,121 @@ TEST_F(SessionWindow, FontSizeStaysWithTheWindowInFrontWhenTheSessionWindowClose
         EXPECT_TRUE(main->item(QStringLiteral("mnuViewFontSize(2)"))->isChecked());  // "10"
         EXPECT_TRUE(main->item(QStringLiteral("mnuFilePrint"))->isEnabled());
     }
+}
+
+namespace {
+
+// A KP40, the model that takes event processing, and a profile that switches it on: the window
+// shows its event inputs only for such a profile.
+class EventSessionWindow : public SessionWindow {
+protected:
+    EventSessionWindow() : SessionWindow(ModelCode::KP40) {}
+
+    // Session > New, then the profile opened through the Open button; the window shown and
+    // active, so that the focus moves as it does for the user.
+    void openEventProfile()
+    {
+        const QString path = env.dir.filePath(QStringLiteral("events.tvp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Well\r\n"
+                   " 1             1             0 \r\n"
+                   " 0             0             0             1             1             2000 \r\n"
+                   "00/00:01:00,5\r\n"
+                   "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n"
+                   "00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n00/00:01:00,0\r\n");
+        file.close();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        env.prompts.answerOpen(path);
+        QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdOpen")), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(box<QWidget>(QStringLiteral("EventFrame"))->isVisibleTo(&session()));
+    }
+};
+
+}  // namespace
+
+TEST_F(EventSessionWindow, TheEventDeltaGoesToTheInstrumentInCountsInEveryLocale)
+{
+    // The pressure channel has 1971 counts a psi (its 15 psi range) and psi is the display unit
+    // (factor 1): the header's word 50 is the delta in psi times 1971, rounded halves to even.
+    struct Case {
+        QLocale locale;
+        const char* typed;  // nullptr: the box only tabbed through
+        const char* shown;
+        quint16 word50;
+    };
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale fr(QLocale::French, QLocale::France);
+    const Case cases[] = {
+        {QLocale::c(), "2", "2.000", 3942},
+        {de, "2", "2,000", 3942},
+        {fr, "2", "2,000", 3942},
+        {de, nullptr, "1,000", 1971},       // the box's own "1,0" left as it is
+        {de, "0,5", "0,500", 986},          // 985.5 counts
+        {de, "2.5", "2,500", 4928},         // a point typed on a German desktop: 4927.5 counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testsupport::LocaleName(c.locale) + " " + (c.typed ? c.typed : "(nothing typed)"));
+        testsupport::PinnedLocale pinned(c.locale);
+        openEventProfile();
+        QLineEdit* delta = edit(QStringLiteral("EventDelta"));
+        delta->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), delta);
+        if (c.typed)
+            QTest::keyClicks(delta, QLatin1String(c.typed));
+        QTest::keyClick(delta, Qt::Key_Tab);
+        EXPECT_EQ(delta->text(), QLatin1String(c.shown));
+        // Back into the box and out again: the program's own text is no new value.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), delta);
+        QTest::keyClick(delta, Qt::Key_Tab);
+        EXPECT_EQ(delta->text(), QLatin1String(c.shown));
+        EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+
+        QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdStart")), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(frmSession::Loaded());
+        // The header at flash word 1024; word 50 the delta.
+        EXPECT_EQ(inst->flash(1024 + 50, 1), std::vector<std::uint16_t>{c.word50});
+        env.prompts.shown.clear();
+    }
+}
+
+TEST_F(EventSessionWindow, TheEventInputsShowInFullBesideTheCommandsAtEveryFontSize)
+{
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    openEventProfile();
+    auto* frame = qobject_cast<QMdiSubWindow*>(session().parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QWidget* events = box<QWidget>(QStringLiteral("EventFrame"));
+    const QRect area = frame->mdiArea()->viewport()->rect();
+    for (const int points : {8, 9, 10, 11, 12, 14}) {
+        SCOPED_TRACE(points);
+        session().SetFontSize(points);
+        settle();
+        // Every caption whole, nothing over another text, every box inside the window.
+        EXPECT_EQ(testsupport::clippedTexts(&session()), QStringList());
+        EXPECT_EQ(testsupport::overlappingTexts(&session()), QStringList());
+        for (QWidget* c : events->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect shown(c->mapTo(&session(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(session().rect().contains(shown)) << c->objectName().toStdString();
+        }
+        // Clear of the commands, and the window inside its frame and the main window.
+        for (const char* name : {"cmdStart", "cmdClear", "cmdDelete", "cmdOpen", "cmdSaveAs"})
+            EXPECT_FALSE(events->geometry().intersects(box<QWidget>(QLatin1String(name))->geometry())) << name;
+        EXPECT_TRUE(frame->rect().contains(session().geometry()));
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().right() << " " << area.right();
+    }
+    // Cleared, the profile has no events: the window narrows again, its frame with it.
+    const int wide = session().width();
+    QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdClear")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(events->isVisibleTo(&session()));
+    EXPECT_LE(session().width(), wide - events->width());
+    EXPECT_LT(frame->width(), session().width() + events->width());
 }

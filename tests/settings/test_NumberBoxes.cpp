@@ -5,18 +5,28 @@
 // never a group (their spellings are checked with the calibration arithmetic).
 //
 // The spellings' values are worked by hand from that rule; each box's range is its own.
+//
+// The other way round: every number the program itself puts into a box (a value read from the
+// instrument, the box's own text rewritten when it is left) reads back through that box's reader
+// as the same value, under each of the locales.
 
+#include "diagnostics/DebugMathGrid.h"
 #include "diagnostics/ForcedValues.h"
 #include "graph/DisplaySetup.h"
 #include "initialisation/InitialisationPlan.h"
 #include "link/TypedNumber.h"
 #include "radio/RadioSettings.h"
 #include "sensorwindow/CommTest.h"
+#include "sensor/DisplayNumber.h"
 #include "sensorwindow/ModbusOptions.h"
 #include "sessions/PhaseTable.h"
+#include "sessions/SessionStart.h"
 #include "settings/ChannelRanges.h"
+#include "settings/ContinuousRate.h"
+#include "settings/IdentitySettings.h"
 #include "settings/LineSettings.h"
 #include "settings/LoggerSettings.h"
+#include "settings/MonitorSettings.h"
 
 #include "Locales.h"
 
@@ -150,6 +160,115 @@ TEST(NumberBoxes, EveryBoxReadsEverySpellingByTheOneRule)
                 const Value got = box.reads(QString::fromUtf8(s.text));
                 EXPECT_EQ(got, expected) << box.name << ", " << testsupport::LocaleName(locales[l]) << ", \"" << s.text
                                          << '"';
+            }
+        }
+    }
+}
+
+// A box the program fills: the text it writes for a value, the box's reader, and values that
+// matter (decimals a group mark could be taken for, thousands, the ends of the range).
+struct FilledBox {
+    const char* name;
+    std::function<QString(double)> writes;
+    std::function<Value(const QString&)> reads;
+    std::vector<double> values;
+};
+
+Value typed(const QString& t) { return TypedNumber::Parse(t); }
+QString plain(double v) { return QString::number(static_cast<qint64>(v)); }
+
+std::vector<FilledBox> filledBoxes()
+{
+    return {
+        {"session event delta (left)", [](double v) { return SessionStart::EventDeltaText(v); },
+         [](const QString& t) { return Value(PhaseTable::TypedValue(t)); }, {2, 0.5, 21.5, 16.625, 1234.5}},
+        {"session event delta (switched on)", [](double v) { return SessionStart::EventDeltaText(v, 1); },
+         [](const QString& t) { return Value(PhaseTable::TypedValue(t)); }, {1}},
+        {"session and event records", plain, [](const QString& t) { return Value(double(PhaseTable::RecordsValue(t))); },
+         {1, 1000, 100000, 999999}},
+        {"session polling interval", [](double v) { return PhaseTable::FormatPeriod(qint64(v)); },
+         [](const QString& t) { return Value(PhaseTable::ParsePeriod(t)); }, {60, 1000, PhaseTable::LongestInterval}},
+        {"radio wake interval", [](double v) { return PowerSaver::SecondsText(int(v * 4)); },
+         [](const QString& t) -> Value {
+             if (!PowerSaver::ValidateSeconds(t).message.isEmpty())
+                 return no;
+             return PowerSaver::RegisterValue(PowerSaver::ValidateSeconds(t).text) / 4.0;
+         },
+         {0.25, 29.75, 1000, 16383.75}},
+        {"radio box time-out", plain,
+         [](const QString& t) -> Value {
+             if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
+                 return no;
+             return double(*TypedNumber::Whole(t, 0, 65535));
+         },
+         {0, 1000, 65535}},
+        {"force box (a stage)", [](double v) { return diagnostics::FormatGroupedValue(v, 4); },
+         [](const QString& t) { return diagnostics::ParseForceText(t); }, {0.203, -0.25, 21.5, 1234.5678, 21500}},
+        {"force box (counts)", [](double v) { return diagnostics::FormatGroupedValue(v, 0); },
+         [](const QString& t) { return diagnostics::ParseForceText(t); }, {1000, 65535, 1234567, -1000}},
+        {"monitoring limit", [](double v) { return DisplayNumber::Format(v, 3); }, typed, {21.5, 1234.5, -5.25, 0.203}},
+        {"monitoring interval", [](double v) { return Monitor::FormatInterval(qint64(v)); },
+         [](const QString& t) { return Value(double(Monitor::ParseInterval(t))); }, {1, 3600, 86399}},
+        {"channel scale", plain, [](const QString& t) -> Value {
+             const auto s = ChannelRanges::Scale(t);
+             return s ? Value(*s) : no;
+         },
+         {1971, 65535}},
+        {"channel offset", plain, [](const QString& t) -> Value {
+             const auto o = ChannelRanges::Offset(t);
+             return o ? Value(*o) : no;
+         },
+         {-32768, 1000, 32767}},
+        {"warm-up delay", plain, [](const QString& t) -> Value {
+             const WarmUp::Verdict verdict = WarmUp::Check(t);
+             return verdict.accepted ? TypedNumber::Parse(verdict.text) : no;
+         },
+         {1000, 32750}},
+        {"accumulator", plain, [](const QString& t) -> Value {
+             QString message;
+             const auto a = Accumulator::Value(t, &message);
+             return a ? Value(*a) : no;
+         },
+         {1000, 65535}},
+        {"continuous interval", [](double v) { return QString::number(ContinuousRate::ShownInterval(v)); },
+         [](const QString& t) -> Value {
+             const auto w = TypedNumber::Whole(t, 1, ContinuousRate::kLongestInterval);
+             return w ? Value(double(*w)) : no;
+         },
+         {1000, 65535}},
+        {"serial number", [](double v) { return SerialNumber::Format(qint64(v)); },
+         [](const QString& t) -> Value {
+             const auto n = SerialNumber::Parse(t);
+             return n ? Value(*n) : no;
+         },
+         {1000, 1999999999}},
+        {"serial number (initialisation)", [](double v) { return SensorInit::SerialText(qint64(v)); },
+         [](const QString& t) -> Value {
+             const SensorInit::SerialCheck c = SensorInit::CheckSerial(t);
+             return c.ok ? Value(c.value) : no;
+         },
+         {1000, 1999999999}},
+        {"communication test address", plain, [](const QString& t) -> Value {
+             return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no;
+         },
+         {1, 247}},
+        {"packet size", plain, [](const QString& t) -> Value {
+             int size = 0;
+             return ModbusOptions::PacketSizeValid(t, &size) ? Value(size) : no;
+         },
+         {10, 201}},
+    };
+}
+
+TEST(NumberBoxes, EveryNumberTheProgramPutsIntoABoxReadsBackAsItself)
+{
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        testsupport::PinnedLocale pinned(locale);
+        for (const FilledBox& box : filledBoxes()) {
+            for (const double v : box.values) {
+                const QString text = box.writes(v);
+                EXPECT_EQ(box.reads(text), Value(v)) << box.name << ", " << testsupport::LocaleName(locale) << ", "
+                                                     << v << " written \"" << text.toStdString() << '"';
             }
         }
     }

@@ -1,5 +1,6 @@
 // The continuous rate, warm-up, filtering-level and sensor baud-rate dialogs.
 
+#include "Locales.h"
 #include "SettingsFixture.h"
 
 #include "platform/AppSettings.h"
@@ -80,6 +81,22 @@ TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalB
     none.cmdOK_Click();
     EXPECT_EQ(env.prompts.texts(), QStringList{"Must be numeric."});
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(SettingsTest, ContinuousRateShowsARateOnNoListAsTheUsersLocaleWritesIt)
+{
+    // 300 ms: 2000 / 300 = 6.67, rounded 7, halved: 3.5 a second, which no entry offers.
+    add(kAddress, 12).setReg(0x8012, 300);
+    for (const QLocale& locale : testsupport::TypingLocales()) {
+        SCOPED_TRACE(testsupport::LocaleName(locale));
+        testsupport::PinnedLocale pinned(locale);
+        open(kAddress);
+        frmContinuous d;
+        ASSERT_TRUE(d.Load(sensor));
+        EXPECT_EQ(d.cboRate->currentIndex(), -1);
+        EXPECT_EQ(d.cboRate->placeholderText(), locale == QLocale::c() ? QStringLiteral("3.5") : QStringLiteral("3,5"));
+        EXPECT_EQ(d.txtInterval->text(), QStringLiteral("300"));
+    }
 }
 
 TEST(WarmUpRules, TheBoxsChecks)
