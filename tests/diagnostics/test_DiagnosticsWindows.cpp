@@ -82,6 +82,14 @@ protected:
         return *w;
     }
     QString cell(int row, int column) { return math().Grid()->item(row, column)->text(); }
+    // The window's "Print!" in its menu bar.
+    QAction* printCommand()
+    {
+        for (QAction* a : math().findChild<QMenuBar*>()->actions())
+            if (a->text() == QLatin1String("Print!"))
+                return a;
+        return nullptr;
+    }
     QAction* action(QWidget* w, const char* name)
     {
         for (QAction* a : w->findChildren<QAction*>())
@@ -265,10 +273,7 @@ TEST_F(Windows, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
     testsupport::PdfPrintDialog dialog;
     dialog.file = env.dir.filePath(QStringLiteral("math.pdf"));
     platform::setPrintDialog(&dialog);
-    QAction* print = nullptr;
-    for (QAction* a : math().findChild<QMenuBar*>()->actions())
-        if (a->text() == QLatin1String("Print!"))
-            print = a;
+    QAction* print = printCommand();
     ASSERT_NE(print, nullptr);
     testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [print] { print->trigger(); });
     platform::setPrintDialog(nullptr);
@@ -282,10 +287,7 @@ TEST_F(Windows, ThePrintDialogsFileIsCheckedBeforeAnythingOpensIt)
 {
     configure(5, {{1, 100}, {1, 200}});
     frmDebugMath::Display(&sensor);
-    QAction* print = nullptr;
-    for (QAction* a : math().findChild<QMenuBar*>()->actions())
-        if (a->text() == QLatin1String("Print!"))
-            print = a;
+    QAction* print = printCommand();
     ASSERT_NE(print, nullptr);
     platform::setPrintDialog(nullptr);
     const QString folder = env.dir.filePath(QStringLiteral("prints"));
