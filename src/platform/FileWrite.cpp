@@ -59,6 +59,40 @@ QString finalFile(const QString& path)
     return info.absoluteFilePath();
 }
 
+// The error number the system gives when an operation that needs a regular file's storage
+// (fallocate) meets what Path names: a pipe ESPIPE, a folder EISDIR, anything else ENODEV.
+int notRegularNumber(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno;
+    if (S_ISFIFO(st.st_mode))
+        return ESPIPE;
+    return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+}
+
+// Why File (a QSaveFile) could not be opened; Code is errno as the open left it. Its working file
+// is made beside the file it replaces, so a folder the user may not write refuses the save of a
+// file that is itself writable: the folder is then named, for the system's words name nothing
+// ("Permission denied"). A file that may not be replaced is told in Qt's words, which name it.
+WriteFailure openFailure(const QSaveFile& file, int code)
+{
+    const QString target = finalFile(file.fileName());
+    const QString folder = QFileInfo(target).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    struct stat st {};
+    // A folder that is missing, or is no folder, is told in the system's words as they stand.
+    if (::stat(folderName.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int number = errno;
+        return {number, QStringLiteral("The folder \"%1\" cannot be written: %2.")
+                            .arg(QDir::toNativeSeparators(folder), SystemErrorText(number))};
+    }
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        code = errno;
+    return {code != 0 ? code : EIO, file.errorString()};
+}
+
 void keepOwnerAndMode(int descriptor, const QString& target)
 {
     struct stat replaced {};
@@ -122,28 +156,37 @@ QString WriteTargetRefusal(const QString& path)
         .arg(QDir::toNativeSeparators(path), kind);
 }
 
-bool OpenSaveFile(QSaveFile& file, QString& error)
+namespace {
+
+bool openSaveFile(QSaveFile& file, WriteFailure& failure)
 {
-    error = WriteTargetRefusal(file.fileName());
-    if (!error.isEmpty())
+    failure.reason = WriteTargetRefusal(file.fileName());
+    if (!failure.reason.isEmpty()) {
+        failure.number = notRegularNumber(file.fileName());
         return false;
+    }
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+        failure = openFailure(file, errno);
         return false;
     }
     keepOwnerAndMode(file.handle(), file.fileName());
     return true;
 }
 
-QString RefusedWriteText(int descriptor)
+WriteFailure refusedWrite(int descriptor)
 {
     if (descriptor < 0)
         return {};
+    const auto refused = [] {
+        const int number = errno;
+        return WriteFailure{number, SystemErrorText(number)};
+    };
     if (::fsync(descriptor) != 0)
-        return SystemErrorText(errno);
+        return refused();
     struct stat st {};
     if (::fstat(descriptor, &st) != 0)
-        return SystemErrorText(errno);
+        return refused();
     // Up to 1 MiB past the end, in steps: a disk with a little room left takes part of it before it
     // refuses.
     static const std::vector<char> zeros(64 * 1024, 0);
@@ -153,31 +196,36 @@ QString RefusedWriteText(int descriptor)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return written < 0 ? SystemErrorText(errno) : QString();
+            return written < 0 ? refused() : WriteFailure{};
         at += written;
         ++step;
     }
     if (::fsync(descriptor) != 0)
-        return SystemErrorText(errno);
+        return refused();
     return {};
 }
 
-QString WriteFailureText(QFileDevice& file)
+// Code is errno as the failed call on File left it: the number of Qt's reason, which Qt takes
+// from errno at the failure.
+WriteFailure writeFailure(QFileDevice& file, int code)
 {
     if (!givesNoReason(file))
-        return file.errorString();
-    const QString reason = file.isOpen() ? RefusedWriteText(file.handle()) : QString();
-    return reason.isEmpty() ? kNoReason : reason;
+        return {code != 0 ? code : EIO, file.errorString()};
+    WriteFailure failure = file.isOpen() ? refusedWrite(file.handle()) : WriteFailure{};
+    if (failure.reason.isEmpty())
+        failure = {EIO, kNoReason};
+    return failure;
 }
 
-bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error)
+bool writeAll(QFileDevice& file, const QByteArray& bytes, WriteFailure& failure)
 {
     qint64 done = 0;
     bool cameShort = false;
     while (done < bytes.size()) {
+        errno = 0;
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
-            error = WriteFailureText(file);
+            failure = writeFailure(file, errno);
             return false;
         }
         cameShort = cameShort || written < bytes.size() - done;
@@ -185,17 +233,19 @@ bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error)
     }
     // After a short write the rest may only have gone into the buffer: it is written now, so that
     // the refusal that cut the write short is seen here.
+    errno = 0;
     if (cameShort && !file.flush()) {
-        error = WriteFailureText(file);
+        failure = writeFailure(file, errno);
         return false;
     }
     return true;
 }
 
-bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
+bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp)
 {
+    errno = 0;
     if (!file.flush()) {
-        error = WriteFailureText(file);
+        failure = writeFailure(file, errno);
         DropWrite(file);
         return false;
     }
@@ -205,28 +255,68 @@ bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
     // QSaveFile's own sync before the rename does not look at the result: a write the system
     // failed only on its way to the disk would be put in place.
     if (syncFile(file.handle()) != 0) {
-        error = SystemErrorText(errno);
+        const int number = errno;
+        failure = {number, SystemErrorText(number)};
         DropWrite(file);
         return false;
     }
+    errno = 0;
     if (!file.commit()) {
-        error = WriteFailureText(file);
+        failure = writeFailure(file, errno);
         return false;
     }
     syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 
-bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)
+// The reason alone, for the callers that show no error number.
+bool reasonOnly(bool done, const WriteFailure& failure, QString& error)
+{
+    if (!done)
+        error = failure.reason;
+    return done;
+}
+
+}  // namespace
+
+bool OpenSaveFile(QSaveFile& file, QString& error)
+{
+    WriteFailure failure;
+    return reasonOnly(openSaveFile(file, failure), failure, error);
+}
+
+QString RefusedWriteText(int descriptor) { return refusedWrite(descriptor).reason; }
+
+QString WriteFailureText(QFileDevice& file) { return writeFailure(file, errno).reason; }
+
+bool WriteAll(QFileDevice& file, const QByteArray& bytes, QString& error)
+{
+    WriteFailure failure;
+    return reasonOnly(writeAll(file, bytes, failure), failure, error);
+}
+
+bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
+{
+    WriteFailure failure;
+    return reasonOnly(commitFile(file, failure, stamp), failure, error);
+}
+
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure, Stamp stamp)
 {
     QSaveFile file(path);
-    if (!OpenSaveFile(file, error))
+    if (!openSaveFile(file, failure))
         return false;
-    if (!WriteAll(file, bytes, error)) {
+    if (!writeAll(file, bytes, failure)) {
         DropWrite(file);
         return false;
     }
-    return CommitFile(file, error, stamp);
+    return commitFile(file, failure, stamp);
+}
+
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)
+{
+    WriteFailure failure;
+    return reasonOnly(SaveWholeFile(path, bytes, failure, stamp), failure, error);
 }
 
 SaveFileByName::SaveFileByName(const QString& target) : target_(target) {}

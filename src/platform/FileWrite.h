@@ -34,7 +34,9 @@ QString WriteTargetRefusal(const QString& path);
 // Opens File (a QSaveFile on its target) for writing, after the check above. A file that replaces
 // another gets that file's whole mode and, where the system allows it (the superuser), its owner
 // and group: a file the user made read-only stays read-only. False with the reason: the refusal,
-// or the system's words.
+// or the system's words. The new content is written beside the target first, so a folder the
+// user may not write refuses it however writable the target is: the reason then names the folder
+// ("The folder "…" cannot be written: Permission denied.").
 bool OpenSaveFile(QSaveFile& file, QString& error);
 
 // Ends the write of a QSaveFile without putting it in place: its temporary file is removed and a
@@ -72,6 +74,17 @@ QString RefusedWriteText(int descriptor);
 // Writes Bytes as the whole new content of Path through a temporary file beside it (QSaveFile),
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp = Stamp::AsWritten);
+
+// A save that failed, for the messages that show the system's error number beside the reason.
+struct WriteFailure {
+    // errno of the failure. A target refused as no regular file gets the number the system gives
+    // an operation that needs a regular file's storage there: ESPIPE for a pipe, EISDIR for a
+    // folder, ENODEV for anything else.
+    int number = 0;
+    QString reason;  // as the QString forms give it
+};
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure,
+                   Stamp stamp = Stamp::AsWritten);
 
 // A file that a library writes under a name of its own opening (the workbook writer, the
 // printer's PDF engine), put in place as every other file is: the library is handed a name of the

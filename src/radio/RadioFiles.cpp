@@ -18,14 +18,14 @@ bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileErro
 
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error)
 {
-    QString reason;
-    if (!platform::SaveWholeFile(path, bytes, reason)) {
+    platform::WriteFailure failure;
+    if (!platform::SaveWholeFile(path, bytes, failure)) {
         // The system's reason names no file: the message names the one that was not written (a
         // refusal of the target names it already).
         const QString shown = QDir::toNativeSeparators(path);
-        if (!reason.contains(shown))
-            reason = shown + QStringLiteral(": ") + reason;
-        error = {static_cast<int>(QFileDevice::WriteError), reason};
+        if (!failure.reason.contains(shown))
+            failure.reason = shown + QStringLiteral(": ") + failure.reason;
+        error = {failure.number, failure.reason};
         return false;
     }
     return true;

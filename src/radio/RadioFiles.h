@@ -10,7 +10,7 @@
 namespace RadioFiles {
 
 struct FileError {
-    int number = 0;  // the platform's error number
+    int number = 0;  // Qt's file error (QFileDevice::FileError) of a read, the system's (errno) of a write
     QString description;
 };
 
@@ -22,7 +22,8 @@ inline constexpr qint64 MaxFileBytes = 64 * 1024;
 // a device is refused without waiting on it).
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error);
 // Writes the bytes into a temporary file beside Path and renames it into place; a failure leaves
-// a file of that name as it was, and its description names the file and gives the reason.
+// a file of that name as it was, and its description names the file and gives the reason; its
+// number is the system's (errno).
 bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error);
 // Prefix, a blank, the error number, CR LF and the description.
 QString ErrorText(const QString& prefix, const FileError& error);

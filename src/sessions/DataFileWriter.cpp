@@ -96,8 +96,8 @@ public:
             device_ = std::move(file);
         } else {
             auto file = std::make_unique<QSaveFile>(path_);
-            if (!file->open(QIODevice::WriteOnly))
-                return fail(file->errorString());
+            if (QString reason; !platform::OpenSaveFile(*file, reason))
+                return fail(reason);
             device_ = std::move(file);
         }
         return true;

@@ -7,6 +7,7 @@
 #include "LayoutChecks.h"
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
+#include "UnwritableFile.h"
 
 #include "datafiles/frmData.h"
 #include "datafiles/frmBaroUtility.h"
@@ -39,7 +40,11 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace datafilestest;
 
@@ -564,6 +569,40 @@ TEST_F(DataWindow, ExportAsksBeforeReplacingAFileItsExtensionNames)
         EXPECT_EQ(shown().size(), 2);
         EXPECT_NE(contents(target), QByteArray("kept"));
     }
+}
+
+// An export over a file the user may write, in a folder that may not be written: the export is
+// written beside the file it replaces, so the folder is what the message names.
+TEST_F(DataWindow, AnExportRefusedByItsFolderNamesTheFolder)
+{
+    const QString file = dataFile(ModelCode::KP44, QStringLiteral("own.tvd"), ramp(5, {2000, 3000}));
+    ASSERT_TRUE(frmData::Display(file));
+    const QString locked = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    // Permissions do not stop the superuser: the file system's immutable flag does.
+    const QString reason = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
+    for (const char* name : {"own.csv", "own.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString target = QDir(locked).filePath(QLatin1String(name));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        const testsupport::UnwritableFile guard(locked);
+        ASSERT_TRUE(guard.active());
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({QDir(locked).filePath(QStringLiteral("own"))}, QByteArray(name).endsWith(".csv") ? 1 : 2);
+        env.prompts.answer(platform::Answer::Yes);  // replace it
+        window().mnuFileExport();
+        EXPECT_EQ(shown(), (QStringList{QLatin1String(name) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+                                        QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n"
+                                                       "The folder \"%2\" cannot be written: %3.")
+                                            .arg(QLatin1String(name), locked, reason)}));
+        EXPECT_EQ(contents(target), QByteArray("kept"));
+    }
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("own.csv"), QStringLiteral("own.xlsx")}));
 }
 
 TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)

@@ -3,7 +3,10 @@
 // and the service through which other windows open them.
 
 #include "MathFixture.h"
+#include "ModalDialogs.h"
 #include "PdfPrintDialog.h"
+#include "SystemPrintDialog.h"
+#include "TimeBound.h"
 
 #include "diagnostics/frmDebugMath.h"
 #include "diagnostics/frmDebugMathPopup.h"
@@ -24,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
@@ -78,6 +82,14 @@ protected:
         return *w;
     }
     QString cell(int row, int column) { return math().Grid()->item(row, column)->text(); }
+    // The window's "Print!" in its menu bar.
+    QAction* printCommand()
+    {
+        for (QAction* a : math().findChild<QMenuBar*>()->actions())
+            if (a->text() == QLatin1String("Print!"))
+                return a;
+        return nullptr;
+    }
     QAction* action(QWidget* w, const char* name)
     {
         for (QAction* a : w->findChildren<QAction*>())
@@ -261,13 +273,76 @@ TEST_F(Windows, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
     testsupport::PdfPrintDialog dialog;
     dialog.file = env.dir.filePath(QStringLiteral("math.pdf"));
     platform::setPrintDialog(&dialog);
-    QAction* print = nullptr;
-    for (QAction* a : math().findChild<QMenuBar*>()->actions())
-        if (a->text() == QLatin1String("Print!"))
-            print = a;
+    QAction* print = printCommand();
     ASSERT_NE(print, nullptr);
     testsupport::CheckPrintOntoAFullDisk(dialog, env.prompts, [print] { print->trigger(); });
     platform::setPrintDialog(nullptr);
+}
+
+// The print dialog the user meets (the window system's own): a pipe chosen as the file to print
+// into is refused before anything opens it, as every writer of the program refuses one, where
+// the dialog's own try of the file would wait on the pipe for ever. A regular file still gets the
+// dialog's question before it is printed over, and a new one is printed.
+TEST_F(Windows, ThePrintDialogsFileIsCheckedBeforeAnythingOpensIt)
+{
+    configure(5, {{1, 100}, {1, 200}});
+    frmDebugMath::Display(&sensor);
+    QAction* print = printCommand();
+    ASSERT_NE(print, nullptr);
+    platform::setPrintDialog(nullptr);
+    const QString folder = env.dir.filePath(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto listing = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    // Prints through the dialog into File; Answer, when given, is set to answer what the dialog
+    // asks on Print. True when the dialog closed on Print.
+    const auto printInto = [print](const QString& file, const std::function<void(QPrintDialog&)>& answer = {}) {
+        testsupport::TimeBound bound(std::chrono::seconds(30), "Printing into " + file.toStdString());
+        bool closed = false;
+        EXPECT_TRUE(testsupport::whileShown<QPrintDialog>([print] { print->trigger(); }, [&](QPrintDialog& dialog) {
+            testsupport::chooseFileOutput(dialog, file);
+            if (answer)
+                answer(dialog);
+            testsupport::pressPrint(dialog);
+            closed = !dialog.isVisible();
+        }));
+        return closed;
+    };
+
+    const QString pipe = QDir(folder).filePath(QStringLiteral("math.pdf"));
+    ASSERT_TRUE(testsupport::MakeFifo(pipe));
+    EXPECT_TRUE(printInto(pipe));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)});
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_EQ(listing(), QStringList{QStringLiteral("math.pdf")});
+
+    env.prompts.shown.clear();
+    const QString file = QDir(folder).filePath(QStringLiteral("new.pdf"));
+    EXPECT_TRUE(printInto(file));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    QFile printed(file);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray pdf = printed.readAll();
+    printed.close();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(testsupport::PdfText(file).contains(QStringLiteral("Units Slope")));
+
+    // Printing over it: the dialog asks first, and No leaves the dialog open and the file alone.
+    QString asked;
+    EXPECT_FALSE(printInto(file, [&asked](QPrintDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+    }));
+    EXPECT_TRUE(asked.contains(QStringLiteral("already exists"))) << asked.toStdString();
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.readAll(), pdf);
 }
 
 TEST_F(Windows, FontSizeAndPrintEveryRow)

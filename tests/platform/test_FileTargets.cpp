@@ -9,6 +9,7 @@
 #include "FileSyncFault.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
+#include "UnwritableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,35 @@ TEST(FileTargets, WhatIsNotARegularFileIsNeverWrittenAndTheRefusalNamesIt)
     EXPECT_EQ(typeOf(pipe), mode_t(S_IFIFO));
     if (root) {
         EXPECT_TRUE(testsupport::IsCharacterDevice(device));
+    }
+}
+
+// The new content is written beside the file it replaces, so a folder that may not be written
+// refuses the save of a file that itself may be: the folder is what the reason names, the one the
+// file lies in when the name is a link from elsewhere.
+TEST(FileTargets, AFolderThatMayNotBeWrittenIsNamed)
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString file = QDir(locked).filePath(QStringLiteral("own.csv"));
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    put(file, "old");
+    ASSERT_TRUE(QFile::link(file, link));
+    // Permissions do not stop the superuser: the file system's immutable flag does.
+    const QString told = QStringLiteral("The folder \"%1\" cannot be written: %2.")
+                             .arg(locked, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
+    const testsupport::UnwritableFile guard(locked);
+    ASSERT_TRUE(guard.active());
+    for (const QString& target : {file, link}) {
+        for (const auto& [writer, write] : kWriters) {
+            SCOPED_TRACE(target.toStdString() + ", " + writer);
+            QString error;
+            EXPECT_FALSE(write(target, "new", error));
+            EXPECT_EQ(error, told);
+            EXPECT_EQ(contents(file), "old");
+            EXPECT_EQ(names(locked), QStringList{QStringLiteral("own.csv")});
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "RadioHost.h"
 #include "SwitchController.h"
 #include "TimeBound.h"
+#include "UnwritableFile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,7 +25,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -101,18 +107,74 @@ protected:
                 ASSERT_TRUE(full.active());
                 c.command->trigger();
             }
-            // The prefix, the error number, and the file with the system's reason.
-            const QRegularExpression told(QRegularExpression::anchoredPattern(
-                QRegularExpression::escape(c.prefix) + QStringLiteral(" \\d+\r\n") +
-                QRegularExpression::escape(QDir::toNativeSeparators(c.target) + QStringLiteral(": ") +
-                                           testsupport::FileSizeLimit::reason())));
-            ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(u'|').toStdString();
-            EXPECT_TRUE(told.match(env.prompts.texts().first()).hasMatch()) << env.prompts.texts().first().toStdString();
+            // The prefix, the system's error number (EFBIG, a file grown past its limit), and the
+            // file with the system's reason.
+            EXPECT_EQ(env.prompts.texts(), QStringList{c.prefix + QStringLiteral(" 27\r\n") +
+                                                       QDir::toNativeSeparators(c.target) + QStringLiteral(": ") +
+                                                       testsupport::FileSizeLimit::reason()});
             EXPECT_EQ(env.prompts.shown.back().title, c.title);
             EXPECT_EQ(contents(c.target), old);
             EXPECT_EQ(files(), before);
             EXPECT_TRUE(changed());
         }
+    }
+    // Save As onto what the system refuses: a file that may not be replaced, a file in a folder
+    // that may not be written, a pipe. Each message is the prefix, the system's error number and
+    // the reason; the file stays as it was and the window's content stays unsaved.
+    void saveAsRefused(QAction* saveAs, const char* ext, const QString& prefix, const QString& title,
+                       const std::function<bool()>& changed)
+    {
+        // Permissions do not stop the superuser: the file system's immutable flag does.
+        const bool root = ::geteuid() == 0;
+        const int unwritable = root ? 1 /* EPERM */ : 13 /* EACCES */;
+        const QString locked = path("locked");
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString name = QStringLiteral("site.") + QLatin1String(ext);
+        const QString file = path(qPrintable(name));
+        const QString inLocked = QDir(locked).filePath(name);
+        const QString pipe = path(ext, "pipe");
+        put(file, "old");
+        put(inLocked, "old");
+        ASSERT_TRUE(testsupport::MakeFifo(pipe));
+        struct Case {
+            const char* name;
+            QString target;
+            QString unwritable;  // made unwritable for the case
+            int number;
+            QString reason;
+        };
+        const Case cases[] = {
+            {"a file that may not be replaced", file, file, unwritable,
+             QStringLiteral("Existing file %1 is not writable").arg(file)},
+            {"a file in a folder that may not be written", inLocked, locked, unwritable,
+             QStringLiteral("%1: The folder \"%2\" cannot be written: %3.")
+                 .arg(inLocked, locked, QString::fromLocal8Bit(std::strerror(unwritable)))},
+            {"a pipe", pipe, {}, 29 /* ESPIPE */,
+             QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::optional<testsupport::UnwritableFile> guard;
+            if (!c.unwritable.isEmpty()) {
+                guard.emplace(c.unwritable);
+                ASSERT_TRUE(guard->active());
+            }
+            env.prompts.shown.clear();
+            env.prompts.answerSave(c.target);
+            {
+                testsupport::TimeBound bound(std::chrono::seconds(30), std::string("Saving onto ") + c.name);
+                saveAs->trigger();
+            }
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{prefix + QStringLiteral(" %1\r\n").arg(c.number) + c.reason});
+            ASSERT_FALSE(env.prompts.shown.empty());
+            EXPECT_EQ(env.prompts.shown.back().title, title);
+            EXPECT_TRUE(changed());
+        }
+        EXPECT_EQ(contents(file), "old");
+        EXPECT_EQ(contents(inLocked), "old");
+        EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+        EXPECT_FALSE(QFileInfo(pipe).isFile());
     }
     // Chooses the file in the open dialog of Open, within a time bound; the messages shown.
     QStringList open(QAction* open, const QString& file)
@@ -288,6 +350,13 @@ TEST_F(Scheduler, AFullDiskKeepsTheOldScheduleAndSaysWhy)
                       old, old.size() + 4, [this] { return w->Changed(); });
 }
 
+TEST_F(Scheduler, SaveAsTellsTheSystemsErrorNumber)
+{
+    addEntry("08", "00", w->optS1On, w->optS2NC);
+    saveAsRefused(w->mnuFileSaveAs, "sch", QStringLiteral("Failed File Save As"), QStringLiteral("Save Schedule to File"),
+                  [this] { return w->Changed(); });
+}
+
 TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
 {
     // A one-entry schedule followed by blanks.
@@ -448,6 +517,14 @@ TEST_F(Mapper, AFullDiskKeepsTheOldMapAndSaysWhy)
     saveOntoAFullDisk({{"Save", w->mnuFileSave, false, path("net.map"), "Failed File Save As", "Save Radio Map File"},
                        {"Save As", w->mnuFileSaveAs, true, path("other.map"), "Failed File Save As", "Save Radio Map File"}},
                       old, old.size() + 4, [this] { return w->MapChanged(); });
+}
+
+TEST_F(Mapper, SaveAsTellsTheSystemsErrorNumber)
+{
+    choose(5);
+    w->cmdAddRadio->click();
+    saveAsRefused(w->mnuFileSaveAs, "map", QStringLiteral("Failed File Save As"), QStringLiteral("Save Radio Map File"),
+                  [this] { return w->MapChanged(); });
 }
 
 TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)

@@ -12,10 +12,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "FileSizeLimit.h"
 #include "TimeBound.h"
+#include "UnwritableFile.h"
 
 #include <unistd.h>
 
@@ -485,6 +488,22 @@ TEST_F(Writer, AFileThatCannotBeWrittenIsNamedAndLeavesNothingTorn)
     EXPECT_FALSE(r.fileError.isEmpty());
     EXPECT_TRUE(env.prompts.texts().constLast().contains(missing));
     EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A folder that may not be written (for the superuser: immutable): the new file is made
+    // beside the one it replaces, so the folder is named, and the earlier file stays.
+    {
+        const QString locked = path(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString earlier = QDir(locked).filePath(QStringLiteral("x.tvd"));
+        df::writeFile(earlier, "the earlier file");
+        const testsupport::UnwritableFile guard(locked);
+        ASSERT_TRUE(guard.active());
+        const Result r = write(earlier, 1, true);
+        EXPECT_EQ(r.end, End::FileFailed);
+        EXPECT_EQ(r.fileError, QStringLiteral("The folder \"%1\" cannot be written: %2.")
+                                   .arg(locked, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES))));
+        EXPECT_EQ(readAll(earlier), "the earlier file");
+    }
 
     // A device (one of the test's own), also behind a link: neither a new file nor an append
     // writes to it or replaces it, and the message names the file.

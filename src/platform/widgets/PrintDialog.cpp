@@ -1,8 +1,11 @@
 #include "platform/widgets/PrintDialog.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Slot.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -10,12 +13,40 @@ namespace platform {
 
 namespace {
 Slot<PrintDialog> gDialog;
+
+// Qt's print dialog, on its Print button, tries the output file it was given by opening it for
+// writing before it closes (and asks before an existing file is printed over). Opened for writing,
+// a pipe holds the program until something reads it. So the button is routed through here: a
+// name the program would not write (a pipe, a device, a folder, or a link to one) closes the
+// dialog without that try, and the printout's own check (PrintOutput::open) then refuses it as
+// every writer of the program does, before anything opens it. Any other name goes through Qt's
+// own checks as before.
+void checkOutputFileFirst(QPrintDialog& dialog)
+{
+    auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fileName || !buttons)
+        return;
+    if (!QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName] {
+        // The name is used only while the dialog prints into a file (a printer is chosen otherwise).
+        const bool toFile = fileName->isEnabled() && !fileName->text().isEmpty();
+        if (toFile && !WriteTargetRefusal(fileName->text()).isEmpty()) {
+            dialog.accept();  // sets the printer up from the dialog; opens no file
+            return;
+        }
+        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+            dialog.accept();
+    });
+}
 }  // namespace
 
 bool PrintDialog::choose(QPrinter& printer, const QString& title)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(title);
+    checkOutputFileFirst(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -13,7 +13,9 @@ class PrintDialog {
 public:
     virtual ~PrintDialog() = default;
     // Shows the printer dialog titled Title for Printer (already set to the program's current
-    // printer). False when the user cancelled; true when Printer is set up to print on.
+    // printer). False when the user cancelled; true when Printer is set up to print on. A file to
+    // print into that the program does not write (a pipe, a device, a folder) is never opened by
+    // the window system's dialog: it closes, and the printout's own check (PrintOutput) refuses it.
     virtual bool choose(QPrinter& printer, const QString& title);
 };
 
