@@ -84,9 +84,9 @@ enum Key : unsigned {
 // The keys whose values differ between two sets of options.
 unsigned ChangedKeys(const Values& now, const Values& before);
 
-// Every value into the shared variables; of Keys, into section Modbus in this order: Retries2,
-// Timeout2, MaxAddress, MinAddress, MaxCOM, RFWakeEnable, CellNet, MappedScan and MaxPacket. A key
-// left out keeps what the settings hold.
+// Every value into the shared variables; the keys named in Keys into section Modbus, in one save
+// (of Retries2, Timeout2, MaxAddress, MinAddress, MaxCOM, RFWakeEnable, CellNet, MappedScan and
+// MaxPacket, in this order). A key left out keeps what the settings hold.
 void Apply(const Values& values, unsigned keys = Stored::AllKeys);
 
 }  // namespace ModbusOptions
