@@ -129,7 +129,26 @@ bool PacketSizeValid(const QString& text, int* value)
     return true;
 }
 
-void Apply(const Values& v)
+unsigned ChangedKeys(const Values& now, const Values& before)
+{
+    unsigned keys = 0;
+    const auto differ = [&](bool changed, Stored::Key key) {
+        if (changed)
+            keys |= key;
+    };
+    differ(now.retries != before.retries, Stored::Retries2);
+    differ(now.timeout != before.timeout, Stored::Timeout2);
+    differ(now.maxAddress != before.maxAddress, Stored::MaxAddress);
+    differ(now.minAddress != before.minAddress, Stored::MinAddress);
+    differ(now.maxCom != before.maxCom, Stored::MaxCOM);
+    differ(now.rfWake != before.rfWake, Stored::RFWakeEnable);
+    differ(now.cellNet != before.cellNet, Stored::CellNet);
+    differ(now.mappedScan != before.mappedScan, Stored::MappedScan);
+    differ(now.maxPacket != before.maxPacket, Stored::MaxPacket);
+    return keys;
+}
+
+void Apply(const Values& v, unsigned keys)
 {
     gComm.giRetries = v.retries;
     gComm.giTimeout = v.timeout;
@@ -139,16 +158,22 @@ void Apply(const Values& v)
     gComm.gbCellNet = v.cellNet;
     gComm.gbMappedScan = v.mappedScan;
     gComm.giMaxPacket = v.maxPacket;
-    const QString m = QStringLiteral("Modbus");
-    AppSettings::SaveText(m, QStringLiteral("Retries2"), QString::number(v.retries));
-    AppSettings::SaveText(m, QStringLiteral("Timeout2"), QString::number(v.timeout));
-    AppSettings::SaveText(m, QStringLiteral("MaxAddress"), QString::number(v.maxAddress));
-    AppSettings::SaveText(m, QStringLiteral("MinAddress"), QString::number(v.minAddress));
-    AppSettings::SaveText(m, QStringLiteral("MaxCOM"), QString::number(v.maxCom));
-    AppSettings::SaveBool(m, QStringLiteral("RFWakeEnable"), v.rfWake);
-    AppSettings::SaveBool(m, QStringLiteral("CellNet"), v.cellNet);
-    AppSettings::SaveBool(m, QStringLiteral("MappedScan"), v.mappedScan);
-    AppSettings::SaveText(m, QStringLiteral("MaxPacket"), QString::number(v.maxPacket));
+    QList<std::pair<QString, QString>> stored;
+    const auto store = [&](Stored::Key key, const char* name, const QString& text) {
+        if (keys & key)
+            stored.append({QLatin1String(name), text});
+    };
+    store(Stored::Retries2, "Retries2", QString::number(v.retries));
+    store(Stored::Timeout2, "Timeout2", QString::number(v.timeout));
+    store(Stored::MaxAddress, "MaxAddress", QString::number(v.maxAddress));
+    store(Stored::MinAddress, "MinAddress", QString::number(v.minAddress));
+    store(Stored::MaxCOM, "MaxCOM", QString::number(v.maxCom));
+    store(Stored::RFWakeEnable, "RFWakeEnable", AppSettings::BoolText(v.rfWake));
+    store(Stored::CellNet, "CellNet", AppSettings::BoolText(v.cellNet));
+    store(Stored::MappedScan, "MappedScan", AppSettings::BoolText(v.mappedScan));
+    store(Stored::MaxPacket, "MaxPacket", QString::number(v.maxPacket));
+    if (!stored.isEmpty())
+        AppSettings::SaveTexts(QStringLiteral("Modbus"), stored);
 }
 
 }  // namespace ModbusOptions

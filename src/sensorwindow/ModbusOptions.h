@@ -63,8 +63,30 @@ struct Values {
     int retries = 1, timeout = 125, minAddress = 1, maxAddress = 32, maxCom = 8, maxPacket = 201;
     bool rfWake = false, cellNet = false, mappedScan = false;
 };
-// Into the shared variables and section Modbus: Retries2, Timeout2, MaxAddress, MinAddress,
-// MaxCOM, RFWakeEnable, CellNet, MappedScan and MaxPacket, in this order.
-void Apply(const Values& values);
+
+// The keys of section Modbus that OK stores, one bit each.
+namespace Stored {
+enum Key : unsigned {
+    Retries2 = 1u << 0,
+    Timeout2 = 1u << 1,
+    MaxAddress = 1u << 2,
+    MinAddress = 1u << 3,
+    MaxCOM = 1u << 4,
+    RFWakeEnable = 1u << 5,
+    CellNet = 1u << 6,
+    MappedScan = 1u << 7,
+    MaxPacket = 1u << 8,
+    AllKeys = (1u << 9) - 1,
+    // The keys a preset sets: all but the highest port and the packet size.
+    PresetKeys = AllKeys & ~(MaxCOM | MaxPacket),
+};
+}  // namespace Stored
+// The keys whose values differ between two sets of options.
+unsigned ChangedKeys(const Values& now, const Values& before);
+
+// Every value into the shared variables; the keys named in Keys into section Modbus, in one save
+// (of Retries2, Timeout2, MaxAddress, MinAddress, MaxCOM, RFWakeEnable, CellNet, MappedScan and
+// MaxPacket, in this order). A key left out keeps what the settings hold.
+void Apply(const Values& values, unsigned keys = Stored::AllKeys);
 
 }  // namespace ModbusOptions

@@ -1,6 +1,7 @@
 #include "sensorwindow/SensorTree.h"
 
 #include "link/UtilsHelpers.h"
+#include "sensor/Models.h"
 
 QString SensorTree::SensorKey(int address)
 {
@@ -13,6 +14,60 @@ QString SensorTree::SessionKey(int session, int address)
 }
 
 int SensorTree::KeyNumber(const QString& key) { return Utils::LeadingNumber(key.mid(1)); }
+
+SensorTree::Kind SensorTree::KindOf(qint32 modelCode)
+{
+    switch (Models::RadioOf(modelCode)) {
+    case Models::RadioRole::RadioBox:
+        return Kind::RadioBox;
+    case Models::RadioRole::Host:
+        return Kind::RadioHost;
+    case Models::RadioRole::Remote:
+        return Kind::RadioRemote;
+    case Models::RadioRole::None:
+        break;
+    }
+    switch (Models::FamilyOf(modelCode)) {
+    case Models::Family::Level:
+        return Kind::Level;
+    case Models::Family::Conductivity:
+        return Kind::Conductivity;
+    case Models::Family::PhIseRedox:
+        return Kind::PhIseRedox;
+    case Models::Family::Multi:
+        return Kind::Multi;
+    case Models::Family::Logger:
+        return Kind::Logger;
+    case Models::Family::None:
+        break;
+    }
+    return Kind::Unknown;
+}
+
+QString SensorTree::KindMark(Kind kind)
+{
+    switch (kind) {
+    case Kind::Level:
+        return QStringLiteral("L");
+    case Kind::Conductivity:
+        return QStringLiteral("C");
+    case Kind::PhIseRedox:
+        return QStringLiteral("pH");
+    case Kind::Multi:
+        return QStringLiteral("M");
+    case Kind::Logger:
+        return QStringLiteral("D");
+    case Kind::RadioBox:
+        return QStringLiteral("B");
+    case Kind::RadioHost:
+        return QStringLiteral("H");
+    case Kind::RadioRemote:
+        return QStringLiteral("R");
+    case Kind::Unknown:
+        break;
+    }
+    return QStringLiteral("?");
+}
 
 const SensorTreeNode* SensorTree::find(const QString& key) const
 {

@@ -35,6 +35,16 @@ public:
     static int KeyNumber(const QString& key);
     static bool IsSessionKey(const QString& key) { return key.startsWith(QLatin1Char('S')); }
 
+    // The kinds of instrument an instrument node's picture tells apart.
+    enum class Kind { Level, Conductivity, PhIseRedox, Multi, Logger, RadioBox, RadioHost, RadioRemote, Unknown };
+    // The kind of a model code; a code that is no known model is Unknown.
+    static Kind KindOf(qint32 modelCode);
+    // The mark a kind's picture shows: letters, never a number, which beside an instrument's
+    // node would read as its address ("L" level and pressure, "C" conductivity, "pH" pH, ISE and
+    // Redox, "M" multi-parameter, "D" data logger, "B" radio box, "H" radio host, "R" radio
+    // remote, "?" unknown).
+    static QString KindMark(Kind kind);
+
     // The instruments' nodes at the root level, in tree order.
     const std::vector<SensorTreeNode>& roots() const { return roots_; }
     // No node at all.

@@ -136,7 +136,8 @@ void frmModbusConfig::layOut(QLabel* packetLabel)
 
 void frmModbusConfig::load()
 {
-    maxComAtLoad_ = std::clamp(AppSettings::GetInt16(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), 8), 1, MaxComPorts);
+    const int storedMaxCom = AppSettings::GetInt16(QStringLiteral("Modbus"), QStringLiteral("MaxCOM"), 8);
+    maxComAtLoad_ = std::clamp(storedMaxCom, 1, MaxComPorts);
     udMaxCOM->setValue(maxComAtLoad_);
     // A value outside a slider's range (a connection with no retries, say) shows at its end.
     sldRetry->setValue(gComm.giRetries);
@@ -171,6 +172,11 @@ void frmModbusConfig::load()
                                         file.problems.join(QStringLiteral("\r\n")),
                                     platform::appTitle());
     txtPacketsize->setText(QString::number(gComm.giMaxPacket));
+
+    // A stored highest port beyond the up-down's range counts as changed: OK stores it as shown.
+    atLoad_ = shown();
+    atLoad_.maxCom = storedMaxCom;
+    atLoad_.maxPacket = gComm.giMaxPacket;
 }
 
 void frmModbusConfig::connectControls()
@@ -247,6 +253,8 @@ void frmModbusConfig::cboFactoryOptions_Click(int index)
     if (!loaded_ || index < 0 || index >= static_cast<int>(presets_.size()))
         return;
     const FactoryOption& preset = presets_[static_cast<std::size_t>(index)];
+    // "Existing Settings" puts back what the dialog opened with: its values are no change.
+    presetChosen_ = index > 0;
     sldRetry->setValue(preset.Retries);
     const bool x10 = preset.Timeout > MaxTimeout;
     if (chkTimeoutX10->isChecked() != x10) {
@@ -270,12 +278,8 @@ bool frmModbusConfig::packetSizeAccepted()
     return false;
 }
 
-bool frmModbusConfig::cmdOK_Click()
+Values frmModbusConfig::shown() const
 {
-    if (!checks_->CheckAll())
-        return false;
-    platform::Desktop& desktop = platform::desktop();
-    desktop.setPointer(platform::Pointer::Hourglass);
     Values v;
     v.retries = sldRetry->value();
     v.timeout = sldTimeout->value();
@@ -286,7 +290,17 @@ bool frmModbusConfig::cmdOK_Click()
     v.cellNet = chkCellNet->isChecked();
     v.mappedScan = chkMappedScan->isChecked();
     PacketSizeValid(txtPacketsize->text(), &v.maxPacket);
-    Apply(v);
+    return v;
+}
+
+bool frmModbusConfig::cmdOK_Click()
+{
+    if (!checks_->CheckAll())
+        return false;
+    platform::Desktop& desktop = platform::desktop();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    const Values v = shown();
+    Apply(v, ChangedKeys(v, atLoad_) | (presetChosen_ ? Stored::PresetKeys : 0u));
 
     bool close = true;
     services::MainWindow& main = services::mainWindow();

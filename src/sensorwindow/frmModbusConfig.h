@@ -20,7 +20,8 @@ class BoxChecks;
 
 // "Modbus Communications Options": retries, reply time-out, the scanned address range, the
 // highest serial port probed, the radio and network flags and the largest request frame, with
-// ready-made sets from "mboptions.inf". OK puts the values in force and stores them.
+// ready-made sets from "mboptions.inf". OK puts the values in force and stores those the user
+// changed.
 class frmModbusConfig : public QDialog {
     Q_OBJECT
 public:
@@ -53,10 +54,18 @@ private:
     void showSliderValues();
     // The packet size as the box holds it: true when accepted; else its message, and false.
     bool packetSizeAccepted();
+    // The options as the controls hold them (the packet size once accepted).
+    ModbusOptions::Values shown() const;
 
     bool loaded_ = false;
     bool refilling_ = false;
     int maxComAtLoad_ = 8;
+    // What loading put in the controls (the highest port as stored): OK stores only the keys
+    // whose control the user changed, so that the values shown from a dial-out connection in
+    // force are not stored as the direct line's.
+    ModbusOptions::Values atLoad_;
+    // A preset from the file was chosen last: its keys are stored as the user's choice.
+    bool presetChosen_ = false;
     QString minRemembered_, maxRemembered_;
     std::vector<FactoryOption> presets_;
     QComboBox* cboFactoryOptions = nullptr;

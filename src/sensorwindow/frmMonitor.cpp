@@ -28,6 +28,20 @@ constexpr int kTreeGapTwips = 120;  // between the Sensor window's tree and the 
 constexpr int kCellPaddingTwips = 180;
 constexpr char kNoChannels[] = "No channels to monitor: this instrument takes no readings.";
 
+// The window's frame: as it stands once shown; before that the larger of the style's title bar
+// and borders and its owner's frame (the window manager draws the main window's as it will draw
+// this one's).
+QMargins expectedFrame(const QWidget* w)
+{
+    const QMargins own = Utils::FrameMargins(w);
+    const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (w->isVisible() || !owner || !owner->isVisible())
+        return own;
+    const QMargins o = Utils::FrameMargins(owner);
+    return {std::max(own.left(), o.left()), std::max(own.top(), o.top()), std::max(own.right(), o.right()),
+            std::max(own.bottom(), o.bottom())};
+}
+
 QTableWidgetItem* cell(QTableWidget* grid, int row, int column)
 {
     QTableWidgetItem* item = grid->item(row, column);
@@ -105,7 +119,7 @@ void frmMonitor::Display(CSensor* Sensor)
     const QRect sensor = sensorWindow ? sensorWindow->WindowOnScreen() : QRect();
     const QRect tree = sensorWindow ? sensorWindow->TreeOnScreen() : QRect();
     if (!work.isEmpty() && !sensor.isEmpty()) {
-        const QSize outer = w->size().grownBy(Utils::FrameMargins(w));
+        const QSize outer = w->size().grownBy(expectedFrame(w));
         const int gap = look::Px(kTreeGapTwips);
         const auto at = [&](const QPoint& offset) { return QRect(work.topLeft() + offset, outer); };
         const QPoint beside(sensor.right() + 1 + gap - work.left(), start.y());
@@ -122,6 +136,12 @@ void frmMonitor::Display(CSensor* Sensor)
     }
     if (!Utils::PlaceInOwnerArea(w, start))
         w->move(start);
+    // The frame's place is now the window's position. A platform that does not know the frame
+    // yet (a window not shown before) puts the inner area there instead, and the title bar the
+    // window manager then adds above it covers what lies above: below the Sensor window, that
+    // window's last lines. So the inner area goes inside the frame the window will have.
+    const QMargins frame = expectedFrame(w);
+    w->setGeometry(QRect(w->pos() + QPoint(frame.left(), frame.top()), w->size()));
     Utils::ShowInFront(w);
 }
 

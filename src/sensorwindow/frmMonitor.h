@@ -20,10 +20,10 @@ class frmMonitor : public QWidget {
 public:
     // Follows Sensor (nothing happens for none): the rows' types and units written (for an
     // instrument without channels, a line saying so in place of the grid), each column as wide
-    // as its texts, the window at 1500, 1500 twips from the top left of the main window's work
-    // area (of the screen while no main window is shown), moved right of the Sensor window's
-    // tree when it would cover the tree there, and shown. A second call reuses the window and
-    // places it again.
+    // as its texts, the window's frame at 1500, 1500 twips from the top left of the main
+    // window's work area (of the screen while no main window is shown), moved beside or below the
+    // Sensor window when it would cover that window there (right of its tree when neither fits),
+    // and shown. A second call reuses the window and places it again.
     static void Display(CSensor* Sensor);
     static frmMonitor* Instance();
     // Closes the window, if any (the main window unloading).

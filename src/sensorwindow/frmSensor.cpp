@@ -17,6 +17,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
+#include "sensorwindow/ui/ModelPictures.h"
 #include "shell/CommPorts.h"
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
@@ -236,34 +237,9 @@ frmSensor::~frmSensor()
 
 void frmSensor::buildImages()
 {
-    // The model pictures: a small instrument body, coloured by kind, with the model code.
-    const auto model = [](const QColor& body, const QString& label) {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(body.darker(160));
-        p.setBrush(body);
-        p.drawRoundedRect(QRectF(1.5, 0.5, 13, 15), 3, 3);
-        QFont f = p.font();
-        f.setPixelSize(label.size() > 1 ? 8 : 10);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
-        return QIcon(pm);
-    };
-    for (int code = Models::Code(Models::First); code <= Models::UnknownCode; ++code) {
-        QColor body(40, 90, 170);  // sensors
-        if (Models::IsLogger(code))
-            body = QColor(30, 130, 70);  // data loggers
-        else if (Utils::IsRadioModel(code))
-            body = QColor(210, 110, 20);  // radio boxes
-        else if (code == Models::UnknownCode)
-            body = QColor(120, 120, 120);  // unknown
-        ImageList1.insert(BusScan::ImageKey(code),
-                          model(body, code == Models::UnknownCode ? QStringLiteral("?") : QString::number(code)));
-    }
+    // The model pictures, one for each model code's key.
+    for (int code = Models::Code(Models::First); code <= Models::UnknownCode; ++code)
+        ImageList1.insert(BusScan::ImageKey(code), ModelPictures::Picture(code));
     // Session states: complete, pending, paused, active.
     const QColor states[] = {QColor(150, 150, 150), QColor(230, 200, 0), QColor(230, 130, 0), QColor(0, 170, 60)};
     for (int s = 0; s < 4; ++s) {

@@ -9,6 +9,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/SensorTree.h"
+#include "sensorwindow/ui/ModelPictures.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 #include "platform/widgets/WindowTitle.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
@@ -26,26 +26,6 @@
 namespace {
 
 constexpr int kDescription = 0, kAddress = 1, kSessions = 2, kStatus = 3;
-
-// The small picture of a model in the list: a rounded body with the model code.
-QIcon modelPicture(int code)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor body = Models::Is(code, Model::ZKXR) ? QColor(30, 130, 70) : QColor(40, 90, 170);
-    p.setPen(body.darker(160));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(1.5, 0.5, 13, 15), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(code > 9 ? 8 : 10);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(code));
-    return QIcon(pm);
-}
 
 SensorTree* sensorTree()
 {
@@ -186,7 +166,7 @@ bool frmBatchOperations::Form_Load(CSensor* sensor, SensorTree* tree)
             auto* item = new QTreeWidgetItem(lv);
             item->setData(kDescription, Qt::UserRole, SensorTree::SensorKey(row.address));
             item->setData(kAddress, Qt::UserRole, QString::number(row.model));  // the tag: the model code
-            item->setIcon(kDescription, modelPicture(row.model));
+            item->setIcon(kDescription, ModelPictures::Picture(row.model));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             showRow(static_cast<int>(i));
         }

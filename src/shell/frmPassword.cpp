@@ -117,7 +117,6 @@ void frmPassword::setNewPasswordMode()
 }
 
 namespace {
-// Shows the dialog modally, centred on the screen, with the focus in the first box.
 // The window the password box belongs to: the dialog that asked for it (a service override in a
 // calibration dialog), so that the window system keeps that dialog above the main window while
 // the box is shown; otherwise the main window.
@@ -128,6 +127,7 @@ QWidget* owner()
     return Main::instance();
 }
 
+// Shows the dialog modally, centred on the screen, with the focus in the first box.
 void showCentred(frmPassword& dialog)
 {
     dialog.adjustSize();

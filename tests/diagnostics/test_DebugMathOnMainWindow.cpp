@@ -224,9 +224,12 @@ TEST_F(DebugMathOnMain, WindowsWithoutARememberedPlaceOpenBelowTheMainWindowsMen
     EXPECT_EQ(math->pos(), menus.topLeft());
 }
 
-// The monitor opens 1500 twips below the top of the main window's work area, beside the Sensor
-// window's tree rather than over the instruments' names; wherever that window stands, and also
-// when it is out of the way, the monitor is back at its start place when opened again.
+// The monitor opens 1500 twips below the top of the main window's work area, beside or below the
+// Sensor window rather than over it, or beside its tree when that window fills the main window;
+// wherever that window stands, and also when it is out of the way, the monitor is back at its
+// start place when opened again. Its frame is the one a window manager draws around its inner
+// area (the offscreen platform draws thin borders only): where the monitor opens below the
+// Sensor window, its title bar must not cover that window's last lines.
 TEST_F(DebugMathOnMain, TheMonitorOpensClearOfTheSensorWindowInFull)
 {
     select("P005");
@@ -239,32 +242,48 @@ TEST_F(DebugMathOnMain, TheMonitorOpensClearOfTheSensorWindowInFull)
         settle();
         return frmMonitor::Instance();
     };
+    const auto framed = [](const QWidget* w) { return w->geometry().marginsAdded(Utils::FrameMargins(w)); };
     const auto treeOnScreen = [&] { return QRect(tree->mapToGlobal(QPoint(0, 0)), tree->size()); };
     QWidget* sensorFrame = window().parentWidget();
     ASSERT_NE(sensorFrame, nullptr);
     const auto sensorOnScreen = [&] { return QRect(sensorFrame->mapToGlobal(QPoint(0, 0)), sensorFrame->size()); };
+    const QRect before = sensorFrame->geometry();
 
-    // Where it starts the Sensor window stands; the main window has room beside or below it, so
-    // the monitor covers none of it: neither the instruments' names nor their state.
-    frmMonitor* monitor = open();
+    // Where it starts the Sensor window stands; the main window has room beside it (first
+    // opening), or only below it (a Sensor window as wide as the main window; each first opening
+    // of a new monitor window), so the monitor covers none of it: neither the instruments' names
+    // nor their state.
+    enum class Room { Beside, Below };
+    for (const Room room : {Room::Beside, Room::Below}) {
+        SCOPED_TRACE(room == Room::Beside ? "beside" : "below");
+        if (room == Room::Below) {
+            frmMonitor::Unload();
+            sensorFrame->setGeometry(QRect(QPoint(0, 0), QSize(main->ChildArea()->width(), 200)));
+            settle();
+        }
+        frmMonitor* monitor = open();
+        ASSERT_NE(monitor, nullptr);
+        ASSERT_TRUE(tree->isVisible());
+        const QRect outer = framed(monitor);
+        ASSERT_TRUE(sensorOnScreen().intersects(QRect(work + QPoint(100, 100), outer.size())));
+        EXPECT_FALSE(outer.intersects(sensorOnScreen())) << outer.top() << " " << sensorOnScreen().bottom();
+        if (room == Room::Below)
+            EXPECT_LE(outer.top() - sensorOnScreen().bottom(), 20);  // just below it, not far off
+        EXPECT_TRUE(QRect(work, main->ChildArea()->size()).contains(outer));
+        EXPECT_FALSE(outer.intersects(mainMenus()));
+        EXPECT_TRUE(screen.contains(outer));
+    }
+    frmMonitor* monitor = frmMonitor::Instance();
     ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(tree->isVisible());
-    ASSERT_TRUE(sensorOnScreen().intersects(QRect(work + QPoint(100, 100), monitor->size())));
-    EXPECT_FALSE(frame(monitor).intersects(sensorOnScreen())) << frame(monitor).topLeft().x() << ","
-                                                             << frame(monitor).topLeft().y();
-    EXPECT_TRUE(QRect(work, main->ChildArea()->size()).contains(frame(monitor)));
-    EXPECT_FALSE(frame(monitor).intersects(mainMenus()));
-    EXPECT_TRUE(screen.contains(frame(monitor)));
 
     // A Sensor window that fills the main window leaves no such room: the monitor then stands
     // just right of the tree, hiding no instrument's name.
-    const QRect before = sensorFrame->geometry();
     sensorFrame->setGeometry(QRect(QPoint(0, 0), main->ChildArea()->size()));
     settle();
     ASSERT_EQ(open(), monitor);
-    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen())) << frame(monitor).left() << " " << treeOnScreen().right();
-    EXPECT_EQ(monitor->y(), work.y() + 100);
-    EXPECT_LE(frame(monitor).left() - treeOnScreen().right(), 20);  // beside it, not far off
+    EXPECT_FALSE(framed(monitor).intersects(treeOnScreen())) << framed(monitor).left() << " " << treeOnScreen().right();
+    EXPECT_EQ(framed(monitor).top(), work.y() + 100);
+    EXPECT_LE(framed(monitor).left() - treeOnScreen().right(), 20);  // beside it, not far off
     sensorFrame->setGeometry(before);
     settle();
 
@@ -273,8 +292,8 @@ TEST_F(DebugMathOnMain, TheMonitorOpensClearOfTheSensorWindowInFull)
     settle();
     monitor->move(0, 0);
     ASSERT_EQ(open(), monitor);
-    EXPECT_EQ(monitor->pos(), work + QPoint(100, 100));
-    EXPECT_FALSE(frame(monitor).intersects(treeOnScreen()));
+    EXPECT_EQ(framed(monitor).topLeft(), work + QPoint(100, 100));
+    EXPECT_FALSE(framed(monitor).intersects(treeOnScreen()));
 }
 
 TEST_F(DebugMathOnMain, WindowsRememberedOffTheScreenOpenAtTheirDefaultPlaceClearOfTheMenusInFull)

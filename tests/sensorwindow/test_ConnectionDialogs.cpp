@@ -1026,6 +1026,26 @@ TEST_F(DialogTest, ThePresetsOfTheFile)
     EXPECT_EQ(child<QSlider>(dialog, QStringLiteral("sldRetry"))->value(), 2);
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMinSensor"))->currentText(), QStringLiteral("1"));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboMaxSensor"))->currentText(), QStringLiteral("32"));
+    // OK then stores what differs from the opening: the lowest address and the packet size.
+    const QString m = QStringLiteral("Modbus");
+    ASSERT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.setting(m, QStringLiteral("MinAddress")), QStringLiteral("1"));
+    EXPECT_EQ(env.setting(m, QStringLiteral("MaxPacket")), QStringLiteral("100"));
+    for (const char* key : {"Retries2", "Timeout2", "MaxAddress", "MaxCOM", "RFWakeEnable", "CellNet", "MappedScan"})
+        EXPECT_FALSE(env.hasSetting(m, QLatin1String(key))) << key;
+
+    // A preset is the user's choice of all it sets, a value equal to the one shown included
+    // (its retries here): each of its keys is stored.
+    gComm.giRetries = 3;
+    frmModbusConfig again(main.get());
+    again.cboFactoryOptions_Click(1);
+    ASSERT_TRUE(again.cmdOK_Click());
+    const QList<std::pair<const char*, const char*>> preset = {
+        {"Retries2", "3"}, {"Timeout2", "3000"},     {"MaxAddress", "16"}, {"MinAddress", "1"},
+        {"RFWakeEnable", "True"}, {"CellNet", "False"}, {"MappedScan", "True"}};
+    for (const auto& [key, value] : preset)
+        EXPECT_EQ(env.setting(m, QLatin1String(key)), QLatin1String(value)) << key;
+    EXPECT_FALSE(env.hasSetting(m, QStringLiteral("MaxCOM")));
 }
 
 TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
@@ -1046,6 +1066,118 @@ TEST_F(DialogTest, OptionsOkWithoutAPortInTheRangeStaysOpenWithTheValuesInForce)
     EXPECT_TRUE(env.ports.probed.isEmpty());
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Max COM port change will only take effect after restarting Quorvex."));
     gAccess.gbConnected = false;
+}
+
+// With a dial-out connection in force the options show the connection's retries, time-out and
+// highest address. OK (Enter) without an edit stores none of the dialog's keys, so the direct
+// line keeps its own; an edited box stores its key alone. The options are reached from the
+// chooser's "<more ports>" (the only way to refill the chooser) and from the Options menu.
+TEST_F(DialogTest, OptionsOkStoresOnlyTheBoxesTheUserChangedInEveryNumberFormat)
+{
+    frmConnectionDialogs::Install();
+    add(12, 1);  // a KP40 beyond the connection's highest address
+    env.writeProgramFile(QStringLiteral("connections.inf"), "Well 7\t9,5551234\t8\t1200\t5\t\r\n");
+    const QString m = QStringLiteral("Modbus");
+    const QList<std::pair<QString, QString>> direct = {
+        {"Retries2", "1"},     {"Timeout2", "125"},  {"MaxAddress", "32"},  {"MinAddress", "2"},   {"MaxCOM", "9"},
+        {"RFWakeEnable", "False"}, {"CellNet", "False"}, {"MappedScan", "False"}, {"MaxPacket", "150"},
+    };
+    for (const auto& [key, value] : direct)
+        env.setSetting(m, key, value);
+    gComm.giMinAddress = 2;
+    gComm.giMaxPacket = 150;
+    const auto stored = [&] {
+        QList<std::pair<QString, QString>> out;
+        for (const auto& entry : direct)
+            out.append({entry.first, env.setting(m, entry.first)});
+        return out;
+    };
+    main->show();
+    ASSERT_TRUE(testsupport::activate(*main));
+    QComboBox* chooser = main->cboCommSelect();
+    main->LoadCOM(false);
+    ASSERT_EQ(items(chooser), (QStringList{"COM 3", "Well 7", "<more ports>"}));
+    chooser->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chooser, Qt::Key_Down);
+    ASSERT_EQ(chooser->currentText(), QStringLiteral("Well 7"));
+    ASSERT_EQ(gComm.giRetries, 5);
+
+    // Keys go where the user's go: to the control with the focus in the options once they show.
+    // The chooser lets events run before it opens them, so they are looked for on every turn.
+    const auto inOptions = [&](const std::function<void()>& open, const std::function<void(QDialog&)>& act) {
+        QString shown;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!options)
+                return;
+            poll.stop();
+            shown = options->objectName();
+            for (int i = 0; i < 3 && QApplication::activeWindow() != options; ++i) {
+                testsupport::activate(*options);
+                turns();
+            }
+            act(*options);
+            if (QApplication::activeModalWidget() == options) {
+                ADD_FAILURE() << "the options stayed open";
+                options->reject();
+            }
+        });
+        poll.start();
+        open();
+        poll.stop();
+        settle();
+        return shown;
+    };
+    const auto key = [](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeModalWidget(), Qt::Key(k), modifiers);
+        turns();
+    };
+
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        const QString opened = inOptions([&] { QTest::keyClick(chooser, Qt::Key_End); }, [&](QDialog& d) {
+            EXPECT_EQ(child<QSlider>(d, QStringLiteral("sldRetry"))->value(), 5);
+            EXPECT_EQ(child<QComboBox>(d, QStringLiteral("cboMaxSensor"))->currentText(), QStringLiteral("8"));
+            key(Qt::Key_Return);
+        });
+        EXPECT_EQ(opened, QStringLiteral("frmModbusConfig"));
+        EXPECT_EQ(stored(), direct);
+        // The chooser is filled again with the connection chosen and in force.
+        EXPECT_EQ(chooser->currentText(), QStringLiteral("Well 7"));
+        EXPECT_EQ(gComm.giRetries, 5);
+        EXPECT_EQ(gComm.giTimeout, 1200);
+        EXPECT_EQ(gComm.giMaxAddress, 8);
+    }
+
+    // One more retry (Alt+R, Right) stores Retries2 alone.
+    inOptions([&] { main->RunCommand(QStringLiteral("mnuOptionsModbus")); }, [&](QDialog&) {
+        key(Qt::Key_R, Qt::AltModifier);
+        key(Qt::Key_Right);
+        key(Qt::Key_Enter);
+    });
+    auto expected = direct;
+    expected[0].second = QStringLiteral("6");
+    EXPECT_EQ(stored(), expected);
+
+    // Back on the direct line, F5 scans its range with its time-out: the instrument at 12 is found.
+    chooser->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chooser, Qt::Key_Home);
+    ASSERT_EQ(chooser->currentText(), QStringLiteral("COM 3"));
+    EXPECT_EQ(gComm.giRetries, 6);
+    EXPECT_EQ(gComm.giTimeout, 125);
+    EXPECT_EQ(gComm.giMaxAddress, 32);
+    requests();
+    ASSERT_TRUE(testsupport::activate(*main));
+    QTest::keyClick(main.get(), Qt::Key_F5);
+    settle();
+    ASSERT_NE(frmSensor::Instance(), nullptr);
+    EXPECT_NE(window().tree().find(QStringLiteral("P012")), nullptr);
+    EXPECT_TRUE(requests().contains(frame({32, 17})));
+    services::setConnectionDialogs(nullptr);
 }
 
 TEST_F(DialogTest, EscInTheOptionsOfMorePortsKeepsTheEarlierPortForF5)

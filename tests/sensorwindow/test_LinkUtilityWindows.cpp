@@ -9,6 +9,7 @@
 #include "datafiles/frmData.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/ProgressPace.h"
 #include "sensor/CSensor.h"
 #include "sensorwindow/CommTest.h"
@@ -576,9 +577,10 @@ TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
     w->move(0, 0);
     frmMonitor::Display(logger.get());
     EXPECT_EQ(frmMonitor::Instance(), w);
-    // Back at 1500 twips from the top left of the main window's work area, below its menus.
+    // Back at 1500 twips from the top left of the main window's work area, below its menus: its
+    // frame there, the title bar and borders around its inner area.
     ASSERT_TRUE(main->ChildArea());
-    EXPECT_EQ(w->pos(), main->ChildArea()->topLeft() + QPoint(100, 100));
+    EXPECT_EQ(w->geometry().marginsAdded(Utils::FrameMargins(w)).topLeft(), main->ChildArea()->topLeft() + QPoint(100, 100));
     ASSERT_EQ(logger->QueryReadings(), stsOK);
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));

@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <map>
+#include <set>
+
 using namespace wintest;
 
 namespace {
@@ -672,6 +675,51 @@ TEST_F(WindowTest, TheMouseOnTheTree)
     window().Tree_MouseUp(Qt::RightButton, true, second);
     window().Tree_MouseUp(Qt::RightButton, false, QPoint(5, tree->viewport()->height() - 2));
     EXPECT_FALSE(window().PopupActive());
+}
+
+// The tree's pictures tell the kind of instrument, never the model code, which beside a node
+// reads as an address ("3" beside the Pelagix at 1, "12" beside the KP44 at 7): models of one
+// kind look alike, kinds look different, and no kind's mark holds a digit.
+TEST_F(WindowTest, TheTreesPicturesShowTheKindOfInstrumentWithoutANumber)
+{
+    const std::pair<int, int> instruments[] = {
+        {1, ModelCode::Pelagix}, {5, ModelCode::KP40}, {7, ModelCode::KP44}, {9, ModelCode::KC40},
+        {11, ModelCode::KC44},   {13, ModelCode::KXR}, {15, ModelCode::ZKXR}, {17, ModelCode::MVQ},
+    };
+    for (const auto& [address, model] : instruments)
+        add(address, model);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    auto* tree = control<QTreeWidget>(QStringLiteral("Tree"));
+    ASSERT_EQ(tree->topLevelItemCount(), int(std::size(instruments)));
+    std::map<int, QImage> pictures;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        pictures[SensorTree::KeyNumber(item->data(0, Qt::UserRole).toString())] = item->icon(0).pixmap(16, 16).toImage();
+    }
+    EXPECT_EQ(pictures[5], pictures[7]);    // level: KP40, KP44
+    EXPECT_EQ(pictures[9], pictures[11]);   // conductivity: KC40, KC44
+    EXPECT_EQ(pictures[13], pictures[15]);  // data loggers: KXR, ZKXR
+    for (const int a : {1, 5, 9, 13, 17})
+        for (const int b : {1, 5, 9, 13, 17})
+            if (a < b)
+                EXPECT_NE(pictures[a], pictures[b]) << a << " " << b;
+
+    // Every code an instrument may report, the unknown ones too.
+    std::set<QString> marks;
+    for (int code = 0; code <= ModelCode::Unknown + 300; ++code) {
+        const SensorTree::Kind kind = SensorTree::KindOf(code);
+        const QString mark = SensorTree::KindMark(kind);
+        EXPECT_FALSE(mark.isEmpty()) << code;
+        EXPECT_FALSE(std::any_of(mark.begin(), mark.end(), [](QChar c) { return c.isDigit(); })) << code;
+        marks.insert(mark);
+    }
+    EXPECT_EQ(SensorTree::KindOf(ModelCode::Halcyne), SensorTree::Kind::RadioHost);
+    EXPECT_EQ(SensorTree::KindOf(ModelCode::Orvalle), SensorTree::Kind::RadioRemote);
+    EXPECT_EQ(SensorTree::KindOf(ModelCode::KORO), SensorTree::Kind::RadioBox);
+    EXPECT_EQ(SensorTree::KindOf(ModelCode::None), SensorTree::Kind::Unknown);
+    EXPECT_EQ(SensorTree::KindOf(ModelCode::Unknown), SensorTree::Kind::Unknown);
+    EXPECT_EQ(marks.size(), 9u);  // one for each kind
 }
 
 namespace {

@@ -74,6 +74,26 @@ TEST_F(BatchWindows, TheListLeavesOutRadiosAndTheModelsWithoutBatchOperations)
     EXPECT_EQ(w.list()->currentItem(), nullptr);
 }
 
+// Each row shows its instrument's picture from the Sensor window's tree: the kind of instrument,
+// alike for the models of one kind, never the model code.
+TEST_F(BatchWindows, TheListShowsTheTreesPictureOfEachInstrument)
+{
+    sim::addLogger(env.bus, 2, ModelCode::KP40);
+    sim::addLogger(env.bus, 4, ModelCode::KP44);
+    sim::addLogger(env.bus, 6, ModelCode::Pelagix);
+    scan();
+    frmBatchOperations w;
+    ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+    auto* tree = window().findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    ASSERT_EQ(w.list()->topLevelItemCount(), 3);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    const auto picture = [](QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(picture(w.list()->topLevelItem(i)), picture(tree->topLevelItem(i))) << i;
+    EXPECT_EQ(picture(w.list()->topLevelItem(0)), picture(w.list()->topLevelItem(1)));  // KP40, KP44
+    EXPECT_NE(picture(w.list()->topLevelItem(0)), picture(w.list()->topLevelItem(2)));
+}
+
 TEST_F(BatchWindows, ARadioHostAloneGivesNoWindow)
 {
     env.bus.add(std::make_unique<sim::RadioHost>(env.bus, 1, ModelCode::Halcyne));

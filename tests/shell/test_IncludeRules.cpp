@@ -100,9 +100,10 @@ std::string where(const Include& include) { return include.file + ":" + std::to_
 const std::vector<std::string> kFloors = {"platform", "link", "sensor", "shell"};
 
 // The sideways arrows between subsystems: the session windows find the instruments in the
-// Sensor window's tree, and the upload names its export copy as the data files' export does.
+// Sensor window's tree and show them with its pictures, and the upload names its export copy as
+// the data files' export does.
 const std::map<std::string, std::set<std::string>> kSideways = {
-    {"sessions", {"sensorwindow/SensorTree.h", "datafiles/ExportPaths.h"}},
+    {"sessions", {"sensorwindow/SensorTree.h", "sensorwindow/ui/ModelPictures.h", "datafiles/ExportPaths.h"}},
 };
 
 // The floors' windows that folders other than their own reach, and from where: the settings
