@@ -543,16 +543,4 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
     return out;
 }
 
-QString StrayIniLine(const QByteArray& text)
-{
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[') ? !line.contains(']') : !line.contains('='))
-            return QString::fromUtf8(line);
-    }
-    return {};
-}
-
 }  // namespace platform

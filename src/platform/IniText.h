@@ -28,10 +28,4 @@ QByteArray IniText(const QVariantMap& values);
 // (a quote never closed, a '\' at its very end) runs on into whatever is added after it.
 std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values);
 
-// The first line of an INI text that the settings reader passes over as no setting (a line of
-// text without "=", a section heading without its "]"), trimmed; empty when every line is a
-// setting, a section heading, a comment (";") or blank. A file written anew from what the reader
-// read would lose such a line.
-QString StrayIniLine(const QByteArray& text);
-
 }  // namespace platform
