@@ -313,6 +313,17 @@ bool TrySaveText(const QString& section, const QString& key, const QString& valu
     return save({{path(section, key), value}}, failure ? failure : &local);
 }
 
+QString Excerpt(const QString& text)
+{
+    constexpr qsizetype kShown = 60;
+    if (text.size() <= kShown)
+        return text;
+    qsizetype cut = kShown;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;  // not half a character
+    return text.left(cut) + QChar(0x2026);
+}
+
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 bool GetBool(const QString& section, const QString& key, bool defaultValue)

@@ -51,6 +51,11 @@ bool SaveBool(const QString& section, const QString& key, bool value);
 // nothing) gives defaultValue.
 int GetInt16(const QString& section, const QString& key, int defaultValue);
 
+// A stored text as a message or a panel shows it: whole when it is short, otherwise its first 60
+// characters and "…" (a text edited in by hand may be a line of millions of characters, which
+// no window shows and which takes long to lay out).
+QString Excerpt(const QString& text);
+
 // "True" / "False".
 QString BoolText(bool value);
 
