@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace AppSettings {
 
@@ -44,6 +46,22 @@ Held& held(const QString& file)
         state.file = file;
     }
     return state;
+}
+
+// A settings file that was set aside and written anew: its name, the name of the copy of what it
+// held, and why its text could not take the change.
+struct SetAside {
+    QString file;
+    QString copy;
+    QString why;
+};
+
+QString SetAsideText(const SetAside& setAside)
+{
+    return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
+           QStringLiteral("\r\ncould not be changed in place: ") + setAside.why +
+           QStringLiteral(".\r\n\r\nWhat it held is kept, unchanged, in\r\n") + QDir::toNativeSeparators(setAside.copy) +
+           QStringLiteral("\r\nand the file was written anew with the settings Quorvex holds now.");
 }
 
 // Holds the settings folder locked against the saves of other copies of the program, from the
@@ -88,11 +106,57 @@ QString readOnlyReason(const QString& file)
     return {};
 }
 
-// Writes the settings file File with Entries set, under the folder's lock: what the file holds is
-// read, Entries go over it, and the whole new content takes the file's place as every other file
-// the program writes does (a working file with no name in the folder, taken to the disk before
-// it is put in place). False with the system's reason; the file is then as it was.
-bool writeFile(const QString& file, const Entries& entries, QString* reason)
+// A free name beside File for its old content: "<name>.damaged", else with a number after it.
+// Empty when every name tried is taken.
+QString setAsideName(const QString& file)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const QString name = file + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+    return {};
+}
+
+// Keeps Bytes, the old content of File, in a new file beside it, as private as File itself (it
+// may hold the password's hash). The copy's name, or empty with the reason.
+QString keepBeside(const QString& file, const QByteArray& bytes, QString* reason)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        *reason = platform::SystemErrorText(errno);
+        return {};
+    }
+    const QString name = setAsideName(file);
+    if (name.isEmpty()) {
+        *reason = platform::SystemErrorText(EEXIST);
+        return {};
+    }
+    QSaveFile copy(name);
+    if (!platform::OpenSaveFile(copy, *reason))
+        return {};
+    if (::fchmod(copy.handle(), st.st_mode & 0777) != 0) {
+        *reason = platform::SystemErrorText(errno);
+        platform::DropWrite(copy);
+        return {};
+    }
+    if (!platform::WriteAll(copy, bytes, *reason)) {
+        platform::DropWrite(copy);
+        return {};
+    }
+    return platform::CommitFile(copy, *reason) ? name : QString();
+}
+
+// Writes the settings file File with Entries set, under the folder's lock: the file is read and
+// Entries are written into its text, every other line kept as it is (comments, lines that are no
+// setting, a byte-order mark, the line ends), and the new content takes the file's place as every
+// other file the program writes does (a working file with no name in the folder, taken to the
+// disk before it is put in place). A file whose text cannot take the change (bytes that are no
+// text, a value left open at its end) is set aside beside it, unchanged, and written anew with
+// what the settings reader read from it and Entries; SetAside then tells where and why. False
+// with the system's reason; the file is then as it was.
+bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
 {
     if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
         *reason = refusal;
@@ -106,36 +170,59 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason)
     QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the save below
 
     const FolderLock lock(folder);
-    QVariantMap values;
+    QByteArray old;
     if (QFileInfo::exists(target)) {
         if (const QString why = readOnlyReason(target); !why.isEmpty()) {
             *reason = why;
             return false;
         }
-        // A file that cannot be read reads as empty: it would be replaced by the new values alone.
+        // A file that cannot be read whole is not written over: what was not read would be lost.
         QFile readable(target);
         if (!readable.open(QIODevice::ReadOnly)) {
             *reason = readable.errorString();
             return false;
         }
-        // Nor is a file replaced that holds a line the settings reader passes over (a file edited
-        // by hand): the new content, made of what the reader read, would drop it.
-        if (const QString stray = platform::StrayIniLine(readable.readAll()); !stray.isEmpty()) {
-            *reason = QStringLiteral("It holds a line that is not a setting: \"%1\". The file is left as it is, so "
-                                     "that the line is not lost; mend or remove it to save settings again.")
-                          .arg(stray);
+        old = readable.readAll();
+        if (readable.error() != QFileDevice::NoError) {
+            *reason = readable.errorString();
             return false;
         }
-        readable.close();
-        QSettings current(target, QSettings::IniFormat);
-        for (const QString& key : current.allKeys())
-            values.insert(key, current.value(key));
     }
+    QVariantMap values;
     for (const auto& [key, value] : entries)
         values.insert(key, value);
+    QByteArray content;
+    QString damage;
+    if (old.contains('\0')) {
+        damage = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
+    } else if (std::optional<QByteArray> edited = platform::EditedIniText(old, values)) {
+        content = std::move(*edited);
+    } else {
+        damage = QStringLiteral("a value in it is left open (a quotation mark not closed, or a \"\\\" at its "
+                                "end), so a change written into it would not read back");
+    }
+    QString copy;
+    if (!damage.isEmpty()) {
+        QVariantMap all;
+        QSettings current(target, QSettings::IniFormat);
+        for (const QString& key : current.allKeys())
+            all.insert(key, current.value(key));
+        all.insert(values);
+        content = platform::IniText(all);
+        copy = keepBeside(target, old, reason);
+        if (copy.isEmpty())
+            return false;
+    }
     // The content is checked as it is written and taken to the disk (a write cut short, or one the
     // disk failed later, is told): nothing is read back.
-    return platform::SaveWholeFile(target, platform::IniText(values), *reason, platform::Stamp::LaterThanReplaced);
+    if (!platform::SaveWholeFile(target, content, *reason, platform::Stamp::LaterThanReplaced)) {
+        if (!copy.isEmpty())
+            QFile::remove(copy);  // the file keeps what it held: nothing needs keeping beside it
+        return false;
+    }
+    if (!copy.isEmpty())
+        *setAsideAs = {target, copy, damage};
+    return true;
 }
 
 // Writes Entries together with the values held from failed saves; a save that succeeds takes the
@@ -153,7 +240,11 @@ bool save(const Entries& entries, Failure* failure)
     }
     all += entries;
     QString reason;
-    if (writeFile(file, all, &reason)) {
+    SetAside setAside;
+    const bool written = writeFile(file, all, &reason, &setAside);
+    if (!setAside.copy.isEmpty())
+        platform::prompts().warning(SetAsideText(setAside), platform::appTitle());
+    if (written) {
         state.values.clear();
         state.told = false;
         return true;
@@ -220,6 +311,17 @@ bool TrySaveText(const QString& section, const QString& key, const QString& valu
 {
     Failure local;
     return save({{path(section, key), value}}, failure ? failure : &local);
+}
+
+QString Excerpt(const QString& text)
+{
+    constexpr qsizetype kShown = 60;
+    if (text.size() <= kShown)
+        return text;
+    qsizetype cut = kShown;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;  // not half a character
+    return text.left(cut) + QChar(0x2026);
 }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }

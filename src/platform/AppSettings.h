@@ -3,11 +3,14 @@
 // The per-user settings store (platform::places().settings(): INI, one group per section). Values
 // are texts: numbers as decimal text, flags as "True" or "False".
 //
-// A save reads the settings file, puts the new values over what it holds and writes the whole file
-// anew as every other file is written (platform::SaveWholeFile), so a save that fails (a full
-// disk, a folder that cannot be written) or is killed leaves the file as it was and nothing beside
-// it. Saves of several copies of the program on one settings file take turns, so none drops what
-// another saved. A settings file the user made read-only is never replaced.
+// A save reads the settings file, writes the new values into its text (every other line stays as
+// it is: comments, lines that are no setting, a byte-order mark, the line ends) and writes the
+// whole file anew as every other file is written (platform::SaveWholeFile), so a save that fails
+// (a full disk, a folder that cannot be written) or is killed leaves the file as it was and
+// nothing beside it. A file whose text cannot take the change (bytes that are no text, as a crash
+// can leave, or a value left open at its end) is kept unchanged beside it under a new name, told
+// once, and written anew. Saves of several copies of the program on one settings file take turns,
+// so none drops what another saved. A settings file the user made read-only is never replaced.
 
 #include <QList>
 #include <QString>
@@ -47,6 +50,11 @@ bool SaveBool(const QString& section, const QString& key, bool value);
 // A whole decimal number within -32768 to 32767 (blanks around it allowed); anything else (or
 // nothing) gives defaultValue.
 int GetInt16(const QString& section, const QString& key, int defaultValue);
+
+// A stored text as a message or a panel shows it: whole when it is short, otherwise its first 60
+// characters and "…" (a text edited in by hand may be a line of millions of characters, which
+// no window shows and which takes long to lay out).
+QString Excerpt(const QString& text);
 
 // "True" / "False".
 QString BoolText(bool value);

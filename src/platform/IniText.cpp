@@ -2,12 +2,15 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -179,6 +182,20 @@ void appendValue(const QVariant& value, QByteArray& out)
     }
 }
 
+// A section's heading. The reader takes "[General]" (in any letter case) for the keys outside
+// any section, so a section of that name is written with '%' before it.
+void appendHeading(const QString& section, QByteArray& out)
+{
+    QByteArray name;
+    appendKey(section, name);
+    if (name.isEmpty())
+        out += "[General]";
+    else if (name.compare("general", Qt::CaseInsensitive) == 0)
+        out += "[%" + name + ']';
+    else
+        out += '[' + name + ']';
+}
+
 }  // namespace
 
 QByteArray IniText(const QVariantMap& values)
@@ -191,16 +208,9 @@ QByteArray IniText(const QVariantMap& values)
     }
     QByteArray out;
     for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
-        QByteArray name;
-        appendKey(section.key(), name);
         if (section != sections.cbegin())
             out += '\n';
-        if (name.isEmpty())
-            out += "[General]";
-        else if (name.compare("general", Qt::CaseInsensitive) == 0)
-            out += "[%General]";
-        else
-            out += '[' + name + ']';
+        appendHeading(section.key(), out);
         out += '\n';
         for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
             appendKey(entry.key(), out);
@@ -212,16 +222,325 @@ QByteArray IniText(const QVariantMap& values)
     return out;
 }
 
-QString StrayIniLine(const QByteArray& text)
+namespace {
+
+// The text as the settings reader takes it apart (QSettings::IniFormat, Qt 6): logical lines,
+// section headings and keys with the names it decodes, so that a change lands on the very line
+// whose value the reader returns.
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The reader skips these before a line; a line ends at an unquoted line end or ';'.
+bool isLineBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+struct IniLine {
+    qsizetype start = 0;
+    qsizetype end = 0;      // past its last byte: at an unquoted line end or ';', or the text's end
+    qsizetype equals = -1;  // the first unquoted '=', or -1
+};
+
+// The next logical line from Pos on, as the reader reads it: blanks and whole comment lines (';'
+// first) are passed over, a '\' takes the character after it along (a line end too), and a
+// quoted part runs over line ends. False at the end of the text.
+bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
 {
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(';'))
+    const qsizetype size = text.size();
+    bool inQuotes = false;
+    line.equals = -1;
+    qsizetype start = pos;
+    while (start < size && isLineBlank(text[start]))
+        ++start;
+    qsizetype i = start;
+    while (i < size) {
+        const char c = text[i++];
+        if (!isSpecial(c))
             continue;
-        if (line.startsWith('[') ? !line.contains(']') : !line.contains('='))
-            return QString::fromUtf8(line);
+        if (c == '=') {
+            if (!inQuotes && line.equals == -1)
+                line.equals = i - 1;
+        } else if (isLineEnd(c)) {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (c == '\\') {
+            if (i < size) {
+                const char escaped = text[i++];
+                if (i < size && ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
+                    ++i;
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (i == start + 1) {  // ';' first: a comment, to the end of its line
+            while (i < size && !isLineEnd(text[i]))
+                ++i;
+            while (i < size && isLineBlank(text[i]))
+                ++i;
+            start = i;
+        } else if (!inQuotes) {  // ';' after something: the line ends before it
+            --i;
+            break;
+        }
     }
-    return {};
+    pos = i;
+    line.start = start;
+    line.end = i;
+    return i > start;
+}
+
+// A section or key name as the reader decodes it: UTF-8, '\' for '/', "%XX" and "%UXXXX" for the
+// character of that number (a '%' that starts no number stays).
+QString decodedName(QByteArrayView name)
+{
+    const QString text = QString::fromUtf8(name);
+    QString out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('%') || i == size - 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype first = i + 1;
+        qsizetype digits = 2;
+        if (text.at(first) == QLatin1Char('U')) {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code = first + digits <= size ? QStringView(text).mid(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
+    }
+    return out;
+}
+
+// What the reader puts before the keys of the section a heading line starts: "" for [General],
+// otherwise the section's name and '/'.
+QString sectionPrefix(QByteArrayView heading)
+{
+    qsizetype close = heading.indexOf(']');
+    if (close < 0)
+        close = heading.size();
+    const QByteArrayView name = heading.first(close).sliced(1).trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return {};
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(name.sliced(1)) + QLatin1Char('/');
+    return decodedName(name) + QLatin1Char('/');
+}
+
+// A key as QSettings looks it up: no '/' twice in a row, none first or last.
+QString normalizedKey(const QString& key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == QLatin1Char('/') && (out.isEmpty() || out.back() == QLatin1Char('/')))
+            continue;
+        out += c;
+    }
+    if (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    return out;
+}
+
+// Past the line end that follows Pos (the end of a logical line; a comment after it is passed
+// too), or the text's end.
+qsizetype pastLineEnd(QByteArrayView text, qsizetype pos)
+{
+    while (pos < text.size() && !isLineEnd(text[pos]))
+        ++pos;
+    if (pos < text.size())
+        pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+    return pos;
+}
+
+// A value without the blanks before and after it.
+std::pair<qsizetype, qsizetype> valueSpan(QByteArrayView text, const IniLine& line)
+{
+    qsizetype from = line.equals + 1;
+    qsizetype to = line.end;
+    while (from < to && (text[from] == ' ' || text[from] == '\t'))
+        ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+        --to;
+    return {from, to};
+}
+
+struct IniSetting {
+    QString key;  // as QSettings returns it: the section's prefix and the key
+    qsizetype valueFrom;
+    qsizetype valueTo;
+};
+
+struct IniBlock {
+    QString prefix;           // the section's, as for IniSetting::key
+    qsizetype contentEnd;     // past the line end after its last setting or other line (or its
+                              // heading); -1 for the keys before any heading while there are none
+};
+
+struct ParsedIni {
+    QList<IniSetting> settings;  // in the order of the text
+    QList<IniBlock> blocks;
+};
+
+ParsedIni parse(QByteArrayView text)
+{
+    ParsedIni out;
+    qsizetype pos = text.startsWith(kByteOrderMark) ? 3 : 0;
+    out.blocks.append({QString(), -1});
+    IniLine line;
+    while (readLine(text, pos, line)) {
+        if (text[line.start] == '[') {
+            out.blocks.append({sectionPrefix(text.sliced(line.start, line.end - line.start)), pastLineEnd(text, line.end)});
+            continue;
+        }
+        out.blocks.back().contentEnd = pastLineEnd(text, line.end);
+        if (line.equals < 0)
+            continue;
+        const auto [from, to] = valueSpan(text, line);
+        out.settings.append(
+            {out.blocks.back().prefix + decodedName(text.sliced(line.start, line.equals - line.start).trimmed()), from, to});
+    }
+    return out;
+}
+
+// The value each key reads as: its last setting's.
+QHash<QString, QByteArrayView> readValues(QByteArrayView text, const ParsedIni& parsed)
+{
+    QHash<QString, QByteArrayView> out;
+    for (const IniSetting& s : parsed.settings)
+        out.insert(s.key, text.sliced(s.valueFrom, s.valueTo - s.valueFrom));
+    return out;
+}
+
+// The text's own line end (that of its first line), "\n" for a text of one line.
+QByteArray lineEndOf(QByteArrayView text)
+{
+    const qsizetype n = text.indexOf('\n');
+    if (n > 0 && text[n - 1] == '\r')
+        return "\r\n";
+    if (n < 0 && text.contains('\r'))
+        return "\r";
+    return "\n";
+}
+
+}  // namespace
+
+std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values)
+{
+    const ParsedIni before = parse(text);
+    const QByteArray lineEnd = lineEndOf(text);
+
+    QHash<QString, QByteArray> wanted;  // by the key QSettings looks up
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString key = normalizedKey(it.key());
+        if (key.isEmpty())
+            continue;
+        QByteArray value;
+        appendValue(it.value(), value);
+        wanted.insert(key, value);
+    }
+
+    struct Edit {
+        qsizetype at;
+        qsizetype removed;
+        QByteArray inserted;
+    };
+    QList<Edit> edits;
+    QHash<QString, bool> found;
+    for (const IniSetting& s : before.settings) {
+        if (const auto it = wanted.constFind(s.key); it != wanted.cend()) {
+            edits.append({s.valueFrom, s.valueTo - s.valueFrom, it.value()});
+            found.insert(s.key, true);
+        }
+    }
+
+    // The keys the text lacks, by section.
+    QMap<QString, QMap<QString, QByteArray>> added;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (found.contains(it.key()))
+            continue;
+        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        added[slash < 0 ? QString() : it.key().left(slash)].insert(slash < 0 ? it.key() : it.key().mid(slash + 1),
+                                                                   it.value());
+    }
+    const qsizetype body = text.startsWith(kByteOrderMark) ? 3 : 0;
+    const auto endsLine = [&](qsizetype at) { return at <= body || isLineEnd(text[at - 1]); };
+    QByteArray newSections;
+    for (auto section = added.cbegin(); section != added.cend(); ++section) {
+        QByteArray lines;
+        for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
+            appendKey(entry.key(), lines);
+            lines += '=' + entry.value() + lineEnd;
+        }
+        const QString prefix = section.key().isEmpty() ? QString() : section.key() + QLatin1Char('/');
+        const auto block = std::find_if(before.blocks.crbegin(), before.blocks.crend(), [&](const IniBlock& b) {
+            return b.prefix == prefix && b.contentEnd >= 0;
+        });
+        if (block != before.blocks.crend()) {
+            edits.append({block->contentEnd, 0, (endsLine(block->contentEnd) ? QByteArray() : lineEnd) + lines});
+            continue;
+        }
+        if (!newSections.isEmpty())
+            newSections += lineEnd;
+        appendHeading(section.key(), newSections);
+        newSections += lineEnd + lines;
+    }
+    if (!newSections.isEmpty()) {
+        // Apart from what the text holds by a blank line.
+        QByteArray lead;
+        const QByteArrayView rest = QByteArrayView(text).sliced(body);
+        if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })) {
+            if (!endsLine(text.size()))
+                lead += lineEnd;
+            QByteArray last = text.right(4) + lead;  // its last line end, and what is before it
+            last.chop(last.endsWith("\r\n") ? 2 : 1);
+            if (!isLineEnd(last.back()))
+                lead += lineEnd;
+        }
+        edits.append({text.size(), 0, lead + newSections});
+    }
+
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    QByteArray out;
+    qsizetype grown = 0;
+    for (const Edit& e : edits)
+        grown += e.inserted.size() - e.removed;
+    out.reserve(text.size() + grown);
+    qsizetype copied = 0;
+    for (const Edit& e : edits) {
+        out.append(QByteArrayView(text).sliced(copied, e.at - copied));
+        out += e.inserted;
+        copied = e.at + e.removed;
+    }
+    out.append(QByteArrayView(text).sliced(copied));
+
+    // Every key reads as wanted, and every other as it did.
+    QHash<QString, QByteArrayView> expected = readValues(text, before);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    if (readValues(out, parse(out)) != expected)
+        return std::nullopt;
+    return out;
 }
 
 }  // namespace platform

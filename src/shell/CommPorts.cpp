@@ -51,7 +51,7 @@ bool CommControl::Open()
         : settings_;
     const auto parsed = platform::SerialSettings::parse(text);
     if (!parsed) {
-        error_ = QStringLiteral("Invalid port settings \"%1\"").arg(text);
+        error_ = QStringLiteral("Invalid port settings \"%1\"").arg(AppSettings::Excerpt(text));
         return false;
     }
     if (!platform::serial().open(path, *parsed, Handshaking)) {

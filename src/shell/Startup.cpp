@@ -141,7 +141,8 @@ Options ReadOptions()
 
 QString ReadPortSettings()
 {
-    return AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("38400,n,8,1"));
+    return AppSettings::Excerpt(
+        AppSettings::GetText(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("38400,n,8,1")));
 }
 
 }  // namespace Startup

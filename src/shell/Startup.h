@@ -84,7 +84,8 @@ struct Options {
 };
 Options ReadOptions();
 
-// Section "COM", key "PortSettings": the port settings shown in the BAUD panel.
+// Section "COM", key "PortSettings": the port settings shown in the BAUD panel (a long text cut
+// short, AppSettings::Excerpt).
 QString ReadPortSettings();
 
 // The password of the advanced-configuration lock while the user has set none.

@@ -4,6 +4,7 @@
 
 #include "platform/AppSettings.h"
 
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "FileSyncFault.h"
 #include "KilledChild.h"
@@ -31,20 +32,12 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testsupport::contents;
+using testsupport::put;
 
 QStringList entries(const QString& folder)
 {
@@ -78,37 +71,32 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
         // Unblock (a folder that cannot be made).
         std::function<std::shared_ptr<void>(const QString& file)> block;
         std::function<void(const QString& file)> unblock;
+        QByteArray saved;  // the file once a save goes through
     };
+    // The values held go into the file's text; a new file has its sections in order of their names.
+    const QByteArray intoTheFile = "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n\n"
+                                   "[COM]\nModemPort=3\nModemVolume=2\n\n[Log]\nLeft=10\n";
+    const QByteArray aNewFile = "[COM]\nModemPort=3\nModemVolume=2\n\n"
+                                "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n\n[Log]\nLeft=10\n";
     const Case cases[] = {
         // A disk without room for a file of the settings file's size: a new content of the same
         // size does not fit either.
         {"a full disk", "config", "[Defaults]\nCompanyName=Acme\n", testsupport::FileSizeLimit::reason(),
          [](const QString& file) { return std::make_shared<testsupport::FileSizeLimit>(QFileInfo(file).size() - 1); },
-         [](const QString&) {}},
+         [](const QString&) {}, intoTheFile},
         {"a folder whose place holds a file", "blocked", {}, QString::fromLocal8Bit(std::strerror(ENOTDIR)),
          [](const QString& file) {
              QDir(QFileInfo(file).path()).removeRecursively();
              put(QFileInfo(file).path(), "not a folder");
              return std::shared_ptr<void>();
          },
-         [](const QString& file) { QFile::remove(QFileInfo(file).path()); }},
+         [](const QString& file) { QFile::remove(QFileInfo(file).path()); }, aNewFile},
         {"a disk that fails the writes on their way to it", "config", "[Defaults]\nCompanyName=Acme\n",
          QString::fromLocal8Bit(std::strerror(EIO)),
          [](const QString&) {
              return std::make_shared<platformtest::FileSyncFault>(platformtest::FileSyncFault::failing);
          },
-         [](const QString&) {}},
-        // A line edited in by hand that is no setting: the file is not written over it.
-        {"a file holding a line that is no setting", "config", "[Defaults]\nCompanyName=Acme\nnot a setting\n",
-         QStringLiteral("It holds a line that is not a setting: \"not a setting\". The file is left as it is, so "
-                        "that the line is not lost; mend or remove it to save settings again."),
-         [](const QString& file) {
-             const QByteArray now = contents(file);
-             if (!now.contains("not a setting"))
-                 put(file, now + "not a setting\n");
-             return std::shared_ptr<void>();
-         },
-         [](const QString& file) { put(file, contents(file).replace("not a setting\n", "")); }},
+         [](const QString&) {}, intoTheFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,9 +133,7 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
         // Room again: the next save takes the held values along, without a word.
         c.unblock(file);
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
-        EXPECT_EQ(contents(file), QByteArray("[COM]\nModemPort=3\nModemVolume=2\n\n"
-                                             "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n\n"
-                                             "[Log]\nLeft=10\n"));
+        EXPECT_EQ(contents(file), c.saved);
         EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
         EXPECT_EQ(env.prompts.shown.size(), 1u);
 
@@ -177,7 +163,7 @@ TEST(SettingsSaves, AFailureTheCallerTellsIsNeitherToldNorHeld)
     EXPECT_EQ(contents(file), earlier);
     // Nor does a later save carry it into the file.
     ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Acme")));
-    EXPECT_EQ(contents(file), QByteArray("[Defaults]\nCompanyName=Acme\nPassword=old\n"));
+    EXPECT_EQ(contents(file), QByteArray("[Defaults]\nPassword=old\nCompanyName=Acme\n"));
 }
 
 TEST(SettingsSaves, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
@@ -190,12 +176,12 @@ TEST(SettingsSaves, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
     ASSERT_TRUE(QFile::link(real, file));
     ASSERT_TRUE(AppSettings::SaveText(QStringLiteral("Data"), QStringLiteral("FileIndex"), QStringLiteral("2")));
     EXPECT_TRUE(QFileInfo(file).isSymLink());
-    EXPECT_EQ(contents(real), QByteArray("[Data]\nFileIndex=2\nPrinter=Office\n"));
+    EXPECT_EQ(contents(real), QByteArray("[Data]\nPrinter=Office\nFileIndex=2\n"));
     EXPECT_EQ(entries(QFileInfo(real).path()), QStringList{QStringLiteral("quorvex.ini")});
     EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
 }
 
-TEST(SettingsSaves, TheFileIsWrittenAsTheSettingsReaderWritesItAndReadsBackAsSaved)
+TEST(SettingsSaves, AValueIsWrittenAsTheSettingsReaderWritesItAndEveryOtherLineStays)
 {
     // A file as a user may have edited it: sections out of order, lists, quoted and escaped texts,
     // values of other types, keys outside any section or in one named like that place.
@@ -217,44 +203,208 @@ TEST(SettingsSaves, TheFileIsWrittenAsTheSettingsReaderWritesItAndReadsBackAsSav
         const char* section;
         const char* key;
         QString value;
+        // The key as the file spells it, when it holds it; a new key of [Data] goes after its last
+        // line (the file's last), a new section at the end after a blank line.
+        const char* inFile;
     };
     const Case cases[] = {
-        {"Defaults", "CompanyName", QStringLiteral("Bolt")},
-        {"Data", "Printer", QStringLiteral(" leading blank")},
-        {"Data", "Printer", QStringLiteral("trailing blank ")},
-        {"Data", "Printer", QStringLiteral("a,b;c=d")},
-        {"Data", "Printer", QStringLiteral("a, b")},
-        {"Data", "Printer", QStringLiteral("q\"uote \\ back")},
-        {"Data", "Printer", QStringLiteral("line\nfeed\r\ttab")},
-        {"Data", "Printer", QStringLiteral("@at")},
-        {"Data", "Printer", QString::fromUtf8("\xc3\xbcn\xc3\xaf \xe2\x82\xac \xf0\x9f\x98\x80")},
-        {"Data", "Printer", QStringLiteral("\x01") + QStringLiteral("1f")},
-        {"Data", "Printer", QString()},
-        {"Data", "List", QStringLiteral("one")},
-        {"Odd Section", "Key%/Sub", QStringLiteral("v")},
+        {"Defaults", "CompanyName", QStringLiteral("Bolt"), nullptr},
+        {"Data", "Printer", QStringLiteral(" leading blank"), nullptr},
+        {"Data", "Printer", QStringLiteral("trailing blank "), nullptr},
+        {"Data", "Printer", QStringLiteral("a,b;c=d"), nullptr},
+        {"Data", "Printer", QStringLiteral("a, b"), nullptr},
+        {"Data", "Printer", QStringLiteral("q\"uote \\ back"), nullptr},
+        {"Data", "Printer", QStringLiteral("line\nfeed\r\ttab"), nullptr},
+        {"Data", "Printer", QStringLiteral("@at"), nullptr},
+        {"Data", "Printer", QString::fromUtf8("\xc3\xbcn\xc3\xaf \xe2\x82\xac \xf0\x9f\x98\x80"), nullptr},
+        {"Data", "Printer", QStringLiteral("\x01") + QStringLiteral("1f"), nullptr},
+        {"Data", "Printer", QString(), nullptr},
+        {"Data", "List", QStringLiteral("one"), "List"},
+        {"Data", "Quoted", QStringLiteral("a;b"), "Quoted"},
+        {"Data", "Odd Key", QStringLiteral("2"), "Odd%20Key"},
+        {"Data", "Sub/Key", QStringLiteral("3"), "Sub\\Key"},
+        {"General", "Name", QStringLiteral("y"), "Name"},
+        {"", "Top", QStringLiteral("2"), "Top"},
+        {"Odd Section", "Key%/Sub", QStringLiteral("v"), nullptr},
     };
     testsupport::SimEnv env;
     int n = 0;
     for (const Case& c : cases) {
         const QString key = QString::fromLatin1(c.section) + QLatin1Char('/') + QString::fromLatin1(c.key);
         SCOPED_TRACE(key.toStdString() + " = " + c.value.toStdString());
-        // What the settings object itself makes of the same file and the same change.
+        // What the settings object itself writes for the key alone: its heading and its line.
         const QString theirs = env.dir.filePath(QStringLiteral("theirs/%1.ini").arg(n));
         const QString ours = env.dir.filePath(QStringLiteral("ours/%1.ini").arg(n++));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(theirs).path()) && QDir().mkpath(QFileInfo(ours).path()));
-        ASSERT_TRUE(put(theirs, earlier) && put(ours, earlier));
         {
             QSettings settings(theirs, QSettings::IniFormat);
             settings.setValue(key, c.value);
             settings.sync();
             ASSERT_EQ(settings.status(), QSettings::NoError);
         }
+        const QByteArray written = contents(theirs);
+        const QByteArray line = written.split('\n').value(1);
+        QByteArray expected = earlier;
+        if (c.inFile) {
+            const QByteArray spelled = QByteArray(c.inFile) + '=';
+            const qsizetype at = earlier.indexOf('\n' + spelled) + 1 + spelled.size();
+            expected.replace(at, earlier.indexOf('\n', at) - at, line.mid(line.indexOf('=') + 1));
+        } else {
+            expected += QByteArray(c.section) == "Data" ? line + '\n' : '\n' + written;
+        }
+
+        ASSERT_TRUE(put(ours, earlier));
         settingsAt(env, ours);
         ASSERT_TRUE(AppSettings::SaveText(QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.value));
-        EXPECT_EQ(contents(ours), contents(theirs));
+        EXPECT_EQ(contents(ours), expected);
         EXPECT_EQ(AppSettings::GetText(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), c.value);
     }
     EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherByte)
+{
+    const QByteArray longLine(3000000, 'x');
+    struct Save {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+        std::vector<Save> saves;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a byte-order mark and CRLF",
+         "\xEF\xBB\xBF[COM]\r\nDevice1=/dev/ttyUSB0\r\nPortSettings=9600,n,8,1\r\n",
+         {{"COM", "PortSettings", "38400,n,8,1"}, {"COM", "ModemPort", "2"}, {"Main", "Left", "10"}},
+         "\xEF\xBB\xBF[COM]\r\nDevice1=/dev/ttyUSB0\r\nPortSettings=\"38400,n,8,1\"\r\nModemPort=2\r\n\r\n"
+         "[Main]\r\nLeft=10\r\n"},
+        {"'#' comments", "# my adapter\n[COM]\n#Device1=/dev/ttyS0\nDevice1=/dev/ttyUSB0\n",
+         {{"COM", "Device1", "/dev/ttyACM0"}},
+         "# my adapter\n[COM]\n#Device1=/dev/ttyS0\nDevice1=/dev/ttyACM0\n"},
+        {"';' comments, also after a value, and blank lines",
+         "; note\n[Defaults]\nCompanyName=Acme ; our name\n\n; window places\n[Main]\nLeft=1\n",
+         {{"Defaults", "CompanyName", "Bolt"}, {"Defaults", "DefaultPath", "/d"}},
+         "; note\n[Defaults]\nCompanyName=Bolt ; our name\nDefaultPath=/d\n\n; window places\n[Main]\nLeft=1\n"},
+        {"a heading without its ']'", "[COM\nDevice1=/dev/ttyUSB0\n", {{"COM", "ModemPort", "2"}},
+         "[COM\nDevice1=/dev/ttyUSB0\nModemPort=2\n"},
+        {"a line without '='", "[COM]\nDevice1=/dev/ttyUSB0\nthe grey adapter\n\n[Main]\nLeft=1\n",
+         {{"COM", "ModemPort", "2"}, {"Main", "Left", "3"}},
+         "[COM]\nDevice1=/dev/ttyUSB0\nthe grey adapter\nModemPort=2\n\n[Main]\nLeft=3\n"},
+        // The reader takes the last of the same key, and a section met again goes on.
+        {"a key and a section twice", "[COM]\nModemPort=1\nModemPort=4\n[Log]\nLeft=1\n[COM]\nModemPort=5\n",
+         {{"COM", "ModemPort", "2"}, {"COM", "ModemVolume", "3"}},
+         "[COM]\nModemPort=2\nModemPort=2\n[Log]\nLeft=1\n[COM]\nModemPort=2\nModemVolume=3\n"},
+        // Names as the reader decodes them, in their letter case.
+        {"names spelled otherwise", "[com]\nModemPort=1\n[Odd%20Section]\nK%41=1\n",
+         {{"Odd Section", "KA", "2"}, {"COM", "ModemPort", "3"}},
+         "[com]\nModemPort=1\n[Odd%20Section]\nK%41=2\n\n[COM]\nModemPort=3\n"},
+        {"no line end at the end", "[COM]\nDevice1=/dev/ttyUSB0", {{"COM", "ModemPort", "2"}, {"Log", "Left", "1"}},
+         "[COM]\nDevice1=/dev/ttyUSB0\nModemPort=2\n\n[Log]\nLeft=1\n"},
+        {"an empty file", "", {{"Main", "Left", "1"}, {"COM", "ModemPort", "2"}}, "[Main]\nLeft=1\n\n[COM]\nModemPort=2\n"},
+        {"a line of 3,000,000 characters", "[Main]\nLeft=1\n" + longLine + "\n", {{"Main", "Left", "2"}},
+         "[Main]\nLeft=2\n" + longLine + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, c.earlier));
+        for (const Save& save : c.saves) {
+            EXPECT_TRUE(AppSettings::SaveText(QString::fromLatin1(save.section), QString::fromLatin1(save.key),
+                                              QString::fromLatin1(save.value)));
+        }
+        const QByteArray saved = contents(file);
+        EXPECT_TRUE(saved == c.saved) << saved.left(300).toStdString();
+        QSettings reader(file, QSettings::IniFormat);
+        for (const Save& save : c.saves) {
+            EXPECT_EQ(reader.value(QString::fromLatin1(save.section) + QLatin1Char('/') + QString::fromLatin1(save.key)),
+                      QString::fromLatin1(save.value))
+                << save.key;
+        }
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+    }
+}
+
+TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWrittenAnew)
+{
+    const QString noText = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can "
+                                          "leave a file");
+    const QString leftOpen = QStringLiteral("a value in it is left open (a quotation mark not closed, or a \"\\\" at "
+                                            "its end), so a change written into it would not read back");
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+        QString why;
+        QByteArray saved;  // with CompanyName=Bolt saved: what the reader read, and the new value
+    };
+    const Case cases[] = {
+        {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n"},
+        {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText,
+         "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
+        {"a quotation mark not closed", "[COM]\nDevice1=\"/dev/ttyUSB0\n", leftOpen,
+         "[COM]\nDevice1=/dev/ttyUSB0\\n\n\n[Defaults]\nCompanyName=Bolt\n"},
+        {"a '\\' at the end", "[COM]\nDevice1=/dev/ttyUSB0\\", leftOpen,
+         "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimEnv env;
+        const QString file = env.places->settingsFile();
+        const QString folder = QFileInfo(file).path();
+        ASSERT_TRUE(QDir().mkpath(folder) && put(file, c.earlier));
+        // A private file, and one set aside before: neither is laid open nor written over.
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        ASSERT_TRUE(put(file + QStringLiteral(".damaged"), "an earlier one"));
+        const QString copy = file + QStringLiteral(".damaged-2");
+
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Bolt")));
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: %2.\r\n\r\nWhat it "
+                                             "held is kept, unchanged, in\r\n%3\r\nand the file was written anew with "
+                                             "the settings Quorvex holds now.")
+                                  .arg(file, c.why, copy)});
+        EXPECT_TRUE(contents(copy) == c.earlier);
+        EXPECT_EQ(contents(file + QStringLiteral(".damaged")), QByteArray("an earlier one"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(contents(file), c.saved);
+
+        // Once: the file written anew takes the next save in place.
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(contents(file), c.saved + "DefaultPath=/d\n");
+        EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("Quorvex.ini"), QStringLiteral("Quorvex.ini.damaged"),
+                                                QStringLiteral("Quorvex.ini.damaged-2")}));
+    }
+}
+
+TEST(SettingsSaves, ADamagedFileWhoseNewContentCannotBeWrittenStaysAloneAsItWas)
+{
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    const QByteArray zeroed(64, '\0');
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, zeroed));
+    const QString longer(100, QLatin1Char('B'));  // the new content does not fit where the copy does
+    {
+        testsupport::FileSizeLimit full(zeroed.size());
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), longer));
+    }
+    EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, testsupport::FileSizeLimit::reason())});
+    EXPECT_TRUE(contents(file) == zeroed);
+    EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+
+    // Room again: set aside once, under the first name.
+    EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_TRUE(contents(file + QStringLiteral(".damaged")) == zeroed);
+    EXPECT_EQ(contents(file), "[Defaults]\nCompanyName=" + longer.toLatin1() + "\nDefaultPath=/d\n");
 }
 
 TEST(SettingsSaves, ANewContentGetsALaterTimeThanTheFileItReplaces)
