@@ -625,20 +625,6 @@ int frmFactoryCal::BoxDecimals(int index) const
     return mSensor ? mSensor->AdvancedCalDecPlaces(Channel(), index) : 0;
 }
 
-void frmFactoryCal::txtCalValue_LostFocus(int index)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
-        return;
-    // A text that is no number, or a number the box cannot hold, stays as typed (a switched-off
-    // channel does not check it on leaving): OK refuses it.
-    const std::optional<double> value = Number(box->text());
-    if (!value || !TooLarge(index, *value).isEmpty())
-        return;
-    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
-    box->selectAll();
-}
-
 // ---- Calculators ------------------------------------------------------------------------------
 
 void frmFactoryCal::CalculatorChanged(int index)

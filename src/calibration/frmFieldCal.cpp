@@ -819,21 +819,6 @@ bool frmFieldCal::CheckAllBoxes()
     return true;
 }
 
-void frmFieldCal::txtCalValue_LostFocus(int index)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (index == 0 && mSensor && mSensor->NewInterface())
-        return;
-    if (box->isReadOnly() || !mSensor)
-        return;
-    // A number the box's check refuses stays as typed: never another number in its place.
-    const std::optional<double> value = Number(box->text());
-    if (!value || !TooLarge(index, *value).isEmpty())
-        return;
-    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
-    box->selectAll();
-}
-
 int frmFieldCal::BoxDecimals(int index) const
 {
     // The offset of a logger input in user units has one decimal more than the user's decimals.

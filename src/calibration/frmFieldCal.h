@@ -130,7 +130,6 @@ private:
     // one refuses its text.
     bool CheckAllBoxes();
     int BoxDecimals(int index) const override;
-    void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void txtKXRUserUnits_Change();
     void RunCalculator();

@@ -523,6 +523,25 @@ void CalDialog::TakeItemBoxes(int ch)
                 mdCal.at(ch, i) = *v;
 }
 
+QString CalDialog::BoxText(int index, double value) const
+{
+    return Calibration::Fixed(Calibration::AsStored(value), BoxDecimals(index));
+}
+
+void CalDialog::txtCalValue_LostFocus(int index)
+{
+    QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
+    if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
+        return;
+    const std::optional<double> value = Calibration::Number(box->text());
+    if (!value || !TooLarge(index, *value).isEmpty())
+        return;
+    const bool edited = mbValuesChanged;
+    box->setText(BoxText(index, *value));
+    mbValuesChanged = edited;
+    box->selectAll();
+}
+
 QString CalDialog::TooLarge(int index, double value) const
 {
     const auto k = static_cast<std::size_t>(index);

@@ -155,11 +155,19 @@ protected:
     };
     virtual bool BoxChecked(int index) const = 0;
     virtual BoxProblem ProblemOf(int index, const QString& text) const = 0;
-    // The decimals item box Index shows its number with.
+    // The decimals item box Index shows its number with, the same when the page is set up, when
+    // the box is left and when a calculator's result is copied into it.
     virtual int BoxDecimals(int index) const = 0;
+    // Value as item box Index shows it: the number the instrument will store, with the box's
+    // decimals.
+    QString BoxText(int index, double value) const;
     // Why Value cannot go into item box Index (Calibration::TooLargeReason); empty when it can.
     QString TooLarge(int index, double value) const;
-    virtual void txtCalValue_LostFocus(int index) = 0;
+    // Leaving an editable item box shows its number as the instrument will store it, with the
+    // box's decimals, the whole text selected. That rewriting is the dialog's own, never an edit
+    // of the page: a page whose boxes were only visited keeps its items and its date. A text
+    // that is no number, or a number the box's check refuses, stays as typed.
+    void txtCalValue_LostFocus(int index);
     // A changed item box: a number marks the page changed; text that is not a number tints an
     // editable box pink.
     void txtCalValue_Change(int index);

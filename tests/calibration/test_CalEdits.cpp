@@ -1,0 +1,145 @@
+// What counts as an edit of a calibration page, and how the item boxes show their numbers: the
+// dialogs driven as the user drives them (clicks, Tab, Apply, OK) and checked on what the
+// instrument holds afterwards and on what the boxes show.
+
+#include "CalFixture.h"
+
+#include "ModelCodes.h"
+#include "calibration/frmFactoryCal.h"
+#include "calibration/frmFieldCal.h"
+#include "ParamCodes.h"
+
+#include <QTest>
+
+using namespace caltest;
+
+namespace {
+
+// The words of a calibration block as the instrument holds them; Address and Size are the
+// registers of the memory map that give the block's place and length.
+std::vector<int> blockWords(const sim::Instrument& inst, int addressRegister, int sizeRegister)
+{
+    std::vector<int> out;
+    const int start = 0x8000 + inst.reg(addressRegister);
+    for (int r = start; r < start + inst.reg(sizeRegister); ++r)
+        out.push_back(inst.reg(r));
+    return out;
+}
+
+std::vector<int> fieldBlock(const sim::Instrument& inst) { return blockWords(inst, 0x8000 + 27, 0x8000 + 26); }
+
+// The words of After that differ from Before, as "word index: before -> after".
+QStringList changedWords(const std::vector<int>& before, const std::vector<int>& after)
+{
+    QStringList out;
+    for (std::size_t k = 0; k < std::max(before.size(), after.size()); ++k) {
+        const int b = k < before.size() ? before[k] : -1;
+        const int a = k < after.size() ? after[k] : -1;
+        if (a != b)
+            out << QStringLiteral("%1: %2 -> %3").arg(k).arg(b).arg(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+class CalEdits : public CalTest {
+protected:
+    // On every page of the dialog, in list order: a click into each item box shown and Tab out
+    // of it, nothing typed; then OK.
+    template <typename D>
+    static void visitEveryBox(D& d)
+    {
+        for (int row = 0; row < d.lvChannels->count(); ++row) {
+            SCOPED_TRACE(d.lvChannels->item(row)->text().toStdString());
+            QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                              d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+            ASSERT_EQ(d.CurrentItem(), row + 1);
+            for (std::size_t i = 1; i < d.txtCalValue.size(); ++i) {
+                QLineEdit* box = d.txtCalValue[i];
+                if (!box->isVisible() || !box->isEnabled() || box->focusPolicy() == Qt::NoFocus)
+                    continue;
+                QTest::mouseClick(box, Qt::LeftButton);
+                ASSERT_TRUE(box->hasFocus()) << i;
+                QTest::keyClick(box, Qt::Key_Tab);
+            }
+        }
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    }
+
+    // The Cal Date of every page, the dialog then cancelled.
+    template <typename D>
+    static QStringList shownDates(D& d)
+    {
+        QStringList out;
+        for (int row = 0; row < d.lvChannels->count(); ++row) {
+            d.lvChannels->setCurrentRow(row);
+            out << d.txtCalValue[0]->text();
+        }
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        return out;
+    }
+
+    // Opens the dialog of type D on the instrument at Address and returns the Cal Date of every
+    // page.
+    template <typename D>
+    QStringList datesShown(int address)
+    {
+        open(address);
+        QStringList out;
+        EXPECT_TRUE(whileShown<D>([&] { D::Display(sensor); }, [&](D& d) { out = shownDates(d); }));
+        return out;
+    }
+};
+
+// Pages left without any numeric edit keep their items and their calibration date, in both
+// dialogs and every locale: leaving a box rewrites it with its decimals, and that is no edit.
+// The models cover every kind of page: the Pelagix of the demo (temperature, electrodes, offsets
+// in display units), the KC40 (conductivity), the KP44 (pressure) and the KXR logger (inputs with
+// a range list and user units). The field dialog's OK writes back the very words it read, but on
+// the KXR, whose inputs copy items 5 and 6 into 11 and 12 on every OK. The advanced dialog's
+// working copy takes the electrodes' kind and element from the channel information and the
+// instrument model mirrors the cell constant into item 1, so there the dates are compared.
+TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
+{
+    auto dates = [](const sim::Instrument& inst, int channels, auto itemRegister) {
+        std::vector<int> out;
+        for (int c = 0; c < channels; ++c)
+            for (int w = 0; w < 2; ++w)
+                out.push_back(inst.reg(itemRegister(inst, c, 0) + w));
+        return out;
+    };
+    auto fieldDates = [&](const sim::Instrument& inst) { return dates(inst, sensor.ChannelCount(), fieldItemRegister); };
+    auto advancedDates = [&](const sim::Instrument& inst) {
+        return dates(inst, sensor.ChannelCount(), advancedItemRegister);
+    };
+    int address = 10;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const int model : {ModelCode::Pelagix, ModelCode::KC40, ModelCode::KP44, ModelCode::KXR}) {
+            SCOPED_TRACE(QStringLiteral("%1 model %2").arg(locale.name()).arg(model).toStdString());
+            auto& inst = instrument(++address, model);
+            const QStringList fieldShown = datesShown<frmFieldCal>(address);
+            const QStringList advancedShown = datesShown<frmFactoryCal>(address);
+            open(address);
+            const std::vector<int> field = fieldBlock(inst);
+            const std::vector<int> fieldDated = fieldDates(inst);
+            const std::vector<int> advancedDated = advancedDates(inst);
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
+                                                 [&](frmFieldCal& d) { visitEveryBox(d); }));
+            EXPECT_EQ(fieldDates(inst), fieldDated);
+            if (model != ModelCode::KXR)
+                EXPECT_EQ(changedWords(field, fieldBlock(inst)), QStringList());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+
+            open(address);
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
+                                                   [&](frmFactoryCal& d) { visitEveryBox(d); }));
+            EXPECT_EQ(advancedDates(inst), advancedDated);
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(datesShown<frmFieldCal>(address), fieldShown);
+            EXPECT_EQ(datesShown<frmFactoryCal>(address), advancedShown);
+        }
+    }
+}
