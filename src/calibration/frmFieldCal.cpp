@@ -504,7 +504,8 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     in.newInterface = mSensor->NewInterface();
     in.thermistorAsOhms = gbThermistorAsOhms;
     in.userUnits = IsUserUnitsName(gsUnitsName.value(code));
-    const FieldPage page = FieldPageFor(in);
+    page_ = FieldPageFor(in);
+    const FieldPage& page = page_;
 
     ShowCalculators(page);
     const int n = FieldRowCount(model, firmware, mlItemCount);
@@ -821,10 +822,17 @@ bool frmFieldCal::CheckAllBoxes()
 
 int frmFieldCal::BoxDecimals(int index) const
 {
+    if (!mSensor)
+        return 0;
     // The offset of a logger input in user units has one decimal more than the user's decimals.
-    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
+    if (index == 2 && page_.offsetShown == FieldPage::OffsetShown::UserUnits)
         return UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    return mSensor ? mSensor->FieldCalDecPlaces(Channel(), index) : 0;
+    // An offset shown in the channel's display units has the decimals the page is set up with
+    // (ConvertOffsetToUnits): one more than the display's.
+    if ((index == 2 && page_.offsetShown == FieldPage::OffsetShown::DisplayUnits)
+        || (index == 7 && page_.conductivityOffset))
+        return mSensor->ChannelUnitsDecPlaces(Channel()) + 1;
+    return mSensor->FieldCalDecPlaces(Channel(), index);
 }
 
 void frmFieldCal::txtKXRUserUnits_Change()
@@ -1108,6 +1116,8 @@ void frmFieldCal::cmdApply_Click()
     // but never with fewer than the page shows the box with: an item is not written coarser than
     // it is shown (the pH slope's advanced item has none, the page shows M with 3).
     auto A = [this, ch](int k, int box) { return std::max<int>(mSensor->AdvancedCalDecPlaces(ch, k), BoxDecimals(box)); };
+    // A reference value goes in as the box shows it once left (the page's decimals).
+    auto shown = [this](int box, const QString& text) { return BoxText(box, text).value_or(text); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
     using enum ChannelType;
@@ -1119,11 +1129,11 @@ void frmFieldCal::cmdApply_Click()
     case ISE: {
         if (offset)
             SetItemBox(2, Fixed(*offset, A(7, 2)));
-        SetItemBox(3, txtCalc[0]->text());
+        SetItemBox(3, shown(3, txtCalc[0]->text()));
         const bool calTemp = PutMeasuredTemperature(5, 1);
         if (slope) {
             SetItemBox(1, Fixed(*slope, A(6, 1)));
-            SetItemBox(4, txtCalc[2]->text());
+            SetItemBox(4, shown(4, txtCalc[2]->text()));
             PutMeasuredTemperature(6, 2);
         }
         if (!calTemp)
@@ -1169,13 +1179,13 @@ void frmFieldCal::cmdApplyNitrate_Click()
 {
     if (!mSensor)
         return;
-    const int d = mSensor->FieldCalDecPlaces(Channel(), 1);
-    SetItemBox(1, Fixed(Val(txtd0->text()), d));
-    SetItemBox(2, Fixed(Val(txtd1->text()), d));
-    SetItemBox(3, Fixed(Val(txtd2->text()), d));
-    SetItemBox(4, Fixed(Val(txtCalc[6]->text()), d));
-    SetItemBox(5, Fixed(Val(txtCalc[8]->text()), d));
-    SetItemBox(6, Fixed(Val(txtCalc[10]->text()), d));
+    // The curve and its references go in as their boxes show them once left (the page's
+    // decimals: 6 for the curve, 4 for the references).
+    const QLineEdit* from[] = {txtd0, txtd1, txtd2, txtCalc[6], txtCalc[8], txtCalc[10]};
+    for (int i = 1; i <= 6; ++i) {
+        const QString text = from[i - 1]->text();
+        SetItemBox(i, BoxText(i, text).value_or(text));
+    }
     if (!PutMeasuredTemperature(7, 4))
         NoTemperatureMeasured();
 }

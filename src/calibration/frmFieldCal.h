@@ -172,6 +172,8 @@ private:
     // Display-unit texts set into the instrument's model while pages were left, with the text
     // each had before, so Cancel can put them back.
     QHash<int, QString> pushedUnits_;
+    // The layout of the page shown.
+    Calibration::FieldPage page_;
     QGridLayout* rows_ = nullptr;
     int fullWidth_ = 0;
     int narrowWidth_ = 0;

@@ -9,7 +9,10 @@
 #include "calibration/frmFieldCal.h"
 #include "ParamCodes.h"
 
+#include <QListWidget>
 #include <QTest>
+
+#include <functional>
 
 using namespace caltest;
 
@@ -140,6 +143,83 @@ TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
             EXPECT_EQ(env.prompts.texts(), QStringList());
             EXPECT_EQ(datesShown<frmFieldCal>(address), fieldShown);
             EXPECT_EQ(datesShown<frmFactoryCal>(address), advancedShown);
+        }
+    }
+}
+
+// A box shows the page's decimals as soon as it is left or a reference is copied into it, the
+// same as when the page is set up: after OK and a new opening it shows the same text. An offset
+// shown in display units has one decimal more than its display: the Pelagix temperature's b in
+// °C (2) with 3, the KP44 pressure's b in psi (3) with 4, the KC40 conductivity's b in µS/cm (1)
+// with 2; the pH references Ref1 and Ref2 have 4.
+TEST_F(CalEdits, BoxShowsThePagesDecimalsOnceLeftOrApplied)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int row;
+        // Types into the page's boxes as the user does; the boxes then looked at.
+        std::function<void(frmFieldCal&)> act;
+        std::vector<std::pair<int, const char*>> shown;
+    };
+    auto typeAndTab = [](int index, const char* text) {
+        return [index, text](frmFieldCal& d) {
+            QLineEdit* box = d.txtCalValue[static_cast<std::size_t>(index)];
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClicks(box, local(text));
+            QTest::keyClick(box, Qt::Key_Tab);
+        };
+    };
+    // pH 7 and 4, their millivolts read with Measure.
+    auto applyReferences = [this](frmFieldCal& d) {
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+        measure(d, 0);
+        measure(d, 1);
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+    };
+    const Case cases[] = {
+        {"temperature b", ModelCode::Pelagix, 0, typeAndTab(2, "12.5"), {{2, "12.500"}}},
+        {"pressure b", ModelCode::KP44, 1, typeAndTab(2, "1.5"), {{2, "1.5000"}}},
+        {"conductivity b", ModelCode::KC40, 1, typeAndTab(7, "12.5"), {{7, "12.50"}}},
+        {"pH references", ModelCode::Pelagix, 1, applyReferences, {{3, "7.0000"}, {4, "4.0000"}}},
+    };
+    int address = 30;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = c.model == ModelCode::KC40 ? 0x0105 : -1;
+            auto& inst = instrument(++address, c.model, options);
+            for (const std::uint16_t mv : {100, 277})
+                inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
+            auto texts = [&c](const frmFieldCal& d) {
+                QStringList out;
+                for (const auto& [index, text] : c.shown)
+                    out << d.txtCalValue[static_cast<std::size_t>(index)]->text();
+                return out;
+            };
+            QStringList expected;
+            for (const auto& [index, text] : c.shown)
+                expected << local(text);
+            open(address);
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                d.lvChannels->setCurrentRow(c.row);
+                c.act(d);
+                EXPECT_EQ(texts(d), expected);
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible());
+            }));
+            open(address);
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                d.lvChannels->setCurrentRow(c.row);
+                EXPECT_EQ(texts(d), expected);
+                d.cmdCancel->click();
+            }));
         }
     }
 }

@@ -141,9 +141,9 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                     EXPECT_TRUE(d.txtSlope->text().isEmpty());
                     EXPECT_EQ(d.txtOffset->text(), local("-22471.85030"));
                     d.cmdApply->click();
-                    // Apply: box 7 with the decimals the page shows b with (4; the advanced
-                    // item 2 has 3).
-                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.8503"));
+                    // Apply: box 7 with the advanced item 2's 3 decimals, never fewer than the
+                    // page shows b with (2: the µS/cm display's 1 and one more).
+                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.850"));
                 }
                 d.cmdOK->click();
                 EXPECT_FALSE(d.isVisible());
@@ -152,8 +152,8 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                 // CELL 2 = 0.75: mantissa 0.75 x 2^23 = 0x600000, exponent 0.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xC000, 0x0000}));
             } else {
-                // b back in the instrument's unit: -22471.8503 / 1000 = -22.4718503; exponent 5,
-                // mantissa -22.4718503 / 32 x 2^23 = 5890860.73 -> 5890861 = 0x59E32D: words 0xB3C6
+                // b back in the instrument's unit: -22471.850 / 1000 = -22.47185; exponent 5,
+                // mantissa -22.47185 / 32 x 2^23 = 5890860.65 -> 5890861 = 0x59E32D: words 0xB3C6
                 // and 0x2D << 9 | sign 0x100 | 5 = 0x5B05.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 7)), (std::vector<int>{0xB3C6, 0x5B05}));
                 // The slope item went back as it was: 1.25 = 0xA00000 / 2^23 x 2^1.
@@ -340,7 +340,8 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
             d.cmdApply->click();
             const QStringList boxes = {d.txtCalValue[1]->text(), d.txtCalValue[2]->text(), d.txtCalValue[3]->text(),
                                        d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text()};
-            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
+            // The references as the page shows them: with Ref1's and Ref2's 4 decimals.
+            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), local("7.0000"), local("4.0000"),
                                           local("-17.15"), local("-17.15")}));
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
@@ -1115,7 +1116,8 @@ TEST_F(FactoryCalPages, RefusedClickKeepsListAndPageOnOneChannel)
 
 // Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the
 // parabola d0 = 100, d1 = -55, d2 = 5 (shown with one decimal more than the items' 6); Apply puts
-// the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
+// the curve (6 decimals), the three references (their 4 decimals) and the first reading's
+// temperature in the boxes.
 TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
 {
     auto& inst = electrode(kAddress, ParamCode::Nitrate);
@@ -1138,8 +1140,8 @@ TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
         QStringList boxes;
         for (int i = 1; i <= 7; ++i)
             boxes << d.txtCalValue[static_cast<std::size_t>(i)]->text();
-        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.000000"),
-                                      local("10.000000"), local("100.000000"), local("-17.15")}));
+        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.0000"),
+                                      local("10.0000"), local("100.0000"), local("-17.15")}));
         d.cmdOK->click();
     }));
     const double expected[] = {100, -55, 5, 1, 10, 100};

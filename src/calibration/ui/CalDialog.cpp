@@ -523,9 +523,12 @@ void CalDialog::TakeItemBoxes(int ch)
                 mdCal.at(ch, i) = *v;
 }
 
-QString CalDialog::BoxText(int index, double value) const
+std::optional<QString> CalDialog::BoxText(int index, const QString& text) const
 {
-    return Calibration::Fixed(Calibration::AsStored(value), BoxDecimals(index));
+    const std::optional<double> value = Calibration::Number(text);
+    if (!value || !TooLarge(index, *value).isEmpty())
+        return std::nullopt;
+    return Calibration::Fixed(Calibration::AsStored(*value), BoxDecimals(index));
 }
 
 void CalDialog::txtCalValue_LostFocus(int index)
@@ -533,11 +536,11 @@ void CalDialog::txtCalValue_LostFocus(int index)
     QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
     if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
         return;
-    const std::optional<double> value = Calibration::Number(box->text());
-    if (!value || !TooLarge(index, *value).isEmpty())
+    const std::optional<QString> shown = BoxText(index, box->text());
+    if (!shown)
         return;
     const bool edited = mbValuesChanged;
-    box->setText(BoxText(index, *value));
+    box->setText(*shown);
     mbValuesChanged = edited;
     box->selectAll();
 }

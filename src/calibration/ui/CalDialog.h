@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -158,9 +159,10 @@ protected:
     // The decimals item box Index shows its number with, the same when the page is set up, when
     // the box is left and when a calculator's result is copied into it.
     virtual int BoxDecimals(int index) const = 0;
-    // Value as item box Index shows it: the number the instrument will store, with the box's
-    // decimals.
-    QString BoxText(int index, double value) const;
+    // Text as item box Index shows it once it is left or a result is copied into it: its number
+    // as the instrument will store it, with the box's decimals; nullopt when the text holds no
+    // number, or one the box's check refuses.
+    std::optional<QString> BoxText(int index, const QString& text) const;
     // Why Value cannot go into item box Index (Calibration::TooLargeReason); empty when it can.
     QString TooLarge(int index, double value) const;
     // Leaving an editable item box shows its number as the instrument will store it, with the
