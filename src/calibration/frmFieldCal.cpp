@@ -481,6 +481,8 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     mbHelpLoaded = false;
     for (int i = 0; i < 4; ++i)
         txtCalc[static_cast<std::size_t>(i)]->clear();
+    for (int p = 1; p <= 3; ++p)
+        measuredOn_[static_cast<std::size_t>(p)] = 0;
     lblCalc[8]->setText(QStringLiteral("m:"));
     lblCalc[9]->setText(QStringLiteral("b:"));
     lblCalc[2]->setText(QStringLiteral("Measured:"));
@@ -597,7 +599,7 @@ void frmFieldCal::ApplyPage(const FieldPage& page, int n)
         const double temperature = comma >= 0 ? entry.mid(comma + 1).toDouble(&ok) : 0.0;
         if (ok && std::isfinite(temperature)) {
             mdMeasureTemp[1] = temperature;
-            mbMeasuredTemp[1] = true;
+            measuredOn_[1] = mlCurrentItem;
             txtCalc[1]->setText(entry.left(comma));
         }
     }
@@ -1083,7 +1085,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
-        mbMeasuredTemp[static_cast<std::size_t>(p)] = true;
+        measuredOn_[static_cast<std::size_t>(p)] = mlCurrentItem;
         break;
     case Conductivity:
         if (!Firmware::OldConductivity(mSensor->FirmwareVersion())) {
@@ -1095,7 +1097,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         }
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
-        mbMeasuredTemp[2] = true;
+        measuredOn_[2] = mlCurrentItem;
         break;
     // The converted value in display units.
     case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
@@ -1137,7 +1139,7 @@ void frmFieldCal::cmdApply_Click()
             PutMeasuredTemperature(6, 2);
         }
         if (!calTemp)
-            NoTemperatureMeasured();
+            NoTemperatureMeasured(5);
         break;
     }
     case Redox:
@@ -1187,21 +1189,24 @@ void frmFieldCal::cmdApplyNitrate_Click()
         SetItemBox(i, BoxText(i, text).value_or(text));
     }
     if (!PutMeasuredTemperature(7, 4))
-        NoTemperatureMeasured();
+        NoTemperatureMeasured(7);
 }
 
 bool frmFieldCal::PutMeasuredTemperature(int box, int point)
 {
-    // A point whose measured value was typed has no temperature: the box keeps what it holds,
-    // never 0 degrees from no reading.
-    if (!mbMeasuredTemp[static_cast<std::size_t>(point)])
+    // A point whose measured value was typed has no temperature, nor has one measured on
+    // another page: the box keeps what it holds, never 0 degrees from no reading nor another
+    // electrode's temperature.
+    if (measuredOn_[static_cast<std::size_t>(point)] != mlCurrentItem)
         return false;
     SetItemBox(box, Fixed(mdMeasureTemp[static_cast<std::size_t>(point)], 2));
     return true;
 }
 
-void frmFieldCal::NoTemperatureMeasured()
+void frmFieldCal::NoTemperatureMeasured(int box)
 {
+    if (BoxTouched(box))
+        return;
     platform::prompts().warning(
         QStringLiteral("No temperature was measured for the first point: its value was typed, not read with Measure. "
                        "Cal Temp is left as it was; take the reading with Measure, or type the temperature of the "

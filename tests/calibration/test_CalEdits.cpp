@@ -223,3 +223,79 @@ TEST_F(CalEdits, BoxShowsThePagesDecimalsOnceLeftOrApplied)
         }
     }
 }
+
+// A point measured on one page does not count on another: the demo's Pelagix, a reading taken
+// for the pH electrode's first point, then the chloride electrode's two points typed (the
+// millivolts with the service override): Apply says that no temperature was measured and leaves
+// Cal Temp as it was, and OK writes it back unchanged. When the user has typed a Cal Temp of
+// their own, Apply says nothing and OK writes what was typed.
+// 10 ppm at 150 mV and 100 ppm at 95 mV: M = (95 - 150) / (2 - 1) = -55, I = 150 - 1 x (-55) =
+// 205. The words by hand (v = f x 2^e, 0.5 <= f < 1, m = f x 2^23; words m >> 7 and
+// (m & 0x7F) << 9 | sign 0x100 | e): -55 = 0.859375 x 2^6: 0xDC00, 0x0106; 205 = 0.80078125 x 2^8:
+// 0xCD00, 0x0008; 21.5 = 0.671875 x 2^5: 0xAC00, 0x0005.
+TEST_F(CalEdits, PointMeasuredOnAnotherPageHasNoTemperature)
+{
+    const QString message = QStringLiteral(
+        "No temperature was measured for the first point: its value was typed, not read with Measure. Cal Temp is "
+        "left as it was; take the reading with Measure, or type the temperature of the calibration into Cal Temp.");
+    struct Case {
+        const char* name;
+        const char* calTemp;  // typed into Cal Temp before Apply; nullptr: left as it was
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"Cal Temp left", nullptr, {message}},
+        {"Cal Temp typed", "21.5", {}},
+    };
+    int address = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, ModelCode::Pelagix);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {30}));
+        const int calTemp = fieldItemRegister(inst, 2, 5);
+        const std::vector<int> before{inst.reg(calTemp), inst.reg(calTemp + 1)};
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            auto pick = [&d](int row) {
+                QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                                  d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+            };
+            pick(1);
+            ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("2: pH"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+            measure(d, 0);
+            ASSERT_FALSE(d.txtCalc[1]->text().isEmpty());
+
+            pick(2);
+            ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("3: ISE - Chloride"));
+            const QString setUp = d.txtCalValue[5]->text();
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("10"));
+            QTest::keyClicks(d.txtCalc[2], QStringLiteral("100"));
+            gAccess.gbAdvancedUnlocked = true;
+            for (const auto& [index, text] : {std::pair{1, "150"}, std::pair{3, "95"}}) {
+                QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
+                env.desktop.ctrl = env.desktop.alt = true;
+                QTest::mouseClick(box, Qt::LeftButton);
+                env.desktop.ctrl = env.desktop.alt = false;
+                QTest::keyClicks(box, QString::fromLatin1(text));
+            }
+            if (c.calTemp) {
+                QTest::mouseClick(d.txtCalValue[5], Qt::LeftButton);
+                d.txtCalValue[5]->selectAll();
+                QTest::keyClicks(d.txtCalValue[5], QString::fromLatin1(c.calTemp));
+            }
+            const QString typed = d.txtCalValue[5]->text();
+            ASSERT_TRUE(d.cmdApply->isEnabled());
+            QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+            EXPECT_EQ(env.prompts.texts(), c.shown);
+            EXPECT_EQ(d.txtCalValue[5]->text(), c.calTemp ? typed : setUp);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 2, 1)), (std::vector<int>{0xDC00, 0x0106}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 2, 2)), (std::vector<int>{0xCD00, 0x0008}));
+        const std::vector<int> typedWords{0xAC00, 0x0005};
+        EXPECT_EQ(wordsWritten(address, calTemp), c.calTemp ? typedWords : before);
+    }
+    gAccess.gbAdvancedUnlocked = false;
+}
