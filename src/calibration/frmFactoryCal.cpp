@@ -433,7 +433,7 @@ void frmFactoryCal::ShowItemRows(const AdvancedPage& page, int n)
         if (!label.isEmpty())
             label += QLatin1Char(':');
         lblCal[k]->setText(label);
-        Utils::LockControl(txtCalValue[k], true);
+        LockItemBox(i);
         txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i)));
         txtCalValue[k]->setVisible(!label.isEmpty());
         txtCalValue[k]->setEnabled(true);

@@ -548,8 +548,7 @@ void frmFieldCal::ShowItemRows(int n)
         if (!label.isEmpty())
             label += QLatin1Char(':');
         lblCal[k]->setText(label);
-        Utils::LockControl(txtCalValue[k], true);
-        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        LockItemBox(i);
         txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i)));
         txtCalValue[k]->setVisible(!label.isEmpty());
         lblCalUnits[k]->setText(mSensor->FieldCalUnitsLabel(ch, i));

@@ -223,3 +223,38 @@ TEST_F(CalEdits, BoxShowsThePagesDecimalsOnceLeftOrApplied)
         }
     }
 }
+
+// Released boxes accept typing and keep the locked colours of the page's other locked boxes
+// (the calibration date's): m and b of the advanced pH page of the demo's Pelagix and of the KXR
+// logger's voltage input alike, whichever page was shown before.
+TEST_F(CalEdits, ReleasedBoxesKeepTheLockedColours)
+{
+    struct Case {
+        int model;
+        QString entry;
+    };
+    const Case cases[] = {{ModelCode::Pelagix, QStringLiteral("2: pH")}, {ModelCode::KXR, QStringLiteral("ch 3 - Voltage")}};
+    int address = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        instrument(++address, c.model);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            const QList<QListWidgetItem*> found = d.lvChannels->findItems(c.entry, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            // Every page before it, then the page itself.
+            const int row = d.lvChannels->row(found.front());
+            for (int r = 0; r <= row; ++r)
+                d.lvChannels->setCurrentRow(r);
+            const QPalette locked = d.txtCalValue[0]->palette();
+            for (const std::size_t i : {1u, 2u}) {
+                SCOPED_TRACE(i);
+                QLineEdit* box = d.txtCalValue[i];
+                EXPECT_FALSE(box->isReadOnly());
+                EXPECT_EQ(box->palette().color(QPalette::Base).name(), locked.color(QPalette::Base).name());
+                EXPECT_EQ(box->palette().color(QPalette::Text).name(), locked.color(QPalette::Text).name());
+            }
+            d.cmdCancel->click();
+        }));
+    }
+}

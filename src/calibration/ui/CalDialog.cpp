@@ -557,6 +557,13 @@ bool CalDialog::BoxTouched(int index) const
     return k >= itemBoxes_.size() || k >= msUndoText.size() || itemBoxes_[k]->text() != msUndoText[k];
 }
 
+void CalDialog::LockItemBox(int index)
+{
+    const auto k = static_cast<std::size_t>(index);
+    Utils::LockControl(itemBoxes_[k], true);
+    tag_[k] = itemBoxes_[k]->palette().color(QPalette::Base);
+}
+
 void CalDialog::ApplyBoxOp(int index, Calibration::BoxOp op)
 {
     using Calibration::BoxOp;

@@ -174,6 +174,10 @@ protected:
     // editable box pink.
     void txtCalValue_Change(int index);
     void ApplyBoxOp(int index, Calibration::BoxOp op);
+    // The first step of an item box's set-up: locked (read-only, the locked colours), its Tag the
+    // locked background, so the text the set-up then puts into it keeps those colours and a box
+    // the page releases afterwards looks locked, whatever the page before left in its Tag.
+    void LockItemBox(int index);
     // How a refused box is shown: a beep before the message, or its text selected after it.
     enum class Refusal { BeepFirst, SelectText };
     Refusal refusal_ = Refusal::SelectText;
