@@ -49,61 +49,63 @@ QStringList changedWords(const std::vector<int>& before, const std::vector<int>&
 class CalEdits : public CalTest {
 protected:
     // On every page of the dialog, in list order: a click into each item box shown and Tab out
-    // of it, nothing typed; then OK.
+    // of it, nothing typed; then OK. Returns the Cal Date each page showed when it was chosen.
     template <typename D>
-    static void visitEveryBox(D& d)
+    static QStringList visitEveryBox(D& d)
     {
+        QStringList dates;
         for (int row = 0; row < d.lvChannels->count(); ++row) {
             SCOPED_TRACE(d.lvChannels->item(row)->text().toStdString());
             QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
                               d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
-            ASSERT_EQ(d.CurrentItem(), row + 1);
+            EXPECT_EQ(d.CurrentItem(), row + 1);
+            dates << d.txtCalValue[0]->text();
             for (std::size_t i = 1; i < d.txtCalValue.size(); ++i) {
                 QLineEdit* box = d.txtCalValue[i];
                 if (!box->isVisible() || !box->isEnabled() || box->focusPolicy() == Qt::NoFocus)
                     continue;
+                const QString shown = box->text();
                 QTest::mouseClick(box, Qt::LeftButton);
-                ASSERT_TRUE(box->hasFocus()) << i;
+                EXPECT_TRUE(box->hasFocus()) << i;
                 QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(box->text(), shown) << i;
             }
         }
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
-    }
-
-    // The Cal Date of every page, the dialog then cancelled.
-    template <typename D>
-    static QStringList shownDates(D& d)
-    {
-        QStringList out;
-        for (int row = 0; row < d.lvChannels->count(); ++row) {
-            d.lvChannels->setCurrentRow(row);
-            out << d.txtCalValue[0]->text();
-        }
-        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
-        return out;
+        return dates;
     }
 
     // Opens the dialog of type D on the instrument at Address and returns the Cal Date of every
-    // page.
+    // page; the dialog is then cancelled.
     template <typename D>
     QStringList datesShown(int address)
     {
         open(address);
         QStringList out;
-        EXPECT_TRUE(whileShown<D>([&] { D::Display(sensor); }, [&](D& d) { out = shownDates(d); }));
+        EXPECT_TRUE(whileShown<D>([&] { D::Display(sensor); }, [&](D& d) {
+            for (int row = 0; row < d.lvChannels->count(); ++row) {
+                d.lvChannels->setCurrentRow(row);
+                out << d.txtCalValue[0]->text();
+            }
+            QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        }));
         return out;
     }
 };
 
-// Pages left without any numeric edit keep their items and their calibration date, in both
-// dialogs and every locale: leaving a box rewrites it with its decimals, and that is no edit.
-// The models cover every kind of page: the Pelagix of the demo (temperature, electrodes, offsets
-// in display units), the KC40 (conductivity), the KP44 (pressure) and the KXR logger (inputs with
-// a range list and user units). The field dialog's OK writes back the very words it read, but on
-// the KXR, whose inputs copy items 5 and 6 into 11 and 12 on every OK. The advanced dialog's
-// working copy takes the electrodes' kind and element from the channel information and the
-// instrument model mirrors the cell constant into item 1, so there the dates are compared.
+// Pages left without any numeric edit keep their items and their calibration date (in the
+// instrument, and on every page of a new opening), in both dialogs and every locale: a box
+// visited and left keeps its text, and leaving it is no edit. The models cover every kind of
+// page: the Pelagix of the demo (temperature, electrodes, offsets in display units), the KC40 on
+// both conductivity firmwares, the KP44 (pressure) and the KXR logger (inputs with a range list
+// and user units). The KC40 on firmware 0x0105 holds a conductivity offset b of 100.0004 mS/cm,
+// shown in µS/cm with 2 decimals: 100000.40 (the float holds 100.000396728...); through the
+// float again 100000.40 would come back as 100000.41 (the float's step there is 1/64).
+// The field dialog's OK writes back the very words it read, but on the KXR, whose inputs copy
+// items 5 and 6 into 11 and 12 on every OK. The advanced dialog's working copy takes the
+// electrodes' kind and element from the channel information and the instrument model mirrors
+// the cell constant into item 1, so there the dates are compared.
 TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
 {
     auto dates = [](const sim::Instrument& inst, int channels, auto itemRegister) {
@@ -120,25 +122,31 @@ TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
     int address = 10;
     for (const QLocale& locale : userLocales()) {
         const LocaleScope scope(locale);
-        for (const int model : {ModelCode::Pelagix, ModelCode::KC40, ModelCode::KP44, ModelCode::KXR}) {
-            SCOPED_TRACE(QStringLiteral("%1 model %2").arg(locale.name()).arg(model).toStdString());
-            auto& inst = instrument(++address, model);
-            const QStringList fieldShown = datesShown<frmFieldCal>(address);
-            const QStringList advancedShown = datesShown<frmFactoryCal>(address);
+        for (const auto& [model, firmware] : {std::pair{ModelCode::Pelagix, -1}, std::pair{ModelCode::KC40, -1},
+                                              std::pair{ModelCode::KC40, 0x0105}, std::pair{ModelCode::KP44, -1},
+                                              std::pair{ModelCode::KXR, -1}}) {
+            SCOPED_TRACE(QStringLiteral("%1 model %2 firmware %3").arg(locale.name()).arg(model).arg(firmware).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = firmware;
+            auto& inst = instrument(++address, model, options);
+            if (firmware == 0x0105)
+                sim::setFieldItem(inst, 1, 7, 100.0004);
             open(address);
             const std::vector<int> field = fieldBlock(inst);
             const std::vector<int> fieldDated = fieldDates(inst);
             const std::vector<int> advancedDated = advancedDates(inst);
+            QStringList fieldShown;
             ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
-                                                 [&](frmFieldCal& d) { visitEveryBox(d); }));
+                                                 [&](frmFieldCal& d) { fieldShown = visitEveryBox(d); }));
             EXPECT_EQ(fieldDates(inst), fieldDated);
             if (model != ModelCode::KXR)
                 EXPECT_EQ(changedWords(field, fieldBlock(inst)), QStringList());
             EXPECT_EQ(env.prompts.texts(), QStringList());
 
             open(address);
+            QStringList advancedShown;
             ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
-                                                   [&](frmFactoryCal& d) { visitEveryBox(d); }));
+                                                   [&](frmFactoryCal& d) { advancedShown = visitEveryBox(d); }));
             EXPECT_EQ(advancedDates(inst), advancedDated);
             EXPECT_EQ(env.prompts.texts(), QStringList());
             EXPECT_EQ(datesShown<frmFieldCal>(address), fieldShown);

@@ -536,13 +536,16 @@ void CalDialog::txtCalValue_LostFocus(int index)
     QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
     if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
         return;
-    const std::optional<QString> shown = BoxText(index, box->text());
-    if (!shown)
+    // A box left as the page was set up is not rewritten: leaving it is no edit, and it keeps the
+    // instrument's value as shown (a round trip through the instrument's float could move the
+    // last decimal of an offset converted to display units). A changed box has already made the
+    // page an edited one.
+    if (!BoxTouched(index))
         return;
-    const bool edited = mbValuesChanged;
-    box->setText(*shown);
-    mbValuesChanged = edited;
-    box->selectAll();
+    if (const std::optional<QString> shown = BoxText(index, box->text())) {
+        box->setText(*shown);
+        box->selectAll();
+    }
 }
 
 QString CalDialog::TooLarge(int index, double value) const

@@ -165,10 +165,10 @@ protected:
     std::optional<QString> BoxText(int index, const QString& text) const;
     // Why Value cannot go into item box Index (Calibration::TooLargeReason); empty when it can.
     QString TooLarge(int index, double value) const;
-    // Leaving an editable item box shows its number as the instrument will store it, with the
-    // box's decimals, the whole text selected. That rewriting is the dialog's own, never an edit
-    // of the page: a page whose boxes were only visited keeps its items and its date. A text
-    // that is no number, or a number the box's check refuses, stays as typed.
+    // Leaving an editable item box whose text was changed shows its number as the instrument will
+    // store it, with the box's decimals, the whole text selected; a box left as the page was set
+    // up stays as it is, so a page whose boxes were only visited keeps its items and its date. A
+    // text that is no number, or a number the box's check refuses, stays as typed.
     void txtCalValue_LostFocus(int index);
     // A changed item box: a number marks the page changed; text that is not a number tints an
     // editable box pink.
