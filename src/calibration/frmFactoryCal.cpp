@@ -433,7 +433,7 @@ void frmFactoryCal::ShowItemRows(const AdvancedPage& page, int n)
         if (!label.isEmpty())
             label += QLatin1Char(':');
         lblCal[k]->setText(label);
-        Utils::LockControl(txtCalValue[k], true);
+        LockItemBox(i);
         txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->AdvancedCalDecPlaces(ch, i)));
         txtCalValue[k]->setVisible(!label.isEmpty());
         txtCalValue[k]->setEnabled(true);
@@ -623,20 +623,6 @@ CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) c
 int frmFactoryCal::BoxDecimals(int index) const
 {
     return mSensor ? mSensor->AdvancedCalDecPlaces(Channel(), index) : 0;
-}
-
-void frmFactoryCal::txtCalValue_LostFocus(int index)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
-        return;
-    // A text that is no number, or a number the box cannot hold, stays as typed (a switched-off
-    // channel does not check it on leaving): OK refuses it.
-    const std::optional<double> value = Number(box->text());
-    if (!value || !TooLarge(index, *value).isEmpty())
-        return;
-    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
-    box->selectAll();
 }
 
 // ---- Calculators ------------------------------------------------------------------------------

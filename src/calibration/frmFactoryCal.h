@@ -85,7 +85,6 @@ private:
     bool BoxChecked(int index) const override;
     BoxProblem ProblemOf(int index, const QString& text) const override;
     int BoxDecimals(int index) const override;
-    void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void RunTwoPoint();
     void RunCellConstant();

@@ -481,6 +481,8 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     mbHelpLoaded = false;
     for (int i = 0; i < 4; ++i)
         txtCalc[static_cast<std::size_t>(i)]->clear();
+    for (int p = 1; p <= 3; ++p)
+        measuredOn_[static_cast<std::size_t>(p)] = 0;
     lblCalc[8]->setText(QStringLiteral("m:"));
     lblCalc[9]->setText(QStringLiteral("b:"));
     lblCalc[2]->setText(QStringLiteral("Measured:"));
@@ -504,7 +506,8 @@ void frmFieldCal::SetUpChannelPage(int itemIndex)
     in.newInterface = mSensor->NewInterface();
     in.thermistorAsOhms = gbThermistorAsOhms;
     in.userUnits = IsUserUnitsName(gsUnitsName.value(code));
-    const FieldPage page = FieldPageFor(in);
+    page_ = FieldPageFor(in);
+    const FieldPage& page = page_;
 
     ShowCalculators(page);
     const int n = FieldRowCount(model, firmware, mlItemCount);
@@ -545,8 +548,7 @@ void frmFieldCal::ShowItemRows(int n)
         if (!label.isEmpty())
             label += QLatin1Char(':');
         lblCal[k]->setText(label);
-        Utils::LockControl(txtCalValue[k], true);
-        tag_[k] = txtCalValue[k]->palette().color(QPalette::Base);
+        LockItemBox(i);
         txtCalValue[k]->setText(Fixed(mdCal.value(ch, i), mSensor->FieldCalDecPlaces(ch, i)));
         txtCalValue[k]->setVisible(!label.isEmpty());
         lblCalUnits[k]->setText(mSensor->FieldCalUnitsLabel(ch, i));
@@ -596,7 +598,7 @@ void frmFieldCal::ApplyPage(const FieldPage& page, int n)
         const double temperature = comma >= 0 ? entry.mid(comma + 1).toDouble(&ok) : 0.0;
         if (ok && std::isfinite(temperature)) {
             mdMeasureTemp[1] = temperature;
-            mbMeasuredTemp[1] = true;
+            measuredOn_[1] = mlCurrentItem;
             txtCalc[1]->setText(entry.left(comma));
         }
     }
@@ -819,27 +821,19 @@ bool frmFieldCal::CheckAllBoxes()
     return true;
 }
 
-void frmFieldCal::txtCalValue_LostFocus(int index)
-{
-    QLineEdit* box = txtCalValue[static_cast<std::size_t>(index)];
-    if (index == 0 && mSensor && mSensor->NewInterface())
-        return;
-    if (box->isReadOnly() || !mSensor)
-        return;
-    // A number the box's check refuses stays as typed: never another number in its place.
-    const std::optional<double> value = Number(box->text());
-    if (!value || !TooLarge(index, *value).isEmpty())
-        return;
-    box->setText(Fixed(AsStored(*value), BoxDecimals(index)));
-    box->selectAll();
-}
-
 int frmFieldCal::BoxDecimals(int index) const
 {
+    if (!mSensor)
+        return 0;
     // The offset of a logger input in user units has one decimal more than the user's decimals.
-    if (index == 2 && IsUserUnitsName(gsUnitsName.value(Code())))
+    if (index == 2 && page_.offsetShown == FieldPage::OffsetShown::UserUnits)
         return UserUnitsDecimals(Val(txtCalValue[7]->text()));
-    return mSensor ? mSensor->FieldCalDecPlaces(Channel(), index) : 0;
+    // An offset shown in the channel's display units has the decimals the page is set up with
+    // (ConvertOffsetToUnits): one more than the display's.
+    if ((index == 2 && page_.offsetShown == FieldPage::OffsetShown::DisplayUnits)
+        || (index == 7 && page_.conductivityOffset))
+        return mSensor->ChannelUnitsDecPlaces(Channel()) + 1;
+    return mSensor->FieldCalDecPlaces(Channel(), index);
 }
 
 void frmFieldCal::txtKXRUserUnits_Change()
@@ -1090,7 +1084,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         frmCalMeasure::DisplayValue(0, box->text(), QString());
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[static_cast<std::size_t>(p)] = t;
-        mbMeasuredTemp[static_cast<std::size_t>(p)] = true;
+        measuredOn_[static_cast<std::size_t>(p)] = mlCurrentItem;
         break;
     case Conductivity:
         if (!Firmware::OldConductivity(mSensor->FirmwareVersion())) {
@@ -1102,7 +1096,7 @@ void frmFieldCal::mSensor_RealTimeReading(StatusCode ResultCode)
         }
         frmCalMeasure::DisplayValue(1, Fixed(t, 2), QStringLiteral("°C"));
         mdMeasureTemp[2] = t;
-        mbMeasuredTemp[2] = true;
+        measuredOn_[2] = mlCurrentItem;
         break;
     // The converted value in display units.
     case None: case Thermistor: case MilliVolt: case CurrentLoop: case Pulse: case DissolvedOxygen:
@@ -1123,6 +1117,8 @@ void frmFieldCal::cmdApply_Click()
     // but never with fewer than the page shows the box with: an item is not written coarser than
     // it is shown (the pH slope's advanced item has none, the page shows M with 3).
     auto A = [this, ch](int k, int box) { return std::max<int>(mSensor->AdvancedCalDecPlaces(ch, k), BoxDecimals(box)); };
+    // A reference value goes in as the box shows it once left (the page's decimals).
+    auto shown = [this](int box, const QString& text) { return BoxText(box, text).value_or(text); };
     const auto slope = Number(txtSlope->text());
     const auto offset = Number(txtOffset->text());
     using enum ChannelType;
@@ -1134,15 +1130,15 @@ void frmFieldCal::cmdApply_Click()
     case ISE: {
         if (offset)
             SetItemBox(2, Fixed(*offset, A(7, 2)));
-        SetItemBox(3, txtCalc[0]->text());
+        SetItemBox(3, shown(3, txtCalc[0]->text()));
         const bool calTemp = PutMeasuredTemperature(5, 1);
         if (slope) {
             SetItemBox(1, Fixed(*slope, A(6, 1)));
-            SetItemBox(4, txtCalc[2]->text());
+            SetItemBox(4, shown(4, txtCalc[2]->text()));
             PutMeasuredTemperature(6, 2);
         }
         if (!calTemp)
-            NoTemperatureMeasured();
+            NoTemperatureMeasured(5);
         break;
     }
     case Redox:
@@ -1184,29 +1180,32 @@ void frmFieldCal::cmdApplyNitrate_Click()
 {
     if (!mSensor)
         return;
-    const int d = mSensor->FieldCalDecPlaces(Channel(), 1);
-    SetItemBox(1, Fixed(Val(txtd0->text()), d));
-    SetItemBox(2, Fixed(Val(txtd1->text()), d));
-    SetItemBox(3, Fixed(Val(txtd2->text()), d));
-    SetItemBox(4, Fixed(Val(txtCalc[6]->text()), d));
-    SetItemBox(5, Fixed(Val(txtCalc[8]->text()), d));
-    SetItemBox(6, Fixed(Val(txtCalc[10]->text()), d));
+    // The curve and its references go in as their boxes show them once left (the page's
+    // decimals: 6 for the curve, 4 for the references).
+    const QLineEdit* from[] = {txtd0, txtd1, txtd2, txtCalc[6], txtCalc[8], txtCalc[10]};
+    for (int i = 1; i <= 6; ++i) {
+        const QString text = from[i - 1]->text();
+        SetItemBox(i, BoxText(i, text).value_or(text));
+    }
     if (!PutMeasuredTemperature(7, 4))
-        NoTemperatureMeasured();
+        NoTemperatureMeasured(7);
 }
 
 bool frmFieldCal::PutMeasuredTemperature(int box, int point)
 {
-    // A point whose measured value was typed has no temperature: the box keeps what it holds,
-    // never 0 degrees from no reading.
-    if (!mbMeasuredTemp[static_cast<std::size_t>(point)])
+    // A point whose measured value was typed has no temperature, nor has one measured on
+    // another page: the box keeps what it holds, never 0 degrees from no reading nor another
+    // electrode's temperature.
+    if (measuredOn_[static_cast<std::size_t>(point)] != mlCurrentItem)
         return false;
     SetItemBox(box, Fixed(mdMeasureTemp[static_cast<std::size_t>(point)], 2));
     return true;
 }
 
-void frmFieldCal::NoTemperatureMeasured()
+void frmFieldCal::NoTemperatureMeasured(int box)
 {
+    if (BoxTouched(box))
+        return;
     platform::prompts().warning(
         QStringLiteral("No temperature was measured for the first point: its value was typed, not read with Measure. "
                        "Cal Temp is left as it was; take the reading with Measure, or type the temperature of the "

@@ -130,17 +130,17 @@ private:
     // one refuses its text.
     bool CheckAllBoxes();
     int BoxDecimals(int index) const override;
-    void txtCalValue_LostFocus(int index) override;
     void CalculatorChanged(int index) override;
     void txtKXRUserUnits_Change();
     void RunCalculator();
     void ClearCalculator();
     void ShowFit(const Calibration::LineFit& fit, int slopeItem, int offsetItem);
     // Box := the temperature of point Point's reading (2 decimals); false, the box left as it is,
-    // when the point has no reading (its measured value was typed).
+    // when the point has no reading on this page (its measured value was typed).
     bool PutMeasuredTemperature(int box, int point);
-    // Says that Cal Temp was left as it was, the first point having no reading.
-    void NoTemperatureMeasured();
+    // Says that Cal Temp (item box Box) was left as it was, the first point having no reading on
+    // this page; nothing when the user typed a Cal Temp of their own.
+    void NoTemperatureMeasured(int box);
     QString ConductivityCompensated(double factor);
     // The used-channel position of the temperature channel (by type; the first used channel when
     // the instrument has none).
@@ -159,9 +159,11 @@ private:
     QString msMeasureUnits;
     int miMeasurePoint = 0;
     std::array<double, 7> mdMeasureTemp{};
-    // Point p has a temperature in mdMeasureTemp: a reading was taken for it (here or, for the
-    // first point, remembered from an earlier opening).
-    std::array<bool, 7> mbMeasuredTemp{};
+    // The page (list position) on which point p's temperature in mdMeasureTemp was read, 0 when
+    // none: a reading taken for it (or, for the first point, remembered from an earlier opening
+    // of the same page). A point counts as measured only on the page it was measured on; the
+    // two-point calculator's points are forgotten with their boxes when a page is set up.
+    std::array<int, 7> measuredOn_{};
     bool mbHasComments = false;
     bool mbHelpLoaded = false;
     std::vector<int> mlHelpLineStart;
@@ -173,6 +175,8 @@ private:
     // Display-unit texts set into the instrument's model while pages were left, with the text
     // each had before, so Cancel can put them back.
     QHash<int, QString> pushedUnits_;
+    // The layout of the page shown.
+    Calibration::FieldPage page_;
     QGridLayout* rows_ = nullptr;
     int fullWidth_ = 0;
     int narrowWidth_ = 0;

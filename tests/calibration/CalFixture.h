@@ -147,6 +147,28 @@ protected:
         d.cmdCalc[static_cast<std::size_t>(index)]->click();
     }
 
+    // Types Text into a read-only calculator box as the service override lets the user: a click
+    // with Ctrl and Alt held opens the box (the password given before), then the keys.
+    void typeWithOverride(QLineEdit* box, const QString& text)
+    {
+        env.desktop.ctrl = env.desktop.alt = true;
+        QTest::mouseClick(box, Qt::LeftButton);
+        env.desktop.ctrl = env.desktop.alt = false;
+        QTest::keyClicks(box, text);
+    }
+
+    // Both points of the two-point calculator typed: the actual values as the user types them,
+    // the measured values with the service override (the password given).
+    template <typename D>
+    void typePoints(D& d, const char* actual1, const char* measured1, const char* actual2, const char* measured2)
+    {
+        QTest::keyClicks(d.txtCalc[0], QString::fromLatin1(actual1));
+        QTest::keyClicks(d.txtCalc[2], QString::fromLatin1(actual2));
+        gAccess.gbAdvancedUnlocked = true;
+        typeWithOverride(d.txtCalc[1], QString::fromLatin1(measured1));
+        typeWithOverride(d.txtCalc[3], QString::fromLatin1(measured2));
+    }
+
     // A fault on every try of the next request touching the registers.
     void failNext(int address, int first, int last, sim::Fault::Kind kind = sim::Fault::NoReply)
     {

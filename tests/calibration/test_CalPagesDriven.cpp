@@ -44,6 +44,14 @@ void microSiemens()
     giUnitsDecPlaces[ParamCode::Conductivity] = 1;
 }
 
+// What Apply says when the first point of an electrode page has no reading.
+QString noTemperatureMessage()
+{
+    return QStringLiteral(
+        "No temperature was measured for the first point: its value was typed, not read with Measure. Cal Temp is "
+        "left as it was; take the reading with Measure, or type the temperature of the calibration into Cal Temp.");
+}
+
 }  // namespace
 
 class FieldCalPages : public CalTest {
@@ -141,9 +149,9 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                     EXPECT_TRUE(d.txtSlope->text().isEmpty());
                     EXPECT_EQ(d.txtOffset->text(), local("-22471.85030"));
                     d.cmdApply->click();
-                    // Apply: box 7 with the decimals the page shows b with (4; the advanced
-                    // item 2 has 3).
-                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.8503"));
+                    // Apply: box 7 with the advanced item 2's 3 decimals, never fewer than the
+                    // page shows b with (2: the µS/cm display's 1 and one more).
+                    EXPECT_EQ(d.txtCalValue[7]->text(), local("-22471.850"));
                 }
                 d.cmdOK->click();
                 EXPECT_FALSE(d.isVisible());
@@ -152,8 +160,8 @@ TEST_F(FieldCalPages, ConductivityMeasuresAndAppliesOnBothFirmwares)
                 // CELL 2 = 0.75: mantissa 0.75 x 2^23 = 0x600000, exponent 0.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 5)), (std::vector<int>{0xC000, 0x0000}));
             } else {
-                // b back in the instrument's unit: -22471.8503 / 1000 = -22.4718503; exponent 5,
-                // mantissa -22.4718503 / 32 x 2^23 = 5890860.73 -> 5890861 = 0x59E32D: words 0xB3C6
+                // b back in the instrument's unit: -22471.850 / 1000 = -22.47185; exponent 5,
+                // mantissa -22.47185 / 32 x 2^23 = 5890860.65 -> 5890861 = 0x59E32D: words 0xB3C6
                 // and 0x2D << 9 | sign 0x100 | 5 = 0x5B05.
                 EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 7)), (std::vector<int>{0xB3C6, 0x5B05}));
                 // The slope item went back as it was: 1.25 = 0xA00000 / 2^23 x 2^1.
@@ -340,7 +348,8 @@ TEST_F(FieldCalPages, PhApplyTakesBothPointsAndTheirTemperatures)
             d.cmdApply->click();
             const QStringList boxes = {d.txtCalValue[1]->text(), d.txtCalValue[2]->text(), d.txtCalValue[3]->text(),
                                        d.txtCalValue[4]->text(), d.txtCalValue[5]->text(), d.txtCalValue[6]->text()};
-            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), QStringLiteral("7"), QStringLiteral("4"),
+            // The references as the page shows them: with Ref1's and Ref2's 4 decimals.
+            EXPECT_EQ(boxes, (QStringList{local("-59.000"), local("413.000"), local("7.0000"), local("4.0000"),
                                           local("-17.15"), local("-17.15")}));
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
@@ -488,16 +497,7 @@ TEST_F(FieldCalPages, TwoPointApplyKeepsThePagesDecimals)
         d.lvChannels->setCurrentRow(1);
         ASSERT_EQ(d.CurrentItem(), 2);
         ASSERT_TRUE(d.framCalc->isVisible());
-        gAccess.gbAdvancedUnlocked = true;
-        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
-        QTest::keyClicks(d.txtCalc[2], QStringLiteral("8"));
-        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
-            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
-            env.desktop.ctrl = env.desktop.alt = true;
-            QTest::mouseClick(box, Qt::LeftButton);
-            env.desktop.ctrl = env.desktop.alt = false;
-            QTest::keyClicks(box, QString::fromLatin1(text));
-        }
+        typePoints(d, "0", "0.5", "8", "8.9");
         EXPECT_EQ(d.txtSlope->text(), QStringLiteral("0.9523810"));
         EXPECT_EQ(d.txtOffset->text(), QStringLiteral("-0.4762"));
         d.cmdApply->click();
@@ -520,9 +520,7 @@ TEST_F(FieldCalPages, TwoPointApplyKeepsThePagesDecimals)
 // 0xEC00, sign 0x100 | 6; 443 = 0.865234375 x 2^9: 0xDD80, 9; -17.15: 0x8933, 0x3505.
 TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
 {
-    const QString message = QStringLiteral(
-        "No temperature was measured for the first point: its value was typed, not read with Measure. Cal Temp is "
-        "left as it was; take the reading with Measure, or type the temperature of the calibration into Cal Temp.");
+    const QString message = noTemperatureMessage();
     struct Case {
         const char* name;
         bool measureFirst;
@@ -555,10 +553,7 @@ TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
                 QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
                 if (index == 1 && c.measureFirst)
                     continue;
-                env.desktop.ctrl = env.desktop.alt = true;
-                QTest::mouseClick(box, Qt::LeftButton);
-                env.desktop.ctrl = env.desktop.alt = false;
-                QTest::keyClicks(box, QString::fromLatin1(text));
+                typeWithOverride(box, QString::fromLatin1(text));
             }
             ASSERT_EQ(d.txtCalc[1]->text().toDouble(), 30);
             d.cmdApply->click();
@@ -584,10 +579,7 @@ TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
         for (int p = 0; p < 3; ++p) {
             QTest::keyClicks(d.txtCalc[static_cast<std::size_t>(6 + 2 * p)], QString::fromLatin1(points[p][0]));
             QLineEdit* box = d.txtCalc[static_cast<std::size_t>(7 + 2 * p)];
-            env.desktop.ctrl = env.desktop.alt = true;
-            QTest::mouseClick(box, Qt::LeftButton);
-            env.desktop.ctrl = env.desktop.alt = false;
-            QTest::keyClicks(box, QString::fromLatin1(points[p][1]));
+            typeWithOverride(box, QString::fromLatin1(points[p][1]));
         }
         ASSERT_TRUE(d.cmdApplyNitrate->isEnabled());
         d.cmdApplyNitrate->click();
@@ -596,6 +588,70 @@ TEST_F(FieldCalPages, TypedPointKeepsTheCalibrationTemperature)
         d.cmdOK->click();
     }));
     EXPECT_EQ(wordsWritten(address, fieldItemRegister(nitrate, 1, 7)), (std::vector<int>{0xAC00, 0x0005}));
+}
+
+// A point measured on one page does not count on another: the demo's Pelagix, a reading taken
+// for the pH electrode's first point, then the chloride electrode's two points typed (the
+// millivolts with the service override): Apply says that no temperature was measured and leaves
+// Cal Temp as it was, and OK writes it back unchanged. When the user has typed a Cal Temp of
+// their own, Apply says nothing and OK writes what was typed.
+// 10 ppm at 150 mV and 100 ppm at 95 mV: M = (95 - 150) / (2 - 1) = -55, I = 150 - 1 x (-55) =
+// 205. The words by hand (v = f x 2^e, 0.5 <= f < 1, m = f x 2^23; words m >> 7 and
+// (m & 0x7F) << 9 | sign 0x100 | e): -55 = 0.859375 x 2^6: 0xDC00, 0x0106; 205 = 0.80078125 x 2^8:
+// 0xCD00, 0x0008; 21.5 = 0.671875 x 2^5: 0xAC00, 0x0005.
+TEST_F(FieldCalPages, PointMeasuredOnAnotherPageHasNoTemperature)
+{
+    struct Case {
+        const char* name;
+        const char* calTemp;  // typed into Cal Temp before Apply; nullptr: left as it was
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"Cal Temp left", nullptr, {noTemperatureMessage()}},
+        {"Cal Temp typed", "21.5", {}},
+    };
+    int address = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, ModelCode::Pelagix);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {30}));
+        const int calTemp = fieldItemRegister(inst, 2, 5);
+        const std::vector<int> before{inst.reg(calTemp), inst.reg(calTemp + 1)};
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            auto pick = [&d](int row) {
+                QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                                  d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+            };
+            pick(1);
+            ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("2: pH"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+            measure(d, 0);
+            ASSERT_FALSE(d.txtCalc[1]->text().isEmpty());
+
+            pick(2);
+            ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("3: ISE - Chloride"));
+            const QString setUp = d.txtCalValue[5]->text();
+            typePoints(d, "10", "150", "100", "95");
+            if (c.calTemp) {
+                QTest::mouseClick(d.txtCalValue[5], Qt::LeftButton);
+                d.txtCalValue[5]->selectAll();
+                QTest::keyClicks(d.txtCalValue[5], QString::fromLatin1(c.calTemp));
+            }
+            const QString typed = d.txtCalValue[5]->text();
+            ASSERT_TRUE(d.cmdApply->isEnabled());
+            QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+            EXPECT_EQ(env.prompts.texts(), c.shown);
+            EXPECT_EQ(d.txtCalValue[5]->text(), c.calTemp ? typed : setUp);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 2, 1)), (std::vector<int>{0xDC00, 0x0106}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 2, 2)), (std::vector<int>{0xCD00, 0x0008}));
+        const std::vector<int> typedWords{0xAC00, 0x0005};
+        EXPECT_EQ(wordsWritten(address, calTemp), c.calTemp ? typedWords : before);
+    }
+    gAccess.gbAdvancedUnlocked = false;
 }
 
 // The first point remembered from an earlier opening comes back with the temperature it was
@@ -1115,7 +1171,8 @@ TEST_F(FactoryCalPages, RefusedClickKeepsListAndPageOnOneChannel)
 
 // Nitrate, three readings: 1, 10 and 100 ppm (x = 0, 1, 2) at 100, 50 and 10 mV give the
 // parabola d0 = 100, d1 = -55, d2 = 5 (shown with one decimal more than the items' 6); Apply puts
-// the curve, the three references (6 decimals) and the first reading's temperature in the boxes.
+// the curve (6 decimals), the three references (their 4 decimals) and the first reading's
+// temperature in the boxes.
 TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
 {
     auto& inst = electrode(kAddress, ParamCode::Nitrate);
@@ -1138,8 +1195,8 @@ TEST_F(FieldCalPages, NitrateApplyTakesTheCurveAndItsReferences)
         QStringList boxes;
         for (int i = 1; i <= 7; ++i)
             boxes << d.txtCalValue[static_cast<std::size_t>(i)]->text();
-        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.000000"),
-                                      local("10.000000"), local("100.000000"), local("-17.15")}));
+        EXPECT_EQ(boxes, (QStringList{local("100.000000"), local("-55.000000"), local("5.000000"), local("1.0000"),
+                                      local("10.0000"), local("100.0000"), local("-17.15")}));
         d.cmdOK->click();
     }));
     const double expected[] = {100, -55, 5, 1, 10, 100};
@@ -1353,16 +1410,7 @@ TEST_F(CalNumbers, NumberTheInstrumentCannotHoldIsRefused)
     open(kAddress + 2);
     ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
         d.lvChannels->setCurrentRow(1);
-        QTest::keyClicks(d.txtCalc[0], QStringLiteral("0"));
-        QTest::keyClicks(d.txtCalc[2], QStringLiteral("1e30"));
-        gAccess.gbAdvancedUnlocked = true;
-        for (const auto& [index, text] : {std::pair{1, "0.5"}, std::pair{3, "8.9"}}) {
-            QLineEdit* box = d.txtCalc[static_cast<std::size_t>(index)];
-            env.desktop.ctrl = env.desktop.alt = true;
-            QTest::mouseClick(box, Qt::LeftButton);
-            env.desktop.ctrl = env.desktop.alt = false;
-            QTest::keyClicks(box, QString::fromLatin1(text));
-        }
+        typePoints(d, "0", "0.5", "1e30", "8.9");
         ASSERT_TRUE(d.cmdApply->isEnabled());
         QTest::mouseClick(d.cmdApply, Qt::LeftButton);
         EXPECT_TRUE(d.txtCalValue[1]->text().startsWith(QStringLiteral("119047619")));

@@ -523,6 +523,31 @@ void CalDialog::TakeItemBoxes(int ch)
                 mdCal.at(ch, i) = *v;
 }
 
+std::optional<QString> CalDialog::BoxText(int index, const QString& text) const
+{
+    const std::optional<double> value = Calibration::Number(text);
+    if (!value || !TooLarge(index, *value).isEmpty())
+        return std::nullopt;
+    return Calibration::Fixed(Calibration::AsStored(*value), BoxDecimals(index));
+}
+
+void CalDialog::txtCalValue_LostFocus(int index)
+{
+    QLineEdit* box = itemBoxes_[static_cast<std::size_t>(index)];
+    if ((index == 0 && mSensor && mSensor->NewInterface()) || box->isReadOnly() || !mSensor)
+        return;
+    // A box left as the page was set up is not rewritten: leaving it is no edit, and it keeps the
+    // instrument's value as shown (a round trip through the instrument's float could move the
+    // last decimal of an offset converted to display units). A changed box has already made the
+    // page an edited one.
+    if (!BoxTouched(index))
+        return;
+    if (const std::optional<QString> shown = BoxText(index, box->text())) {
+        box->setText(*shown);
+        box->selectAll();
+    }
+}
+
 QString CalDialog::TooLarge(int index, double value) const
 {
     const auto k = static_cast<std::size_t>(index);
@@ -533,6 +558,13 @@ bool CalDialog::BoxTouched(int index) const
 {
     const auto k = static_cast<std::size_t>(index);
     return k >= itemBoxes_.size() || k >= msUndoText.size() || itemBoxes_[k]->text() != msUndoText[k];
+}
+
+void CalDialog::LockItemBox(int index)
+{
+    const auto k = static_cast<std::size_t>(index);
+    Utils::LockControl(itemBoxes_[k], true);
+    tag_[k] = itemBoxes_[k]->palette().color(QPalette::Base);
 }
 
 void CalDialog::ApplyBoxOp(int index, Calibration::BoxOp op)

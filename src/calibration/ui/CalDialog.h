@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -155,15 +156,28 @@ protected:
     };
     virtual bool BoxChecked(int index) const = 0;
     virtual BoxProblem ProblemOf(int index, const QString& text) const = 0;
-    // The decimals item box Index shows its number with.
+    // The decimals item box Index shows its number with, the same when the page is set up, when
+    // the box is left and when a calculator's result is copied into it.
     virtual int BoxDecimals(int index) const = 0;
+    // Text as item box Index shows it once it is left or a result is copied into it: its number
+    // as the instrument will store it, with the box's decimals; nullopt when the text holds no
+    // number, or one the box's check refuses.
+    std::optional<QString> BoxText(int index, const QString& text) const;
     // Why Value cannot go into item box Index (Calibration::TooLargeReason); empty when it can.
     QString TooLarge(int index, double value) const;
-    virtual void txtCalValue_LostFocus(int index) = 0;
+    // Leaving an editable item box whose text was changed shows its number as the instrument will
+    // store it, with the box's decimals, the whole text selected; a box left as the page was set
+    // up stays as it is, so a page whose boxes were only visited keeps its items and its date. A
+    // text that is no number, or a number the box's check refuses, stays as typed.
+    void txtCalValue_LostFocus(int index);
     // A changed item box: a number marks the page changed; text that is not a number tints an
     // editable box pink.
     void txtCalValue_Change(int index);
     void ApplyBoxOp(int index, Calibration::BoxOp op);
+    // The first step of an item box's set-up: locked (read-only, the locked colours), its Tag the
+    // locked background, so the text the set-up then puts into it keeps those colours and a box
+    // the page releases afterwards looks locked, whatever the page before left in its Tag.
+    void LockItemBox(int index);
     // How a refused box is shown: a beep before the message, or its text selected after it.
     enum class Refusal { BeepFirst, SelectText };
     Refusal refusal_ = Refusal::SelectText;

@@ -1,0 +1,268 @@
+// What counts as an edit of a calibration page, and how the item boxes show their numbers: the
+// dialogs driven as the user drives them (clicks, Tab, Apply, OK) and checked on what the
+// instrument holds afterwards and on what the boxes show.
+
+#include "CalFixture.h"
+
+#include "ModelCodes.h"
+#include "calibration/frmFactoryCal.h"
+#include "calibration/frmFieldCal.h"
+#include "ParamCodes.h"
+
+#include <QListWidget>
+#include <QTest>
+
+#include <functional>
+
+using namespace caltest;
+
+namespace {
+
+// The words of a calibration block as the instrument holds them; Address and Size are the
+// registers of the memory map that give the block's place and length.
+std::vector<int> blockWords(const sim::Instrument& inst, int addressRegister, int sizeRegister)
+{
+    std::vector<int> out;
+    const int start = 0x8000 + inst.reg(addressRegister);
+    for (int r = start; r < start + inst.reg(sizeRegister); ++r)
+        out.push_back(inst.reg(r));
+    return out;
+}
+
+std::vector<int> fieldBlock(const sim::Instrument& inst) { return blockWords(inst, 0x8000 + 27, 0x8000 + 26); }
+
+// The words of After that differ from Before, as "word index: before -> after".
+QStringList changedWords(const std::vector<int>& before, const std::vector<int>& after)
+{
+    QStringList out;
+    for (std::size_t k = 0; k < std::max(before.size(), after.size()); ++k) {
+        const int b = k < before.size() ? before[k] : -1;
+        const int a = k < after.size() ? after[k] : -1;
+        if (a != b)
+            out << QStringLiteral("%1: %2 -> %3").arg(k).arg(b).arg(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+class CalEdits : public CalTest {
+protected:
+    // On every page of the dialog, in list order: a click into each item box shown and Tab out
+    // of it, nothing typed; then OK. Returns the Cal Date each page showed when it was chosen.
+    template <typename D>
+    static QStringList visitEveryBox(D& d)
+    {
+        QStringList dates;
+        for (int row = 0; row < d.lvChannels->count(); ++row) {
+            SCOPED_TRACE(d.lvChannels->item(row)->text().toStdString());
+            QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                              d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+            EXPECT_EQ(d.CurrentItem(), row + 1);
+            dates << d.txtCalValue[0]->text();
+            for (std::size_t i = 1; i < d.txtCalValue.size(); ++i) {
+                QLineEdit* box = d.txtCalValue[i];
+                if (!box->isVisible() || !box->isEnabled() || box->focusPolicy() == Qt::NoFocus)
+                    continue;
+                const QString shown = box->text();
+                QTest::mouseClick(box, Qt::LeftButton);
+                EXPECT_TRUE(box->hasFocus()) << i;
+                QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(box->text(), shown) << i;
+            }
+        }
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        return dates;
+    }
+
+    // Opens the dialog of type D on the instrument at Address and returns the Cal Date of every
+    // page; the dialog is then cancelled.
+    template <typename D>
+    QStringList datesShown(int address)
+    {
+        open(address);
+        QStringList out;
+        EXPECT_TRUE(whileShown<D>([&] { D::Display(sensor); }, [&](D& d) {
+            for (int row = 0; row < d.lvChannels->count(); ++row) {
+                d.lvChannels->setCurrentRow(row);
+                out << d.txtCalValue[0]->text();
+            }
+            QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        }));
+        return out;
+    }
+};
+
+// Pages left without any numeric edit keep their items and their calibration date (in the
+// instrument, and on every page of a new opening), in both dialogs and every locale: a box
+// visited and left keeps its text, and leaving it is no edit. The models cover every kind of
+// page: the Pelagix of the demo (temperature, electrodes, offsets in display units), the KC40 on
+// both conductivity firmwares, the KP44 (pressure) and the KXR logger (inputs with a range list
+// and user units). The KC40 on firmware 0x0105 holds a conductivity offset b of 100.0004 mS/cm,
+// shown in µS/cm with 2 decimals: 100000.40 (the float holds 100.000396728...); through the
+// float again 100000.40 would come back as 100000.41 (the float's step there is 1/64).
+// The field dialog's OK writes back the very words it read, but on the KXR, whose inputs copy
+// items 5 and 6 into 11 and 12 on every OK. The advanced dialog's working copy takes the
+// electrodes' kind and element from the channel information and the instrument model mirrors
+// the cell constant into item 1, so there the dates are compared.
+TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
+{
+    auto dates = [](const sim::Instrument& inst, int channels, auto itemRegister) {
+        std::vector<int> out;
+        for (int c = 0; c < channels; ++c)
+            for (int w = 0; w < 2; ++w)
+                out.push_back(inst.reg(itemRegister(inst, c, 0) + w));
+        return out;
+    };
+    auto fieldDates = [&](const sim::Instrument& inst) { return dates(inst, sensor.ChannelCount(), fieldItemRegister); };
+    auto advancedDates = [&](const sim::Instrument& inst) {
+        return dates(inst, sensor.ChannelCount(), advancedItemRegister);
+    };
+    int address = 10;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const auto& [model, firmware] : {std::pair{ModelCode::Pelagix, -1}, std::pair{ModelCode::KC40, -1},
+                                              std::pair{ModelCode::KC40, 0x0105}, std::pair{ModelCode::KP44, -1},
+                                              std::pair{ModelCode::KXR, -1}}) {
+            SCOPED_TRACE(QStringLiteral("%1 model %2 firmware %3").arg(locale.name()).arg(model).arg(firmware).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = firmware;
+            auto& inst = instrument(++address, model, options);
+            if (firmware == 0x0105)
+                sim::setFieldItem(inst, 1, 7, 100.0004);
+            open(address);
+            const std::vector<int> field = fieldBlock(inst);
+            const std::vector<int> fieldDated = fieldDates(inst);
+            const std::vector<int> advancedDated = advancedDates(inst);
+            QStringList fieldShown;
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
+                                                 [&](frmFieldCal& d) { fieldShown = visitEveryBox(d); }));
+            EXPECT_EQ(fieldDates(inst), fieldDated);
+            if (model != ModelCode::KXR)
+                EXPECT_EQ(changedWords(field, fieldBlock(inst)), QStringList());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+
+            open(address);
+            QStringList advancedShown;
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
+                                                   [&](frmFactoryCal& d) { advancedShown = visitEveryBox(d); }));
+            EXPECT_EQ(advancedDates(inst), advancedDated);
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(datesShown<frmFieldCal>(address), fieldShown);
+            EXPECT_EQ(datesShown<frmFactoryCal>(address), advancedShown);
+        }
+    }
+}
+
+// A box shows the page's decimals as soon as it is left or a reference is copied into it, the
+// same as when the page is set up: after OK and a new opening it shows the same text. An offset
+// shown in display units has one decimal more than its display: the Pelagix temperature's b in
+// °C (2) with 3, the KP44 pressure's b in psi (3) with 4, the KC40 conductivity's b in µS/cm (1)
+// with 2; the pH references Ref1 and Ref2 have 4.
+TEST_F(CalEdits, BoxShowsThePagesDecimalsOnceLeftOrApplied)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int row;
+        // Types into the page's boxes as the user does; the boxes then looked at.
+        std::function<void(frmFieldCal&)> act;
+        std::vector<std::pair<int, const char*>> shown;
+    };
+    auto typeAndTab = [](int index, const char* text) {
+        return [index, text](frmFieldCal& d) {
+            QLineEdit* box = d.txtCalValue[static_cast<std::size_t>(index)];
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClicks(box, local(text));
+            QTest::keyClick(box, Qt::Key_Tab);
+        };
+    };
+    // pH 7 and 4, their millivolts read with Measure.
+    auto applyReferences = [this](frmFieldCal& d) {
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+        measure(d, 0);
+        measure(d, 1);
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+    };
+    const Case cases[] = {
+        {"temperature b", ModelCode::Pelagix, 0, typeAndTab(2, "12.5"), {{2, "12.500"}}},
+        {"pressure b", ModelCode::KP44, 1, typeAndTab(2, "1.5"), {{2, "1.5000"}}},
+        {"conductivity b", ModelCode::KC40, 1, typeAndTab(7, "12.5"), {{7, "12.50"}}},
+        {"pH references", ModelCode::Pelagix, 1, applyReferences, {{3, "7.0000"}, {4, "4.0000"}}},
+    };
+    int address = 30;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = c.model == ModelCode::KC40 ? 0x0105 : -1;
+            auto& inst = instrument(++address, c.model, options);
+            for (const std::uint16_t mv : {100, 277})
+                inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
+            auto texts = [&c](const frmFieldCal& d) {
+                QStringList out;
+                for (const auto& [index, text] : c.shown)
+                    out << d.txtCalValue[static_cast<std::size_t>(index)]->text();
+                return out;
+            };
+            QStringList expected;
+            for (const auto& [index, text] : c.shown)
+                expected << local(text);
+            open(address);
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                d.lvChannels->setCurrentRow(c.row);
+                c.act(d);
+                EXPECT_EQ(texts(d), expected);
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible());
+            }));
+            open(address);
+            ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                d.lvChannels->setCurrentRow(c.row);
+                EXPECT_EQ(texts(d), expected);
+                d.cmdCancel->click();
+            }));
+        }
+    }
+}
+
+// Released boxes accept typing and keep the locked colours of the page's other locked boxes
+// (the calibration date's): m and b of the advanced pH page of the demo's Pelagix and of the KXR
+// logger's voltage input alike, whichever page was shown before.
+TEST_F(CalEdits, ReleasedBoxesKeepTheLockedColours)
+{
+    struct Case {
+        int model;
+        QString entry;
+    };
+    const Case cases[] = {{ModelCode::Pelagix, QStringLiteral("2: pH")}, {ModelCode::KXR, QStringLiteral("ch 3 - Voltage")}};
+    int address = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        instrument(++address, c.model);
+        open(address);
+        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            const QList<QListWidgetItem*> found = d.lvChannels->findItems(c.entry, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            // Every page before it, then the page itself.
+            const int row = d.lvChannels->row(found.front());
+            for (int r = 0; r <= row; ++r)
+                d.lvChannels->setCurrentRow(r);
+            const QPalette locked = d.txtCalValue[0]->palette();
+            for (const std::size_t i : {1u, 2u}) {
+                SCOPED_TRACE(i);
+                QLineEdit* box = d.txtCalValue[i];
+                EXPECT_FALSE(box->isReadOnly());
+                EXPECT_EQ(box->palette().color(QPalette::Base).name(), locked.color(QPalette::Base).name());
+                EXPECT_EQ(box->palette().color(QPalette::Text).name(), locked.color(QPalette::Text).name());
+            }
+            d.cmdCancel->click();
+        }));
+    }
+}
