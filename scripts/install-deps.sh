@@ -10,7 +10,12 @@ PACKAGES=(
   dbus-daemon at-spi2-core
   clang libclang-rt-14-dev lld
   libssl-dev
+  locales
 )
+
+# The C library's German and French locales: the tests write every file under them, as a German
+# or French desktop runs the program, and compare the bytes with those written under C.
+LOCALES=(de_DE.UTF-8 fr_FR.UTF-8)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,14 +24,37 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# "de_DE.UTF-8" is listed by `locale -a` as "de_DE.utf8".
+missing_locales=()
+for l in "${LOCALES[@]}"; do
+  listed="${l%.UTF-8}.utf8"
+  if ! locale -a 2>/dev/null | grep -qx "$listed"; then
+    missing_locales+=("$l")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  echo "Generating locales: ${missing_locales[*]}"
+  for l in "${missing_locales[@]}"; do
+    # Uncomment the locale's line in /etc/locale.gen, or add it when the file lacks one.
+    if grep -q "^# *$l UTF-8\$" /etc/locale.gen 2>/dev/null; then
+      $SUDO sed -i "s/^# *$l UTF-8\$/$l UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8\$" /etc/locale.gen 2>/dev/null; then
+      echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $SUDO locale-gen
+fi
