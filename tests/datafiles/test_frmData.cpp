@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "KilledChild.h"
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 #include "UnwritableFile.h"
@@ -714,18 +715,35 @@ TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMark)
     };
     for (const Case& c : {Case{"C", "10.500", "10.750"}, {"de_DE", "10,500", "10,750"}, {"fr_FR", "10,500", "10,750"}}) {
         SCOPED_TRACE(c.locale);
-        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        testsupport::PinnedLocale pinned{QLocale(QString::fromLatin1(c.locale))};
         ASSERT_TRUE(frmData::Display(tvb));
         EXPECT_EQ(grid()->item(10, 2)->text(), QString::fromLatin1(c.value));
         EXPECT_EQ(grid()->item(4, 2)->text(), QString::fromLatin1(c.mean));
-        // The CSV keeps its points.
-        env.prompts.answer(platform::Answer::No);
-        window().Export(path(QStringLiteral("mark")), 1);
-        EXPECT_TRUE(contents(path(QStringLiteral("mark.csv"))).contains(",10.500,"));
+        // Both exports written with the C library's locale left at C, then set as the desktop's.
+        QByteArray sheet[2], styles[2], csv[2];
+        for (const int desktop : {0, 1}) {
+            const std::string name = desktop ? std::string(c.locale) + ".UTF-8" : std::string("C");
+            testsupport::CLibraryLocale cLocale(name.c_str());
+            ASSERT_TRUE(cLocale.active()) << "the system does not know the locale " << name;
+            env.prompts.answer(platform::Answer::No);
+            window().Export(path(QStringLiteral("mark")), 1);
+            env.prompts.answer(platform::Answer::No);
+            window().Export(path(QStringLiteral("mark")), 2);
+            csv[desktop] = contents(path(QStringLiteral("mark.csv")));
+            sheet[desktop] = member(path(QStringLiteral("mark.xlsx")), "xl/worksheets/sheet1.xml");
+            styles[desktop] = member(path(QStringLiteral("mark.xlsx")), "xl/styles.xml");
+        }
+        EXPECT_TRUE(csv[1].contains(",10.500,"));
+        EXPECT_EQ(parting(csv[1], csv[0]), "");
+        // Values, date serials, column widths and page margins with a point.
+        ASSERT_FALSE(sheet[0].isEmpty());
+        for (const char* written : {"<v>10.5</v>", "<v>45873.27083333334</v>", "width=\"15.7109375\"", "left=\"0.7\""})
+            EXPECT_TRUE(sheet[1].contains(written)) << written;
+        EXPECT_EQ(parting(sheet[1], sheet[0]), "");
+        EXPECT_EQ(parting(styles[1], styles[0]), "");
         window().Unload();
         settle();
     }
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)
