@@ -244,7 +244,8 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     env.prompts.shown.clear();
     window().Export(path(QStringLiteral("missing/site")), 1);
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
+    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n")
+                                          .arg(QDir::toNativeSeparators(path(QStringLiteral("missing/site.csv"))))));
 }
 
 TEST_F(DataWindow, OpeningTheExportSaysSoWhenNoProgramOpensIt)
@@ -597,9 +598,9 @@ TEST_F(DataWindow, AnExportRefusedByItsFolderNamesTheFolder)
         env.prompts.answer(platform::Answer::Yes);  // replace it
         window().mnuFileExport();
         EXPECT_EQ(shown(), (QStringList{QLatin1String(name) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
-                                        QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n"
+                                        QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n"
                                                        "The folder \"%2\" cannot be written: %3.")
-                                            .arg(QLatin1String(name), locked, reason)}));
+                                            .arg(QDir::toNativeSeparators(target), locked, reason)}));
         EXPECT_EQ(contents(target), QByteArray("kept"));
     }
     EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -617,8 +618,9 @@ TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
             testsupport::FileSizeLimit limit(4096);
             window().Export(path(QStringLiteral("full")), filterIndex);
         }
-        EXPECT_EQ(shown(), QStringList{QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n%2")
-                                           .arg(QLatin1String(filterIndex == 1 ? "full.csv" : "full.xlsx"),
+        // The whole path: the folder is as likely the cause as the file.
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n%2")
+                                           .arg(QDir::toNativeSeparators(path(QLatin1String(filterIndex == 1 ? "full.csv" : "full.xlsx"))),
                                                 testsupport::FileSizeLimit::reason())});
         EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("full.csv*"), QStringLiteral("full.xlsx*"), QStringLiteral(".export*")},
                                                  QDir::Files | QDir::Hidden),
@@ -704,10 +706,31 @@ TEST_F(DataWindow, HeaderLabelsStayInViewAndClearOfTheStatisticsBox)
     EXPECT_EQ(visibleLabels(), small);
 }
 
-TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMark)
+// A desktop's locale reaches the program twice: Qt's default locale (the numbers on screen) and
+// the C library's, which QApplication sets from the environment. The grid follows the first; the
+// exports follow neither: their numbers keep a point, and the workbook is the very same file
+// whatever the C library's locale (its writing library formats numbers through the C library).
+TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMarkAndExportsNeither)
 {
     std::vector<df::TvbRecord> records{tvbRecord(0, 10.5f, 12.25f, 24.75f), tvbRecord(1, 11, 12.5f, 25.5f)};
     const QString tvb = df::writeFile(path(QStringLiteral("Mark.tvb")), compensated(records));
+    const auto member = [](const QString& file, const char* name) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QLatin1String(name)});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    // Where two files part, with the bytes around it; empty when they are the same.
+    const auto parting = [](const QByteArray& a, const QByteArray& b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        if (i == a.size() && i == b.size())
+            return std::string();
+        const qsizetype from = std::max<qsizetype>(0, i - 40);
+        return ("at byte " + QByteArray::number(i) + ": ..." + a.mid(from, 80) + "... against ..." + b.mid(from, 80) + "...")
+            .toStdString();
+    };
     struct Case {
         const char* locale;
         const char* value;     // the first record's compensated pressure (3 decimals in psi)
