@@ -7,9 +7,17 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <clocale>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The application object has set the C library's locale from the desktop's (LANG, LC_ALL):
+    // under a German or French one, every library that formats or reads a number with printf or
+    // strtod would write and read a decimal comma into files. Files are the same under every
+    // locale; the screen keeps the user's numbers through QLocale, which reads the environment
+    // and not this setting.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
 
     platform::WidgetPrompts prompts;

@@ -2,6 +2,7 @@
 
 #include "datafiles/ExportTable.h"
 #include "datafiles/WorkbookCheck.h"
+#include "platform/CNumbers.h"
 #include "platform/FileWrite.h"
 #include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
@@ -324,6 +325,11 @@ bool WriteWorkbook(const ExportTable& table, const QString& path, QString& error
     platform::SaveFileByName target(path);
     if (!target.open(error))
         return false;
+    // The library writes every number of the workbook (values, date serials, column widths, page
+    // margins) with the C library's printf, which follows the numeric locale: a German or French
+    // desktop would get "16,39" where a spreadsheet reads only "16.39" and calls the file
+    // damaged. The thread writes with a point while the library works.
+    const platform::CNumericScope pointNumbers;
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

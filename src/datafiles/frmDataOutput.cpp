@@ -140,8 +140,10 @@ void frmData::Export(const QString& fileName, int filterIndex)
     }
     platform::desktop().setPointer(platform::Pointer::Default);
     if (!ok) {
-        platform::prompts().message(QStringLiteral("Error writing the export file ") + Utils::FileNameOf(target) +
-                                        QStringLiteral(" - nothing was exported.\r\n") + error,
+        // The whole path, as the program's other writers name their files: the folder is as
+        // likely the cause (full, locked, gone) as the file.
+        platform::prompts().message(QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n%2")
+                                        .arg(QDir::toNativeSeparators(target), error),
                                     platform::Icon::Warning, platform::Buttons::OK, kExportTitle, platform::Answer::OK);
         return;
     }

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHeaderView>
@@ -319,8 +320,9 @@ void frmGraph::mnuSaveAs_Click()
                               ? graph::WriteReport(target->path, Outputs())
                               : graph::SaveGraphImage(picPlot_, target->path, target->kind);
     if (!error.isEmpty())
-        platform::prompts().message(QStringLiteral("%1: error writing the file %2 - nothing was exported.\r\n%3")
-                                        .arg(graph::kExportTitle, Utils::FileNameOf(target->path), error),
+        // The whole path, as the program's other writers name their files.
+        platform::prompts().message(QStringLiteral("%1: error writing the file \"%2\" - nothing was exported.\r\n%3")
+                                        .arg(graph::kExportTitle, QDir::toNativeSeparators(target->path), error),
                                     platform::Icon::Critical, platform::Buttons::OK, QStringLiteral("Error"),
                                     platform::Answer::OK);
 }

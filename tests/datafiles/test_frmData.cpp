@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "KilledChild.h"
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "ModelCodes.h"
 #include "PdfPrintDialog.h"
 #include "UnwritableFile.h"
@@ -243,7 +244,8 @@ TEST_F(DataWindow, ExportThroughTheSaveDialog)
     env.prompts.shown.clear();
     window().Export(path(QStringLiteral("missing/site")), 1);
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file site.csv")));
+    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n")
+                                          .arg(QDir::toNativeSeparators(path(QStringLiteral("missing/site.csv"))))));
 }
 
 TEST_F(DataWindow, OpeningTheExportSaysSoWhenNoProgramOpensIt)
@@ -596,9 +598,9 @@ TEST_F(DataWindow, AnExportRefusedByItsFolderNamesTheFolder)
         env.prompts.answer(platform::Answer::Yes);  // replace it
         window().mnuFileExport();
         EXPECT_EQ(shown(), (QStringList{QLatin1String(name) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
-                                        QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n"
+                                        QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n"
                                                        "The folder \"%2\" cannot be written: %3.")
-                                            .arg(QLatin1String(name), locked, reason)}));
+                                            .arg(QDir::toNativeSeparators(target), locked, reason)}));
         EXPECT_EQ(contents(target), QByteArray("kept"));
     }
     EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -616,8 +618,9 @@ TEST_F(DataWindow, AFullDiskIsReportedInTheSystemsWords)
             testsupport::FileSizeLimit limit(4096);
             window().Export(path(QStringLiteral("full")), filterIndex);
         }
-        EXPECT_EQ(shown(), QStringList{QStringLiteral("Error writing the export file %1 - nothing was exported.\r\n%2")
-                                           .arg(QLatin1String(filterIndex == 1 ? "full.csv" : "full.xlsx"),
+        // The whole path: the folder is as likely the cause as the file.
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Error writing the export file \"%1\" - nothing was exported.\r\n%2")
+                                           .arg(QDir::toNativeSeparators(path(QLatin1String(filterIndex == 1 ? "full.csv" : "full.xlsx"))),
                                                 testsupport::FileSizeLimit::reason())});
         EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("full.csv*"), QStringLiteral("full.xlsx*"), QStringLiteral(".export*")},
                                                  QDir::Files | QDir::Hidden),
@@ -703,10 +706,31 @@ TEST_F(DataWindow, HeaderLabelsStayInViewAndClearOfTheStatisticsBox)
     EXPECT_EQ(visibleLabels(), small);
 }
 
-TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMark)
+// A desktop's locale reaches the program twice: Qt's default locale (the numbers on screen) and
+// the C library's, which QApplication sets from the environment. The grid follows the first; the
+// exports follow neither: their numbers keep a point, and the workbook is the very same file
+// whatever the C library's locale (its writing library formats numbers through the C library).
+TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMarkAndExportsNeither)
 {
     std::vector<df::TvbRecord> records{tvbRecord(0, 10.5f, 12.25f, 24.75f), tvbRecord(1, 11, 12.5f, 25.5f)};
     const QString tvb = df::writeFile(path(QStringLiteral("Mark.tvb")), compensated(records));
+    const auto member = [](const QString& file, const char* name) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QLatin1String(name)});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    // Where two files part, with the bytes around it; empty when they are the same.
+    const auto parting = [](const QByteArray& a, const QByteArray& b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        if (i == a.size() && i == b.size())
+            return std::string();
+        const qsizetype from = std::max<qsizetype>(0, i - 40);
+        return ("at byte " + QByteArray::number(i) + ": ..." + a.mid(from, 80) + "... against ..." + b.mid(from, 80) + "...")
+            .toStdString();
+    };
     struct Case {
         const char* locale;
         const char* value;     // the first record's compensated pressure (3 decimals in psi)
@@ -714,18 +738,35 @@ TEST_F(DataWindow, GridValuesFollowTheRegionalDecimalMark)
     };
     for (const Case& c : {Case{"C", "10.500", "10.750"}, {"de_DE", "10,500", "10,750"}, {"fr_FR", "10,500", "10,750"}}) {
         SCOPED_TRACE(c.locale);
-        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        testsupport::PinnedLocale pinned{QLocale(QString::fromLatin1(c.locale))};
         ASSERT_TRUE(frmData::Display(tvb));
         EXPECT_EQ(grid()->item(10, 2)->text(), QString::fromLatin1(c.value));
         EXPECT_EQ(grid()->item(4, 2)->text(), QString::fromLatin1(c.mean));
-        // The CSV keeps its points.
-        env.prompts.answer(platform::Answer::No);
-        window().Export(path(QStringLiteral("mark")), 1);
-        EXPECT_TRUE(contents(path(QStringLiteral("mark.csv"))).contains(",10.500,"));
+        // Both exports written with the C library's locale left at C, then set as the desktop's.
+        QByteArray sheet[2], styles[2], csv[2];
+        for (const int desktop : {0, 1}) {
+            const std::string name = desktop ? std::string(c.locale) + ".UTF-8" : std::string("C");
+            testsupport::CLibraryLocale cLocale(name.c_str());
+            ASSERT_TRUE(cLocale.active()) << "the system does not know the locale " << name;
+            env.prompts.answer(platform::Answer::No);
+            window().Export(path(QStringLiteral("mark")), 1);
+            env.prompts.answer(platform::Answer::No);
+            window().Export(path(QStringLiteral("mark")), 2);
+            csv[desktop] = contents(path(QStringLiteral("mark.csv")));
+            sheet[desktop] = member(path(QStringLiteral("mark.xlsx")), "xl/worksheets/sheet1.xml");
+            styles[desktop] = member(path(QStringLiteral("mark.xlsx")), "xl/styles.xml");
+        }
+        EXPECT_TRUE(csv[1].contains(",10.500,"));
+        EXPECT_EQ(parting(csv[1], csv[0]), "");
+        // Values, date serials, column widths and page margins with a point.
+        ASSERT_FALSE(sheet[0].isEmpty());
+        for (const char* written : {"<v>10.5</v>", "<v>45873.27083333334</v>", "width=\"15.7109375\"", "left=\"0.7\""})
+            EXPECT_TRUE(sheet[1].contains(written)) << written;
+        EXPECT_EQ(parting(sheet[1], sheet[0]), "");
+        EXPECT_EQ(parting(styles[1], styles[0]), "");
         window().Unload();
         settle();
     }
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST(FileDialogs, ADefaultFolderThatDoesNotExistYetIsMadeAndOpened)

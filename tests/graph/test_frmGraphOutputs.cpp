@@ -205,9 +205,9 @@ TEST_F(GraphOutputsWindow, APrintOrExportOntoAFullDiskKeepsTheOldFileAndSaysWhic
             testsupport::FileSizeLimit full(1024);
             w.mnuSaveAs_Click();
         }
-        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Export Graph: error writing the file %1 - nothing was "
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Export Graph: error writing the file \"%1\" - nothing was "
                                                                   "exported.\r\n%2")
-                                                       .arg(QLatin1String(name), testsupport::FileSizeLimit::reason())});
+                                                       .arg(QDir::toNativeSeparators(target), testsupport::FileSizeLimit::reason())});
         if (!env.prompts.shown.empty()) {
             EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Error"));
         }
