@@ -345,6 +345,44 @@ TEST_F(Windows, ThePrintDialogsFileIsCheckedBeforeAnythingOpensIt)
     EXPECT_EQ(printed.readAll(), pdf);
 }
 
+// A Qt whose print dialog lacks the check slot the program routes Print through: the dialog is
+// left as Qt wired it, so printing over an existing file still gets Qt's question first.
+TEST_F(Windows, APrintDialogWithoutTheCheckSlotKeepsQtsOwnQuestion)
+{
+    class WithoutCheckSlot : public platform::PrintDialog {
+    protected:
+        const char* checkSlot() const override { return "_q_noSuchCheck()"; }
+    } dialogOfAnotherQt;
+    configure(5, {{1, 100}, {1, 200}});
+    frmDebugMath::Display(&sensor);
+    QAction* print = printCommand();
+    ASSERT_NE(print, nullptr);
+    platform::setPrintDialog(&dialogOfAnotherQt);
+    const QString file = env.dir.filePath(QStringLiteral("old.pdf"));
+    testsupport::datafiles::writeFile(file, "kept");
+
+    testsupport::TimeBound bound(std::chrono::seconds(30), "Printing over a file");
+    QString asked;
+    bool closed = true;
+    EXPECT_TRUE(testsupport::whileShown<QPrintDialog>([print] { print->trigger(); }, [&](QPrintDialog& dialog) {
+        testsupport::chooseFileOutput(dialog, file);
+        QTimer::singleShot(0, &dialog, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        testsupport::pressPrint(dialog);
+        closed = !dialog.isVisible();
+    }));
+    platform::setPrintDialog(nullptr);
+    EXPECT_TRUE(asked.contains(QStringLiteral("already exists"))) << asked.toStdString();
+    EXPECT_FALSE(closed);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().left(16), QByteArray("kept"));
+}
+
 TEST_F(Windows, FontSizeAndPrintEveryRow)
 {
     configure(5, {{1, 100}, {1, 200}});

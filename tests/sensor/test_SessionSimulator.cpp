@@ -8,6 +8,8 @@
 
 #include "link/Globals.h"
 
+#include <cmath>
+
 using namespace sensortest;
 
 namespace {
@@ -248,6 +250,65 @@ TEST_F(SessionSimulator, LogsOnTheInstrumentsClock)
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
     EXPECT_EQ(sensor.status(), 3);
     EXPECT_EQ(inst.sessionRecords(2), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The phase table of the header the program wrote decides when each record is stamped and when
+// the session ends by itself.
+TEST_F(SessionSimulator, RecordsFollowThePhaseTableUntilItsLastPhaseEnds)
+{
+    struct Row {
+        int seconds;  // 0: continuous
+        int records;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        std::vector<double> stamps;  // seconds after the first record
+        bool ended;
+    };
+    const Case cases[] = {
+        {"continuous at 2 s, then every 5 s", {{0, 3}, {5, 2}}, {0, 2, 4, 9, 14}, true},
+        {"a row of 0 records ends the table", {{10, 2}, {60, 0}, {60, 5}}, {0, 10}, true},
+        {"no phase: logs on at the first row's interval", {{20, 0}}, {0, 20, 40, 60, 80, 100}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::LoggingInstrument& inst = logger(5);  // five-word records
+        inst.setReg(0xFC00, 2000);                 // the continuous interval, milliseconds
+        ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+        const qint64 a = sensor.FreePointer();
+        RegisterWords words = header(QStringLiteral("Phases"), 0, 0);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            words[10 + 4 * i] = c.rows[i].seconds % 60 + 256 * (c.rows[i].seconds / 60);
+            words[12 + 4 * i] = c.rows[i].records;
+        }
+        ASSERT_EQ(sensor.WriteBytes(a + 2, 120, bytes(words), QStringLiteral("SessionHeader ")), stsOK);
+        ASSERT_EQ(sensor.WriteBytes(a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
+        ASSERT_EQ(command({0}), stsOK);
+
+        const int n = static_cast<int>(c.stamps.size());
+        EXPECT_EQ(inst.logRecords(n + 3), c.ended ? n : n + 3);
+        ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+        EXPECT_EQ(sensor.status(), c.ended ? 0 : 3);
+        RegisterWords data;
+        ASSERT_EQ(sensor.ReadFlash(a + 60, 5 * n, data, QStringLiteral("ReadUploadData")), stsOK);
+        std::vector<double> stamps;
+        for (int k = 0; k < n; ++k)
+            stamps.push_back(std::round((Modbus::RegistersToDate(data, 5 * k) - Modbus::RegistersToDate(data, 0)) * 86400));
+        EXPECT_EQ(stamps, c.stamps);
+        // An ended session takes no pause, resume or terminate: they do nothing.
+        if (c.ended) {
+            ASSERT_EQ(sensor.SessionPause(), stsOK);
+            ASSERT_EQ(sensor.SessionResume(), stsOK);
+            EXPECT_EQ(sensor.status(), 0);
+            EXPECT_EQ(inst.logRecords(1), 0);
+        }
+        env.bus.remove(kAddress);
+    }
 }
 
 }  // namespace

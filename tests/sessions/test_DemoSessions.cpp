@@ -1,8 +1,11 @@
 // The simulated instruments of the demo as a new user meets them: every instrument that can log
-// logs a session the program starts, and an instrument the program has initialised has its
-// whole data area free and logs too.
+// logs a session the program starts, each phase at its interval until the session ends by
+// itself, and an instrument the program has initialised has its whole data area free and logs
+// too.
 
+#include "sessions/DataFileWriter.h"
 #include "sessions/SessionStart.h"
+#include "sensorwindow/BusScan.h"
 
 #include "initialisation/InitialisationRun.h"
 #include "link/Globals.h"
@@ -60,6 +63,53 @@ protected:
         ASSERT_TRUE(SessionStart::Run(sensor, input));
         env.clock.advanceMs(60'000);
         ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+    }
+
+    // Session > New with the phases (interval text, records text), then Start.
+    void start(int address, const std::vector<std::pair<QString, QString>>& phases)
+    {
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+        PhaseTable table;
+        for (std::size_t i = 0; i < phases.size(); ++i) {
+            table.rows[i].period = phases[i].first;
+            table.rows[i].records = phases[i].second;
+        }
+        table.phaseCount = static_cast<int>(phases.size());
+        table.UpdateDurations();
+        SessionStartInput input;
+        input.name = QStringLiteral("Phases");
+        input.table = &table;
+        ASSERT_TRUE(SessionStart::Run(sensor, input));
+    }
+
+    // The instrument's state as the Sensor window shows it on the last session's node.
+    QString lastNodeTag(int address)
+    {
+        EXPECT_EQ(sensor.QueryInitialize(address), stsOK);
+        return SessionNodes::Tag(sensor.status(), sensor.RecordsInSession(sensor.Sessions().size()));
+    }
+
+    // Uploads the instrument's last session into a data file as the upload window does; the
+    // seconds of each record's time stamp after the first record's.
+    std::vector<qint64> uploadedSeconds(int address)
+    {
+        EXPECT_EQ(sensor.QueryInitialize(address), stsOK);
+        const int last = sensor.Sessions().size();
+        const QString path = QDir(env.dir.path()).filePath(QStringLiteral("upload.tvd"));
+        DataFileWriter::SessionFileWriter writer(sensor, DataFileWriter::SmallBlockWords);
+        DataFileWriter::Request request;
+        request.sessionIndex = last;
+        request.sessionName = sensor.Sessions().value(last - 1);
+        request.path = path;
+        request.interactive = true;
+        const DataFileWriter::Result result = writer.Write(request);
+        EXPECT_TRUE(result.ok());
+        CSensor file;
+        EXPECT_TRUE(file.ReadFile(path, true));
+        std::vector<qint64> seconds;
+        for (int r = 1; r <= file.RecordCount(); ++r)
+            seconds.push_back(std::llround((file.TimeStamp(r) - file.TimeStamp(1)) * 86400));
+        return seconds;
     }
 };
 
@@ -144,6 +194,56 @@ TEST_F(DemoSessions, TheLoggedSessionsReadLikeTheLiveReadingsOfTheSameInstrument
             EXPECT_EQ(far, 0) << "record 1 channel 0: " << upload.Data(1, 0) << ", live " << live[0];
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoSessions, EachPhaseLogsAtItsIntervalAndTheSessionEndsAfterTheLast)
+{
+    demo();
+    start(1, {{QStringLiteral("00/00:00:10"), QStringLiteral("6")}, {QStringLiteral("00/00:00:30"), QStringLiteral("4")}});
+
+    // Six records ten seconds apart (0 to 50 s), then the first of phase 2 at 80 s.
+    env.clock.advanceMs(100'000);
+    EXPECT_EQ(lastNodeTag(1), QStringLiteral(" Active - 7 Records "));
+    EXPECT_EQ(sensor.CurrentSessionInterval(), 30);
+
+    // The last record at 170 s; from then on the session has ended and logs nothing more.
+    env.clock.advanceMs(80'000);
+    EXPECT_EQ(lastNodeTag(1), QStringLiteral(" Complete - 10 Records "));
+    env.clock.advanceMs(600'000);
+    EXPECT_EQ(lastNodeTag(1), QStringLiteral(" Complete - 10 Records "));
+    EXPECT_EQ(sensor.CurrentSessiontRecord(), 10);
+    EXPECT_EQ(sensor.CurrentSessionInterval(), 0);
+    EXPECT_EQ(uploadedSeconds(1), (std::vector<qint64>{0, 10, 20, 30, 40, 50, 80, 110, 140, 170}));
+
+    // An ended session is not running: the next one starts without a terminate.
+    start(1, {{QStringLiteral("00/00:00:10"), QStringLiteral("2")}});
+    env.clock.advanceMs(60'000);
+    EXPECT_EQ(lastNodeTag(1), QStringLiteral(" Complete - 2 Records "));
+}
+
+TEST_F(DemoSessions, APauseHoldsTheScheduleAndTerminateKeepsWhatWasLogged)
+{
+    demo();
+    start(3, {{QStringLiteral("00/00:00:10"), QStringLiteral("6")}, {QStringLiteral("00/00:00:30"), QStringLiteral("4")}});
+    env.clock.advanceMs(25'000);  // records at 0, 10 and 20 s
+    ASSERT_EQ(sensor.SessionPause(), stsOK);
+    env.clock.advanceMs(100'000);
+    EXPECT_EQ(lastNodeTag(3), QStringLiteral(" Paused - 3 Records "));
+    ASSERT_EQ(sensor.SessionResume(), stsOK);
+    // The record due at 30 s comes 100 s later, and the next ten seconds after it.
+    env.clock.advanceMs(20'000);
+    ASSERT_EQ(sensor.SessionTerminate(true), stsOK);
+    env.clock.advanceMs(300'000);
+    EXPECT_EQ(lastNodeTag(3), QStringLiteral(" Complete - 5 Records "));
+    const std::vector<qint64> seconds = uploadedSeconds(3);
+    ASSERT_EQ(seconds.size(), 5u);
+    EXPECT_EQ(std::vector<qint64>(seconds.begin(), seconds.begin() + 3), (std::vector<qint64>{0, 10, 20}));
+    EXPECT_NEAR(seconds[3], 130, 1);
+    EXPECT_EQ(seconds[4] - seconds[3], 10);
 }
 
 }  // namespace

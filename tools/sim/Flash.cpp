@@ -235,7 +235,7 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
     setFreePointer(address + HeaderWords);
     state.session = delayed ? SessionState::Pending : SessionState::Active;
     state.records = 0;
-    sessionStart_ = nextStart_.isValid() ? nextStart_ : clock();
+    QDateTime start = nextStart_.isValid() ? nextStart_ : clock();
     if (delayed && !nextStart_.isValid()) {
         // The first moment from now on whose day of month, hour, minute and second are the
         // header's delayed start.
@@ -247,58 +247,112 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
             const QDate day(month.year(), month.month(), high >> 8);
             const QDateTime at(day, QTime(high & 0xFF, low >> 8, low & 0xFF));
             if (at.isValid() && at >= now) {
-                sessionStart_ = at;
+                start = at;
                 break;
             }
         }
     }
-    // The first phase's interval: days and hours in the high word, minutes and seconds in the
-    // low word; a continuous phase is stamped a second apart.
-    const std::uint16_t low = flash(address + 2 + 10);
-    const std::uint16_t high = flash(address + 2 + 11);
-    const int seconds = (high >> 8) * 86400 + (high & 0xFF) * 3600 + (low >> 8) * 60 + (low & 0xFF);
-    sessionIntervalSeconds_ = seconds > 0 ? seconds : 1;
+    // The phase table: per row the interval (days and hours in the high word, minutes and
+    // seconds in the low word) and the record count (low word first); the first row of 0
+    // records ends it.
+    const auto seconds = [this, address](int row) {
+        const std::uint16_t low = flash(address + 2 + 10 + 4 * row);
+        const std::uint16_t high = flash(address + 2 + 11 + 4 * row);
+        return (high >> 8) * 86400 + (high & 0xFF) * 3600 + (low >> 8) * 60 + (low & 0xFF);
+    };
+    phases_.clear();
+    for (int row = 0; row < 10; ++row) {
+        const std::uint32_t records = flash(address + 2 + 12 + 4 * row) | std::uint32_t(flash(address + 2 + 13 + 4 * row)) << 16;
+        if (records == 0)
+            break;
+        phases_.push_back({seconds(row), records});
+    }
+    openSeconds_ = seconds(0);
+    phase_ = 0;
+    phaseLogged_ = 0;
+    nextRecord_ = start;
+    pausedAt_ = QDateTime();
+    state.phaseInterval = static_cast<std::uint16_t>(std::min<qint64>(phases_.empty() ? openSeconds_ : phases_.front().seconds, 32767));
 }
 
-int LoggingInstrument::logRecords(int count)
+qint64 LoggingInstrument::continuousMs() const
+{
+    const std::uint16_t ms = reg(RM::ContinuousInterval::Register);
+    return ms ? ms : 1000;
+}
+
+qint64 LoggingInstrument::intervalMs(std::size_t n) const
+{
+    const int s = phases_.empty() ? openSeconds_ : phases_[std::min(n, phases_.size() - 1)].seconds;
+    return s > 0 ? qint64(s) * 1000 : continuousMs();
+}
+
+bool LoggingInstrument::logOne(bool runOn)
+{
+    const int size = recordWords();
+    const int endWords = writeEndRecords ? 2 : 0;
+    const std::uint32_t at = freePointer();
+    if (std::int64_t(at) + size + endWords > flashWords())
+        return false;  // full: the session stays as it is
+    const int k = static_cast<int>(state.records);
+    const auto [w0, w1] = packedTime(nextRecord_);
+    std::vector<std::uint16_t> record{w0, w1};
+    for (int w = 0; w < size - 2; ++w)
+        record.push_back(recordValue(k, w));
+    setFlash(at, record);
+    if (writeEndRecords)
+        setFlash(at + static_cast<std::uint32_t>(size), {0, 0});
+    setFreePointer(at + static_cast<std::uint32_t>(size));
+    ++state.records;
+
+    // The next record: one interval of its phase later; after the last phase's last record the
+    // session has ended.
+    if (phase_ < phases_.size() && ++phaseLogged_ >= phases_[phase_].records) {
+        ++phase_;
+        phaseLogged_ = 0;
+    }
+    nextRecord_ = nextRecord_.addMSecs(intervalMs(phase_));
+    const bool ended = !phases_.empty() && phase_ >= phases_.size();
+    if (ended && !runOn) {
+        terminateSession();
+    } else {
+        const int s = phases_.empty() ? openSeconds_ : phases_[std::min(phase_, phases_.size() - 1)].seconds;
+        state.phaseInterval = static_cast<std::uint16_t>(std::min(s, 32767));
+    }
+    return true;
+}
+
+int LoggingInstrument::logRun(int count, bool runOn)
 {
     if (state.session == SessionState::Pending)
         state.session = SessionState::Active;
-    if (state.session != SessionState::Active)
-        return 0;
-    const int size = recordWords();
-    const int endWords = writeEndRecords ? 2 : 0;
     int logged = 0;
-    for (; logged < count; ++logged) {
-        const std::uint32_t at = freePointer();
-        if (std::int64_t(at) + size + endWords > flashWords())
-            break;  // full: the session stays as it is
-        const int k = static_cast<int>(state.records);
-        const auto [w0, w1] = packedTime(sessionStart_.addSecs(qint64(k) * sessionIntervalSeconds_));
-        std::vector<std::uint16_t> record{w0, w1};
-        for (int w = 0; w < size - 2; ++w)
-            record.push_back(recordValue(k, w));
-        setFlash(at, record);
-        if (writeEndRecords)
-            setFlash(at + static_cast<std::uint32_t>(size), {0, 0});
-        setFreePointer(at + static_cast<std::uint32_t>(size));
-        ++state.records;
-    }
+    while (logged < count && state.session == SessionState::Active && logOne(runOn))
+        ++logged;
     return logged;
 }
 
-void LoggingInstrument::terminateSession() { state.session = SessionState::Idle; }
+int LoggingInstrument::logRecords(int count) { return logRun(count, false); }
+
+void LoggingInstrument::terminateSession()
+{
+    state.session = SessionState::Idle;
+    state.phaseInterval = 0;
+}
 
 void LoggingInstrument::logDueRecords()
 {
-    if (state.session != 1 && state.session != 3)
+    if (state.session != SessionState::Pending && state.session != SessionState::Active)
         return;
     const QDateTime now = clock();
-    if (now < sessionStart_)
+    if (now < nextRecord_)
         return;
-    const qint64 due = sessionStart_.secsTo(now) / sessionIntervalSeconds_ + 1;
-    if (due > qint64(state.records))
-        logRecords(static_cast<int>(std::min<qint64>(due - state.records, 100000)));
+    state.session = SessionState::Active;
+    // A long-running simulator catches up on at most this many records a request.
+    constexpr int kMostAtOnce = 100000;
+    for (int n = 0; n < kMostAtOnce && state.session == SessionState::Active && nextRecord_ <= now; ++n)
+        if (!logOne(false))
+            break;
 }
 
 std::vector<std::uint32_t> LoggingInstrument::addSessions(int sessions, int records, const QString& prefix)
@@ -328,7 +382,7 @@ void LoggingInstrument::eraseAll()
     blocks_.clear();
     writeSessionMap({});
     setFreePointer(dataStart());
-    state.session = SessionState::Idle;
+    terminateSession();
     state.records = 0;
 }
 
@@ -387,13 +441,20 @@ std::uint8_t LoggingInstrument::command(const std::vector<std::uint16_t>& values
         return 0;
     }
     if (values.size() == 1 && word == C::Pause) {
-        if (state.session == SessionState::Active)
+        if (state.session == SessionState::Active) {
             state.session = SessionState::Paused;
+            pausedAt_ = clock();
+        }
         return 0;
     }
     if (values.size() == 1 && word == C::Resume) {
-        if (state.session == SessionState::Paused)
+        if (state.session == SessionState::Paused) {
+            // The schedule stood still while the session was paused.
             state.session = SessionState::Active;
+            if (pausedAt_.isValid())
+                nextRecord_ = nextRecord_.addMSecs(std::max<qint64>(pausedAt_.msecsTo(clock()), 0));
+            pausedAt_ = QDateTime();
+        }
         return 0;
     }
     if (values.size() == 1 && word == C::Terminate) {

@@ -25,6 +25,17 @@
 //   0x800F followed by the guard word erases every session. A wrong or missing guard word, an
 //   unknown command, a start while a session runs, with a full map or a full flash is refused
 //   with exception 3 and changes nothing.
+// - A session logs as its header's phase table says: the first record at its start, then each
+//   phase's records at that phase's interval (a continuous phase, both interval words 0, at the
+//   instrument's continuous interval in milliseconds), the first record of a phase one interval
+//   of that phase after the last record of the one before. The phases are the leading rows whose
+//   record count is not 0. Once the last phase's last record is logged the session has ended by
+//   itself: no session runs (status bit 0 clear) and the commands find nothing to pause, resume
+//   or terminate. A header whose first row holds 0 records has no phase; its session logs at the
+//   first row's interval until it is terminated or the flash is full. While a session is paused
+//   its schedule stands still: the records after the resume come as many seconds later as the
+//   pause lasted. The status block's current phase word gives the running phase's interval in
+//   seconds (0 for a continuous phase and when no session runs).
 // - The status block follows: free pointer (model 1: the free words), the current session's
 //   record count and its state bits.
 //
@@ -112,8 +123,8 @@ public:
 
     struct SessionPlan {
         QString name;
-        // The first phase: interval and record count (0 logs at the continuous rate, taken as
-        // one second for the time stamps).
+        // The first phase: interval (0: continuous) and record count (0: no phase, the session
+        // logs at the interval until it is stopped).
         int intervalSeconds = 60;
         std::uint32_t phaseRecords = 0;
         bool delayed = false;  // pending until the first record is logged
@@ -123,21 +134,23 @@ public:
     // Starts a session the way the program does (header and mark at the free pointer, or
     // model 1's ways, then the start command). Returns its address, 0 when refused.
     std::uint32_t startSession(const SessionPlan& plan);
-    // The running session logs count records (a pending one becomes active first; a paused one
-    // or none logs nothing). Returns the records logged (fewer when the flash is full).
+    // The running session logs count records, stamped as its phase table schedules them (a
+    // pending one becomes active first; a paused one or none logs nothing). Returns the records
+    // logged (fewer when the flash is full or the session's last phase ends first).
     int logRecords(int count);
     // Scripted: an end record (0, 0) after every record logged, as an instrument that marks the
     // end of its records would leave it. Off: erased flash follows the last record.
     bool writeEndRecords = false;
-    // Logs on in the last session (its time stamps run on) until no further record fits in front
-    // of the last spareWords words of the flash, as an instrument that ran full; the session's
-    // state is kept. Returns the records logged (FlashSessions.cpp).
+    // Logs on in the last session (its time stamps run on at its last phase's interval, past the
+    // end of its phase table) until no further record fits in front of the last spareWords words
+    // of the flash, as an instrument that ran full; the session's state is kept. Returns the
+    // records logged (FlashSessions.cpp).
     int fillLastSession(std::int64_t spareWords = 0);
     // Stops the running session, as the terminate command does.
     void terminateSession();
     // Logs on the instrument's clock: before each request is served, the running session logs
     // the records that have come due (a delayed session starts at the day, hour, minute and
-    // second of its header). Off: only logRecords logs.
+    // second of its header) and ends when its last phase is done. Off: only logRecords logs.
     bool logOnClock = false;
     // Logs the records due by the instrument's clock now (see logOnClock).
     void logDueRecords();
@@ -161,6 +174,15 @@ private:
     static constexpr std::int64_t kBlockWords = 4096;
 
     std::uint8_t command(const std::vector<std::uint16_t>& values);
+    // Logs up to count records of the running session, as logRecords; with runOn the records go
+    // on past the end of the phase table at its last phase's interval.
+    int logRun(int count, bool runOn);
+    // Logs the running session's next record; false when the flash has no room for it.
+    bool logOne(bool runOn);
+    // The interval of phase n of the running session in milliseconds (past the table: its last
+    // phase; no phase at all: the first row's).
+    qint64 intervalMs(std::size_t n) const;
+    qint64 continuousMs() const;
     // Enters the session whose mark and header lie at address into the map; it runs from now.
     void enterSession(std::uint32_t address, bool delayed);
     void eraseAll();
@@ -174,8 +196,17 @@ private:
     std::int64_t flashWords_ = 0;  // the flash's size; 0: as the header's Flashsize says
     std::map<std::int64_t, std::vector<std::uint16_t>> blocks_;  // sparse flash, erased when absent
     std::vector<std::pair<std::int64_t, std::int64_t>> unreadable_;  // first, count
-    QDateTime sessionStart_;
-    int sessionIntervalSeconds_ = 60;
+    // The running session's schedule, from its header's phase table.
+    struct Phase {
+        int seconds = 0;  // 0: continuous
+        std::uint32_t records = 0;
+    };
+    std::vector<Phase> phases_;      // the phases in use
+    int openSeconds_ = 60;           // the first row's interval, for a header without a phase
+    std::size_t phase_ = 0;          // the phase of the next record
+    std::uint32_t phaseLogged_ = 0;  // records of that phase logged
+    QDateTime nextRecord_;           // when the next record is due
+    QDateTime pausedAt_;
     QDateTime nextStart_;  // set by startSession for the session it enters
 };
 

@@ -33,7 +33,7 @@ int LoggingInstrument::fillLastSession(std::int64_t spareWords)
         return 0;
     const int kept = state.session;
     state.session = SessionState::Active;
-    const int logged = logRecords(static_cast<int>(room / size));
+    const int logged = logRun(static_cast<int>(room / size), true);
     state.session = kept;
     return logged;
 }

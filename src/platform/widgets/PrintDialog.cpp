@@ -19,25 +19,29 @@ Slot<PrintDialog> gDialog;
 // a pipe holds the program until something reads it. So the button is routed through here: a
 // name the program would not write (a pipe, a device, a folder, or a link to one) closes the
 // dialog without that try, and the printout's own check (PrintOutput::open) then refuses it as
-// every writer of the program does, before anything opens it. Any other name goes through Qt's
-// own checks as before.
-void checkOutputFileFirst(QPrintDialog& dialog)
+// every writer of the program does, before anything opens it. Any other name goes on to Qt's own
+// checks through their slot (PrintDialog::checkSlot). A dialog without that slot (another Qt) is left wired
+// as Qt wired it, so that it keeps its checks and its question before printing over a file.
+void checkOutputFileFirst(QPrintDialog& dialog, const char* checkSlot)
 {
+    const QByteArray slot = QMetaObject::normalizedSignature(checkSlot);
+    if (dialog.metaObject()->indexOfSlot(slot.constData()) < 0)
+        return;
     auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
     if (!fileName || !buttons)
         return;
     if (!QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr))
         return;
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName] {
+    const QByteArray method = slot.left(slot.indexOf('('));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName, method] {
         // The name is used only while the dialog prints into a file (a printer is chosen otherwise).
         const bool toFile = fileName->isEnabled() && !fileName->text().isEmpty();
         if (toFile && !WriteTargetRefusal(fileName->text()).isEmpty()) {
             dialog.accept();  // sets the printer up from the dialog; opens no file
             return;
         }
-        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
-            dialog.accept();
+        QMetaObject::invokeMethod(&dialog, method.constData());
     });
 }
 }  // namespace
@@ -46,9 +50,11 @@ bool PrintDialog::choose(QPrinter& printer, const QString& title)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(title);
-    checkOutputFileFirst(dialog);
+    checkOutputFileFirst(dialog, checkSlot());
     return dialog.exec() == QDialog::Accepted;
 }
+
+const char* PrintDialog::checkSlot() const { return "_q_checkFields()"; }
 
 PrintDialog& printDialog() { return gDialog.get(); }
 
