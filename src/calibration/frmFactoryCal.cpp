@@ -361,6 +361,7 @@ bool frmFactoryCal::LeavePage()
         }
         if (Models::Is(mSensor->SensorCode(), Model::MVQ))
             CopyMvqLines(mdCal, mlCurrentItem, mSensor->ChannelCount());
+        DateEditedPage(ch);
     }
     return true;
 }

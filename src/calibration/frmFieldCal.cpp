@@ -458,6 +458,7 @@ void frmFieldCal::SavePage()
     }
     if (convert && mdCal.has(ch, 2))
         mdCal.at(ch, 2) = offset.value_or(storedOffset);
+    DateEditedPage(ch);
 
     if (DebugMathShowsSensor()) {
         services::Diagnostics& math = services::diagnostics();

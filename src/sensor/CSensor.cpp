@@ -24,6 +24,8 @@ SensorData CSensor::TakeValue()
 {
     SensorData value(std::move(image_));
     image_ = SensorImage{};
+    advancedCalHeld_.clear();
+    fieldCalHeld_.clear();
     return value;
 }
 
@@ -37,6 +39,9 @@ void CSensor::Clear(bool RaiseUpdate)
     image_.initialized = false;
     image_.channelCount = 0;
     image_.headerString.clear();
+    // Another instrument may answer next: its calibration is not known until read.
+    advancedCalHeld_.clear();
+    fieldCalHeld_.clear();
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();

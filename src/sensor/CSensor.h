@@ -269,6 +269,10 @@ public:
     // channel 1 follows item 2, which also goes to field item 5 of channel 1), so CalData may
     // change. The field write also sets a data logger's changed gains (channels 2 to 4). The
     // object's arrays are not changed (apart from field item 5 of channel 1 on models 6, 10).
+    // A block whose words equal those of the block as last read (or written) is not sent: the
+    // date marks a change of calibration, so it is stamped (on the new layout's date register,
+    // or in model 1's advanced block) only when a block, the cell constant or a gain went out.
+    // Model 1's advanced block is compared without its date words, which a write always renews.
     StatusCode QueryAdvancedCalWrite(CalArray& CalData);
     StatusCode QueryFieldCalWrite(CalArray& CalData);
     // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
@@ -428,6 +432,13 @@ private:
     // The plain image of a block: for each of the block's channels ItemsPerChannel slots of 2
     // words, the first Items of them filled from CalData (the date, then SensorFloats).
     RegisterWords EncodeCalBlock(const CalArray& CalData, int ItemsPerChannel, int Items) const;
+    // The words a block write sends for CalData (after the model's copies): the advanced block
+    // with model 1's arrangement but its date words left 0 (the write puts the time in), the
+    // field block in the model's arrangement, padded with zeros to the block's size.
+    RegisterWords EncodeAdvancedBlock(const CalArray& CalData) const;
+    RegisterWords EncodeFieldBlock(const CalArray& CalData) const;
+    // A single item written at register At: the held words of the block it lies in take it.
+    void NoteItemWritten(qint32 At, const RegisterWords& Value);
 
     // ---- Result stages and live readings --------------------------------------------------------
 
@@ -460,6 +471,13 @@ private:
     // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning
     // box titled "Open Data File" (Warning) or an error box with the program's title.
     static bool HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warning);
+
+    // The calibration blocks as the instrument holds them, in the words a write of the items as
+    // last read (or written) would send (EncodeAdvancedBlock, EncodeFieldBlock): a block write
+    // whose words equal these changes nothing and is not sent. Empty while unknown (not read,
+    // a failed read, another instrument).
+    RegisterWords advancedCalHeld_;
+    RegisterWords fieldCalHeld_;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

@@ -90,6 +90,7 @@ StatusCode CSensor::QueryAdvancedCal()
 {
     if (image_.channelCount <= 0)
         return stsOK;
+    advancedCalHeld_.clear();
     try {
         SizeAdvancedCal();
         const int size = std::max<int>(image_.advancedCalSize, 0);
@@ -101,6 +102,7 @@ StatusCode CSensor::QueryAdvancedCal()
             return rc;
         }
         DecodeAdvancedCal(words, 0);
+        advancedCalHeld_ = EncodeAdvancedBlock(image_.advancedCal);
         return stsOK;
     } catch (const std::exception&) {
         return stsException;
@@ -111,6 +113,7 @@ StatusCode CSensor::QueryFieldCal()
 {
     if (image_.channelCount <= 0)
         return stsOK;
+    fieldCalHeld_.clear();
     try {
         SizeFieldCal();
         const int size = std::max<int>(image_.fieldCalSize, 0);
@@ -122,6 +125,7 @@ StatusCode CSensor::QueryFieldCal()
         }
         int start = 0;
         DecodeFieldCal(words, start);
+        fieldCalHeld_ = EncodeFieldBlock(image_.fieldCal);
         return stsOK;
     } catch (const std::exception&) {
         return stsException;
@@ -246,6 +250,56 @@ RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChann
     return words;
 }
 
+RegisterWords CSensor::EncodeAdvancedBlock(const CalArray& CalData) const
+{
+    RegisterWords words =
+        EncodeCalBlock(CalData, itemsPerChannel(image_.advancedCalSize, image_.channelCount), image_.advancedCalItemCount);
+    if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
+        for (int k = 1; k <= 3; ++k)
+            Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
+        Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
+        Utils::EncodeSensorFloat(words, LC::Channel0Date, CalData.value(0, 0) - LC::DayZero);
+        // The block's own date: the write puts the time of writing here.
+        words[LC::BlockDate] = 0;
+        words[LC::BlockDate + 1] = 0;
+        Utils::EncodeSensorFloat(words, LC::Interval, image_.continuousInterval);
+    }
+    return words;
+}
+
+RegisterWords CSensor::EncodeFieldBlock(const CalArray& CalData) const
+{
+    RegisterWords words;
+    if (image_.newInterface) {
+        words = EncodeCalBlock(CalData, itemsPerChannel(image_.fieldCalSize, image_.channelCount), image_.fieldCalItemCount);
+    } else {
+        // Model 1: items 1 and 2 of both channels, then both dates.
+        words.assign(LC::FieldWords, 0);
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
+                Utils::EncodeSensorFloat(words, Cal::ItemWords * (LC::FieldItemsPerChannel * c + k - 1), CalData.value(c, k));
+            Modbus::DateToRegisters(words, LC::FieldDates + Cal::ItemWords * c, CalData.value(c, 0));
+        }
+    }
+    // The block is written whole; a size that the items do not fill is padded with zeros.
+    const int size = std::max<int>(image_.fieldCalSize, 0);
+    if (words.size() < static_cast<std::size_t>(size))
+        words.resize(static_cast<std::size_t>(size), 0);
+    return words;
+}
+
+void CSensor::NoteItemWritten(qint32 At, const RegisterWords& Value)
+{
+    const std::pair<RegisterWords*, qint32> blocks[] = {{&advancedCalHeld_, image_.advancedCalAddr},
+                                                         {&fieldCalHeld_, image_.fieldCalAddr}};
+    for (const auto& [held, start] : blocks) {
+        const qint64 offset = qint64(At) - start;
+        if (held->empty() || offset < 0 || offset + qint64(Value.size()) > qint64(held->size()))
+            continue;
+        std::copy(Value.begin(), Value.end(), held->begin() + offset);
+    }
+}
+
 StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
 {
     if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
@@ -263,47 +317,55 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
             for (int c = 2; c < image_.channelCount; ++c)
                 follow(c, c & 1);
 
-        const int perChannel = itemsPerChannel(image_.advancedCalSize, image_.channelCount);
-        RegisterWords words = EncodeCalBlock(CalData, perChannel, image_.advancedCalItemCount);
-        if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
-            for (int k = 1; k <= 3; ++k)
-                Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
-            Utils::EncodeSensorFloat(words, LC::Channel1Date, CalData.value(1, 0) - LC::DayZero);
-            Utils::EncodeSensorFloat(words, LC::Channel0Date, CalData.value(0, 0) - LC::DayZero);
-            Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
-            Utils::EncodeSensorFloat(words, LC::Interval, image_.continuousInterval);
+        // A block the instrument already holds is not sent again.
+        bool wrote = false;
+        StatusCode rc = stsOK;
+        RegisterWords words = EncodeAdvancedBlock(CalData);
+        if (words != advancedCalHeld_) {
+            if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords))
+                Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
+            rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
+                                    Op(Cal::OpAdvancedWrite), false);
+            if (rc != stsOK)
+                return rc;
+            wrote = true;
         }
-        StatusCode rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
-                                           Op(Cal::OpAdvancedWrite), false);
-        if (rc != stsOK)
-            return rc;
 
         // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
-        // block just sent still holds the earlier item 1).
-        if (Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem) &&
-            CalData.at(Cal::CellChannel, 1) != CalData.at(Cal::CellChannel, Cal::CellAdvancedItem)) {
+        // block just sent still holds the earlier item 1). Changed means changed as the
+        // instrument holds it: two numbers with the same SensorFloat words are the same value.
+        if (Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
-            CalData.at(Cal::CellChannel, 1) = cell;
-            SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
-            // Only where the field block has that item.
-            if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
-                RegisterWords value;
-                Utils::EncodeSensorFloat(value, 0, cell);
-                rc = Modbus::WriteWords(image_.modbusAddress,
-                                        image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) *
-                                                            Cal::ItemWords,
-                                        Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
-                if (rc != stsOK)
-                    return rc;
+            RegisterWords value, earlier;
+            Utils::EncodeSensorFloat(value, 0, cell);
+            Utils::EncodeSensorFloat(earlier, 0, CalData.at(Cal::CellChannel, 1));
+            if (value != earlier) {
+                CalData.at(Cal::CellChannel, 1) = cell;
+                SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
+                // Only where the field block has that item.
+                if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
+                    const qint32 at =
+                        image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
+                    rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
+                    if (rc != stsOK)
+                        return rc;
+                    NoteItemWritten(at, value);
+                    wrote = true;
+                }
             }
         }
 
-        if (!image_.newInterface)
-            return stsOK;
-        RegisterWords date;
-        Modbus::DateToRegisters(date, 0, DateTime::Now());
-        return Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
-                                  Op(Cal::OpAdvancedDate), false);
+        if (wrote && image_.newInterface) {
+            RegisterWords date;
+            Modbus::DateToRegisters(date, 0, DateTime::Now());
+            rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
+                                    Op(Cal::OpAdvancedDate), false);
+            if (rc != stsOK)
+                return rc;
+        }
+        // What a read would now give (item 1 of channel 1 following item 2 on models 6 and 10).
+        advancedCalHeld_ = EncodeAdvancedBlock(CalData);
+        return stsOK;
     } catch (const std::exception&) {
         return stsException;
     }
@@ -314,26 +376,17 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
     if (image_.channelCount <= 0)
         return stsOK;
     try {
-        RegisterWords words;
-        if (image_.newInterface) {
-            words = EncodeCalBlock(CalData, itemsPerChannel(image_.fieldCalSize, image_.channelCount), image_.fieldCalItemCount);
-        } else {
-            // Model 1: items 1 and 2 of both channels, then both dates.
-            words.assign(LC::FieldWords, 0);
-            for (int c = 0; c < 2; ++c) {
-                for (int k = 1; k <= LC::FieldItemsPerChannel; ++k)
-                    Utils::EncodeSensorFloat(words, Cal::ItemWords * (LC::FieldItemsPerChannel * c + k - 1),
-                                             CalData.value(c, k));
-                Modbus::DateToRegisters(words, LC::FieldDates + Cal::ItemWords * c, CalData.value(c, 0));
-            }
+        // A block the instrument already holds is not sent again.
+        bool wrote = false;
+        StatusCode rc = stsOK;
+        const RegisterWords words = EncodeFieldBlock(CalData);
+        if (words != fieldCalHeld_) {
+            rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
+                                    Op(Cal::OpFieldWrite), false);
+            if (rc != stsOK)
+                return rc;
+            wrote = true;
         }
-        // The block is written whole; a size that the items do not fill is padded with zeros.
-        const int size = std::max<int>(image_.fieldCalSize, 0);
-        if (words.size() < static_cast<std::size_t>(size))
-            words.resize(static_cast<std::size_t>(size), 0);
-        StatusCode rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldWrite), false);
-        if (rc != stsOK)
-            return rc;
 
         if (Models::IsLogger(image_.sensorCode)) {
             // A changed gain of channels 2 to 4: the gain register, then the channel's range word.
@@ -355,15 +408,20 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
                 if (rc != stsOK)
                     return rc;
+                wrote = true;
             }
         }
 
-        if (!image_.newInterface)
-            return rc;
-        RegisterWords date;
-        Modbus::DateToRegisters(date, 0, DateTime::Now());
-        return Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
-                                  false);
+        if (wrote && image_.newInterface) {
+            RegisterWords date;
+            Modbus::DateToRegisters(date, 0, DateTime::Now());
+            rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
+                                    false);
+            if (rc != stsOK)
+                return rc;
+        }
+        fieldCalHeld_ = words;
+        return rc;
     } catch (const std::exception&) {
         return stsException;
     }
@@ -388,7 +446,10 @@ StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Ind
     }
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
-    return Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
+    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
+    if (rc == stsOK)
+        NoteItemWritten(at, value);
+    return rc;
 }
 
 StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index)
@@ -398,8 +459,11 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
         return stsUnrecognizedParameter;
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
-    return Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr + (Channel * image_.advancedCalItemCount + Index) * Cal::ItemWords,
-                              Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
+    const qint32 at = image_.advancedCalAddr + (Channel * image_.advancedCalItemCount + Index) * Cal::ItemWords;
+    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
+    if (rc == stsOK)
+        NoteItemWritten(at, value);
+    return rc;
 }
 
 // ---- Items, their texts and the offset in display units ----------------------------------------------

@@ -8,6 +8,7 @@
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
 #include "ParamCodes.h"
+#include "WriteJournal.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -264,5 +265,180 @@ TEST_F(CalEdits, ReleasedBoxesKeepTheLockedColours)
             }
             d.cmdCancel->click();
         }));
+    }
+}
+
+namespace {
+
+// The requests of a write journal that touch registers First to First + Count - 1, as
+// "start+words".
+QStringList writesInto(const std::vector<sim::JournalWrite>& journal, int first, int count)
+{
+    QStringList out;
+    for (const sim::JournalWrite& w : journal)
+        if (w.start < first + count && w.end() > first)
+            out << QStringLiteral("0x%1+%2").arg(w.start, 0, 16).arg(w.words.size());
+    return out;
+}
+
+}  // namespace
+
+// OK after every page of a dialog was visited without an edit sends no calibration block and no
+// calibration date: the instrument records no calibration that did not happen. Both dialogs, on
+// the new layout (the block, then its date at 0x801C or 0x8018) and on the old one (the advanced
+// block holds its own date in words 8 and 9), under C and de_DE. What the dialogs copy into
+// their working copies on their own, the instrument holds as an earlier OK left it: the KXR's
+// digital copies (field items 11 and 12 = 5 and 6), the Pelagix electrodes' element (advanced
+// item 6) as its channel table gives it.
+TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int firmware;
+    };
+    const Case cases[] = {{"Pelagix", ModelCode::Pelagix, -1},
+                          {"KC40", ModelCode::KC40, -1},
+                          {"KC40 1.05", ModelCode::KC40, 0x0105},
+                          {"KP44", ModelCode::KP44, -1},
+                          {"KXR", ModelCode::KXR, -1},
+                          {"KP40", ModelCode::KP40, -1}};
+    // The blocks' places: from the header on the new layout, fixed on the old one.
+    struct Place {
+        int start, count;
+    };
+    auto fieldPlace = [](const sim::Instrument& inst, bool oldLayout) {
+        return oldLayout ? Place{0xF06C, 12} : Place{0x8000 + inst.reg(0x8000 + 27), inst.reg(0x8000 + 26)};
+    };
+    auto advancedPlace = [](const sim::Instrument& inst, bool oldLayout) {
+        return oldLayout ? Place{0xF020, 32} : Place{0x8000 + inst.reg(0x8000 + 23), inst.reg(0x8000 + 22)};
+    };
+    int address = 70;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = c.firmware;
+            auto& inst = instrument(++address, c.model, options);
+            const bool oldLayout = c.model == ModelCode::KP40;
+            if (c.model == ModelCode::KXR)
+                for (int ch = 0; ch < inst.reg(0x8000 + 9); ++ch)
+                    for (const int k : {5, 6})
+                        sim::setFieldItem(inst, ch, k + 6, sim::fieldItem(inst, ch, k));
+            if (c.model == ModelCode::Pelagix)
+                for (const int ch : {1, 2, 3})
+                    sim::setAdvancedItem(inst, ch, 6, 1);
+
+            open(address);
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
+                                                 [&](frmFieldCal& d) { visitEveryBox(d); }));
+            std::vector<sim::JournalWrite> journal = sim::writeJournal(env.bus, address);
+            const Place field = fieldPlace(inst, oldLayout);
+            EXPECT_EQ(writesInto(journal, field.start, field.count), QStringList()) << "field block";
+            EXPECT_EQ(writesInto(journal, 0x801C, 2), QStringList()) << "field date";
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+
+            open(address);
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
+                                                   [&](frmFactoryCal& d) { visitEveryBox(d); }));
+            journal = sim::writeJournal(env.bus, address);
+            const Place advanced = advancedPlace(inst, oldLayout);
+            EXPECT_EQ(writesInto(journal, advanced.start, advanced.count), QStringList()) << "advanced block";
+            EXPECT_EQ(writesInto(journal, 0x8018, 2), QStringList()) << "advanced date";
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        }
+    }
+}
+
+// One value typed on one page: OK writes the block with the edited item and the page's new date,
+// then (new layout) the date of the calibration; the old layout's advanced block carries that
+// date in words 8 and 9. The words are worked out by hand: 2.5 = 0.625 x 2^2 as SensorFloat
+// 0xA000, 0x0002; the virtual clock stands at 14 March 2026 18:00:00 when OK is clicked, packed
+// as 0 + 64 x 0 + 4096 x (18 AND 15), then 18 / 16 + 2 x 14 + 64 x 3 + 1024 x 26; the KP40's
+// channel dates count days since 1 January 2005: 7742.75 = 0.94515991 x 2^13 as 0xF1F6, 0x000D.
+// A value typed and then typed back as it was leaves nothing to write.
+TEST_F(CalEdits, OkAfterAnEditWritesTheBlockAndTheDate)
+{
+    using Words = std::vector<std::uint16_t>;
+    const Words twoAndAHalf{0xA000, 0x0002};
+    const Words clock{0x2000, 0x68DD};
+    struct Case {
+        const char* name;
+        int model;
+        bool advanced;  // Advanced Calibration, else Field Calibration
+        int row;        // the page
+        bool typedBack; // the box's own text typed again after 2.5: nothing is written
+        // The old layout's registers and the words written there; on the new layout those of
+        // item 1, the page's date, the calibration date and the channel's other items follow
+        // from the instrument's block places.
+        std::vector<std::pair<int, Words>> held;
+    };
+    const Case cases[] = {
+        {"field KP44", ModelCode::KP44, false, 1, false, {}},
+        {"field KP44 typed back", ModelCode::KP44, false, 1, true, {}},
+        {"field KP40", ModelCode::KP40, false, 0, false, {{0xF06C, twoAndAHalf}, {0xF074, clock}}},
+        {"advanced KP44", ModelCode::KP44, true, 1, false, {}},
+        {"advanced KP44 typed back", ModelCode::KP44, true, 1, true, {}},
+        {"advanced KC40 thermistor", ModelCode::KC40, true, 0, false, {}},
+        {"advanced KC40 thermistor typed back", ModelCode::KC40, true, 0, true, {}},
+        {"advanced KP40", ModelCode::KP40, true, 0, false,
+         {{0xF022, twoAndAHalf}, {0xF020, {0xF1F6, 0x000D}}, {0xF028, clock}}},
+    };
+    int address = 90;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            auto& inst = instrument(++address, c.model);
+            const bool oldLayout = c.model == ModelCode::KP40;
+            std::vector<std::pair<int, Words>> held = c.held;
+            if (!oldLayout && !c.typedBack) {
+                // Item 1 of the page's channel and its date, the date of the calibration, and
+                // the channel's other items as they were (the thermistor's C is 1.263817e-07,
+                // which its box shows rounded).
+                auto reg = [&](int item) {
+                    return c.advanced ? advancedItemRegister(inst, c.row, item) : fieldItemRegister(inst, c.row, item);
+                };
+                held = {{reg(1), twoAndAHalf}, {reg(0), clock}, {c.advanced ? 0x8018 : 0x801C, clock}};
+                const int items = inst.reg(0x8000 + (c.advanced ? 22 : 26)) / inst.reg(0x8000 + 9) / 2;
+                for (int k = 2; k < items; ++k)
+                    held.push_back({reg(k), inst.regs(reg(k), 2)});
+            }
+            open(address);
+            auto act = [&](auto& d) {
+                QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                                  d.lvChannels->visualItemRect(d.lvChannels->item(c.row)).center());
+                QLineEdit* box = d.txtCalValue[1];
+                const QString shown = box->text();
+                for (const QString& text : c.typedBack ? QStringList{local("2.5"), shown} : QStringList{local("2.5")}) {
+                    QTest::mouseClick(box, Qt::LeftButton);
+                    box->selectAll();
+                    QTest::keyClicks(box, text);
+                    QTest::keyClick(box, Qt::Key_Tab);
+                }
+                env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible());
+            };
+            if (c.advanced)
+                ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+            else
+                ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+
+            const std::vector<sim::JournalWrite> journal = sim::writeJournal(env.bus, address);
+            for (const auto& [reg, words] : held)
+                EXPECT_EQ(wordsWritten(address, reg), std::vector<int>(words.begin(), words.end()))
+                    << "register 0x" << std::hex << reg;
+            if (held.empty()) {
+                const int block = c.advanced ? advancedItemRegister(inst, 0, 0) : fieldItemRegister(inst, 0, 0);
+                const int size = inst.reg(0x8000 + (c.advanced ? 22 : 26));
+                EXPECT_EQ(writesInto(journal, block, size), QStringList());
+                EXPECT_EQ(writesInto(journal, c.advanced ? 0x8018 : 0x801C, 2), QStringList());
+            }
+            if (oldLayout)
+                EXPECT_EQ(writesInto(journal, 0x8018, 8), QStringList());
+        }
     }
 }

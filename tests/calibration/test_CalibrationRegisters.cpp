@@ -120,21 +120,22 @@ TEST_F(CalibrationRegisters, FieldWriteSendsTheBlockThenTheTextsThatDiffer)
         ASSERT_EQ(FieldCalibration::Write(sensor, cal, texts), stsOK);
         EXPECT_EQ(cal.values, before.values);
 
-        // The block, its date (0x801C), then the description of channel 2 the first time (the
-        // second time the instrument holds it already) and the comment of channel 1 when asked.
-        std::vector<int> starts{fieldBlock(inst), 0x801C};
-        starts.push_back(withComments ? commentArea(inst) : descriptionArea(inst) + descWords);
-        EXPECT_EQ(writeStarts(kAddress), starts);
+        // The first time the block, its date (0x801C), then the description of channel 2; the
+        // second time the instrument holds block and description already: only the comment of
+        // channel 1, asked for.
+        const std::vector<int> first{fieldBlock(inst), 0x801C, descriptionArea(inst) + descWords};
+        EXPECT_EQ(writeStarts(kAddress), withComments ? std::vector<int>{commentArea(inst)} : first);
+        if (withComments) {
+            EXPECT_EQ(wordsAt(commentArea(inst)), textWords("Well 4", commentWords));
+            continue;
+        }
         // Channel 1 (8 items of 2 words): 2 Jan 2030 03:04:05 packed as 5 + 64 x 4 + 4096 x 3 and
         // 2 x 2 + 64 x 1 + 1024 x 30; 1.5 = 0.75 x 2^1; -2.5 = -0.625 x 2^2.
         const std::vector<std::uint16_t> block = wordsAt(fieldBlock(inst));
         ASSERT_EQ(block.size(), 32u);
         EXPECT_EQ(std::vector<std::uint16_t>(block.begin() + 16, block.begin() + 22),
                   (std::vector<std::uint16_t>{0x3105, 0x7844, 0xC000, 0x0001, 0xA000, 0x0102}));
-        if (withComments)
-            EXPECT_EQ(wordsAt(commentArea(inst)), textWords("Well 4", commentWords));
-        else
-            EXPECT_EQ(wordsAt(descriptionArea(inst) + descWords), textWords("Depth", descWords));
+        EXPECT_EQ(wordsAt(descriptionArea(inst) + descWords), textWords("Depth", descWords));
     }
 
     env.bus.clearRequests();
@@ -252,7 +253,8 @@ TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
 {
     auto& inst = instrument(kAddress, ModelCode::KXR);
     open(kAddress);
-    const CSensor::CalArray cal = sensor.AdvancedCalData();
+    CSensor::CalArray cal = sensor.AdvancedCalData();
+    cal.at(2, 1) = 1.5;  // a block that differs from the instrument's
     failNext(kAddress, advancedBlock(inst), advancedBlock(inst) + 10);
     EXPECT_NE(AdvancedCalibration::Write(sensor, cal, {}, 0x3u), stsOK);
     for (const int start : writeStarts(kAddress))

@@ -193,6 +193,7 @@ TEST_F(CalibrationTest, AFailedBlockWriteWritesNoDate)
     initialize();
     failRegisters(kAddress, fieldAddr(inst), fieldAddr(inst));
     CSensor::CalArray field = sensor.FieldCalData();
+    field.at(1, 1) = 1.5;
     EXPECT_EQ(sensor.QueryFieldCalWrite(field), stsCommFailure);
     EXPECT_TRUE(writesAt(sent(), 0x801C).isEmpty());
     ASSERT_EQ(env.prompts.shown.size(), 1u);
@@ -370,6 +371,72 @@ TEST_F(CalibrationTest, ALoggersChangedGainsAreWrittenAfterTheFieldBlock)
     // Channel 2's item equals its range code: no gain write. The object keeps its range codes.
     EXPECT_TRUE(writesAt(frames, 0xFE00).isEmpty());
     EXPECT_EQ(sensor.ChannelRangeCode(3), 1);
+}
+
+// A block write sends only what the instrument does not hold: a block whose words equal those
+// read or last written goes out neither with its date; an item written alone counts as held; a
+// failed write counts as nothing held. The cell constant goes to the field block only when its
+// float words change (0.55 as typed is the 0.5499999523 read). A data logger's changed gain is a
+// calibration of its own: it is dated although the block stays as it was.
+TEST_F(CalibrationTest, WhatTheInstrumentHoldsIsNotWrittenAgain)
+{
+    sim::ModelInstrument& inst = add(kAddress, 12);
+    initialize();
+    CSensor::CalArray field = sensor.FieldCalData();
+    CSensor::CalArray advanced = sensor.AdvancedCalData();
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    EXPECT_EQ(sent(), QStringList());
+
+    field.at(1, 1) = 1.5;
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    QStringList frames = sent();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(writesAt(frames, 0x801C).size(), 1);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    EXPECT_EQ(sent(), QStringList());
+
+    sensor.SetFieldCal(1, 2, -3);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(-3, 1, 2), stsOK);
+    sent();
+    field.at(1, 2) = -3;
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    EXPECT_EQ(sent(), QStringList());
+
+    field.at(0, 1) = 4;
+    failRegisters(kAddress, fieldAddr(inst), fieldAddr(inst));
+    EXPECT_EQ(sensor.QueryFieldCalWrite(field), stsCommFailure);
+    sent();
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    frames = sent();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_TRUE(frames[0].startsWith(writeWords(kAddress, fieldAddr(inst), std::vector<int>(32, 0)).left(20)));
+    EXPECT_EQ(sim::fieldItem(inst, 0, 1), 4.0);
+
+    env.bus.remove(kAddress);
+    add(kAddress, 6);
+    initialize();
+    ASSERT_FLOAT_EQ(sensor.AdvancedCal(1, 2), 0.55f);
+    advanced = sensor.AdvancedCalData();
+    advanced.at(1, 2) = 0.55;
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    EXPECT_EQ(sent(), QStringList());
+
+    env.bus.remove(kAddress);
+    sim::ModelInstrument& logger = add(kAddress, 5);
+    ASSERT_EQ(sim::fieldItem(logger, 3, 3), 1.0);
+    // Channel 3's gain 2, its field item 3 the 1 of an earlier range.
+    logger.setReg(0xFE01, 2);
+    logger.setReg(channelInfoAddr(logger) + 4 * 3 + 1, 2);
+    initialize();
+    ASSERT_EQ(sensor.ChannelRangeCode(3), 2);
+    field = sensor.FieldCalData();
+    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    frames = sent();
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.mid(0, 2),
+              QStringList({write(kAddress, 0xFE01, {1}), write(kAddress, channelInfoAddr(logger) + 4 * 3 + 1, {1})}));
+    EXPECT_EQ(writesAt(frames, 0x801C).size(), 1);
 }
 
 TEST_F(CalibrationTest, ALoggerInUserUnitsTakesFactorOffsetAndDecimalsFromTheFieldItems)

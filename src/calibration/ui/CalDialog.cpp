@@ -124,6 +124,7 @@ void CalDialog::TakeWorkingCopy(const CSensor& sensor, int Items, const CSensor:
         for (int i = 0; i < mlItemCount; ++i)
             mdCal.at(c, i) = Item(c, i);
     }
+    calRead_ = mdCal;
 }
 
 void CalDialog::ShowFirstPage(CSensor& sensor)
@@ -515,12 +516,23 @@ void CalDialog::TakeItemBoxes(int ch)
     const int n = (Models::Is(mSensor->SensorCode(), Model::KXR) && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? last
                       : std::min(mlItemCount - 1, last);
-    // A box that holds no number has been refused unless the user left it as it was set up (a
-    // value the box cannot show): the item keeps its value.
+    // A box left as the page set it up keeps its item as it is: its text shows the value with
+    // the box's decimals only (a thermistor's C of 1.263817e-07 among them), and a value the box
+    // cannot show leaves no number to take. Every box that holds no number has been refused.
     for (int i = 1; i <= n; ++i)
-        if (mdCal.has(ch, i))
+        if (mdCal.has(ch, i) && BoxTouched(i))
             if (const std::optional<double> v = Calibration::Number(itemBoxes_[static_cast<std::size_t>(i)]->text()))
                 mdCal.at(ch, i) = *v;
+}
+
+void CalDialog::DateEditedPage(int ch)
+{
+    if (!mdCal.has(ch, 0))
+        return;
+    bool asRead = calRead_.has(ch, 0);
+    for (int i = 1; asRead && i < mdCal.items; ++i)
+        asRead = Calibration::AsStored(mdCal.at(ch, i)) == Calibration::AsStored(calRead_.value(ch, i));
+    mdCal.at(ch, 0) = asRead ? calRead_.at(ch, 0) : DateTime::Now();
 }
 
 std::optional<QString> CalDialog::BoxText(int index, const QString& text) const

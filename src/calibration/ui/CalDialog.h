@@ -183,6 +183,10 @@ protected:
     Refusal refusal_ = Refusal::SelectText;
     // The page's item boxes into the working copy of channel ch, with today's calibration date.
     void TakeItemBoxes(int ch);
+    // The date of an edited page, once its items are taken: today's when an item of channel ch
+    // differs from the instrument's as it stores them; the instrument's own date when every item
+    // is again what it holds (a value typed and typed back is no calibration).
+    void DateEditedPage(int ch);
     // The box's text differs from the one the page was set up with.
     bool BoxTouched(int index) const;
     static void SetBoxColour(QLineEdit* box, const QColor& colour);
@@ -193,6 +197,8 @@ protected:
 
     QPointer<CSensor> mSensor;
     CSensor::CalArray mdCal;
+    // The working copy as the instrument held it when the dialog opened.
+    CSensor::CalArray calRead_;
     QStringList msChannelDesc;
     int mlItemCount = 0;
     int mlCurrentItem = 0;
