@@ -23,6 +23,7 @@
 #include "Demo.h"
 #include "ModalDialogs.h"
 #include "Profiles.h"
+#include "WriteJournal.h"
 #include "TestPaths.h"
 
 #include <QComboBox>
@@ -284,6 +285,42 @@ TEST_F(DemoInstruments, ARedoxFieldCalibrationSetsTheEhShownAndMvShowsTheElectro
     window().cmdClear_Click();
     fileShows(QStringLiteral("Redox-4(mV)"), 98, 2);
     gcSolutions = {};
+}
+
+// The demo's instruments hold what their calibration dialogs show, as an instrument that was
+// calibrated with this program does: OK in Field and Advanced Calibration without an edit sends
+// no calibration block and no calibration date (0x801C, 0x8018). Only the thermistor's code word
+// of the advanced dialog goes out, as it does on every OK.
+TEST_F(DemoInstruments, CalibrationOkWithoutAnEditWritesNothing)
+{
+    namespace RM = RegisterMap;
+    auto* pelagix = dynamic_cast<sim::LoggingInstrument*>(env.bus.find(1));
+    ASSERT_NE(pelagix, nullptr);
+    // The dialogs write only to an instrument that holds no sessions.
+    ASSERT_EQ(pelagix->write(RM::Command::Register, {RM::Command::EraseAll, RM::Command::EraseGuard}), 0);
+    for (const int address : {1, 3, 5}) {
+        SCOPED_TRACE(address);
+        select(QStringLiteral("P%1").arg(address, 3, 10, QLatin1Char('0')));
+        window().cmdRefresh_Click();
+        window().Timer1_Timer();
+        CSensor& sensor = *frmSensor::CurrentSensor();
+        ASSERT_EQ(sensor.ModbusAddress(), address);
+        env.bus.clearRequests();
+        const bool field = testsupport::whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
+                                                                [&](frmFieldCal& d) { d.cmdOK->click(); });
+        ASSERT_TRUE(field);
+        const bool advanced = testsupport::whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); },
+                                                                     [&](frmFactoryCal& d) { d.cmdOK->click(); });
+        ASSERT_TRUE(advanced);
+        QStringList writes;
+        for (const sim::JournalWrite& w : sim::writeJournal(env.bus, address))
+            writes << QStringLiteral("0x%1+%2").arg(w.start, 0, 16).arg(w.words.size());
+        // Channel 0's code word, the first word of the channel table (header word 16).
+        auto* inst = dynamic_cast<sim::ModelInstrument*>(env.bus.find(address));
+        ASSERT_NE(inst, nullptr);
+        const QString thermistorCode = QStringLiteral("0x%1+1").arg(0x8000 + inst->reg(0x8000 + 16), 0, 16);
+        EXPECT_EQ(writes, QStringList{thermistorCode});
+    }
 }
 
 // The KC40's thermistor is the user's (element 1, rating and span in its advanced items) while

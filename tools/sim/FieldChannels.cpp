@@ -74,7 +74,8 @@ SimChannel thermistor(int model, int number, int element, const QString& descrip
 }
 
 // A Pelagix electrode: advanced m, b, -, fill solution (the first of "solutions.inf"), kind,
-// element, P (Redox: its offset), H; field M, I (Redox: the offset), the references, the
+// element (as its channel table gives it, as an advanced calibration leaves it), P (Redox: its
+// offset), H; field M, I (Redox: the offset), the references, the
 // temperatures of the two calibration points. Millivolts is the electrode's reading.
 SimChannel electrode(ChannelType type, int number, int element, const QString& description,
                      std::vector<double> advanced, std::vector<double> field, double millivolts)
@@ -102,11 +103,11 @@ std::vector<SimChannel> pelagix(int firmware)
     const std::vector<double>& temperatureField = six ? kPlainField : kPlainField6;
     std::vector<SimChannel> out = {
         thermistor(model, 0, kThermistor30K, QStringLiteral("Temperature-1"), temperatureField),
-        electrode(CT::PH, 1, kElectrode, QStringLiteral("pH-2"), {1, 0, 0, 1, double(ph), 0, -2.389, -0.29},
+        electrode(CT::PH, 1, kElectrode, QStringLiteral("pH-2"), {1, 0, 0, 1, double(ph), kElectrode, -2.389, -0.29},
                   {-58.1, 430, 7, 4, 18, 18.2, 0}, 14.6),
         electrode(CT::ISE, 2, kElectrode, QStringLiteral("ISE-Chloride-3"), {1, 0, 0, 1, double(ise), 1, 3.25, 0.45},
                   {-56.2, 88, 10, 100, 18, 18.2, 0}, 10.1),
-        electrode(CT::Redox, 3, kElectrode, QStringLiteral("Redox-4"), {1, 0, 0, 1, double(redox), 0, 322, 0.54},
+        electrode(CT::Redox, 3, kElectrode, QStringLiteral("Redox-4"), {1, 0, 0, 1, double(redox), kElectrode, 322, 0.54},
                   {-57, 4.5, 1, 0, 18, 1, 0}, 98),
     };
     // Before 1.1 a bromide electrode and a second thermistor follow.
