@@ -41,7 +41,8 @@ public:
     // then goes to TwoReadings when that is given and still empty).
     static double Value(const QString& text, QString* twoReadings = nullptr);
     // The number a number box holds (records, an event's delta), read as every box is
-    // (TypedNumber); 0 for a text that is no number, which the boxes refuse or replace.
+    // (TypedNumber); 0 for a text that is no number or has two readings, which the boxes refuse
+    // or replace.
     static double TypedValue(const QString& text);
     // The records of a records text as a whole number (halves to even), 0 for no number or a
     // value out of the 32-bit range.
