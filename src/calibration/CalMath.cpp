@@ -32,7 +32,7 @@ std::optional<double> finite(double value)
 
 bool IsNumeric(const QString& text) { return Number(text).has_value(); }
 
-std::optional<double> Number(const QString& text) { return TypedNumber::ParsePointDecimals(text); }
+std::optional<double> Number(const QString& text) { return TypedNumber::Parse(text); }
 
 double Val(const QString& text) { return Number(text).value_or(0); }
 

@@ -21,9 +21,8 @@ namespace Calibration {
 
 // ---- Numbers in boxes ----------------------------------------------------------------------
 
-// True when the text is a number as every box of the calibration dialogs reads one: the locale's
-// decimal mark and a period both mark the decimals, never a group (TypedNumber::
-// ParsePointDecimals); other digit grouping where it is unambiguous.
+// True when the text is a number as every box of the program reads one (TypedNumber::Parse): a
+// text with two readings ("1.413" under de_DE) is none.
 bool IsNumeric(const QString& text);
 // The number in the box; 0 when it holds none. Only for a box already checked, or where 0 is
 // the right stand-in (a calculator entry left empty): a text that is no number is never taken

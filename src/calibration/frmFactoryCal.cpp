@@ -6,6 +6,7 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/TypedNumber.h"
 #include "link/UtilsFormats.h"
 #include "link/UtilsLog.h"
 #include "link/ui/UtilsWidgets.h"
@@ -263,12 +264,14 @@ bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
                 QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }
     if (type == QEvent::FocusOut && !checking_ && FocusGoesToCheckingControl()) {
-        // Calculator entries: an empty text passes; other text must be a number.
+        // Calculator entries: an empty text passes; other text must be a number (one with two
+        // readings is refused with both).
         for (QLineEdit* box : txtCalc) {
             if (watched != box || box->text().trimmed().isEmpty() || IsNumeric(box->text()))
                 continue;
             checking_ = true;
-            platform::prompts().warning(QStringLiteral("Entry must be numeric!"), platform::appTitle());
+            platform::prompts().warning(TypedNumber::Refusal(box->text(), QStringLiteral("Entry must be numeric!")),
+                                        platform::appTitle());
             box->setFocus();
             checking_ = false;
         }
@@ -612,7 +615,7 @@ CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) c
 {
     const std::optional<double> value = Number(text);
     if (!value)
-        return {QStringLiteral("Value must be numeric."), platform::Icon::Warning};
+        return {TypedNumber::Refusal(text, QStringLiteral("Value must be numeric.")), platform::Icon::Warning};
     if (const QString why = TooLarge(index, *value); !why.isEmpty())
         return {QStringLiteral("Value is too large: ") + why + QLatin1Char('.'), platform::Icon::Warning};
     // P is held to its limit only on a channel that is switched on.

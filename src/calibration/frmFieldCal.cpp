@@ -7,6 +7,7 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/TypedNumber.h"
 #include "link/UtilsFormats.h"
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
@@ -317,6 +318,9 @@ void frmFieldCal::BuildConductivityCalculator()
     g->addWidget(txtCalc[4], 0, 1);
     spinCELL = widgets::named<QSpinBox>(framCalcConductivity, "spinCELL");
     spinCELL->setRange(0, 2000);
+    // An up-down: its arrows step CELL 2, which is typed in the box beside it.
+    if (auto* text = spinCELL->findChild<QLineEdit*>())
+        text->setReadOnly(true);
     connect(spinCELL, &QSpinBox::valueChanged, this, &frmFieldCal::spinCELL_Change);
     g->addWidget(spinCELL, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("Conductivity:"), framCalcConductivity), 1, 0);
@@ -370,6 +374,22 @@ bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
         && (watched == txtChannelDesc || watched == txtChannelComment || watched == txtKXRUserUnits)) {
         auto* box = static_cast<QLineEdit*>(watched);
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    // A calculator entry with two readings ("1.413" under de_DE) is refused when left, as the
+    // advanced dialog refuses its entries; meanwhile the calculator has no result from it.
+    if (type == QEvent::FocusOut && !checking_ && FocusGoesToCheckingControl()) {
+        for (QLineEdit* box : txtCalc) {
+            if (watched != box)
+                continue;
+            const QString two = TypedNumber::TwoReadings(box->text());
+            if (two.isEmpty())
+                break;
+            checking_ = true;
+            platform::prompts().warning(two, platform::appTitle());
+            box->setFocus();
+            checking_ = false;
+            break;
+        }
     }
     if (type == QEvent::MouseButtonRelease && watched == rtfHelp->viewport()) {
         const platform::Desktop& d = platform::desktop();
@@ -803,7 +823,7 @@ CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) con
 {
     const std::optional<double> value = Number(text);
     if (!value)
-        return {QStringLiteral("Cal value must be numeric!"), platform::Icon::Critical};
+        return {TypedNumber::Refusal(text, QStringLiteral("Cal value must be numeric!")), platform::Icon::Critical};
     if (const QString why = TooLarge(index, *value); !why.isEmpty())
         return {QStringLiteral("Cal value is too large: ") + why + QLatin1Char('!'), platform::Icon::Critical};
     if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {

@@ -1,5 +1,6 @@
 #include "diagnostics/DebugMathGrid.h"
 
+#include "link/TypedNumber.h"
 #include "link/UtilsFormats.h"
 #include "link/UtilsHelpers.h"
 #include "sensor/SensorData.h"
@@ -209,6 +210,8 @@ MathGrid BuildMathGrid(const SensorData& s, bool wide)
 }
 
 QString FormatGroupedValue(double value, int places) { return QLocale().toString(value, 'f', std::clamp(places, 0, 15)); }
+
+QString ForceText(const QString& stageText) { return TypedNumber::Ungrouped(stageText); }
 
 QStringList StageTexts(const SensorData& s, int position)
 {

@@ -68,6 +68,10 @@ MathGrid BuildMathGrid(const SensorData& sensor, bool wide);
 QStringList StageTexts(const SensorData& sensor, int position);
 // A value with Places decimals and digit grouping, as DisplayValue writes it.
 QString FormatGroupedValue(double value, int places);
+// The text a stage row's value puts into the force box: the value as the row shows it, without
+// its group marks, so that the box reads it back as that value (a grouped "1.000" has two
+// readings under de_DE).
+QString ForceText(const QString& stageText);
 
 // The tooltip of a cell (empty over no cell and over the narrow layout's label column).
 QString MathTooltip(const SensorData& sensor, const MathGrid& grid, int row, int column);

@@ -30,8 +30,8 @@ constexpr int Units = CSensor::StageNumber(CSensor::Stage::Display);
 }  // namespace Stage
 
 // A force box's number, read as every typed number is (TypedNumber: the user's locale, else the C
-// notation; "1,234.5" under C, "1.234,5" under de_DE); nothing for a text that is no number,
-// which forces nothing.
+// notation; "1,234.5" under C, "1.234,5" under de_DE); nothing for a text that is no number or
+// has two readings ("1.000" under de_DE), which forces nothing.
 std::optional<double> ParseForceText(const QString& text);
 
 // To the nearest whole count, halves to the even neighbour; nothing for a value that is not a

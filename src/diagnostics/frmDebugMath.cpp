@@ -7,6 +7,7 @@
 #include "diagnostics/frmDebugMathPopup.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
@@ -735,7 +736,8 @@ void frmDebugMath::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode, Regis
             QPalette p = palette();
             p.setColor(QPalette::Base, kWarningColour);
             box->setPalette(p);
-            box->setToolTip(QStringLiteral("Not a number: not forced"));
+            const QString two = TypedNumber::TwoReadings(box->text());
+            box->setToolTip(two.isEmpty() ? QStringLiteral("Not a number: not forced") : two + QStringLiteral(" Not forced."));
         } else if (outcomes[std::size_t(k)] == diagnostics::ForceOutcome::Nearest) {
             QPalette p = palette();
             p.setColor(QPalette::Base, kWarningColour);
@@ -804,7 +806,7 @@ void frmDebugMath::ChooseStage(int Row, const QString& Label, const QString& Val
         return;
     button->setProperty(Utils::kTagProperty, QString::number(Row));
     StageBox(k)->setText(Label);
-    ForceBox(k)->setText(Value);
+    ForceBox(k)->setText(diagnostics::ForceText(Value));
     SetForceWarning(k);
 }
 

@@ -131,8 +131,9 @@ private:
     LimitsTable limits_{};
 };
 
-// The numeric test and conversion of an edited limit: the regional notation, else the C one;
-// none for anything else or a value that is not finite.
+// The numeric test and conversion of an edited limit, read as every typed number is
+// (TypedNumber::Parse); none for anything else, a text with two readings ("1.000" under de_DE)
+// or a value that is not finite.
 std::optional<double> ParseLimit(const QString& text);
 
 // The message shown for an edit that is not a number, and for a Min not below its Max.

@@ -1,5 +1,6 @@
 #include "graph/frmGraphScales.h"
 
+#include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 
@@ -225,8 +226,9 @@ bool frmGraphScales::CommitEdit()
     bool ok = true;
     if (result != DisplaySetup::Edit::Stored) {
         txtEdit_->selectAll();
-        platform::prompts().message(result == DisplaySetup::Edit::NotNumeric ? graph::kNotNumericMessage
-                                                                             : graph::kMinNotBelowMaxMessage,
+        platform::prompts().message(result == DisplaySetup::Edit::NotNumeric
+                                        ? TypedNumber::Refusal(txtEdit_->text(), graph::kNotNumericMessage)
+                                        : graph::kMinNotBelowMaxMessage,
                                     platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
         txtEdit_->setFocus();

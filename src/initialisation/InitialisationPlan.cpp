@@ -828,11 +828,12 @@ SerialCheck CheckSerial(const QString& text)
 {
     SerialCheck c;
     const QString trimmed = text.trimmed();
-    if (!Utils::IsNumericText(trimmed)) {
-        c.message = QStringLiteral("Must be numeric!");
+    const std::optional<double> typed = TypedNumber::Parse(trimmed);
+    if (!typed) {
+        c.message = TypedNumber::Refusal(trimmed, QStringLiteral("Must be numeric!"));
         return c;
     }
-    const double value = TypedNumber::Parse(trimmed).value_or(0);
+    const double value = *typed;
     if (value != std::floor(value)) {
         c.message = QStringLiteral("Serial number must be an integer.");
         return c;

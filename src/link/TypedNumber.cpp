@@ -49,6 +49,9 @@ class Reader {
 public:
     Reader(const QString& text, const Notation& n) : s_(text), n_(n) {}
 
+    // True after a read that took a group mark.
+    bool grouped() const { return grouped_; }
+
     std::optional<double> read()
     {
         QString c;
@@ -83,6 +86,7 @@ public:
         if (groups > 0 && group.size() != 3)
             return std::nullopt;
         digits += group;
+        grouped_ = groups > 0;
 
         QString fraction;
         const bool pointed = at(n_.point);
@@ -145,42 +149,84 @@ private:
     const QString s_;
     const Notation n_;
     qsizetype pos_ = 0;
+    bool grouped_ = false;
 };
 
-}  // namespace
-
-namespace {
-
-// The text read in the user's notation, else in the C notation where that is another one.
-std::optional<double> readEither(const QString& text, const Notation& local, const Notation& c)
+// Text without the notation's group marks (any blank where it groups with one).
+QString withoutGroups(const QString& text, const Notation& n)
 {
+    if (!n.blankGroups)
+        return n.group.isEmpty() ? text : QString(text).remove(n.group);
+    QString out;
+    for (const QChar ch : text)
+        if (!ch.isSpace())
+            out += ch;
+    return out;
+}
+
+// What a text holds: its one reading, or two that differ.
+struct Readings {
+    std::optional<double> one;
+    bool two = false;
+    QString grouped;  // with two: the text as the locale's grouped reading is typed without groups
+    QString decimal;  // with two: the text as the C notation's decimal reading is typed in the locale
+};
+
+// The text read in the user's notation and in the C notation. The user's reading counts where
+// only it succeeds, or where it took the decimal mark the user's locale writes ("1,413" under
+// de_DE is 1.413, whatever a comma groups in the C notation). Where it took a group mark that the
+// C notation reads as its decimal point ("1.413" under de_DE), the two readings stand side by
+// side and neither is taken: a thousand times one or the other is no guess to make.
+Readings read(const QString& text)
+{
+    Readings r;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return std::nullopt;
-    if (const std::optional<double> value = Reader(trimmed, local).read())
-        return value;
-    if (same(local, c))
-        return std::nullopt;
-    return Reader(trimmed, c).read();
+        return r;
+    const Notation local = localeNotation(QLocale());
+    const Notation c = cNotation();
+    Reader localReader(trimmed, local);
+    const std::optional<double> localValue = localReader.read();
+    if (same(local, c)) {
+        r.one = localValue;
+        return r;
+    }
+    const std::optional<double> cValue = Reader(trimmed, c).read();
+    if (localValue && cValue && localReader.grouped() && *localValue != *cValue) {
+        r.two = true;
+        r.grouped = withoutGroups(trimmed, local);
+        r.decimal = QString(trimmed).replace(c.point, local.point);
+        return r;
+    }
+    r.one = localValue ? localValue : cValue;
+    return r;
 }
 
 }  // namespace
 
-std::optional<double> Parse(const QString& text) { return readEither(text, localeNotation(QLocale()), cNotation()); }
+std::optional<double> Parse(const QString& text) { return read(text).one; }
 
-std::optional<double> ParsePointDecimals(const QString& text)
+QString TwoReadings(const QString& text)
 {
-    const Notation local = localeNotation(QLocale());
-    // A group mark that is a period or the locale's decimal mark groups nothing here.
-    const auto decimalsOnly = [&local](Notation n) {
-        if (n.group == QLatin1String(".") || n.group == local.point) {
-            n.group.clear();
-            n.blankGroups = false;
-        }
-        return n;
-    };
-    return readEither(text, decimalsOnly(local), decimalsOnly(cNotation()));
+    const Readings r = read(text);
+    if (!r.two)
+        return {};
+    return QStringLiteral("\"%1\" can mean %2 or %3: type %2 or %3.").arg(text.trimmed(), r.grouped, r.decimal);
 }
+
+QString Refusal(const QString& text, const QString& otherwise)
+{
+    const QString two = TwoReadings(text);
+    return two.isEmpty() ? otherwise : two;
+}
+
+bool IsNumber(const QString& text)
+{
+    const Readings r = read(text);
+    return r.one || r.two;
+}
+
+QString Ungrouped(const QString& shown) { return withoutGroups(shown, localeNotation(QLocale())); }
 
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)
 {
@@ -199,18 +245,32 @@ bool HasFraction(const QString& text)
     return value && *value != std::floor(*value);
 }
 
-std::optional<double> Leading(const QString& text)
+std::optional<double> Leading(const QString& text, QString* twoReadings)
 {
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())
         ++start;
     const qsizetype end = std::min(text.size(), start + kLongestNumber);
-    for (qsizetype n = end - start; n > 0; --n)
-        if (const std::optional<double> value = Parse(text.mid(start, n)))
-            return value;
+    // The longest run that is a number wins; a run with two readings is no number, and none of
+    // its parts is taken in its place ("1.413 psi" under de_DE is neither 1413 nor 1.41).
+    for (qsizetype n = end - start; n > 0; --n) {
+        const QString run = text.mid(start, n);
+        const Readings r = read(run);
+        if (r.one)
+            return r.one;
+        if (r.two) {
+            if (twoReadings)
+                *twoReadings = TwoReadings(run);
+            return std::nullopt;
+        }
+    }
     return std::nullopt;
 }
 
-QString RefusalText(const QString& box) { return box + QStringLiteral(" must be a number."); }
+QString RefusalText(const QString& box, const QString& text)
+{
+    const QString two = TwoReadings(text);
+    return two.isEmpty() ? box + QStringLiteral(" must be a number.") : box + QStringLiteral(": ") + two;
+}
 
 }  // namespace TypedNumber

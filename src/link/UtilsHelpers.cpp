@@ -69,13 +69,14 @@ int LeadingNumber(const QString& text)
     return negative ? -value : value;
 }
 
-bool IsNumericText(const QString& text) { return TypedNumber::Parse(text).has_value(); }
+bool IsNumericText(const QString& text) { return TypedNumber::IsNumber(text); }
 
 bool ValidateNumeric(const QString& text, bool& cancel)
 {
-    if (!IsNumericText(text)) {
+    if (!TypedNumber::Parse(text)) {
         cancel = true;
-        platform::prompts().warning(QStringLiteral("Must be a numeric value!"), platform::appTitle());
+        platform::prompts().warning(TypedNumber::Refusal(text, QStringLiteral("Must be a numeric value!")),
+                                    platform::appTitle());
     }
     return !cancel;
 }

@@ -37,10 +37,12 @@ QString ChannelLabel(int channel);
 int LeadingNumber(const QString& text);
 
 // True when Text, trimmed, reads as a number (in the user's locale or with a point as the
-// decimal separator).
+// decimal separator), also one with two readings ("1.000" under de_DE): for texts the program
+// shows. A typed box reads through TypedNumber::Parse.
 bool IsNumericText(const QString& text);
-// When Text is not a number: sets Cancel and shows "Must be a numeric value!" with the warning
-// icon. Returns the negation of Cancel.
+// When Text is not a number as a box reads one (TypedNumber::Parse): sets Cancel and shows "Must
+// be a numeric value!" (for a text with two readings, both readings) with the warning icon.
+// Returns the negation of Cancel.
 bool ValidateNumeric(const QString& text, bool& cancel);
 
 }  // namespace Utils

@@ -36,7 +36,7 @@ QString ValidateSeconds(const QString& text)
 {
     const std::optional<double> v = number(text);
     if (!v)
-        return QStringLiteral("Value must be numeric");
+        return TypedNumber::Refusal(text, QStringLiteral("Value must be numeric"));
     if (TypedNumber::HasFraction(text))
         return QStringLiteral("Value must be non fractional");
     if (*v < 0)
@@ -45,6 +45,8 @@ QString ValidateSeconds(const QString& text)
         return QStringLiteral("Value must be <= 65535");
     return {};
 }
+
+QString SecondsText(qint32 seconds) { return QString::number(seconds); }
 
 qint32 RadioAwakeTenths(qint64 r)
 {
@@ -151,7 +153,7 @@ Checked ValidateSeconds(const QString& text)
 {
     const std::optional<double> v = number(text);
     if (!v)
-        return {QStringLiteral("Value must be numeric"), text};
+        return {TypedNumber::Refusal(text, QStringLiteral("Value must be numeric")), text};
     if (*v < 0)
         return {QStringLiteral("Value must be >= 0"), text};
     const double quarters = std::nearbyint(*v * 4.0);

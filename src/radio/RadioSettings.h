@@ -19,9 +19,11 @@ namespace KoroTimeouts {
 constexpr const char kReadOperation[] = "Read Koro Timeouts";
 constexpr const char kWriteOperation[] = "Write Koro Timeouts";
 
-// The message that refuses a typed time-out, or an empty text for a good one: not a number,
-// a fraction, below 0, or more than a register holds (65535).
+// The message that refuses a typed time-out, or an empty text for a good one: not a number (or
+// one with two readings), a fraction, below 0, or more than a register holds (65535).
 QString ValidateSeconds(const QString& text);
+// The text a time-out box shows for a number of seconds.
+QString SecondsText(qint32 seconds);
 
 // The radio-awake time (tenths of a second) that fits a radio time-out of R seconds:
 // (0.9 R - 1) rounded, times 10, at least 3. Only for R > 0.
@@ -64,8 +66,9 @@ struct Checked {
     QString message;  // refusal; empty when accepted
     QString text;     // the box's text after the check (a fraction rounded to a quarter second)
 };
-// Not a number or below 0 is refused; a fraction is rounded to the nearest quarter second
-// without a message; more seconds than the register holds (16383.75) are refused.
+// Not a number (or one with two readings) or below 0 is refused; a fraction is rounded to the
+// nearest quarter second without a message; more seconds than the register holds (16383.75) are
+// refused.
 Checked ValidateSeconds(const QString& text);
 // The register value of a checked box: seconds x 4, rounded.
 int RegisterValue(const QString& text);

@@ -16,12 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString number(qint32 v) { return QString::number(v); }
-
-}  // namespace
-
 frmKOROTimeouts::frmKOROTimeouts(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmKOROTimeouts"), QStringLiteral("KoroData\u00AE Timeouts"), parent)
 {
@@ -106,12 +100,12 @@ bool frmKOROTimeouts::Load(CSensor& sensor)
         STS::ShowStatusError(QLatin1String(KoroTimeouts::kReadOperation), rc);
         return false;
     }
-    SetBoxValue(txtRadio, number(read.radio), read.radio);
+    SetBoxValue(txtRadio, KoroTimeouts::SecondsText(read.radio), read.radio);
     chkRadio->setChecked(read.radio != 0);
     chkRadio_Click();
     const qint32 relays[] = {0, read.switch1, read.switch2};
     for (int i = 1; i <= 2; ++i) {
-        SetBoxValue(txtRelay[std::size_t(i)], number(relays[i]), relays[i]);
+        SetBoxValue(txtRelay[std::size_t(i)], KoroTimeouts::SecondsText(relays[i]), relays[i]);
         chkRelay[std::size_t(i)]->setChecked(relays[i] != 0);
         chkRelay_Click(i);
     }

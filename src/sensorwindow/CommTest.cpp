@@ -81,13 +81,17 @@ std::optional<QString> CheckedSize(const QString& text)
 
 bool AddressTextOk(const QString& text)
 {
-    if (!Utils::IsNumericText(text))
-        return false;
-    const double v = TextValue(text);
-    return v >= 0 && v <= 255;
+    const std::optional<double> v = TypedNumber::Parse(text);
+    return v && *v >= 0 && *v <= 255;
 }
 
-bool RetriesTextOk(const QString& text) { return Utils::IsNumericText(text) && TextValue(text) >= 0; }
+bool RetriesTextOk(const QString& text)
+{
+    const std::optional<double> v = TypedNumber::Parse(text);
+    return v && *v >= 0;
+}
+
+QString AddressText(int address) { return QString::number(address); }
 
 StatusCode Send(Kind kind, int address, int registers)
 {
@@ -164,6 +168,12 @@ CommTester::Start CommTester::StartRun()
 {
     if (KindOf(testText) == Kind::None)
         return Start::NoKind;
+    // A box whose number has two readings runs nothing (a size would otherwise start a ramp).
+    for (const QString* text : {&rateText, &addressText, &sizeText, &retriesText}) {
+        refusal_ = TypedNumber::TwoReadings(*text);
+        if (!refusal_.isEmpty())
+            return Start::TwoReadings;
+    }
     const std::optional<int> period = PeriodMs(TextValue(rateText));
     if (!period)
         return Start::BadRate;
@@ -172,7 +182,7 @@ CommTester::Start CommTester::StartRun()
     if (WholeValue(addressText) == 0)
         return Start::BroadcastAddress;
 
-    rampMode_ = !Utils::IsNumericText(sizeText);
+    rampMode_ = !TypedNumber::Parse(sizeText);
     if (rampMode_) {
         sizeText = QStringLiteral("2");
         rampStep_ = 2;

@@ -43,7 +43,7 @@ inline constexpr char RampEntry[] = "plot";
 QStringList Headers();
 
 // The numeric value of a box's text, read as every box is (TypedNumber); 0 when the text is no
-// number ("plot", "55 bytes"): the boxes refuse 0 or count it as no test.
+// number ("plot", "55 bytes") or has two readings: the boxes refuse 0 or count it as no test.
 double TextValue(const QString& text);
 // TextValue rounded to a whole number, halves to even, limited to the int range.
 int WholeValue(const QString& text);
@@ -61,6 +61,8 @@ std::optional<QString> CheckedSize(const QString& text);
 // Leaving the address box: a number from 0 to 255. Leaving the retries box: a number of 0 or more.
 bool AddressTextOk(const QString& text);
 bool RetriesTextOk(const QString& text);
+// The text the address box shows for an address.
+QString AddressText(int address);
 
 // One test: the requests of the kind on the line through the link (with giRetries retries),
 // description "CommTest". Read and Blink read Registers registers from 0xF000; Write writes as
@@ -108,11 +110,14 @@ public:
     QString sizeText = QStringLiteral("40");
 
     // ---- Run ----
-    enum class Start { Started, NoKind, BadRate, BroadcastAddress, BadAddress };
+    enum class Start { Started, NoKind, TwoReadings, BadRate, BroadcastAddress, BadAddress };
     // Switches Run on: ramp mode from the size box, a row to write into, giRetries from the
-    // retries box, the counters cleared and the timer set to the test period. A rate or an
-    // address that cannot be tested leaves Run off and says why.
+    // retries box, the counters cleared and the timer set to the test period. A box whose number
+    // has two readings (refusal() says which), a rate or an address that cannot be tested leaves
+    // Run off and says why.
     Start StartRun();
+    // The refusal of the last StartRun that found a box with two readings.
+    QString refusal() const { return refusal_; }
     // Switches Run off; the timer, once enabled, goes on at the idle period.
     void StopRun();
     bool running() const { return running_; }
@@ -161,6 +166,7 @@ private:
     CommTest::Counters counters_;
     QString resultLine0_, resultLine1_;
     QString errorText_;
+    QString refusal_;
     qint64 idleBytes_ = 0;
     qint64 droppedSeen_ = 0;
     std::vector<QStringList> rows_;

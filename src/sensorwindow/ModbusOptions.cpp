@@ -116,6 +116,8 @@ QString SliderTip(int value) { return QStringLiteral("  ") + QString::number(val
 
 QString TimeoutText(int milliseconds) { return QString::number(milliseconds) + QStringLiteral(" ms"); }
 
+QString PacketSizeText(int size) { return QString::number(size); }
+
 bool PacketSizeValid(const QString& text, int* value)
 {
     const std::optional<double> typed = TypedNumber::Parse(text);

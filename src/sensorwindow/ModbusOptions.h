@@ -57,6 +57,8 @@ QString SliderTip(int value);
 QString TimeoutText(int milliseconds);
 // The packet-size box: a number from 10 to 201 (its value, rounded, in *value).
 bool PacketSizeValid(const QString& text, int* value = nullptr);
+// The text the packet-size box shows for a size.
+QString PacketSizeText(int size);
 
 // The options the dialog's OK puts in force.
 struct Values {

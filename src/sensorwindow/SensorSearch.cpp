@@ -1,6 +1,7 @@
 #include "sensorwindow/SensorSearch.h"
 
 #include "link/Globals.h"
+#include "link/TypedNumber.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -62,7 +63,7 @@ SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QStri
     Reset result;
     const double value = CommTest::TextValue(newAddressText);
     if (value < 1 || value > 255) {
-        result.message = QStringLiteral("Must be between 1 and 255.");
+        result.message = TypedNumber::Refusal(newAddressText, QStringLiteral("Must be between 1 and 255."));
         return result;
     }
     const int next = CommTest::WholeValue(newAddressText);

@@ -1,6 +1,7 @@
 #include "sensorwindow/frmFindSensors.h"
 
 #include "link/Globals.h"
+#include "link/TypedNumber.h"
 #include "link/STS.h"
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
@@ -283,8 +284,9 @@ bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_ && leftForThisWindow(event)) {
         const double value = CommTest::TextValue(txtAddress->text());
         if (value < 1 || value > 255) {
-            platform::prompts().message(QStringLiteral("Must be between 1 and 255."), platform::Icon::Critical,
-                                        platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+            platform::prompts().message(
+                TypedNumber::Refusal(txtAddress->text(), QStringLiteral("Must be between 1 and 255.")),
+                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
             QMetaObject::invokeMethod(txtAddress, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         }
     }

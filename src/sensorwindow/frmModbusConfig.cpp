@@ -1,6 +1,7 @@
 #include "sensorwindow/frmModbusConfig.h"
 
 #include "link/Globals.h"
+#include "link/TypedNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/BoxChecks.h"
@@ -171,7 +172,7 @@ void frmModbusConfig::load()
                                                    "the presets before the fault are offered.\r\n") +
                                         file.problems.join(QStringLiteral("\r\n")),
                                     platform::appTitle());
-    txtPacketsize->setText(QString::number(gComm.giMaxPacket));
+    txtPacketsize->setText(PacketSizeText(gComm.giMaxPacket));
 
     // A stored highest port beyond the up-down's range counts as changed: OK stores it as shown.
     atLoad_ = shown();
@@ -273,7 +274,9 @@ bool frmModbusConfig::packetSizeAccepted()
 {
     if (PacketSizeValid(txtPacketsize->text()))
         return true;
-    platform::prompts().message(QStringLiteral("Must be a numeric packetsize between 10 & 201"), platform::Icon::None,
+    platform::prompts().message(TypedNumber::Refusal(txtPacketsize->text(),
+                                                     QStringLiteral("Must be a numeric packetsize between 10 & 201")),
+                                platform::Icon::None,
                                 platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
     return false;
 }

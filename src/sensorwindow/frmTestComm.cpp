@@ -1,6 +1,7 @@
 #include "sensorwindow/frmTestComm.h"
 
 #include "link/Globals.h"
+#include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
@@ -95,7 +96,7 @@ frmTestComm::frmTestComm(qint32 address)
     connectControls();
 
     // Load: the address, the first test kind, no results yet.
-    txtAddr->setText(QString::number(address));
+    txtAddr->setText(CommTest::AddressText(address));
     cboTest->setCurrentIndex(0);
     applyTestKind();  // Run is off: nothing to switch off yet
     showState();
@@ -329,6 +330,11 @@ void frmTestComm::setRun(bool on)
             platform::prompts().warning(QLatin1String(CommTest::BroadcastRefused), windowTitle());
             chkRun->setChecked(false);
             return;
+        case CommTester::Start::TwoReadings:
+            platform::desktop().beep();
+            platform::prompts().warning(tester_.refusal(), windowTitle());
+            chkRun->setChecked(false);
+            return;
         default:
             platform::desktop().beep();
             chkRun->setChecked(false);
@@ -468,6 +474,18 @@ void frmTestComm::reject() { cmdCancel_Click(); }
 
 bool frmTestComm::boxLeft(QWidget* box)
 {
+    // A number with two readings is refused with both, in whichever box.
+    const QString text = box == txtAddr   ? txtAddr->text()
+                         : box == txtTries ? txtTries->text()
+                         : box == cboSize  ? cboSize->currentText()
+                         : box == cboRate  ? cboRate->currentText()
+                                           : QString();
+    if (const QString two = TypedNumber::TwoReadings(text); !two.isEmpty()) {
+        if (box == cboSize)  // the other boxes' refusals beep where they are left
+            platform::desktop().beep();
+        platform::prompts().warning(two, platform::appTitle());
+        return false;
+    }
     if (box == txtAddr)
         return CommTest::AddressTextOk(txtAddr->text());
     if (box == txtTries)

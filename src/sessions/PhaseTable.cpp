@@ -3,7 +3,6 @@
 #include "link/Numeric.h"
 #include "link/TypedNumber.h"
 #include "sensor/DomainCodes.h"
-#include "sensor/ReferenceFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +26,14 @@ double roundEven(double v) { return Numeric::RoundEven(v); }
 
 // ---- Interval texts ---------------------------------------------------------------------------------------
 
-double PhaseTable::Value(const QString& text) { return ReferenceFile::LeadingNumber(text); }
+double PhaseTable::Value(const QString& text, QString* twoReadings)
+{
+    QString two;
+    const double value = TypedNumber::Leading(text, &two).value_or(0);
+    if (twoReadings && twoReadings->isEmpty())
+        *twoReadings = two;
+    return value;
+}
 
 double PhaseTable::TypedValue(const QString& text) { return TypedNumber::Parse(text).value_or(0); }
 
@@ -39,28 +45,30 @@ qint64 PhaseTable::RecordsValue(const QString& text)
     return static_cast<qint64>(v);
 }
 
-qint32 PhaseTable::ParsePeriod(const QString& text)
+QString PhaseTable::RecordsText(qint64 records) { return QString::number(records); }
+
+qint32 PhaseTable::ParsePeriod(const QString& text, QString* twoReadings)
 {
     if (text.left(10) == QLatin1String("Continuous"))
         return 0;
     QString rest = text;
     double day = 0;
     if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
-        day = roundEven(Value(rest.left(slash)) * 86400);
+        day = roundEven(Value(rest.left(slash), twoReadings) * 86400);
         rest = rest.mid(slash + 1);
     }
     double acc = 0;
     if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) {
-        acc = roundEven(Value(rest.left(colon)));
+        acc = roundEven(Value(rest.left(colon), twoReadings));
         rest = rest.mid(colon + 1);
     }
     if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) {
-        acc = roundEven(acc * 60 + Value(rest.left(colon)));
+        acc = roundEven(acc * 60 + Value(rest.left(colon), twoReadings));
         rest = rest.mid(colon + 1);
     }
     if (rest.isEmpty())
         return clamp32(day + acc);
-    return clamp32(day + roundEven(acc * 60 + Value(rest)));
+    return clamp32(day + roundEven(acc * 60 + Value(rest, twoReadings)));
 }
 
 QString PhaseTable::FormatPeriod(qint64 seconds, Kind kind)
@@ -239,7 +247,7 @@ bool PhaseTable::RecordsLostFocus(int row)
         r.records = QStringLiteral("1");
         return false;
     }
-    r.records = QString::number(static_cast<qint64>(v));
+    r.records = RecordsText(static_cast<qint64>(v));
     UpdateDurations();
     return true;
 }

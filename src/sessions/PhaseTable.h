@@ -30,19 +30,25 @@ public:
     // ---- Interval texts ------------------------------------------------------------------------
     // Seconds of an interval text: "dd/hh:mm:ss", "hh:mm:ss", "mm:ss" or seconds, each field its
     // leading number; 0 for a text beginning "Continuous" (or any text whose value is 0). Kept
-    // within the 32-bit range.
-    static qint32 ParsePeriod(const QString& text);
+    // within the 32-bit range. A field whose number has two readings ("1.000" under de_DE)
+    // counts 0 and gives its refusal in TwoReadings (when given).
+    static qint32 ParsePeriod(const QString& text, QString* twoReadings = nullptr);
     // "dd/hh:mm:ss", each field at least two digits. The batch form gives an empty text for a
     // negative number; the session form gives "00/00:00:00".
     static QString FormatPeriod(qint64 seconds, Kind kind = Kind::Session);
-    // The numeric value of a field of an interval text (its leading decimal number, 0 when none).
-    static double Value(const QString& text);
+    // The numeric value of a field of an interval text (its leading number, read as every typed
+    // number is: TypedNumber::Leading; 0 when none, or when it has two readings, whose refusal
+    // then goes to TwoReadings when that is given and still empty).
+    static double Value(const QString& text, QString* twoReadings = nullptr);
     // The number a number box holds (records, an event's delta), read as every box is
-    // (TypedNumber); 0 for a text that is no number, which the boxes refuse or replace.
+    // (TypedNumber); 0 for a text that is no number or has two readings, which the boxes refuse
+    // or replace.
     static double TypedValue(const QString& text);
     // The records of a records text as a whole number (halves to even), 0 for no number or a
     // value out of the 32-bit range.
     static qint64 RecordsValue(const QString& text);
+    // The text a records box shows for a number of records.
+    static QString RecordsText(qint64 records);
 
     // "Continuous (" rate "/s)" with the whole rate per second of a continuous interval, as a
     // stored or read phase shows it; an unknown interval (0) has no rate: empty.

@@ -4,6 +4,7 @@
 #include "sessions/frmBatchOperations.h"
 
 #include "link/Numeric.h"
+#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "shell/Services.h"
@@ -214,7 +215,11 @@ void frmBatchStart::DeletePhase()
 void frmBatchStart::txtPeriod_Change(int row)
 {
     const std::size_t k = static_cast<std::size_t>(row);
-    const qint32 value = PhaseTable::ParsePeriod(form_.txtPeriod[k]->text());
+    QString two;
+    const qint32 value = PhaseTable::ParsePeriod(form_.txtPeriod[k]->text(), &two);
+    // A field with two readings is no interval yet: the row keeps its way of editing.
+    if (!two.isEmpty())
+        return;
     if (value <= 0 && !continuousEditing(row)) {
         setContinuousEditing(row, true);
         form_.txtSamples[k]->setText(QStringLiteral("TBD"));
@@ -227,6 +232,15 @@ void frmBatchStart::txtPeriod_Change(int row)
 void frmBatchStart::txtPeriod_LostFocus(int row)
 {
     QLineEdit* box = form_.txtPeriod[static_cast<std::size_t>(row)];
+    // A field with two readings keeps the box as typed until it is typed with one.
+    QString two;
+    PhaseTable::ParsePeriod(box->text(), &two);
+    if (!two.isEmpty()) {
+        Form::Warn(two, platform::appTitle());
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
     form_.readTable();
     table_.PeriodLostFocus(row);
     form_.showTable();
@@ -240,11 +254,12 @@ bool frmBatchStart::txtSamples_Validate(int row)
         return true;
     const qint64 n = PhaseTable::RecordsValue(box->text());
     if (n <= 0) {
-        Form::Warn(QStringLiteral("Must take 1 or more samples."), platform::appTitle());
+        Form::Warn(TypedNumber::Refusal(box->text(), QStringLiteral("Must take 1 or more samples.")),
+                   platform::appTitle());
         box->setFocus();
         return false;
     }
-    box->setText(QString::number(n));
+    box->setText(PhaseTable::RecordsText(n));
     UpdateDurations();
     return true;
 }
@@ -254,9 +269,11 @@ bool frmBatchStart::txtPhaseDuration_Validate(int row)
     QLineEdit* box = form_.durations[static_cast<std::size_t>(row)];
     if (box->isReadOnly())
         return true;
-    const qint32 seconds = PhaseTable::ParsePeriod(box->text());
-    if (seconds < kMinimumContinuousSeconds) {
-        Form::Warn(QStringLiteral("Duration must be at least 10 seconds on continuous phases."), platform::appTitle());
+    QString two;
+    const qint32 seconds = PhaseTable::ParsePeriod(box->text(), &two);
+    if (!two.isEmpty() || seconds < kMinimumContinuousSeconds) {
+        Form::Warn(two.isEmpty() ? QStringLiteral("Duration must be at least 10 seconds on continuous phases.") : two,
+                   platform::appTitle());
         box->setFocus();
         return false;
     }

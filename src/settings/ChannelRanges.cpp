@@ -131,6 +131,8 @@ std::optional<qint32> Scale(const QString& text)
     return static_cast<qint32>(*value);
 }
 
+QString BoxText(qint64 value) { return QString::number(value); }
+
 std::optional<qint16> Offset(const QString& text)
 {
     const std::optional<qint64> value = TypedNumber::Whole(text, kOffsetMin, kOffsetMax);

@@ -63,5 +63,7 @@ int RangeCodeToWrite(const Row& row, const QVector<SensorRange>& table, int curr
 // The boxes' values: a number rounded halves to even that fits its register; nothing otherwise.
 std::optional<qint32> Scale(const QString& text);
 std::optional<qint16> Offset(const QString& text);
+// The text a scale or offset box shows for a value.
+QString BoxText(qint64 value);
 
 }  // namespace ChannelRanges

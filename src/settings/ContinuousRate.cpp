@@ -72,4 +72,6 @@ int Preselect(const QStringList& rates, double interval)
 
 qint64 ShownInterval(double interval) { return std::isfinite(interval) ? Numeric::RoundEvenInt(interval) : 0; }
 
+QString IntervalText(qint64 milliseconds) { return QString::number(milliseconds); }
+
 }  // namespace ContinuousRate

@@ -28,5 +28,7 @@ int Preselect(const QStringList& rates, double interval);
 QString RateText(double interval);
 // The instrument's interval as the box shows it: rounded, halves to even.
 qint64 ShownInterval(double interval);
+// The text the interval box shows for a number of milliseconds.
+QString IntervalText(qint64 milliseconds);
 
 }  // namespace ContinuousRate

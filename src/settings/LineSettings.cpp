@@ -16,7 +16,7 @@ Verdict Check(const QString& text)
     v.text = text;
     const std::optional<double> value = TypedNumber::Parse(text);
     if (!value) {
-        v.message = QStringLiteral("Delay must be numeric");
+        v.message = TypedNumber::Refusal(text, QStringLiteral("Delay must be numeric"));
         return v;
     }
     if (*value < kMin || *value > kMax) {
@@ -25,7 +25,7 @@ Verdict Check(const QString& text)
     }
     const qint64 steps = Numeric::RoundEvenInt(*value / kStep);
     const qint64 multiple = steps * kStep;
-    v.text = QString::number(multiple);
+    v.text = Text(multiple);
     if (static_cast<double>(multiple) != *value) {
         v.message = QStringLiteral("Delay must be multiple of 250.");
         return v;
@@ -38,6 +38,8 @@ Verdict Check(const QString& text)
     }
     return v;
 }
+
+QString Text(qint64 milliseconds) { return QString::number(milliseconds); }
 
 }  // namespace WarmUp
 

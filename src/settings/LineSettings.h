@@ -27,6 +27,8 @@ struct Verdict {
     QString text;          // the box's text afterwards
 };
 Verdict Check(const QString& text);
+// The text the box shows for a delay in milliseconds.
+QString Text(qint64 milliseconds);
 
 }  // namespace WarmUp
 

@@ -58,11 +58,13 @@ bool TooMany(int count) { return count > kMaxParameters; }
 
 namespace Accumulator {
 
+QString Text(int value) { return QString::number(value); }
+
 std::optional<int> Value(const QString& text, QString* message)
 {
     const std::optional<double> number = TypedNumber::Parse(text);
     if (!number) {
-        *message = QLatin1String(kNotNumeric);
+        *message = TypedNumber::Refusal(text, QLatin1String(kNotNumeric));
         return std::nullopt;
     }
     const std::optional<qint64> value = TypedNumber::Whole(text, 1, 65535);

@@ -51,5 +51,7 @@ inline constexpr auto kResetOperation = "ResetDigital";
 
 // A box's value, 1 to 65535; nothing with the message that refuses it otherwise.
 std::optional<int> Value(const QString& text, QString* message);
+// The text a box shows for a value.
+QString Text(int value);
 
 }  // namespace Accumulator

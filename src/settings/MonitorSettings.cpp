@@ -111,10 +111,16 @@ QString FormatInterval(qint64 seconds)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-qint64 ParseInterval(const QString& text)
+qint64 ParseInterval(const QString& text, QString* twoReadings)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    const auto part = [](const QString& text) { return TypedNumber::Leading(text).value_or(0); };
+    const auto part = [twoReadings](const QString& text) {
+        QString two;
+        const double value = TypedNumber::Leading(text, &two).value_or(0);
+        if (twoReadings && twoReadings->isEmpty())
+            *twoReadings = two;
+        return value;
+    };
     double seconds = part(parts.value(0));
     for (int i = 1; i < parts.size() && i <= 2; ++i)
         seconds = seconds * 60 + part(parts.at(i));

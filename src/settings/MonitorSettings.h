@@ -77,8 +77,9 @@ Order CheckOrder(const std::array<std::optional<double>, kBoxes>& values, Pairs 
 QString FormatInterval(qint64 seconds);
 // The interval box's text in seconds: parts split at ":", each further part (two at most) a
 // place of sixty; each part counts by its leading number (0 without one); rounded to whole
-// seconds.
-qint64 ParseInterval(const QString& text);
+// seconds. A part whose number has two readings ("1.000" under de_DE) counts 0 and gives its
+// refusal in TwoReadings (when given).
+qint64 ParseInterval(const QString& text, QString* twoReadings = nullptr);
 // An interval the block can hold (0 to 65535 seconds), or nullopt.
 std::optional<qint32> IntervalWord(qint64 seconds);
 // The message when it cannot.

@@ -91,9 +91,9 @@ bool frmAccumulatorSettings::Load(CSensor& sensor)
     if (Failed(QLatin1String(AC::kReadFlowOperation), sensor.QueryKXR_Digital_FlowConfig(flow)) ||
         Failed(QLatin1String(AC::kReadClearOperation), sensor.QueryKXR_Digital_AutoClear(flag)))
         return false;
-    txtMinSwitchClosed->setText(QString::number(flow[0]));
-    txtMinSwitchOpen->setText(QString::number(flow[1]));
-    txtDivider->setText(QString::number(flow[2]));
+    txtMinSwitchClosed->setText(AC::Text(flow[0]));
+    txtMinSwitchOpen->setText(AC::Text(flow[1]));
+    txtDivider->setText(AC::Text(flow[2]));
     chkAutoReset->setChecked(flag[0] == 1);
     chkResetNow->setChecked(false);
     return true;

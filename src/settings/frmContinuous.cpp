@@ -55,7 +55,7 @@ bool frmContinuous::Load(CSensor& sensor)
 {
     if (!Start(sensor, cmdOK, Guard::BannerWithOverride))
         return false;
-    txtInterval->setText(QString::number(CR::ShownInterval(sensor.ContinousInterval())));
+    txtInterval->setText(CR::IntervalText(CR::ShownInterval(sensor.ContinousInterval())));
     Utils::LockControl(txtInterval, true);
     cboRate->clear();
     const QStringList rates = CR::Rates(sensor.SensorCode(), sensor.FirmwareVersion());
@@ -72,7 +72,7 @@ void frmContinuous::cboRate_Click()
 {
     const std::optional<double> rate = TypedNumber::Parse(cboRate->currentText());
     if (rate)
-        txtInterval->setText(QString::number(CR::IntervalOf(*rate)));
+        txtInterval->setText(CR::IntervalText(CR::IntervalOf(*rate)));
 }
 
 void frmContinuous::cmdOK_Click()
@@ -84,8 +84,9 @@ void frmContinuous::cmdOK_Click()
     // could be written back (an interval that was never read).
     const std::optional<qint64> interval = TypedNumber::Whole(txtInterval->text(), 1, CR::kLongestInterval);
     if (!interval) {
-        platform::prompts().message(QLatin1String(CR::kNotNumeric), platform::Icon::None, platform::Buttons::OK,
-                                    platform::appTitle(), platform::Answer::OK);
+        platform::prompts().message(TypedNumber::Refusal(txtInterval->text(), QLatin1String(CR::kNotNumeric)),
+                                    platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
         cboRate->setFocus();
         return;
     }

@@ -172,10 +172,7 @@ void frmMonitorSettings::BuildButtons()
     connect(chkHighLimits, &QCheckBox::clicked, this, &frmMonitorSettings::chkLimits_Click);
     connect(chkLowLimits, &QCheckBox::clicked, this, &frmMonitorSettings::chkLimits_Click);
     cboInterval->lineEdit()->setObjectName(QStringLiteral("cboIntervalText"));
-    AddCheck(cboInterval->lineEdit(), [this] {
-        cboInterval_LostFocus();
-        return true;
-    });
+    AddCheck(cboInterval->lineEdit(), [this] { return cboInterval_LostFocus(); });
     cboInterval->lineEdit()->installEventFilter(this);
     connect(cboInterval, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (!cboInterval->lineEdit()->hasFocus())
@@ -312,9 +309,15 @@ int frmMonitorSettings::CheckLimitOrder()
 
 bool frmMonitorSettings::leaveBox(int index)
 {
-    // A text that is no number keeps the focus in its box, without a message.
-    if (!TypedNumber::Parse(txtLimits[index]->text()))
+    // A text that is no number keeps the focus in its box, without a message; one with two
+    // readings says which they are.
+    if (!TypedNumber::Parse(txtLimits[index]->text())) {
+        if (const QString two = TypedNumber::TwoReadings(txtLimits[index]->text()); !two.isEmpty())
+            platform::prompts().message(TypedNumber::RefusalText(Monitor::BoxName(index), txtLimits[index]->text()),
+                                        platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                        platform::Answer::OK);
         return false;
+    }
     CheckLimitOrder();
     return true;
 }
@@ -351,12 +354,21 @@ void frmMonitorSettings::chkSetState_Click(int index)
         chkSetState[1 - index]->setChecked(false);
 }
 
-void frmMonitorSettings::cboInterval_LostFocus()
+bool frmMonitorSettings::cboInterval_LostFocus()
 {
-    interval_ = Monitor::ParseInterval(cboInterval->currentText());
+    // A part with two readings is refused before it is taken: the interval stays as it was.
+    QString two;
+    const qint64 seconds = Monitor::ParseInterval(cboInterval->currentText(), &two);
+    if (!two.isEmpty()) {
+        platform::prompts().message(two, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        return false;
+    }
+    interval_ = seconds;
     // An interval the instrument cannot hold stays as typed; writing refuses it.
     if (Monitor::IntervalWord(interval_))
         cboInterval->setEditText(Monitor::FormatInterval(interval_));
+    return true;
 }
 
 void frmMonitorSettings::cboChannel_Click()
@@ -407,7 +419,7 @@ bool frmMonitorSettings::WriteSettings()
     // never taken for 0 or for its leading part.
     const std::optional<double> typedTemperature = temperature();
     if (!typedTemperature)
-        return refuse(TypedNumber::RefusalText(Monitor::BoxName(0)), txtLimits[0]);
+        return refuse(TypedNumber::RefusalText(Monitor::BoxName(0), txtLimits[0]->text()), txtLimits[0]);
     const double t = *typedTemperature;
     // A limit nobody edited, at the temperature it was shown for, keeps its count exactly: its
     // text went through the display's rounding and would come back a count or two away.
@@ -420,7 +432,7 @@ bool frmMonitorSettings::WriteSettings()
         }
         const std::optional<double> value = TypedNumber::Parse(txtLimits[k]->text());
         if (!value)
-            return refuse(TypedNumber::RefusalText(Monitor::BoxName(k)), txtLimits[k]);
+            return refuse(TypedNumber::RefusalText(Monitor::BoxName(k), txtLimits[k]->text()), txtLimits[k]);
         // All four are converted and written, monitored or not; none may be cut to fit a word.
         const auto fits = [&](double at) {
             const std::optional<qint32> count = sensor->ConvertUnitsToCounts(c, *value, at);
@@ -479,7 +491,11 @@ void frmMonitorSettings::cmdOK_Click()
 {
     // OK takes what is typed in the box the user was in; a limit that is no number stays there.
     if (editing_ == cboInterval) {
-        cboInterval_LostFocus();
+        if (!cboInterval_LostFocus()) {
+            cboInterval->setFocus();
+            cboInterval->lineEdit()->selectAll();
+            return;
+        }
     } else if (auto* box = qobject_cast<QLineEdit*>(editing_)) {
         const int index = box->property("index").toInt();
         if (!leaveBox(index)) {

@@ -58,7 +58,7 @@ public:
     void chkLimits_Click();
     void chkSetState_Click(int index);
     // The interval box was left: its text becomes the held interval.
-    void cboInterval_LostFocus();
+    bool cboInterval_LostFocus();
 
     // The interval and limit words as held (last read or written).
     qint64 interval() const { return interval_; }

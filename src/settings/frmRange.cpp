@@ -101,8 +101,8 @@ bool frmRange::Load(CSensor& sensor)
             applyChoice(i);
         Utils::LockControl(cboParam[i], row.locked);
         // The boxes show the instrument's values, whatever the preselection proposed.
-        txtScale[i]->setText(QString::number(sensor.ChannelSlope(row.channel)));
-        txtOffset[i]->setText(QString::number(sensor.ChannelOffset(row.channel)));
+        txtScale[i]->setText(CR::BoxText(sensor.ChannelSlope(row.channel)));
+        txtOffset[i]->setText(CR::BoxText(sensor.ChannelOffset(row.channel)));
     }
     return true;
 }
@@ -111,8 +111,8 @@ void frmRange::applyChoice(int index)
 {
     const int record = cboParam[index]->currentData().toInt();
     if (record >= 0 && record < table_.size()) {
-        txtScale[index]->setText(QString::number(table_[record].Scale));
-        txtOffset[index]->setText(QString::number(table_[record].Offset));
+        txtScale[index]->setText(CR::BoxText(table_[record].Scale));
+        txtOffset[index]->setText(CR::BoxText(table_[record].Offset));
     }
     const bool custom = CR::IsCustom(cboParam[index]->currentText());
     Utils::SetLockedColors(txtScale[index], !custom);
@@ -132,7 +132,8 @@ bool frmRange::txtScale_Validate(int index)
     if (CR::Scale(txtScale[index]->text()))
         return true;
     const bool numeric = TypedNumber::Parse(txtScale[index]->text()).has_value();
-    platform::prompts().message(numeric ? CR::ScaleRangeMessage() : QLatin1String(CR::kScaleNotNumeric),
+    platform::prompts().message(numeric ? CR::ScaleRangeMessage()
+                                        : TypedNumber::Refusal(txtScale[index]->text(), QLatin1String(CR::kScaleNotNumeric)),
                                 platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
     return false;
@@ -143,7 +144,8 @@ bool frmRange::txtOffset_Validate(int index)
     if (CR::Offset(txtOffset[index]->text()))
         return true;
     const bool numeric = TypedNumber::Parse(txtOffset[index]->text()).has_value();
-    platform::prompts().message(numeric ? CR::OffsetRangeMessage() : QLatin1String(CR::kOffsetNotNumeric),
+    platform::prompts().message(numeric ? CR::OffsetRangeMessage()
+                                        : TypedNumber::Refusal(txtOffset[index]->text(), QLatin1String(CR::kOffsetNotNumeric)),
                                 platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
     return false;

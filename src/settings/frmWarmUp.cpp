@@ -44,7 +44,7 @@ frmWarmUp::frmWarmUp(QWidget* parent)
     AddCheck(txtWarmUp, [this] { return txtWarmUp_Validate(); });
     // A step writes the number into the box and selects it; it does not check the box.
     connect(UpDown1, &QScrollBar::valueChanged, this, [this](int value) {
-        txtWarmUp->setText(QString::number(value));
+        txtWarmUp->setText(WarmUp::Text(value));
         txtWarmUp->setFocus();
         txtWarmUp->selectAll();
     });
@@ -74,7 +74,7 @@ bool frmWarmUp::Load(CSensor& sensor)
         return false;
     const QSignalBlocker block(UpDown1);
     UpDown1->setValue(words[0]);
-    txtWarmUp->setText(QString::number(words[0]));
+    txtWarmUp->setText(WarmUp::Text(words[0]));
     return true;
 }
 

@@ -66,11 +66,10 @@ TEST(NumbersLocale, GermanBoxesReadBackWhatTheyShow)
     QLocale::setDefault(saved);
 }
 
-// The boxes read the other number boxes' rule (the user's locale, then the C notation, grouping
-// where it is unambiguous) but for the period, which marks the decimals under every locale as the
-// locale's own decimal mark does and never groups digits: "21.500" is 21.5 on a German desktop
-// too, and "1.234,5" holds two decimal marks.
-TEST(NumbersLocale, PeriodAlwaysMarksTheDecimals)
+// The boxes read by the rule of every number box of the program: the user's locale and the C
+// notation, grouping where it is unambiguous, and no guess between two readings: "21.500" on a
+// German desktop is 21500 or 21.5 and no number, "1.234,5" is grouped by its decimal comma.
+TEST(NumbersLocale, CalibrationBoxesReadByTheOneRule)
 {
     struct Spelling {
         const char* text;
@@ -80,10 +79,10 @@ TEST(NumbersLocale, PeriodAlwaysMarksTheDecimals)
     const Spelling spellings[] = {
         {"0.203", 0.203, 0.203, 0.203},
         {"0,203", no, 0.203, 0.203},
-        {"21.500", 21.5, 21.5, 21.5},
-        {"-1.234", -1.234, -1.234, -1.234},
-        {"1.234,5", no, no, no},
-        {"1,234.5", 1234.5, no, no},
+        {"21.500", 21.5, no, 21.5},
+        {"-1.234", -1.234, no, -1.234},
+        {"1.234,5", no, 1234.5, no},
+        {"1,234.5", 1234.5, 1234.5, 1234.5},
         {"1,000", 1000, 1, 1},
         {"1 500", no, no, 1500},
         {"1\u202F234,5", no, no, 1234.5},

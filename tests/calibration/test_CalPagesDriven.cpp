@@ -1289,6 +1289,7 @@ protected:
     struct Typed {
         const char* text;
         const char* shown;  // nullptr: refused, the text kept and the focus in the box
+        const char* refusal = nullptr;  // what the refusal says, when not the box's own text
     };
 
     // Each text typed into Box, then Last typed and OK pressed.
@@ -1303,7 +1304,7 @@ protected:
                 EXPECT_EQ(box->text(), QString::fromUtf8(t.shown));
                 EXPECT_FALSE(box->hasFocus());
             } else {
-                EXPECT_EQ(shown, QStringList{refusal});
+                EXPECT_EQ(shown, QStringList{t.refusal ? QString::fromUtf8(t.refusal) : refusal});
                 EXPECT_EQ(box->text(), QString::fromUtf8(t.text));
                 EXPECT_TRUE(box->hasFocus());
             }
@@ -1314,12 +1315,13 @@ protected:
     }
 };
 
-// On a German desktop a period marks the decimals as the comma does, in both dialogs alike, and
-// never groups digits: "1.234" is 1.234, never 1234; "1.234,5" holds two decimal marks and is no
-// number. The advanced KP40 pressure page, m0 (6 decimals), and the field conductivity
-// page's TDS FCTR (2 decimals). Written: 1.234 = 0.617 x 2^1, 0.617 x 2^23 = 5175771.14 ->
-// 0x4EF9DB: words 0x9DF3, 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x 2^1: 0xA000, 1.
-TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
+// On a German desktop a period before three digits groups them or marks the decimals: the item
+// boxes of both dialogs refuse such a text with both readings and never guess; a decimal comma or
+// a period before other than three digits leaves one reading. The advanced KP40 pressure page, m0
+// (6 decimals), and the field conductivity page's TDS FCTR (2 decimals). Written: 1.234 = 0.617 x
+// 2^1, 0.617 x 2^23 = 5175771.14 -> 0x4EF9DB: words 0x9DF3, 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x
+// 2^1: 0xA000, 1.
+TEST_F(CalNumbers, PeriodBeforeThreeDigitsIsRefusedInBothDialogsOnAGermanDesktop)
 {
     const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     instrument(kAddress, ModelCode::KP40);
@@ -1328,8 +1330,13 @@ TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
         ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("1: Pressure"));
         ASSERT_EQ(d.lblCal[3]->text(), QStringLiteral("m0:"));
         typeAll(d, d.txtCalValue[3],
-                {{"1.234", "1,234000"}, {"12.500", "12,500000"}, {"0,125", "0,125000"}, {"1.234,5", nullptr}},
-                QStringLiteral("Value must be numeric."), "1.234");
+                {{"1.234", nullptr, "\"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
+                 {"12.500", nullptr, "\"12.500\" can mean 12500 or 12,500: type 12500 or 12,500."},
+                 {"0,125", "0,125000"},
+                 {"1.5", "1,500000"},
+                 {"1.234,5", "1234,500000"},
+                 {"1.2.3", nullptr}},
+                QStringLiteral("Value must be numeric."), "1,234");
     }));
     // The KP40 keeps its advanced block at 0xF020, item k of the pressure at word 2k.
     EXPECT_EQ(wordsWritten(kAddress, 0xF020 + 2 * 3), (std::vector<int>{0x9DF3, 0xB601}));
@@ -1340,10 +1347,166 @@ TEST_F(CalNumbers, PeriodIsTheDecimalMarkInBothDialogsOnAGermanDesktop)
         d.lvChannels->setCurrentRow(1);
         ASSERT_EQ(d.lblCal[4]->text(), QStringLiteral("TDS FCTR:"));
         typeAll(d, d.txtCalValue[4],
-                {{"1.234", "1,23"}, {"12.500", "12,50"}, {"0,75", "0,75"}, {"1.234,5", nullptr}},
-                QStringLiteral("Cal value must be numeric!"), "1.25");
+                {{"1.234", nullptr, "\"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
+                 {"0,75", "0,75"},
+                 {"1.234,5", "1234,50"},
+                 {"abc", nullptr}},
+                QStringLiteral("Cal value must be numeric!"), "1,25");
     }));
     EXPECT_EQ(wordsWritten(kAddress + 1, fieldItemRegister(kc40, 1, 4)), (std::vector<int>{0xA000, 0x0001}));
+}
+
+// The calculators refuse a reference with two readings when it is left, and meanwhile take no
+// result from it, so Apply has nothing to copy; the same keys typed with one reading are taken.
+// Typed through the dialogs on a German desktop; the words written worked by hand.
+class CalculatorNumbers : public CalNumbers {
+protected:
+    const LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
+
+    // Types Text over the box's text and leaves it with Tab; true when it was taken (no message,
+    // the focus gone on), false when refused with Refusal (the focus kept in the box).
+    bool typeReference(QLineEdit* box, const char* text, const char* refusal)
+    {
+        // The dialog active again after a reading window, as the user's click makes it.
+        box->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box->window()));
+        const QStringList shown = typeAndTab(box, QString::fromUtf8(text));
+        if (shown.isEmpty() && !box->hasFocus())
+            return true;
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(refusal)});
+        EXPECT_TRUE(box->hasFocus());
+        return false;
+    }
+};
+
+// Field Calibration, KC40 on firmware 0x0105, the conductivity page, the Ref µS/cm of the
+// one-point calculator (the instrument as in ConductivityMeasuresAndAppliesOnBothFirmwares: the
+// live value at the slope item 1.25 is 19108.28025 x 1.25 = 23885.3503 µS/cm). "1.413" is refused
+// and OK leaves b (item 7) at 0. Otherwise b = Ref - 23885.3503, shown and written with three
+// decimals, stored in mS/cm (/ 1000):
+// - "1413": b = -22472.350 -> -22.47235 = -(22.47235 / 32) x 2^5; 22.47235 x 2^18 = 5890991.72
+//   -> 5890992 = 0x59E3B0: words 0x59E3B0 >> 7 = 0xB3C7 and 0x30 << 9 | sign 0x100 | 5 = 0x6105;
+// - "1,413" (1.413): b = -23883.937 -> -23.883937; x 2^18 = 6261030.78 -> 6261031 = 0x5F8927:
+//   words 0xBF12 and 0x27 << 9 | 0x100 | 5 = 0x4F05.
+TEST_F(CalculatorNumbers, ConductivityReferenceWithTwoReadingsIsRefused)
+{
+    struct Case {
+        const char* typed;
+        const char* offset;  // b as the calculator shows it; nullptr: refused
+        std::vector<int> bWords;
+    } const cases[] = {
+        {"1.413", nullptr, {0, 0}},
+        {"1413", "-22472,35030", {0xB3C7, 0x6105}},
+        {"1,413", "-23883,93730", {0xBF12, 0x4F05}},
+    };
+    int address = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim::ProfileOptions options;
+        options.firmware = 0x0105;
+        options.channels = sim::ChannelSet::Generic;
+        auto& inst = instrument(++address, ModelCode::KC40, options);
+        sim::setAdvancedItem(inst, 0, 4, 1.0 / 256);
+        sim::setAdvancedItem(inst, 0, 5, 0);
+        sim::setAdvancedItem(inst, 0, 6, 0);
+        sim::setAdvancedItem(inst, 1, 2, 1.5);
+        const double items[] = {25, 0, 2, 0.65, 0.5, 1.25, 0};
+        for (int i = 1; i <= 7; ++i)
+            sim::setFieldItem(inst, 1, i, items[i - 1]);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {0xA120, 0x0007}));
+        microSiemens();
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.lblCalc[1]->text(), QStringLiteral("Ref µS/cm:"));
+            measure(d, 0);
+            const bool taken = typeReference(d.txtCalc[0], c.typed,
+                                             "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413.");
+            EXPECT_EQ(taken, c.offset != nullptr);
+            EXPECT_EQ(d.txtOffset->text(), c.offset ? QString::fromUtf8(c.offset) : QString());
+            EXPECT_EQ(d.cmdApply->isEnabled(), taken);
+            d.cmdApply->click();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(std::vector<int>({inst.reg(fieldItemRegister(inst, 1, 7)), inst.reg(fieldItemRegister(inst, 1, 7) + 1)}),
+                  c.bWords);
+    }
+}
+
+// Advanced Calibration, the KXR's thermistor (m and b calculated in ohms): the first Ref "30.000"
+// is refused; "30000" at 25000 ohms and 10000 at 5000 give m = (10000 - 30000) / (5000 - 25000) =
+// 1 and b = 30000 - 25000 = 5000. Written: 1 = 0.5 x 2^1: 0x8000, 0x0001; 5000 = 0.6103515625 x
+// 2^13, x 2^23 = 5120000 = 0x4E2000: 0x9C40, 13 = 0x000D.
+TEST_F(CalculatorNumbers, ThermistorReferenceWithTwoReadingsIsRefused)
+{
+    auto& inst = instrument(kAddress, ModelCode::KXR);
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        ASSERT_EQ(d.lblCalc[1]->text(), QStringLiteral("Ref ohms:"));
+        gAccess.gbAdvancedUnlocked = true;
+        typeWithOverride(d.txtCalc[1], QStringLiteral("25000"));
+        typeWithOverride(d.txtCalc[3], QStringLiteral("5000"));
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("10000"));
+        EXPECT_FALSE(typeReference(d.txtCalc[0], "30.000", "\"30.000\" can mean 30000 or 30,000: type 30000 or 30,000."));
+        EXPECT_FALSE(d.cmdApply->isEnabled());
+        EXPECT_TRUE(typeReference(d.txtCalc[0], "30000", nullptr));
+        EXPECT_EQ(d.txtSlope->text(), Calibration::Fixed(1, sensor.AdvancedCalDecPlaces(0, 1) + 1));
+        EXPECT_EQ(d.txtOffset->text(), Calibration::Fixed(5000, sensor.AdvancedCalDecPlaces(0, 2) + 1));
+        d.cmdApply->click();
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(wordsWritten(kAddress, advancedItemRegister(inst, 0, 1)), (std::vector<int>{0x8000, 0x0001}));
+    EXPECT_EQ(wordsWritten(kAddress, advancedItemRegister(inst, 0, 2)), (std::vector<int>{0x9C40, 0x000D}));
+}
+
+// Field Calibration, an ISE electrode (the instrument of ElectrodeApplyWritesTheSlopeWithThe-
+// PagesDecimals: 10 ppm read at 150 mV, the second point at 110 mV): Ref2 "1.000" is refused.
+// - "1000": M = (110 - 150) / (log 1000 - log 10) = -20, I = 150 - 1 x M = 170; written
+//   -20 = -0.625 x 2^5: 0xA000, 0x0105; 170 = 0.6640625 x 2^8: 0xAA00, 8; Ref2 1000 = 0.9765625 x
+//   2^10: 0xFA00, 10 = 0x000A;
+// - "1,000" (1 ppm): M = -40 / (0 - 1) = 40, I = 150 - 40 = 110; 40 = 0.625 x 2^6: 0xA000, 6;
+//   110 = 0.859375 x 2^7: 0xDC00, 7; Ref2 1 = 0.5 x 2^1: 0x8000, 1.
+TEST_F(CalculatorNumbers, IseSecondReferenceWithTwoReadingsIsRefused)
+{
+    struct Case {
+        const char* typed;
+        std::vector<int> mWords, iWords, ref2Words;
+    } const cases[] = {
+        {"1000", {0xA000, 0x0105}, {0xAA00, 0x0008}, {0xFA00, 0x000A}},
+        {"1,000", {0xA000, 0x0006}, {0xDC00, 0x0007}, {0x8000, 0x0001}},
+    };
+    int address = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim::ProfileOptions options;
+        options.firmware = 0x0105;
+        auto& inst = instrument(++address, ModelCode::Pelagix, options);
+        sim::SimChannel channel = sim::typicalChannel(ModelCode::Pelagix, ParamCode::ISE, 1);
+        channel.slope = 1000;
+        sim::putChannel(inst, 1, channel);
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {150}));
+        inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {110}));
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.lblCalc[1]->text(), QStringLiteral("Ref ppm"));
+            QTest::keyClicks(d.txtCalc[0], QStringLiteral("10"));
+            measure(d, 0);
+            measure(d, 1);
+            EXPECT_FALSE(typeReference(d.txtCalc[2], "1.000", "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
+            EXPECT_TRUE(d.txtSlope->text().isEmpty());  // one point only meanwhile
+            EXPECT_TRUE(typeReference(d.txtCalc[2], c.typed, nullptr));
+            d.cmdApply->click();
+            env.prompts.shown.clear();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible()) << env.prompts.texts().join("|").toStdString();
+        }));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 1)), c.mWords);
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 2)), c.iWords);
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, 4)), c.ref2Words);
+    }
 }
 
 // A number the instrument's float cannot hold (above (2^23 - 1) x 2^104, about 1.7e+38), or whose

@@ -172,13 +172,15 @@ TEST_P(ForcingRoundTrip, TheShownValueComesBack)
                              std::to_string(stage) + " shown " + shown.at(stage).toStdString());
                 RegisterWords data = c.record;
                 std::vector<ForceRequest> forces(c.channels.size());
-                forces[std::size_t(k)] = {shown.at(stage), stage};
+                // What the stage picker puts into the force box for the row.
+                const QString typed = diagnostics::ForceText(shown.at(stage));
+                forces[std::size_t(k)] = {typed, stage};
                 ASSERT_EQ(force(data, forces)[std::size_t(k)], ForceOutcome::Forced);
                 RegisterWords decoded = data;
                 sensor.DecodeData(0, decoded);
                 const qint64 counts = static_cast<qint64>(sensor.Results(k, 0));
                 const double back = sensor.Results(k, stage);
-                const std::optional<double> wanted = TypedNumber::Parse(shown.at(stage));
+                const std::optional<double> wanted = TypedNumber::Parse(typed);
                 ASSERT_TRUE(wanted);
                 // Within the step of one raw count: no neighbouring count comes nearer.
                 double step = 0;

@@ -13,6 +13,7 @@
 #include "shell/Services.h"
 
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "Profiles.h"
 #include "RadioHost.h"
 #include "TablesEnv.h"
@@ -252,6 +253,26 @@ TEST_F(InitDialog, SerialNumberBoxAndOK)
     EXPECT_TRUE(sensor.Initialized());
     EXPECT_EQ(sensor.SerialNo(), 12);
     EXPECT_EQ(sensor.Description(), QStringLiteral("Pond"));
+}
+
+// On a German desktop "1.000" is a thousand or one: the serial number is refused with both
+// readings and nothing is sent; "1000" is taken as typed.
+TEST_F(InitDialog, SerialNumberWithTwoReadingsIsRefused)
+{
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    add(ModelCode::KC40, 0x0105, true);
+    withDialog([this](frmSensorInitialize& d) {
+        d.txtSerialNo->setText(QStringLiteral("1.000"));
+        d.cmdOK->click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{"\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sim::writeJournal(env.bus).empty());
+        d.txtSerialNo->setText(QStringLiteral("1000"));
+        d.cmdOK->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(sensor.Refresh(), stsOK);
+    EXPECT_EQ(sensor.SerialNo(), 1000);
 }
 
 // An instrument that answers its identification and then no read (its status block gives too

@@ -1,5 +1,5 @@
-// Numbers typed into boxes: read in the user's locale, else in the C notation, never a part of
-// a number and never 0 for a text that is none.
+// Numbers typed into boxes: read in the user's locale and in the C notation, never a part of a
+// number, never 0 for a text that is none, and never a guess between two readings.
 
 #include "link/TypedNumber.h"
 
@@ -18,27 +18,52 @@ const QLocale kC = QLocale::c();
 const QLocale kDe(QLocale::German, QLocale::Germany);
 const QLocale kFr(QLocale::French, QLocale::France);
 
-// Each spelling under C, de_DE and fr_FR, worked from the rule: the locale first, then the C
-// notation; a group mark only before exactly three digits, after one to three leading digits
-// that do not start with 0.
+// What a text holds in one locale: no number, one number, or two readings.
+struct Holds {
+    Holds(std::nullopt_t) {}
+    Holds(double v) : value(v) {}
+    static Holds Two()
+    {
+        Holds h(std::nullopt);
+        h.two = true;
+        return h;
+    }
+    std::optional<double> value;
+    bool two = false;
+};
+
+// Each spelling under C, de_DE and fr_FR, worked from the rule: a group mark only before exactly
+// three digits, after one to three leading digits that do not start with 0; the locale's reading
+// where it is the only one or took the locale's decimal mark, else the C reading; two readings
+// where the locale took a group mark that the C notation reads as its decimal point.
 TEST(TypedNumber, OneRuleForEverySpellingInEveryLocale)
 {
-    const std::optional<double> no;
+    const Holds no = std::nullopt;
+    const Holds two = Holds::Two();
     struct Case {
         QString text;
-        std::optional<double> c, de, fr;
+        Holds c, de, fr;
     };
     const std::vector<Case> cases = {
         {"0.203", 0.203, 0.203, 0.203},       // de: "0" groups nothing, so C reads it
         {"0,203", no, 0.203, 0.203},          // C: no group after a lone 0, and no decimal comma
-        {"21.500", 21.5, 21500, 21.5},        // de: three digits after the group mark
+        {"21.500", 21.5, two, 21.5},          // de: 21500 or 21.5
+        {"1.413", 1.413, two, 1.413},
+        {"-1.413", -1.413, two, -1.413},
+        {"7.000", 7, two, 7},
+        {"1.413e3", 1413, two, 1413},
+        {"1413", 1413, 1413, 1413},
+        {"1,413", 1413, 1.413, 1.413},        // de and fr: their own decimal mark
         {"21,500", 21500, 21.5, 21.5},
-        {"1.234,5", no, 1234.5, no},
+        {"2.5", 2.5, 2.5, 2.5},               // de: no group before one digit
+        {"2,5", no, 2.5, 2.5},
+        {"1.234,5", no, 1234.5, no},          // de: the decimal comma settles it
         {"1,234.5", 1234.5, 1234.5, 1234.5},  // de and fr: not theirs, but plain C
         {"1 234,5", no, no, 1234.5},
+        {"1 413", no, no, 1413},
         {QStringLiteral("1\u00A0234,5678"), no, no, 1234.5678},
         {QStringLiteral("1\u202F234,5678"), no, no, 1234.5678},
-        {"1.234.567", no, 1234567, no},
+        {"1.234.567", no, 1234567, no},       // de: two group marks are no C number
         {"1,234,567", 1234567, 1234567, 1234567},  // de and fr: plain C
         {"12,5", no, 12.5, 12.5},
         {"12.5", 12.5, 12.5, 12.5},
@@ -55,6 +80,7 @@ TEST(TypedNumber, OneRuleForEverySpellingInEveryLocale)
         {"12;5", no, no, no},
         {"abc", no, no, no},
         {"12abc", no, no, no},
+        {"1.413abc", no, no, no},
         {"1e", no, no, no},
         {"-", no, no, no},
         {"", no, no, no},
@@ -63,29 +89,70 @@ TEST(TypedNumber, OneRuleForEverySpellingInEveryLocale)
     };
     const QLocale locales[] = {kC, kDe, kFr};
     for (const Case& c : cases) {
-        const std::optional<double> expected[] = {c.c, c.de, c.fr};
+        const Holds expected[] = {c.c, c.de, c.fr};
         for (int l = 0; l < 3; ++l) {
             PinnedLocale pinned(locales[l]);
-            const std::optional<double> got = TypedNumber::Parse(c.text);
             const std::string what = testsupport::LocaleName(locales[l]) + " \"" + c.text.toStdString() + '"';
-            ASSERT_EQ(got.has_value(), expected[l].has_value()) << what;
+            const std::optional<double> got = TypedNumber::Parse(c.text);
+            ASSERT_EQ(got.has_value(), expected[l].value.has_value()) << what;
             if (got)
-                EXPECT_DOUBLE_EQ(*got, *expected[l]) << what;
+                EXPECT_DOUBLE_EQ(*got, *expected[l].value) << what;
+            EXPECT_EQ(!TypedNumber::TwoReadings(c.text).isEmpty(), expected[l].two) << what;
         }
     }
 }
 
+// The refusal names both readings and how to type each, in the locale's notation, and what the
+// refusal offers reads back as the reading it names.
+TEST(TypedNumber, TwoReadingsAreNamedWithHowToTypeEach)
+{
+    PinnedLocale pinned(kDe);
+    struct Case {
+        const char* text;
+        const char* refusal;
+        double grouped, decimal;
+    } const cases[] = {
+        {"1.413", "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413.", 1413, 1.413},
+        {" 12.500 ", "\"12.500\" can mean 12500 or 12,500: type 12500 or 12,500.", 12500, 12.5},
+        {"-7.000", "\"-7.000\" can mean -7000 or -7,000: type -7000 or -7,000.", -7000, -7},
+    };
+    for (const Case& c : cases) {
+        const QString refusal = QString::fromUtf8(c.refusal);
+        EXPECT_EQ(TypedNumber::TwoReadings(QString::fromUtf8(c.text)), refusal);
+        EXPECT_EQ(TypedNumber::Refusal(QString::fromUtf8(c.text), QStringLiteral("Must be numeric!")), refusal);
+        const QStringList offered = refusal.section(QStringLiteral(": type "), 1).chopped(1).split(QStringLiteral(" or "));
+        ASSERT_EQ(offered.size(), 2) << c.text;
+        EXPECT_EQ(TypedNumber::Parse(offered[0]), c.grouped) << c.text;
+        EXPECT_EQ(TypedNumber::Parse(offered[1]), c.decimal) << c.text;
+    }
+    EXPECT_EQ(TypedNumber::RefusalText(QStringLiteral("Max"), QStringLiteral("1.000")),
+              QStringLiteral("Max: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
+    EXPECT_EQ(TypedNumber::RefusalText(QStringLiteral("Max"), QStringLiteral("x")), QStringLiteral("Max must be a number."));
+    // A number the program shows grouped still counts as a number where a text is only shown.
+    EXPECT_TRUE(TypedNumber::IsNumber(QStringLiteral("1.000")));
+    EXPECT_FALSE(TypedNumber::IsNumber(QStringLiteral("1.000x")));
+}
+
+// What the program puts into a box reads back as itself in every locale: numbers without digit
+// grouping, grouped numbers with their decimals, and what Ungrouped makes of any grouped number.
 TEST(TypedNumber, WhatABoxShowsReadsBackInEveryLocale)
 {
     for (const QLocale& locale : testsupport::TypingLocales()) {
         PinnedLocale pinned(locale);
-        for (const double value : {0.203, 1234.5678, -98765.4321, 100.0, 0.0001, 1999999999.0}) {
+        QLocale plain;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (const double value : {0.203, 1234.5678, -98765.4321, 100.0, 0.0001, 1413.0, 12500.0, 1999999999.0}) {
             for (const int decimals : {0, 2, 4}) {
-                const QString shown = QLocale().toString(value, 'f', decimals);
-                const std::optional<double> back = TypedNumber::Parse(shown);
-                ASSERT_TRUE(back) << testsupport::LocaleName(locale) << " " << shown.toStdString();
-                EXPECT_DOUBLE_EQ(*back, QString::number(value, 'f', decimals).toDouble())
-                    << testsupport::LocaleName(locale) << " " << shown.toStdString();
+                const double expected = QString::number(value, 'f', decimals).toDouble();
+                const QString grouped = QLocale().toString(value, 'f', decimals);
+                QStringList texts = {plain.toString(value, 'f', decimals), TypedNumber::Ungrouped(grouped)};
+                if (decimals > 0)
+                    texts << grouped;
+                for (const QString& shown : texts) {
+                    const std::optional<double> back = TypedNumber::Parse(shown);
+                    ASSERT_TRUE(back) << testsupport::LocaleName(locale) << " " << shown.toStdString();
+                    EXPECT_DOUBLE_EQ(*back, expected) << testsupport::LocaleName(locale) << " " << shown.toStdString();
+                }
             }
         }
     }
@@ -119,6 +186,15 @@ TEST(TypedNumber, WholeNumbersFractionsAndLeadingNumbers)
     {
         PinnedLocale pinned(kFr);
         EXPECT_EQ(TypedNumber::Leading(QStringLiteral("1 234,5 \u00B5S/cm")), 1234.5);
+    }
+    {
+        // A number with two readings at the start is none, and no part of it is taken.
+        PinnedLocale pinned(kDe);
+        QString two;
+        EXPECT_EQ(TypedNumber::Leading(QStringLiteral("1.413 psi"), &two), std::nullopt);
+        EXPECT_EQ(two, QStringLiteral("\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413."));
+        EXPECT_EQ(TypedNumber::Whole(QStringLiteral("1.000"), 0, 65535), std::nullopt);
+        EXPECT_FALSE(TypedNumber::HasFraction(QStringLiteral("1.500")));
     }
 }
 

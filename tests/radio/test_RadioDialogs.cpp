@@ -167,8 +167,9 @@ TEST_F(RadioDialogs, TimeoutsCheckABoxTheFocusLeavesForAnythingButCancel)
 TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
 {
     // What a user types is checked and written as the same number: "1,000" is a thousand where a
-    // comma groups and one where it is the decimal mark; a fraction in any notation is refused
-    // and nothing is written.
+    // comma groups and one where it is the decimal mark; "1.000" where a point groups could be
+    // either and is refused with both; a fraction in any notation is refused and nothing is
+    // written.
     auto& box = add(5, ModelCode::KORO);
     box.setRegs(0xF501, {7, 8});
     open(5);
@@ -182,7 +183,8 @@ TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
     const QLocale de(QLocale::German, QLocale::Germany);
     const QLocale fr(QLocale::French, QLocale::France);
     const Case cases[] = {
-        {c, "1,000", 1000},  {c, "12.5", -1}, {c, "12,5", -1, "Value must be numeric"},  {de, "1.000", 1000}, {de, "1,000", 1},
+        {c, "1,000", 1000},  {c, "12.5", -1}, {c, "12,5", -1, "Value must be numeric"},
+        {de, "1.000", -1, "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."}, {de, "1000", 1000}, {de, "1,000", 1},
         {de, "12,5", -1},    {fr, "1 000", 1000}, {fr, "12,5", -1}, {fr, "300", 300},
     };
     for (const Case& k : cases) {

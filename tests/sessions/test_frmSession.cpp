@@ -198,6 +198,40 @@ TEST_F(SessionWindow, StartCountsTheRecordsItRefusesAsTheSensorWindowDoes)
     }
 }
 
+// On a German desktop "1.000" is a thousand or one: the records box and a field of the interval
+// box refuse it with both readings when left, keep the text and the focus; "1000" is taken.
+TEST_F(SessionWindow, NumbersWithTwoReadingsAreRefusedWhereTheyAreTyped)
+{
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    struct Case {
+        const char* box;
+        const char* taken;  // the text "1000" leaves
+    } const cases[] = {{"txtSamples", "1000"}, {"txtPeriod", "00/00:16:40"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        QLineEdit* box = edit(QString::fromLatin1(c.box), 0);
+        const auto typeAndTab = [&](const QString& text) {
+            env.prompts.shown.clear();
+            box->setFocus(Qt::TabFocusReason);
+            box->selectAll();
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Tab);
+            settle();
+        };
+        typeAndTab(QStringLiteral("1.000"));
+        EXPECT_EQ(env.prompts.texts(), QStringList{"\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."});
+        EXPECT_EQ(box->text(), QStringLiteral("1.000"));
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        typeAndTab(QStringLiteral("1000"));
+        EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(box->text(), QLatin1String(c.taken));
+    }
+}
+
 TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
 {
     frmSession::Display(frmSensor::CurrentSensor());

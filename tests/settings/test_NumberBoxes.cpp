@@ -1,15 +1,16 @@
 // Every box a user types a number into reads it by one rule, under C, de_DE and fr_FR: the
-// user's locale first, then the C notation, digit grouping only where it is unambiguous, and a
-// text that is no number is never a number. Each box then applies its own range and rounding.
-// The calibration dialogs' boxes differ in one point: a period always marks the decimals there,
-// never a group (their spellings are checked with the calibration arithmetic).
+// user's locale and the C notation, digit grouping only where it is unambiguous, a text that is
+// no number is never a number, and a text with two readings ("1.413" under de_DE: 1413 or 1.413)
+// is refused with both. Each box then applies its own range and rounding. The calibration
+// dialogs' boxes read by the same rule.
 //
 // The spellings' values are worked by hand from that rule; each box's range is its own.
 //
 // The other way round: every number the program itself puts into a box (a value read from the
 // instrument, the box's own text rewritten when it is left) reads back through that box's reader
-// as the same value, under each of the locales.
+// as the same value, under each of the locales; each box is filled by the program's own writer.
 
+#include "calibration/CalMath.h"
 #include "diagnostics/DebugMathGrid.h"
 #include "diagnostics/ForcedValues.h"
 #include "graph/DisplaySetup.h"
@@ -41,18 +42,36 @@ namespace {
 using Value = std::optional<double>;
 const Value no;
 
+// What a text spells in one locale: no number, a number, or two readings.
+struct Spelled {
+    Spelled(Value v) : value(v) {}
+    Spelled(double v) : value(v) {}
+    Value value;
+    bool two = false;
+};
+const Spelled two = [] {
+    Spelled s(no);
+    s.two = true;
+    return s;
+}();
+
 struct Spelling {
     const char* text;
-    Value c, de, fr;  // what it spells under each locale
+    Spelled c, de, fr;  // what it spells under each locale
+    const char* deRefusal = nullptr;  // with two readings under de_DE: what a box says
 };
 
 // Under de_DE the point groups digits and the comma is the decimal mark; under fr_FR a blank
 // groups and the comma is the decimal mark. "0" before a group mark groups nothing, so the C
-// notation reads "0.203" on every desktop.
+// notation reads "0.203" on every desktop; a point before three digits is a group mark under
+// de_DE and the C notation's decimal point: two readings.
 const Spelling kSpellings[] = {
     {"0.203", 0.203, 0.203, 0.203},
     {"0,203", no, 0.203, 0.203},
-    {"21.500", 21.5, 21500, 21.5},
+    {"21.500", 21.5, two, 21.5, "\"21.500\" can mean 21500 or 21,500: type 21500 or 21,500."},
+    {"1.413", 1.413, two, 1.413, "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413."},
+    {"1.000", 1, two, 1, "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."},
+    {"1413", 1413, 1413, 1413},
     {"1.234,5", no, 1234.5, no},
     {"1,000", 1000, 1, 1},
     {"1 500", no, no, 1500},
@@ -64,11 +83,12 @@ const Spelling kSpellings[] = {
 double roundEven(double v) { return v - std::remainder(v, 1.0); }
 
 // A box: what it takes from a text (nothing: refused), and, worked from its own rules, what it
-// takes from a number.
+// takes from a number; where the box's refusal is made with the reading, what it says.
 struct Box {
     const char* name;
     std::function<Value(const QString&)> reads;
     std::function<Value(double)> takes;
+    std::function<QString(const QString&)> says = nullptr;
 };
 
 Value within(double v, double low, double high) { return v >= low && v <= high ? Value(v) : no; }
@@ -80,6 +100,7 @@ std::vector<Box> boxes()
         // No range of their own: every number is taken.
         {"force box", [](const QString& t) { return diagnostics::ParseForceText(t); }, any},
         {"Display Setup limit", [](const QString& t) { return graph::ParseLimit(t); }, any},
+        {"calibration box", [](const QString& t) { return Calibration::Number(t); }, any},
         {"radio box time-out",
          [](const QString& t) -> Value {
              if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
@@ -87,7 +108,8 @@ std::vector<Box> boxes()
              return double(*TypedNumber::Whole(t, 0, 65535));
          },
          // Whole seconds from 0 to 65535; a fraction is refused.
-         [](double v) { return v == std::floor(v) ? within(v, 0, 65535) : no; }},
+         [](double v) { return v == std::floor(v) ? within(v, 0, 65535) : no; },
+         [](const QString& t) { return KoroTimeouts::ValidateSeconds(t); }},
         {"radio wake interval",
          [](const QString& t) -> Value {
              const PowerSaver::Checked c = PowerSaver::ValidateSeconds(t);
@@ -96,7 +118,8 @@ std::vector<Box> boxes()
              return PowerSaver::RegisterValue(c.text) / 4.0;
          },
          // Quarter seconds up to 16383.75.
-         [](double v) { return v >= 0 && roundEven(v * 4) <= 65535 ? Value(roundEven(v * 4) / 4) : no; }},
+         [](double v) { return v >= 0 && roundEven(v * 4) <= 65535 ? Value(roundEven(v * 4) / 4) : no; },
+         [](const QString& t) { return PowerSaver::ValidateSeconds(t).message; }},
         {"channel scale",
          [](const QString& t) -> Value {
              const auto s = ChannelRanges::Scale(t);
@@ -115,20 +138,27 @@ std::vector<Box> boxes()
              return verdict.accepted ? TypedNumber::Parse(verdict.text) : no;
          },
          // Milliseconds from 500 to 32750, a multiple of 250.
-         [](double v) { return std::fmod(v, 250) == 0 ? within(v, 500, 32750) : no; }},
+         [](double v) { return std::fmod(v, 250) == 0 ? within(v, 500, 32750) : no; },
+         [](const QString& t) { return WarmUp::Check(t).message; }},
         {"accumulator",
          [](const QString& t) -> Value {
              QString message;
              const auto a = Accumulator::Value(t, &message);
              return a ? Value(*a) : no;
          },
-         [](double v) { return within(v, 1, 65535) ? Value(roundEven(v)) : no; }},
+         [](double v) { return within(v, 1, 65535) ? Value(roundEven(v)) : no; },
+         [](const QString& t) {
+             QString message;
+             Accumulator::Value(t, &message);
+             return message;
+         }},
         {"serial number (initialisation)",
          [](const QString& t) -> Value {
              const SensorInit::SerialCheck c = SensorInit::CheckSerial(t);
              return c.ok ? Value(c.value) : no;
          },
-         [](double v) { return v == std::floor(v) ? within(v, 0, 1999999999) : no; }},
+         [](double v) { return v == std::floor(v) ? within(v, 0, 1999999999) : no; },
+         [](const QString& t) { return SensorInit::CheckSerial(t).message; }},
         {"communication test address",
          [](const QString& t) -> Value { return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no; },
          [](double v) { return within(v, 0, 255); }},
@@ -153,15 +183,49 @@ TEST(NumberBoxes, EveryBoxReadsEverySpellingByTheOneRule)
                                QLocale(QLocale::French, QLocale::France)};
     for (const Box& box : boxes()) {
         for (const Spelling& s : kSpellings) {
-            const Value spelled[] = {s.c, s.de, s.fr};
+            const Spelled spelled[] = {s.c, s.de, s.fr};
             for (int l = 0; l < 3; ++l) {
                 testsupport::PinnedLocale pinned(locales[l]);
-                const Value expected = spelled[l] ? box.takes(*spelled[l]) : no;
-                const Value got = box.reads(QString::fromUtf8(s.text));
+                const QString text = QString::fromUtf8(s.text);
+                const Value expected = spelled[l].value ? box.takes(*spelled[l].value) : no;
+                const Value got = box.reads(text);
                 EXPECT_EQ(got, expected) << box.name << ", " << testsupport::LocaleName(locales[l]) << ", \"" << s.text
                                          << '"';
+                // Refused for its two readings, the box says which they are.
+                if (spelled[l].two && box.says)
+                    EXPECT_EQ(box.says(text), QString::fromUtf8(s.deRefusal)) << box.name << ", \"" << s.text << '"';
             }
         }
+    }
+}
+
+// The interval boxes ("dd/hh:mm:ss" of a session phase or event, "h:mm:ss" of monitoring) read
+// each field as a number box does: a field with two readings is refused with both and counts
+// nothing meanwhile; a field with one reading counts it.
+TEST(NumberBoxes, IntervalFieldsWithTwoReadingsAreRefused)
+{
+    const QString refusal = QStringLiteral("\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000.");
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char* text;
+        qint32 phase;     // seconds of a session phase's interval
+        qint64 monitor;   // seconds of the monitoring interval
+        bool refused;
+    } const cases[] = {
+        {"1.000", 0, 0, true},
+        {"0:1.000", 0, 0, true},
+        {"1.000:30", 30, 30, true},
+        {"1000", 1000, 1000, false},
+        {"1,5", 2, 2, false},       // 1.5 seconds, halves to even
+        {"0:01,000", 1, 1, false},  // the decimal comma settles it
+        {"2.5", 2, 3, false},       // 2.5 in the C notation: a phase halves to even, monitoring away
+    };
+    for (const Case& c : cases) {
+        QString phaseRefusal, monitorRefusal;
+        EXPECT_EQ(PhaseTable::ParsePeriod(QString::fromLatin1(c.text), &phaseRefusal), c.phase) << c.text;
+        EXPECT_EQ(Monitor::ParseInterval(QString::fromLatin1(c.text), &monitorRefusal), c.monitor) << c.text;
+        EXPECT_EQ(phaseRefusal, c.refused ? refusal : QString()) << c.text;
+        EXPECT_EQ(monitorRefusal, c.refused ? refusal : QString()) << c.text;
     }
 }
 
@@ -175,7 +239,6 @@ struct FilledBox {
 };
 
 Value typed(const QString& t) { return TypedNumber::Parse(t); }
-QString plain(double v) { return QString::number(static_cast<qint64>(v)); }
 
 std::vector<FilledBox> filledBoxes()
 {
@@ -184,8 +247,8 @@ std::vector<FilledBox> filledBoxes()
          [](const QString& t) { return Value(PhaseTable::TypedValue(t)); }, {2, 0.5, 21.5, 16.625, 1234.5}},
         {"session event delta (switched on)", [](double v) { return SessionStart::EventDeltaText(v, 1); },
          [](const QString& t) { return Value(PhaseTable::TypedValue(t)); }, {1}},
-        {"session and event records", plain, [](const QString& t) { return Value(double(PhaseTable::RecordsValue(t))); },
-         {1, 1000, 100000, 999999}},
+        {"session and event records", [](double v) { return PhaseTable::RecordsText(qint64(v)); },
+         [](const QString& t) { return Value(double(PhaseTable::RecordsValue(t))); }, {1, 1000, 1413, 100000, 999999}},
         {"session polling interval", [](double v) { return PhaseTable::FormatPeriod(qint64(v)); },
          [](const QString& t) { return Value(PhaseTable::ParsePeriod(t)); }, {60, 1000, PhaseTable::LongestInterval}},
         {"radio wake interval", [](double v) { return PowerSaver::SecondsText(int(v * 4)); },
@@ -195,7 +258,7 @@ std::vector<FilledBox> filledBoxes()
              return PowerSaver::RegisterValue(PowerSaver::ValidateSeconds(t).text) / 4.0;
          },
          {0.25, 29.75, 1000, 16383.75}},
-        {"radio box time-out", plain,
+        {"radio box time-out", [](double v) { return KoroTimeouts::SecondsText(qint32(v)); },
          [](const QString& t) -> Value {
              if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
                  return no;
@@ -204,33 +267,34 @@ std::vector<FilledBox> filledBoxes()
          {0, 1000, 65535}},
         {"force box (a stage)", [](double v) { return diagnostics::FormatGroupedValue(v, 4); },
          [](const QString& t) { return diagnostics::ParseForceText(t); }, {0.203, -0.25, 21.5, 1234.5678, 21500}},
-        {"force box (counts)", [](double v) { return diagnostics::FormatGroupedValue(v, 0); },
+        // The stage picker puts a stage row's value into the force box.
+        {"force box (counts)", [](double v) { return diagnostics::ForceText(diagnostics::FormatGroupedValue(v, 0)); },
          [](const QString& t) { return diagnostics::ParseForceText(t); }, {1000, 65535, 1234567, -1000}},
         {"monitoring limit", [](double v) { return DisplayNumber::Format(v, 3); }, typed, {21.5, 1234.5, -5.25, 0.203}},
         {"monitoring interval", [](double v) { return Monitor::FormatInterval(qint64(v)); },
          [](const QString& t) { return Value(double(Monitor::ParseInterval(t))); }, {1, 3600, 86399}},
-        {"channel scale", plain, [](const QString& t) -> Value {
+        {"channel scale", [](double v) { return ChannelRanges::BoxText(qint64(v)); }, [](const QString& t) -> Value {
              const auto s = ChannelRanges::Scale(t);
              return s ? Value(*s) : no;
          },
-         {1971, 65535}},
-        {"channel offset", plain, [](const QString& t) -> Value {
+         {1971, 12500, 65535}},
+        {"channel offset", [](double v) { return ChannelRanges::BoxText(qint64(v)); }, [](const QString& t) -> Value {
              const auto o = ChannelRanges::Offset(t);
              return o ? Value(*o) : no;
          },
-         {-32768, 1000, 32767}},
-        {"warm-up delay", plain, [](const QString& t) -> Value {
+         {-32768, -1000, 1000, 32767}},
+        {"warm-up delay", [](double v) { return WarmUp::Text(qint64(v)); }, [](const QString& t) -> Value {
              const WarmUp::Verdict verdict = WarmUp::Check(t);
              return verdict.accepted ? TypedNumber::Parse(verdict.text) : no;
          },
-         {1000, 32750}},
-        {"accumulator", plain, [](const QString& t) -> Value {
+         {1000, 12500, 32750}},
+        {"accumulator", [](double v) { return Accumulator::Text(int(v)); }, [](const QString& t) -> Value {
              QString message;
              const auto a = Accumulator::Value(t, &message);
              return a ? Value(*a) : no;
          },
          {1000, 65535}},
-        {"continuous interval", [](double v) { return QString::number(ContinuousRate::ShownInterval(v)); },
+        {"continuous interval", [](double v) { return ContinuousRate::IntervalText(ContinuousRate::ShownInterval(v)); },
          [](const QString& t) -> Value {
              const auto w = TypedNumber::Whole(t, 1, ContinuousRate::kLongestInterval);
              return w ? Value(double(*w)) : no;
@@ -248,11 +312,11 @@ std::vector<FilledBox> filledBoxes()
              return c.ok ? Value(c.value) : no;
          },
          {1000, 1999999999}},
-        {"communication test address", plain, [](const QString& t) -> Value {
+        {"communication test address", [](double v) { return CommTest::AddressText(int(v)); }, [](const QString& t) -> Value {
              return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no;
          },
          {1, 247}},
-        {"packet size", plain, [](const QString& t) -> Value {
+        {"packet size", [](double v) { return ModbusOptions::PacketSizeText(int(v)); }, [](const QString& t) -> Value {
              int size = 0;
              return ModbusOptions::PacketSizeValid(t, &size) ? Value(size) : no;
          },
