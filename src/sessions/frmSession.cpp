@@ -575,7 +575,7 @@ void frmSession::cmdStart_Click()
 {
     if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !mSensor || busy_)
         return;
-    if (!form_.nameReady())
+    if (!form_.nameReady() || services::sensorWindow().RefuseOnClosedLine())
         return;
     busy_ = true;
     form_.cmdStart->setEnabled(false);
