@@ -248,6 +248,8 @@ void frmSession::Form_Load()
     NewSession();
 }
 
+CSensor* frmSession::sensor() const { return mSensor; }
+
 void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
 
 void frmSession::Form_Activate()

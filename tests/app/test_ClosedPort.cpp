@@ -20,6 +20,7 @@
 #include "platform/QtSerialLine.h"
 #include "sensorwindow/StatusPanels.h"
 #include "sensorwindow/frmSensor.h"
+#include "sessions/frmSession.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -183,6 +184,14 @@ TEST_F(ClosedPort, CommandsOnTheClosedLineSaySoAndWriteNothingUntilRescan)
         {"Session > Examine Profile", menu("mnuSessionProfile")},
         {"Configure > Field Calibration...", menu("mnuConfigFieldCal")},
         {"Session > Batch Session Upload...", menu("mnuSessionBatchUpload")},
+        {"the Session window's Start",
+         [&] {
+             menu("mnuSessionNew")();
+             ASSERT_NE(frmSession::Instance(), nullptr);
+             auto* start = frmSession::Instance()->findChild<QPushButton*>(QStringLiteral("cmdStart"));
+             ASSERT_TRUE(start && start->isEnabled());
+             start->click();
+         }},
     };
     bool first = true;
     for (const Case& c : cases) {
