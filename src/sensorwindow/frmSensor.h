@@ -164,8 +164,6 @@ public:
     // with the user told, while the line lost under the window is closed. A port that failed
     // while nothing was sent is lost now, with the loss's own message.
     bool RefuseOnClosedLine();
-    // The line was lost under the window and no scan has opened it again.
-    bool LineClosed() const { return lineClosed_; }
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).
     void StopLiveReadings();
 
