@@ -43,6 +43,9 @@ int LineLosses();
 // The message that tells the user, for a port's reason; Kept, when given, says what the failed
 // operation kept (a partial file) and comes before what to do now.
 QString LineLostText(const QString& reason, const QString& kept = {});
+// The message for a command that needs the line after it was closed that way: what happened and
+// what to do now.
+QString LineClosedText();
 // The port's reason of the last line lost.
 QString LastLineLossReason();
 

@@ -26,6 +26,12 @@ QString LineLostText(const QString& reason, const QString& kept)
            QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again.");
 }
 
+QString LineClosedText()
+{
+    return QStringLiteral("The communications port failed and was closed: the sensors cannot be reached.\r\n\r\n"
+                          "Rescan Sensors (F5) opens it again.");
+}
+
 QString LastLineLossReason() { return gLastReason; }
 
 void LineLost(const QString& reason)

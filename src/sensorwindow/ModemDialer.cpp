@@ -93,6 +93,18 @@ QString ModemDialer::ModemPortNotSetText(const QString& connection)
         .arg(connection);
 }
 
+QString ModemDialer::ModemPortFailedText(const QString& connection, int port, const QString& device,
+                                         const QString& reason)
+{
+    const QString where = device.isEmpty() ? CommPorts::EntryText(port)
+                                           : QStringLiteral("%1 (%2)").arg(CommPorts::EntryText(port),
+                                                                           AppSettings::Excerpt(device));
+    return QStringLiteral("The modem's port %1 for the dial-out connection \"%2\" could not be opened: %3\r\n\r\n"
+                          "Check that the modem is plugged in and switched on, then Rescan Sensors (F5). If the modem "
+                          "is on another port, choose it in Options > Connections.")
+        .arg(where, connection, reason);
+}
+
 ModemDialer::Outcome ModemDialer::DialConnection(int index)
 {
     portError_.clear();
@@ -135,7 +147,7 @@ ModemDialer::Outcome ModemDialer::DialConnection(int index)
         } else if (!port_.Open()) {
             // The control goes back to the instruments' handshaking, as a close would leave it.
             port_.Handshaking = platform::Handshake::None;
-            portError_ = port_.errorString();
+            portError_ = ModemPortFailedText(entry.Name, modemPort, port_.device(), port_.errorString());
             outcome = Outcome::PortFailed;
         } else {
             // A lost line has been told by the link; a call the user stopped is not a failed one.

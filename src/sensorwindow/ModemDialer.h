@@ -93,6 +93,11 @@ public:
     // Why a dial-out connection cannot be dialled while no modem port is stored (an editor that
     // found its port unavailable stores none): the connection named, and where its port is set.
     static QString ModemPortNotSetText(const QString& connection);
+    // Why the modem's port could not be opened (an adapter unplugged, a port taken): the
+    // connection, the port as the user knows it (with its device when one is known), the
+    // system's reason, and what to do.
+    static QString ModemPortFailedText(const QString& connection, int port, const QString& device,
+                                       const QString& reason);
 
 private:
     void progressStep();

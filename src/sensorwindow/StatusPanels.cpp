@@ -218,12 +218,15 @@ Status Compute(const Input& in)
     return out;
 }
 
-Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches)
+Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches, bool lineClosed)
 {
     Visibility v;
+    cantRead = cantRead || lineClosed;
     if (address == 0 || cantRead) {
         v.noSensor = true;
-        v.noSensorText = cantRead ? QStringLiteral("Can't read selected sensor") : QStringLiteral("No Sensor Selected");
+        v.noSensorText = lineClosed ? QLatin1String(kLineClosedText)
+                         : cantRead ? QStringLiteral("Can't read selected sensor")
+                                    : QStringLiteral("No Sensor Selected");
         v.captionReset = true;
         v.gridVisible = false;
         v.refreshEnabled = false;

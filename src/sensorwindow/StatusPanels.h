@@ -131,6 +131,9 @@ struct Visibility {
     bool configureRadioEnabled = false;  // Main's "Radio..."
     bool switchController = false;       // gbSwitchControllerSelected
 };
-Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches);
+// LineClosed: the line was lost under the window and is closed; nothing of the instrument as
+// it was read is shown, but that the port is closed and how to open it again.
+Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches, bool lineClosed = false);
+inline constexpr char kLineClosedText[] = "Port closed. Rescan Sensors (F5) opens it again.";
 
 }  // namespace StatusPanels

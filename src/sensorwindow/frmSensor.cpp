@@ -73,6 +73,11 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->LineLost();
     }
+    bool RefuseOnClosedLine() override
+    {
+        frmSensor* w = frmSensor::Instance();
+        return w && w->RefuseOnClosedLine();
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),
@@ -957,6 +962,7 @@ void frmSensor::Form_Unload()
 {
     services::MainWindow& main = services::mainWindow();
     loaded_ = false;
+    lineClosed_ = false;
     main.ShowDialout(false);
     sessionIndex_ = 0;
     timerRealTime->stop();

@@ -160,6 +160,10 @@ public:
     // Start and Single wait for the next scan, which opens the port again.
     void LineLost();
     bool ReadingsRunning() const;
+    // A command that needs the line asks first (services::SensorWindow::RefuseOnClosedLine): true,
+    // with the user told, while the line lost under the window is closed. A port that failed
+    // while nothing was sent is lost now, with the loss's own message.
+    bool RefuseOnClosedLine();
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).
     void StopLiveReadings();
 
@@ -249,7 +253,8 @@ private:
     void sizeExtraPanel(const QString& ranges);
     // Lays the details panel out for its ranges within the upper frame.
     void placeExtraPanel();
-    void writeSwitch(int value);
+    // Writes the switch register; false, with nothing written, while the line is closed.
+    bool writeSwitch(int value);
     void mSensor_StatusUpdated();
     void mSensor_DescriptionChanged();
     // The instrument's session list was read: its nodes, and its panels and menus with them.
@@ -289,6 +294,8 @@ private:
     // ---- State ---------------------------------------------------------------------------------------
     bool loaded_ = false;
     bool busy_ = false;
+    // The line was lost under the window (LineLost); the next scan connects again.
+    bool lineClosed_ = false;
     // A call that connected hands the progress bar to the scan that follows: the scan fills the
     // rest of the bar from where the call left it (CallProgress of CallMaximum; 0: no call), in
     // ScanSteps steps, rather than starting it empty again.

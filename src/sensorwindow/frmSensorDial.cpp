@@ -17,6 +17,8 @@ ModemDialer::Outcome frmSensor::DialConnection(QString& error)
         error = QStringLiteral("The program has no serial port.");
         return ModemDialer::Outcome::PortFailed;
     }
+    // The banner shows only once this call has connected.
+    main.ShowDialout(false);
     // The chooser's entry carries the connection's row in the table.
     const int index = main.ChosenConnection();
     ModemDialer dialer(*this, *main.Port());

@@ -111,6 +111,11 @@ private:
 
 qint16 frmSensor::DisplayStatus()
 {
+    // The instrument as last read is not shown over a closed line.
+    if (lineClosed_) {
+        ShowPanels(true);
+        return 0;
+    }
     platform::Desktop& desktop = platform::desktop();
     desktop.setPointer(platform::Pointer::Hourglass);
     const StatusPanels::Input in = mSensor ? StatusPanels::FromSensor(*mSensor) : StatusPanels::Input{};
@@ -281,7 +286,8 @@ void frmSensor::ShowPanels(bool CantRead)
 {
     const qint32 code = mSensor ? mSensor->SensorCode() : Models::Code(Model::None);
     const int address = mSensor ? mSensor->ModbusAddress() : 0;
-    const StatusPanels::Visibility v = StatusPanels::Show(code, address, CantRead, gRadioState.gbHasSwitches);
+    const StatusPanels::Visibility v =
+        StatusPanels::Show(code, address, CantRead, gRadioState.gbHasSwitches, lineClosed_);
     if (v.noSensor) {
         lblNoSensor->setText(v.noSensorText);
         lblNoSensor->show();
@@ -377,7 +383,7 @@ void frmSensor::chkDrop_Click()
 
 void frmSensor::lblSensorData_Click(int index)
 {
-    if (!mSensor)
+    if (!mSensor || RefuseOnClosedLine())
         return;
     if (index == 0) {
         Modbus::WaitModbusIdle();
@@ -389,7 +395,7 @@ void frmSensor::lblSensorData_Click(int index)
 
 void frmSensor::lblStatusData2_Click(int index)
 {
-    if (index >= 6 && index <= 8 && mSensor) {
+    if (index >= 6 && index <= 8 && mSensor && !RefuseOnClosedLine()) {
         Modbus::WaitModbusIdle();
         services::radioWindows().KOROTimeouts(*mSensor);
     }
@@ -403,19 +409,23 @@ void frmSensor::lblStatusLabel_Click(int index)
 
 // ---- The switches -------------------------------------------------------------------------------------
 
-void frmSensor::writeSwitch(int value)
+bool frmSensor::writeSwitch(int value)
 {
+    if (RefuseOnClosedLine())
+        return false;
     const int address = mSensor ? mSensor->ModbusAddress() : 0;
     // The outcome is not looked at: the next status read shows the instrument's own state.
     Modbus::WriteRegistersOp(address, RegisterMap::Switch::Register, QString::fromLatin1(RegisterMap::Switch::OpSwitch),
                              {double(value)});
+    return true;
 }
 
 void frmSensor::optPowerOn_MouseDown(int index)
 {
     if (index < 0 || index > 1)
         return;
-    writeSwitch(index == 0 ? RegisterMap::Switch::Switch1On : RegisterMap::Switch::Switch2On);
+    if (!writeSwitch(index == 0 ? RegisterMap::Switch::Switch1On : RegisterMap::Switch::Switch2On))
+        return;
     QLabel* state = lblStatusData2[static_cast<std::size_t>(index)];
     state->setText(QStringLiteral("ON"));
     setBackground(state, QColor(255, 255, 0));
@@ -425,7 +435,8 @@ void frmSensor::cmdPowerOff_Click(int index)
 {
     if (index < 0 || index > 1)
         return;
-    writeSwitch(index == 0 ? RegisterMap::Switch::Switch1Off : RegisterMap::Switch::Switch2Off);
+    if (!writeSwitch(index == 0 ? RegisterMap::Switch::Switch1Off : RegisterMap::Switch::Switch2Off))
+        return;
     optPowerOn[static_cast<std::size_t>(index)]->setChecked(false);
     QLabel* state = lblStatusData2[static_cast<std::size_t>(index)];
     state->setText(QStringLiteral("OFF"));

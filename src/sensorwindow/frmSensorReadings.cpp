@@ -8,6 +8,7 @@
 #include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "shell/Services.h"
 #include "shell/ui/Look.h"
 
 #include <QFontMetrics>
@@ -198,12 +199,17 @@ void frmSensor::LineLost()
 {
     if (!loaded_)
         return;
+    lineClosed_ = true;
     timerRealTime->stop();
     configureMenus(false);
     cmdStop->setEnabled(false);
     cmdStop->hide();
     cmdStart->setEnabled(false);
     cmdSingle->setEnabled(false);
+    // A dial-out's call ended with its port.
+    services::mainWindow().ShowDialout(false);
+    // The panels no longer show the instrument as read, but that the port is closed.
+    ShowPanels(true);
 }
 
 void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)

@@ -48,6 +48,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     // A fresh start: no repeated scans counted, no call's progress to go on from, the log window
     // when asked for.
     scan_.ScanCount = 0;
+    lineClosed_ = false;  // connected again below, or the window closes
     callProgress_ = 0;
     callMaximum_ = 0;
     busy_ = true;
@@ -138,6 +139,24 @@ bool frmSensor::openDirectPort(QString& error)
         error = port.errorString();
         return false;
     }
+    return true;
+}
+
+bool frmSensor::RefuseOnClosedLine()
+{
+    if (!loaded_)
+        return false;
+    if (!lineClosed_) {
+        // A port that failed while idle has closed itself, keeping its reason: that is the loss,
+        // told now in its own words (which closes the line here too).
+        platform::SerialLine& line = platform::serial();
+        const QString reason = line.isOpen() ? QString() : line.errorString();
+        if (reason.isEmpty())
+            return false;
+        Modbus::LineLost(reason);
+        return true;
+    }
+    platform::prompts().warning(Modbus::LineClosedText(), platform::appTitle());
     return true;
 }
 
@@ -289,7 +308,7 @@ void frmSensor::Rescan(qint16 First, qint16 Last)
 
 void frmSensor::cmdRefresh_Click()
 {
-    if (busy_)
+    if (busy_ || RefuseOnClosedLine())
         return;
     if (Utils::BeginCommand(QStringLiteral("cmdRefresh_Click")))
         return;
@@ -433,6 +452,14 @@ void frmSensor::RefreshSensorStatus()
     const int address = SensorTree::KeyNumber(sensorKey);
     const SensorTreeNode* sensorNode = tree_.find(sensorKey);
     const QString sensorText = sensorNode ? sensorNode->text : QString();
+    if (lineClosed_) {
+        // Nothing is read over a closed line: the panels say so, and no failure box comes.
+        main.SetEnabled(true);
+        ShowPanels(true);
+        configureMenus(false);
+        desktop.setPointer(platform::Pointer::Default);
+        return;
+    }
 
     Modbus::BeginModbusOp(QStringLiteral("Tree Update"));
     StatusCode r = stsOK;
@@ -486,6 +513,12 @@ void frmSensor::RefreshSelectedSensor()
 {
     if (!loaded_)
         return;
+    if (lineClosed_) {
+        // Asked for by a window that changed something of the program's own (the display units):
+        // nothing can be read, and the panels keep saying why.
+        ShowPanels(true);
+        return;
+    }
     if (cmdStop->isEnabled())
         cmdStop_Click();
     Modbus::WaitModbusIdle();

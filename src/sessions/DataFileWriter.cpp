@@ -279,6 +279,19 @@ QString HeadTooLongText()
                           "No file was written.");
 }
 
+QString PartialFileText(const QString& path, qint64 records, const QString& what)
+{
+    return QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before %3.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(records)
+        .arg(what);
+}
+
+QString CancelledText(const QString& path, qint64 records)
+{
+    return QStringLiteral("User Canceled. ") + PartialFileText(path, records, QStringLiteral("the upload was canceled"));
+}
+
 // ---- Where a session's records end ----------------------------------------------------------------
 
 qint64 FlashEnd(const CSensor& sensor)
@@ -485,11 +498,9 @@ private:
     // that the file could not be written.
     void tellLostLine(bool kept)
     {
-        const QString file =
-            kept ? QStringLiteral("Partial file saved: \"%1\" holds the %2 records uploaded before the port failed.")
-                       .arg(QDir::toNativeSeparators(request_.path))
-                       .arg(recordsStarted_ ? done_ : 0)
-                 : fileErrorText();
+        const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0,
+                                                    QStringLiteral("the port failed"))
+                                  : fileErrorText();
         prompts_.message(Modbus::LineLostText(Modbus::LastLineLossReason(), file), platform::Icon::Critical,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Modbus::LineLossTold();
@@ -534,7 +545,7 @@ private:
         // Said once the file is in place; a file that cannot be kept says so instead.
         if (!file_.keep(false))
             return fileFailed();
-        prompts_.message(QStringLiteral("User Canceled. Partial file saved."), platform::Icon::Information,
+        prompts_.message(CancelledText(request_.path, recordsStarted_ ? done_ : 0), platform::Icon::Information,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Result r;
         r.end = End::Cancelled;

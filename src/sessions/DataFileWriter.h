@@ -177,6 +177,11 @@ QString FileErrorText(const QString& path, const QString& reason);
 QString FileChangedText();
 // The message shown when the text head cannot hold the instrument's texts.
 QString HeadTooLongText();
+// What an upload that ended early kept: the file and the number of records it holds, which came
+// before What ("the port failed").
+QString PartialFileText(const QString& path, qint64 records, const QString& what);
+// The message of an upload the user cancelled, with the file and its records.
+QString CancelledText(const QString& path, qint64 records);
 
 class SessionFileWriter {
 public:

@@ -41,7 +41,8 @@ void warn(const QString& text)
 void display(const QString& mode, CSensor* sensor, const sessions::BatchStartJob* job)
 {
     frmBatchOperations window(services::mainWindow().Widget());
-    if (!services::sensorWindow().Loaded() || !window.Form_Load(sensor, sensorTree()))
+    if (!services::sensorWindow().Loaded() || services::sensorWindow().RefuseOnClosedLine() ||
+        !window.Form_Load(sensor, sensorTree()))
         return;
     if (window.rows().empty()) {
         warn(QStringLiteral("No sensors available."));

@@ -249,6 +249,8 @@ void frmSession::Form_Load()
     NewSession();
 }
 
+CSensor* frmSession::sensor() const { return mSensor; }
+
 void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
 
 void frmSession::Form_Activate()
@@ -605,7 +607,7 @@ void frmSession::cmdStart_Click()
 {
     if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !mSensor || busy_)
         return;
-    if (!form_.nameReady())
+    if (!form_.nameReady() || services::sensorWindow().RefuseOnClosedLine())
         return;
     busy_ = true;
     form_.cmdStart->setEnabled(false);

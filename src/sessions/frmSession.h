@@ -14,6 +14,7 @@
 
 #include "shell/ChildWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CSensor;
@@ -67,7 +68,7 @@ public:
     // State for the shell and the tests.
     const PhaseTable& table() const { return table_; }
     bool examineMode() const { return table_.examine; }
-    CSensor* sensor() const { return mSensor; }
+    CSensor* sensor() const;
     int modelCode() const { return model_; }
     QString profileFile() const { return form_.profileFile(); }
 
@@ -100,7 +101,9 @@ private:
     static bool refuseTwoReadings(QLineEdit* box, const QString& refusal);
     void showFontSize();
 
-    CSensor* mSensor = nullptr;
+    // The instrument the window works on: the Sensor window's object, which a rescan replaces
+    // (and deletes) while this window stays open; it reads as none once gone.
+    QPointer<CSensor> mSensor;
     int model_ = 0;
     PhaseTable table_;
     SessionProfileForm form_;

@@ -41,8 +41,13 @@ bool CommControl::Open()
     error_.clear();
     const QString path = device();
     if (path.isEmpty()) {
-        // The user knows ports by their chooser entries, not by the number behind them.
-        error_ = commPort_ < 1 ? QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser.")
+        // The user knows ports by their chooser entries, not by the number behind them. The
+        // chooser lists the ports found when it was last filled: an adapter plugged in since is
+        // found by filling it again, which the communication options' OK does.
+        error_ = commPort_ < 1 ? QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser.\r\n\r\n"
+                                                "A port plugged in after the program started is listed once you "
+                                                "choose \"<more ports>\" in the chooser and OK in the options that "
+                                                "open.")
                                : QStringLiteral("No serial device is known as %1.").arg(CommPorts::EntryText(commPort_));
         return false;
     }

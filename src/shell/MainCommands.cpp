@@ -317,6 +317,10 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)
     if (Utils::BeginCommand(QStringLiteral("mnuConfigAdvFirmware_Click")))
         return;
     Modbus::WaitModbusIdle();
+    if (services::sensorWindow().RefuseOnClosedLine()) {
+        Utils::EndCommand();
+        return;
+    }
     // The warning follows whatever the password dialog decided.
     if (!gAccess.gbAdvancedUnlocked)
         frmPassword::VerifyPassword(QString());

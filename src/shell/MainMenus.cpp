@@ -34,6 +34,10 @@ enum : unsigned {
     L = 128u,  // password lock
     // The handler passes the gates itself (G, I and L still say which).
     Own = 256u,
+    // The command needs the line to the Sensor window's instruments: while that line is closed
+    // after a port failure the user is told so (after the idle wait, before the password) and
+    // the command does nothing.
+    N = 512u,
 };
 
 using C = MainCommands;
@@ -112,59 +116,62 @@ const MenuRow kMenus[] = {
 
     {"", "mnuSession", "&Session", "", Submenu},
     {"mnuSession", "mnuSessionNew", "&New", "", G | I, &C::mnuSessionNew_Click},
-    {"mnuSession", "mnuSessionProfile", "&Examine Profile", "", G | I, &C::mnuSessionProfile_Click},
-    {"mnuSession", "mnuSessionUpload", "&Upload...", "", G | I, &C::mnuSessionUpload_Click},
-    {"mnuSession", "mnuSessionPause", "&Pause", "", G | I, &C::mnuSessionPause_Click},
-    {"mnuSession", "mnuSessionResume", "&Resume", "", G | I, &C::mnuSessionResume_Click},
-    {"mnuSession", "mnuSessionTerminate", "&Terminate", "", G | I, &C::mnuSessionTerminate_Click},
-    {"mnuSession", "mnuSessionsErase", "Erase &All Sessions...", "", G | I, &C::mnuSessionsErase_Click},
+    {"mnuSession", "mnuSessionProfile", "&Examine Profile", "", G | I | N, &C::mnuSessionProfile_Click},
+    {"mnuSession", "mnuSessionUpload", "&Upload...", "", G | I | N, &C::mnuSessionUpload_Click},
+    {"mnuSession", "mnuSessionPause", "&Pause", "", G | I | N, &C::mnuSessionPause_Click},
+    {"mnuSession", "mnuSessionResume", "&Resume", "", G | I | N, &C::mnuSessionResume_Click},
+    {"mnuSession", "mnuSessionTerminate", "&Terminate", "", G | I | N, &C::mnuSessionTerminate_Click},
+    {"mnuSession", "mnuSessionsErase", "Erase &All Sessions...", "", G | I | N, &C::mnuSessionsErase_Click},
     {"mnuSession", "mnuSessionBatch", "&Batch Operations", "", Submenu},
     {"mnuSessionBatch", "mnuSessionBatchNew", "Batch &New Session...", "", 0, &C::mnuSessionBatchNew_Click},
     {"mnuSessionBatch", "mnuSessionBatchUpload", "Batch Session &Upload...", "", 0, &C::mnuSessionBatchUpload_Click},
     {"mnuSessionBatch", "mnuSessionBatchErase", "Batch Session &Erase...", "", 0, &C::mnuSessionBatchErase_Click},
 
     {"", "mnuConfig", "&Configure", "", Submenu},
-    {"mnuConfig", "mnuConfigClock", "Sensor &Clock...", "", G, settingsDialog<&SD::SensorClock>},
-    {"mnuConfig", "mnuConfigDescription", "Sensor &Description...", "", G, &C::mnuConfigDescription_Click},
-    {"mnuConfig", "mnuConfigAddress", "Sensor &Address...", "", G,
+    {"mnuConfig", "mnuConfigClock", "Sensor &Clock...", "", G | N, settingsDialog<&SD::SensorClock>},
+    {"mnuConfig", "mnuConfigDescription", "Sensor &Description...", "", G | N, &C::mnuConfigDescription_Click},
+    {"mnuConfig", "mnuConfigAddress", "Sensor &Address...", "", G | N,
      connectionDialog<&services::ConnectionDialogs::Address>},
-    {"mnuConfig", "mnuConfigContinuous", "Sensor Continuous Rate...", "", G, settingsDialog<&SD::Continuous>},
-    {"mnuConfig", "mnuConfigWarmUp", "Warm Up Time...", "", 0, settingsDialog<&SD::WarmUp>},
-    {"mnuConfig", "mnuConfigAccumulatorSettings", "Accumulator &Settings...", "", G,
+    {"mnuConfig", "mnuConfigContinuous", "Sensor Continuous Rate...", "", G | N, settingsDialog<&SD::Continuous>},
+    {"mnuConfig", "mnuConfigWarmUp", "Warm Up Time...", "", N, settingsDialog<&SD::WarmUp>},
+    {"mnuConfig", "mnuConfigAccumulatorSettings", "Accumulator &Settings...", "", G | N,
      settingsDialog<&SD::AccumulatorSettings>},
-    {"mnuConfig", "mnuConfigResetAccumulator", "Reset Accumulator...", "", G, settingsDialog<&SD::ResetAccumulator>},
-    {"mnuConfig", "mnuConfigTimeouts", "&Timeouts...", "", G, radioDialog<&services::RadioWindows::KOROTimeouts>},
+    {"mnuConfig", "mnuConfigResetAccumulator", "Reset Accumulator...", "", G | N,
+     settingsDialog<&SD::ResetAccumulator>},
+    {"mnuConfig", "mnuConfigTimeouts", "&Timeouts...", "", G | N, radioDialog<&services::RadioWindows::KOROTimeouts>},
     {"mnuConfig", "mnuConfigErase", "&Erase All Sessions", "Ctrl+E", 0, nullptr, "mnuSessionsErase"},
-    {"mnuConfig", "mnuConfigFieldCal", "&Field Calibration...", "Ctrl+F", G,
+    {"mnuConfig", "mnuConfigFieldCal", "&Field Calibration...", "Ctrl+F", G | N,
      calibrationDialog<&services::Calibration::FieldCal>},
     {"mnuConfig", "mnuConfigAdvanced", "Ad&vanced", "", Submenu},
     {"mnuConfigAdvanced", "mnuConfigAdvFirmware", "Download Firmware...", "", G | I | L | Own,
      &C::mnuConfigAdvFirmware_Click},
-    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced Calibration...", "Ctrl+A", G | L,
+    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced Calibration...", "Ctrl+A", G | L | N,
      calibrationDialog<&services::Calibration::FactoryCal>},
-    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "Monitor Settings...", "F12", G | L,
+    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "Monitor Settings...", "F12", G | L | N,
      settingsDialog<&SD::MonitorSettings>, nullptr, "Enter current Password."},
-    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "Filtering Level...", "", G, settingsDialog<&SD::FilteringLevel>},
-    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor Baud Rate...", "", G, settingsDialog<&SD::SensorBaud>},
-    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read Units...", "", G, settingsDialog<&SD::DirectUnits>,
-     nullptr, nullptr, "mnuConfigAdvDirectReadUnits"},
-    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", 0, settingsDialog<&SD::SDIDescriptors>},
-    {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", G, &C::mnuConfigureOneWireTable_Click},
-    {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", G, radioDialog<&services::RadioWindows::RFConfig>},
-    {"mnuConfigAdvanced", "mnuConfigWakeup", "Power Saver Mode", "", Hidden | Disabled | G | I | L,
+    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "Filtering Level...", "", G | N,
+     settingsDialog<&SD::FilteringLevel>},
+    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor Baud Rate...", "", G | N, settingsDialog<&SD::SensorBaud>},
+    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read Units...", "", G | N,
+     settingsDialog<&SD::DirectUnits>, nullptr, nullptr, "mnuConfigAdvDirectReadUnits"},
+    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", N, settingsDialog<&SD::SDIDescriptors>},
+    {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", G | N,
+     &C::mnuConfigureOneWireTable_Click},
+    {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", G | N, radioDialog<&services::RadioWindows::RFConfig>},
+    {"mnuConfigAdvanced", "mnuConfigWakeup", "Power Saver Mode", "", Hidden | Disabled | G | I | L | N,
      radioDialog<&services::RadioWindows::PowerSaver>},
     {"mnuConfig", "mnuConfigFactory", "Factory Setup", "", Submenu},
-    {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", G, settingsDialog<&SD::SerialNumber>},
-    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", G, settingsDialog<&SD::Range>},
+    {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", G | N, settingsDialog<&SD::SerialNumber>},
+    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", G | N, settingsDialog<&SD::Range>},
 
     {"", "mnuUtil", "&Utilities", "", Submenu},
     {"mnuUtil", "mnuUtilityBaro", "&Barometric Compensation Utility...", "", G, &C::mnuUtilityBaro_Click},
     {"mnuUtil", "mnuDebugFind", "&Find sensors...", "", G, &C::mnuDebugFind_Click},
     {"mnuUtil", "mnuUtilitiesAdvanced", "&Advanced Utilities", "", Submenu},
-    {"mnuUtilitiesAdvanced", "mnuUtilitiesInitialize", "&Initialize Sensor...", "", G | I | L,
+    {"mnuUtilitiesAdvanced", "mnuUtilitiesInitialize", "&Initialize Sensor...", "", G | I | L | N,
      &C::OnSensor<&services::initialisation, &services::Initialisation::Display>},
     {"mnuUtilitiesAdvanced", "mnuUtilMapper", "&Radio Sensor Mapper...", "", 0, &C::mnuUtilMapper_Click},
-    {"mnuUtilitiesAdvanced", "mnuPowerSched", "&Switch Scheduling...", "", 0, &C::mnuPowerSched_Click},
+    {"mnuUtilitiesAdvanced", "mnuPowerSched", "&Switch Scheduling...", "", N, &C::mnuPowerSched_Click},
     {"mnuUtilitiesAdvanced", "mnuManualSwitching", "Enable &Manual Switching", "", Checkable,
      &C::mnuManualSwitching_Click},
     {"mnuUtilitiesAdvanced", "mnu1WireQuery", "Enable 1-&Wire Query", "", Checkable, &C::mnu1WireQuery_Click},
@@ -201,7 +208,7 @@ const MenuRow kMenus[] = {
     {"mnuSensorPopup", "mnuSPopRescan", "Rescan this sensor", "", 0, nullptr, "mnuViewRescan"},
     {"mnuSensorPopup", "mnuSPopMapper", "Radio Sensor Mapper", "", 0, nullptr, "mnuUtilMapper"},
     // Without the busy guard, so that it is never refused.
-    {"mnuSensorPopup", "mnuSPopErase", "Erase All Sessions...", "", I, &C::mnuSessionsErase_Click},
+    {"mnuSensorPopup", "mnuSPopErase", "Erase All Sessions...", "", I | N, &C::mnuSessionsErase_Click},
     {"mnuSensorPopup", "mnuSPopNewSession", "New Session", "", 0, nullptr, "mnuSessionNew"},
     {"mnuSensorPopup", "mnuMonitor", "Monitor", "", 0, &C::mnuMonitor_Click},
     {"mnuSensorPopup", "mnuSPopGap1", "", "", Separator},
@@ -464,8 +471,8 @@ void Main::RunCommand(const QString& name)
         return;  // another command holds the guard (it beeped)
     if (row->flags & I)
         Modbus::WaitModbusIdle();
-    bool open = true;
-    if (row->flags & L) {
+    bool open = !((row->flags & N) && services::sensorWindow().RefuseOnClosedLine());
+    if (open && (row->flags & L)) {
         if (!gAccess.gbAdvancedUnlocked)
             frmPassword::VerifyPassword(QString::fromLatin1(row->prompt ? row->prompt : ""));
         open = gAccess.gbAdvancedUnlocked;

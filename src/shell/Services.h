@@ -129,6 +129,11 @@ public:
     // Enables the radio box's switch buttons (optPowerOn and cmdPowerOff, items 0 and 1) exactly
     // when Enabled (the main window's Enable Manual Switching).
     virtual void SetManualSwitching(bool enabled) { (void)enabled; }
+    // Whether a command that needs the line to the window's instruments may run. Once the line
+    // has been closed under the loaded window (its port failed) and no scan has opened it again,
+    // the user is told so, and that Rescan Sensors opens it again, and the result is true: the
+    // command does nothing. False otherwise, the window closed included.
+    virtual bool RefuseOnClosedLine() { return false; }
 
     // What other windows ask of the window once they have changed an instrument. Unless said
     // otherwise they act on the window whenever it exists, loaded or not; the callers that need

@@ -162,7 +162,7 @@ TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
         {"append onto a full disk", earlier, "cmdAppend", How::DiskFull, earlier.size() + 10 * recordBytes + 3,
          "** Upload Failed **", "410 / 480", "410 Records ", "Upload Failed ", records(410), question, fileError},
         // The window closes, and with it its words in the status bar.
-        {"cancel", {}, nullptr, How::Cancel, 0, "", "", "", "", {}, {}, QStringLiteral("User Canceled. Partial file saved.")},
+        {"cancel", {}, nullptr, How::Cancel, 0, "", "", "", "", {}, {}, QStringLiteral("User Canceled. Partial file saved:")},
         {"the line lost", {}, nullptr, How::LineLost, 0, "** Upload Failed **", nullptr, nullptr, "Upload Failed ", {}, {},
          QStringLiteral("The communications port failed and has been closed:")},
     };
@@ -220,6 +220,14 @@ TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
             EXPECT_EQ(written, records(int(kept)));
             if (c.how == How::LineLost) {
                 EXPECT_EQ(seen.status, QStringLiteral("%1 Records ").arg(kept));
+            }
+            // A cancel names the file and what it holds, as a lost line does.
+            if (c.how == How::Cancel) {
+                EXPECT_EQ(env.prompts.texts(),
+                          QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1\" holds the %2 records "
+                                                     "uploaded before the upload was canceled.")
+                                          .arg(file)
+                                          .arg(kept)});
             }
         }
     }

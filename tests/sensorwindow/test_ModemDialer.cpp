@@ -323,10 +323,12 @@ TEST_F(ModemDialerTest, StopEndsTheCallAttemptOrKeepsTheNumberUndialled)
 
 TEST_F(ModemDialerTest, APortThatCannotBeOpenedOrNoConnectionEndsInOrder)
 {
-    // The port refuses (in use, or a speed it cannot do): the reason goes back, nothing is sent.
+    // The port refuses (in use, or a speed it cannot do): the reason goes back with the
+    // connection's name (the Sensor window's message says it all), nothing is sent.
     line.failOpen(QStringLiteral("Invalid argument"));
     EXPECT_EQ(dial(), ModemDialer::Outcome::PortFailed);
-    EXPECT_EQ(portError, QStringLiteral("Invalid argument"));
+    EXPECT_TRUE(portError.contains(QStringLiteral("\"Well 7\" could not be opened: Invalid argument\r\n")))
+        << portError.toStdString();
     EXPECT_TRUE(line.written().isEmpty());
     EXPECT_TRUE(env.prompts.shown.empty());  // the Sensor window reports it
     EXPECT_FALSE(view.progressVisible);

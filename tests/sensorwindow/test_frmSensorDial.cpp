@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
+#include <vector>
+
 using namespace wintest;
 
 namespace {
@@ -257,11 +259,49 @@ TEST_F(DialTest, AModemPortThatFailsMidDialIsToldAtOnceAndClosesTheWindow)
     }
 }
 
+// The banner is up exactly while a call is: a port that fails under the connection takes it
+// down with the call, and the next dial shows it only once the modem has answered.
+TEST_F(DialTest, TheBannerShowsOnlyWhileACallIsUp)
+{
+    add(1, 3);
+    frmSensor::Display(0, 999);
+    window().Timer1_Timer();
+    ASSERT_TRUE(gAccess.gbConnected);
+    ASSERT_TRUE(banner()->isVisibleTo(main.get()));
+
+    // The modem's adapter fails under a reading.
+    modemLine.failWrites(QStringLiteral("Input/output error"));
+    window().TakeReadings();
+    modemLine.failWrites(QString());
+    ASSERT_EQ(env.prompts.texts().size(), 1);
+    ASSERT_FALSE(gAccess.gbConnected);
+    EXPECT_TRUE(frmSensor::Loaded());
+    EXPECT_FALSE(banner()->isVisibleTo(main.get()));
+
+    // F5 dials again: no banner while the call is set up and waited for, the banner once the
+    // modem has answered.
+    answer(sim::Modem::Answer::Connect, 6000);
+    std::vector<bool> bannerWhileDialling;
+    for (const int at : {1500, 4000, 8000})
+        env.clock.at(env.clock.ms() + at, [&] { bannerWhileDialling.push_back(banner()->isVisibleTo(main.get())); });
+    frmSensor::Display(0, 999);
+    EXPECT_EQ(bannerWhileDialling, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(gAccess.gbConnected);
+    EXPECT_TRUE(banner()->isVisibleTo(main.get()));
+    EXPECT_EQ(env.prompts.texts().size(), 1);
+}
+
+// An unplugged modem adapter: the message names the connection and the modem's port, and says
+// what to do.
 TEST_F(DialTest, AModemPortThatCannotBeOpenedEndsLikeADirectPort)
 {
-    modemLine.failOpen(QStringLiteral("Invalid argument"));
+    modemLine.failOpen(QStringLiteral("No such file or directory"));
     frmSensor::Display(0, 999);
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Error Opening Communications Port:\r\nInvalid argument"}));
+    EXPECT_EQ(env.prompts.texts(),
+              (QStringList{"Error Opening Communications Port:\r\nThe modem's port COM 2 (/dev/simmodem) for the "
+                           "dial-out connection \"Well 7\" could not be opened: No such file or directory\r\n\r\n"
+                           "Check that the modem is plugged in and switched on, then Rescan Sensors (F5). If the "
+                           "modem is on another port, choose it in Options > Connections."}));
     settle();
     EXPECT_FALSE(frmSensor::Loaded());
     EXPECT_FALSE(gAccess.gbConnected);

@@ -414,7 +414,10 @@ TEST_F(Writer, CancelStopsAfterTheRecordWithAPartialFile)
     const Result r = write(file, 1, true, false, 0, &progress);
     EXPECT_EQ(r.end, End::Cancelled);
     EXPECT_EQ(r.records, 8);
-    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1\" holds the 8 records uploaded before "
+                                         "the upload was canceled.")
+                              .arg(file)});
     CSensor back;
     ASSERT_TRUE(back.ReadFile(file, true));
     EXPECT_EQ(back.RecordCount(), 8);

@@ -116,6 +116,26 @@ TEST_F(SessionWindow, SessionNewShowsOnePhaseForTheSelectedInstrument)
     EXPECT_NE(main->button(QStringLiteral("Open"))->toolTip(), QStringLiteral("Open a Saved Session Profile"));
 }
 
+// Rescan Sensors gives the Sensor window a new instrument object while the Session window is
+// open; the Session window, brought up again once the Sensor window has closed, has no
+// instrument to start on and says "File", rather than reading the object the rescan discarded.
+TEST_F(SessionWindow, AfterARescanAndTheSensorWindowClosedStartIsClosed)
+{
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    ASSERT_TRUE(frmSession::Loaded());
+    EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    window().Timer1_Timer();
+    settle();
+    ASSERT_TRUE(window().CloseWindow());
+    settle();
+    main->mdiArea()->setActiveSubWindow(nullptr);
+    main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList().constFirst());
+    ASSERT_EQ(main->mdiArea()->activeSubWindow()->widget(), &session());
+    EXPECT_FALSE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+    EXPECT_EQ(box<QLabel>(QStringLiteral("lblSensor"))->text(), QStringLiteral("File"));
+}
+
 TEST_F(SessionWindow, APrintoutOntoAFullDiskKeepsTheOldFileAndSaysWhy)
 {
     main->RunCommand(QStringLiteral("mnuSessionNew"));

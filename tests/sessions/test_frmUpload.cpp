@@ -245,7 +245,10 @@ TEST_F(UploadWindow, CancelDuringTheUploadKeepsThePartialFileAndCloses)
         child<QPushButton>(&w, "cmdStart")->click();
     });
     env.prompts.onShow = nullptr;
-    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" holds the 2 records uploaded "
+                                         "before the upload was canceled.")
+                              .arg(base)});
     EXPECT_EQ(statusAtBox, QStringLiteral("Record 2"));
     EXPECT_EQ(counterAtBox, QStringLiteral("2 / 30"));
     const df::TvdParts parts = expected(*inst, 2);

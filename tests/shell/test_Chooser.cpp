@@ -205,7 +205,10 @@ TEST(Chooser, OpeningWithoutAPortSaysSoInTheUsersWords)
     env.ports.system = {};
     CommControl none;  // "-None-": port 0
     EXPECT_FALSE(none.Open());
-    EXPECT_EQ(none.errorString(), QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser."));
+    EXPECT_EQ(none.errorString(), QStringLiteral("No serial port is chosen. Choose a port (COM) in the port chooser.\r\n\r\n"
+                                                 "A port plugged in after the program started is listed once you "
+                                                 "choose \"<more ports>\" in the chooser and OK in the options that "
+                                                 "open."));
     CommControl missing;
     missing.setCommPort(4);
     EXPECT_FALSE(missing.Open());

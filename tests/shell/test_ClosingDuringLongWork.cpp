@@ -218,13 +218,17 @@ TEST_F(ClosingDuringLongWork, TheUploadStopsWithItsWholeRecordsKeptAndTheProgram
         frmUpload::Display(sensor, 1, sensor.Sessions().value(0));
     }, 6));
     EXPECT_EQ(frmUpload::Instance(), nullptr);
-    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("User Canceled. Partial file saved.")});
     const df::TvdParts whole = df::fromLogger(inst, 1);
     const qint64 headers = whole.bytes().size() - whole.records.size();
     const qint64 records = QFileInfo(base + QStringLiteral(".tvd")).size() - headers;
     EXPECT_GT(records, 0);
     EXPECT_LT(records, whole.records.size());
     EXPECT_EQ(records % (2 * sensor.RecordSize()), 0);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("User Canceled. Partial file saved: \"%1.tvd\" holds the %2 records uploaded "
+                                         "before the upload was canceled.")
+                              .arg(base)
+                              .arg(records / (2 * sensor.RecordSize()))});
     EXPECT_EQ(leftOver(), QStringList());
 }
 

@@ -1,0 +1,302 @@
+// The program once its port has failed, as the user meets it: the simulator's pseudo-terminal goes
+// away under the scanned instruments. The commands that need the line say that the port was
+// closed and that Rescan Sensors opens it again; they ask for no file, open no window and write
+// nothing. The status panel says the same, and Rescan Sensors connects again. And a port plugged
+// in after the start: what F5 says while the chooser has none, and that doing what it says works.
+
+#include "MenuProgram.h"
+
+#include "app/InstallServices.h"
+
+#include "ModelCodes.h"
+#include "ShellEnv.h"
+
+#include "Flash.h"
+#include "Profiles.h"
+#include "PtyServer.h"
+
+#include "link/Globals.h"
+#include "link/Modbus.h"
+#include "platform/QtSerialLine.h"
+#include "sensorwindow/StatusPanels.h"
+#include "sensorwindow/frmSensor.h"
+#include "sessions/frmSession.h"
+#include "shell/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Every modal window that comes up while it exists is noted by name and closed (the prompts are
+// scripted, so a modal window is one of the program's own).
+class ModalWatch {
+public:
+    QStringList seen;
+    // Runs instead of closing a window of that name.
+    std::function<bool(QWidget*)> handle;
+
+    ModalWatch()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, &guard_, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == last_)
+                return;
+            last_ = w;
+            seen << apptest::nameOf(w);
+            if (!handle || !handle(w))
+                QTimer::singleShot(0, w, [w] { apptest::closeDialog(w); });
+        });
+        poll_.start(5);
+    }
+
+private:
+    QObject guard_;
+    QTimer poll_;
+    QPointer<QWidget> last_;
+};
+
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The files under Folder, but the settings file.
+QStringList filesIn(const QString& folder, const QString& settingsFile)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file != settingsFile)
+            out << file;
+    }
+    out.sort();
+    return out;
+}
+
+class ClosedPort : public ::testing::Test {
+protected:
+    shelltest::ShellEnv env;
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+    std::unique_ptr<sim::PtyServer> server;
+    std::unique_ptr<Main> main;
+
+    void SetUp() override
+    {
+        sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, 20);
+        serve();
+        env.ports.openable << server->path();
+        main = env.start();
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        gComm.giMinAddress = 1;
+        gComm.giMaxAddress = 1;
+        gComm.giTimeout = 200;
+        program::InstallServices();
+        rescan();
+        ASSERT_TRUE(frmSensor::Loaded());
+        apptest::selectNode(QStringLiteral("S002P001"));
+    }
+    void TearDown() override
+    {
+        apptest::closeProgram(main);
+        server.reset();
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+
+    // The simulator on a new pseudo-terminal, which port "COM 3" names from now on.
+    void serve()
+    {
+        server = std::make_unique<sim::PtyServer>(env.bus);
+        QString error;
+        ASSERT_TRUE(server->open(&error)) << error.toStdString();
+        server->startThread();
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), server->path());
+    }
+
+    // Rescan Sensors (F5), and the read of the instrument it selects.
+    void rescan()
+    {
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        if (frmSensor* w = frmSensor::Instance())
+            w->Timer1_Timer();
+    }
+
+    QLabel* label(const char* name) { return frmSensor::Instance()->findChild<QLabel*>(QLatin1String(name)); }
+    bool shown(const char* name)
+    {
+        QWidget* w = frmSensor::Instance()->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisibleTo(frmSensor::Instance());
+    }
+    QStringList files() const { return filesIn(env.dir.path(), env.places->settingsFile()); }
+};
+
+TEST_F(ClosedPort, CommandsOnTheClosedLineSaySoAndWriteNothingUntilRescan)
+{
+    ASSERT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(shown("picPanelSensor"));
+    ASSERT_FALSE(shown("lblNoSensor"));
+    const QStringList before = files();
+    const QString upload = env.dir.filePath(QStringLiteral("upload.tvd"));
+
+    // The simulator goes away while the program is idle: the port notices and closes itself.
+    server.reset();
+    for (int i = 0; i < 200 && line.isOpen(); ++i)
+        runEvents(10);
+    ASSERT_FALSE(line.isOpen());
+    ASSERT_TRUE(env.prompts.shown.empty());
+
+    ModalWatch modals;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const auto menu = [this](const char* name) {
+        return [this, name] {
+            QAction* item = main->item(QLatin1String(name));
+            ASSERT_TRUE(apptest::reachable(item)) << name;
+            item->trigger();
+        };
+    };
+    const Case cases[] = {
+        {"Session > Upload...", menu("mnuSessionUpload")},
+        {"the toolbar's Upload", [this] { main->button(QStringLiteral("Upload"))->trigger(); }},
+        {"the tree's Upload Session...", [this] { main->RunCommand(QStringLiteral("mnuSPopUploadSession")); }},
+        {"Configure > Sensor Clock...", menu("mnuConfigClock")},
+        {"Session > Examine Profile", menu("mnuSessionProfile")},
+        {"Configure > Field Calibration...", menu("mnuConfigFieldCal")},
+        {"Session > Batch Session Upload...", menu("mnuSessionBatchUpload")},
+        {"the Session window's Start",
+         [&] {
+             menu("mnuSessionNew")();
+             ASSERT_NE(frmSession::Instance(), nullptr);
+             auto* start = frmSession::Instance()->findChild<QPushButton*>(QStringLiteral("cmdStart"));
+             ASSERT_TRUE(start && start->isEnabled());
+             start->click();
+         }},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.prompts.shown.clear();
+        env.prompts.answerFiles({upload});
+        c.run();
+        ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        const QString told = env.prompts.texts().constFirst();
+        if (first) {
+            // The first command finds the port failed: the loss itself, in the port's words.
+            EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port failed and has been closed:\r\n")))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again.")))
+                << told.toStdString();
+            first = false;
+        } else {
+            EXPECT_EQ(told, QStringLiteral("The communications port failed and was closed: the sensors cannot be "
+                                           "reached.\r\n\r\nRescan Sensors (F5) opens it again."));
+        }
+        EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        EXPECT_TRUE(env.prompts.fileDialogs.empty());
+        EXPECT_EQ(modals.seen, QStringList());
+        EXPECT_EQ(files(), before);
+        EXPECT_FALSE(env.hasSetting(QStringLiteral("Upload"), QStringLiteral("LastUpload")));
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+        env.prompts.fileAnswers.clear();
+    }
+
+    // The status panel says that the port is closed, not what the instrument was; a click on a
+    // node reads nothing and says nothing more.
+    const auto panelSaysClosed = [&] {
+        EXPECT_TRUE(shown("lblNoSensor"));
+        EXPECT_EQ(label("lblNoSensor")->text(), QStringLiteral("Port closed. Rescan Sensors (F5) opens it again."));
+        EXPECT_FALSE(shown("picPanelSensor"));
+        EXPECT_FALSE(shown("lblSensorRange1"));
+    };
+    panelSaysClosed();
+    env.prompts.shown.clear();
+    frmSensor::Instance()->Tree_NodeClick(QStringLiteral("P001"));
+    frmSensor::Instance()->Timer1_Timer();
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    panelSaysClosed();
+
+    // The simulator back on another pseudo-terminal: F5 connects, the panel shows the instrument
+    // and the commands work again.
+    serve();
+    rescan();
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_EQ(frmSensor::Instance()->tree().selectedKey(), QStringLiteral("P001"));
+    EXPECT_TRUE(line.isOpen());
+    EXPECT_TRUE(shown("picPanelSensor"));
+    EXPECT_FALSE(shown("lblNoSensor"));
+    env.prompts.shown.clear();
+    main->item(QStringLiteral("mnuConfigClock"))->trigger();
+    EXPECT_EQ(modals.seen, QStringList{QStringLiteral("frmSensorClock")});
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// Started with no port at all, the adapter plugged in afterwards: F5 says how the chooser finds
+// it, and doing so lets F5 connect.
+TEST(PortPluggedInLater, FiveSaysHowTheChooserFindsItAndThatWorks)
+{
+    shelltest::ShellEnv env;
+    sim::addLogger(env.bus, 1, ModelCode::Pelagix, 1, 5);
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    std::unique_ptr<Main> main = env.start();
+    platform::setSerial(&env.line);
+    program::InstallServices();
+    QStringList entries;
+    for (int i = 0; i < main->cboCommSelect()->count(); ++i)
+        entries << main->cboCommSelect()->itemText(i);
+    ASSERT_EQ(entries, (QStringList{"-None-", "<more ports>"}));
+
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    env.prompts.shown.clear();
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Error Opening Communications Port:\r\n"
+                                         "No serial port is chosen. Choose a port (COM) in the port chooser.\r\n\r\n"
+                                         "A port plugged in after the program started is listed once you choose "
+                                         "\"<more ports>\" in the chooser and OK in the options that open.")});
+    EXPECT_FALSE(frmSensor::Loaded());
+
+    // As it says: "<more ports>", then OK.
+    ModalWatch modals;
+    modals.handle = [](QWidget* w) {
+        if (w->objectName() != QLatin1String("frmModbusConfig"))
+            return false;
+        QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        return true;
+    };
+    main->cboCommSelect()->setCurrentIndex(main->cboCommSelect()->count() - 1);
+    main->cboCommSelect_Click();
+    EXPECT_EQ(modals.seen, QStringList{QStringLiteral("frmModbusConfig")});
+    EXPECT_EQ(main->cboCommSelect()->currentText(), QStringLiteral("COM 3"));
+
+    env.prompts.shown.clear();
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(gAccess.gbConnected);
+    EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P001")), nullptr);
+    apptest::closeProgram(main);
+}
+
+}  // namespace
