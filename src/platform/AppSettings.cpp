@@ -263,12 +263,16 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
     }
     const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(old);
     const QByteArray& text = utf8 ? *utf8 : old;
+    // Only the values the file does not hold yet are written: a text the file holds keeps its
+    // lines as they are written (a text written by hand without quotes around its commas).
     const platform::IniContent current = platform::ReadIniText(text);
-    const bool unchanged = std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
-        const QVariant* value = current.find(entry.first);
-        return value && value->isValid() && textOf(*value) == entry.second;
-    });
-    if (unchanged)
+    QVariantMap values;
+    for (const auto& [key, value] : entries) {
+        const QVariant* stored = current.find(key);
+        if (!stored || !stored->isValid() || textOf(*stored) != value)
+            values.insert(key, value);
+    }
+    if (values.isEmpty())
         return true;
     if (exists) {
         if (const QString why = readOnlyReason(target); !why.isEmpty()) {
@@ -277,9 +281,6 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
         }
     }
 
-    QVariantMap values;
-    for (const auto& [key, value] : entries)
-        values.insert(key, value);
     QByteArray content;
     QString damage;
     if (text.contains('\0')) {

@@ -233,7 +233,16 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The reader skips these before a line; a line ends at an unquoted line end or ';'.
 bool isLineBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\'; }
+struct SpecialBytes {
+    bool is[256] = {};
+    constexpr SpecialBytes()
+    {
+        for (const char c : {'\n', '\r', '"', ';', '=', '\\'})
+            is[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+bool isSpecial(char c) { return kSpecial.is[static_cast<unsigned char>(c)]; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 struct IniLine {
@@ -248,21 +257,24 @@ struct IniLine {
 // quoted part runs over line ends. False at the end of the text.
 bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
 {
+    const char* const data = text.data();
     const qsizetype size = text.size();
     bool inQuotes = false;
-    line.equals = -1;
-    line.openQuote = -1;
+    qsizetype equals = -1;
+    qsizetype quote = -1;  // the last quotation mark
     qsizetype start = pos;
-    while (start < size && isLineBlank(text[start]))
+    while (start < size && isLineBlank(data[start]))
         ++start;
     qsizetype i = start;
     while (i < size) {
-        const char c = text[i++];
-        if (!isSpecial(c))
-            continue;
+        while (i < size && !isSpecial(data[i]))
+            ++i;
+        if (i == size)
+            break;
+        const char c = data[i++];
         if (c == '=') {
-            if (!inQuotes && line.equals == -1)
-                line.equals = i - 1;
+            if (!inQuotes && equals == -1)
+                equals = i - 1;
         } else if (isLineEnd(c)) {
             if (i == start + 1) {
                 ++start;
@@ -272,17 +284,17 @@ bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
             }
         } else if (c == '\\') {
             if (i < size) {
-                const char escaped = text[i++];
-                if (i < size && ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
+                const char escaped = data[i++];
+                if (i < size && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
                     ++i;
             }
         } else if (c == '"') {
             inQuotes = !inQuotes;
-            line.openQuote = i - 1;
+            quote = i - 1;
         } else if (i == start + 1) {  // ';' first: a comment, to the end of its line
-            while (i < size && !isLineEnd(text[i]))
+            while (i < size && !isLineEnd(data[i]))
                 ++i;
-            while (i < size && isLineBlank(text[i]))
+            while (i < size && isLineBlank(data[i]))
                 ++i;
             start = i;
         } else if (!inQuotes) {  // ';' after something: the line ends before it
@@ -293,8 +305,8 @@ bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
     pos = i;
     line.start = start;
     line.end = i;
-    if (!inQuotes)
-        line.openQuote = -1;
+    line.equals = equals;
+    line.openQuote = inQuotes ? quote : -1;
     return i > start;
 }
 
@@ -569,13 +581,26 @@ QVariant typedValue(const QString& s)
     return s;
 }
 
-// The text of each key's value: its last setting's.
-QHash<QString, QString> readValues(QByteArrayView text, const ParsedIni& parsed)
+// Each key's value as written: its last setting's.
+QHash<QString, QByteArrayView> readValues(QByteArrayView text, const ParsedIni& parsed)
 {
-    QHash<QString, QString> out;
+    QHash<QString, QByteArrayView> out;
     for (const IniSetting& s : parsed.settings)
-        out.insert(s.key, unescapedValue(text.sliced(s.valueFrom, s.valueTo - s.valueFrom)));
+        out.insert(s.key, text.sliced(s.valueFrom, s.valueTo - s.valueFrom));
     return out;
+}
+
+// Whether two texts hold the same values, written alike or not.
+bool sameValues(const QHash<QString, QByteArrayView>& a, const QHash<QString, QByteArrayView>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || (it.value() != other.value() && unescapedValue(it.value()) != unescapedValue(other.value())))
+            return false;
+    }
+    return true;
 }
 
 // The text's own line end (that of its first line), "\n" for a text of one line.
@@ -734,11 +759,11 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
     out.append(QByteArrayView(text).sliced(copied));
 
     // Every key reads as wanted, and every other as it did.
-    QHash<QString, QString> expected = readValues(text, before);
+    QHash<QString, QByteArrayView> expected = readValues(text, before);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        expected.insert(it.key(), unescapedValue(it.value()));
+        expected.insert(it.key(), it.value());
     const ParsedIni after = parse(out);
-    if (after.open || readValues(out, after) != expected)
+    if (after.open || !sameValues(readValues(out, after), expected))
         return std::nullopt;
     return out;
 }

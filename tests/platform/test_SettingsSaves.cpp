@@ -344,6 +344,29 @@ TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherB
     }
 }
 
+TEST(SettingsSaves, OnlyWhatChangedIsWrittenAndNothingWhenNothingDid)
+{
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    ASSERT_TRUE(put(file, "[Units]\nPressure=kPa, gauge\nDepth=m\n"));
+    const QList<std::pair<QString, QString>> units{{QStringLiteral("Pressure"), QStringLiteral("kPa, gauge")},
+                                                   {QStringLiteral("Depth"), QStringLiteral("ft")}};
+    // The text the file holds stays as the user wrote it, without quotes.
+    ASSERT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    EXPECT_EQ(contents(file), QByteArray("[Units]\nPressure=kPa, gauge\nDepth=ft\n"));
+
+    // A save of what the file holds writes nothing: not even a disk that fails every write, or a
+    // file made read-only, has anything to refuse.
+    {
+        const platformtest::FileSyncFault failing(platformtest::FileSyncFault::failing);
+        EXPECT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    EXPECT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(contents(file), QByteArray("[Units]\nPressure=kPa, gauge\nDepth=ft\n"));
+}
+
 TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWrittenAnew)
 {
     const QString noText = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can "
