@@ -19,7 +19,6 @@
 namespace {
 
 using testsupport::contents;
-using testsupport::put;
 
 QByteArray utf16(const QString& text, bool bigEndian)
 {
