@@ -2,7 +2,8 @@
 // program did not write, keeping every other byte. The text is read once to find the lines, and
 // once more to check the result, so a text ten times longer takes about ten times as long,
 // whether it is one line an editor or a damaged disk left (300,000 and 3,000,000 characters) or
-// a file of many settings (10,000 and 100,000 lines).
+// a file of many settings (10,000 and 100,000 lines). Read*: the program's reading of the same
+// texts, which it does once each time the file has changed.
 //   bytes_per_s   bytes of the settings file per second
 
 #include "BenchSupport.h"
@@ -16,6 +17,14 @@ namespace {
 const QVariantMap kChange{{QStringLiteral("Main/Left"), QStringLiteral("1800")},
                           {QStringLiteral("Main/Top"), QStringLiteral("1350")},
                           {QStringLiteral("Connection/Connection"), QStringLiteral("COM 1")}};
+
+void measureReading(benchmark::State& state, const QByteArray& text)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::ReadIniText(text).values.size());
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
 
 void measure(benchmark::State& state, const QByteArray& text)
 {
@@ -31,21 +40,25 @@ void measure(benchmark::State& state, const QByteArray& text)
         benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void OneLongLine(benchmark::State& state)
-{
-    measure(state, "[Main]\nLeft=1\n" + QByteArray(state.range(0), 'x') + "\nTop=2\n");
-}
+QByteArray oneLongLine(qsizetype length) { return "[Main]\nLeft=1\n" + QByteArray(length, 'x') + "\nTop=2\n"; }
 
-void ManySettings(benchmark::State& state)
+QByteArray manySettings(int count)
 {
     QByteArray text = "; written by hand\n[Main]\nLeft=1\nTop=2\n";
-    for (int i = 0; i < state.range(0); ++i)
+    for (int i = 0; i < count; ++i)
         text += "[Section" + QByteArray::number(i % 100) + "]\nKey" + QByteArray::number(i) + "=\"a, b\" ; note\n";
-    measure(state, text);
+    return text;
 }
+
+void OneLongLine(benchmark::State& state) { measure(state, oneLongLine(state.range(0))); }
+void ManySettings(benchmark::State& state) { measure(state, manySettings(int(state.range(0)))); }
+void ReadOneLongLine(benchmark::State& state) { measureReading(state, oneLongLine(state.range(0))); }
+void ReadManySettings(benchmark::State& state) { measureReading(state, manySettings(int(state.range(0)))); }
 
 BENCHMARK(OneLongLine)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ManySettings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOneLongLine)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadManySettings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

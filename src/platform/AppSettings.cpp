@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -48,20 +47,93 @@ Held& held(const QString& file)
     return state;
 }
 
-// A settings file that was set aside and written anew: its name, the name of the copy of what it
-// held, and why its text could not take the change.
+// The bytes of a regular file, or nothing (a file that is missing, cannot be read or is no regular
+// file, which is never opened for long: a pipe would hold the reading up for ever).
+std::optional<QByteArray> regularFileBytes(const QString& file)
+{
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    QFile in;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && in.open(descriptor, QIODevice::ReadOnly)) {
+        bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            bytes.reset();
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
+// The settings file as the program reads it, read again when the file is another or has changed
+// (its place on the disk, its size, its times), as another copy of the program or an editor may
+// change it between two lookups.
+const platform::IniContent& readSettings(const QString& file)
+{
+    struct Reading {
+        QString file;
+        struct stat seen {};
+        platform::IniContent content;
+    };
+    static Reading last;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        st = {};
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (last.file == file && st.st_dev == last.seen.st_dev && st.st_ino == last.seen.st_ino &&
+        st.st_size == last.seen.st_size && same(st.st_mtim, last.seen.st_mtim) && same(st.st_ctim, last.seen.st_ctim))
+        return last.content;
+    last = Reading{file, st, {}};
+    if (st.st_ino != 0) {
+        if (const std::optional<QByteArray> bytes = regularFileBytes(file)) {
+            const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(*bytes);
+            last.content = platform::ReadIniText(utf8 ? *utf8 : *bytes);
+        }
+    }
+    return last.content;
+}
+
+// A stored value as the program's text.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+// A settings file that was set aside and written anew (or, from UTF-16 text, kept as UTF-8): its
+// name, the name of the copy of what it held, and why its text could not take the change.
 struct SetAside {
     QString file;
     QString copy;
-    QString why;
+    QString why;  // empty: the file was UTF-16 text
 };
 
 QString SetAsideText(const SetAside& setAside)
 {
+    if (setAside.why.isEmpty()) {
+        return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
+               QStringLiteral("\r\nwas UTF-16 text. Quorvex read it as such and now keeps it as UTF-8 text, with "
+                              "every line it held.\r\n\r\nThe file as it was is kept, unchanged, in\r\n") +
+               QDir::toNativeSeparators(setAside.copy);
+    }
     return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
            QStringLiteral("\r\ncould not be changed in place: ") + setAside.why +
            QStringLiteral(".\r\n\r\nWhat it held is kept, unchanged, in\r\n") + QDir::toNativeSeparators(setAside.copy) +
            QStringLiteral("\r\nand the file was written anew with the settings Quorvex holds now.");
+}
+
+// Why a text holding a value left open cannot take a change in place.
+QString OpenValueText(const platform::IniContent::Open& open)
+{
+    QString what = open.isKey ? QStringLiteral("the value of ") + Excerpt(open.name)
+                              : QStringLiteral("the line \"") + Excerpt(open.name) + QLatin1Char('"');
+    if (!open.section.isEmpty())
+        what += QStringLiteral(" in ") + Excerpt(open.section);
+    return what + QStringLiteral(" opens a quotation mark that is never closed, so ") +
+           (open.linesAfter ? QStringLiteral("the lines after it were not read as settings (the copy holds them)")
+                            : QStringLiteral("nothing written after it would be read"));
 }
 
 // Holds the settings folder locked against the saves of other copies of the program, from the
@@ -106,12 +178,12 @@ QString readOnlyReason(const QString& file)
     return {};
 }
 
-// A free name beside File for its old content: "<name>.damaged", else with a number after it.
+// A free name beside File for its old content: "<name><Suffix>", else with a number after it.
 // Empty when every name tried is taken.
-QString setAsideName(const QString& file)
+QString setAsideName(const QString& file, const QString& suffix)
 {
     for (int n = 1; n <= 1000; ++n) {
-        const QString name = file + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        const QString name = file + suffix + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
         struct stat st {};
         if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
             return name;
@@ -119,16 +191,16 @@ QString setAsideName(const QString& file)
     return {};
 }
 
-// Keeps Bytes, the old content of File, in a new file beside it, as private as File itself (it
-// may hold the password's hash). The copy's name, or empty with the reason.
-QString keepBeside(const QString& file, const QByteArray& bytes, QString* reason)
+// Keeps Bytes, the old content of File, in a new file beside it named with Suffix, as private as
+// File itself (it may hold the password's hash). The copy's name, or empty with the reason.
+QString keepBeside(const QString& file, const QString& suffix, const QByteArray& bytes, QString* reason)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
         *reason = platform::SystemErrorText(errno);
         return {};
     }
-    const QString name = setAsideName(file);
+    const QString name = setAsideName(file, suffix);
     if (name.isEmpty()) {
         *reason = platform::SystemErrorText(EEXIST);
         return {};
@@ -152,10 +224,13 @@ QString keepBeside(const QString& file, const QByteArray& bytes, QString* reason
 // Entries are written into its text, every other line kept as it is (comments, lines that are no
 // setting, a byte-order mark, the line ends), and the new content takes the file's place as every
 // other file the program writes does (a working file with no name in the folder, taken to the
-// disk before it is put in place). A file whose text cannot take the change (bytes that are no
-// text, a value left open at its end) is set aside beside it, unchanged, and written anew with
-// what the settings reader read from it and Entries; SetAside then tells where and why. False
-// with the system's reason; the file is then as it was.
+// disk before it is put in place). A file that already reads as Entries is left as it is, not
+// written at all: a save that changes nothing needs no write, also where none could be made (a
+// file made read-only). A file whose text cannot take the change (bytes that are no text, as a
+// crash can leave, or a value left open) is set aside beside it, unchanged, and written anew
+// with what the program read from it and Entries; a file of UTF-16 text is kept beside it as it
+// was and written as UTF-8. SetAside then tells where and why. False with the system's reason;
+// the file is then as it was.
 bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
 {
     if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
@@ -171,15 +246,13 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
 
     const FolderLock lock(folder);
     QByteArray old;
-    if (QFileInfo::exists(target)) {
-        if (const QString why = readOnlyReason(target); !why.isEmpty()) {
-            *reason = why;
-            return false;
-        }
+    const bool exists = QFileInfo::exists(target);
+    if (exists) {
         // A file that cannot be read whole is not written over: what was not read would be lost.
         QFile readable(target);
         if (!readable.open(QIODevice::ReadOnly)) {
-            *reason = readable.errorString();
+            const QString why = readOnlyReason(target);
+            *reason = why.isEmpty() ? readable.errorString() : why;
             return false;
         }
         old = readable.readAll();
@@ -188,31 +261,50 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
             return false;
         }
     }
+    const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(old);
+    const QByteArray& text = utf8 ? *utf8 : old;
+    // Only the values the file does not hold yet are written: a text the file holds keeps its
+    // lines as they are written (a text written by hand without quotes around its commas).
+    const platform::IniContent current = platform::ReadIniText(text);
     QVariantMap values;
-    for (const auto& [key, value] : entries)
-        values.insert(key, value);
+    for (const auto& [key, value] : entries) {
+        const QVariant* stored = current.find(key);
+        if (!stored || !stored->isValid() || textOf(*stored) != value)
+            values.insert(key, value);
+    }
+    if (values.isEmpty())
+        return true;
+    if (exists) {
+        if (const QString why = readOnlyReason(target); !why.isEmpty()) {
+            *reason = why;
+            return false;
+        }
+    }
+
     QByteArray content;
     QString damage;
-    if (old.contains('\0')) {
+    if (text.contains('\0')) {
         damage = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
-    } else if (std::optional<QByteArray> edited = platform::EditedIniText(old, values)) {
+    } else if (current.open) {
+        damage = OpenValueText(*current.open);
+    } else if (std::optional<QByteArray> edited = platform::EditedIniText(text, values)) {
         content = std::move(*edited);
     } else {
-        damage = QStringLiteral("a value in it is left open (a quotation mark not closed, or a \"\\\" at its "
-                                "end), so a change written into it would not read back");
+        damage = QStringLiteral("a change written into it would not read back as written");
     }
     QString copy;
     if (!damage.isEmpty()) {
         QVariantMap all;
-        QSettings current(target, QSettings::IniFormat);
-        for (const QString& key : current.allKeys())
-            all.insert(key, current.value(key));
+        for (auto it = current.values.cbegin(); it != current.values.cend(); ++it)
+            all.insert(it.key(), it.value());
         all.insert(values);
         content = platform::IniText(all);
-        copy = keepBeside(target, old, reason);
-        if (copy.isEmpty())
-            return false;
+        copy = keepBeside(target, QStringLiteral(".damaged"), old, reason);
+    } else if (utf8) {
+        copy = keepBeside(target, QStringLiteral(".utf16"), old, reason);
     }
+    if ((!damage.isEmpty() || utf8) && copy.isEmpty())
+        return false;
     // The content is checked as it is written and taken to the disk (a write cut short, or one the
     // disk failed later, is told): nothing is read back.
     if (!platform::SaveWholeFile(target, content, *reason, platform::Stamp::LaterThanReplaced)) {
@@ -229,7 +321,7 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
 // held values along.
 bool save(const Entries& entries, Failure* failure)
 {
-    const QString file = platform::places().settings()->fileName();
+    const QString file = platform::places().settingsPath();
     Held& state = held(file);
     Entries all;
     for (auto it = state.values.cbegin(); it != state.values.cend(); ++it) {
@@ -257,23 +349,18 @@ bool save(const Entries& entries, Failure* failure)
 
 bool Contains(const QString& section, const QString& key)
 {
-    const auto settings = platform::places().settings();
-    return held(settings->fileName()).values.contains(path(section, key)) || settings->contains(path(section, key));
+    const QString file = platform::places().settingsPath();
+    return held(file).values.contains(path(section, key)) || readSettings(file).find(path(section, key));
 }
 
 QString GetText(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const auto settings = platform::places().settings();
-    const Held& state = held(settings->fileName());
+    const QString file = platform::places().settingsPath();
+    const Held& state = held(file);
     if (const auto it = state.values.constFind(path(section, key)); it != state.values.cend())
         return it.value();
-    const QVariant value = settings->value(path(section, key));
-    if (!value.isValid())
-        return defaultValue;
-    // A value written by hand without quotes around its commas reads back as a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    const QVariant* value = readSettings(file).find(path(section, key));
+    return value && value->isValid() ? textOf(*value) : defaultValue;
 }
 
 QString SaveFailureText(const Failure& failure)

@@ -1,16 +1,20 @@
 #pragma once
 
-// The per-user settings store (platform::places().settings(): INI, one group per section). Values
-// are texts: numbers as decimal text, flags as "True" or "False".
+// The per-user settings store (platform::places().settingsPath(): INI, one group per section).
+// Values are texts: numbers as decimal text, flags as "True" or "False".
 //
+// The file is read whole (platform::ReadIniText) by the same reading a save finds its lines with,
+// so a key is read on the line a save writes it to; it is read again when it has changed.
 // A save reads the settings file, writes the new values into its text (every other line stays as
 // it is: comments, lines that are no setting, a byte-order mark, the line ends) and writes the
 // whole file anew as every other file is written (platform::SaveWholeFile), so a save that fails
 // (a full disk, a folder that cannot be written) or is killed leaves the file as it was and
-// nothing beside it. A file whose text cannot take the change (bytes that are no text, as a crash
-// can leave, or a value left open at its end) is kept unchanged beside it under a new name, told
-// once, and written anew. Saves of several copies of the program on one settings file take turns,
-// so none drops what another saved. A settings file the user made read-only is never replaced.
+// nothing beside it. A save of values the file already holds writes nothing. A file whose text
+// cannot take the change (bytes that are no text, as a crash can leave, or a value left open) is
+// kept unchanged beside it under a new name, told once, and written anew; so is a file of UTF-16
+// text, which is read as such and written as UTF-8. Saves of several copies of the program on one
+// settings file take turns, so none drops what another saved. A settings file the user made
+// read-only is never replaced.
 
 #include <QList>
 #include <QString>

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -232,34 +233,48 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The reader skips these before a line; a line ends at an unquoted line end or ';'.
 bool isLineBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\'; }
+struct SpecialBytes {
+    bool is[256] = {};
+    constexpr SpecialBytes()
+    {
+        for (const char c : {'\n', '\r', '"', ';', '=', '\\'})
+            is[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+bool isSpecial(char c) { return kSpecial.is[static_cast<unsigned char>(c)]; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 struct IniLine {
     qsizetype start = 0;
     qsizetype end = 0;      // past its last byte: at an unquoted line end or ';', or the text's end
     qsizetype equals = -1;  // the first unquoted '=', or -1
+    qsizetype openQuote = -1;  // a quotation mark the text's end left open, or -1
 };
 
-// The next logical line from Pos on, as the reader reads it: blanks and whole comment lines (';'
+// The next logical line from Pos on, as QSettings reads it: blanks and whole comment lines (';'
 // first) are passed over, a '\' takes the character after it along (a line end too), and a
 // quoted part runs over line ends. False at the end of the text.
 bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
 {
+    const char* const data = text.data();
     const qsizetype size = text.size();
     bool inQuotes = false;
-    line.equals = -1;
+    qsizetype equals = -1;
+    qsizetype quote = -1;  // the last quotation mark
     qsizetype start = pos;
-    while (start < size && isLineBlank(text[start]))
+    while (start < size && isLineBlank(data[start]))
         ++start;
     qsizetype i = start;
     while (i < size) {
-        const char c = text[i++];
-        if (!isSpecial(c))
-            continue;
+        while (i < size && !isSpecial(data[i]))
+            ++i;
+        if (i == size)
+            break;
+        const char c = data[i++];
         if (c == '=') {
-            if (!inQuotes && line.equals == -1)
-                line.equals = i - 1;
+            if (!inQuotes && equals == -1)
+                equals = i - 1;
         } else if (isLineEnd(c)) {
             if (i == start + 1) {
                 ++start;
@@ -269,16 +284,17 @@ bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
             }
         } else if (c == '\\') {
             if (i < size) {
-                const char escaped = text[i++];
-                if (i < size && ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
+                const char escaped = data[i++];
+                if (i < size && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
                     ++i;
             }
         } else if (c == '"') {
             inQuotes = !inQuotes;
+            quote = i - 1;
         } else if (i == start + 1) {  // ';' first: a comment, to the end of its line
-            while (i < size && !isLineEnd(text[i]))
+            while (i < size && !isLineEnd(data[i]))
                 ++i;
-            while (i < size && isLineBlank(text[i]))
+            while (i < size && isLineBlank(data[i]))
                 ++i;
             start = i;
         } else if (!inQuotes) {  // ';' after something: the line ends before it
@@ -289,6 +305,8 @@ bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
     pos = i;
     line.start = start;
     line.end = i;
+    line.equals = equals;
+    line.openQuote = inQuotes ? quote : -1;
     return i > start;
 }
 
@@ -386,7 +404,7 @@ std::pair<qsizetype, qsizetype> valueSpan(QByteArrayView text, const IniLine& li
 }
 
 struct IniSetting {
-    QString key;  // as QSettings returns it: the section's prefix and the key
+    QString key;  // as QSettings names it: the section's prefix and the key
     qsizetype valueFrom;
     qsizetype valueTo;
 };
@@ -400,36 +418,189 @@ struct IniBlock {
 struct ParsedIni {
     QList<IniSetting> settings;  // in the order of the text
     QList<IniBlock> blocks;
+    qsizetype lastLine;  // where the last logical line starts (after the byte-order mark: none)
+    std::optional<IniContent::Open> open;
 };
 
+// The text as the program reads it: QSettings' lines, sections and keys, all of them in one pass
+// (QSettings itself parses only the section it guesses holds a key, so it misses keys written
+// with their section in their name, and a group's keys after a subgroup's section). A quotation
+// mark never closed ends the reading at the end of its line: what follows is not taken into it.
 ParsedIni parse(QByteArrayView text)
 {
     ParsedIni out;
     qsizetype pos = text.startsWith(kByteOrderMark) ? 3 : 0;
+    out.lastLine = pos;
     out.blocks.append({QString(), -1});
+    QByteArrayView heading;  // the last one, as spelled
     IniLine line;
     while (readLine(text, pos, line)) {
-        if (text[line.start] == '[') {
-            out.blocks.append({sectionPrefix(text.sliced(line.start, line.end - line.start)), pastLineEnd(text, line.end)});
-            continue;
+        out.lastLine = line.start;
+        const bool open = line.openQuote >= 0;
+        if (open) {
+            line.end = line.openQuote;
+            while (line.end < text.size() && !isLineEnd(text[line.end]))
+                ++line.end;
+            const QByteArrayView rest = text.sliced(line.end);
+            const QByteArrayView spelled =
+                text.sliced(line.start, (line.equals < 0 ? line.end : line.equals) - line.start).trimmed();
+            out.open = IniContent::Open{QString::fromUtf8(heading), QString::fromUtf8(spelled), line.equals >= 0,
+                                        std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })};
         }
-        out.blocks.back().contentEnd = pastLineEnd(text, line.end);
-        if (line.equals < 0)
-            continue;
-        const auto [from, to] = valueSpan(text, line);
-        out.settings.append(
-            {out.blocks.back().prefix + decodedName(text.sliced(line.start, line.equals - line.start).trimmed()), from, to});
+        if (text[line.start] == '[') {
+            heading = text.sliced(line.start, line.end - line.start).trimmed();
+            out.blocks.append({sectionPrefix(heading), pastLineEnd(text, line.end)});
+        } else {
+            out.blocks.back().contentEnd = pastLineEnd(text, line.end);
+            if (line.equals >= 0) {
+                const auto [from, to] = valueSpan(text, line);
+                out.settings.append(
+                    {out.blocks.back().prefix + decodedName(text.sliced(line.start, line.equals - line.start).trimmed()),
+                     from, to});
+            }
+        }
+        if (open)
+            break;
     }
     return out;
 }
 
-// The value each key reads as: its last setting's.
+int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A value's text as written: QSettings' escapes and quotes decoded, blanks before it and after it
+// (outside quotes and escapes) left out. Unlike QSettings, which takes a ',' outside quotes for
+// the end of an item of a list, a comma and the blanks around it stay as they are (a company
+// name "Smith, Jones & Co" written without quotes), and a '\' before a character that has no
+// escape of that name stays with it (a folder "C:\Data").
+QString unescapedValue(QByteArrayView raw)
+{
+    static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                           {'v', '\v'}, {'"', '"'},  {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
+    const qsizetype size = raw.size();
+    QString out;
+    out.reserve(size);
+    qsizetype i = 0;
+    while (i < size && (raw[i] == ' ' || raw[i] == '\t'))
+        ++i;
+    qsizetype kept = 0;  // blanks before this are no trailing blanks
+    bool inQuotes = false;
+    while (i < size) {
+        const char c = raw[i];
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            ++i;
+            kept = out.size();
+            continue;
+        }
+        if (c != '\\') {
+            qsizetype j = i + 1;
+            while (j < size && raw[j] != '\\' && raw[j] != '"')
+                ++j;
+            out += QString::fromUtf8(raw.sliced(i, j - i));
+            i = j;
+            continue;
+        }
+        if (++i >= size)
+            break;
+        const char e = raw[i++];
+        const auto named = std::find_if(std::begin(kEscapes), std::end(kEscapes), [e](const char* x) { return x[0] == e; });
+        if (named != std::end(kEscapes)) {
+            out += QLatin1Char((*named)[1]);
+        } else if (e == 'x') {
+            if (i < size && isHexDigit(char16_t(uchar(raw[i])))) {
+                char16_t value = 0;
+                while (i < size && isHexDigit(char16_t(uchar(raw[i]))))
+                    value = char16_t((value << 4) + hexValue(raw[i++]));
+                out += QChar(value);
+            }
+        } else if (e >= '0' && e <= '7') {
+            char16_t value = char16_t(e - '0');
+            while (i < size && raw[i] >= '0' && raw[i] <= '7')
+                value = char16_t((value << 3) + (raw[i++] - '0'));
+            out += QChar(value);
+        } else if (isLineEnd(e)) {
+            // A line continued on the next: the line end is no part of the value.
+            if (i < size && isLineEnd(raw[i]) && raw[i] != e)
+                ++i;
+        } else {
+            out += QLatin1Char('\\');
+            --i;  // the character after it is read as it is
+        }
+        kept = out.size();
+    }
+    if (!inQuotes) {
+        qsizetype end = out.size();
+        while (end > kept && (out.at(end - 1) == QLatin1Char(' ') || out.at(end - 1) == QLatin1Char('\t')))
+            --end;
+        out.truncate(end);
+    }
+    return out;
+}
+
+// The value a text stands for, as QSettings gives it: the "@Type(...)" forms the types they name,
+// "@@" an '@' of the text, anything else the text.
+QVariant typedValue(const QString& s)
+{
+    if (!s.startsWith(QLatin1Char('@')))
+        return s;
+    if (s.endsWith(QLatin1Char(')'))) {
+        const auto numbers = [&](qsizetype open) {
+            QList<int> out;
+            for (const QStringView item : QStringView(s).sliced(open + 1).chopped(1).split(QLatin1Char(' ')))
+                out.append(item.toInt());
+            return out;
+        };
+        if (s.startsWith(QLatin1String("@ByteArray(")))
+            return QStringView(s).sliced(11).chopped(1).toLatin1();
+        if (s.startsWith(QLatin1String("@String(")))
+            return s.sliced(8).chopped(1);
+        if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
+            const bool dateTime = s.at(1) == QLatin1Char('D');
+            QByteArray bytes = QStringView(s).sliced(dateTime ? 10 : 9).toLatin1();
+            QDataStream stream(&bytes, QIODevice::ReadOnly);
+            stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            QVariant value;
+            stream >> value;
+            return value;
+        }
+        if (s.startsWith(QLatin1String("@Rect("))) {
+            if (const QList<int> n = numbers(5); n.size() == 4)
+                return QRect(n[0], n[1], n[2], n[3]);
+        } else if (s.startsWith(QLatin1String("@Size("))) {
+            if (const QList<int> n = numbers(5); n.size() == 2)
+                return QSize(n[0], n[1]);
+        } else if (s.startsWith(QLatin1String("@Point("))) {
+            if (const QList<int> n = numbers(6); n.size() == 2)
+                return QPoint(n[0], n[1]);
+        } else if (s == QLatin1String("@Invalid()")) {
+            return {};
+        }
+    }
+    if (s.startsWith(QLatin1String("@@")))
+        return s.sliced(1);
+    return s;
+}
+
+// Each key's value as written: its last setting's.
 QHash<QString, QByteArrayView> readValues(QByteArrayView text, const ParsedIni& parsed)
 {
     QHash<QString, QByteArrayView> out;
     for (const IniSetting& s : parsed.settings)
         out.insert(s.key, text.sliced(s.valueFrom, s.valueTo - s.valueFrom));
     return out;
+}
+
+// Whether two texts hold the same values, written alike or not.
+bool sameValues(const QHash<QString, QByteArrayView>& a, const QHash<QString, QByteArrayView>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || (it.value() != other.value() && unescapedValue(it.value()) != unescapedValue(other.value())))
+            return false;
+    }
+    return true;
 }
 
 // The text's own line end (that of its first line), "\n" for a text of one line.
@@ -443,11 +614,60 @@ QByteArray lineEndOf(QByteArrayView text)
     return "\n";
 }
 
+// The line ends that make what is put after the text start a line of its own: none after a line
+// end, one after a last line without its own, one more where a '\' at the end would take the
+// first into its line (a folder "C:\Data\" written by hand as the last line). LastLine is where
+// the text's last logical line starts.
+QByteArray leadAtEnd(QByteArrayView text, qsizetype lastLine, const QByteArray& lineEnd)
+{
+    const QByteArray tail = text.sliced(lastLine).toByteArray();
+    QByteArray lead;
+    for (int tries = 0; tries < 3; ++tries, lead += lineEnd) {
+        const QByteArray probe = tail + lead + '=';
+        const qsizetype next = probe.size() - 1;
+        qsizetype pos = 0;
+        IniLine line;
+        while (readLine(probe, pos, line) && line.start < next) {
+        }
+        if (line.start == next && pos == probe.size())
+            return lead;
+    }
+    return lead;
+}
+
 }  // namespace
+
+const QVariant* IniContent::find(const QString& key) const
+{
+    const auto it = values.constFind(normalizedKey(key));
+    return it == values.cend() ? nullptr : &it.value();
+}
+
+IniContent ReadIniText(QByteArrayView text)
+{
+    const ParsedIni parsed = parse(text);
+    IniContent out;
+    for (const IniSetting& s : parsed.settings)
+        out.values.insert(s.key, typedValue(unescapedValue(text.sliced(s.valueFrom, s.valueTo - s.valueFrom))));
+    out.open = parsed.open;
+    return out;
+}
+
+std::optional<QByteArray> Utf8FromUtf16(QByteArrayView bytes)
+{
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString text = decode(bytes.sliced(2));
+    return kByteOrderMark + text.toUtf8();
+}
 
 std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values)
 {
     const ParsedIni before = parse(text);
+    if (before.open)
+        return std::nullopt;
     const QByteArray lineEnd = lineEndOf(text);
 
     QHash<QString, QByteArray> wanted;  // by the key QSettings looks up
@@ -484,7 +704,7 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
                                                                    it.value());
     }
     const qsizetype body = text.startsWith(kByteOrderMark) ? 3 : 0;
-    const auto endsLine = [&](qsizetype at) { return at <= body || isLineEnd(text[at - 1]); };
+    bool addedAtEnd = false;  // lines added after the text's last, each ended
     QByteArray newSections;
     for (auto section = added.cbegin(); section != added.cend(); ++section) {
         QByteArray lines;
@@ -497,7 +717,10 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
             return b.prefix == prefix && b.contentEnd >= 0;
         });
         if (block != before.blocks.crend()) {
-            edits.append({block->contentEnd, 0, (endsLine(block->contentEnd) ? QByteArray() : lineEnd) + lines});
+            // A block ends after a line end, but for the text's last.
+            const bool atEnd = block->contentEnd == text.size();
+            edits.append({block->contentEnd, 0, (atEnd ? leadAtEnd(text, before.lastLine, lineEnd) : QByteArray()) + lines});
+            addedAtEnd = addedAtEnd || atEnd;
             continue;
         }
         if (!newSections.isEmpty())
@@ -509,9 +732,10 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
         // Apart from what the text holds by a blank line.
         QByteArray lead;
         const QByteArrayView rest = QByteArrayView(text).sliced(body);
-        if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })) {
-            if (!endsLine(text.size()))
-                lead += lineEnd;
+        if (addedAtEnd) {
+            lead = lineEnd;
+        } else if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })) {
+            lead = leadAtEnd(text, before.lastLine, lineEnd);
             QByteArray last = text.right(4) + lead;  // its last line end, and what is before it
             last.chop(last.endsWith("\r\n") ? 2 : 1);
             if (!isLineEnd(last.back()))
@@ -538,7 +762,8 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
     QHash<QString, QByteArrayView> expected = readValues(text, before);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         expected.insert(it.key(), it.value());
-    if (readValues(out, parse(out)) != expected)
+    const ParsedIni after = parse(out);
+    if (after.open || !sameValues(readValues(out, after), expected))
         return std::nullopt;
     return out;
 }

@@ -30,11 +30,14 @@ bool Places::settingsIgnored()
     return true;
 }
 
+QString Places::settingsPath()
+{
+    return settingsIgnored() ? standIn_->filePath(QStringLiteral("settings.ini")) : settingsFile();
+}
+
 std::unique_ptr<QSettings> Places::settings()
 {
-    if (settingsIgnored())
-        return std::make_unique<QSettings>(standIn_->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    return std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
 }
 
 QString Places::settingsRefusal() { return settingsIgnored() ? refusal_ : QString(); }

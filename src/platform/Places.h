@@ -25,10 +25,14 @@ public:
     // The INI file of the per-user settings.
     virtual QString settingsFile() = 0;
 
-    // A settings object on settingsFile(), in INI form. A settings file that is not a regular file
-    // (a device, a pipe, a link to either; links are followed) is never opened: reading a pipe
-    // waits for ever, and saving over a device replaces it. The settings are then kept in a file
-    // of their own until the program ends, starting from the defaults.
+    // The file the settings are read from and saved to (AppSettings): settingsFile(). A settings
+    // file that is not a regular file (a device, a pipe, a link to either; links are followed) is
+    // never opened: reading a pipe waits for ever, and saving over a device replaces it. The
+    // settings are then kept in a file of their own until the program ends, starting from the
+    // defaults.
+    QString settingsPath();
+    // A settings object of Qt's on settingsPath(), in INI form, for tests that put settings in
+    // place or look at them as another reader would.
     std::unique_ptr<QSettings> settings();
     // The message that says which settings file was ignored and why; empty while it is in use.
     // Checks the file when nothing has yet.

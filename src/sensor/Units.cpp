@@ -6,8 +6,6 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/ReferenceFile.h"
 
-#include <QSettings>
-
 #include <cfloat>
 #include <cmath>
 
@@ -38,11 +36,14 @@ void SetUnit(int code, const UnitChoice& u)
     giUnitsDecPlaces[code] = u.DecPlaces;
 }
 
-bool ReadBool(const QVariant& value, bool defaultValue)
+// The stored "ThermistorAsOhms": True or False, or a number (not 0 for True).
+bool ReadThermistorAsOhms()
 {
-    if (!value.isValid())
+    constexpr bool defaultValue = false;
+    const QString section = QLatin1String(kSettingsSection);
+    if (!AppSettings::Contains(section, QLatin1String(kThermistorKey)))
         return defaultValue;
-    const QString text = value.toString().trimmed();
+    const QString text = AppSettings::GetText(section, QLatin1String(kThermistorKey)).trimmed();
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
@@ -145,9 +146,7 @@ bool ReadUnits()
     if (!ok) {
         gcolParamNames = QStringList{QString()};
         SizeTables(0);
-        const auto settings = platform::places().settings();
-        settings->beginGroup(QLatin1String(kSettingsSection));
-        gbThermistorAsOhms = ReadBool(settings->value(QLatin1String(kThermistorKey)), false);
+        gbThermistorAsOhms = ReadThermistorAsOhms();
         platform::prompts().warning(QStringLiteral("Error processing Units.inf\n%1\nValues are shown in their base units.")
                                         .arg(error),
                                     platform::appTitle());
@@ -157,14 +156,12 @@ bool ReadUnits()
     const int count = static_cast<int>(file.ParamNames.size()) - 1;
     gcolParamNames = file.ParamNames;
     SizeTables(count);
-    const auto settings = platform::places().settings();
-    settings->beginGroup(QLatin1String(kSettingsSection));
     for (int k = 1; k <= count; ++k) {
         const QString& name = gcolParamNames.at(k);
         if (!name.isEmpty())
-            gsUnitsName[k] = settings->value(name).toString();
+            gsUnitsName[k] = AppSettings::GetText(QLatin1String(kSettingsSection), name);
     }
-    gbThermistorAsOhms = ReadBool(settings->value(QLatin1String(kThermistorKey)), false);
+    gbThermistorAsOhms = ReadThermistorAsOhms();
 
     for (int k = 1; k <= count; ++k) {
         mcolUnitChoices[k] = file.Lines.at(k);

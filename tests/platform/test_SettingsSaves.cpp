@@ -305,6 +305,17 @@ TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherB
         {"no line end at the end", "[COM]\nDevice1=/dev/ttyUSB0", {{"COM", "ModemPort", "2"}, {"Log", "Left", "1"}},
          "[COM]\nDevice1=/dev/ttyUSB0\nModemPort=2\n\n[Log]\nLeft=1\n"},
         {"an empty file", "", {{"Main", "Left", "1"}, {"COM", "ModemPort", "2"}}, "[Main]\nLeft=1\n\n[COM]\nModemPort=2\n"},
+        // A '\\' at the end of the last line takes the line end after it along: the next key
+        // goes on a line after one more.
+        {"a folder with '\\' at its end as the last line", "[Defaults]\nDefaultPath=C:\\Data\\\n",
+         {{"Defaults", "CompanyName", "Bolt"}}, "[Defaults]\nDefaultPath=C:\\Data\\\n\nCompanyName=Bolt\n"},
+        {"a '\\' at the very end", "[COM]\nDevice1=/dev/ttyUSB0\\", {{"Defaults", "CompanyName", "Bolt"}},
+         "[COM]\nDevice1=/dev/ttyUSB0\\\n\n[Defaults]\nCompanyName=Bolt\n"},
+        // Keys written with their section in their name are changed where they are.
+        {"keys before any heading and under [General]",
+         "Defaults\\CompanyName=Acme\n[COM]\nModemPort=1\n[General]\nMain\\Left=3000\n",
+         {{"Defaults", "CompanyName", "Bolt"}, {"Main", "Left", "1800"}},
+         "Defaults\\CompanyName=Bolt\n[COM]\nModemPort=1\n[General]\nMain\\Left=1800\n"},
         {"a line of 3,000,000 characters", "[Main]\nLeft=1\n" + longLine + "\n", {{"Main", "Left", "2"}},
          "[Main]\nLeft=2\n" + longLine + "\n"},
     };
@@ -319,23 +330,49 @@ TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherB
         }
         const QByteArray saved = contents(file);
         EXPECT_TRUE(saved == c.saved) << saved.left(300).toStdString();
+        // Read back by the program, and by QSettings reading the whole file.
         QSettings reader(file, QSettings::IniFormat);
+        reader.allKeys();
         for (const Save& save : c.saves) {
-            EXPECT_EQ(reader.value(QString::fromLatin1(save.section) + QLatin1Char('/') + QString::fromLatin1(save.key)),
-                      QString::fromLatin1(save.value))
-                << save.key;
+            const QString section = QString::fromLatin1(save.section);
+            const QString key = QString::fromLatin1(save.key);
+            EXPECT_EQ(reader.value(section + QLatin1Char('/') + key), QString::fromLatin1(save.value)) << save.key;
+            EXPECT_EQ(AppSettings::GetText(section, key), QString::fromLatin1(save.value)) << save.key;
         }
         EXPECT_EQ(env.prompts.texts(), QStringList());
         EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
     }
 }
 
+TEST(SettingsSaves, OnlyWhatChangedIsWrittenAndNothingWhenNothingDid)
+{
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    ASSERT_TRUE(put(file, "[Units]\nPressure=kPa, gauge\nDepth=m\n"));
+    const QList<std::pair<QString, QString>> units{{QStringLiteral("Pressure"), QStringLiteral("kPa, gauge")},
+                                                   {QStringLiteral("Depth"), QStringLiteral("ft")}};
+    // The text the file holds stays as the user wrote it, without quotes.
+    ASSERT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    EXPECT_EQ(contents(file), QByteArray("[Units]\nPressure=kPa, gauge\nDepth=ft\n"));
+
+    // A save of what the file holds writes nothing: not even a disk that fails every write, or a
+    // file made read-only, has anything to refuse.
+    {
+        const platformtest::FileSyncFault failing(platformtest::FileSyncFault::failing);
+        EXPECT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    EXPECT_TRUE(AppSettings::SaveTexts(QStringLiteral("Units"), units));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(contents(file), QByteArray("[Units]\nPressure=kPa, gauge\nDepth=ft\n"));
+}
+
 TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWrittenAnew)
 {
     const QString noText = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can "
                                           "leave a file");
-    const QString leftOpen = QStringLiteral("a value in it is left open (a quotation mark not closed, or a \"\\\" at "
-                                            "its end), so a change written into it would not read back");
+    const QString leftOpen = QStringLiteral("the value of Device1 in [COM] opens a quotation mark that is never "
+                                            "closed, so nothing written after it would be read");
     struct Case {
         const char* name;
         QByteArray earlier;
@@ -346,9 +383,8 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n"},
         {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText,
          "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
+        // The value ends with its line.
         {"a quotation mark not closed", "[COM]\nDevice1=\"/dev/ttyUSB0\n", leftOpen,
-         "[COM]\nDevice1=/dev/ttyUSB0\\n\n\n[Defaults]\nCompanyName=Bolt\n"},
-        {"a '\\' at the end", "[COM]\nDevice1=/dev/ttyUSB0\\", leftOpen,
          "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
     };
     for (const Case& c : cases) {

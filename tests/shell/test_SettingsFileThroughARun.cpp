@@ -8,15 +8,26 @@
 #include "ShellEnv.h"
 #include "TimeBound.h"
 
+#include "ModalDialogs.h"
+
 #include "link/Globals.h"
+#include "platform/AppSettings.h"
 #include "platform/widgets/WidgetSeams.h"
+#include "shell/frmCompanyName.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -40,20 +51,54 @@ QByteArray runSections(const char* lineEnd)
     return connection(lineEnd) + lineEnd + "[Main]" + lineEnd + mainPlace(lineEnd);
 }
 
-// Starts the program on a line with a serial port, moves its main window (its frame) to 120, 90
-// with 700 x 500 pixels inside, and closes it; the company name it read from the settings.
-QString runOnce(ShellEnv& env)
+// What a run saw as it started.
+struct Seen {
+    QString company;  // the company name Options > Company Name... shows
+    QRect place;      // the main window's place and size
+};
+
+// Starts the program on a line with a serial port, runs During on its main window, moves the
+// window (its frame) to 120, 90 with 700 x 500 pixels inside, and closes it.
+Seen runOnce(ShellEnv& env, const std::function<void(Main&)>& during = {})
 {
     env.ports.system = QStringList{QStringLiteral("/dev/ttyS0")};
     env.ports.openable = QStringList{QStringLiteral("/dev/ttyS0")};
     testsupport::TimeBound bound(std::chrono::seconds(120), "A run of the program on the settings file");
     auto w = env.start();
     EXPECT_TRUE(w->isVisible());
-    const QString company = gPrefs.gsCompanyName;
+    Seen seen{gPrefs.gsCompanyName, w->geometry()};
+    if (during)
+        during(*w);
     w->move(120, 90);
     w->resize(700, 500);
     w->close();
-    return company;
+    return seen;
+}
+
+// Options > Company Name...: Name typed in (a null text: left as it was), then OK.
+void chooseCompany(Main& main, const QString& name)
+{
+    const bool shown = testsupport::whileShown<frmCompanyName>(
+        [&] { main.RunCommand(QStringLiteral("mnuOptionsCompany")); },
+        [&](frmCompanyName& dialog) {
+            if (!name.isNull())
+                dialog.findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(name);
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+    EXPECT_TRUE(shown);
+}
+
+QStringList besides(const QString& file)
+{
+    return QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Where the main window starts on a settings file that holds Text as the program writes it.
+QRect startPlace(const QByteArray& text)
+{
+    ShellEnv env;
+    EXPECT_TRUE(put(env.places->settingsFile(), text));
+    return env.start()->geometry();
 }
 
 }  // namespace
@@ -86,7 +131,7 @@ TEST(SettingsFileThroughARun, TheUsersLinesStayAndWhatTheRunSavesGoesIn)
         ShellEnv env;
         const QString file = env.places->settingsFile();
         ASSERT_TRUE(put(file, c.earlier));
-        EXPECT_EQ(runOnce(env), QStringLiteral("Acme"));
+        EXPECT_EQ(runOnce(env).company, QStringLiteral("Acme"));
         EXPECT_EQ(env.prompts.texts(), QStringList());
         const QByteArray saved = contents(file);
         EXPECT_EQ(saved.size(), c.saved.size());
@@ -144,4 +189,155 @@ TEST(SettingsFileThroughARun, TheWordOnAFileSetAsideShowsInFull)
     platform::setPrompts(&env.prompts);
     EXPECT_TRUE(shown.contains(QStringLiteral("Quorvex.ini.damaged"))) << shown.toStdString();
     EXPECT_EQ(clipped, QStringList());
+}
+
+TEST(SettingsFileThroughARun, KeysAreReadWhereverTheFilePutsThemAndSavedWhereTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+        const char* company;  // shown at the start
+        QRect place;          // of the main window at the start
+    };
+    const QRect placeInFile = startPlace("[Main]\nLeft=3000\nTop=1500\nWidth=9000\nHeight=6000\n");
+    const QRect placeSaved = startPlace("[Main]\n" + mainPlace("\n"));
+    ASSERT_NE(placeInFile, placeSaved);
+    const Case cases[] = {
+        {"keys in the reader's notation before any heading",
+         "Defaults\\CompanyName=Hand Written Surveyors\nMain\\Left=3000\nMain\\Top=1500\nMain\\Width=9000\n"
+         "Main\\Height=6000\n[COM]\nModemPort=2\n",
+         "Hand Written Surveyors", placeInFile},
+        {"the same under [General]",
+         "[General]\nDefaults\\CompanyName=Hand Written Surveyors\nMain\\Left=3000\nMain\\Top=1500\n"
+         "Main\\Width=9000\nMain\\Height=6000\n",
+         "Hand Written Surveyors", placeInFile},
+        {"a subgroup's section before its group's",
+         "[Main\\Child]\nLeft=1\n[Main]\nLeft=3000\nTop=1500\nWidth=9000\nHeight=6000\n"
+         "[Defaults]\nCompanyName=Acme\n",
+         "Acme", placeInFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, c.earlier));
+        const Seen first = runOnce(env, [](Main& main) { chooseCompany(main, QStringLiteral("Bolt Surveys")); });
+        EXPECT_EQ(first.company, QLatin1String(c.company));
+        EXPECT_EQ(first.place, c.place);
+
+        // What the run saved is what the next run starts with.
+        const Seen second = runOnce(env);
+        EXPECT_EQ(second.company, QStringLiteral("Bolt Surveys"));
+        EXPECT_EQ(second.place, placeSaved);
+        EXPECT_EQ(AppSettings::GetText(QStringLiteral("Main"), QStringLiteral("Left")), QStringLiteral("1800"));
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        EXPECT_EQ(besides(file), QStringList{QStringLiteral("Quorvex.ini")});
+        // The settings reader of the toolkit, reading the whole file, reads the same.
+        QSettings whole(file, QSettings::IniFormat);
+        whole.allKeys();
+        EXPECT_EQ(whole.value(QStringLiteral("Defaults/CompanyName")).toString(), QStringLiteral("Bolt Surveys"));
+        EXPECT_EQ(whole.value(QStringLiteral("Main/Left")).toString(), QStringLiteral("1800"));
+    }
+}
+
+TEST(SettingsFileThroughARun, ATextWrittenByHandIsShownAndKeptAsWritten)
+{
+    ShellEnv env;
+    const QString file = env.places->settingsFile();
+    // As the run (below) saves them, so that nothing but the dialog's OK could change the file.
+    const QByteArray earlier = "[Defaults]\nCompanyName=Smith, Jones & Co\n\n" + runSections("\n");
+    ASSERT_TRUE(put(file, earlier));
+    const Seen seen = runOnce(env, [](Main& main) { chooseCompany(main, QString()); });
+    EXPECT_EQ(seen.company, QStringLiteral("Smith, Jones & Co"));
+    EXPECT_EQ(gPrefs.gsCompanyName, QStringLiteral("Smith, Jones & Co"));
+    EXPECT_TRUE(contents(file) == earlier) << contents(file).toStdString();
+    EXPECT_EQ(runOnce(env).company, QStringLiteral("Smith, Jones & Co"));
+}
+
+TEST(SettingsFileThroughARun, AUtf16FileIsReadAndKeptAsUtf8WithTheOriginalBesideItToldOnce)
+{
+    const QString text = QStringLiteral("\uFEFF; mine\r\n[Defaults]\r\nCompanyName=Z\u00FCrich Surveys\r\n");
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+    };
+    QByteArray little(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray big;
+    for (qsizetype i = 0; i < little.size(); i += 2)
+        big += little.mid(i + 1, 1) + little.mid(i, 1);
+    const Case cases[] = {{"little-endian", little}, {"big-endian", big}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, c.earlier));
+        EXPECT_EQ(runOnce(env).company, QStringLiteral("Z\u00FCrich Surveys"));
+        const QString copy = file + QStringLiteral(".utf16");
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\nwas UTF-16 text. Quorvex read it as such and "
+                                             "now keeps it as UTF-8 text, with every line it held.\r\n\r\nThe file as "
+                                             "it was is kept, unchanged, in\r\n%2")
+                                  .arg(file, copy)});
+        EXPECT_TRUE(contents(copy) == c.earlier);
+        const QByteArray saved = "\xEF\xBB\xBF; mine\r\n[Defaults]\r\nCompanyName=Z\xC3\xBCrich Surveys\r\n\r\n" +
+                                 runSections("\r\n");
+        EXPECT_TRUE(contents(file) == saved) << contents(file).toStdString();
+
+        // The next run reads the file as it now is, without a word.
+        EXPECT_EQ(runOnce(env).company, QStringLiteral("Z\u00FCrich Surveys"));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_TRUE(contents(file) == saved);
+        EXPECT_EQ(besides(file), (QStringList{QStringLiteral("Quorvex.ini"), QStringLiteral("Quorvex.ini.utf16")}));
+    }
+}
+
+TEST(SettingsFileThroughARun, ARunThatChangesNothingWritesNothingAndSaysNothing)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+    };
+    // A file made read-only on purpose, and one Quorvex could write.
+    const Case cases[] = {{"read-only", 0444}, {"writable", 0644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellEnv env;
+        const QString file = env.places->settingsFile();
+        const QByteArray earlier = "[Defaults]\nCompanyName=Acme\n\n" + runSections("\n");
+        ASSERT_TRUE(put(file, earlier));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        // The run stores the port chosen and the window's place again, as the file holds them.
+        runOnce(env);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(contents(file) == earlier);
+    }
+}
+
+TEST(SettingsFileThroughARun, AQuoteLeftOpenIsToldByItsKeyAndTheLinesAfterItAreKeptInTheCopy)
+{
+    ShellEnv env;
+    const QString file = env.places->settingsFile();
+    const QByteArray earlier = "[Defaults]\nCompanyName=\"abc\n; note\n[Main]\nLeft=900\n";
+    ASSERT_TRUE(put(file, earlier));
+    EXPECT_EQ(runOnce(env).company, QStringLiteral("abc"));
+    const QString copy = file + QStringLiteral(".damaged");
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: the value of "
+                                         "CompanyName in [Defaults] opens a quotation mark that is never closed, so "
+                                         "the lines after it were not read as settings (the copy holds them).\r\n\r\n"
+                                         "What it held is kept, unchanged, in\r\n%2\r\nand the file was written anew "
+                                         "with the settings Quorvex holds now.")
+                              .arg(file, copy)});
+    EXPECT_TRUE(contents(copy) == earlier);
+    EXPECT_EQ(contents(file), "[Connection]\nConnection=COM 1\n\n[Defaults]\nCompanyName=abc\n\n[Main]\n" +
+                                  mainPlace("\n"));
+    EXPECT_EQ(runOnce(env).company, QStringLiteral("abc"));
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
 }
