@@ -7,6 +7,7 @@
 #include "sensor/SensorData.h"
 #include "sensor/DomainCodes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
@@ -235,15 +236,15 @@ CompensationResult WriteCompensated(const CompensationJob& job)
     const QByteArray head = compensatedHead(job, job.source->RecordCount());
     QSaveFile file(job.outputPath);
     if (QString refusal; !platform::OpenSaveFile(file, refusal)) {
-        result.error = QStringLiteral("Cannot create ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") + refusal;
+        result.error = QStringLiteral("Cannot create \"%1\": %2").arg(QDir::toNativeSeparators(job.outputPath), refusal);
         return result;
     }
     QString writeError;
     const bool ok = platform::WriteAll(file, head, writeError) &&
                     writeRecords(file, job, s, b, result.gapFound, writeError);
     if (!ok || !platform::CommitFile(file, writeError)) {
-        result.error = QStringLiteral("Error writing ") + Utils::FileNameOf(job.outputPath) + QStringLiteral(": ") +
-                       writeError;
+        // The whole path: the folder at fault shows, as in the program's other writers' messages.
+        result.error = QStringLiteral("Error writing \"%1\": %2").arg(QDir::toNativeSeparators(job.outputPath), writeError);
         file.cancelWriting();
         result.gapFound = false;
         return result;

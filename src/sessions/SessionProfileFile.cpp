@@ -2,11 +2,14 @@
 
 #include "sessions/PhaseTable.h"
 
+#include "link/TypedNumber.h"
 #include "platform/FileKind.h"
 #include "platform/FileWrite.h"
 
 #include <QDate>
 #include <QTime>
+
+#include <limits>
 
 namespace SessionProfileFile {
 
@@ -24,6 +27,17 @@ QByteArray field(const QString& text)
     const QByteArray bytes = latin1(text);
     const bool splits = bytes.contains(',') || bytes.contains('\r') || bytes.contains('\n');
     return splits && !bytes.contains('"') ? '"' + bytes + '"' : bytes;
+}
+
+// A phase's records as the file keeps them: decimal digits, whatever notation the user typed
+// them in ("1 500" on a French desktop, "1.500,0" on a German one), so that the profile reads the
+// same on every desktop; a count is whole, as the records box makes it when it is left. A text
+// that holds no such number is kept as it stands.
+QString recordsField(const QString& text)
+{
+    if (const std::optional<qint64> records = TypedNumber::Whole(text, 0, std::numeric_limits<qint32>::max()))
+        return PhaseTable::RecordsText(*records);
+    return text;
 }
 
 // Numbers in print zones: " 1 " (or "-1 ") from column 1, 15, 29, ...
@@ -131,7 +145,7 @@ void PhasesFromSessionTable(const PhaseTable& table, SessionProfileData& data)
         const PhaseTable::Row& row = table.rows[static_cast<std::size_t>(i)];
         auto& line = data.phases[static_cast<std::size_t>(i)];
         line.period = row.period.startsWith(QLatin1Char('C')) ? QStringLiteral("Continuous") : row.period;
-        line.records = row.records;
+        line.records = recordsField(row.records);
     }
 }
 
@@ -164,7 +178,7 @@ void PhasesFromBatchTable(const PhaseTable& table, SessionProfileData& data)
         } else if (row.period.startsWith(QLatin1Char('C'))) {
             line = {QStringLiteral("Continuous"), QString::number(2 * qint64(PhaseTable::ParsePeriod(row.duration)))};
         } else {
-            line = {row.period, row.records};
+            line = {row.period, recordsField(row.records)};
         }
     }
 }

@@ -173,7 +173,8 @@ TEST_F(BaroWindow, AFullDiskKeepsTheOldCompensatedFileAndSaysWhy)
             w.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         }
         EXPECT_EQ(shown(), (QStringList{QStringLiteral("Filename: Well.tvb\r\nAlready Exists, overwrite?"),
-                                        QStringLiteral("Error writing Well.tvb: ") + testsupport::FileSizeLimit::reason(),
+                                        QStringLiteral("Error writing \"%1\": %2")
+                                            .arg(QDir::toNativeSeparators(output), testsupport::FileSizeLimit::reason()),
                                         QStringLiteral("No Files converted")}));
         EXPECT_TRUE(data.displayed.isEmpty());
         EXPECT_EQ(contents(output), old);

@@ -3,6 +3,7 @@
 #include "sessions/PhaseTable.h"
 #include "sessions/SessionProfileFile.h"
 
+#include "Locales.h"
 #include "TimeBound.h"
 
 #include <QDir>
@@ -64,6 +65,36 @@ TEST(SessionProfileFile, ContinuousPhasesOfBothWindows)
     b.rows[3].period = QStringLiteral("01/00:00:00");  // not in use: written as the default
     EXPECT_EQ(Compose(fromTable(b, true)).split('\n').at(3), QByteArray("Continuous,600\r"));
     EXPECT_EQ(Compose(fromTable(b, true)).split('\n').at(6), QByteArray("00/00:01:00,0\r"));
+}
+
+// The records a user typed in the notation of the desktop go into the file as decimal digits,
+// the same on every desktop: a profile saved on a French desktop reads as 1500 records on a
+// German one. A text that holds no number stays as it was typed.
+TEST(SessionProfileFile, RecordsAreWrittenInDigitsWhateverTheNotationTyped)
+{
+    struct Case {
+        QLocale locale;
+        const char* typed;
+        const char* written;
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale french(QLocale::French, QLocale::France);
+    const Case cases[] = {
+        {QLocale::c(), "1,500", "1500"}, {QLocale::c(), "1500", "1500"}, {german, "1.500,0", "1500"},
+        {german, "1500", "1500"},        {french, "1 500", "1500"},      {french, "1\u202F500", "1500"},
+        {french, "12,5", "12"},          {german, "viele", "viele"},
+    };
+    for (const Case& c : cases) {
+        const testsupport::PinnedLocale pinned(c.locale);
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + typed.toStdString());
+        for (const bool batch : {false, true}) {
+            PhaseTable t(batch ? PhaseTable::Kind::Batch : PhaseTable::Kind::Session);
+            t.rows[0].records = typed;
+            EXPECT_EQ(Compose(fromTable(t, batch)).split('\n').at(3), QByteArray("00/00:01:00,") + c.written + '\r')
+                << (batch ? "batch" : "session");
+        }
+    }
 }
 
 TEST(SessionProfileFile, ReadsBackWhatWasWritten)
