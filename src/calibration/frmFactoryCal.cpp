@@ -269,11 +269,7 @@ bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
         for (QLineEdit* box : txtCalc) {
             if (watched != box || box->text().trimmed().isEmpty() || IsNumeric(box->text()))
                 continue;
-            checking_ = true;
-            platform::prompts().warning(TypedNumber::Refusal(box->text(), QStringLiteral("Entry must be numeric!")),
-                                        platform::appTitle());
-            box->setFocus();
-            checking_ = false;
+            RefuseCalculatorEntry(box, TypedNumber::Refusal(box->text(), QStringLiteral("Entry must be numeric!")));
         }
     }
     return CalDialog::eventFilter(watched, event);

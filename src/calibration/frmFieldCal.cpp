@@ -381,13 +381,8 @@ bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
         for (QLineEdit* box : txtCalc) {
             if (watched != box)
                 continue;
-            const QString two = TypedNumber::TwoReadings(box->text());
-            if (two.isEmpty())
-                break;
-            checking_ = true;
-            platform::prompts().warning(two, platform::appTitle());
-            box->setFocus();
-            checking_ = false;
+            if (const QString two = TypedNumber::TwoReadings(box->text()); !two.isEmpty())
+                RefuseCalculatorEntry(box, two);
             break;
         }
     }

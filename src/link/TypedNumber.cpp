@@ -259,7 +259,7 @@ std::optional<double> Leading(const QString& text, QString* twoReadings)
         if (r.one)
             return r.one;
         if (r.two) {
-            if (twoReadings)
+            if (twoReadings && twoReadings->isEmpty())
                 *twoReadings = TwoReadings(run);
             return std::nullopt;
         }

@@ -65,7 +65,8 @@ bool HasFraction(const QString& text);
 // The number at the start of the text, read as Parse reads ("12.5 psi" is 12.5, "1.2.3" is 1.2);
 // nothing when the text does not start with one (blanks before it skipped). When the longest
 // number at the start has two readings ("1.413 psi" under de_DE) there is none either, and
-// TwoReadings (when given) receives its refusal. For texts that carry a number and more (a unit,
+// TwoReadings (when given and still empty) receives its refusal: of the fields of one text read
+// in turn, the first with two readings is named. For texts that carry a number and more (a unit,
 // a field of a time), never for what a user typed into a box of one number.
 std::optional<double> Leading(const QString& text, QString* twoReadings = nullptr);
 

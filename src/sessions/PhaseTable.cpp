@@ -28,11 +28,7 @@ double roundEven(double v) { return Numeric::RoundEven(v); }
 
 double PhaseTable::Value(const QString& text, QString* twoReadings)
 {
-    QString two;
-    const double value = TypedNumber::Leading(text, &two).value_or(0);
-    if (twoReadings && twoReadings->isEmpty())
-        *twoReadings = two;
-    return value;
+    return TypedNumber::Leading(text, twoReadings).value_or(0);
 }
 
 double PhaseTable::TypedValue(const QString& text) { return TypedNumber::Parse(text).value_or(0); }
@@ -69,6 +65,13 @@ qint32 PhaseTable::ParsePeriod(const QString& text, QString* twoReadings)
     if (rest.isEmpty())
         return clamp32(day + acc);
     return clamp32(day + roundEven(acc * 60 + Value(rest, twoReadings)));
+}
+
+QString PhaseTable::PeriodTwoReadings(const QString& text)
+{
+    QString two;
+    ParsePeriod(text, &two);
+    return two;
 }
 
 QString PhaseTable::FormatPeriod(qint64 seconds, Kind kind)

@@ -33,6 +33,8 @@ public:
     // within the 32-bit range. A field whose number has two readings ("1.000" under de_DE)
     // counts 0 and gives its refusal in TwoReadings (when given).
     static qint32 ParsePeriod(const QString& text, QString* twoReadings = nullptr);
+    // The refusal of an interval text a field of which has two readings; empty for any other.
+    static QString PeriodTwoReadings(const QString& text);
     // "dd/hh:mm:ss", each field at least two digits. The batch form gives an empty text for a
     // negative number; the session form gives "00/00:00:00".
     static QString FormatPeriod(qint64 seconds, Kind kind = Kind::Session);

@@ -233,14 +233,8 @@ void frmBatchStart::txtPeriod_LostFocus(int row)
 {
     QLineEdit* box = form_.txtPeriod[static_cast<std::size_t>(row)];
     // A field with two readings keeps the box as typed until it is typed with one.
-    QString two;
-    PhaseTable::ParsePeriod(box->text(), &two);
-    if (!two.isEmpty()) {
-        Form::Warn(two, platform::appTitle());
-        box->setFocus();
-        box->selectAll();
+    if (Form::RefuseTwoReadings(box, PhaseTable::PeriodTwoReadings(box->text())))
         return;
-    }
     form_.readTable();
     table_.PeriodLostFocus(row);
     form_.showTable();

@@ -398,7 +398,7 @@ void frmSession::txtPeriod_LostFocus(int row)
     if (table_.examine)
         return;
     // A field with two readings keeps the box as typed until it is typed with one.
-    if (refuseTwoReadings(box, periodTwoReadings(box->text())))
+    if (Form::RefuseTwoReadings(box, PhaseTable::PeriodTwoReadings(box->text())))
         return;
     form_.readTable();
     table_.model = model_;
@@ -415,7 +415,7 @@ bool frmSession::txtSamples_Validate(int row)
     if (table_.examine)
         return true;
     QLineEdit* box = form_.txtSamples[static_cast<std::size_t>(row)];
-    if (refuseTwoReadings(box, TypedNumber::TwoReadings(box->text())))
+    if (Form::RefuseTwoReadings(box, TypedNumber::TwoReadings(box->text())))
         return false;
     form_.readTable();
     const bool ok = table_.RecordsLostFocus(row);
@@ -555,7 +555,7 @@ void frmSession::eventDelta_LostFocus()
     const int channel = std::max(cboEventParams->currentIndex(), 0);
     const qint32 param = mSensor->ChannelCode(channel);
     const double units = param >= 0 && param < gsngUnitsSlope.size() && gsngUnitsSlope[param] != 0 ? gsngUnitsSlope[param] : 1.0;
-    if (refuseTwoReadings(EventDelta, TypedNumber::TwoReadings(EventDelta->text())))
+    if (Form::RefuseTwoReadings(EventDelta, TypedNumber::TwoReadings(EventDelta->text())))
         return;
     double value = PhaseTable::TypedValue(EventDelta->text());
     const double counts = std::nearbyint(value / units * mSensor->ChannelSlope(channel));
@@ -569,7 +569,7 @@ void frmSession::eventDelta_LostFocus()
 
 void frmSession::eventPrd_LostFocus()
 {
-    if (refuseTwoReadings(EventPrd, periodTwoReadings(EventPrd->text())))
+    if (Form::RefuseTwoReadings(EventPrd, PhaseTable::PeriodTwoReadings(EventPrd->text())))
         return;
     const qint32 s = PhaseTable::ParsePeriod(EventPrd->text());
     EventPrd->setText(s == 0 ? QStringLiteral("Continuous") : PhaseTable::FormatPeriod(std::clamp(s, 0, PhaseTable::LongestInterval)));
@@ -578,28 +578,12 @@ void frmSession::eventPrd_LostFocus()
 
 void frmSession::eventNrecs_LostFocus()
 {
-    if (refuseTwoReadings(EventNrecs, TypedNumber::TwoReadings(EventNrecs->text())))
+    if (Form::RefuseTwoReadings(EventNrecs, TypedNumber::TwoReadings(EventNrecs->text())))
         return;
     const double v = std::nearbyint(PhaseTable::TypedValue(EventNrecs->text()));
     EventNrecs->setText(v > 0 && v < 100000 ? PhaseTable::RecordsText(static_cast<qint64>(v)) : QStringLiteral("1"));
 }
 
-QString frmSession::periodTwoReadings(const QString& text)
-{
-    QString two;
-    PhaseTable::ParsePeriod(text, &two);
-    return two;
-}
-
-bool frmSession::refuseTwoReadings(QLineEdit* box, const QString& refusal)
-{
-    if (refusal.isEmpty())
-        return false;
-    Form::Warn(refusal, platform::appTitle());
-    box->setFocus();
-    box->selectAll();
-    return true;
-}
 
 // ---- Start ------------------------------------------------------------------------------------------------------
 

@@ -94,11 +94,6 @@ private:
     void eventDelta_LostFocus();
     void eventPrd_LostFocus();
     void eventNrecs_LostFocus();
-    // The refusal of an interval text a field of which has two readings; empty for any other.
-    static QString periodTwoReadings(const QString& text);
-    // A box left with a text of two readings: Refusal shown, the box back in the focus with its
-    // text selected; false (nothing shown) for an empty Refusal.
-    static bool refuseTwoReadings(QLineEdit* box, const QString& refusal);
     void showFontSize();
 
     // The instrument the window works on: the Sensor window's object, which a rescan replaces

@@ -115,11 +115,7 @@ qint64 ParseInterval(const QString& text, QString* twoReadings)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     const auto part = [twoReadings](const QString& text) {
-        QString two;
-        const double value = TypedNumber::Leading(text, &two).value_or(0);
-        if (twoReadings && twoReadings->isEmpty())
-            *twoReadings = two;
-        return value;
+        return TypedNumber::Leading(text, twoReadings).value_or(0);
     };
     double seconds = part(parts.value(0));
     for (int i = 1; i < parts.size() && i <= 2; ++i)

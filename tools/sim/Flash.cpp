@@ -272,7 +272,12 @@ void LoggingInstrument::enterSession(std::uint32_t address, bool delayed)
     phaseLogged_ = 0;
     nextRecord_ = start;
     pausedAt_ = QDateTime();
-    state.phaseInterval = static_cast<std::uint16_t>(std::min<qint64>(phases_.empty() ? openSeconds_ : phases_.front().seconds, 32767));
+    state.phaseInterval = static_cast<std::uint16_t>(std::min(phaseSeconds(0), 32767));
+}
+
+int LoggingInstrument::phaseSeconds(std::size_t n) const
+{
+    return phases_.empty() ? openSeconds_ : phases_[std::min(n, phases_.size() - 1)].seconds;
 }
 
 qint64 LoggingInstrument::continuousMs() const
@@ -283,7 +288,7 @@ qint64 LoggingInstrument::continuousMs() const
 
 qint64 LoggingInstrument::intervalMs(std::size_t n) const
 {
-    const int s = phases_.empty() ? openSeconds_ : phases_[std::min(n, phases_.size() - 1)].seconds;
+    const int s = phaseSeconds(n);
     return s > 0 ? qint64(s) * 1000 : continuousMs();
 }
 
@@ -316,8 +321,7 @@ bool LoggingInstrument::logOne(bool runOn)
     if (ended && !runOn) {
         terminateSession();
     } else {
-        const int s = phases_.empty() ? openSeconds_ : phases_[std::min(phase_, phases_.size() - 1)].seconds;
-        state.phaseInterval = static_cast<std::uint16_t>(std::min(s, 32767));
+        state.phaseInterval = static_cast<std::uint16_t>(std::min(phaseSeconds(phase_), 32767));
     }
     return true;
 }

@@ -179,8 +179,10 @@ private:
     int logRun(int count, bool runOn);
     // Logs the running session's next record; false when the flash has no room for it.
     bool logOne(bool runOn);
-    // The interval of phase n of the running session in milliseconds (past the table: its last
-    // phase; no phase at all: the first row's).
+    // The interval of phase n of the running session in seconds, 0 for a continuous phase (past
+    // the table: its last phase's; no phase at all: the first row's).
+    int phaseSeconds(std::size_t n) const;
+    // The same in milliseconds, a continuous phase at the instrument's continuous interval.
     qint64 intervalMs(std::size_t n) const;
     qint64 continuousMs() const;
     // Enters the session whose mark and header lie at address into the map; it runs from now.

@@ -405,6 +405,14 @@ bool CalDialog::FocusGoesToCheckingControl() const
     return true;
 }
 
+void CalDialog::RefuseCalculatorEntry(QLineEdit* box, const QString& refusal)
+{
+    checking_ = true;
+    platform::prompts().warning(refusal, platform::appTitle());
+    box->setFocus();
+    checking_ = false;
+}
+
 void CalDialog::UnlockCalculatorBox(QLineEdit* box)
 {
     if (!box->isReadOnly())

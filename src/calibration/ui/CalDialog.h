@@ -142,6 +142,9 @@ protected:
     // takes values: not to Cancel or an Apply button (they drop or copy values), not to the
     // channel list (leaving the page checks the page), not out of the window (a message box, F9).
     bool FocusGoesToCheckingControl() const;
+    // A calculator entry left with a text it refuses: Refusal shown, the focus back in Box, and
+    // no check of the box while the message shows.
+    void RefuseCalculatorEntry(QLineEdit* box, const QString& refusal);
 
     // ---- Item boxes ----
     // Why a box is checked: the user leaves it (the dialog's BoxChecked says which boxes count),

@@ -270,6 +270,16 @@ void SessionProfileForm::Warn(const QString& text, const QString& title)
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
 }
 
+bool SessionProfileForm::RefuseTwoReadings(QLineEdit* box, const QString& refusal)
+{
+    if (refusal.isEmpty())
+        return false;
+    Warn(refusal, platform::appTitle());
+    box->setFocus();
+    box->selectAll();
+    return true;
+}
+
 // ---- The table on screen ------------------------------------------------------------------------------
 
 void SessionProfileForm::readTable()

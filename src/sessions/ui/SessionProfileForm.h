@@ -102,6 +102,9 @@ public:
     // Light yellow behind a box (a value the user does not type), or the usual base colour.
     static void SetYellow(QLineEdit* box, bool yellow);
     static void Warn(const QString& text, const QString& title);
+    // A box left with a text of two readings: Refusal shown, the box back in the focus with its
+    // text selected; false (nothing shown) for an empty Refusal.
+    static bool RefuseTwoReadings(QLineEdit* box, const QString& refusal);
 
     // ---- The table on screen --------------------------------------------------------------------
     // The boxes' texts into the table (the durations only where they are typed).
