@@ -273,4 +273,17 @@ QString RefusalText(const QString& box, const QString& text)
     return two.isEmpty() ? box + QStringLiteral(" must be a number.") : box + QStringLiteral(": ") + two;
 }
 
+QString WholeRefusalText(const QString& box, const QString& text)
+{
+    const Readings r = read(text);
+    if (r.two)
+        return box + QStringLiteral(": ") + TwoReadings(text);
+    if (!r.one)
+        return box + QStringLiteral(" must be a whole number.");
+    if (*r.one != std::floor(*r.one))
+        return box + QStringLiteral(" takes a whole number: \"%1\" is %2.")
+                         .arg(text.trimmed(), QLocale().toString(*r.one, 'g', 15).remove(QLocale().groupSeparator()));
+    return {};
+}
+
 }  // namespace TypedNumber

@@ -75,4 +75,12 @@ std::optional<double> Leading(const QString& text, QString* twoReadings = nullpt
 // Temperature: \"1.413\" can mean 1413 or 1,413: type 1413 or 1,413."
 QString RefusalText(const QString& box, const QString& text);
 
+// The refusal of a box that takes a whole number (records, addresses, serial numbers, counts),
+// naming the box by its caption; empty when the text holds a whole number, however it is written
+// ("1,000" under C, "1 500" under fr_FR). A number with a fraction is never rounded into one:
+// "# Records takes a whole number: \"1.500\" is 1,5." under fr_FR. A text with two readings and
+// a text that is no number are refused as RefusalText refuses them ("... must be a whole
+// number."). The box still checks its own range.
+QString WholeRefusalText(const QString& box, const QString& text);
+
 }  // namespace TypedNumber

@@ -198,4 +198,32 @@ TEST(TypedNumber, WholeNumbersFractionsAndLeadingNumbers)
     }
 }
 
+// A box of whole numbers refuses a fraction by its caption instead of rounding it; a whole number
+// passes however it is written.
+TEST(TypedNumber, AWholeNumberBoxRefusesAFractionByItsName)
+{
+    struct Case {
+        const QLocale& locale;
+        const char* text;
+        const char* refusal;  // empty: taken
+    } cases[] = {
+        {kFr, "1.500", "# Records takes a whole number: \"1.500\" is 1,5."},
+        {kFr, "1 500", ""},
+        {kFr, "2,5", "# Records takes a whole number: \"2,5\" is 2,5."},
+        {kDe, "10,5", "# Records takes a whole number: \"10,5\" is 10,5."},
+        {kDe, "1.500", "# Records: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+        {kDe, "1500", ""},
+        {kC, "1,500", ""},
+        {kC, "12.5", "# Records takes a whole number: \"12.5\" is 12.5."},
+        {kC, "abc", "# Records must be a whole number."},
+        {kC, "", "# Records must be a whole number."},
+    };
+    for (const Case& c : cases) {
+        PinnedLocale pinned(c.locale);
+        EXPECT_EQ(TypedNumber::WholeRefusalText(QStringLiteral("# Records"), QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.refusal))
+            << c.locale.name().toStdString() << " " << c.text;
+    }
+}
+
 }  // namespace
