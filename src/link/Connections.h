@@ -143,8 +143,8 @@ QString ContentRefusal(const QByteArray& content);
 // (the program killed, the machine off) can leave the older backup under a second name beside
 // the backup (".connections-kept-" and six characters); the next save that succeeds removes every
 // such name. Refused, with nothing written, when Content is too large to be read back or when the
-// previous file exists but cannot be read: neither it nor the backup is replaced. False with the reason on a refusal or a
-// failure: one or more whole sentences, each ending in a full stop.
+// previous file exists but cannot be read: neither it nor the backup is replaced. False with the
+// reason on a refusal or a failure: one or more whole sentences, each ending in a full stop.
 bool WriteConnectionsFile(const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace Connections
