@@ -351,12 +351,15 @@ bool Exists()
 }
 
 namespace {
+// The second name of a backup while a save replaces it; the X are made unique.
+const QString kKeptName = QStringLiteral(".connections-kept-XXXXXX");
+
 // A second name beside Path for the file it names, so that the name can be given to another
 // file and put back; empty, with the system's reason, when none could be made. A hard link keeps
 // the file under its own name meanwhile; where the file system has none, the file is renamed.
 QString setAside(const QString& path, QString& error)
 {
-    QTemporaryFile reserve(QFileInfo(path).dir().filePath(QStringLiteral(".connections-kept-XXXXXX")));
+    QTemporaryFile reserve(QFileInfo(path).dir().filePath(kKeptName));
     if (!reserve.open()) {
         error = reserve.errorString();
         return {};
@@ -386,6 +389,17 @@ bool putBack(const QString& path, const QString& aside)
     if (QFileInfo::exists(aside))
         QFile::remove(aside);
     return true;
+}
+
+// Removes the second names that saves stopped part-way (the program killed, the machine off)
+// left in Folder: each names a backup that a finished save has since replaced.
+void removeKeptNames(const QString& folder)
+{
+    QString pattern = kKeptName;
+    pattern.replace(QLatin1Char('X'), QLatin1Char('?'));
+    const QFileInfoList left = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& kept : left)
+        QFile::remove(kept.absoluteFilePath());
 }
 }  // namespace
 
@@ -434,8 +448,13 @@ bool WriteConnectionsFile(const QByteArray& content, QString* reason)
         dropTable();
         return tableFailed(error);
     }
-    if (!hasPrevious)
-        return platform::CommitFile(table, error) || tableFailed(error);
+    const QString folder = QFileInfo(backup).absolutePath();
+    if (!hasPrevious) {
+        if (!platform::CommitFile(table, error))
+            return tableFailed(error);
+        removeKeptNames(folder);
+        return true;
+    }
 
     // 2. The table in place becomes the backup, written whole before it replaces the older one;
     //    the older one keeps a second name until the new table is in place.
@@ -463,12 +482,13 @@ bool WriteConnectionsFile(const QByteArray& content, QString* reason)
         QString told = QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(target), asSentence(error));
         if (!putBack(backup, aside))
             told += QStringLiteral(" The backup \"%1\" now holds the table in place; the backup it replaced is kept as "
-                                   "\"%2\".")
+                                   "\"%2\" until the table is next saved.")
                         .arg(QDir::toNativeSeparators(backup), QDir::toNativeSeparators(aside));
         return fail(told);
     }
     if (!aside.isEmpty())
         QFile::remove(aside);
+    removeKeptNames(folder);
     return true;
 }
 

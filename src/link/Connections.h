@@ -139,10 +139,12 @@ QString ContentRefusal(const QByteArray& content);
 // "connections.bak" in place of an older backup. The backup changes only with a table that was
 // written: the new table is written whole to a temporary file first; only then is the backup
 // replaced, and when the new table then cannot be put in place the older backup is put back. So
-// a failure at any step leaves the table and its backup as they were. Refused, with nothing
-// written, when Content is too large to be read back or when the previous file exists but cannot
-// be read: neither it nor the backup is replaced. False with the reason on a refusal or a
-// failure: one or more whole sentences, each ending in a full stop.
+// a failure at any step leaves the table and its backup as they were. A save stopped part-way
+// (the program killed, the machine off) can leave the older backup under a second name beside
+// the backup (".connections-kept-" and six characters); the next save that succeeds removes every
+// such name. Refused, with nothing written, when Content is too large to be read back or when the
+// previous file exists but cannot be read: neither it nor the backup is replaced. False with the
+// reason on a refusal or a failure: one or more whole sentences, each ending in a full stop.
 bool WriteConnectionsFile(const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace Connections

@@ -34,8 +34,11 @@ public:
     bool askYesNo(const QString& text, const QString& title, Icon icon = Icon::Question,
                   Answer defaultAnswer = Answer::Yes);
 
-    // The save-file dialog: asks before overwriting when existing says so, needs an existing
-    // folder and leaves the process's current folder alone. filter lists the choices in Qt's form
+    // The save-file dialog: asks before overwriting when existing says so and leaves the
+    // process's current folder alone. A name that cannot be saved (its folder does not exist or is
+    // a file, the name or the path is longer than the system takes) is told at once, naming the
+    // folder and the system's reason, and the dialog stays open for another: it never returns
+    // such a name, and never an empty text but for a cancel. filter lists the choices in Qt's form
     // ("Text (*.txt);;Rich Text (*.rtf)"); selectedFilter is the one chosen at first. A name
     // without an extension gets defaultSuffix ("tvp", without the dot) when one is given, and the
     // question about an existing file is about that name; otherwise the name is taken as typed.
@@ -60,7 +63,8 @@ public:
     // in Qt's form; FilterIndex (from 1) is the one chosen at first and, in the result, the one
     // the user chose. Files is empty when the user cancels (and, without a window system,
     // always). The open dialog needs existing files and returns several only when Multiple; the
-    // save dialog asks about an existing file as Existing says.
+    // save dialog asks about an existing file as Existing says and refuses a name that cannot be
+    // saved as getSaveFileName does.
     struct FileChoice {
         QStringList files;
         int filterIndex = 1;

@@ -308,6 +308,8 @@ QByteArray ComposeMapFile(const MapTree& tree)
         field(n.Image);
         out += "\r\n";
     }
+    if (out.isEmpty())
+        out = "\r\n";
     return out;
 }
 
@@ -355,6 +357,8 @@ bool validKey(const QString& key)
 
 MapFileResult ParseMapFile(const QByteArray& bytes, MapTree& tree)
 {
+    if (bytes.isEmpty())
+        return {false, true, 0};
     MapTree out;
     const QList<QByteArray> lines = bytes.split('\n');
     QList<QString> f;
@@ -366,25 +370,25 @@ MapFileResult ParseMapFile(const QByteArray& bytes, MapTree& tree)
         if (line.trimmed().isEmpty())
             continue;
         if (!splitRecord(line, f))
-            return {false, lineNo};
+            return {false, false, lineNo};
         const QString& parentKey = f[0];
         const QString& key = f[1];
         const QString& tag = f[3];
         const QString& image = f[4];
         if (!validKey(key) || !validAddress(MapTree::AddressOf(key)) || !validKey(parentKey))
-            return {false, lineNo};
+            return {false, false, lineNo};
         if (tag != kRadio && tag != kSensor)
-            return {false, lineNo};
+            return {false, false, lineNo};
         if (image != QLatin1String("HOST") && image != QLatin1String("RADIO") && image != QLatin1String("SENSOR"))
-            return {false, lineNo};
+            return {false, false, lineNo};
         const MapNode* parent = out.find(parentKey);
         if (!parent || parent->Tag == kSensor)
-            return {false, lineNo};
+            return {false, false, lineNo};
         if (!out.add({key, f[2], tag, image, parentKey}))
-            return {false, lineNo};
+            return {false, false, lineNo};
     }
     tree = out;
-    return {true, 0};
+    return {true, false, 0};
 }
 
 }  // namespace RadioMap

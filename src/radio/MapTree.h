@@ -106,18 +106,22 @@ QString NodeAfterDelete(const MapTree& tree, const QString& key);
 // ---- The radio map file ----
 
 // One record per node except the host, in tree order: five double-quoted fields separated by
-// commas (parent key, key, text, tag, image), each line ended by CR LF.
+// commas (parent key, key, text, tag, image), each line ended by CR LF. The host alone is one
+// empty line: a file of no bytes at all is what a copy or a disk cut short leaves, and is refused.
 QByteArray ComposeMapFile(const MapTree& tree);
 
 struct MapFileResult {
     bool ok = false;
-    // The line (from 1) that made the file invalid; 0 when the file is valid.
+    // The file holds no bytes at all.
+    bool empty = false;
+    // The line (from 1) that made the file invalid; 0 when the file is valid or empty.
     int line = 0;
 };
 // Reads the records of a map file into a new tree. The file is refused as a whole (Tree untouched)
-// when a record is not five quoted fields, a key is not "N" and a three-digit address from 2 to
-// 250, a key repeats, a parent is not in the tree yet or is a sensor, or a tag is not "Radio" or
-// "Sensor". An empty file gives the host alone.
+// when it holds no bytes, when a record is not five quoted fields, a key is not "N" and a
+// three-digit address from 2 to 250, a key repeats, a parent is not in the tree yet or is a
+// sensor, or a tag is not "Radio" or "Sensor". Empty lines are passed over: a file of nothing else
+// gives the host alone.
 MapFileResult ParseMapFile(const QByteArray& bytes, MapTree& tree);
 
 }  // namespace RadioMap

@@ -7,12 +7,19 @@
 
 namespace RadioFiles {
 
+QString NamingFile(const QString& path, const QString& reason)
+{
+    // The system's reason names no file; a refusal of a target names it already.
+    const QString shown = QDir::toNativeSeparators(path);
+    return reason.contains(shown) ? reason : shown + QStringLiteral(": ") + reason;
+}
+
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error)
 {
     platform::FileReadError refused;
     if (platform::ReadWholeFile(path, maxBytes, bytes, &refused))
         return true;
-    error = {refused.number, refused.reason};
+    error = {refused.number, NamingFile(path, refused.reason)};
     return false;
 }
 
@@ -20,12 +27,7 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, FileError& error)
 {
     platform::WriteFailure failure;
     if (!platform::SaveWholeFile(path, bytes, failure)) {
-        // The system's reason names no file: the message names the one that was not written (a
-        // refusal of the target names it already).
-        const QString shown = QDir::toNativeSeparators(path);
-        if (!failure.reason.contains(shown))
-            failure.reason = shown + QStringLiteral(": ") + failure.reason;
-        error = {failure.number, failure.reason};
+        error = {failure.number, NamingFile(path, failure.reason)};
         return false;
     }
     return true;

@@ -18,8 +18,11 @@ struct FileError {
 // KB; a file larger than this is neither.
 inline constexpr qint64 MaxFileBytes = 64 * 1024;
 
-// The whole file, a regular file of at most MaxBytes; false with the reason otherwise (a pipe or
-// a device is refused without waiting on it).
+// "Path: Reason", the file as the user reads its name; a reason that names the file already is
+// kept as it is.
+QString NamingFile(const QString& path, const QString& reason);
+// The whole file, a regular file of at most MaxBytes; false otherwise, with a description that
+// names the file and gives the reason (a pipe or a device is refused without waiting on it).
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, FileError& error);
 // Writes the bytes into a temporary file beside Path and renames it into place; a failure leaves
 // a file of that name as it was, and its description names the file and gives the reason; its

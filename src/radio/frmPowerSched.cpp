@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDevice>
 #include <QComboBox>
 #include <QFrame>
@@ -393,10 +394,12 @@ void frmPowerSched::mnuFileOpen_Click()
             return;
         }
         if (verdict == Schedule::FileVerdict::Corrupt) {
-            platform::prompts().warning(QStringLiteral("Schedule File is Corrupt"), title);
+            platform::prompts().warning(
+                QStringLiteral("Schedule File is Corrupt\r\n") + QDir::toNativeSeparators(path), title);
             return;
         }
-        error = {static_cast<int>(QFileDevice::ReadError), QStringLiteral("The file holds no schedule.")};
+        error = {static_cast<int>(QFileDevice::ReadError),
+                 RadioFiles::NamingFile(path, QStringLiteral("The file holds no schedule."))};
     }
     platform::prompts().warning(RadioFiles::ErrorText(QStringLiteral("Failed File Open"), error),
                                 QStringLiteral("Open Schedule File"));

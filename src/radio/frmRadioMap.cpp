@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDevice>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -351,10 +353,12 @@ void frmRadioMap::mnuFileNew_Click()
     mapChanged_ = false;
 }
 
-void frmRadioMap::invalid(const QString& title)
+void frmRadioMap::invalid(const QString& title, const QString& where)
 {
-    platform::prompts().message(QStringLiteral("Map is invalid"), platform::Icon::Warning, platform::Buttons::OK, title,
-                                platform::Answer::OK);
+    QString text = QStringLiteral("Map is invalid");
+    if (!where.isEmpty())
+        text += QStringLiteral("\r\n") + where;
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
 }
 
 void frmRadioMap::mnuFileOpen_Click()
@@ -367,14 +371,21 @@ void frmRadioMap::mnuFileOpen_Click()
         return;
     QByteArray bytes;
     RadioFiles::FileError error;
-    if (!RadioFiles::ReadWhole(path, RadioFiles::MaxFileBytes, bytes, error)) {
+    const bool readWhole = RadioFiles::ReadWhole(path, RadioFiles::MaxFileBytes, bytes, error);
+    MapTree read;
+    const RadioMap::MapFileResult parsed = readWhole ? RadioMap::ParseMapFile(bytes, read) : RadioMap::MapFileResult{};
+    // A file of no bytes is refused as an unreadable one: the program writes none (Save writes the
+    // host alone as one empty line), so it was cut short or never was a map.
+    if (parsed.empty)
+        error = {static_cast<int>(QFileDevice::ReadError),
+                 RadioFiles::NamingFile(path, QStringLiteral("The file holds no map."))};
+    if (!readWhole || parsed.empty) {
         platform::prompts().message(RadioFiles::ErrorText(QStringLiteral("Failed File Open"), error),
                                     platform::Icon::None, platform::Buttons::OK, title, platform::Answer::OK);
         return;
     }
-    MapTree read;
-    if (!RadioMap::ParseMapFile(bytes, read).ok) {
-        invalid(title);
+    if (!parsed.ok) {
+        invalid(title, QStringLiteral("%1, line %2").arg(QDir::toNativeSeparators(path)).arg(parsed.line));
         return;
     }
     tree_ = read;

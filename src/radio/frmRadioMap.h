@@ -92,7 +92,8 @@ private:
     void nextAddress();
     void showProgress(const QString& text);
     void hideProgress();
-    void invalid(const QString& title);
+    // "Map is invalid", with Where (the file and its line) below it when the map came from a file.
+    void invalid(const QString& title, const QString& where = {});
 
     MapTree tree_;
     RouteTable table_;

@@ -9,8 +9,10 @@
 #include "MenuProgram.h"
 
 #include "DataFiles.h"
+#include "ModalDialogs.h"
 #include "ModelCodes.h"
 #include "ShellEnv.h"
+#include "TestPaths.h"
 
 #include "Flash.h"
 #include "Profiles.h"
@@ -27,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -82,6 +85,11 @@ public:
         env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
         env.ports.openable << QStringLiteral("/dev/simport3");
         const sim::LoggingInstrument& logger = sim::addLogger(env.bus, 1, ModelCode::Pelagix, 2, 20);
+        // The logger's pH channel names its fill solution from the shipped table: its data
+        // export needs it.
+        QFile solutions(QDir(testpaths::DataDir()).filePath(QStringLiteral("solutions.inf")));
+        solutions.open(QIODevice::ReadOnly);
+        env.writeProgramFile(QStringLiteral("solutions.inf"), solutions.readAll());
         dataFile = testsupport::datafiles::writeFile(env.dir.filePath(QStringLiteral("documents/Lake.tvd")),
                                                      testsupport::datafiles::fromLogger(logger, 1).bytes());
         main = apptest::startProgram(env);
@@ -226,6 +234,37 @@ std::function<void(QWidget*)> typeName(const char* name)
             box->clear();
             QTest::keyClicks(box, QString::fromUtf8(name));
         }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+// The name typed anew into the name box of a dialog that a message box left (the window system
+// gives it back the focus), then Enter.
+std::function<void(QWidget*)> typeName(const QString& name)
+{
+    return [name](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(testsupport::activate(*w));
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, name);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+// The name pasted into the dialog's name box over what it held (a path too long to type), then
+// Enter.
+std::function<void(QWidget*)> pasteName(const QString& name)
+{
+    return [name](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(box, nullptr);
+        QGuiApplication::clipboard()->setText(name);
+        ASSERT_TRUE(testsupport::activate(*w));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Return);
     };
 }
@@ -406,4 +445,106 @@ TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithou
         EXPECT_EQ(saveDialogsOf(program, c), QStringList{expected});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// A name the program cannot save under (a folder typed with a slip, a file where a folder should
+// be, a path or a name longer than the system takes) is told at once in a box titled as the
+// dialog, naming the folder and the system's reason, and the dialog stays open: the name typed
+// next is saved.
+TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
+{
+    Program program;
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    const QString documents = gPrefs.gsDefaultPath;
+    struct Case {
+        const char* title;
+        std::function<void(Program&)> run;
+        const char* ext;
+        const char* then = nullptr;  // the question after a save, answered No
+    };
+    const Case cases[] = {
+        {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); }, "sch"},
+        {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSaveAs"); }, "map"},
+        {"Save Communication Log to File",
+         [](Program&) {
+             frmLog::Display();
+             trigger(frmLog::Instance(), "mnuSave");
+         },
+         "txt"},
+        {"Export Session Data",
+         [](Program& p) {
+             ASSERT_TRUE(frmData::Display(p.dataFile));
+             p.main->RunCommand(QStringLiteral("mnuFileExport"));
+         },
+         "csv", "Export Complete.\r\nOpen in Excel?"},
+        {"Export Graph",
+         [](Program& p) {
+             frmGraph::Display(p.dataFile, QStringLiteral("Lake.tvd"));
+             trigger(frmGraph::Instance(), "mnuSaveAs");
+         },
+         "jpg"},
+    };
+    // Folders of 200 characters each, 21 deep: more than the 4096 bytes a path may take.
+    QString deep = documents;
+    for (int i = 0; i < 21; ++i)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    const auto told = [](const QString& name, const QString& folder, const QString& reason) {
+        return QStringLiteral("\"%1\" cannot be saved in the folder \"%2\": %3.\r\nNothing was saved. Choose another "
+                              "folder or name.")
+            .arg(name, folder, reason);
+    };
+    QStringList shown;
+    const auto message = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
+    const auto ok = [&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QLatin1String(c.title);
+        const QString name = QStringLiteral("typo.") + QLatin1String(c.ext);
+        const QString good = QStringLiteral("good.") + QLatin1String(c.ext);
+        shown.clear();
+        std::vector<Step> steps{{fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/") + name)},
+                                {message, ok},
+                                {fileDialog(title), typeName(program.dataFile + QLatin1Char('/') + name)},
+                                {message, ok},
+                                {fileDialog(title), pasteName(deep + QLatin1Char('/') + name)},
+                                {message, ok},
+                                {fileDialog(title), pasteName(QString(300, QLatin1Char('n')) + name)},
+                                {message, ok},
+                                {fileDialog(title), typeName(good)}};
+        if (c.then)
+            steps.push_back({[&c](QWidget* w) {
+                                 auto* box = qobject_cast<QMessageBox*>(w);
+                                 return box && box->text() == QString::fromUtf8(c.then);
+                             },
+                             [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); }});
+        EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+        ASSERT_EQ(shown.size(), 4) << shown.join(QLatin1Char('\n')).toStdString();
+        const QString prefix = title + QStringLiteral(": ");
+        EXPECT_EQ(shown[0], prefix + told(name, documents + QStringLiteral("/nosuchdir"),
+                                          QStringLiteral("No such file or directory")));
+        EXPECT_EQ(shown[1], prefix + told(name, program.dataFile, QStringLiteral("Not a directory")));
+        // The folder of a path that long is shown by its start and its end.
+        EXPECT_TRUE(shown[2].startsWith(prefix + QStringLiteral("\"%1\" cannot be saved in the folder \"%2/ddd")
+                                                     .arg(name, documents)))
+            << shown[2].toStdString();
+        EXPECT_TRUE(shown[2].endsWith(QStringLiteral("ddd\": File name too long.\r\nNothing was saved. Choose another "
+                                                     "folder or name.")))
+            << shown[2].toStdString();
+        EXPECT_LT(shown[2].size(), 400);
+        // So is a name longer than a folder takes.
+        EXPECT_TRUE(shown[3].startsWith(prefix + QStringLiteral("\"nnn"))) << shown[3].toStdString();
+        EXPECT_TRUE(shown[3].endsWith(QStringLiteral("nnn%1\" cannot be saved in the folder \"%2\": File name too long.\r\n"
+                                                     "Nothing was saved. Choose another folder or name.")
+                                          .arg(name, documents)))
+            << shown[3].toStdString();
+        EXPECT_LT(shown[3].size(), 400);
+        EXPECT_TRUE(QFileInfo(QDir(documents).filePath(good)).isFile());
+        EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/nosuchdir")));
+    }
+    platform::setPrompts(&program.prompts);
 }

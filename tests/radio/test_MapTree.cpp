@@ -213,10 +213,16 @@ TEST(MapFile, WritesOneQuotedRecordPerNodeAndReadsItBack)
     ASSERT_TRUE(RadioMap::ParseMapFile(bytes, read).ok);
     EXPECT_EQ(read, tree);
 
-    // The host alone writes an empty file, and an empty file is the host alone.
-    EXPECT_TRUE(RadioMap::ComposeMapFile(MapTree{}).isEmpty());
-    ASSERT_TRUE(RadioMap::ParseMapFile(QByteArray(), read).ok);
+    // The host alone is one empty line, read back as the host alone. A file of no bytes is no
+    // map: it is refused and the tree stays as it was.
+    EXPECT_EQ(RadioMap::ComposeMapFile(MapTree{}), QByteArray("\r\n"));
+    ASSERT_TRUE(RadioMap::ParseMapFile("\r\n", read).ok);
     EXPECT_EQ(read, MapTree{});
+    read = tree;
+    const RadioMap::MapFileResult none = RadioMap::ParseMapFile(QByteArray(), read);
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(none.empty);
+    EXPECT_EQ(read, tree);
 
     // Line ends without CR, blanks around fields, a radio at depth 8 and a sensor under the
     // host are taken as they stand (the compile deals with the last two).

@@ -60,23 +60,29 @@ protected:
         f.write(bytes);
     }
 
-    // Files of extension Ext that a reader must refuse at once: a pipe without a writer
-    // ("fifo"), a link to /dev/zero ("zero") and Good followed by Fill up to 64 KiB and one byte
-    // more ("tooLarge"); "largest" is Good filled up to 64 KiB, which is read.
+    // Files of extension Ext that a reader must refuse at once, each message naming the file: a
+    // pipe without a writer ("fifo"), a link to /dev/zero ("zero"), Good followed by Fill up to
+    // 64 KiB and one byte more ("tooLarge") and a file of no bytes ("empty", which Holds None
+    // tells); "largest" is Good filled up to 64 KiB, which is read.
     struct OpenCase {
         const char* name;
-        const char* shown;  // the message, empty for a file that opens
+        QString shown;  // the message, empty for a file that opens
     };
-    std::vector<OpenCase> hostileFiles(const char* ext, const QByteArray& good, char fill)
+    std::vector<OpenCase> hostileFiles(const char* ext, const QByteArray& good, char fill, const char* holdsNone)
     {
         EXPECT_TRUE(testsupport::MakeFifo(path(ext, "fifo")));
         EXPECT_TRUE(testsupport::LinkToDevZero(path(ext, "zero")));
         put(path(ext, "largest"), good + QByteArray(65536 - good.size(), fill));
         put(path(ext, "tooLarge"), good + QByteArray(65537 - good.size(), fill));
-        return {{"fifo", "Failed File Open 5\r\nIt is not a regular file."},
-                {"zero", "Failed File Open 5\r\nIt is not a regular file."},
-                {"tooLarge", "Failed File Open 1\r\nThe file is too large for its kind (more than 65536 bytes)."},
-                {"largest", ""}};
+        put(path(ext, "empty"), QByteArray());
+        const auto failed = [&](int number, const char* name, const QString& reason) {
+            return QStringLiteral("Failed File Open %1\r\n%2: %3").arg(number).arg(path(ext, name), reason);
+        };
+        return {{"fifo", failed(5, "fifo", "It is not a regular file.")},
+                {"zero", failed(5, "zero", "It is not a regular file.")},
+                {"tooLarge", failed(1, "tooLarge", "The file is too large for its kind (more than 65536 bytes).")},
+                {"empty", failed(1, "empty", QLatin1String(holdsNone))},
+                {"largest", {}}};
     }
     QString path(const char* ext, const char* name) const { return path(name) + QLatin1Char('.') + QLatin1String(ext); }
     QStringList files() const { return QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -321,7 +327,7 @@ TEST_F(Scheduler, FilesSaveOpenAndRefuseDamage)
     env.prompts.answer(platform::Answer::No);  // not written to the controller first
     env.prompts.answerOpen(path("bad.sch"));
     w->mnuFileOpen->trigger();
-    EXPECT_EQ(env.prompts.texts().last(), "Schedule File is Corrupt");
+    EXPECT_EQ(env.prompts.texts().last(), "Schedule File is Corrupt\r\n" + path("bad.sch"));
     EXPECT_EQ(w->store().count, 1);
     EXPECT_EQ(w->FileName(), path("day.sch"));
 
@@ -360,11 +366,12 @@ TEST_F(Scheduler, SaveAsTellsTheSystemsErrorNumber)
 TEST_F(Scheduler, APipeADeviceOrAFileLargerThanAScheduleIsRefusedAtOnce)
 {
     // A one-entry schedule followed by blanks.
-    for (const OpenCase& c : hostileFiles("sch", " 63634 \r\n 4576 \r\n 63488 \r\n", ' ')) {
+    for (const OpenCase& c :
+         hostileFiles("sch", " 63634 \r\n 4576 \r\n 63488 \r\n", ' ', "The file holds no schedule.")) {
         SCOPED_TRACE(c.name);
         const QStringList shown = open(w->mnuFileOpen, path("sch", c.name));
-        if (*c.shown) {
-            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, QStringList{c.shown});
             EXPECT_EQ(env.prompts.shown.back().title, "Open Schedule File");
             EXPECT_EQ(w->store().count, 0);
             EXPECT_EQ(w->FileName(), QString());
@@ -491,7 +498,7 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
     put(path("bad.map"), "\"N001\",\"N009\",\"Radio 9\",\"Radio\",\"RADIO\"\r\n\"N042\",\"N010\",\"Sensor 10\",\"Sensor\",\"SENSOR\"\r\n");
     env.prompts.answerOpen(path("bad.map"));
     w->mnuFileOpen->trigger();
-    EXPECT_EQ(env.prompts.texts(), (QStringList{"Map is invalid"}));
+    EXPECT_EQ(env.prompts.texts(), (QStringList{"Map is invalid\r\n" + path("bad.map") + ", line 2"}));
     EXPECT_EQ(texts(), (QStringList{"Host 1", "Radio 5", "Sensor 6"}));
     EXPECT_EQ(w->MapFileName(), path("net.map"));
 
@@ -499,6 +506,16 @@ TEST_F(Mapper, FilesRoundTripAndDamagedFilesChangeNothing)
     w->mnuFileOpen->trigger();
     EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Failed File Open ")));
     EXPECT_EQ(texts().size(), 3);
+
+    // The host alone is saved so that it reads back as the host alone.
+    w->mnuFileNew->trigger();
+    env.prompts.shown.clear();
+    env.prompts.answerSave(path("host.map"));
+    w->mnuFileSaveAs->trigger();
+    EXPECT_EQ(open(w->mnuFileOpen, path("net.map")), QStringList());
+    EXPECT_EQ(open(w->mnuFileOpen, path("host.map")), QStringList());
+    EXPECT_EQ(texts(), (QStringList{"Host 1"}));
+    EXPECT_EQ(w->MapFileName(), path("host.map"));
 }
 
 TEST_F(Mapper, AFullDiskKeepsTheOldMapAndSaysWhy)
@@ -530,11 +547,13 @@ TEST_F(Mapper, SaveAsTellsTheSystemsErrorNumber)
 TEST_F(Mapper, APipeADeviceOrAFileLargerThanAMapIsRefusedAtOnce)
 {
     // A one-radio map followed by empty lines.
-    for (const OpenCase& c : hostileFiles("map", "\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n", '\n')) {
+    for (const OpenCase& c : hostileFiles("map", "\"N001\",\"N005\",\"Radio 5\",\"Radio\",\"RADIO\"\r\n", '\n',
+                                          "The file holds no map.")) {
         SCOPED_TRACE(c.name);
         const QStringList shown = open(w->mnuFileOpen, path("map", c.name));
-        if (*c.shown) {
-            EXPECT_EQ(shown, QStringList{QLatin1String(c.shown)});
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, QStringList{c.shown});
+            EXPECT_EQ(env.prompts.shown.back().title, "Open Radio Map File");
             EXPECT_EQ(texts(), (QStringList{"Host 1"}));
             EXPECT_EQ(w->MapFileName(), QString());
         } else {

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "FileSizeLimit.h"
+#include "KilledChild.h"
 #include "LayoutChecks.h"
 #include "ModalDialogs.h"
 #include "Modem.h"
@@ -14,6 +15,7 @@
 #include "UnwritableFile.h"
 
 #include "link/Globals.h"
+#include "platform/FileWrite.h"
 #include "sensorwindow/frmAddress.h"
 #include "sensorwindow/frmBaudRate.h"
 #include "sensorwindow/frmConnection.h"
@@ -45,6 +47,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 using namespace wintest;
 
@@ -480,6 +484,73 @@ TEST_F(DialogTest, ASaveThatFailsLeavesTheTableAndItsBackupAsTheyWere)
     EXPECT_EQ(readFile(backup), second);
     EXPECT_EQ(QDir(env.places->programDir()).entryList({QStringLiteral(".connections*")}, QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+// The second names of older backups in a folder.
+QStringList keptNames(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".connections-kept-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The program folder of a save that is killed (the child's) and how many second names it held
+// before: the child's sync stops it dead once the save has given the older backup another,
+// while the backup is written.
+QString gKilledIn;
+qsizetype gKeptBefore = 0;
+
+int syncUntilKeptAside(int descriptor)
+{
+    if (keptNames(gKilledIn).size() > gKeptBefore)
+        testsupport::KilledChild::waitForKill();
+    return ::fsync(descriptor);
+}
+
+TEST_F(DialogTest, TheNextSaveRemovesWhatSavesKilledWhileWritingTheBackupLeft)
+{
+    // OK in the editor with the dial string changed, the program killed while it writes the
+    // backup: the table and its backup keep their bytes, and the older backup keeps a second name
+    // beside them. Killed twice, twice such a name. The next OK saves and leaves neither.
+    const auto okWithDial = [this](const QString& dial) {
+        ASSERT_TRUE(testsupport::whileShown<frmConnection>(
+            [&] { main->RunCommand(QStringLiteral("mnuConnections")); },
+            [&](frmConnection& dialog) {
+                dialog.Timer1_Timer();
+                ASSERT_TRUE(testsupport::activate(dialog));
+                retype(dialog.box(ConnectionEditor::Dial), dial);
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdOK")), Qt::LeftButton);
+            }));
+    };
+    frmConnectionDialogs::Install();
+    if (const QString folder = testsupport::KilledChild::folder(); !folder.isEmpty()) {
+        platform::FixedPlaces places(folder, env.places->documentsDir(), env.places->settingsFile(),
+                                     env.places->userDataDir());
+        platform::setPlaces(&places);
+        gKilledIn = folder;
+        gKeptBefore = keptNames(folder).size();
+        platform::SetFileSync(syncUntilKeptAside);
+        okWithDial(QStringLiteral("5551234"));
+        FAIL() << "The save ended before it was killed.";
+    }
+    const QString folder = env.places->programDir();
+    const QByteArray table = "Well 7\t9,5551234\t8\t1200\t5\t\r\n";
+    const QByteArray older = "Well 7\t9,5550000\t8\t1200\t5\t\r\n";
+    env.writeProgramFile(QStringLiteral("connections.inf"), table);
+    env.writeProgramFile(QStringLiteral("connections.bak"), older);
+    const auto kept = [&] { return keptNames(folder); };
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        QString why;
+        ASSERT_TRUE(testsupport::KilledChild::runAndKill(folder, &why)) << why.toStdString();
+        EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
+        EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), older);
+        ASSERT_EQ(kept().size(), n);
+        EXPECT_EQ(readFile(QDir(folder).filePath(kept().constLast())), older);
+    }
+
+    okWithDial(QStringLiteral("5551234"));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), QByteArray("Well 7\t5551234\t8\t1200\t5\t\r\n"));
+    EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), table);
+    EXPECT_EQ(kept(), QStringList());
 }
 
 TEST_F(DialogTest, AByteOrderMarkIsNoPartOfTheFirstNameAndIsWrittenBack)

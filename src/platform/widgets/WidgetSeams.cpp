@@ -1,13 +1,18 @@
 #include "platform/widgets/WidgetSeams.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
@@ -88,9 +93,58 @@ void fitFileColumns(QFileDialog& dialog)
     }
 }
 
+// A long name in a message: its start and its end, so the box stays on the screen.
+QString shortened(const QString& text)
+{
+    constexpr qsizetype kShown = 80;
+    if (text.size() <= 2 * kShown + 1)
+        return text;
+    return text.left(kShown) + QChar(0x2026) + text.right(kShown);
+}
+
+// Why a file cannot be saved under the name chosen in a save dialog, naming the folder and giving
+// the system's reason; empty when it can be tried. What the dialog cannot tell by itself is
+// checked here: a folder that does not exist (typed with a slip, or on a drive that went away),
+// a file where a folder should be, a name or a whole path longer than the system takes. Whether
+// the folder or the file may be written is left to the writer, which tells it in its own words.
+QString saveChoiceRefusal(const QString& chosen)
+{
+    const QFileInfo info(chosen);
+    const QString folder = info.absolutePath();
+    struct stat st {};
+    // An existing name is a folder the dialog enters, or a file the command replaces.
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+        return {};
+    int error = errno;
+    if (error == ENOENT) {
+        // A new name: its folder must be there.
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            error = errno;
+        else if (!S_ISDIR(st.st_mode))
+            error = ENOTDIR;
+        else
+            return {};
+    }
+    return QStringLiteral("\"%1\" cannot be saved in the folder \"%2\": %3.\r\nNothing was saved. Choose another "
+                          "folder or name.")
+        .arg(shortened(info.fileName()), shortened(QDir::toNativeSeparators(folder)), SystemErrorText(error));
+}
+
+// Tells why the choice cannot be saved, in a box titled as the dialog; false when it can be tried.
+bool refused(const QString& chosen, const QString& title)
+{
+    const QString refusal = saveChoiceRefusal(chosen);
+    if (refusal.isEmpty())
+        return false;
+    platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
+    return true;
+}
+
 // A save dialog that asks about an existing file through the program's own question box, where
 // a name is shown as it stands (Qt's own box takes a name that looks like markup for rich text).
 // No keeps the dialog open as the user left it. A desktop's own dialog asks in its own way.
+// A name that cannot be saved (saveChoiceRefusal) is told at once and the dialog stays open for
+// another; a desktop's own dialog has closed by then and is opened again (reopened()).
 class SaveDialog : public QFileDialog {
 public:
     SaveDialog(const QString& title, const QString& directory, const QString& filter, platform::ExistingFile existing,
@@ -107,6 +161,11 @@ public:
         setDefaultSuffix(defaultSuffix);
     }
 
+    // After a run that ended with Files chosen: whether the first can be saved. When it cannot,
+    // the user is told and the dialog runs again; false once the user has made a choice that can
+    // be tried or cancelled.
+    bool reopened(const QStringList& files) { return !files.isEmpty() && refused(files.constFirst(), windowTitle()); }
+
     void accept() override
     {
         const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -115,9 +174,11 @@ public:
         const QString typedName = ownWidgets ? QFileInfo(typed->text()).fileName() : QString();
         if (typedName.contains(QLatin1Char('*')) || typedName.contains(QLatin1Char('?')))
             return;
-        const QStringList files = ownWidgets && asks_ ? selectedFiles() : QStringList();
+        const QStringList files = ownWidgets ? selectedFiles() : QStringList();
+        if (!files.isEmpty() && refused(files.constFirst(), windowTitle()))
+            return;
         const QFileInfo chosen(files.value(0));
-        if (files.isEmpty() || !chosen.exists() || chosen.isDir()) {
+        if (!asks_ || files.isEmpty() || !chosen.exists() || chosen.isDir()) {
             QFileDialog::accept();
             return;
         }
@@ -189,16 +250,15 @@ QString WidgetPrompts::getSaveFileName(const QString& title, const QString& dire
         dialog.selectNameFilter(selectedFilter);
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    QGuiApplication::restoreOverrideCursor();
+    bool accepted = false;
+    do {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        accepted = dialog.exec() == QDialog::Accepted;
+        QGuiApplication::restoreOverrideCursor();
+    } while (accepted && dialog.reopened(dialog.selectedFiles()));
     if (!accepted || dialog.selectedFiles().isEmpty())
         return {};
-    const QString chosen = dialog.selectedFiles().constFirst();
-    // The folder must exist: the dialog does not create one.
-    if (!QFileInfo(chosen).absoluteDir().exists())
-        return {};
-    return chosen;
+    return dialog.selectedFiles().constFirst();
 }
 
 QString WidgetPrompts::getOpenFileName(const QString& title, const QString& directory, const QString& proposedName,
@@ -258,8 +318,8 @@ Prompts::FileChoice WidgetPrompts::getSaveFileNameIndexed(const QString& title, 
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     FileChoice choice = runFileDialog(dialog, filter, filterIndex);
-    if (!choice.files.isEmpty() && !QFileInfo(choice.files.constFirst()).absoluteDir().exists())
-        choice.files.clear();
+    while (dialog.reopened(choice.files))
+        choice = runFileDialog(dialog, filter, choice.filterIndex);
     return choice;
 }
 
