@@ -120,15 +120,21 @@ QString PacketSizeText(int size) { return QString::number(size); }
 
 bool PacketSizeValid(const QString& text, int* value)
 {
+    const std::optional<qint64> size = TypedNumber::Whole(text, MinPacket, MaxPacket);
+    if (size && value)
+        *value = static_cast<int>(*size);
+    return size.has_value();
+}
+
+QString PacketSizeRefusal(const QString& text)
+{
+    if (PacketSizeValid(text))
+        return {};
+    const QString range = QLatin1String(PacketSizeRange);
     const std::optional<double> typed = TypedNumber::Parse(text);
-    if (!typed)
-        return false;
-    const double number = *typed;
-    if (number < MinPacket || number > MaxPacket)
-        return false;
-    if (value)
-        *value = static_cast<int>(Numeric::RoundEven(number));
-    return true;
+    if (typed && (*typed < MinPacket || *typed > MaxPacket))
+        return range;
+    return TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, range);
 }
 
 unsigned ChangedKeys(const Values& now, const Values& before)
