@@ -131,10 +131,8 @@ QString PacketSizeRefusal(const QString& text)
     if (PacketSizeValid(text))
         return {};
     const QString range = QLatin1String(PacketSizeRange);
-    const std::optional<double> typed = TypedNumber::Parse(text);
-    if (typed && (*typed < MinPacket || *typed > MaxPacket))
-        return range;
-    return TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, range);
+    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, range);
+    return refused.isEmpty() ? range : refused;
 }
 
 unsigned ChangedKeys(const Values& now, const Values& before)

@@ -61,10 +61,9 @@ QString SensorSearch::NewAddressRefusal(const QString& text)
 {
     if (TypedNumber::Whole(text, 1, 255))
         return {};
-    const std::optional<double> value = TypedNumber::Parse(text);
-    if (value && (*value < 1 || *value > 255))
-        return QStringLiteral("Must be between 1 and 255.");
-    return TypedNumber::WholeRefusalText(QLatin1String(NewAddressBox), text, QStringLiteral("Must be between 1 and 255."));
+    const QString range = QStringLiteral("Must be between 1 and 255.");
+    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(NewAddressBox), text, range);
+    return refused.isEmpty() ? range : refused;
 }
 
 SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QString& newAddressText) const

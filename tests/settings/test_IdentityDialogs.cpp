@@ -3,12 +3,16 @@
 
 #include "SettingsFixture.h"
 
+#include "Locales.h"
+
 #include "settings/IdentitySettings.h"
 #include "settings/frmDescription.h"
 #include "settings/frmSensorClock.h"
 #include "settings/frmSerialNumber.h"
 
+#include <QClipboard>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QTimeEdit>
 
 using namespace settingstest;
@@ -373,6 +377,59 @@ TEST_F(SettingsTest, SerialNumberOutOfRangeIsRefusedByAClickOnOkAndClampedByEnte
     // 1999999999 = 0x773593FF: low word first.
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0x93FF, 0x7735})});
     EXPECT_EQ(sensor.SerialNo(), 1999999999);
+}
+
+// A number pasted into the box is never rounded into a serial number, whichever way OK is
+// reached: Enter from the box, or a click on OK. The refusal names the box; nothing is asked and
+// nothing written.
+TEST_F(SettingsTest, SerialNumberRefusesAPastedFractionByItsNameWhicheverWayOkIsReached)
+{
+    using testsupport::turns;
+    add(kAddress, 6, {.firmware = -1, .description = {}, .serial = 42});
+    open(kAddress);
+    const auto display = [&] { services::settingsDialogs().SerialNumber(sensor); };
+    ASSERT_TRUE(whileShown<frmSerialNumber>(display, [&](frmSerialNumber& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        const auto paste = [&](const QString& text) {
+            d.txtSerialNo->setFocus(Qt::MouseFocusReason);
+            turns();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(d.txtSerialNo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(d.txtSerialNo, Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_EQ(d.txtSerialNo->text(), text);
+            env.prompts.shown.clear();
+        };
+        sent();
+        struct Case {
+            QLocale locale;
+            const char* text;
+            const char* refusal;
+        } const cases[] = {
+            {QLocale::c(), "12.5", "New Serial Number takes a whole number: \"12.5\" is 12.5."},
+            {QLocale(QLocale::French, QLocale::France), "1.500", "New Serial Number takes a whole number: \"1.500\" is 1,5."},
+            {QLocale(QLocale::German, QLocale::Germany), "1.500",
+             "New Serial Number: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+            {QLocale::c(), "12abc", "Serial number must be between 0 and 1999999999."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            testsupport::PinnedLocale pinned(c.locale);
+            const QStringList refusal{QString::fromUtf8(c.refusal)};
+            paste(QString::fromUtf8(c.text));
+            QTest::keyClick(d.txtSerialNo, Qt::Key_Return);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), refusal);
+            EXPECT_EQ(QApplication::focusWidget(), d.txtSerialNo);
+            paste(QString::fromUtf8(c.text));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), refusal);
+            EXPECT_TRUE(d.isVisible());
+        }
+        EXPECT_TRUE(sent().isEmpty());
+        d.cmdCancel->click();
+    }));
+    EXPECT_EQ(sensor.SerialNo(), 42);
 }
 
 TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
