@@ -126,6 +126,57 @@ TEST_F(SettingsTest, ClockPickersTickUntilTheUserPicks)
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
 }
 
+// The time box stops ticking once the user is in it: a time typed into it, with ticks of the
+// dialog's timer coming between the keys, is the time Set Clock writes, typed over the whole text
+// or from the first field on. The box that holds the focus when the dialog opens is not the time
+// box, so the clock runs on until the user goes there.
+TEST_F(SettingsTest, ClockTimeTypedIntoTheTimeBoxIsNotOverwrittenByTheTicks)
+{
+    using testsupport::turns;
+    struct Typing {
+        Qt::Key first;
+        Qt::KeyboardModifier modifier;
+        const char* keys;
+    } const typings[] = {{Qt::Key_A, Qt::ControlModifier, "08:30:00"},
+                         {Qt::Key_Home, Qt::NoModifier, "083000"},
+                         {Qt::Key_A, Qt::ControlModifier, "8:30:00"}};
+    sim::ModelInstrument& inst = add(kAddress, 10);
+    for (const Typing& t : typings) {
+        SCOPED_TRACE(t.keys);
+        inst.setClock(QDateTime(QDate(2026, 12, 16), QTime(19, 14, 27)));
+        open(kAddress);
+        const auto display = [&] { services::settingsDialogs().SensorClock(sensor); };
+        ASSERT_TRUE(whileShown<frmSensorClock>(display, [&](frmSensorClock& d) {
+            ASSERT_TRUE(testsupport::activate(d));
+            turns();
+            EXPECT_NE(QApplication::focusWidget(), d.DTPicker2);
+            env.clock.advanceMs(2000);
+            d.Tick();
+            EXPECT_EQ(d.DTPicker2->time(), QTime(19, 14, 29));
+
+            QTest::mouseClick(d.DTPicker2, Qt::LeftButton);
+            turns();
+            QTest::keyClick(d.DTPicker2, t.first, t.modifier);
+            for (const QChar c : QString::fromLatin1(t.keys)) {
+                QTest::keyClicks(d.DTPicker2, QString(c));
+                env.clock.advanceMs(250);
+                d.Tick();
+            }
+            EXPECT_EQ(d.DTPicker2->time(), QTime(8, 30, 0));
+            // Leaving the box does not start the clock again: the time is the user's.
+            QTest::keyClick(d.DTPicker2, Qt::Key_Tab);
+            env.clock.advanceMs(1000);
+            d.Tick();
+            EXPECT_EQ(d.DTPicker2->time(), QTime(8, 30, 0));
+            sent();
+            QTest::mouseClick(d.cmdSet, Qt::LeftButton);
+            turns();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 12, 16 * 256 + 8, 30 * 256 + 0})});
+    }
+}
+
 TEST_F(SettingsTest, ClockSetFromThePcWritesThePcsDateAndTime)
 {
     add(kAddress, 12);
