@@ -50,8 +50,8 @@ public:
 
     // True after a read that took a group mark.
     bool grouped() const { return grouped_; }
-    // True after a read of a whole number in the notation whose value a double cannot hold
-    // ("1e400", "1e-400"): a number, but none the program can take.
+    // True after a read of a text that is written as a number in the notation but whose value a
+    // double cannot hold ("1e400", "1e-400"): a number, but none the program can take.
     bool outOfReach() const { return outOfReach_; }
 
     std::optional<double> read()

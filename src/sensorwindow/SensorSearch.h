@@ -60,8 +60,8 @@ public:
 
     // The caption of the new-address box (the button beside it), which names it in its refusals.
     static constexpr char NewAddressBox[] = "Reset to address";
-    // The check of the new-address box, wherever its text is taken (leaving the box, the button,
-    // Esc): empty for a whole number from 1 to 255; otherwise the refusal to show: "Must be
+    // The check of the new-address box, wherever its text is taken (leaving the box, "Reset to
+    // address"): empty for a whole number from 1 to 255; otherwise the refusal to show: "Must be
     // between 1 and 255.", or, for a number with a fraction or two readings, the box's caption and
     // what it takes ("Reset to address takes a whole number: \"10,5\" is 10,5."): an address is
     // never rounded into another one.
