@@ -226,8 +226,10 @@ bool frmGraphScales::CommitEdit()
     bool ok = true;
     if (result != DisplaySetup::Edit::Stored) {
         txtEdit_->selectAll();
+        // A number with two readings is refused under the column's heading ("Max: ...").
+        const QString box = DisplaySetup::Headings().value(editCol_).trimmed();
         platform::prompts().message(result == DisplaySetup::Edit::NotNumeric
-                                        ? TypedNumber::Refusal(txtEdit_->text(), graph::kNotNumericMessage)
+                                        ? TypedNumber::RefusalText(box, txtEdit_->text(), graph::kNotNumericMessage)
                                         : graph::kMinNotBelowMaxMessage,
                                     platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);

@@ -1,6 +1,5 @@
 #include "link/TypedNumber.h"
 
-#include "link/Numeric.h"
 
 #include <QLocale>
 
@@ -51,6 +50,9 @@ public:
 
     // True after a read that took a group mark.
     bool grouped() const { return grouped_; }
+    // True after a read of a text that is written as a number in the notation but whose value a
+    // double cannot hold ("1e400", "1e-400"): a number, but none the program can take.
+    bool outOfReach() const { return outOfReach_; }
 
     std::optional<double> read()
     {
@@ -116,8 +118,10 @@ public:
             return std::nullopt;
         bool ok = false;
         const double value = QLocale::c().toDouble(c, &ok);
-        if (!ok || !std::isfinite(value))
+        if (!ok || !std::isfinite(value)) {
+            outOfReach_ = true;
             return std::nullopt;
+        }
         return value;
     }
 
@@ -150,6 +154,7 @@ private:
     const Notation n_;
     qsizetype pos_ = 0;
     bool grouped_ = false;
+    bool outOfReach_ = false;
 };
 
 // Text without the notation's group marks (any blank where it groups with one).
@@ -168,6 +173,7 @@ QString withoutGroups(const QString& text, const Notation& n)
 struct Readings {
     std::optional<double> one;
     bool two = false;
+    bool outOfReach = false;  // without a reading: the text is a number no double holds
     QString grouped;  // with two: the text as the locale's grouped reading is typed without groups
     QString decimal;  // with two: the text as the C notation's decimal reading is typed in the locale
 };
@@ -189,9 +195,11 @@ Readings read(const QString& text)
     const std::optional<double> localValue = localReader.read();
     if (same(local, c)) {
         r.one = localValue;
+        r.outOfReach = localReader.outOfReach();
         return r;
     }
-    const std::optional<double> cValue = Reader(trimmed, c).read();
+    Reader cReader(trimmed, c);
+    const std::optional<double> cValue = cReader.read();
     if (localValue && cValue && localReader.grouped() && *localValue != *cValue) {
         r.two = true;
         r.grouped = withoutGroups(trimmed, local);
@@ -199,6 +207,7 @@ Readings read(const QString& text)
         return r;
     }
     r.one = localValue ? localValue : cValue;
+    r.outOfReach = !r.one && (localReader.outOfReach() || cReader.outOfReach());
     return r;
 }
 
@@ -231,12 +240,11 @@ QString Ungrouped(const QString& shown) { return withoutGroups(shown, localeNota
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high)
 {
     const std::optional<double> value = Parse(text);
-    if (!value)
+    if (!value || *value != std::floor(*value))
         return std::nullopt;
-    const double rounded = Numeric::RoundEven(*value);
-    if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high))
+    if (*value < static_cast<double>(low) || *value > static_cast<double>(high))
         return std::nullopt;
-    return static_cast<qint64>(rounded);
+    return static_cast<qint64>(*value);
 }
 
 bool HasFraction(const QString& text)
@@ -252,12 +260,15 @@ std::optional<double> Leading(const QString& text, QString* twoReadings)
         ++start;
     const qsizetype end = std::min(text.size(), start + kLongestNumber);
     // The longest run that is a number wins; a run with two readings is no number, and none of
-    // its parts is taken in its place ("1.413 psi" under de_DE is neither 1413 nor 1.41).
+    // its parts is taken in its place ("1.413 psi" under de_DE is neither 1413 nor 1.41). Nor is
+    // a part of a number too large or too small for a double ("1.23e400 psi" is not 1.23e40).
     for (qsizetype n = end - start; n > 0; --n) {
         const QString run = text.mid(start, n);
         const Readings r = read(run);
         if (r.one)
             return r.one;
+        if (r.outOfReach)
+            return std::nullopt;
         if (r.two) {
             if (twoReadings && twoReadings->isEmpty())
                 *twoReadings = TwoReadings(run);
@@ -267,19 +278,21 @@ std::optional<double> Leading(const QString& text, QString* twoReadings)
     return std::nullopt;
 }
 
-QString RefusalText(const QString& box, const QString& text)
+QString RefusalText(const QString& box, const QString& text, const QString& otherwise)
 {
     const QString two = TwoReadings(text);
-    return two.isEmpty() ? box + QStringLiteral(" must be a number.") : box + QStringLiteral(": ") + two;
+    if (!two.isEmpty())
+        return box + QStringLiteral(": ") + two;
+    return otherwise.isEmpty() ? box + QStringLiteral(" must be a number.") : otherwise;
 }
 
-QString WholeRefusalText(const QString& box, const QString& text)
+QString WholeRefusalText(const QString& box, const QString& text, const QString& otherwise)
 {
     const Readings r = read(text);
     if (r.two)
         return box + QStringLiteral(": ") + TwoReadings(text);
     if (!r.one)
-        return box + QStringLiteral(" must be a whole number.");
+        return otherwise.isEmpty() ? box + QStringLiteral(" must be a whole number.") : otherwise;
     if (*r.one != std::floor(*r.one))
         return box + QStringLiteral(" takes a whole number: \"%1\" is %2.")
                          .arg(text.trimmed(), QLocale().toString(*r.one, 'g', 15).remove(QLocale().groupSeparator()));

@@ -53,9 +53,10 @@ bool IsNumber(const QString& text);
 // becomes "1234567" under de_DE): what the program puts into a box the user may leave as it is.
 QString Ungrouped(const QString& shown);
 
-// Parse rounded to a whole number (halves to even) when it lies from Low to High inclusive;
-// nothing for a text that is no number or a value outside the range, so a value is never cut
-// down to fit its register.
+// The whole number the text holds when it lies from Low to High inclusive, however it is written
+// ("1,000" under C, "1 500" under fr_FR, "1e3"); nothing for a text that is no number, a number
+// with a fraction (never rounded into a whole one: "10,5" is no address) or a value outside the
+// range (never cut down to fit its register). WholeRefusalText says why a box refuses the text.
 std::optional<qint64> Whole(const QString& text, qint64 low, qint64 high);
 
 // True when the text holds a number with a fraction ("12.5", "12,5" under de_DE); false for a
@@ -64,7 +65,9 @@ bool HasFraction(const QString& text);
 
 // The number at the start of the text, read as Parse reads ("12.5 psi" is 12.5, "1.2.3" is 1.2);
 // nothing when the text does not start with one (blanks before it skipped). When the longest
-// number at the start has two readings ("1.413 psi" under de_DE) there is none either, and
+// number at the start is beyond a double ("1.23e400 psi") there is none, and no shorter part of
+// it is taken. When the longest number at the start has two readings ("1.413 psi" under de_DE)
+// there is none either, and
 // TwoReadings (when given and still empty) receives its refusal: of the fields of one text read
 // in turn, the first with two readings is named. For texts that carry a number and more (a unit,
 // a field of a time), never for what a user typed into a box of one number.
@@ -72,15 +75,17 @@ std::optional<double> Leading(const QString& text, QString* twoReadings = nullpt
 
 // The refusal of a box that holds no number, naming the box by its caption (without its colon):
 // "Expected Temperature must be a number.", or for a text with two readings "Expected
-// Temperature: \"1.413\" can mean 1413 or 1,413: type 1413 or 1,413."
-QString RefusalText(const QString& box, const QString& text);
+// Temperature: \"1.413\" can mean 1413 or 1,413: type 1413 or 1,413." A box with words of its
+// own for a text that is no number ("Scale must be numeric") gives them as Otherwise; a text with
+// two readings is still refused under the box's name.
+QString RefusalText(const QString& box, const QString& text, const QString& otherwise = {});
 
 // The refusal of a box that takes a whole number (records, addresses, serial numbers, counts),
 // naming the box by its caption; empty when the text holds a whole number, however it is written
 // ("1,000" under C, "1 500" under fr_FR). A number with a fraction is never rounded into one:
 // "# Records takes a whole number: \"1.500\" is 1,5." under fr_FR. A text with two readings and
 // a text that is no number are refused as RefusalText refuses them ("... must be a whole
-// number."). The box still checks its own range.
-QString WholeRefusalText(const QString& box, const QString& text);
+// number.", or the box's own words given as Otherwise). The box still checks its own range.
+QString WholeRefusalText(const QString& box, const QString& text, const QString& otherwise = {});
 
 }  // namespace TypedNumber

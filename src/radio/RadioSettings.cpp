@@ -32,11 +32,11 @@ StatusCode readWord(int address, qint32 reg, qint32& value, const QString& descr
 
 namespace KoroTimeouts {
 
-QString ValidateSeconds(const QString& text)
+QString ValidateSeconds(const QString& box, const QString& text)
 {
     const std::optional<double> v = number(text);
     if (!v)
-        return TypedNumber::Refusal(text, QStringLiteral("Value must be numeric"));
+        return TypedNumber::RefusalText(box, text, QStringLiteral("Value must be numeric"));
     if (TypedNumber::HasFraction(text))
         return QStringLiteral("Value must be non fractional");
     if (*v < 0)

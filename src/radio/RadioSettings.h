@@ -19,9 +19,10 @@ namespace KoroTimeouts {
 constexpr const char kReadOperation[] = "Read Koro Timeouts";
 constexpr const char kWriteOperation[] = "Write Koro Timeouts";
 
-// The message that refuses a typed time-out, or an empty text for a good one: not a number (or
-// one with two readings), a fraction, below 0, or more than a register holds (65535).
-QString ValidateSeconds(const QString& text);
+// The message that refuses a typed time-out, or an empty text for a good one: not a number, a
+// fraction, below 0, or more than a register holds (65535). A number with two readings is refused
+// under the box's caption (Box, without its colon: "Switch 1 Timeout: \"1.000\" can mean ...").
+QString ValidateSeconds(const QString& box, const QString& text);
 // The text a time-out box shows for a number of seconds.
 QString SecondsText(qint32 seconds);
 

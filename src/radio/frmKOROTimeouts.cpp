@@ -130,7 +130,9 @@ void frmKOROTimeouts::chkRadio_Click()
 
 bool frmKOROTimeouts::ValidateSeconds(QLineEdit* box)
 {
-    const QString message = KoroTimeouts::ValidateSeconds(box->text());
+    // The box is named by its label, without the colon.
+    const QLabel* label = box == txtRadio ? lblRadio[0] : box == txtRelay[1] ? lblRelay[1] : lblRelay[2];
+    const QString message = KoroTimeouts::ValidateSeconds(label->text().chopped(1), box->text());
     if (message.isEmpty())
         return true;
     platform::prompts().message(message, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),

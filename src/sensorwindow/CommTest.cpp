@@ -43,7 +43,9 @@ double TextValue(const QString& text) { return TypedNumber::Parse(text).value_or
 
 int WholeValue(const QString& text)
 {
-    const double v = Numeric::RoundEven(TextValue(text));
+    const double v = TextValue(text);
+    if (v != std::floor(v))
+        return 0;
     if (v <= std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     if (v >= std::numeric_limits<int>::max())
@@ -67,28 +69,30 @@ std::optional<int> PeriodMs(double ratePerMinute)
     return std::max(1, static_cast<int>(period));
 }
 
+QString WholeRefusal(const char* box, const QString& text)
+{
+    if (!TypedNumber::IsNumber(text))
+        return {};
+    return TypedNumber::WholeRefusalText(QLatin1String(box), text);
+}
+
 std::optional<QString> CheckedSize(const QString& text)
 {
     if (text == QLatin1String(RampEntry))
         return text;
-    const double value = Numeric::RoundEven(TextValue(text));
-    if (value == 0)
+    const double value = TextValue(text);
+    if (value == 0 || value != std::floor(value))
         return std::nullopt;
     // The low bits of the whole number, as a 64-bit two's complement (-4 gives 252).
     const auto whole = static_cast<qint64>(std::clamp(value, -9.0e18, 9.0e18));
     return QString::number(whole & 254);
 }
 
-bool AddressTextOk(const QString& text)
-{
-    const std::optional<double> v = TypedNumber::Parse(text);
-    return v && *v >= 0 && *v <= 255;
-}
+bool AddressTextOk(const QString& text) { return TypedNumber::Whole(text, 0, 255).has_value(); }
 
 bool RetriesTextOk(const QString& text)
 {
-    const std::optional<double> v = TypedNumber::Parse(text);
-    return v && *v >= 0;
+    return TypedNumber::Whole(text, 0, std::numeric_limits<qint64>::max() / 2).has_value();
 }
 
 QString AddressText(int address) { return QString::number(address); }
@@ -168,12 +172,17 @@ CommTester::Start CommTester::StartRun()
 {
     if (KindOf(testText) == Kind::None)
         return Start::NoKind;
-    // A box whose number has two readings runs nothing (a size would otherwise start a ramp).
-    for (const QString* text : {&rateText, &addressText, &sizeText, &retriesText}) {
-        refusal_ = TypedNumber::TwoReadings(*text);
+    // A box whose number has a fraction or two readings runs nothing: it is never rounded into a
+    // whole number, and a size would otherwise start a ramp.
+    const std::pair<const char*, const QString*> boxes[] = {
+        {RateBox, &rateText}, {AddressBox, &addressText}, {SizeBox, &sizeText}, {RetriesBox, &retriesText}};
+    for (const auto& [box, text] : boxes) {
+        refusal_ = WholeRefusal(box, *text);
+        refusedBox_ = box;
         if (!refusal_.isEmpty())
-            return Start::TwoReadings;
+            return Start::Refused;
     }
+    refusedBox_ = nullptr;
     const std::optional<int> period = PeriodMs(TextValue(rateText));
     if (!period)
         return Start::BadRate;
@@ -181,6 +190,8 @@ CommTester::Start CommTester::StartRun()
         return Start::BadAddress;
     if (WholeValue(addressText) == 0)
         return Start::BroadcastAddress;
+    if (!RetriesTextOk(retriesText))
+        return Start::BadRetries;
 
     rampMode_ = !TypedNumber::Parse(sizeText);
     if (rampMode_) {

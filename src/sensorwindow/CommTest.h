@@ -39,14 +39,25 @@ inline constexpr char BroadcastRefused[] =
     "Address 0 is the broadcast address: no instrument answers a test there, and a Write would change "
     "every instrument on the line.\r\nChoose an address from 1 to 255.";
 inline constexpr char RampEntry[] = "plot";
+// The boxes' captions, which name them in their refusals.
+inline constexpr char AddressBox[] = "Address";
+inline constexpr char RetriesBox[] = "Retries";
+inline constexpr char RateBox[] = "Tests/Min";
+inline constexpr char SizeBox[] = "Size (Bytes)";
 // The grid's header row, blanks included.
 QStringList Headers();
 
 // The numeric value of a box's text, read as every box is (TypedNumber); 0 when the text is no
 // number ("plot", "55 bytes") or has two readings: the boxes refuse 0 or count it as no test.
 double TextValue(const QString& text);
-// TextValue rounded to a whole number, halves to even, limited to the int range.
+// The whole number of a box's text, limited to the int range; 0 for a text that holds none. The
+// boxes are read so only after their checks (WholeRefusal) took their texts.
 int WholeValue(const QString& text);
+// Every box of the test takes whole numbers: the refusal of a text that holds a number with a
+// fraction or with two readings, naming the box by its caption ("Tests/Min takes a whole number:
+// \"1.500\" is 1,5."); empty for a whole number and for a text that is no number, which each
+// box refuses on its own terms (or, in the size box, takes for the ramp).
+QString WholeRefusal(const char* box, const QString& text);
 
 // The registers a test moves for a size in bytes: the size limited to 2 to 250, halved, halves
 // to even (55 gives 28, 245 gives 122, 300 gives 125).
@@ -55,10 +66,12 @@ int RegistersForSize(double size);
 // rate that is not above 0 or whose period a timer cannot hold.
 std::optional<int> PeriodMs(double ratePerMinute);
 
-// Leaving the size box: the ramp entry stays as it is; a non-zero value becomes that value as a
-// whole number And 254 (55 gives "54", 300 gives "44"); nothing (refused) for a value of 0.
+// Leaving the size box: the ramp entry stays as it is; a non-zero whole number becomes that
+// number And 254 (55 gives "54", 300 gives "44"); nothing (refused) for a value of 0 and for a
+// number with a fraction.
 std::optional<QString> CheckedSize(const QString& text);
-// Leaving the address box: a number from 0 to 255. Leaving the retries box: a number of 0 or more.
+// Leaving the address box: a whole number from 0 to 255. Leaving the retries box: a whole number
+// of 0 or more.
 bool AddressTextOk(const QString& text);
 bool RetriesTextOk(const QString& text);
 // The text the address box shows for an address.
@@ -110,14 +123,17 @@ public:
     QString sizeText = QStringLiteral("40");
 
     // ---- Run ----
-    enum class Start { Started, NoKind, TwoReadings, BadRate, BroadcastAddress, BadAddress };
+    enum class Start { Started, NoKind, Refused, BadRate, BroadcastAddress, BadAddress, BadRetries };
     // Switches Run on: ramp mode from the size box, a row to write into, giRetries from the
-    // retries box, the counters cleared and the timer set to the test period. A box whose number
-    // has two readings (refusal() says which), a rate or an address that cannot be tested leaves
-    // Run off and says why.
+    // retries box, the counters cleared and the timer set to the test period. Every box's text is
+    // checked here, however the run is started (Run, F5, the pop-up): a box whose number has a
+    // fraction or two readings (Refused, refusal() says which box and why), a rate or an address
+    // that cannot be tested leaves Run off and says why.
     Start StartRun();
-    // The refusal of the last StartRun that found a box with two readings.
+    // The refusal of the last StartRun that found a box holding no whole number, and the box's
+    // caption (AddressBox, RetriesBox, RateBox or SizeBox).
     QString refusal() const { return refusal_; }
+    const char* refusedBox() const { return refusedBox_; }
     // Switches Run off; the timer, once enabled, goes on at the idle period.
     void StopRun();
     bool running() const { return running_; }
@@ -167,6 +183,7 @@ private:
     QString resultLine0_, resultLine1_;
     QString errorText_;
     QString refusal_;
+    const char* refusedBox_ = nullptr;
     qint64 idleBytes_ = 0;
     qint64 droppedSeen_ = 0;
     std::vector<QStringList> rows_;

@@ -120,15 +120,19 @@ QString PacketSizeText(int size) { return QString::number(size); }
 
 bool PacketSizeValid(const QString& text, int* value)
 {
-    const std::optional<double> typed = TypedNumber::Parse(text);
-    if (!typed)
-        return false;
-    const double number = *typed;
-    if (number < MinPacket || number > MaxPacket)
-        return false;
-    if (value)
-        *value = static_cast<int>(Numeric::RoundEven(number));
-    return true;
+    const std::optional<qint64> size = TypedNumber::Whole(text, MinPacket, MaxPacket);
+    if (size && value)
+        *value = static_cast<int>(*size);
+    return size.has_value();
+}
+
+QString PacketSizeRefusal(const QString& text)
+{
+    if (PacketSizeValid(text))
+        return {};
+    const QString range = QLatin1String(PacketSizeRange);
+    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, range);
+    return refused.isEmpty() ? range : refused;
 }
 
 unsigned ChangedKeys(const Values& now, const Values& before)

@@ -55,8 +55,15 @@ QString SliderTip(int value);
 // The time-out slider's value as its label shows it: "1250 ms" (digits without grouping, as the
 // time-out is typed everywhere else).
 QString TimeoutText(int milliseconds);
-// The packet-size box: a number from 10 to 201 (its value, rounded, in *value).
+// The packet-size box: a whole number from 10 to 201 (its value in *value). A fraction is never
+// rounded into a size.
 bool PacketSizeValid(const QString& text, int* value = nullptr);
+// Its caption, which names it in its refusals, and its refusal of a text it does not take: the
+// box's own words for a text that is no number or a size outside 10 to 201, its caption and what
+// it takes for a fraction or a number with two readings; empty for a size it takes.
+inline constexpr char PacketSizeBox[] = "Max Packet Send";
+inline constexpr char PacketSizeRange[] = "Must be a numeric packetsize between 10 & 201";
+QString PacketSizeRefusal(const QString& text);
 // The text the packet-size box shows for a size.
 QString PacketSizeText(int size);
 

@@ -7,7 +7,6 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
-#include "sensorwindow/CommTest.h"
 
 bool SearchRow::known() const { return Utils::InterfaceClass(model) != 0; }
 
@@ -58,15 +57,22 @@ SensorSearch::Outcome SensorSearch::Search(SearchView& view)
     return Outcome::Finished;
 }
 
+QString SensorSearch::NewAddressRefusal(const QString& text)
+{
+    if (TypedNumber::Whole(text, 1, 255))
+        return {};
+    const QString range = QStringLiteral("Must be between 1 and 255.");
+    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(NewAddressBox), text, range);
+    return refused.isEmpty() ? range : refused;
+}
+
 SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QString& newAddressText) const
 {
     Reset result;
-    const double value = CommTest::TextValue(newAddressText);
-    if (value < 1 || value > 255) {
-        result.message = TypedNumber::Refusal(newAddressText, QStringLiteral("Must be between 1 and 255."));
+    result.message = NewAddressRefusal(newAddressText);
+    if (!result.message.isEmpty())
         return result;
-    }
-    const int next = CommTest::WholeValue(newAddressText);
+    const int next = static_cast<int>(*TypedNumber::Whole(newAddressText, 1, 255));
     bool taken = gAddress.glSensorCodes[static_cast<std::size_t>(next)] != 0;
     for (const SearchRow& r : Rows)
         taken = taken || r.address == next;

@@ -58,13 +58,22 @@ public:
     // read), any other code as "unknown:" and the address.
     static SearchRow RowFor(CSensor& sensor, int address);
 
+    // The caption of the new-address box (the button beside it), which names it in its refusals.
+    static constexpr char NewAddressBox[] = "Reset to address";
+    // The check of the new-address box, wherever its text is taken (leaving the box, "Reset to
+    // address"): empty for a whole number from 1 to 255; otherwise the refusal to show: "Must be
+    // between 1 and 255.", or, for a number with a fraction or two readings, the box's caption and
+    // what it takes ("Reset to address takes a whole number: \"10,5\" is 10,5."): an address is
+    // never rounded into another one.
+    static QString NewAddressRefusal(const QString& text);
+
     // Giving the instrument of a row a new address.
     struct Reset {
         enum Kind { Written, Failed, Refused } kind = Refused;
         QString message;  // for Refused: the text to show
         StatusCode status = stsOK;
     };
-    // Refuses a new address outside 1 to 255 ("Must be between 1 and 255."), one that the
+    // Refuses a new address the box's check refuses (NewAddressRefusal), one that the
     // Sensor window's scans or this search's rows show as taken ("Address 5 is already in use"),
     // and a row of no known model. Otherwise writes the new address into both bytes of the
     // address register at the row's address (operation "Sensor Address", which shows its own

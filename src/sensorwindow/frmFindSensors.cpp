@@ -1,14 +1,12 @@
 #include "sensorwindow/frmFindSensors.h"
 
 #include "link/Globals.h"
-#include "link/TypedNumber.h"
 #include "link/STS.h"
 #include "link/UtilsPositions.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/SensorUtils.h"
-#include "sensorwindow/CommTest.h"
 #include "sensorwindow/ui/OwnPort.h"
 #include "shell/Services.h"
 
@@ -282,11 +280,9 @@ bool frmFindSensors::eventFilter(QObject* watched, QEvent* event)
     if (watched == ProgressBar1 && event->type() == QEvent::MouseButtonPress)
         search_.StopRequested = true;
     if (watched == txtAddress && event->type() == QEvent::FocusOut && !closed_ && leftForThisWindow(event)) {
-        const double value = CommTest::TextValue(txtAddress->text());
-        if (value < 1 || value > 255) {
-            platform::prompts().message(
-                TypedNumber::Refusal(txtAddress->text(), QStringLiteral("Must be between 1 and 255.")),
-                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
+        if (const QString refusal = SensorSearch::NewAddressRefusal(txtAddress->text()); !refusal.isEmpty()) {
+            platform::prompts().message(refusal, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+                                        platform::Answer::OK);
             QMetaObject::invokeMethod(txtAddress, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         }
     }

@@ -1,7 +1,6 @@
 #include "sensorwindow/frmModbusConfig.h"
 
 #include "link/Globals.h"
-#include "link/TypedNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/BoxChecks.h"
@@ -272,11 +271,10 @@ void frmModbusConfig::cboFactoryOptions_Click(int index)
 
 bool frmModbusConfig::packetSizeAccepted()
 {
-    if (PacketSizeValid(txtPacketsize->text()))
+    const QString refusal = PacketSizeRefusal(txtPacketsize->text());
+    if (refusal.isEmpty())
         return true;
-    platform::prompts().message(TypedNumber::Refusal(txtPacketsize->text(),
-                                                     QStringLiteral("Must be a numeric packetsize between 10 & 201")),
-                                platform::Icon::None,
+    platform::prompts().message(refusal, platform::Icon::None,
                                 platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
     return false;
 }

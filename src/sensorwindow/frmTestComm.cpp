@@ -1,7 +1,6 @@
 #include "sensorwindow/frmTestComm.h"
 
 #include "link/Globals.h"
-#include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
@@ -330,11 +329,19 @@ void frmTestComm::setRun(bool on)
             platform::prompts().warning(QLatin1String(CommTest::BroadcastRefused), windowTitle());
             chkRun->setChecked(false);
             return;
-        case CommTester::Start::TwoReadings:
+        case CommTester::Start::Refused: {
             platform::desktop().beep();
             platform::prompts().warning(tester_.refusal(), windowTitle());
             chkRun->setChecked(false);
+            // Back to the box whose text was refused, to be typed again.
+            const char* refused = tester_.refusedBox();
+            QWidget* box = refused == CommTest::AddressBox ? static_cast<QWidget*>(txtAddr)
+                           : refused == CommTest::RetriesBox ? static_cast<QWidget*>(txtTries)
+                           : refused == CommTest::SizeBox    ? static_cast<QWidget*>(cboSize)
+                                                             : static_cast<QWidget*>(cboRate);
+            box->setFocus(Qt::OtherFocusReason);
             return;
+        }
         default:
             platform::desktop().beep();
             chkRun->setChecked(false);
@@ -474,16 +481,21 @@ void frmTestComm::reject() { cmdCancel_Click(); }
 
 bool frmTestComm::boxLeft(QWidget* box)
 {
-    // A number with two readings is refused with both, in whichever box.
+    // Every box takes whole numbers: a fraction or a number with two readings is refused under
+    // the box's caption, in whichever box.
     const QString text = box == txtAddr   ? txtAddr->text()
                          : box == txtTries ? txtTries->text()
                          : box == cboSize  ? cboSize->currentText()
                          : box == cboRate  ? cboRate->currentText()
                                            : QString();
-    if (const QString two = TypedNumber::TwoReadings(text); !two.isEmpty()) {
+    const char* caption = box == txtAddr   ? CommTest::AddressBox
+                          : box == txtTries ? CommTest::RetriesBox
+                          : box == cboSize  ? CommTest::SizeBox
+                                            : CommTest::RateBox;
+    if (const QString refusal = CommTest::WholeRefusal(caption, text); !refusal.isEmpty()) {
         if (box == cboSize)  // the other boxes' refusals beep where they are left
             platform::desktop().beep();
-        platform::prompts().warning(two, platform::appTitle());
+        platform::prompts().warning(refusal, platform::appTitle());
         return false;
     }
     if (box == txtAddr)

@@ -141,4 +141,25 @@ std::optional<qint16> Offset(const QString& text)
     return static_cast<qint16>(*value);
 }
 
+namespace {
+QString refusal(const QString& text, const char* box, const char* notNumeric, qint64 low, qint64 high,
+                const QString& rangeMessage)
+{
+    if (TypedNumber::Whole(text, low, high))
+        return {};
+    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(box), text, QLatin1String(notNumeric));
+    return refused.isEmpty() ? rangeMessage : refused;
+}
+}  // namespace
+
+QString ScaleRefusal(const QString& text)
+{
+    return refusal(text, "Scale", kScaleNotNumeric, kScaleMin, kScaleMax, ScaleRangeMessage());
+}
+
+QString OffsetRefusal(const QString& text)
+{
+    return refusal(text, "Offset", kOffsetNotNumeric, kOffsetMin, kOffsetMax, OffsetRangeMessage());
+}
+
 }  // namespace ChannelRanges

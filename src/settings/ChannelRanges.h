@@ -60,9 +60,16 @@ bool IsCustom(const QString& text);
 // code when no entry is chosen or the chosen entry is fixed by the model.
 int RangeCodeToWrite(const Row& row, const QVector<SensorRange>& table, int currentRangeCode);
 
-// The boxes' values: a number rounded halves to even that fits its register; nothing otherwise.
+// The boxes' values: a whole number that fits its register; nothing otherwise (a fraction is
+// never rounded into a count).
 std::optional<qint32> Scale(const QString& text);
 std::optional<qint16> Offset(const QString& text);
+// What a box says to a text it does not take, naming it by its caption ("Scale", "Offset"): its
+// own words for a text that is no number ("Scale must be numeric") or a number out of its
+// register's range, its caption and what it takes for a fraction or a number with two readings.
+// Empty for a text it takes.
+QString ScaleRefusal(const QString& text);
+QString OffsetRefusal(const QString& text);
 // The text a scale or offset box shows for a value.
 QString BoxText(qint64 value);
 

@@ -1,8 +1,9 @@
 #include "settings/IdentitySettings.h"
 
-#include "sensor/ReferenceFile.h"
+#include "link/TypedNumber.h"
 
-#include <cmath>
+#include <algorithm>
+#include <limits>
 
 namespace SensorClock {
 
@@ -58,26 +59,42 @@ QString Instruction()
 
 QString Format(qint64 value) { return QStringLiteral("%1").arg(value, 10, 10, QLatin1Char('0')); }
 
-std::optional<qint32> Parse(const QString& text)
+namespace {
+// The box's whole number, whatever its size; nothing with the refusal otherwise.
+std::optional<qint64> whole(const QString& text, QString* refusal)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > kMaxLength)
+    const QString why = TypedNumber::WholeRefusalText(QLatin1String(kBox), text, RangeMessage());
+    if (!why.isEmpty()) {
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
-    for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    const qint64 value = t.toLongLong();
-    if (value < 0 || value > kMax)
+    }
+    const std::optional<double> value = TypedNumber::Parse(text);
+    if (*value < -9.0e18 || *value > 9.0e18)
+        return *value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(*value);
+}
+}  // namespace
+
+std::optional<qint32> Parse(const QString& text, QString* refusal)
+{
+    const std::optional<qint64> value = whole(text, refusal);
+    if (!value)
         return std::nullopt;
-    return static_cast<qint32>(value);
+    if (*value < 0 || *value > kMax) {
+        if (refusal)
+            *refusal = RangeMessage();
+        return std::nullopt;
+    }
+    return static_cast<qint32>(*value);
 }
 
-qint32 Clamp(const QString& text)
+std::optional<qint32> Clamp(const QString& text, QString* refusal)
 {
-    const double value = std::nearbyint(ReferenceFile::LeadingNumber(text));
-    if (!(value > 0))
-        return 0;
-    return value >= kMax ? kMax : static_cast<qint32>(value);
+    const std::optional<qint64> value = whole(text, refusal);
+    if (!value)
+        return std::nullopt;
+    return static_cast<qint32>(std::clamp<qint64>(*value, 0, kMax));
 }
 
 bool KeyAccepted(QChar c) { return c.unicode() < 0x20 || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }

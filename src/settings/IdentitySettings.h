@@ -52,14 +52,20 @@ inline constexpr int kMaxLength = 10;
 QString RangeMessage();  // "Serial number must be between 0 and 1999999999."
 QString Instruction();
 
+// The box's caption, which names it in its refusals.
+inline constexpr auto kBox = "New Serial Number";
+
 // The number as ten digits with leading zeros.
 QString Format(qint64 value);
-// A whole number from 0 to 1999999999 written with digits only (blanks around are allowed);
-// nothing otherwise.
-std::optional<qint32> Parse(const QString& text);
-// The number OK writes: the number at the start of the text rounded to a whole one (0 when the
-// text holds none), brought into 0..1999999999.
-qint32 Clamp(const QString& text);
+// Leaving the box: a whole number from 0 to 1999999999 (blanks around it allowed); nothing
+// otherwise, with the refusal to show in Refusal: RangeMessage for a text that is no number or a
+// number outside the range, the box's caption and what it takes for a number with a fraction or
+// with two readings.
+std::optional<qint32> Parse(const QString& text, QString* refusal = nullptr);
+// The number OK writes, whichever way OK was reached: the box's whole number brought into
+// 0..1999999999. Nothing for a text that holds no whole number, with the refusal as Parse gives
+// it: a fraction is never rounded into a serial number, nor a text taken for 0.
+std::optional<qint32> Clamp(const QString& text, QString* refusal = nullptr);
 // A typed character the box takes: a control character (backspace and the like) or a digit.
 bool KeyAccepted(QChar c);
 // The confirmation asked before writing, with the number as ten digits.

@@ -14,11 +14,12 @@ Verdict Check(const QString& text)
 {
     Verdict v;
     v.text = text;
-    const std::optional<double> value = TypedNumber::Parse(text);
-    if (!value) {
-        v.message = TypedNumber::Refusal(text, QStringLiteral("Delay must be numeric"));
+    // A number with a fraction or with two readings is refused under the box's caption (a French
+    // "1.500" is 1.5 milliseconds, not 1500); a fraction is not rounded to a step either.
+    v.message = TypedNumber::WholeRefusalText(QLatin1String(kBox), text, QStringLiteral("Delay must be numeric"));
+    if (!v.message.isEmpty())
         return v;
-    }
+    const std::optional<double> value = TypedNumber::Parse(text);
     if (*value < kMin || *value > kMax) {
         v.message = QStringLiteral("Delay must be between 500 and 32750.");
         return v;

@@ -18,6 +18,7 @@ inline constexpr int kMin = 500;
 inline constexpr int kMax = 32750;
 inline constexpr int kStep = 250;
 inline constexpr int kSteady = 750;  // shorter delays get a warning
+inline constexpr auto kBox = "Warm-Up time";  // the box's caption, which names it in its refusals
 
 // What leaving the box decides.
 struct Verdict {

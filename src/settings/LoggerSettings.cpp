@@ -60,19 +60,14 @@ namespace Accumulator {
 
 QString Text(int value) { return QString::number(value); }
 
-std::optional<int> Value(const QString& text, QString* message)
+std::optional<int> Value(const QString& box, const QString& text, QString* message)
 {
-    const std::optional<double> number = TypedNumber::Parse(text);
-    if (!number) {
-        *message = TypedNumber::Refusal(text, QLatin1String(kNotNumeric));
-        return std::nullopt;
-    }
-    const std::optional<qint64> value = TypedNumber::Whole(text, 1, 65535);
-    if (*number < 1 || *number > 65535 || !value) {
+    if (const std::optional<qint64> value = TypedNumber::Whole(text, 1, 65535))
+        return static_cast<int>(*value);
+    *message = TypedNumber::WholeRefusalText(box, text, QLatin1String(kNotNumeric));
+    if (message->isEmpty())
         *message = QLatin1String(kOutOfRange);
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
+    return std::nullopt;
 }
 
 }  // namespace Accumulator

@@ -49,8 +49,11 @@ inline constexpr auto kReadFlowOperation = "Query FlowConfig";
 inline constexpr auto kReadClearOperation = "Query AutoClear";
 inline constexpr auto kResetOperation = "ResetDigital";
 
-// A box's value, 1 to 65535; nothing with the message that refuses it otherwise.
-std::optional<int> Value(const QString& text, QString* message);
+// A box's value, a whole number from 1 to 65535; nothing with the message that refuses it
+// otherwise: "Values must be numeric" for a text that is no number, "Values must be between 1
+// and 65535." out of range, and for a number with a fraction or two readings the box's caption
+// (Box, without its colon) and what it takes. A fraction is never rounded into a count.
+std::optional<int> Value(const QString& box, const QString& text, QString* message);
 // The text a box shows for a value.
 QString Text(int value);
 

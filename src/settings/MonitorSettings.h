@@ -23,6 +23,7 @@ inline constexpr auto kReadOperation = "Background Monitor";
 inline constexpr auto kWriteOperation = "Set Background Monitoring";
 inline constexpr auto kOutputOperation = "Set Digital IO";
 inline constexpr auto kIntervalOff = "Off";
+inline constexpr auto kIntervalBox = "Monitoring Interval";  // the interval box's caption
 inline constexpr int kEnabledInterval = 2;  // seconds, when monitoring is switched on
 inline constexpr int kBoxes = 4;
 

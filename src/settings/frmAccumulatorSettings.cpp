@@ -55,6 +55,8 @@ frmAccumulatorSettings::frmAccumulatorSettings(QWidget* parent)
         explanation->setWordWrap(true);
         grid->addWidget(explanation, r + 1, 0, 1, 3);
         r += 2;
+        // The box is named in its refusals by its caption, without the colon.
+        box->setProperty("caption", QLatin1String(line.label).chopped(1));
         AddCheck(box, [this, box] { return Validate(box); });
     }
     chkAutoReset = new QCheckBox(QStringLiteral("Auto-Reset"), this);
@@ -102,7 +104,7 @@ bool frmAccumulatorSettings::Load(CSensor& sensor)
 bool frmAccumulatorSettings::Validate(QLineEdit* box)
 {
     QString message;
-    if (AC::Value(box->text(), &message))
+    if (AC::Value(box->property("caption").toString(), box->text(), &message))
         return true;
     platform::prompts().message(message, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
@@ -115,8 +117,8 @@ void frmAccumulatorSettings::cmdOK_Click()
     if (!sensor || !CheckAll())
         return;
     QString unused;
-    const RegisterWords flow{*AC::Value(txtMinSwitchClosed->text(), &unused), *AC::Value(txtMinSwitchOpen->text(), &unused),
-                             *AC::Value(txtDivider->text(), &unused)};
+    const auto value = [&unused](QLineEdit* box) { return *AC::Value(box->property("caption").toString(), box->text(), &unused); };
+    const RegisterWords flow{value(txtMinSwitchClosed), value(txtMinSwitchOpen), value(txtDivider)};
     if (sensor->QueryKXR_Digital_FlowConfigWrite(flow) != stsOK) {
         failure(AC::kFlowFailed, AC::kFlowFailedTitle);
         return;

@@ -84,8 +84,10 @@ void frmContinuous::cmdOK_Click()
     // could be written back (an interval that was never read).
     const std::optional<qint64> interval = TypedNumber::Whole(txtInterval->text(), 1, CR::kLongestInterval);
     if (!interval) {
-        platform::prompts().message(TypedNumber::Refusal(txtInterval->text(), QLatin1String(CR::kNotNumeric)),
-                                    platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
+        // A fraction or a number with two readings is refused under the box's caption.
+        const QString notNumeric = QLatin1String(CR::kNotNumeric);
+        const QString refused = TypedNumber::WholeRefusalText(QStringLiteral("Interval"), txtInterval->text(), notNumeric);
+        platform::prompts().message(refused.isEmpty() ? notNumeric : refused, platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
         cboRate->setFocus();
         return;

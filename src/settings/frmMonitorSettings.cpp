@@ -360,7 +360,8 @@ bool frmMonitorSettings::cboInterval_LostFocus()
     QString two;
     const qint64 seconds = Monitor::ParseInterval(cboInterval->currentText(), &two);
     if (!two.isEmpty()) {
-        platform::prompts().message(two, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+        platform::prompts().message(QLatin1String(Monitor::kIntervalBox) + QStringLiteral(": ") + two,
+                                    platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
                                     platform::Answer::OK);
         return false;
     }

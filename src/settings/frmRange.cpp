@@ -4,7 +4,6 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "link/TypedNumber.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -129,24 +128,20 @@ void frmRange::cboParam_Click(int index)
 
 bool frmRange::txtScale_Validate(int index)
 {
-    if (CR::Scale(txtScale[index]->text()))
+    const QString refusal = CR::ScaleRefusal(txtScale[index]->text());
+    if (refusal.isEmpty())
         return true;
-    const bool numeric = TypedNumber::Parse(txtScale[index]->text()).has_value();
-    platform::prompts().message(numeric ? CR::ScaleRangeMessage()
-                                        : TypedNumber::Refusal(txtScale[index]->text(), QLatin1String(CR::kScaleNotNumeric)),
-                                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+    platform::prompts().message(refusal, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
     return false;
 }
 
 bool frmRange::txtOffset_Validate(int index)
 {
-    if (CR::Offset(txtOffset[index]->text()))
+    const QString refusal = CR::OffsetRefusal(txtOffset[index]->text());
+    if (refusal.isEmpty())
         return true;
-    const bool numeric = TypedNumber::Parse(txtOffset[index]->text()).has_value();
-    platform::prompts().message(numeric ? CR::OffsetRangeMessage()
-                                        : TypedNumber::Refusal(txtOffset[index]->text(), QLatin1String(CR::kOffsetNotNumeric)),
-                                platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
+    platform::prompts().message(refusal, platform::Icon::Critical, platform::Buttons::OK, platform::appTitle(),
                                 platform::Answer::OK);
     return false;
 }

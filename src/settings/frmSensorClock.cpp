@@ -7,11 +7,29 @@
 #include "settings/IdentitySettings.h"
 
 #include <QDateEdit>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+namespace {
+// Where typing goes in a picker's text: the start of the selection, else the cursor.
+int typingAt(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition(); }
+
+// The whole text of a picker is selected (Ctrl+A, or a double click that chose it all).
+bool wholeTextSelected(const QLineEdit* edit) { return edit->hasSelectedText() && edit->selectedText() == edit->text(); }
+
+// Typing goes to the start of a field: the text's start or just after a ":".
+bool atFieldStart(const QLineEdit* edit)
+{
+    const int at = typingAt(edit);
+    return at == 0 || (at > 0 && at <= edit->text().size() && edit->text().at(at - 1) == QLatin1Char(':'));
+}
+}  // namespace
 
 frmSensorClock::frmSensorClock(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmSensorClock"), QLatin1String(SensorClock::kCaption), parent)
@@ -42,6 +60,9 @@ frmSensorClock::frmSensorClock(QWidget* parent)
     };
     connect(DTPicker1, &QDateEdit::dateChanged, this, edited);
     connect(DTPicker2, &QTimeEdit::timeChanged, this, edited);
+    // The user going into the time box is about to set a time: from then on the box is the
+    // user's. Ticking on would replace the text being typed before it forms a time.
+    DTPicker2->installEventFilter(this);
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("tmrTick"));
     timer->setInterval(250);
@@ -56,9 +77,37 @@ void frmSensorClock::Tick()
     const QDateTime shown =
         SensorClock::ClampToPickers(read_.addMSecs(platform::clock().ms() - readMs_));
     ticking_ = true;
-    DTPicker1->setDate(shown.date());
+    // The date box is set only when the day changes, so a date being typed there is not replaced
+    // every tick.
+    if (DTPicker1->date() != shown.date())
+        DTPicker1->setDate(shown.date());
     DTPicker2->setTime(shown.time());
     ticking_ = false;
+}
+
+bool frmSensorClock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DTPicker2 && event->type() == QEvent::FocusIn)
+        edited_ = true;
+    // A whole time typed into the box ("083000" from its start, or Ctrl+A and "08:30:00") lands
+    // field by field: the box takes its text one field at a time, so a digit typed at the start
+    // of a field (or over the whole text, at the hours) replaces that field, and a field filled
+    // moves on to the next by itself, where a ":" typed after it is no further move.
+    if (watched == DTPicker2 && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (const QLineEdit* edit = DTPicker2->findChild<QLineEdit*>()) {
+            if (typed.size() == 1 && typed.at(0).isDigit()) {
+                if (wholeTextSelected(edit))
+                    DTPicker2->setSelectedSection(QDateTimeEdit::HourSection);
+                else if (!edit->hasSelectedText() && atFieldStart(edit))
+                    DTPicker2->setSelectedSection(DTPicker2->currentSection());
+            }
+            if (typed == QLatin1String(":") && DTPicker2->currentSectionIndex() > 0 && typingAt(edit) > 0 &&
+                atFieldStart(edit))
+                return true;
+        }
+    }
+    return frmSettingsDialog::eventFilter(watched, event);
 }
 
 void frmSensorClock::Display(CSensor& sensor)

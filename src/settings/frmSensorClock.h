@@ -22,13 +22,17 @@ public:
     void cmdSet_Click();
     void cmdSysTime_Click();
     // The pickers follow the instrument's clock, as read and run on since by the program's clock,
-    // until the user changes one of them (the time to set is then the user's).
+    // until the user changes one of them or goes into the time box (the time to set is then the
+    // user's).
     void Tick();
 
     QDateEdit* DTPicker1 = nullptr;
     QTimeEdit* DTPicker2 = nullptr;
     QPushButton* cmdSet = nullptr;
     QPushButton* cmdSysTime = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void write(double date, double time);

@@ -71,10 +71,11 @@ bool frmSerialNumber::eventFilter(QObject* watched, QEvent* event)
 
 bool frmSerialNumber::txtSerialNo_Validate()
 {
-    const std::optional<qint32> value = SerialNumber::Parse(txtSerialNo->text());
+    QString refusal;
+    const std::optional<qint32> value = SerialNumber::Parse(txtSerialNo->text(), &refusal);
     if (!value) {
-        platform::prompts().message(SerialNumber::RangeMessage(), platform::Icon::Warning, platform::Buttons::OK,
-                                    platform::appTitle(), platform::Answer::OK);
+        platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
         return false;
     }
     txtSerialNo->setText(SerialNumber::Format(*value));
@@ -86,17 +87,26 @@ void frmSerialNumber::cmdOK_Click()
     if (!Sensor())
         return;
     // Enter runs OK with the focus still in the box: the box was not left, so it is not checked,
-    // and the number is brought into range instead. Any other way to OK took the focus from the
-    // box (a click on OK), and the box's check comes first.
+    // and a whole number is brought into range instead. Any other way to OK took the focus from
+    // the box (a click on OK), and the box's check comes first. Either way a text that holds no
+    // whole number writes nothing.
     if (!txtSerialNo->hasFocus() && !CheckAll())
         return;
-    const qint32 value = SerialNumber::Clamp(txtSerialNo->text());
-    txtSerialNo->setText(SerialNumber::Format(value));
+    QString refusal;
+    const std::optional<qint32> value = SerialNumber::Clamp(txtSerialNo->text(), &refusal);
+    if (!value) {
+        platform::prompts().message(refusal, platform::Icon::Warning, platform::Buttons::OK, platform::appTitle(),
+                                    platform::Answer::OK);
+        txtSerialNo->setFocus();
+        txtSerialNo->selectAll();
+        return;
+    }
+    txtSerialNo->setText(SerialNumber::Format(*value));
     if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
                                       QLatin1String(SerialNumber::kConfirmTitle)))
         return;
     // The writer shows its own failure; the dialog then stays open with the number.
-    if (Sensor()->QuerySerialNumberWrite(value) != stsOK)
+    if (Sensor()->QuerySerialNumberWrite(*value) != stsOK)
         return;
     accept();
 }

@@ -1,5 +1,6 @@
 // The Display Setup dialog's wiring: clicks, the in-cell editor and its keys, the buttons.
 
+#include "Locales.h"
 #include "ModelCodes.h"
 #include "OutputsFixture.h"
 #include "ScalesTargetFake.h"
@@ -124,6 +125,14 @@ TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)
     EXPECT_EQ(env.prompts.texts(), QStringList{kNotNumericMessage});
     EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Critical);
     EXPECT_TRUE(editor->isVisible());
+    {
+        // A number with two readings is refused under the column's heading.
+        testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+        editor->setText(QStringLiteral("1.000"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Min: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
+        EXPECT_TRUE(editor->isVisible());
+    }
 
     editor->setText(QStringLiteral("60"));
     QTest::keyClick(editor, Qt::Key_Tab);

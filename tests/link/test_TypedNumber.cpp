@@ -162,9 +162,13 @@ TEST(TypedNumber, WholeNumbersFractionsAndLeadingNumbers)
 {
     {
         PinnedLocale pinned(kC);
-        EXPECT_EQ(TypedNumber::Whole("12.5", 0, 100), 12);  // halves to even
-        EXPECT_EQ(TypedNumber::Whole("13.5", 0, 100), 14);
+        // A fraction is never rounded into a whole number.
+        EXPECT_EQ(TypedNumber::Whole("12.5", 0, 100), std::nullopt);
+        EXPECT_EQ(TypedNumber::Whole("12.0000001", 0, 100), std::nullopt);
+        EXPECT_EQ(TypedNumber::Whole("12.0", 0, 100), 12);
+        EXPECT_EQ(TypedNumber::Whole("1.5e1", 0, 100), 15);
         EXPECT_EQ(TypedNumber::Whole("101", 0, 100), std::nullopt);
+        EXPECT_EQ(TypedNumber::Whole("-1", 0, 100), std::nullopt);
         EXPECT_EQ(TypedNumber::Whole("1,000", 0, 65535), 1000);
         EXPECT_FALSE(TypedNumber::HasFraction("1,000"));
         EXPECT_TRUE(TypedNumber::HasFraction("12.5"));
@@ -174,14 +178,22 @@ TEST(TypedNumber, WholeNumbersFractionsAndLeadingNumbers)
         EXPECT_EQ(TypedNumber::Leading("1.2.3"), 1.2);
         EXPECT_EQ(TypedNumber::Leading("1,234.5 units"), 1234.5);
         EXPECT_EQ(TypedNumber::Leading("psi 12"), std::nullopt);
+        // A number beyond a double is none, and no shorter part of it is taken in its place.
+        EXPECT_EQ(TypedNumber::Leading("1.23e400 psi"), std::nullopt);
+        EXPECT_EQ(TypedNumber::Leading("-1.23e400"), std::nullopt);
+        EXPECT_EQ(TypedNumber::Leading("1.23e-400 psi"), std::nullopt);
+        EXPECT_EQ(TypedNumber::Leading("1.23e300 psi"), 1.23e300);
+        EXPECT_EQ(TypedNumber::Leading("1.23e4x00"), 12300);
         EXPECT_EQ(TypedNumber::Leading("-"), std::nullopt);
         EXPECT_EQ(TypedNumber::Leading(""), std::nullopt);
     }
     {
         PinnedLocale pinned(kDe);
         EXPECT_TRUE(TypedNumber::HasFraction("12,5"));
-        EXPECT_EQ(TypedNumber::Whole("12,5", 0, 100), 12);
+        EXPECT_EQ(TypedNumber::Whole("12,5", 0, 100), std::nullopt);
+        EXPECT_EQ(TypedNumber::Whole("1.000.000", 0, 9999999), 1000000);
         EXPECT_EQ(TypedNumber::Leading("1.234,5678 mV"), 1234.5678);
+        EXPECT_EQ(TypedNumber::Leading("1,23e400 mV"), std::nullopt);
     }
     {
         PinnedLocale pinned(kFr);
@@ -217,6 +229,7 @@ TEST(TypedNumber, AWholeNumberBoxRefusesAFractionByItsName)
         {kC, "12.5", "# Records takes a whole number: \"12.5\" is 12.5."},
         {kC, "abc", "# Records must be a whole number."},
         {kC, "", "# Records must be a whole number."},
+        {kC, "1e400", "# Records must be a whole number."},
     };
     for (const Case& c : cases) {
         PinnedLocale pinned(c.locale);
@@ -224,6 +237,17 @@ TEST(TypedNumber, AWholeNumberBoxRefusesAFractionByItsName)
                   QString::fromUtf8(c.refusal))
             << c.locale.name().toStdString() << " " << c.text;
     }
+    // A box with words of its own for a text that is no number keeps them; the other refusals
+    // still name the box.
+    PinnedLocale pinned(kDe);
+    const QString own = QStringLiteral("Scale must be numeric");
+    EXPECT_EQ(TypedNumber::WholeRefusalText("Scale", "abc", own), own);
+    EXPECT_EQ(TypedNumber::WholeRefusalText("Scale", "7,5", own), QStringLiteral("Scale takes a whole number: \"7,5\" is 7,5."));
+    EXPECT_EQ(TypedNumber::WholeRefusalText("Scale", "1.000", own),
+              QStringLiteral("Scale: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
+    EXPECT_EQ(TypedNumber::RefusalText("Max", "abc", own), own);
+    EXPECT_EQ(TypedNumber::RefusalText("Max", "1.000", own),
+              QStringLiteral("Max: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
 }
 
 }  // namespace

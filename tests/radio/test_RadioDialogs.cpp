@@ -184,7 +184,8 @@ TEST_F(RadioDialogs, TypedTimeoutsInEveryLocale)
     const QLocale fr(QLocale::French, QLocale::France);
     const Case cases[] = {
         {c, "1,000", 1000},  {c, "12.5", -1}, {c, "12,5", -1, "Value must be numeric"},
-        {de, "1.000", -1, "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."}, {de, "1000", 1000}, {de, "1,000", 1},
+        {de, "1.000", -1, "Switch 1 Timeout: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."},
+        {de, "1000", 1000}, {de, "1,000", 1},
         {de, "12,5", -1},    {fr, "1 000", 1000}, {fr, "12,5", -1}, {fr, "300", 300},
     };
     for (const Case& k : cases) {

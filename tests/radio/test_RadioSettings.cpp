@@ -25,7 +25,9 @@ TEST(KoroTimeouts, TypedSecondsAreChecked)
     for (const Case& c : {Case{"30", ""}, Case{" 0 ", ""}, Case{"65535", ""}, Case{"abc", "Value must be numeric"},
                           Case{"", "Value must be numeric"}, Case{"12.5", "Value must be non fractional"},
                           Case{"-3", "Value must be >= 0"}, Case{"65536", "Value must be <= 65535"}}) {
-        EXPECT_EQ(KoroTimeouts::ValidateSeconds(QString::fromLatin1(c.text)), QLatin1String(c.message)) << c.text;
+        EXPECT_EQ(KoroTimeouts::ValidateSeconds(QStringLiteral("Radio Timeout"), QString::fromLatin1(c.text)),
+                  QLatin1String(c.message))
+            << c.text;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Crc.h"
 #include "LineFaults.h"
+#include "Locales.h"
 #include "Profiles.h"
 #include "TestEnv.h"
 
@@ -71,7 +72,7 @@ TEST(CommTestRules, SizesRatesAndBoxes)
     for (const CheckCase& c : {CheckCase{"55", QStringLiteral("54")}, {"255", QStringLiteral("254")},
                                {"300", QStringLiteral("44")}, {" 40 ", QStringLiteral("40")}, {"40 bytes", std::nullopt},
                                {"plot", QStringLiteral("plot")}, {"0", std::nullopt}, {"abc", std::nullopt},
-                               {"", std::nullopt}})
+                               {"", std::nullopt}, {"54.5", std::nullopt}, {"1e2", QStringLiteral("100")}})
         EXPECT_EQ(CommTest::CheckedSize(QString::fromLatin1(c.text)), c.result) << c.text;
 
     struct RateCase {
@@ -89,8 +90,10 @@ TEST(CommTestRules, SizesRatesAndBoxes)
     EXPECT_TRUE(CommTest::AddressTextOk(QStringLiteral("255")));
     EXPECT_FALSE(CommTest::AddressTextOk(QStringLiteral("256")));
     EXPECT_FALSE(CommTest::AddressTextOk(QStringLiteral("x")));
+    EXPECT_FALSE(CommTest::AddressTextOk(QStringLiteral("7.5")));
     EXPECT_TRUE(CommTest::RetriesTextOk(QStringLiteral("0")));
     EXPECT_FALSE(CommTest::RetriesTextOk(QStringLiteral("-1")));
+    EXPECT_FALSE(CommTest::RetriesTextOk(QStringLiteral("2.5")));
 }
 
 TEST(CommTestRules, ErrorLogKeepsItsTailBelowTheLimit)
@@ -243,6 +246,50 @@ TEST_F(CommTestRun, RefusesTheBroadcastAddressAndAnUnusableRate)
     tester.Tick();
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_EQ(tester.rows().front()[0], QString());
+}
+
+// Every box takes whole numbers: a fraction, whatever the box, starts nothing and is named with
+// its box, never rounded (a French "1.500" tests per minute is 1.5, not 2 and not 1500).
+TEST_F(CommTestRun, ABoxHoldingAFractionStartsNoRunAndIsNamed)
+{
+    const QLocale de(QLocale::German, QLocale::Germany), fr(QLocale::French, QLocale::France);
+    struct Case {
+        const QLocale& locale;
+        QString CommTester::*box;
+        const char* text;
+        const char* refusal;
+    } const cases[] = {
+        {fr, &CommTester::rateText, "1.500", "Tests/Min takes a whole number: \"1.500\" is 1,5."},
+        {de, &CommTester::rateText, "1.500", "Tests/Min: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+        {de, &CommTester::addressText, "7,5", "Address takes a whole number: \"7,5\" is 7,5."},
+        {fr, &CommTester::sizeText, "40,5", "Size (Bytes) takes a whole number: \"40,5\" is 40,5."},
+        {de, &CommTester::retriesText, "2,5", "Retries takes a whole number: \"2,5\" is 2,5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::PinnedLocale pinned(c.locale);
+        CommTester t;
+        t.addressText = QStringLiteral("7");
+        t.*c.box = QString::fromUtf8(c.text);
+        EXPECT_EQ(t.StartRun(), CommTester::Start::Refused);
+        EXPECT_EQ(t.refusal(), QString::fromUtf8(c.refusal));
+        EXPECT_FALSE(t.running());
+        t.Tick();
+        EXPECT_EQ(t.rows().front()[0], QString());
+    }
+    EXPECT_TRUE(requests().isEmpty());
+
+    // The same boxes holding whole numbers, however written, run.
+    testsupport::PinnedLocale pinned(fr);
+    tester.rateText = QStringLiteral("1 000");
+    tester.sizeText = QStringLiteral("40,0");
+    tester.retriesText = QStringLiteral("x");
+    EXPECT_EQ(tester.StartRun(), CommTester::Start::BadRetries);
+    tester.retriesText = QStringLiteral("0");
+    ASSERT_EQ(tester.StartRun(), CommTester::Start::Started);
+    EXPECT_EQ(tester.timerPeriodMs(), 60);
+    tester.Tick();
+    EXPECT_EQ(requests(), QStringList{frame({7, 3, 0xF0, 0x00, 0, 20})});
 }
 
 TEST_F(CommTestRun, CountsBytesThatArriveWhileStopped)

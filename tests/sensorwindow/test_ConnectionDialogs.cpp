@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 #include "KilledChild.h"
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "ModalDialogs.h"
 #include "Modem.h"
 #include "ModemLine.h"
@@ -1009,6 +1010,24 @@ TEST_F(DialogTest, ThePacketSizeIsCheckedWhenItsBoxIsLeftForAnyControlButCancel)
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(gComm.giMaxPacket, packet);
         EXPECT_FALSE(env.hasSetting(QStringLiteral("Modbus"), QStringLiteral("MaxPacket")));
+
+        // A fraction is no size, however OK is reached: never rounded, refused under the box's
+        // caption.
+        {
+            testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+            const QStringList fraction{QStringLiteral("Max Packet Send takes a whole number: \"57,5\" is 57,5.")};
+            type("57,5");
+            QTest::mouseClick(ok, Qt::LeftButton);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), fraction);
+            type("57,5");
+            QTest::keyClick(box, Qt::Key_Return);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), fraction);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(gComm.giMaxPacket, packet);
+            EXPECT_FALSE(env.hasSetting(QStringLiteral("Modbus"), QStringLiteral("MaxPacket")));
+        }
 
         // Another window taking the focus checks nothing.
         type("x");

@@ -27,6 +27,7 @@
 #include "TestPaths.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -377,4 +378,37 @@ TEST_F(DemoInstruments, AChannelWhoseRangeTheTableDoesNotKnowShowsNoEmptyRange)
         EXPECT_FALSE(line.trimmed().endsWith(QLatin1String("Range:"))) << line.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Temperature Range: Thermistor")))
         << lines.join(QLatin1Char('|')).toStdString();
+}
+
+// What the tour says Configure > Advanced offers on each demo instrument: the Pelagix and the KP40
+// have their own items beside firmware download and advanced calibration; firmware download is
+// greyed on the Pelagix, which holds sessions, and Radio... everywhere, as no radio box is here.
+TEST_F(DemoInstruments, ConfigureAdvancedOffersWhatTheTourLists)
+{
+    const auto shownItems = [&](const char* name) {
+        QStringList items;
+        for (QMenu* m : main->findChildren<QMenu*>())
+            if (m->objectName() == QLatin1String(name))
+                for (QAction* a : m->actions())
+                    if (a->isVisible() && !a->isSeparator())
+                        items << QString(a->text()).remove(QLatin1Char('&')) + (a->isEnabled() ? QString() : QStringLiteral(" (greyed)"));
+        return items;
+    };
+    const struct {
+        const char* key;
+        QStringList advanced;
+    } instruments[] = {
+        {"P001",
+         {"Download Firmware... (greyed)", "Advanced Calibration...", "Sensor Baud Rate...", "Direct Read Units...",
+          "Radio... (greyed)"}},
+        {"P003", {"Download Firmware...", "Advanced Calibration...", "Radio... (greyed)"}},
+        {"P005",
+         {"Download Firmware...", "Advanced Calibration...", "Filtering Level...", "Sensor Baud Rate...",
+          "Radio... (greyed)"}},
+    };
+    for (const auto& i : instruments) {
+        SCOPED_TRACE(i.key);
+        select(QString::fromLatin1(i.key));
+        EXPECT_EQ(shownItems("mnuConfigAdvanced"), i.advanced);
+    }
 }

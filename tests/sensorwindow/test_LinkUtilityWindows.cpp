@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "LayoutChecks.h"
+#include "Locales.h"
 #include "ModelCodes.h"
 
 #include "datafiles/frmData.h"
@@ -221,6 +222,58 @@ TEST_F(LinkWindowTest, CommTestRefusesTheBroadcastAddressAndCautionsBeforeWrite)
     EXPECT_TRUE(env.line.isOpen());  // it was open before: it stays open
 }
 
+// A French "1.500" tests per minute is 1.5: F5 in the box starts nothing, says which box takes a
+// whole number, and leaves the focus there; the address box left with a fraction says so too.
+TEST_F(LinkWindowTest, CommTestRefusesAFractionByItsBoxWhetherLeftOrRunFromIt)
+{
+    add(7, 5);
+    bool checked = false;
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+        const auto settleHere = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        w->activateWindow();
+        settleHere();
+        requests();
+        auto* rate = child<QComboBox>(w, QStringLiteral("cboRate"));
+        {
+            testsupport::PinnedLocale french(QLocale(QLocale::French, QLocale::France));
+            rate->setFocus(Qt::MouseFocusReason);
+            settleHere();
+            rate->lineEdit()->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1.500"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            settleHere();
+            EXPECT_FALSE(w->tester().running());
+            EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Tests/Min takes a whole number: \"1.500\" is 1,5.")});
+            EXPECT_TRUE(QApplication::focusWidget() == rate || rate->isAncestorOf(QApplication::focusWidget()));
+            rate->lineEdit()->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
+        }
+        {
+            testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+            env.prompts.shown.clear();
+            auto* address = child<QLineEdit>(w, QStringLiteral("txtAddr"));
+            address->setFocus(Qt::MouseFocusReason);
+            settleHere();
+            QTest::keyClicks(address, QStringLiteral("7,5"));
+            const int beeps = env.desktop.beeps;
+            QTest::keyClick(address, Qt::Key_Tab);
+            settleHere();
+            EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Address takes a whole number: \"7,5\" is 7,5.")});
+            EXPECT_EQ(env.desktop.beeps, beeps + 1);
+            EXPECT_EQ(QApplication::focusWidget(), address);
+            EXPECT_FALSE(w->tester().running());
+        }
+        EXPECT_TRUE(requests().isEmpty());
+        QTest::keyClick(w, Qt::Key_Escape);
+        checked = true;
+    }); });
+    frmTestComm::Display(7);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(LinkWindowTest, FindSensorsAsksItsFrameForATitleAndACloseButtonOnly)
 {
     add(3, 5);
@@ -278,6 +331,50 @@ TEST_F(LinkWindowTest, FindSensorsListsEscLeavesAndOnlyTheButtonWritesTheAddress
     EXPECT_EQ(requests(), QStringList{frame({3, 16, 0xF6, 0x00, 0, 1, 2, 7, 7})});
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_FALSE(env.line.isOpen());
+}
+
+// "10,5" on a German desktop is no address: Reset to address writes nothing (the instrument is
+// not moved to 10) and names the box and what it takes.
+TEST_F(LinkWindowTest, FindSensorsRefusesAFractionalAddressAndWritesNothing)
+{
+    add(3, 5);
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    const QString refusal = QStringLiteral("Reset to address takes a whole number: \"10,5\" is 10,5.");
+    bool acted = false;
+    QTimer::singleShot(0, [&] { whenSearchEnded([&](frmFindSensors* w) {
+        const auto settleHere = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto* box = child<QLineEdit>(w, QStringLiteral("txtAddress"));
+        child<QTableWidget>(w, QStringLiteral("grid"))->setCurrentCell(0, 0);
+        w->activateWindow();
+        settleHere();
+        requests();
+        env.prompts.shown.clear();
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("10,5"));
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("cmdSetAddress")), Qt::LeftButton);
+        settleHere();
+        ASSERT_FALSE(env.prompts.texts().isEmpty());
+        for (const QString& text : env.prompts.texts())
+            EXPECT_EQ(text, refusal);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        // The button pressed by its keys, the box not left: the same.
+        env.prompts.shown.clear();
+        w->cmdSetAddress_Click();
+        EXPECT_EQ(env.prompts.texts(), QStringList{refusal});
+        EXPECT_TRUE(requests().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        acted = true;
+    }); });
+    main->RunCommand(QStringLiteral("mnuDebugFind"));
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_NE(env.bus.find(3), nullptr);
+    EXPECT_EQ(env.bus.find(10), nullptr);
 }
 
 TEST_F(LinkWindowTest, FindSensorsAfterAnUploadLeavesNoWordOfTheUploadedFile)

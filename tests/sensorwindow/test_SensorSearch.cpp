@@ -124,7 +124,9 @@ TEST_F(SearchTest, ResetToAddressWritesBothBytesOrRefuses)
         const char* message;
     };
     for (const Refusal& r : {Refusal{"0", "Must be between 1 and 255."}, {"256", "Must be between 1 and 255."},
-                             {"x", "Must be between 1 and 255."}, {"5", "Address 5 is already in use"},
+                             {"x", "Must be between 1 and 255."}, {"1e3", "Must be between 1 and 255."},
+                             {"7.5", "Reset to address takes a whole number: \"7.5\" is 7.5."},
+                             {"5", "Address 5 is already in use"},
                              {"9", "Address 9 is already in use"}}) {
         const SensorSearch::Reset reset = search.ResetAddress(search.Rows[0], QString::fromLatin1(r.text));
         EXPECT_EQ(reset.kind, SensorSearch::Reset::Refused) << r.text;

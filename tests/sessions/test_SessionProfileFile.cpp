@@ -82,7 +82,7 @@ TEST(SessionProfileFile, RecordsAreWrittenInDigitsWhateverTheNotationTyped)
     const Case cases[] = {
         {QLocale::c(), "1,500", "1500"}, {QLocale::c(), "1500", "1500"}, {german, "1.500,0", "1500"},
         {german, "1500", "1500"},        {french, "1 500", "1500"},      {french, "1\u202F500", "1500"},
-        {french, "12,5", "12"},          {german, "viele", "viele"},
+        {french, "12,5", "\"12,5\""},    {german, "viele", "viele"},  // no count: kept for the box to refuse
     };
     for (const Case& c : cases) {
         const testsupport::PinnedLocale pinned(c.locale);

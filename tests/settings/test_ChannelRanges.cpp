@@ -79,7 +79,7 @@ TEST_F(RangeTest, OkWritesEveryRowAndRereadsTheInstrument)
     ASSERT_TRUE(d.Load(sensor));
     d.cboParam[1]->setCurrentIndex(0);  // "15 PSI"
     d.cboParam_Click(1);
-    d.txtOffset[1]->setText(QStringLiteral("12.5"));  // a whole number, halves to even
+    d.txtOffset[1]->setText(QStringLiteral("12"));
     const int entry0 = channelEntry(*inst, 0);
     sent();
     d.cmdOK_Click();
@@ -103,8 +103,11 @@ TEST_F(RangeTest, ValuesThatDoNotFitTheirRegisterAreRefusedBeforeAnythingIsWritt
         const char* text;
         const char* message;
     };
+    // A fraction is never rounded into a count: it is refused under the box's caption.
     for (const Case& c : {Case{0, true, "abc", "Scale must be numeric"}, Case{1, true, "70000", nullptr},
                           Case{1, true, "-1", nullptr}, Case{0, false, "", "Offset must be numeric"},
+                          Case{0, true, "1971.5", "Scale takes a whole number: \"1971.5\" is 1971.5."},
+                          Case{1, false, "12.5", "Offset takes a whole number: \"12.5\" is 12.5."},
                           Case{1, false, "40000", nullptr}, Case{1, false, "-32769", nullptr}}) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(d.Load(sensor));

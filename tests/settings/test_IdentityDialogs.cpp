@@ -3,12 +3,16 @@
 
 #include "SettingsFixture.h"
 
+#include "Locales.h"
+
 #include "settings/IdentitySettings.h"
 #include "settings/frmDescription.h"
 #include "settings/frmSensorClock.h"
 #include "settings/frmSerialNumber.h"
 
+#include <QClipboard>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QTimeEdit>
 
 using namespace settingstest;
@@ -120,6 +124,57 @@ TEST_F(SettingsTest, ClockPickersTickUntilTheUserPicks)
     sent();
     d.cmdSet_Click();
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
+}
+
+// The time box stops ticking once the user is in it: a time typed into it, with ticks of the
+// dialog's timer coming between the keys, is the time Set Clock writes, typed over the whole text
+// or from the first field on. The box that holds the focus when the dialog opens is not the time
+// box, so the clock runs on until the user goes there.
+TEST_F(SettingsTest, ClockTimeTypedIntoTheTimeBoxIsNotOverwrittenByTheTicks)
+{
+    using testsupport::turns;
+    struct Typing {
+        Qt::Key first;
+        Qt::KeyboardModifier modifier;
+        const char* keys;
+    } const typings[] = {{Qt::Key_A, Qt::ControlModifier, "08:30:00"},
+                         {Qt::Key_Home, Qt::NoModifier, "083000"},
+                         {Qt::Key_A, Qt::ControlModifier, "8:30:00"}};
+    sim::ModelInstrument& inst = add(kAddress, 10);
+    for (const Typing& t : typings) {
+        SCOPED_TRACE(t.keys);
+        inst.setClock(QDateTime(QDate(2026, 12, 16), QTime(19, 14, 27)));
+        open(kAddress);
+        const auto display = [&] { services::settingsDialogs().SensorClock(sensor); };
+        ASSERT_TRUE(whileShown<frmSensorClock>(display, [&](frmSensorClock& d) {
+            ASSERT_TRUE(testsupport::activate(d));
+            turns();
+            EXPECT_NE(QApplication::focusWidget(), d.DTPicker2);
+            env.clock.advanceMs(2000);
+            d.Tick();
+            EXPECT_EQ(d.DTPicker2->time(), QTime(19, 14, 29));
+
+            QTest::mouseClick(d.DTPicker2, Qt::LeftButton);
+            turns();
+            QTest::keyClick(d.DTPicker2, t.first, t.modifier);
+            for (const QChar c : QString::fromLatin1(t.keys)) {
+                QTest::keyClicks(d.DTPicker2, QString(c));
+                env.clock.advanceMs(250);
+                d.Tick();
+            }
+            EXPECT_EQ(d.DTPicker2->time(), QTime(8, 30, 0));
+            // Leaving the box does not start the clock again: the time is the user's.
+            QTest::keyClick(d.DTPicker2, Qt::Key_Tab);
+            env.clock.advanceMs(1000);
+            d.Tick();
+            EXPECT_EQ(d.DTPicker2->time(), QTime(8, 30, 0));
+            sent();
+            QTest::mouseClick(d.cmdSet, Qt::LeftButton);
+            turns();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 12, 16 * 256 + 8, 30 * 256 + 0})});
+    }
 }
 
 TEST_F(SettingsTest, ClockSetFromThePcWritesThePcsDateAndTime)
@@ -373,6 +428,59 @@ TEST_F(SettingsTest, SerialNumberOutOfRangeIsRefusedByAClickOnOkAndClampedByEnte
     // 1999999999 = 0x773593FF: low word first.
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0x93FF, 0x7735})});
     EXPECT_EQ(sensor.SerialNo(), 1999999999);
+}
+
+// A number pasted into the box is never rounded into a serial number, whichever way OK is
+// reached: Enter from the box, or a click on OK. The refusal names the box; nothing is asked and
+// nothing written.
+TEST_F(SettingsTest, SerialNumberRefusesAPastedFractionByItsNameWhicheverWayOkIsReached)
+{
+    using testsupport::turns;
+    add(kAddress, 6, {.firmware = -1, .description = {}, .serial = 42});
+    open(kAddress);
+    const auto display = [&] { services::settingsDialogs().SerialNumber(sensor); };
+    ASSERT_TRUE(whileShown<frmSerialNumber>(display, [&](frmSerialNumber& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        const auto paste = [&](const QString& text) {
+            d.txtSerialNo->setFocus(Qt::MouseFocusReason);
+            turns();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(d.txtSerialNo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(d.txtSerialNo, Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_EQ(d.txtSerialNo->text(), text);
+            env.prompts.shown.clear();
+        };
+        sent();
+        struct Case {
+            QLocale locale;
+            const char* text;
+            const char* refusal;
+        } const cases[] = {
+            {QLocale::c(), "12.5", "New Serial Number takes a whole number: \"12.5\" is 12.5."},
+            {QLocale(QLocale::French, QLocale::France), "1.500", "New Serial Number takes a whole number: \"1.500\" is 1,5."},
+            {QLocale(QLocale::German, QLocale::Germany), "1.500",
+             "New Serial Number: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+            {QLocale::c(), "12abc", "Serial number must be between 0 and 1999999999."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            testsupport::PinnedLocale pinned(c.locale);
+            const QStringList refusal{QString::fromUtf8(c.refusal)};
+            paste(QString::fromUtf8(c.text));
+            QTest::keyClick(d.txtSerialNo, Qt::Key_Return);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), refusal);
+            EXPECT_EQ(QApplication::focusWidget(), d.txtSerialNo);
+            paste(QString::fromUtf8(c.text));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            turns();
+            EXPECT_EQ(env.prompts.texts(), refusal);
+            EXPECT_TRUE(d.isVisible());
+        }
+        EXPECT_TRUE(sent().isEmpty());
+        d.cmdCancel->click();
+    }));
+    EXPECT_EQ(sensor.SerialNo(), 42);
 }
 
 TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)

@@ -103,7 +103,9 @@ TEST_F(SettingsTest, AccumulatorSettingsReadValidateAndWriteInOrder)
         const char* message;
     };
     for (const Case& c : {Case{"0", "Values must be between 1 and 65535."}, Case{"65536", "Values must be between 1 and 65535."},
-                          Case{"12a", "Values must be numeric"}, Case{"1", nullptr}, Case{"65535", nullptr}}) {
+                          Case{"12a", "Values must be numeric"},
+                          Case{"2.5", "Pre-scale divider takes a whole number: \"2.5\" is 2.5."}, Case{"1", nullptr},
+                          Case{"65535", nullptr}}) {
         d.txtDivider->setText(QLatin1String(c.text));
         env.prompts.shown.clear();
         EXPECT_EQ(d.Validate(d.txtDivider), c.message == nullptr) << c.text;

@@ -1,8 +1,9 @@
 // Every box a user types a number into reads it by one rule, under C, de_DE and fr_FR: the
 // user's locale and the C notation, digit grouping only where it is unambiguous, a text that is
 // no number is never a number, and a text with two readings ("1.413" under de_DE: 1413 or 1.413)
-// is refused with both. Each box then applies its own range and rounding. The calibration
-// dialogs' boxes read by the same rule.
+// is refused with both. Each box then applies its own range and rounding; a box of whole numbers
+// refuses a fraction instead of rounding it. The calibration dialogs' boxes read by the same
+// rule.
 //
 // The spellings' values are worked by hand from that rule; each box's range is its own.
 //
@@ -20,6 +21,7 @@
 #include "sensorwindow/CommTest.h"
 #include "sensor/DisplayNumber.h"
 #include "sensorwindow/ModbusOptions.h"
+#include "sensorwindow/SensorSearch.h"
 #include "sessions/PhaseTable.h"
 #include "sessions/SessionStart.h"
 #include "settings/ChannelRanges.h"
@@ -75,6 +77,8 @@ const Spelling kSpellings[] = {
     {"1.234,5", no, 1234.5, no},
     {"1,000", 1000, 1, 1},
     {"1 500", no, no, 1500},
+    {"1.500", 1.5, two, 1.5, "\"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+    {"10,5", no, 10.5, 10.5},
     {"255", 255, 255, 255},
     {"12abc", no, no, no},
     {"abc", no, no, no},
@@ -83,15 +87,19 @@ const Spelling kSpellings[] = {
 double roundEven(double v) { return v - std::remainder(v, 1.0); }
 
 // A box: what it takes from a text (nothing: refused), and, worked from its own rules, what it
-// takes from a number; where the box's refusal is made with the reading, what it says.
+// takes from a number; where the box's refusal is made with the reading, what it says, and the
+// caption it names itself by in a refusal of two readings (none: the refusal names no box).
 struct Box {
     const char* name;
     std::function<Value(const QString&)> reads;
     std::function<Value(double)> takes;
     std::function<QString(const QString&)> says = nullptr;
+    const char* caption = nullptr;
 };
 
 Value within(double v, double low, double high) { return v >= low && v <= high ? Value(v) : no; }
+// A box of whole numbers: a fraction is refused, never rounded.
+Value whole(double v, double low, double high) { return v == std::floor(v) ? within(v, low, high) : no; }
 
 std::vector<Box> boxes()
 {
@@ -103,13 +111,14 @@ std::vector<Box> boxes()
         {"calibration box", [](const QString& t) { return Calibration::Number(t); }, any},
         {"radio box time-out",
          [](const QString& t) -> Value {
-             if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
+             if (!KoroTimeouts::ValidateSeconds(QStringLiteral("Radio Timeout"), t).isEmpty())
                  return no;
              return double(*TypedNumber::Whole(t, 0, 65535));
          },
          // Whole seconds from 0 to 65535; a fraction is refused.
-         [](double v) { return v == std::floor(v) ? within(v, 0, 65535) : no; },
-         [](const QString& t) { return KoroTimeouts::ValidateSeconds(t); }},
+         [](double v) { return whole(v, 0, 65535); },
+         [](const QString& t) { return KoroTimeouts::ValidateSeconds(QStringLiteral("Radio Timeout"), t); },
+         "Radio Timeout"},
         {"radio wake interval",
          [](const QString& t) -> Value {
              const PowerSaver::Checked c = PowerSaver::ValidateSeconds(t);
@@ -123,15 +132,19 @@ std::vector<Box> boxes()
         {"channel scale",
          [](const QString& t) -> Value {
              const auto s = ChannelRanges::Scale(t);
+             EXPECT_EQ(s.has_value(), ChannelRanges::ScaleRefusal(t).isEmpty()) << t.toStdString();
              return s ? Value(*s) : no;
          },
-         [](double v) { return within(roundEven(v), 0, 65535); }},
+         [](double v) { return whole(v, 0, 65535); }, [](const QString& t) { return ChannelRanges::ScaleRefusal(t); },
+         "Scale"},
         {"channel offset",
          [](const QString& t) -> Value {
              const auto o = ChannelRanges::Offset(t);
+             EXPECT_EQ(o.has_value(), ChannelRanges::OffsetRefusal(t).isEmpty()) << t.toStdString();
              return o ? Value(*o) : no;
          },
-         [](double v) { return within(roundEven(v), -32768, 32767); }},
+         [](double v) { return whole(v, -32768, 32767); }, [](const QString& t) { return ChannelRanges::OffsetRefusal(t); },
+         "Offset"},
         {"warm-up delay",
          [](const QString& t) -> Value {
              const WarmUp::Verdict verdict = WarmUp::Check(t);
@@ -139,19 +152,32 @@ std::vector<Box> boxes()
          },
          // Milliseconds from 500 to 32750, a multiple of 250.
          [](double v) { return std::fmod(v, 250) == 0 ? within(v, 500, 32750) : no; },
-         [](const QString& t) { return WarmUp::Check(t).message; }},
+         [](const QString& t) { return WarmUp::Check(t).message; }, WarmUp::kBox},
         {"accumulator",
          [](const QString& t) -> Value {
              QString message;
-             const auto a = Accumulator::Value(t, &message);
+             const auto a = Accumulator::Value(QStringLiteral("Pre-scale divider"), t, &message);
              return a ? Value(*a) : no;
          },
-         [](double v) { return within(v, 1, 65535) ? Value(roundEven(v)) : no; },
+         [](double v) { return whole(v, 1, 65535); },
          [](const QString& t) {
              QString message;
-             Accumulator::Value(t, &message);
+             Accumulator::Value(QStringLiteral("Pre-scale divider"), t, &message);
              return message;
-         }},
+         },
+         "Pre-scale divider"},
+        {"serial number",
+         [](const QString& t) -> Value {
+             const auto n = SerialNumber::Parse(t);
+             return n ? Value(*n) : no;
+         },
+         [](double v) { return whole(v, 0, 1999999999); },
+         [](const QString& t) {
+             QString refusal;
+             SerialNumber::Parse(t, &refusal);
+             return refusal;
+         },
+         SerialNumber::kBox},
         {"serial number (initialisation)",
          [](const QString& t) -> Value {
              const SensorInit::SerialCheck c = SensorInit::CheckSerial(t);
@@ -161,13 +187,22 @@ std::vector<Box> boxes()
          [](const QString& t) { return SensorInit::CheckSerial(t).message; }},
         {"communication test address",
          [](const QString& t) -> Value { return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no; },
-         [](double v) { return within(v, 0, 255); }},
+         [](double v) { return whole(v, 0, 255); },
+         [](const QString& t) { return CommTest::WholeRefusal(CommTest::AddressBox, t); }, CommTest::AddressBox},
+        {"sensor search's new address",
+         [](const QString& t) -> Value {
+             return SensorSearch::NewAddressRefusal(t).isEmpty() ? TypedNumber::Parse(t) : no;
+         },
+         [](double v) { return whole(v, 1, 255); }, [](const QString& t) { return SensorSearch::NewAddressRefusal(t); },
+         SensorSearch::NewAddressBox},
         {"packet size",
          [](const QString& t) -> Value {
              int size = 0;
+             EXPECT_EQ(ModbusOptions::PacketSizeValid(t), ModbusOptions::PacketSizeRefusal(t).isEmpty()) << t.toStdString();
              return ModbusOptions::PacketSizeValid(t, &size) ? Value(size) : no;
          },
-         [](double v) { return within(v, 10, 201) ? Value(roundEven(v)) : no; }},
+         [](double v) { return whole(v, 10, 201); }, [](const QString& t) { return ModbusOptions::PacketSizeRefusal(t); },
+         ModbusOptions::PacketSizeBox},
         {"session records",
          [](const QString& t) -> Value {
              const qint64 n = PhaseTable::RecordsValue(t);
@@ -191,9 +226,13 @@ TEST(NumberBoxes, EveryBoxReadsEverySpellingByTheOneRule)
                 const Value got = box.reads(text);
                 EXPECT_EQ(got, expected) << box.name << ", " << testsupport::LocaleName(locales[l]) << ", \"" << s.text
                                          << '"';
-                // Refused for its two readings, the box says which they are.
-                if (spelled[l].two && box.says)
-                    EXPECT_EQ(box.says(text), QString::fromUtf8(s.deRefusal)) << box.name << ", \"" << s.text << '"';
+                // Refused for its two readings, the box says which they are, under its caption
+                // where it has one.
+                if (spelled[l].two && box.says) {
+                    const QString refusal = QString::fromUtf8(s.deRefusal);
+                    EXPECT_EQ(box.says(text), box.caption ? QLatin1String(box.caption) + QStringLiteral(": ") + refusal : refusal)
+                        << box.name << ", \"" << s.text << '"';
+                }
             }
         }
     }
@@ -260,7 +299,7 @@ std::vector<FilledBox> filledBoxes()
          {0.25, 29.75, 1000, 16383.75}},
         {"radio box time-out", [](double v) { return KoroTimeouts::SecondsText(qint32(v)); },
          [](const QString& t) -> Value {
-             if (!KoroTimeouts::ValidateSeconds(t).isEmpty())
+             if (!KoroTimeouts::ValidateSeconds(QStringLiteral("Radio Timeout"), t).isEmpty())
                  return no;
              return double(*TypedNumber::Whole(t, 0, 65535));
          },
@@ -290,7 +329,7 @@ std::vector<FilledBox> filledBoxes()
          {1000, 12500, 32750}},
         {"accumulator", [](double v) { return Accumulator::Text(int(v)); }, [](const QString& t) -> Value {
              QString message;
-             const auto a = Accumulator::Value(t, &message);
+             const auto a = Accumulator::Value(QStringLiteral("Pre-scale divider"), t, &message);
              return a ? Value(*a) : no;
          },
          {1000, 65535}},

@@ -113,7 +113,9 @@ TEST(WarmUpRules, TheBoxsChecks)
                           Case{"875", false, "Delay must be multiple of 250.", "1000"},
                           Case{"33000", false, "Delay must be between 500 and 32750.", "33000"},
                           Case{"499", false, "Delay must be between 500 and 32750.", "499"},
-                          Case{"x", false, "Delay must be numeric", "x"}}) {
+                          Case{"x", false, "Delay must be numeric", "x"},
+                          // Milliseconds are whole: a fraction is named, not rounded to a step.
+                          Case{"1000.5", false, "Warm-Up time takes a whole number: \"1000.5\" is 1000.5.", "1000.5"}}) {
         const WarmUp::Verdict v = WarmUp::Check(QLatin1String(c.text));
         EXPECT_EQ(v.accepted, c.accepted) << c.text;
         EXPECT_EQ(v.message, QLatin1String(c.message)) << c.text;
@@ -166,6 +168,32 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
     EXPECT_TRUE(busy.cmdOK->isHidden());
     busy.lblNoSessions_Click();
     EXPECT_TRUE(busy.cmdOK->isHidden());
+}
+
+// A French "1.500" is 1.5 milliseconds: Enter from the box is refused under the box's caption, not
+// with the range, and nothing is written.
+TEST_F(SettingsTest, WarmUpRefusesAFractionTypedInTheBoxUnderItsName)
+{
+    using testsupport::turns;
+    logger(kAddress, 5).setReg(0xFD00, 1250);
+    open(kAddress);
+    testsupport::PinnedLocale french(QLocale(QLocale::French, QLocale::France));
+    const auto display = [&] { services::settingsDialogs().WarmUp(sensor); };
+    ASSERT_TRUE(whileShown<frmWarmUp>(display, [&](frmWarmUp& d) {
+        ASSERT_TRUE(testsupport::activate(d));
+        d.txtWarmUp->setFocus(Qt::MouseFocusReason);
+        turns();
+        QTest::keyClick(d.txtWarmUp, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.txtWarmUp, QStringLiteral("1.500"));
+        sent();
+        env.prompts.shown.clear();
+        QTest::keyClick(d.txtWarmUp, Qt::Key_Return);
+        turns();
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("Warm-Up time takes a whole number: \"1.500\" is 1,5.")});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(sent().isEmpty());
+        d.cmdCancel->click();
+    }));
 }
 
 TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
