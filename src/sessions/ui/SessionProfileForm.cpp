@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,7 +271,7 @@ void SessionProfileForm::Warn(const QString& text, const QString& title)
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
 }
 
-bool SessionProfileForm::RefuseTwoReadings(QLineEdit* box, const QString& refusal)
+bool SessionProfileForm::Refuse(QLineEdit* box, const QString& refusal)
 {
     if (refusal.isEmpty())
         return false;
@@ -278,6 +279,12 @@ bool SessionProfileForm::RefuseTwoReadings(QLineEdit* box, const QString& refusa
     box->setFocus();
     box->selectAll();
     return true;
+}
+
+bool SessionProfileForm::leftForStart(const QEvent* focusOut) const
+{
+    return focusOut->type() == QEvent::FocusOut && static_cast<const QFocusEvent*>(focusOut)->reason() == Qt::MouseFocusReason &&
+           QApplication::focusWidget() == cmdStart;
 }
 
 // ---- The table on screen ------------------------------------------------------------------------------

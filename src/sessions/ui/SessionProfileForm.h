@@ -102,9 +102,13 @@ public:
     // Light yellow behind a box (a value the user does not type), or the usual base colour.
     static void SetYellow(QLineEdit* box, bool yellow);
     static void Warn(const QString& text, const QString& title);
-    // A box left with a text of two readings: Refusal shown, the box back in the focus with its
-    // text selected; false (nothing shown) for an empty Refusal.
-    static bool RefuseTwoReadings(QLineEdit* box, const QString& refusal);
+    // A box whose text it refuses (a number with two readings, a fraction in a box of whole
+    // numbers): Refusal shown, the box back in the focus with its text selected; false (nothing
+    // shown) for an empty Refusal.
+    static bool Refuse(QLineEdit* box, const QString& refusal);
+    // A box's focus-out that a click on Start is taking the focus for: Start checks every box
+    // itself, so the box is not checked (and a refusal not shown) twice.
+    bool leftForStart(const QEvent* focusOut) const;
 
     // ---- The table on screen --------------------------------------------------------------------
     // The boxes' texts into the table (the durations only where they are typed).
