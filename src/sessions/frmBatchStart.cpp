@@ -5,7 +5,6 @@
 #include "sessions/frmBatchOperations.h"
 
 #include "link/Numeric.h"
-#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "shell/Services.h"

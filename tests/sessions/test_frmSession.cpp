@@ -255,6 +255,39 @@ TEST_F(SessionWindow, NumbersWithTwoReadingsAreRefusedWhereTheyAreTyped)
     }
 }
 
+// On a French desktop "1.500" is one and a half: the records box refuses a fraction by its name
+// when it is left, never rounding it into a count of records; "1 500" is fifteen hundred.
+TEST_F(SessionWindow, AFractionOfRecordsIsRefusedWhenTheBoxIsLeft)
+{
+    testsupport::PinnedLocale french(QLocale(QLocale::French, QLocale::France));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    QLineEdit* records = edit(QStringLiteral("txtSamples"), 0);
+    struct Case {
+        const char* typed;
+        const char* refusal;  // nullptr: taken
+        const char* left;     // the box's text afterwards
+    } const cases[] = {
+        {"1.500", "# Records takes a whole number: \"1.500\" is 1,5.", "1.500"},
+        {"2,5", "# Records takes a whole number: \"2,5\" is 2,5.", "2,5"},
+        {"1 500", nullptr, "1500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        env.prompts.shown.clear();
+        records->setFocus(Qt::TabFocusReason);
+        records->selectAll();
+        QTest::keyClicks(records, QString::fromUtf8(c.typed));
+        QTest::keyClick(records, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(env.prompts.texts(), c.refusal ? QStringList{QString::fromUtf8(c.refusal)} : QStringList());
+        EXPECT_EQ(records->text(), QString::fromUtf8(c.left));
+        EXPECT_EQ(QApplication::focusWidget() == records, c.refusal != nullptr);
+    }
+}
+
 // Start by its key (Alt+S, the focus still in the box just typed into) or by a click: the boxes
 // check their texts first, as leaving them would. A refused text stops the start with nothing
 // sent, its box keeping the text and the focus; a text the box rewrites ("10", "1:30", "C") goes
