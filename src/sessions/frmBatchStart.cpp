@@ -252,8 +252,7 @@ bool frmBatchStart::txtSamples_Validate(int row)
         return false;
     const qint64 n = PhaseTable::RecordsValue(box->text());
     if (n <= 0) {
-        Form::Warn(QStringLiteral("Must take 1 or more samples."), platform::appTitle());
-        box->setFocus();
+        Form::Refuse(box, QStringLiteral("Must take 1 or more samples."));
         return false;
     }
     box->setText(PhaseTable::RecordsText(n));
@@ -270,8 +269,7 @@ bool frmBatchStart::txtPhaseDuration_Validate(int row)
         return false;
     const qint32 seconds = PhaseTable::ParsePeriod(box->text());
     if (seconds < kMinimumContinuousSeconds) {
-        Form::Warn(QStringLiteral("Duration must be at least 10 seconds on continuous phases."), platform::appTitle());
-        box->setFocus();
+        Form::Refuse(box, QStringLiteral("Duration must be at least 10 seconds on continuous phases."));
         return false;
     }
     box->setText(PhaseTable::FormatPeriod(seconds, PhaseTable::Kind::Batch));
@@ -283,6 +281,9 @@ bool frmBatchStart::checkBoxes()
 {
     // Each box of the phases as leaving it checks it, row by row: the interval, then the records
     // of a timed row or the duration of a continuous one. The first that refuses keeps the focus.
+    // Moving the focus to a refused box is no leaving of the box that had it: that box is
+    // checked in its turn, the next time.
+    const QScopedValueRollback<bool> quiet(checking_, true);
     const auto stop = [](QLineEdit* box) {
         box->setFocus();
         box->selectAll();
@@ -334,8 +335,7 @@ bool frmBatchStart::eventFilter(QObject* watched, QEvent* event)
         } else if (w == form_.txtSessionID) {
             form_.txtSessionID->selectAll();
         }
-    } else if (event->type() == QEvent::FocusOut && index >= 0 && !form_.leftForStart(event)) {
-        // A click on Select Sensors checks every box itself.
+    } else if (event->type() == QEvent::FocusOut && index >= 0 && !checking_ && form_.checksLeaving(event)) {
         if (name == QLatin1String("txtPeriod"))
             txtPeriod_LostFocus(index);
         else if (name == QLatin1String("txtSamples"))

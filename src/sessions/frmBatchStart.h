@@ -72,6 +72,7 @@ private:
     PhaseTable table_{PhaseTable::Kind::Batch};
     SessionProfileForm form_;
     bool unloaded_ = false;
+    bool checking_ = false;  // the boxes are being checked (checkBoxes)
 
     QCheckBox* chkSetClocks = nullptr;
 };

@@ -427,10 +427,8 @@ bool frmSession::txtSamples_Validate(int row)
     form_.readTable();
     const bool ok = table_.RecordsLostFocus(row);
     form_.showTable();
-    if (!ok) {
-        Form::Warn(QStringLiteral("Must take 1 or more samples."), platform::appTitle());
-        form_.txtSamples[static_cast<std::size_t>(row)]->setFocus();
-    }
+    if (!ok)
+        Form::Refuse(form_.txtSamples[static_cast<std::size_t>(row)], QStringLiteral("Must take 1 or more samples."));
     return ok;
 }
 
@@ -440,6 +438,9 @@ bool frmSession::checkBoxes()
         return true;
     // Each box as leaving it checks it, the rows in order; the first box that refuses its text
     // (or rewrites it with a word to the user) keeps the focus.
+    // Moving the focus to a refused box is no leaving of the box that had it: that box is
+    // checked in its turn, the next time.
+    const QScopedValueRollback<bool> quiet(checking_, true);
     const auto stop = [](QLineEdit* box) {
         box->setFocus();
         box->selectAll();
@@ -498,9 +499,9 @@ bool frmSession::eventFilter(QObject* watched, QEvent* event)
             nameClickedIn_ = false;
             QTimer::singleShot(0, txtSessionID, [txtSessionID] { txtSessionID->selectAll(); });
         }
-    } else if (event->type() == QEvent::FocusOut && !busy_ && !form_.leftForStart(event)) {
+    } else if (event->type() == QEvent::FocusOut && !busy_ && !checking_ && form_.checksLeaving(event)) {
         // While Start runs (its checks done, the main window disabled) a box that loses the
-        // focus has nothing more to check; nor has one that a click on Start leaves.
+        // focus has nothing more to check.
         if (name == QLatin1String("txtPeriod") && index >= 0)
             txtPeriod_LostFocus(index);
         else if (name == QLatin1String("txtSamples") && index >= 0)

@@ -109,6 +109,7 @@ private:
     SessionProfileForm form_;
     int fontPoints_ = 10;
     bool busy_ = false;
+    bool checking_ = false;  // the boxes are being checked (checkBoxes)
     bool nameClickedIn_ = false;  // a mouse press brought the focus into the name box
 
     QLabel* lblSensor = nullptr;

@@ -360,6 +360,49 @@ TEST_F(SessionWindow, StartChecksEveryBoxBeforeItSendsWhateverStartsIt)
     }
 }
 
+// Two boxes hold texts they refuse, the focus in the later one: Start names the first and moves
+// the focus there with one message; the box it leaves is checked in its turn, the next time. Tab
+// from the first into the second likewise: the focus goes back with one message, never to and
+// fro between the two.
+TEST_F(SessionWindow, StartStopsAtTheFirstRefusedBoxWithOneMessage)
+{
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    QLineEdit* period = edit(QStringLiteral("txtPeriod"), 0);
+    QLineEdit* records = edit(QStringLiteral("txtSamples"), 0);
+    period->setText(QStringLiteral("00:00:10.000"));  // as a profile file may hold it
+    records->setFocus(Qt::TabFocusReason);
+    records->selectAll();
+    QTest::keyClicks(records, QStringLiteral("2,5"));
+    env.prompts.shown.clear();
+    requests();
+    QTest::keyClick(records, Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.")});
+    EXPECT_EQ(QApplication::focusWidget(), period);
+    EXPECT_EQ(records->text(), QStringLiteral("2,5"));
+
+    env.prompts.shown.clear();
+    QTest::keyClick(period, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.")});
+    EXPECT_EQ(QApplication::focusWidget(), period);
+
+    period->selectAll();
+    QTest::keyClicks(period, QStringLiteral("10"));
+    env.prompts.shown.clear();
+    QTest::keyClick(period, Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("# Records takes a whole number: \"2,5\" is 2,5.")});
+    EXPECT_EQ(QApplication::focusWidget(), records);
+    EXPECT_TRUE(requests().isEmpty());
+}
+
 TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
 {
     frmSession::Display(frmSensor::CurrentSensor());

@@ -31,6 +31,9 @@ const QString kLegalNameCharacters =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_");
 const QColor kLightYellow(0xFF, 0xFF, 0xC0);
 
+// A refused box is taking the focus back (Refuse).
+bool gRefusing = false;
+
 QWidget* place(QWidget* w, const char* name, int x, int y, int width, int height)
 {
     w->setObjectName(QString::fromLatin1(name));
@@ -275,16 +278,21 @@ bool SessionProfileForm::Refuse(QLineEdit* box, const QString& refusal)
 {
     if (refusal.isEmpty())
         return false;
+    const QScopedValueRollback<bool> back(gRefusing, true);
     Warn(refusal, platform::appTitle());
     box->setFocus();
     box->selectAll();
     return true;
 }
 
-bool SessionProfileForm::leftForStart(const QEvent* focusOut) const
+bool SessionProfileForm::checksLeaving(const QEvent* focusOut) const
 {
-    return focusOut->type() == QEvent::FocusOut && static_cast<const QFocusEvent*>(focusOut)->reason() == Qt::MouseFocusReason &&
-           QApplication::focusWidget() == cmdStart;
+    if (focusOut->type() != QEvent::FocusOut || gRefusing)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focusOut)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return false;
+    return !(reason == Qt::MouseFocusReason && QApplication::focusWidget() == cmdStart);
 }
 
 // ---- The table on screen ------------------------------------------------------------------------------

@@ -106,9 +106,11 @@ public:
     // numbers): Refusal shown, the box back in the focus with its text selected; false (nothing
     // shown) for an empty Refusal.
     static bool Refuse(QLineEdit* box, const QString& refusal);
-    // A box's focus-out that a click on Start is taking the focus for: Start checks every box
-    // itself, so the box is not checked (and a refusal not shown) twice.
-    bool leftForStart(const QEvent* focusOut) const;
+    // Whether a box's focus-out is a leaving the box checks its text on. It is not while a
+    // refused box takes the focus back (the box left then is checked in its turn), when another
+    // window (a message box) or a pop-up takes the focus, nor for a click on Start, which checks
+    // every box itself: no box is checked, and no refusal shown, twice.
+    bool checksLeaving(const QEvent* focusOut) const;
 
     // ---- The table on screen --------------------------------------------------------------------
     // The boxes' texts into the table (the durations only where they are typed).
