@@ -43,6 +43,19 @@ qint64 PhaseTable::RecordsValue(const QString& text)
 
 QString PhaseTable::RecordsText(qint64 records) { return QString::number(records); }
 
+QString PhaseTable::PeriodRefusal(const QString& caption, const QString& text)
+{
+    const QString two = PeriodTwoReadings(text);
+    return two.isEmpty() ? QString() : caption + QStringLiteral(": ") + two;
+}
+
+QString PhaseTable::WholeRefusal(const QString& caption, const QString& text)
+{
+    if (TypedNumber::TwoReadings(text).isEmpty() && !TypedNumber::HasFraction(text))
+        return {};
+    return TypedNumber::WholeRefusalText(caption, text);
+}
+
 qint32 PhaseTable::ParsePeriod(const QString& text, QString* twoReadings)
 {
     if (text.left(10) == QLatin1String("Continuous"))

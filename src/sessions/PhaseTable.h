@@ -49,6 +49,20 @@ public:
     // The records of a records text as a whole number (halves to even), 0 for no number or a
     // value out of the 32-bit range.
     static qint64 RecordsValue(const QString& text);
+
+    // The captions the boxes' refusals name them by (the column headings).
+    static inline const QString PeriodCaption = QStringLiteral("Polling Interval");
+    static inline const QString RecordsCaption = QStringLiteral("# Records");
+    static inline const QString DurationCaption = QStringLiteral("Phase Duration");
+    // The refusal of an interval text by the box Caption: a field with two readings ("Polling
+    // Interval: \"00:00:10.000\" ..."); empty for any other text.
+    static QString PeriodRefusal(const QString& caption, const QString& text);
+    // The refusal of a box of whole numbers (records, samples) by its Caption for a text that
+    // holds a number but no whole one: a fraction, never rounded ("# Records takes a whole
+    // number: \"1.500\" is 1,5." under fr_FR), or a number with two readings. Empty for a whole
+    // number and for a text that is no number at all, which the box answers with "Must take 1 or
+    // more samples.".
+    static QString WholeRefusal(const QString& caption, const QString& text);
     // The text a records box shows for a number of records.
     static QString RecordsText(qint64 records);
 

@@ -1,9 +1,12 @@
 #include "sessions/SessionLayout.h"
 
+#include "sessions/PhaseTable.h"
+
 #include "sensor/DomainCodes.h"
-#include "sensor/ReferenceFile.h"
 
 #include <QChar>
+
+#include <algorithm>
 
 namespace SessionLayout {
 
@@ -27,13 +30,6 @@ quint32 longHighFirst(const RegisterWords& words, int index)
 void put(RegisterWords& words, int index, quint32 value) { words[static_cast<std::size_t>(index)] = static_cast<qint32>(value & 0xFFFF); }
 
 quint8 latin1(QChar c) { return c.unicode() < 256 ? static_cast<quint8>(c.unicode()) : static_cast<quint8>('?'); }
-
-// The leading number of a positional field, reduced to a byte.
-quint16 field(const QString& text, int from)
-{
-    const double v = ReferenceFile::LeadingNumber(QStringView(text).mid(from, 2));
-    return static_cast<quint16>(static_cast<qint64>(v) & 0xFF);
-}
 
 }  // namespace
 
@@ -79,14 +75,16 @@ QString UnpackName(const RegisterWords& words, int index, bool firstInLowByte)
     return QString::fromLatin1(bytes);
 }
 
-IntervalWords IntervalFromText(const QString& text)
+IntervalWords IntervalFromSeconds(qint64 seconds)
 {
-    const quint16 days = field(text, 0);
-    const quint16 hours = field(text, 3);
-    const quint16 minutes = field(text, 6);
-    const quint16 seconds = field(text, 9);
-    return {static_cast<quint16>(minutes * 256 + seconds), static_cast<quint16>(days * 256 + hours)};
+    const qint64 s = std::clamp<qint64>(seconds, 0, PhaseTable::LongestInterval);
+    const qint64 days = s / 86400;
+    const qint64 hours = s % 86400 / 3600;
+    const qint64 minutes = s % 3600 / 60;
+    return {static_cast<quint16>(minutes * 256 + s % 60), static_cast<quint16>(days * 256 + hours)};
 }
+
+IntervalWords IntervalFromText(const QString& text) { return IntervalFromSeconds(PhaseTable::ParsePeriod(text)); }
 
 QString IntervalText(const IntervalWords& interval)
 {

@@ -80,9 +80,12 @@ struct Header {
 std::array<quint16, 10> PackName(const QString& name, bool firstInLowByte = false);
 QString UnpackName(const RegisterWords& words, int index, bool firstInLowByte = false);
 
-// The interval of a text "dd/hh:mm:ss" read by position (characters 1-2 days, 4-5 hours, 7-8
-// minutes, 10-11 seconds), each field its leading number; fields that do not fit a byte are
-// reduced to their low byte, as the instrument would keep them.
+// The interval words of a number of seconds, kept within the longest interval the one-byte
+// fields hold (99 days 23:59:59); 0 or less is a continuous phase.
+IntervalWords IntervalFromSeconds(qint64 seconds);
+// The interval of a text as an interval box reads it (PhaseTable::ParsePeriod: "dd/hh:mm:ss",
+// but also "10", "1:30" or "2/" as typed, and 0 for a continuous phase), never by the positions
+// of its characters, so a text the box has not rewritten yet gives what the box would show.
 IntervalWords IntervalFromText(const QString& text);
 // "dd/hh:mm:ss" of an interval (two digits each).
 QString IntervalText(const IntervalWords& interval);

@@ -32,6 +32,17 @@ void warn(const QString& text)
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, kTitle, platform::Answer::OK);
 }
 
+// A time as the wall clock shows it, to the second, free of time zones and daylight saving.
+QDateTime wallClock(const QDateTime& t)
+{
+    if (!t.isValid())
+        return {};
+    const QTime time = t.time();
+    return QDateTime(t.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
+QString shown(const QDateTime& t) { return Utils::FormatDateTime(DateTime::FromQDateTime(t)); }
+
 quint32 records(const QString& text)
 {
     const qint64 v = PhaseTable::RecordsValue(text);
@@ -84,6 +95,54 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
     }
     gComm.giTimeout = savedTimeout;
     return rc;
+}
+
+QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start)
+{
+    const QDateTime n = wallClock(now);
+    const QDateTime s = wallClock(start);
+    if (!n.isValid() || !s.isValid() || s <= n)
+        return {};
+    const int day = s.date().day();
+    const QDate month(n.date().year(), n.date().month(), 1);
+    // A day of the month comes round at least every other month (the 31st skips the shorter
+    // months, the 29th and 30th a February).
+    for (int k = 0; k < 4; ++k) {
+        const QDate m = month.addMonths(k);
+        if (day > m.daysInMonth())
+            continue;
+        const QDateTime candidate(QDate(m.year(), m.month(), day), s.time(), Qt::UTC);
+        if (candidate > n)
+            return std::min(candidate, s);
+    }
+    return s;
+}
+
+QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, int leadSeconds, const QString& clockName,
+                            const QString& again)
+{
+    // The header asks for Start - Lead; the instrument starts at its first match after Clock.
+    const QDateTime asked = wallClock(start).addSecs(-leadSeconds);
+    const QDateTime moment = DelayedStartMoment(clock, asked);
+    if (!moment.isValid() || moment == asked)
+        return {};
+    const QDateTime now = wallClock(clock);
+    return QStringLiteral("Delayed Start ") + shown(start) + QStringLiteral(" is more than a month ahead of ") + clockName +
+           QStringLiteral(" (") + shown(now) +
+           QStringLiteral("). The sensor keeps only the day of the month and the time of a delayed start: it would "
+                          "start this session on ") +
+           shown(moment.addSecs(leadSeconds)) + QStringLiteral(", the next time that day and time come round.\n\n") +
+           QStringLiteral("No session was started. A delayed start can be set up to one month ahead, until ") +
+           shown(now.addMonths(1)) + QStringLiteral(": change it and ") + again + QLatin1Char('.');
+}
+
+int DelayedStartLead(qint32 model)
+{
+    if (Models::Is(model, Model::Pelagix) || Models::Is(model, Model::MVQ))
+        return 2;
+    if (Models::Is(model, Model::KC40))
+        return 1;
+    return 0;
 }
 
 QString Grouped(qint64 value)
@@ -168,6 +227,8 @@ bool Run(CSensor& sensor, SessionStartInput& input)
             return false;
         }
     }
+    // The instrument's clock as it runs on: as read, or the PC's once set to it.
+    double clock = sensorTime;
     const double now = DateTime::Now();
     if (std::fabs(sensorTime - now) * 24 * 60 > ClockToleranceMinutes) {
         const platform::Answer answer = prompts.message(
@@ -181,22 +242,30 @@ bool Run(CSensor& sensor, SessionStartInput& input)
             const StatusCode set = sensor.QueryClockWrite(pc, pc);
             if (set != stsOK)
                 STS::ShowStatusError(QStringLiteral("Error writing Sensor Clock to sensor!"), set);
+            else
+                clock = pc;
         }
     }
-    if (input.delayed && input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60)) {
-        warn(QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"));
-        return false;
+    const qint32 model = sensor.SensorCode();
+    if (input.delayed) {
+        if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60)) {
+            warn(QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"));
+            return false;
+        }
+        // The header holds no month: a start that the instrument's clock reaches the same day
+        // and time of an earlier month first cannot be asked for.
+        const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, DelayedStartLead(model),
+                                                   QStringLiteral("the sensor's clock"), QStringLiteral("press Start again"));
+        if (!tooFar.isEmpty()) {
+            warn(tooFar);
+            return false;
+        }
     }
 
     Modbus::ModbusOp op(QStringLiteral("Start New Session"));
-    const qint32 model = sensor.SensorCode();
-    if (input.delayed) {
-        // These models start their sessions late by the time they take to wake.
-        if (Models::Is(model, Model::Pelagix) || Models::Is(model, Model::MVQ))
-            input.startTime = input.startTime.addSecs(-2);
-        else if (Models::Is(model, Model::KC40))
-            input.startTime = input.startTime.addSecs(-1);
-    }
+    // These models start their sessions late by the time they take to wake.
+    if (input.delayed)
+        input.startTime = input.startTime.addSecs(-DelayedStartLead(model));
     const quint16 startValue = input.delayed ? RM::Command::StartDelayed : RM::Command::StartNow;
     const Header header = BuildHeader(sensor, input);
     const StartPath path = StartPathFor(model, sensor.FirmwareVersion());

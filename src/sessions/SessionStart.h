@@ -55,6 +55,22 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue);
 // FreeSpace). False when the read fails.
 bool StartTookEffect(const CSensor& sensor);
 
+// The moment an instrument whose clock reads Now starts a session delayed to Start: the first
+// time after Now that Start's day of the month, hour, minute and second come round, since the
+// header keeps no month or year (this month, or a later one that has that day). Both are taken
+// as the wall-clock times they show, to the second. Invalid when Start is not later than Now.
+QDateTime DelayedStartMoment(const QDateTime& now, const QDateTime& start);
+// The refusal of a delayed start the header cannot hold: one that the instrument, its clock at
+// Clock, would reach earlier, the same day and time in an earlier month. LeadSeconds: how much
+// earlier than Start the header asks for it (a model that wakes late). ClockName names the clock
+// ("the sensor's clock"), Again the next step ("press Start again"). Empty for a start the
+// instrument reaches when asked, and for one not later than Clock (refused by other checks).
+QString DelayedStartRefusal(const QDateTime& clock, const QDateTime& start, int leadSeconds, const QString& clockName,
+                            const QString& again);
+// How much earlier than the chosen time a model is asked to start a delayed session, the time it
+// takes to wake: 2 seconds for models 3 and 4, 1 for model 6, else 0.
+int DelayedStartLead(qint32 model);
+
 // "###,###": digits in groups of three, with the user's locale's group mark ("1.234.567" under
 // de_DE).
 QString Grouped(qint64 value);

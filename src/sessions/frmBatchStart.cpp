@@ -1,10 +1,10 @@
 #include "sessions/frmBatchStart.h"
 
 #include "sessions/SessionProfileFile.h"
+#include "sessions/SessionStart.h"
 #include "sessions/frmBatchOperations.h"
 
 #include "link/Numeric.h"
-#include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "shell/Services.h"
@@ -229,16 +229,17 @@ void frmBatchStart::txtPeriod_Change(int row)
     }
 }
 
-void frmBatchStart::txtPeriod_LostFocus(int row)
+bool frmBatchStart::txtPeriod_LostFocus(int row)
 {
     QLineEdit* box = form_.txtPeriod[static_cast<std::size_t>(row)];
     // A field with two readings keeps the box as typed until it is typed with one.
-    if (Form::RefuseTwoReadings(box, PhaseTable::PeriodTwoReadings(box->text())))
-        return;
+    if (Form::Refuse(box, PhaseTable::PeriodRefusal(PhaseTable::PeriodCaption, box->text())))
+        return false;
     form_.readTable();
     table_.PeriodLostFocus(row);
     form_.showTable();
     box->selectAll();
+    return true;
 }
 
 bool frmBatchStart::txtSamples_Validate(int row)
@@ -246,11 +247,12 @@ bool frmBatchStart::txtSamples_Validate(int row)
     QLineEdit* box = form_.txtSamples[static_cast<std::size_t>(row)];
     if (box->isReadOnly())
         return true;
+    // A fraction (from a profile or pasted) is never rounded into a count of records.
+    if (Form::Refuse(box, PhaseTable::WholeRefusal(PhaseTable::RecordsCaption, box->text())))
+        return false;
     const qint64 n = PhaseTable::RecordsValue(box->text());
     if (n <= 0) {
-        Form::Warn(TypedNumber::Refusal(box->text(), QStringLiteral("Must take 1 or more samples.")),
-                   platform::appTitle());
-        box->setFocus();
+        Form::Refuse(box, QStringLiteral("Must take 1 or more samples."));
         return false;
     }
     box->setText(PhaseTable::RecordsText(n));
@@ -263,16 +265,39 @@ bool frmBatchStart::txtPhaseDuration_Validate(int row)
     QLineEdit* box = form_.durations[static_cast<std::size_t>(row)];
     if (box->isReadOnly())
         return true;
-    QString two;
-    const qint32 seconds = PhaseTable::ParsePeriod(box->text(), &two);
-    if (!two.isEmpty() || seconds < kMinimumContinuousSeconds) {
-        Form::Warn(two.isEmpty() ? QStringLiteral("Duration must be at least 10 seconds on continuous phases.") : two,
-                   platform::appTitle());
-        box->setFocus();
+    if (Form::Refuse(box, PhaseTable::PeriodRefusal(PhaseTable::DurationCaption, box->text())))
+        return false;
+    const qint32 seconds = PhaseTable::ParsePeriod(box->text());
+    if (seconds < kMinimumContinuousSeconds) {
+        Form::Refuse(box, QStringLiteral("Duration must be at least 10 seconds on continuous phases."));
         return false;
     }
     box->setText(PhaseTable::FormatPeriod(seconds, PhaseTable::Kind::Batch));
     UpdateDurations();
+    return true;
+}
+
+bool frmBatchStart::checkBoxes()
+{
+    // Each box of the phases as leaving it checks it, row by row: the interval, then the records
+    // of a timed row or the duration of a continuous one. The first that refuses keeps the focus.
+    // Moving the focus to a refused box is no leaving of the box that had it: that box is
+    // checked in its turn, the next time.
+    const QScopedValueRollback<bool> quiet(checking_, true);
+    const auto stop = [](QLineEdit* box) {
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    for (int i = 0; i < table_.phaseCount && i < PhaseTable::MaxPhases; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!txtPeriod_LostFocus(i))
+            return stop(form_.txtPeriod[k]);
+        if (!txtSamples_Validate(i))
+            return stop(form_.txtSamples[k]);
+        if (!txtPhaseDuration_Validate(i))
+            return stop(form_.durations[k]);
+    }
     return true;
 }
 
@@ -310,7 +335,7 @@ bool frmBatchStart::eventFilter(QObject* watched, QEvent* event)
         } else if (w == form_.txtSessionID) {
             form_.txtSessionID->selectAll();
         }
-    } else if (event->type() == QEvent::FocusOut && index >= 0) {
+    } else if (event->type() == QEvent::FocusOut && index >= 0 && !checking_ && form_.checksLeaving(event)) {
         if (name == QLatin1String("txtPeriod"))
             txtPeriod_LostFocus(index);
         else if (name == QLatin1String("txtSamples"))
@@ -356,8 +381,24 @@ void frmBatchStart::cmdStart_Click()
 {
     if (!services::sensorWindow().Loaded())
         return;
+    // Select Sensors may come by Enter or its key while a box still holds what the user typed:
+    // the boxes check their texts first, as leaving them would, and the header is built from
+    // what the window then shows.
+    if (!checkBoxes())
+        return;
     if (!form_.nameReady())
         return;
+    if (form_.chkDelayed->isChecked()) {
+        // The instruments' clocks are the computer's (or set to it at the start).
+        const QString tooFar =
+            SessionStart::DelayedStartRefusal(platform::clock().now(), form_.DTPicker1->dateTime(), 0,
+                                              QStringLiteral("the computer's clock"), QStringLiteral("press Select Sensors again"));
+        if (!tooFar.isEmpty()) {
+            Form::Warn(tooFar, QStringLiteral("Start New Session"));
+            form_.DTPicker1->setFocus();
+            return;
+        }
+    }
     form_.cmdStart->setEnabled(false);
     platform::Desktop& desktop = platform::desktop();
     desktop.setPointer(platform::Pointer::Hourglass);

@@ -46,9 +46,12 @@ public:
     // The row's boxes: a change of the interval text switches the row between timed and
     // continuous editing; the checks on leaving a box (false: refused, the focus stays).
     void txtPeriod_Change(int row);
-    void txtPeriod_LostFocus(int row);
+    bool txtPeriod_LostFocus(int row);
     bool txtSamples_Validate(int row);
     bool txtPhaseDuration_Validate(int row);
+    // Every box of the phases checked on its current text as leaving it would check it; false,
+    // with the focus in the first box that refused, when the profile cannot be handed on.
+    bool checkBoxes();
 
     // State for the tests.
     const PhaseTable& table() const { return table_; }
@@ -69,6 +72,7 @@ private:
     PhaseTable table_{PhaseTable::Kind::Batch};
     SessionProfileForm form_;
     bool unloaded_ = false;
+    bool checking_ = false;  // the boxes are being checked (checkBoxes)
 
     QCheckBox* chkSetClocks = nullptr;
 };

@@ -70,6 +70,11 @@ SessionWindowService gService;
 
 void setLocked(QLineEdit* box, bool locked) { box->setReadOnly(locked); }
 
+// The event inputs' captions, by which their refusals name them.
+const QString kEventDeltaCaption = QStringLiteral("Event (Delta +/-)");
+const QString kEventPeriodCaption = QStringLiteral("Sample Interval");
+const QString kEventRecordsCaption = QStringLiteral("# Samples");
+
 }  // namespace
 
 // ---- The program's Session window ---------------------------------------------------------------
@@ -208,11 +213,11 @@ void frmSession::buildControls()
     EventPrd->setFixedWidth(widthFor("00/00:00:00"));
     EventNrecs->setFixedWidth(widthFor("000000"));
     int row = 0;
-    for (const auto& [text, input] : {std::pair<const char*, QWidget*>{"Trigger Parameter:", cboEventParams},
-                                      {"Event (Delta +/-)", EventDelta},
-                                      {"Sample Interval:", EventPrd},
-                                      {"# Samples", EventNrecs}}) {
-        auto* l = new QLabel(QString::fromLatin1(text), EventFrame);
+    for (const auto& [text, input] : {std::pair<QString, QWidget*>{QStringLiteral("Trigger Parameter:"), cboEventParams},
+                                      {kEventDeltaCaption, EventDelta},
+                                      {kEventPeriodCaption + QLatin1Char(':'), EventPrd},
+                                      {kEventRecordsCaption, EventNrecs}}) {
+        auto* l = new QLabel(text, EventFrame);
         l->setBuddy(input);
         grid->addWidget(l, row, 0);
         grid->addWidget(input, row, 1, 1, input == cboEventParams ? 2 : 1, Qt::AlignLeft);
@@ -391,15 +396,15 @@ void frmSession::DeletePhase()
     form_.focusPeriod(focus);
 }
 
-void frmSession::txtPeriod_LostFocus(int row)
+bool frmSession::txtPeriod_LostFocus(int row)
 {
     QLineEdit* box = form_.txtPeriod[static_cast<std::size_t>(row)];
     box->selectAll();
     if (table_.examine)
-        return;
+        return true;
     // A field with two readings keeps the box as typed until it is typed with one.
-    if (Form::RefuseTwoReadings(box, PhaseTable::PeriodTwoReadings(box->text())))
-        return;
+    if (Form::Refuse(box, PhaseTable::PeriodRefusal(PhaseTable::PeriodCaption, box->text())))
+        return false;
     form_.readTable();
     table_.model = model_;
     const bool refused = table_.PeriodLostFocus(row);
@@ -408,6 +413,7 @@ void frmSession::txtPeriod_LostFocus(int row)
         Form::Warn(QStringLiteral("This sensor reports no continuous sampling rate, so it cannot take a "
                                   "continuous phase. The phase uses the 2-second interval instead."),
                    platform::appTitle());
+    return !refused;
 }
 
 bool frmSession::txtSamples_Validate(int row)
@@ -415,16 +421,47 @@ bool frmSession::txtSamples_Validate(int row)
     if (table_.examine)
         return true;
     QLineEdit* box = form_.txtSamples[static_cast<std::size_t>(row)];
-    if (Form::RefuseTwoReadings(box, TypedNumber::TwoReadings(box->text())))
+    // A fraction is never rounded into a count of records.
+    if (Form::Refuse(box, PhaseTable::WholeRefusal(PhaseTable::RecordsCaption, box->text())))
         return false;
     form_.readTable();
     const bool ok = table_.RecordsLostFocus(row);
     form_.showTable();
-    if (!ok) {
-        Form::Warn(QStringLiteral("Must take 1 or more samples."), platform::appTitle());
-        form_.txtSamples[static_cast<std::size_t>(row)]->setFocus();
-    }
+    if (!ok)
+        Form::Refuse(form_.txtSamples[static_cast<std::size_t>(row)], QStringLiteral("Must take 1 or more samples."));
     return ok;
+}
+
+bool frmSession::checkBoxes()
+{
+    if (table_.examine)
+        return true;
+    // Each box as leaving it checks it, the rows in order; the first box that refuses its text
+    // (or rewrites it with a word to the user) keeps the focus.
+    // Moving the focus to a refused box is no leaving of the box that had it: that box is
+    // checked in its turn, the next time.
+    const QScopedValueRollback<bool> quiet(checking_, true);
+    const auto stop = [](QLineEdit* box) {
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    for (int i = 0; i < table_.phaseCount && i < PhaseTable::MaxPhases; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!txtPeriod_LostFocus(i))
+            return stop(form_.txtPeriod[k]);
+        if (!txtSamples_Validate(i))
+            return stop(form_.txtSamples[k]);
+    }
+    if (chkEventEnable->isChecked()) {
+        if (!eventDelta_LostFocus())
+            return stop(EventDelta);
+        if (!eventPrd_LostFocus())
+            return stop(EventPrd);
+        if (!eventNrecs_LostFocus())
+            return stop(EventNrecs);
+    }
+    return true;
 }
 
 bool frmSession::eventFilter(QObject* watched, QEvent* event)
@@ -462,7 +499,9 @@ bool frmSession::eventFilter(QObject* watched, QEvent* event)
             nameClickedIn_ = false;
             QTimer::singleShot(0, txtSessionID, [txtSessionID] { txtSessionID->selectAll(); });
         }
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut && !busy_ && !checking_ && form_.checksLeaving(event)) {
+        // While Start runs (its checks done, the main window disabled) a box that loses the
+        // focus has nothing more to check.
         if (name == QLatin1String("txtPeriod") && index >= 0)
             txtPeriod_LostFocus(index);
         else if (name == QLatin1String("txtSamples") && index >= 0)
@@ -548,40 +587,47 @@ void frmSession::chkEventEnable_Click()
     Form_Resize();
 }
 
-void frmSession::eventDelta_LostFocus()
+bool frmSession::eventDelta_LostFocus()
 {
     if (!mSensor)
-        return;
+        return true;
     const int channel = std::max(cboEventParams->currentIndex(), 0);
     const qint32 param = mSensor->ChannelCode(channel);
     const double units = param >= 0 && param < gsngUnitsSlope.size() && gsngUnitsSlope[param] != 0 ? gsngUnitsSlope[param] : 1.0;
-    if (Form::RefuseTwoReadings(EventDelta, TypedNumber::TwoReadings(EventDelta->text())))
-        return;
+    const QString two = TypedNumber::TwoReadings(EventDelta->text());
+    if (Form::Refuse(EventDelta, two.isEmpty() ? QString() : kEventDeltaCaption + QStringLiteral(": ") + two))
+        return false;
     double value = PhaseTable::TypedValue(EventDelta->text());
     const double counts = std::nearbyint(value / units * mSensor->ChannelSlope(channel));
+    bool ok = true;
     if (counts > 32767 || counts < 1) {
         platform::prompts().message(QStringLiteral("Value Out Of Range for Sensor"), platform::Icon::Warning, platform::Buttons::OK,
                                     QStringLiteral("Event Configuration"), platform::Answer::OK);
         value = 1;
+        ok = false;
     }
     EventDelta->setText(SessionStart::EventDeltaText(value));
+    return ok;
 }
 
-void frmSession::eventPrd_LostFocus()
+bool frmSession::eventPrd_LostFocus()
 {
-    if (Form::RefuseTwoReadings(EventPrd, PhaseTable::PeriodTwoReadings(EventPrd->text())))
-        return;
+    if (Form::Refuse(EventPrd, PhaseTable::PeriodRefusal(kEventPeriodCaption, EventPrd->text())))
+        return false;
     const qint32 s = PhaseTable::ParsePeriod(EventPrd->text());
     EventPrd->setText(s == 0 ? QStringLiteral("Continuous") : PhaseTable::FormatPeriod(std::clamp(s, 0, PhaseTable::LongestInterval)));
     EventPrd->selectAll();
+    return true;
 }
 
-void frmSession::eventNrecs_LostFocus()
+bool frmSession::eventNrecs_LostFocus()
 {
-    if (Form::RefuseTwoReadings(EventNrecs, TypedNumber::TwoReadings(EventNrecs->text())))
-        return;
+    // A count of samples: a fraction is refused, never rounded.
+    if (Form::Refuse(EventNrecs, PhaseTable::WholeRefusal(kEventRecordsCaption, EventNrecs->text())))
+        return false;
     const double v = std::nearbyint(PhaseTable::TypedValue(EventNrecs->text()));
     EventNrecs->setText(v > 0 && v < 100000 ? PhaseTable::RecordsText(static_cast<qint64>(v)) : QStringLiteral("1"));
+    return true;
 }
 
 
@@ -590,6 +636,11 @@ void frmSession::eventNrecs_LostFocus()
 void frmSession::cmdStart_Click()
 {
     if (Models::Is(model_, Model::None) || !services::sensorWindow().Loaded() || !mSensor || busy_)
+        return;
+    // Start may come by its key or a click while a box still holds what the user typed: the
+    // boxes check their texts first, as leaving them would, and a refused text stops the start
+    // before anything is sent. The header is then built from the texts the window shows.
+    if (!checkBoxes())
         return;
     if (!form_.nameReady() || services::sensorWindow().RefuseOnClosedLine())
         return;

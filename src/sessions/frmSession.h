@@ -87,13 +87,18 @@ private:
     QMdiSubWindow* subWindow() const;
     void bringToFront();
     void setCaption(const QString& text);
-    void txtPeriod_LostFocus(int row);
+    // The checks of the boxes on leaving them; false when the box refused its text (or rewrote
+    // it with a word to the user).
+    bool txtPeriod_LostFocus(int row);
     bool txtSamples_Validate(int row);
+    bool eventDelta_LostFocus();
+    bool eventPrd_LostFocus();
+    bool eventNrecs_LostFocus();
+    // Every box of the profile checked on its current text as leaving it would check it; false,
+    // with the focus in the first box that refused, when the profile cannot start as shown.
+    bool checkBoxes();
     void setStartEnabled();
     bool startAllowed() const;
-    void eventDelta_LostFocus();
-    void eventPrd_LostFocus();
-    void eventNrecs_LostFocus();
     void showFontSize();
 
     // The instrument the window works on: the Sensor window's object, which a rescan replaces
@@ -104,6 +109,7 @@ private:
     SessionProfileForm form_;
     int fontPoints_ = 10;
     bool busy_ = false;
+    bool checking_ = false;  // the boxes are being checked (checkBoxes)
     bool nameClickedIn_ = false;  // a mouse press brought the focus into the name box
 
     QLabel* lblSensor = nullptr;

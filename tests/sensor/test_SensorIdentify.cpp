@@ -166,7 +166,7 @@ TEST_F(SensorTest, DecodesTheHeaderFields)
     EXPECT_EQ(sensor.Flashsize(), 512);
     EXPECT_EQ(sensor.FWDataSize(), 0x4000);
     EXPECT_EQ(sensor.InterfaceVersion(), 104);
-    EXPECT_EQ(sensor.ContinousInterval(), 1000);
+    EXPECT_EQ(sensor.ContinousInterval(), 500);  // a data logger samples twice a second
     EXPECT_EQ(sensor.AdvancedCalItemCount(), 16);
     EXPECT_EQ(sensor.FieldCalItemCount(), 16);
     const double day = QDate(1899, 12, 30).daysTo(QDate(2025, 6, 2));

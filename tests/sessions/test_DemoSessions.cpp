@@ -17,6 +17,7 @@
 #include "DataFiles.h"
 #include "Demo.h"
 #include "Flash.h"
+#include "ModelCodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +224,46 @@ TEST_F(DemoSessions, EachPhaseLogsAtItsIntervalAndTheSessionEndsAfterTheLast)
     start(1, {{QStringLiteral("00/00:00:10"), QStringLiteral("2")}});
     env.clock.advanceMs(60'000);
     EXPECT_EQ(lastNodeTag(1), QStringLiteral(" Complete - 2 Records "));
+}
+
+// The Pelagix and the data loggers sample twice a second in continuous mode (the one rate they
+// offer): the rate and the durations the Session window shows for a continuous phase are what
+// the simulated instruments log.
+TEST_F(DemoSessions, AContinuousPhaseLogsAtTheRateAndForTheDurationTheWindowShows)
+{
+    for (const int model : {ModelCode::Pelagix, ModelCode::KXR, ModelCode::ZKXR}) {
+        SCOPED_TRACE(model);
+        const int address = 20 + model;
+        sim::LoggingInstrument& logger = sim::addLogger(env.bus, address, model);
+        logger.setClock(env.clock.now());
+        logger.logOnClock = true;
+        ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
+
+        // The window's table for this instrument: "C" typed for 10 records, then 2 records at 2 s.
+        PhaseTable table;
+        table.model = model;
+        table.continuousMs = static_cast<int>(sensor.ContinousInterval());
+        table.rows[0].period = QStringLiteral("C");
+        table.rows[0].records = QStringLiteral("10");
+        table.PeriodLostFocus(0);
+        table.SelectPhase(1);
+        table.rows[1].period = QStringLiteral("00/00:00:02");
+        table.rows[1].records = QStringLiteral("2");
+        table.UpdateDurations();
+        EXPECT_EQ(table.rows[0].period, QStringLiteral("Continuous (2/s)"));
+        EXPECT_EQ(table.rows[0].duration, QStringLiteral("00/00:00:05"));
+        EXPECT_EQ(table.total, QStringLiteral("00/00:00:09"));
+        SessionStartInput input;
+        input.name = QStringLiteral("Burst");
+        input.table = &table;
+        ASSERT_TRUE(SessionStart::Run(sensor, input));
+
+        // Ten records in the first five seconds (0 to 4.5 s), the two of phase 2 at 6.5 and 8.5 s.
+        env.clock.advanceMs(4'900);
+        EXPECT_EQ(lastNodeTag(address), QStringLiteral(" Active - 10 Records "));
+        env.clock.advanceMs(4'000);
+        EXPECT_EQ(lastNodeTag(address), QStringLiteral(" Complete - 12 Records "));
+    }
 }
 
 TEST_F(DemoSessions, APauseHoldsTheScheduleAndTerminateKeepsWhatWasLogged)

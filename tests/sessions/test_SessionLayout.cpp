@@ -94,7 +94,9 @@ TEST(SessionLayout, BothFormsReadBackWhatWasWritten)
     EXPECT_EQ(DecodeHeader(EncodeHeader(h)).name, QStringLiteral("A name of twenty-fiv"));
 }
 
-TEST(SessionLayout, IntervalTextsByPosition)
+// An interval text is read as its box reads it, also before the box rewrote it: "10" is ten
+// seconds, never ten days by the positions of its characters.
+TEST(SessionLayout, IntervalTextsAsTheBoxesReadThem)
 {
     struct Case {
         const char* text;
@@ -105,6 +107,12 @@ TEST(SessionLayout, IntervalTextsByPosition)
         {"99/23:59:59", 59 * 256 + 59, 99 * 256 + 23},
         {"Continuous (2/s)", 0, 0},
         {"", 0, 0},
+        {"10", 10, 0},
+        {"1:30", 256 + 30, 0},
+        {"25:00:00", 0, 1 * 256 + 1},
+        {"2/", 0, 2 * 256},
+        {"C", 0, 0},
+        {"100/00:00:00", 59 * 256 + 59, 99 * 256 + 23},  // the longest the one-byte fields hold
     };
     for (const Case& c : cases) {
         const IntervalWords w = IntervalFromText(QString::fromLatin1(c.text));

@@ -291,6 +291,74 @@ TEST_F(Start, DelayedStartChecksAndAdjustments)
     EXPECT_EQ(i.state.session, 1);
 }
 
+// The header keeps only the day of the month and the time of a delayed start, and the instrument
+// starts the next time they come round. A start that it would reach in an earlier month is
+// refused before anything of the session is written; at the edges of the months' lengths and
+// within a minute of the instrument's clock.
+TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
+{
+    const auto at = [](int year, int month, int day, int hour, int minute, int second) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    };
+    struct Case {
+        QDateTime clock, start;
+        bool started;
+    };
+    const Case cases[] = {
+        {at(2026, 12, 16, 19, 0, 0), at(2027, 1, 16, 19, 14, 27), false},  // 16 Dec 19:14:27 comes first
+        {at(2026, 12, 16, 19, 0, 0), at(2027, 1, 16, 19, 0, 0), true},     // the same day and time next month
+        {at(2026, 12, 16, 19, 0, 0), at(2027, 1, 16, 19, 0, 5), false},
+        {at(2026, 12, 16, 19, 0, 0), at(2026, 12, 16, 19, 1, 0), false},   // a minute ahead
+        {at(2026, 12, 16, 19, 0, 0), at(2026, 12, 16, 19, 1, 1), true},
+        {at(2027, 1, 31, 10, 0, 0), at(2027, 2, 28, 10, 0, 0), true},      // the end of a shorter month
+        {at(2027, 1, 31, 10, 0, 0), at(2027, 3, 3, 9, 0, 0), false},       // 3 Feb comes first
+        {at(2027, 1, 31, 10, 0, 0), at(2027, 3, 30, 9, 0, 0), true},       // February has no 30th
+        {at(2027, 4, 30, 12, 0, 0), at(2027, 5, 31, 12, 0, 0), true},      // April has no 31st
+        {at(2027, 4, 30, 12, 0, 0), at(2027, 5, 30, 12, 5, 0), false},
+        {at(2027, 1, 29, 8, 0, 0), at(2027, 3, 29, 7, 0, 0), true},        // no 29 Feb in 2027
+        {at(2028, 1, 29, 8, 0, 0), at(2028, 3, 29, 7, 0, 0), false},       // 29 Feb 2028 comes first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString() + " on " + c.clock.toString(Qt::ISODate).toStdString());
+        env.bus.remove(kAddress);
+        env.prompts.shown.clear();
+        env.clock.setWallStart(c.clock.addMSecs(-env.clock.ms()));
+        sim::LoggingInstrument& i = logger(12);  // no lead: the header holds the start as chosen
+        input.delayed = true;
+        input.startTime = c.start;
+        const std::uint32_t a = i.freePointer();
+        const std::vector<std::uint16_t> before = i.flash(a, 62);
+        i.setClock(c.clock);
+        EXPECT_EQ(SessionStart::Run(sensor, input), c.started);
+        if (c.started) {
+            EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+            const QTime t = c.start.time();
+            EXPECT_EQ(i.flash(a + 2 + 56, 2), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(t.minute() * 256 + t.second()),
+                                                                          static_cast<std::uint16_t>(c.start.date().day() * 256 + t.hour())}));
+            EXPECT_EQ(i.commands.back(), (std::vector<std::uint16_t>{1}));
+        } else {
+            ASSERT_EQ(texts().size(), 1);
+            EXPECT_TRUE(texts()[0].startsWith(QStringLiteral("Delayed Start "))) << texts()[0].toStdString();
+            EXPECT_EQ(i.flash(a, 62), before);
+            EXPECT_TRUE(i.sessionAddresses().empty());
+            EXPECT_NE(i.commands.back(), (std::vector<std::uint16_t>{1}));
+        }
+    }
+    // What the refusal says: where the instrument would start, and how far ahead a start can be.
+    env.bus.remove(kAddress);
+    env.prompts.shown.clear();
+    env.clock.setWallStart(cases[0].clock.addMSecs(-env.clock.ms()));
+    logger(12).setClock(cases[0].clock);
+    input.startTime = cases[0].start;
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral(
+                           "Delayed Start 16-Jan-27 19:14:27 is more than a month ahead of the sensor's clock (16-Dec-26 "
+                           "19:00:00). The sensor keeps only the day of the month and the time of a delayed start: it would "
+                           "start this session on 16-Dec-26 19:14:27, the next time that day and time come round.\n\n"
+                           "No session was started. A delayed start can be set up to one month ahead, until 16-Jan-27 "
+                           "19:00:00: change it and press Start again.")});
+}
+
 TEST_F(Start, Model4ContinuousPhasesAreTwoSeconds)
 {
     sim::LoggingInstrument& i = logger(4);

@@ -11,13 +11,18 @@
 
 #include "BatchLine.h"
 #include "LayoutChecks.h"
+#include "Locales.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 using namespace wintest;
 
@@ -208,6 +213,110 @@ TEST_F(BatchWindows, StartThroughBothWindows)
     EXPECT_EQ(sessionNodes(6), 1);
     EXPECT_EQ(window().tree().find(QStringLiteral("S001P006"))->text, QStringLiteral("Lake 7"));
     EXPECT_EQ(find<QLabel>(w, QStringLiteral("lblProgress"))->text(), QStringLiteral("Done!"));
+}
+
+// Select Sensors by Enter (the focus still in the box just typed into) or by a click: the boxes
+// check their texts first, as leaving them would. "10" is ten seconds, as the interval box reads
+// it, in the header the instruments get; a refused text keeps its box, the focus and the window,
+// and nothing is handed on.
+TEST_F(BatchWindows, SelectSensorsChecksEveryBoxBeforeItBuildsTheHeader)
+{
+    sim::LoggingInstrument& pier = sim::addLogger(env.bus, 3, ModelCode::Pelagix, 1, 10);
+    scan();
+    const QLocale c = QLocale::c();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale fr(QLocale::French, QLocale::France);
+    enum How { Enter, Click };
+    struct Case {
+        QLocale locale;
+        How how;
+        const char* box;
+        const char* typed;  // into the records box it is pasted: its keys take digits only
+        const char* refusal;  // nullptr: handed on
+        std::vector<std::uint16_t> phase1;  // header words 10-13 as the instrument gets them
+    };
+    const Case cases[] = {
+        {c, Enter, "txtPeriod", "10", nullptr, {10, 0, 100, 0}},
+        {c, Enter, "txtPeriod", "1:30", nullptr, {256 + 30, 0, 100, 0}},
+        {c, Click, "txtPeriod", "10", nullptr, {10, 0, 100, 0}},
+        {de, Enter, "txtPeriod", "00:00:10.000",
+         "Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.", {}},
+        {fr, Enter, "txtSamples", "2,5", "# Records takes a whole number: \"2,5\" is 2,5.", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testsupport::LocaleName(k.locale) + " " + k.box + " \"" + k.typed + "\"" +
+                     (k.how == Enter ? " Enter" : " click"));
+        testsupport::PinnedLocale pinned(k.locale);
+        frmBatchStart config(main.get());
+        config.Form_Load();
+        config.Form_Activate();
+        config.show();
+        QApplication::setActiveWindow(&config);
+        std::optional<sessions::BatchStartJob> job;
+        config.handOver = [&](const sessions::BatchStartJob& j) { job = j; };
+        QLineEdit* typedInto = find<QLineEdit>(config, QLatin1String(k.box), 0);
+        typedInto->setFocus(Qt::TabFocusReason);
+        typedInto->selectAll();
+        if (QLatin1String(k.box) == QLatin1String("txtSamples"))
+            typedInto->insert(QString::fromUtf8(k.typed));
+        else
+            QTest::keyClicks(typedInto, QString::fromUtf8(k.typed));
+        env.prompts.shown.clear();
+        if (k.how == Enter)
+            QTest::keyClick(typedInto, Qt::Key_Return);
+        else
+            QTest::mouseClick(find<QPushButton>(config, QStringLiteral("cmdStart")), Qt::LeftButton);
+        if (k.refusal) {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QString::fromUtf8(k.refusal)});
+            EXPECT_FALSE(job);
+            EXPECT_TRUE(config.isVisible());
+            EXPECT_EQ(typedInto->text(), QString::fromUtf8(k.typed));
+            EXPECT_EQ(QApplication::focusWidget(), typedInto);
+            continue;
+        }
+        EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(job);
+        frmBatchOperations w;
+        ASSERT_TRUE(w.Form_Load(frmSensor::CurrentSensor(), &window().tree()));
+        w.SetMode(QStringLiteral("START"));
+        w.SetStartJob(*job);
+        const std::uint32_t a = pier.freePointer();
+        env.prompts.answer(platform::Answer::Yes);
+        w.cmdOK_Click();
+        EXPECT_EQ(statuses(w), QStringList{QStringLiteral("Session Started")});
+        EXPECT_EQ(pier.flash(a + 2 + 10, 4), k.phase1);
+    }
+}
+
+// A delayed start that the header cannot hold (the instruments would reach its day and time in an
+// earlier month) is refused before the instruments are chosen.
+TEST_F(BatchWindows, SelectSensorsRefusesADelayedStartMoreThanAMonthAhead)
+{
+    sim::addLogger(env.bus, 3, ModelCode::Pelagix);
+    scan();
+    frmBatchStart config;
+    config.Form_Load();
+    config.Form_Activate();
+    std::optional<sessions::BatchStartJob> job;
+    config.handOver = [&](const sessions::BatchStartJob& j) { job = j; };
+    find<QCheckBox>(config, QStringLiteral("chkDelayed"))->setChecked(true);
+    auto* picker = find<QDateTimeEdit>(config, QStringLiteral("DTPicker1"));
+    const QDateTime now = env.clock.now();
+    const QDateTime later(now.date().addDays(40), QTime(6, 30, 0));
+    picker->setDateTime(later);
+    find<QPushButton>(config, QStringLiteral("cmdStart"))->click();
+    EXPECT_FALSE(job);
+    ASSERT_EQ(env.prompts.texts().size(), 1);
+    EXPECT_TRUE(env.prompts.texts()[0].startsWith(QStringLiteral("Delayed Start ")));
+    EXPECT_TRUE(env.prompts.texts()[0].endsWith(QStringLiteral(": change it and press Select Sensors again.")));
+    EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Start New Session"));
+
+    const QDateTime sooner(now.date().addDays(20), QTime(6, 30, 0));
+    picker->setDateTime(sooner);
+    find<QPushButton>(config, QStringLiteral("cmdStart"))->click();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->header[56], 30 * 256);
+    EXPECT_EQ(job->header[57], sooner.date().day() * 256 + 6);
 }
 
 TEST_F(BatchWindows, ContinuousRowsAndTheRecordsBoxes)

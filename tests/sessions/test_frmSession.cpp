@@ -219,7 +219,8 @@ TEST_F(SessionWindow, StartCountsTheRecordsItRefusesAsTheSensorWindowDoes)
 }
 
 // On a German desktop "1.000" is a thousand or one: the records box and a field of the interval
-// box refuse it with both readings when left, keep the text and the focus; "1000" is taken.
+// box refuse it with both readings when left, naming the box, and keep the text and the focus;
+// "1000" is taken.
 TEST_F(SessionWindow, NumbersWithTwoReadingsAreRefusedWhereTheyAreTyped)
 {
     testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
@@ -229,8 +230,9 @@ TEST_F(SessionWindow, NumbersWithTwoReadingsAreRefusedWhereTheyAreTyped)
     settle();
     struct Case {
         const char* box;
+        const char* caption;
         const char* taken;  // the text "1000" leaves
-    } const cases[] = {{"txtSamples", "1000"}, {"txtPeriod", "00/00:16:40"}};
+    } const cases[] = {{"txtSamples", "# Records", "1000"}, {"txtPeriod", "Polling Interval", "00/00:16:40"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         QLineEdit* box = edit(QString::fromLatin1(c.box), 0);
@@ -243,13 +245,162 @@ TEST_F(SessionWindow, NumbersWithTwoReadingsAreRefusedWhereTheyAreTyped)
             settle();
         };
         typeAndTab(QStringLiteral("1.000"));
-        EXPECT_EQ(env.prompts.texts(), QStringList{"\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."});
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QLatin1String(c.caption) + QStringLiteral(": \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000.")});
         EXPECT_EQ(box->text(), QStringLiteral("1.000"));
         EXPECT_EQ(QApplication::focusWidget(), box);
         typeAndTab(QStringLiteral("1000"));
         EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(box->text(), QLatin1String(c.taken));
     }
+}
+
+// On a French desktop "1.500" is one and a half: the records box refuses a fraction by its name
+// when it is left, never rounding it into a count of records; "1 500" is fifteen hundred.
+TEST_F(SessionWindow, AFractionOfRecordsIsRefusedWhenTheBoxIsLeft)
+{
+    testsupport::PinnedLocale french(QLocale(QLocale::French, QLocale::France));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    QLineEdit* records = edit(QStringLiteral("txtSamples"), 0);
+    struct Case {
+        const char* typed;
+        const char* refusal;  // nullptr: taken
+        const char* left;     // the box's text afterwards
+    } const cases[] = {
+        {"1.500", "# Records takes a whole number: \"1.500\" is 1,5.", "1.500"},
+        {"2,5", "# Records takes a whole number: \"2,5\" is 2,5.", "2,5"},
+        {"1 500", nullptr, "1500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        env.prompts.shown.clear();
+        records->setFocus(Qt::TabFocusReason);
+        records->selectAll();
+        QTest::keyClicks(records, QString::fromUtf8(c.typed));
+        QTest::keyClick(records, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(env.prompts.texts(), c.refusal ? QStringList{QString::fromUtf8(c.refusal)} : QStringList());
+        EXPECT_EQ(records->text(), QString::fromUtf8(c.left));
+        EXPECT_EQ(QApplication::focusWidget() == records, c.refusal != nullptr);
+    }
+}
+
+// Start by its key (Alt+S, the focus still in the box just typed into) or by a click: the boxes
+// check their texts first, as leaving them would. A refused text stops the start with nothing
+// sent, its box keeping the text and the focus; a text the box rewrites ("10", "1:30", "C") goes
+// into the header as the box reads it.
+TEST_F(SessionWindow, StartChecksEveryBoxBeforeItSendsWhateverStartsIt)
+{
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    const QLocale c = QLocale::c();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale fr(QLocale::French, QLocale::France);
+    enum How { AltS, Click };
+    struct Case {
+        QLocale locale;
+        How how;
+        const char* box;
+        const char* typed;
+        const char* refusal;  // nullptr: the session starts
+        std::vector<std::uint16_t> phase1;  // header words 10-13 when it starts
+    };
+    const Case cases[] = {
+        {de, AltS, "txtSamples", "1.500", "# Records: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500.", {}},
+        {fr, AltS, "txtSamples", "1.500", "# Records takes a whole number: \"1.500\" is 1,5.", {}},
+        {fr, Click, "txtSamples", "2,5", "# Records takes a whole number: \"2,5\" is 2,5.", {}},
+        {de, AltS, "txtPeriod", "00:00:10.000",
+         "Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.", {}},
+        {fr, AltS, "txtSamples", "1 500", nullptr, {256, 0, 1500, 0}},
+        {c, AltS, "txtPeriod", "10", nullptr, {10, 0, 100, 0}},
+        {c, AltS, "txtPeriod", "1:30", nullptr, {256 + 30, 0, 100, 0}},
+        {c, AltS, "txtPeriod", "C", nullptr, {0, 0, 100, 0}},
+        {de, Click, "txtPeriod", "2/", nullptr, {0, 2 * 256, 100, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testsupport::LocaleName(k.locale) + " " + k.box + " \"" + k.typed + "\"" +
+                     (k.how == AltS ? " Alt+S" : " click"));
+        testsupport::PinnedLocale pinned(k.locale);
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        settle();
+        QLineEdit* typedInto = edit(QString::fromLatin1(k.box), 0);
+        typedInto->setFocus(Qt::TabFocusReason);
+        typedInto->selectAll();
+        QTest::keyClicks(typedInto, QString::fromUtf8(k.typed));
+        env.prompts.shown.clear();
+        requests();
+        const std::uint32_t a = inst->freePointer();
+        const std::size_t sessions = inst->sessionAddresses().size();
+        if (k.how == AltS)
+            QTest::keyClick(typedInto, Qt::Key_S, Qt::AltModifier);
+        else
+            QTest::mouseClick(box<QPushButton>(QStringLiteral("cmdStart")), Qt::LeftButton);
+        settle();
+        if (k.refusal) {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QString::fromUtf8(k.refusal)});
+            EXPECT_TRUE(requests().isEmpty());
+            EXPECT_EQ(inst->sessionAddresses().size(), sessions);
+            ASSERT_TRUE(frmSession::Loaded());
+            EXPECT_EQ(typedInto->text(), QString::fromUtf8(k.typed));
+            EXPECT_EQ(QApplication::focusWidget(), typedInto);
+            EXPECT_TRUE(main->isEnabled());
+            EXPECT_TRUE(box<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
+            session().mnuFileClose();
+            settle();
+        } else {
+            EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(frmSession::Loaded());
+            ASSERT_EQ(inst->sessionAddresses().size(), sessions + 1);
+            EXPECT_EQ(inst->flash(a + 2 + 10, 4), k.phase1);
+            inst->terminateSession();
+        }
+    }
+}
+
+// Two boxes hold texts they refuse, the focus in the later one: Start names the first and moves
+// the focus there with one message; the box it leaves is checked in its turn, the next time. Tab
+// from the first into the second likewise: the focus goes back with one message, never to and
+// fro between the two.
+TEST_F(SessionWindow, StartStopsAtTheFirstRefusedBoxWithOneMessage)
+{
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->RunCommand(QStringLiteral("mnuSessionNew"));
+    settle();
+    QLineEdit* period = edit(QStringLiteral("txtPeriod"), 0);
+    QLineEdit* records = edit(QStringLiteral("txtSamples"), 0);
+    period->setText(QStringLiteral("00:00:10.000"));  // as a profile file may hold it
+    records->setFocus(Qt::TabFocusReason);
+    records->selectAll();
+    QTest::keyClicks(records, QStringLiteral("2,5"));
+    env.prompts.shown.clear();
+    requests();
+    QTest::keyClick(records, Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.")});
+    EXPECT_EQ(QApplication::focusWidget(), period);
+    EXPECT_EQ(records->text(), QStringLiteral("2,5"));
+
+    env.prompts.shown.clear();
+    QTest::keyClick(period, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Polling Interval: \"10.000\" can mean 10000 or 10,000: type 10000 or 10,000.")});
+    EXPECT_EQ(QApplication::focusWidget(), period);
+
+    period->selectAll();
+    QTest::keyClicks(period, QStringLiteral("10"));
+    env.prompts.shown.clear();
+    QTest::keyClick(period, Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("# Records takes a whole number: \"2,5\" is 2,5.")});
+    EXPECT_EQ(QApplication::focusWidget(), records);
+    EXPECT_TRUE(requests().isEmpty());
 }
 
 TEST_F(SessionWindow, ExamineShowsTheStoredProfileReadOnly)
@@ -660,6 +811,45 @@ TEST_F(EventSessionWindow, TheEventDeltaGoesToTheInstrumentInCountsInEveryLocale
         // The header at flash word 1024; word 50 the delta.
         EXPECT_EQ(inst->flash(1024 + 50, 1), std::vector<std::uint16_t>{c.word50});
         env.prompts.shown.clear();
+    }
+}
+
+// Start by its key checks the event inputs as well: a fraction of samples is refused by its box's
+// name with nothing sent; a sample interval typed as "10" goes to the instrument as ten seconds.
+TEST_F(EventSessionWindow, StartByItsKeyChecksTheEventInputsToo)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* refusal;  // nullptr: the session starts
+        std::vector<std::uint16_t> words51to54;
+    };
+    const Case cases[] = {
+        {"EventNrecs", "2.5", "# Samples takes a whole number: \"2.5\" is 2.5.", {}},
+        {"EventPrd", "10", nullptr, {10, 0, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        openEventProfile();
+        QLineEdit* typedInto = edit(QLatin1String(c.box));
+        typedInto->setFocus(Qt::TabFocusReason);
+        typedInto->selectAll();
+        QTest::keyClicks(typedInto, QLatin1String(c.typed));
+        env.prompts.shown.clear();
+        requests();
+        QTest::keyClick(typedInto, Qt::Key_S, Qt::AltModifier);
+        settle();
+        if (c.refusal) {
+            EXPECT_EQ(env.prompts.texts(), QStringList{QLatin1String(c.refusal)});
+            EXPECT_TRUE(requests().isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), typedInto);
+            session().mnuFileClose();
+            settle();
+        } else {
+            EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(frmSession::Loaded());
+            EXPECT_EQ(inst->flash(1024 + 51, 4), c.words51to54);
+        }
     }
 }
 

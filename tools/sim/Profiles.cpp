@@ -21,7 +21,14 @@ constexpr int kChannelDescWords = 10;
 constexpr int kChannelCommentWords = 16;
 constexpr int kChannelUnitsWords = 4;
 constexpr int kInterfaceVersion = 104;  // at or above every model's minimum
-constexpr std::uint16_t kContinuousInterval = 1000;
+
+// The interval of continuous sampling in milliseconds, as an instrument leaves the factory: the
+// Pelagix and the data loggers sample twice a second in continuous mode (the only rate they
+// offer), the others once a second.
+std::uint16_t continuousInterval(int model)
+{
+    return Models::Is(model, Model::Pelagix) || Models::IsLogger(model) ? 500 : 1000;
+}
 
 int defaultFirmware(int model, ChannelSet set)
 {
@@ -112,7 +119,7 @@ void layoutNew(ModelInstrument& inst, int firmware, const QString& description, 
     putLong(inst, b + M::SessionMapAddr, static_cast<std::uint32_t>(sessionMapAddr));
     putLong(inst, b + M::StartOfData, kStartOfData);
     putLong(inst, b + M::ChannelInfoAddr, static_cast<std::uint32_t>(infoAddr));
-    inst.setReg(b + M::ContinuousInterval, kContinuousInterval);
+    inst.setReg(b + M::ContinuousInterval, continuousInterval(model));
     inst.setReg(b + M::InterfaceVersion, kInterfaceVersion);
     putWords(inst, b + M::DescriptionSize, {kNameWords, static_cast<std::uint32_t>(nameAddr)});
     putWords(inst, b + M::AdvancedCalSize,
@@ -255,7 +262,7 @@ void applyProfile(ModelInstrument& inst, const ProfileOptions& options)
     // Channel tables, texts, gains and calibration blocks of the channels laid out above.
     layoutChannels(inst, channels);
     if (Models::Is(model, Model::KP40) || Models::IsNewLayout(model)) {
-        inst.setReg(RM::ContinuousInterval::Register, kContinuousInterval);
+        inst.setReg(RM::ContinuousInterval::Register, continuousInterval(model));
         inst.setReg(RM::MeasurementDelay::Register, 0);
     }
 }

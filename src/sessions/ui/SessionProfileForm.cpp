@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,9 @@ const QString kFilter = QStringLiteral("Quorvex Session Profiles (*.tvp)");
 const QString kLegalNameCharacters =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_");
 const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+
+// A refused box is taking the focus back (Refuse).
+bool gRefusing = false;
 
 QWidget* place(QWidget* w, const char* name, int x, int y, int width, int height)
 {
@@ -270,14 +274,25 @@ void SessionProfileForm::Warn(const QString& text, const QString& title)
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
 }
 
-bool SessionProfileForm::RefuseTwoReadings(QLineEdit* box, const QString& refusal)
+bool SessionProfileForm::Refuse(QLineEdit* box, const QString& refusal)
 {
     if (refusal.isEmpty())
         return false;
+    const QScopedValueRollback<bool> back(gRefusing, true);
     Warn(refusal, platform::appTitle());
     box->setFocus();
     box->selectAll();
     return true;
+}
+
+bool SessionProfileForm::checksLeaving(const QEvent* focusOut) const
+{
+    if (focusOut->type() != QEvent::FocusOut || gRefusing)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focusOut)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return false;
+    return !(reason == Qt::MouseFocusReason && QApplication::focusWidget() == cmdStart);
 }
 
 // ---- The table on screen ------------------------------------------------------------------------------

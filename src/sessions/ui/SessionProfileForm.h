@@ -102,9 +102,15 @@ public:
     // Light yellow behind a box (a value the user does not type), or the usual base colour.
     static void SetYellow(QLineEdit* box, bool yellow);
     static void Warn(const QString& text, const QString& title);
-    // A box left with a text of two readings: Refusal shown, the box back in the focus with its
-    // text selected; false (nothing shown) for an empty Refusal.
-    static bool RefuseTwoReadings(QLineEdit* box, const QString& refusal);
+    // A box whose text it refuses (a number with two readings, a fraction in a box of whole
+    // numbers): Refusal shown, the box back in the focus with its text selected; false (nothing
+    // shown) for an empty Refusal.
+    static bool Refuse(QLineEdit* box, const QString& refusal);
+    // Whether a box's focus-out is a leaving the box checks its text on. It is not while a
+    // refused box takes the focus back (the box left then is checked in its turn), when another
+    // window (a message box) or a pop-up takes the focus, nor for a click on Start, which checks
+    // every box itself: no box is checked, and no refusal shown, twice.
+    bool checksLeaving(const QEvent* focusOut) const;
 
     // ---- The table on screen --------------------------------------------------------------------
     // The boxes' texts into the table (the durations only where they are typed).
