@@ -1,13 +1,14 @@
 // A settings save's work on the text of the settings file: the change written into a text the
 // program did not write, keeping every other byte. The text is read once to find the lines, and
-// once more to check the result, so a text ten times longer takes about ten times as long,
-// whether it is one line an editor or a damaged disk left (300,000 and 3,000,000 characters) or
-// a file of many settings (10,000 and 100,000 lines). Read*: the program's reading of the same
-// texts, which it does once each time the file has changed. SaveAndLookUp: a save of one changed
-// value through the settings store and the lookup after it, on a file of 100 and 10,000 settings;
-// SaveGraphSettings: the OK of Display Setup storing every axis of the Graphing window (33 axes,
-// one value of them changed). Both on a file in memory where the system offers one, so that the
-// figures are the program's work and not the disk's.
+// only the lines changed or added are read again to check them, so a text ten times longer takes
+// about ten times as long, whether it is one line an editor or a damaged disk left (300,000 and
+// 3,000,000 characters) or a file of many settings (10,000 and 100,000 lines). Read*: the
+// program's reading of the same texts, which it does once each time the file has changed.
+// SaveAndLookUp: a save of one changed value through the settings store and the lookup after it,
+// on a file of 100 and 10,000 settings: the save reads the file once, and the lookup finds what
+// it wrote without reading it again. SaveGraphSettings: Display Setup's store of every axis of
+// the Graphing window (33 axes, one value of them changed), one save. Both on a file in memory
+// where the system offers one, so that the figures are the program's work and not the disk's.
 //   bytes_per_s   bytes of the settings file per second
 
 #include "BenchSupport.h"

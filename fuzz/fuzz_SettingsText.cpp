@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (!set.contains(it.key()) && after.value(it.key()) != it.value())
+            if (!set.contains(normalized(it.key())) && after.value(it.key()) != it.value())
                 __builtin_trap();
         }
     }
