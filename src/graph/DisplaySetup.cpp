@@ -221,27 +221,29 @@ bool DisplaySetup::Apply(ScalesTarget& target) const
     if (InvalidRow())
         return false;
     const int axes = static_cast<int>(rows_.size());
+    QList<std::pair<QString, QString>> stored;  // one save of them all
     for (int i = 0; i < axes; ++i) {
         const Row& r = rows_[static_cast<std::size_t>(i)];
         target.SetPlotcolor(i, r.plotColour);
         target.SetGridcolor(i, r.gridColour);
         target.SetGridLines(i, r.gridLines);
         const QString n = QString::number(i);
-        AppSettings::SaveText(kGraphSection, QStringLiteral("PlotColor") + n, QString::number(r.plotColour));
-        AppSettings::SaveText(kGraphSection, QStringLiteral("GridColor") + n, QString::number(r.gridColour));
-        AppSettings::SaveBool(kGraphSection, QStringLiteral("GridLines") + n, r.gridLines);
+        stored.append({QStringLiteral("PlotColor") + n, QString::number(r.plotColour)});
+        stored.append({QStringLiteral("GridColor") + n, QString::number(r.gridColour)});
+        stored.append({QStringLiteral("GridLines") + n, AppSettings::BoolText(r.gridLines)});
     }
     for (int i = 1; i < axes; ++i) {
         const Row& r = rows_[static_cast<std::size_t>(i)];
         target.SetPlot(i, r.plot);
         target.SetOnLeft(i, r.onLeft);
         const QString n = QString::number(i);
-        AppSettings::SaveBool(kGraphSection, QStringLiteral("Plot") + n, r.plot);
-        AppSettings::SaveBool(kGraphSection, QStringLiteral("OnLeft") + n, r.onLeft);
+        stored.append({QStringLiteral("Plot") + n, AppSettings::BoolText(r.plot)});
+        stored.append({QStringLiteral("OnLeft") + n, AppSettings::BoolText(r.onLeft)});
         const auto& user = limits_[Limit::User][static_cast<std::size_t>(i)];
         target.LimitUser(i, user[0], user[1]);
         target.LimitSelect(i, r.choice);
     }
+    AppSettings::SaveTexts(kGraphSection, stored);
     target.ZoomAllOut();
     target.Rescale();
     target.Paint(true, false);

@@ -104,8 +104,8 @@ public:
 
     // The first channel row using User limits whose Min is not below its Max.
     std::optional<int> InvalidRow() const;
-    // Hands everything to the target and stores the appearance settings. Refused (false) while
-    // InvalidRow has a row.
+    // Hands everything to the target and stores the appearance settings, all in one save. Refused
+    // (false) while InvalidRow has a row.
     bool Apply(ScalesTarget& target) const;
 
     int limitChoice(int row) const { return rows_.at(static_cast<std::size_t>(row - 1)).choice; }

@@ -66,15 +66,17 @@ ChannelSettings ChannelSettings::Defaults()
 
 void ChannelSettings::Save() const
 {
+    QList<std::pair<QString, QString>> stored;  // one save of them all
     for (int i = 0; i <= kMaxAxis; ++i) {
-        AppSettings::SaveText(kSection, key("PlotColor", i), QString::number(plotColor[i]));
-        AppSettings::SaveText(kSection, key("GridColor", i), QString::number(gridColor[i]));
-        AppSettings::SaveBool(kSection, key("GridLines", i), gridLines[i]);
+        stored.append({key("PlotColor", i), QString::number(plotColor[i])});
+        stored.append({key("GridColor", i), QString::number(gridColor[i])});
+        stored.append({key("GridLines", i), AppSettings::BoolText(gridLines[i])});
     }
     for (int i = 1; i <= kMaxAxis; ++i) {
-        AppSettings::SaveBool(kSection, key("Plot", i), plot[i]);
-        AppSettings::SaveBool(kSection, key("OnLeft", i), onLeft[i]);
+        stored.append({key("Plot", i), AppSettings::BoolText(plot[i])});
+        stored.append({key("OnLeft", i), AppSettings::BoolText(onLeft[i])});
     }
+    AppSettings::SaveTexts(kSection, stored);
 }
 
 void ViewOptions::Load()

@@ -46,7 +46,7 @@ struct ChannelSettings {
     void Load();
     // The values Load gives on an empty store.
     static ChannelSettings Defaults();
-    // Writes every axis (Display Setup's Apply).
+    // Writes every axis, in one save.
     void Save() const;
 };
 

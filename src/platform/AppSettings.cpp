@@ -48,16 +48,16 @@ Held& held(const QString& file)
 }
 
 // The bytes of a regular file, or nothing (a file that is missing, cannot be read or is no regular
-// file, which is never opened for long: a pipe would hold the reading up for ever).
-std::optional<QByteArray> regularFileBytes(const QString& file)
+// file, which is never opened for long: a pipe would hold the reading up for ever). Seen: the
+// file's status as it was opened, before it was read.
+std::optional<QByteArray> regularFileBytes(const QString& file, struct stat* seen)
 {
     const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return std::nullopt;
     QFile in;
-    struct stat st {};
     std::optional<QByteArray> bytes;
-    if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && in.open(descriptor, QIODevice::ReadOnly)) {
+    if (::fstat(descriptor, seen) == 0 && S_ISREG(seen->st_mode) && in.open(descriptor, QIODevice::ReadOnly)) {
         bytes = in.readAll();
         if (in.error() != QFileDevice::NoError)
             bytes.reset();
@@ -66,30 +66,42 @@ std::optional<QByteArray> regularFileBytes(const QString& file)
     return bytes;
 }
 
-// The settings file as the program reads it, read again when the file is another or has changed
-// (its place on the disk, its size, its times), as another copy of the program or an editor may
-// change it between two lookups.
+// The settings file as the program last read or wrote it, and the file's status then (its place
+// on the disk, its size, its times): a lookup reads the file again only when it is another or has
+// changed, as another copy of the program or an editor may change it between two lookups.
+struct Reading {
+    QString file;
+    struct stat seen {};
+    platform::IniContent content;
+};
+
+Reading& lastReading()
+{
+    static Reading last;
+    return last;
+}
+
+bool sameStatus(const struct stat& a, const struct stat& b)
+{
+    const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim) &&
+           same(a.st_ctim, b.st_ctim);
+}
+
+// The settings file as the program reads it (its bytes taken for text as platform::ToUtf8Text
+// tells), read again when the file is another or has changed.
 const platform::IniContent& readSettings(const QString& file)
 {
-    struct Reading {
-        QString file;
-        struct stat seen {};
-        platform::IniContent content;
-    };
-    static Reading last;
+    Reading& last = lastReading();
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         st = {};
-    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    if (last.file == file && st.st_dev == last.seen.st_dev && st.st_ino == last.seen.st_ino &&
-        st.st_size == last.seen.st_size && same(st.st_mtim, last.seen.st_mtim) && same(st.st_ctim, last.seen.st_ctim))
+    if (last.file == file && sameStatus(st, last.seen))
         return last.content;
     last = Reading{file, st, {}};
     if (st.st_ino != 0) {
-        if (const std::optional<QByteArray> bytes = regularFileBytes(file)) {
-            const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(*bytes);
-            last.content = platform::ReadIniText(utf8 ? *utf8 : *bytes);
-        }
+        if (const std::optional<QByteArray> bytes = regularFileBytes(file, &last.seen))
+            last.content = platform::ReadIniText(platform::ToUtf8Text(*bytes).text);
     }
     return last.content;
 }
@@ -102,38 +114,30 @@ QString textOf(const QVariant& value)
     return value.toString();
 }
 
-// A settings file that was set aside and written anew (or, from UTF-16 text, kept as UTF-8): its
-// name, the name of the copy of what it held, and why its text could not take the change.
+// A settings file that was set aside and written anew, or kept as UTF-8 from text of another
+// encoding: its name, the name of the copy of what it held, and why its text could not take the
+// change (empty when it was kept as UTF-8).
 struct SetAside {
     QString file;
     QString copy;
-    QString why;  // empty: the file was UTF-16 text
+    QString why;
+    platform::TextEncoding from = platform::TextEncoding::Utf8;
 };
 
 QString SetAsideText(const SetAside& setAside)
 {
     if (setAside.why.isEmpty()) {
         return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
-               QStringLiteral("\r\nwas UTF-16 text. Quorvex read it as such and now keeps it as UTF-8 text, with "
-                              "every line it held.\r\n\r\nThe file as it was is kept, unchanged, in\r\n") +
+               (setAside.from == platform::TextEncoding::Utf16 ? QStringLiteral("\r\nwas UTF-16 text.")
+                                                               : QStringLiteral("\r\nwas \"ANSI\" (Windows-1252) text.")) +
+               QStringLiteral(" Quorvex read it as such and now keeps it as UTF-8 text, with every line it held.\r\n\r\n"
+                              "The file as it was is kept, unchanged, in\r\n") +
                QDir::toNativeSeparators(setAside.copy);
     }
     return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
            QStringLiteral("\r\ncould not be changed in place: ") + setAside.why +
            QStringLiteral(".\r\n\r\nWhat it held is kept, unchanged, in\r\n") + QDir::toNativeSeparators(setAside.copy) +
            QStringLiteral("\r\nand the file was written anew with the settings Quorvex holds now.");
-}
-
-// Why a text holding a value left open cannot take a change in place.
-QString OpenValueText(const platform::IniContent::Open& open)
-{
-    QString what = open.isKey ? QStringLiteral("the value of ") + Excerpt(open.name)
-                              : QStringLiteral("the line \"") + Excerpt(open.name) + QLatin1Char('"');
-    if (!open.section.isEmpty())
-        what += QStringLiteral(" in ") + Excerpt(open.section);
-    return what + QStringLiteral(" opens a quotation mark that is never closed, so ") +
-           (open.linesAfter ? QStringLiteral("the lines after it were not read as settings (the copy holds them)")
-                            : QStringLiteral("nothing written after it would be read"));
 }
 
 // Holds the settings folder locked against the saves of other copies of the program, from the
@@ -227,10 +231,11 @@ QString keepBeside(const QString& file, const QString& suffix, const QByteArray&
 // disk before it is put in place). A file that already reads as Entries is left as it is, not
 // written at all: a save that changes nothing needs no write, also where none could be made (a
 // file made read-only). A file whose text cannot take the change (bytes that are no text, as a
-// crash can leave, or a value left open) is set aside beside it, unchanged, and written anew
-// with what the program read from it and Entries; a file of UTF-16 text is kept beside it as it
-// was and written as UTF-8. SetAside then tells where and why. False with the system's reason;
-// the file is then as it was.
+// crash can leave, or a line that would not read back as written) is set aside beside it,
+// unchanged, and written anew with what the program read from it and Entries; a file of UTF-16
+// or Windows-1252 text is kept beside it as it was and written as UTF-8. SetAside then tells
+// where and why. The text is read once; what the file then holds is what the next lookup finds,
+// without reading it again. False with the system's reason; the file is then as it was.
 bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
 {
     if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
@@ -246,6 +251,7 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
 
     const FolderLock lock(folder);
     QByteArray old;
+    struct stat seen {};
     const bool exists = QFileInfo::exists(target);
     if (exists) {
         // A file that cannot be read whole is not written over: what was not read would be lost.
@@ -255,20 +261,24 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
             *reason = why.isEmpty() ? readable.errorString() : why;
             return false;
         }
+        if (::fstat(readable.handle(), &seen) != 0)
+            seen = {};
         old = readable.readAll();
         if (readable.error() != QFileDevice::NoError) {
             *reason = readable.errorString();
             return false;
         }
     }
-    const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(old);
-    const QByteArray& text = utf8 ? *utf8 : old;
+    const platform::Utf8Text decoded = platform::ToUtf8Text(old);
+    platform::IniDocument document(decoded.text);
+    Reading& last = lastReading();
+    if (seen.st_ino != 0)
+        last = Reading{file, seen, document.content()};
     // Only the values the file does not hold yet are written: a text the file holds keeps its
     // lines as they are written (a text written by hand without quotes around its commas).
-    const platform::IniContent current = platform::ReadIniText(text);
     QVariantMap values;
     for (const auto& [key, value] : entries) {
-        const QVariant* stored = current.find(key);
+        const QVariant* stored = document.content().find(key);
         if (!stored || !stored->isValid() || textOf(*stored) != value)
             values.insert(key, value);
     }
@@ -283,27 +293,26 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
 
     QByteArray content;
     QString damage;
-    if (text.contains('\0')) {
+    if (decoded.text.contains('\0'))
         damage = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
-    } else if (current.open) {
-        damage = OpenValueText(*current.open);
-    } else if (std::optional<QByteArray> edited = platform::EditedIniText(text, values)) {
-        content = std::move(*edited);
-    } else {
+    else if (!document.set(values))
         damage = QStringLiteral("a change written into it would not read back as written");
-    }
     QString copy;
     if (!damage.isEmpty()) {
         QVariantMap all;
-        for (auto it = current.values.cbegin(); it != current.values.cend(); ++it)
+        for (auto it = document.content().values.cbegin(); it != document.content().values.cend(); ++it)
             all.insert(it.key(), it.value());
         all.insert(values);
         content = platform::IniText(all);
         copy = keepBeside(target, QStringLiteral(".damaged"), old, reason);
-    } else if (utf8) {
-        copy = keepBeside(target, QStringLiteral(".utf16"), old, reason);
+    } else {
+        content = document.text();
+        if (decoded.from == platform::TextEncoding::Utf16)
+            copy = keepBeside(target, QStringLiteral(".utf16"), old, reason);
+        else if (decoded.from == platform::TextEncoding::Windows1252)
+            copy = keepBeside(target, QStringLiteral(".ansi"), old, reason);
     }
-    if ((!damage.isEmpty() || utf8) && copy.isEmpty())
+    if ((!damage.isEmpty() || decoded.from != platform::TextEncoding::Utf8) && copy.isEmpty())
         return false;
     // The content is checked as it is written and taken to the disk (a write cut short, or one the
     // disk failed later, is told): nothing is read back.
@@ -312,8 +321,14 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
             QFile::remove(copy);  // the file keeps what it held: nothing needs keeping beside it
         return false;
     }
+    // What was written is what a lookup reads next (a file written anew is read again).
+    last = Reading{};
+    if (damage.isEmpty() && ::stat(QFile::encodeName(file).constData(), &last.seen) == 0) {
+        last.file = file;
+        last.content = document.content();
+    }
     if (!copy.isEmpty())
-        *setAsideAs = {target, copy, damage};
+        *setAsideAs = {target, copy, damage, decoded.from};
     return true;
 }
 

@@ -4,17 +4,20 @@
 // Values are texts: numbers as decimal text, flags as "True" or "False".
 //
 // The file is read whole (platform::ReadIniText) by the same reading a save finds its lines with,
-// so a key is read on the line a save writes it to; it is read again when it has changed.
-// A save reads the settings file, writes the new values into its text (every other line stays as
-// it is: comments, lines that are no setting, a byte-order mark, the line ends) and writes the
-// whole file anew as every other file is written (platform::SaveWholeFile), so a save that fails
-// (a full disk, a folder that cannot be written) or is killed leaves the file as it was and
-// nothing beside it. A save of values the file already holds writes nothing. A file whose text
-// cannot take the change (bytes that are no text, as a crash can leave, or a value left open) is
-// kept unchanged beside it under a new name, told once, and written anew; so is a file of UTF-16
-// text, which is read as such and written as UTF-8. Saves of several copies of the program on one
-// settings file take turns, so none drops what another saved. A settings file the user made
-// read-only is never replaced.
+// so a key is read on the line a save writes it to; it is read again when it has changed. Every
+// line is read on its own: a '\' at the end of a line is a character of its value, and so is a
+// quotation mark not closed on its line. Bytes that are no valid UTF-8 are read as Windows-1252
+// text, and UTF-16 text (with its byte-order mark or without it) as such (platform::ToUtf8Text).
+// A save reads the settings file once, writes the new values into its text (every other line
+// stays as it is: comments, lines that are no setting, a byte-order mark, the line ends) and
+// writes the whole file anew as every other file is written (platform::SaveWholeFile), so a save
+// that fails (a full disk, a folder that cannot be written) or is killed leaves the file as it was
+// and nothing beside it; what it wrote is what the next lookup finds. A save of values the file
+// already holds writes nothing. A file whose text cannot take the change (bytes that are no text,
+// as a crash can leave) is kept unchanged beside it under a new name, told once, and written
+// anew; so is a file of UTF-16 or Windows-1252 text, which is written as UTF-8. Saves of several
+// copies of the program on one settings file take turns, so none drops what another saved. A
+// settings file the user made read-only is never replaced.
 
 #include <QList>
 #include <QString>
@@ -32,7 +35,9 @@ QString GetText(const QString& section, const QString& key, const QString& defau
 // so a run of failing saves shows one box. The value then holds for the rest of the run (the
 // readers here get it) and is saved along with the next setting that can be saved.
 bool SaveText(const QString& section, const QString& key, const QString& value);
-// Several keys of one section in one save, by the same rules.
+// Several keys of one section in one save, by the same rules: a dialog's OK that stores many
+// settings reads and writes the file once, and its settings are in the file together or not at
+// all.
 bool SaveTexts(const QString& section, const QList<std::pair<QString, QString>>& values);
 
 // Why a save failed: the settings file and the system's reason.

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QIODevice>
 #include <QMap>
 #include <QPoint>
@@ -225,9 +226,9 @@ QByteArray IniText(const QVariantMap& values)
 
 namespace {
 
-// The text as the settings reader takes it apart (QSettings::IniFormat, Qt 6): logical lines,
-// section headings and keys with the names it decodes, so that a change lands on the very line
-// whose value the reader returns.
+// The text as the settings reader takes it apart (QSettings::IniFormat, Qt 6, but for the lines a
+// '\' or a quotation mark would continue): logical lines, section headings and keys with the names
+// it decodes, so that a change lands on the very line whose value the reader returns.
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -249,48 +250,60 @@ struct IniLine {
     qsizetype start = 0;
     qsizetype end = 0;      // past its last byte: at an unquoted line end or ';', or the text's end
     qsizetype equals = -1;  // the first unquoted '=', or -1
-    qsizetype openQuote = -1;  // a quotation mark the text's end left open, or -1
+    bool continues = false;  // a reader continuing lines would take the next line into it
 };
 
-// The next logical line from Pos on, as QSettings reads it: blanks and whole comment lines (';'
-// first) are passed over, a '\' takes the character after it along (a line end too), and a
-// quoted part runs over line ends. False at the end of the text.
+// The next logical line from Pos on: blanks and whole comment lines (';' first) are passed over, a
+// '\' takes the character after it along, and a quoted part may hold ';' and '='. Unlike
+// QSettings, no line runs on over a line end: a '\' before a line end (or at the text's end)
+// escapes nothing and stays a character of the line, and a quotation mark that is not closed on
+// its line is a character of it, the rest of the line read again as unquoted. False at the end of
+// the text.
 bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
 {
     const char* const data = text.data();
     const qsizetype size = text.size();
     bool inQuotes = false;
+    bool continues = false;
     qsizetype equals = -1;
-    qsizetype quote = -1;  // the last quotation mark
+    qsizetype quote = -1;             // the quotation mark that opened the quoted part
+    qsizetype equalsBeforeQuote = -1;  // what Equals was then
     qsizetype start = pos;
     while (start < size && isLineBlank(data[start]))
         ++start;
     qsizetype i = start;
-    while (i < size) {
+    for (;;) {
         while (i < size && !isSpecial(data[i]))
             ++i;
-        if (i == size)
-            break;
+        if (i == size || (inQuotes && isLineEnd(data[i]))) {
+            if (!inQuotes)
+                break;
+            // No closing mark on this line: the mark is a character, and what follows it on the
+            // line is read again (it holds no other mark, which would have closed this one).
+            inQuotes = false;
+            continues = true;
+            i = quote + 1;
+            equals = equalsBeforeQuote;
+            continue;
+        }
         const char c = data[i++];
         if (c == '=') {
             if (!inQuotes && equals == -1)
                 equals = i - 1;
         } else if (isLineEnd(c)) {
-            if (i == start + 1) {
-                ++start;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
+            --i;
+            break;
         } else if (c == '\\') {
-            if (i < size) {
-                const char escaped = data[i++];
-                if (i < size && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
-                    ++i;
-            }
+            if (i < size && !isLineEnd(data[i]))
+                ++i;
+            else
+                continues = true;
         } else if (c == '"') {
+            if (!inQuotes) {
+                quote = i - 1;
+                equalsBeforeQuote = equals;
+            }
             inQuotes = !inQuotes;
-            quote = i - 1;
         } else if (i == start + 1) {  // ';' first: a comment, to the end of its line
             while (i < size && !isLineEnd(data[i]))
                 ++i;
@@ -306,7 +319,7 @@ bool readLine(QByteArrayView text, qsizetype& pos, IniLine& line)
     line.start = start;
     line.end = i;
     line.equals = equals;
-    line.openQuote = inQuotes ? quote : -1;
+    line.continues = continues;
     return i > start;
 }
 
@@ -405,6 +418,8 @@ std::pair<qsizetype, qsizetype> valueSpan(QByteArrayView text, const IniLine& li
 
 struct IniSetting {
     QString key;  // as QSettings names it: the section's prefix and the key
+    qsizetype lineStart;
+    qsizetype equals;
     qsizetype valueFrom;
     qsizetype valueTo;
 };
@@ -418,37 +433,22 @@ struct IniBlock {
 struct ParsedIni {
     QList<IniSetting> settings;  // in the order of the text
     QList<IniBlock> blocks;
-    qsizetype lastLine;  // where the last logical line starts (after the byte-order mark: none)
-    std::optional<IniContent::Open> open;
+    bool continues = false;      // a line a reader continuing lines takes the next into
 };
 
 // The text as the program reads it: QSettings' lines, sections and keys, all of them in one pass
 // (QSettings itself parses only the section it guesses holds a key, so it misses keys written
-// with their section in their name, and a group's keys after a subgroup's section). A quotation
-// mark never closed ends the reading at the end of its line: what follows is not taken into it.
+// with their section in their name, and a group's keys after a subgroup's section).
 ParsedIni parse(QByteArrayView text)
 {
     ParsedIni out;
     qsizetype pos = text.startsWith(kByteOrderMark) ? 3 : 0;
-    out.lastLine = pos;
     out.blocks.append({QString(), -1});
-    QByteArrayView heading;  // the last one, as spelled
     IniLine line;
     while (readLine(text, pos, line)) {
-        out.lastLine = line.start;
-        const bool open = line.openQuote >= 0;
-        if (open) {
-            line.end = line.openQuote;
-            while (line.end < text.size() && !isLineEnd(text[line.end]))
-                ++line.end;
-            const QByteArrayView rest = text.sliced(line.end);
-            const QByteArrayView spelled =
-                text.sliced(line.start, (line.equals < 0 ? line.end : line.equals) - line.start).trimmed();
-            out.open = IniContent::Open{QString::fromUtf8(heading), QString::fromUtf8(spelled), line.equals >= 0,
-                                        std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })};
-        }
+        out.continues = out.continues || line.continues;
         if (text[line.start] == '[') {
-            heading = text.sliced(line.start, line.end - line.start).trimmed();
+            const QByteArrayView heading = text.sliced(line.start, line.end - line.start).trimmed();
             out.blocks.append({sectionPrefix(heading), pastLineEnd(text, line.end)});
         } else {
             out.blocks.back().contentEnd = pastLineEnd(text, line.end);
@@ -456,27 +456,43 @@ ParsedIni parse(QByteArrayView text)
                 const auto [from, to] = valueSpan(text, line);
                 out.settings.append(
                     {out.blocks.back().prefix + decodedName(text.sliced(line.start, line.equals - line.start).trimmed()),
-                     from, to});
+                     line.start, line.equals, from, to});
             }
         }
-        if (open)
-            break;
     }
     return out;
 }
 
 int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
+// The quotation mark of a value that is never closed (the last of an odd number), or -1.
+qsizetype unclosedQuote(QByteArrayView raw)
+{
+    qsizetype last = -1;
+    bool open = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\') {
+            ++i;
+        } else if (raw[i] == '"') {
+            open = !open;
+            last = i;
+        }
+    }
+    return open ? last : -1;
+}
+
 // A value's text as written: QSettings' escapes and quotes decoded, blanks before it and after it
 // (outside quotes and escapes) left out. Unlike QSettings, which takes a ',' outside quotes for
 // the end of an item of a list, a comma and the blanks around it stay as they are (a company
-// name "Smith, Jones & Co" written without quotes), and a '\' before a character that has no
-// escape of that name stays with it (a folder "C:\Data").
+// name "Smith, Jones & Co" written without quotes), a '\' before a character that has no escape
+// of that name stays with it (a folder "C:\Data"), so does one at the end ("C:\Data\"), and a
+// quotation mark never closed is a character of the text ("5" Pipe").
 QString unescapedValue(QByteArrayView raw)
 {
     static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
                                            {'v', '\v'}, {'"', '"'},  {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
     const qsizetype size = raw.size();
+    const qsizetype literalQuote = unclosedQuote(raw);
     QString out;
     out.reserve(size);
     qsizetype i = 0;
@@ -486,7 +502,7 @@ QString unescapedValue(QByteArrayView raw)
     bool inQuotes = false;
     while (i < size) {
         const char c = raw[i];
-        if (c == '"') {
+        if (c == '"' && i != literalQuote) {
             inQuotes = !inQuotes;
             ++i;
             kept = out.size();
@@ -494,14 +510,16 @@ QString unescapedValue(QByteArrayView raw)
         }
         if (c != '\\') {
             qsizetype j = i + 1;
-            while (j < size && raw[j] != '\\' && raw[j] != '"')
+            while (j < size && raw[j] != '\\' && (raw[j] != '"' || j == literalQuote))
                 ++j;
             out += QString::fromUtf8(raw.sliced(i, j - i));
             i = j;
             continue;
         }
-        if (++i >= size)
+        if (++i >= size) {
+            out += QLatin1Char('\\');  // escapes nothing: it stays
             break;
+        }
         const char e = raw[i++];
         const auto named = std::find_if(std::begin(kEscapes), std::end(kEscapes), [e](const char* x) { return x[0] == e; });
         if (named != std::end(kEscapes)) {
@@ -518,10 +536,6 @@ QString unescapedValue(QByteArrayView raw)
             while (i < size && raw[i] >= '0' && raw[i] <= '7')
                 value = char16_t((value << 3) + (raw[i++] - '0'));
             out += QChar(value);
-        } else if (isLineEnd(e)) {
-            // A line continued on the next: the line end is no part of the value.
-            if (i < size && isLineEnd(raw[i]) && raw[i] != e)
-                ++i;
         } else {
             out += QLatin1Char('\\');
             --i;  // the character after it is read as it is
@@ -581,28 +595,6 @@ QVariant typedValue(const QString& s)
     return s;
 }
 
-// Each key's value as written: its last setting's.
-QHash<QString, QByteArrayView> readValues(QByteArrayView text, const ParsedIni& parsed)
-{
-    QHash<QString, QByteArrayView> out;
-    for (const IniSetting& s : parsed.settings)
-        out.insert(s.key, text.sliced(s.valueFrom, s.valueTo - s.valueFrom));
-    return out;
-}
-
-// Whether two texts hold the same values, written alike or not.
-bool sameValues(const QHash<QString, QByteArrayView>& a, const QHash<QString, QByteArrayView>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        const auto other = b.constFind(it.key());
-        if (other == b.cend() || (it.value() != other.value() && unescapedValue(it.value()) != unescapedValue(other.value())))
-            return false;
-    }
-    return true;
-}
-
 // The text's own line end (that of its first line), "\n" for a text of one line.
 QByteArray lineEndOf(QByteArrayView text)
 {
@@ -614,25 +606,42 @@ QByteArray lineEndOf(QByteArrayView text)
     return "\n";
 }
 
-// The line ends that make what is put after the text start a line of its own: none after a line
-// end, one after a last line without its own, one more where a '\' at the end would take the
-// first into its line (a folder "C:\Data\" written by hand as the last line). LastLine is where
-// the text's last logical line starts.
-QByteArray leadAtEnd(QByteArrayView text, qsizetype lastLine, const QByteArray& lineEnd)
+// Windows-1252 for the bytes 0x80 to 0x9F (0xA0 to 0xFF are the characters of those numbers); the
+// five numbers it leaves free stand for the control characters of those numbers, as the
+// desktop's own conversion gives them.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QByteArray utf8FromWindows1252(QByteArrayView bytes)
 {
-    const QByteArray tail = text.sliced(lastLine).toByteArray();
-    QByteArray lead;
-    for (int tries = 0; tries < 3; ++tries, lead += lineEnd) {
-        const QByteArray probe = tail + lead + '=';
-        const qsizetype next = probe.size() - 1;
-        qsizetype pos = 0;
-        IniLine line;
-        while (readLine(probe, pos, line) && line.start < next) {
-        }
-        if (line.start == next && pos == probe.size())
-            return lead;
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        *out++ = QChar(c >= 0x80 && c < 0xA0 ? kWindows1252[c - 0x80] : char16_t(c));
     }
-    return lead;
+    return text.toUtf8();
+}
+
+// The byte order of UTF-16 text without its mark: every zero byte at an odd place (little-endian)
+// or at an even place (big-endian), and at least half the bytes of that place zero, as in text
+// whose characters are mostly those of the 8-bit range (a settings file's keys, sections and line
+// ends are). Text of any other kind holds no zero byte, or zero bytes at both places (a file that
+// a crash or a power cut left zeroed).
+std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype zeros[2] = {0, 0};
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        zeros[i % 2] += bytes[i] == '\0' ? 1 : 0;
+    const qsizetype half = bytes.size() / 2;
+    if (zeros[0] == 0 && zeros[1] * 2 >= half)
+        return QStringConverter::Utf16LE;
+    if (zeros[1] == 0 && zeros[0] * 2 >= half)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -643,31 +652,62 @@ const QVariant* IniContent::find(const QString& key) const
     return it == values.cend() ? nullptr : &it.value();
 }
 
-IniContent ReadIniText(QByteArrayView text)
+namespace {
+
+IniContent contentOf(QByteArrayView text, const ParsedIni& parsed)
 {
-    const ParsedIni parsed = parse(text);
     IniContent out;
+    out.values.reserve(parsed.settings.size());
     for (const IniSetting& s : parsed.settings)
         out.values.insert(s.key, typedValue(unescapedValue(text.sliced(s.valueFrom, s.valueTo - s.valueFrom))));
-    out.open = parsed.open;
     return out;
 }
 
-std::optional<QByteArray> Utf8FromUtf16(QByteArrayView bytes)
+}  // namespace
+
+IniContent ReadIniText(QByteArrayView text) { return contentOf(text, parse(text)); }
+
+bool ContinuesLines(QByteArrayView text) { return parse(text).continues; }
+
+Utf8Text ToUtf8Text(const QByteArray& bytes)
 {
-    const bool little = bytes.startsWith("\xFF\xFE");
-    if (!little && !bytes.startsWith("\xFE\xFF"))
-        return std::nullopt;
-    QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    const QString text = decode(bytes.sliced(2));
-    return kByteOrderMark + text.toUtf8();
+    std::optional<QStringConverter::Encoding> utf16;
+    qsizetype skip = 0;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        utf16 = bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        skip = 2;
+    } else {
+        utf16 = unmarkedUtf16(bytes);
+    }
+    if (utf16) {
+        QStringDecoder decode(*utf16);
+        const QString decoded = decode(QByteArrayView(bytes).sliced(skip));
+        const QByteArray text = decoded.toUtf8();
+        return {skip > 0 ? kByteOrderMark + text : text, TextEncoding::Utf16};
+    }
+    if (bytes.startsWith(kByteOrderMark) || QByteArrayView(bytes).isValidUtf8())
+        return {bytes, TextEncoding::Utf8};
+    return {utf8FromWindows1252(bytes), TextEncoding::Windows1252};
 }
 
-std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values)
+struct IniDocument::Lines : ParsedIni {};
+
+IniDocument::IniDocument(QByteArray text) : text_(std::move(text)), lines_(std::make_unique<Lines>())
 {
-    const ParsedIni before = parse(text);
-    if (before.open)
-        return std::nullopt;
+    static_cast<ParsedIni&>(*lines_) = parse(text_);
+    content_ = contentOf(text_, *lines_);
+}
+
+IniDocument::~IniDocument() = default;
+
+bool IniDocument::set(const QVariantMap& values)
+{
+    if (!lines_) {
+        lines_ = std::make_unique<Lines>();
+        static_cast<ParsedIni&>(*lines_) = parse(text_);
+    }
+    const ParsedIni& before = *lines_;
+    const QByteArray& text = text_;
     const QByteArray lineEnd = lineEndOf(text);
 
     QHash<QString, QByteArray> wanted;  // by the key QSettings looks up
@@ -684,13 +724,16 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
         qsizetype at;
         qsizetype removed;
         QByteArray inserted;
+        const IniSetting* replaces = nullptr;  // the setting whose value it replaces
+        QString prefix = {};  // the section of the lines it adds, when they have no heading
+        qsizetype adds = 0;   // the keys of the lines it adds
     };
     QList<Edit> edits;
-    QHash<QString, bool> found;
+    QSet<QString> found;
     for (const IniSetting& s : before.settings) {
         if (const auto it = wanted.constFind(s.key); it != wanted.cend()) {
-            edits.append({s.valueFrom, s.valueTo - s.valueFrom, it.value()});
-            found.insert(s.key, true);
+            edits.append({s.valueFrom, s.valueTo - s.valueFrom, it.value(), &s});
+            found.insert(s.key);
         }
     }
 
@@ -704,8 +747,11 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
                                                                    it.value());
     }
     const qsizetype body = text.startsWith(kByteOrderMark) ? 3 : 0;
+    // A line end first where the text's last line has none.
+    const QByteArray endLast = text.size() > body && !isLineEnd(text.back()) ? lineEnd : QByteArray();
     bool addedAtEnd = false;  // lines added after the text's last, each ended
     QByteArray newSections;
+    qsizetype newKeys = 0;
     for (auto section = added.cbegin(); section != added.cend(); ++section) {
         QByteArray lines;
         for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
@@ -717,9 +763,9 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
             return b.prefix == prefix && b.contentEnd >= 0;
         });
         if (block != before.blocks.crend()) {
-            // A block ends after a line end, but for the text's last.
             const bool atEnd = block->contentEnd == text.size();
-            edits.append({block->contentEnd, 0, (atEnd ? leadAtEnd(text, before.lastLine, lineEnd) : QByteArray()) + lines});
+            edits.append({block->contentEnd, 0, (atEnd ? endLast : QByteArray()) + lines, nullptr, prefix,
+                          section.value().size()});
             addedAtEnd = addedAtEnd || atEnd;
             continue;
         }
@@ -727,6 +773,7 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
             newSections += lineEnd;
         appendHeading(section.key(), newSections);
         newSections += lineEnd + lines;
+        newKeys += section.value().size();
     }
     if (!newSections.isEmpty()) {
         // Apart from what the text holds by a blank line.
@@ -735,13 +782,13 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
         if (addedAtEnd) {
             lead = lineEnd;
         } else if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })) {
-            lead = leadAtEnd(text, before.lastLine, lineEnd);
+            lead = endLast;
             QByteArray last = text.right(4) + lead;  // its last line end, and what is before it
             last.chop(last.endsWith("\r\n") ? 2 : 1);
             if (!isLineEnd(last.back()))
                 lead += lineEnd;
         }
-        edits.append({text.size(), 0, lead + newSections});
+        edits.append({text.size(), 0, lead + newSections, nullptr, QString(), newKeys});
     }
 
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
@@ -751,21 +798,57 @@ std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMa
         grown += e.inserted.size() - e.removed;
     out.reserve(text.size() + grown);
     qsizetype copied = 0;
+    QList<qsizetype> placed;  // where each edit's bytes start in Out
+    placed.reserve(edits.size());
     for (const Edit& e : edits) {
         out.append(QByteArrayView(text).sliced(copied, e.at - copied));
+        placed.append(out.size());
         out += e.inserted;
         copied = e.at + e.removed;
     }
     out.append(QByteArrayView(text).sliced(copied));
 
-    // Every key reads as wanted, and every other as it did.
-    QHash<QString, QByteArrayView> expected = readValues(text, before);
+    // Each line reads on its own, so the lines changed and added are read again where they stand:
+    // a changed line must hold its key and the new value, whole; the lines added, the keys they
+    // were added for with their values.
+    for (qsizetype n = 0; n < edits.size(); ++n) {
+        const Edit& e = edits.at(n);
+        const qsizetype at = placed.at(n);
+        if (e.replaces) {
+            const qsizetype shift = at - e.replaces->valueFrom;
+            qsizetype pos = e.replaces->lineStart + shift;
+            IniLine line;
+            if (!readLine(out, pos, line) || line.start != e.replaces->lineStart + shift ||
+                line.equals != e.replaces->equals + shift || valueSpan(out, line) != std::pair(at, at + e.inserted.size()))
+                return false;
+            continue;
+        }
+        const ParsedIni lines = parse(e.inserted);
+        QSet<QString> keys;
+        for (const IniSetting& s : lines.settings) {
+            const auto it = wanted.constFind(normalizedKey(e.prefix + s.key));
+            if (it == wanted.cend() || found.contains(it.key()) ||
+                e.inserted.sliced(s.valueFrom, s.valueTo - s.valueFrom) != it.value())
+                return false;
+            keys.insert(it.key());
+        }
+        if (lines.continues || keys.size() != e.adds)
+            return false;
+    }
+
+    text_ = std::move(out);
+    lines_.reset();
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        expected.insert(it.key(), it.value());
-    const ParsedIni after = parse(out);
-    if (after.open || !sameValues(readValues(out, after), expected))
+        content_.values.insert(it.key(), typedValue(unescapedValue(it.value())));
+    return true;
+}
+
+std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values)
+{
+    IniDocument document(text);
+    if (!document.set(values))
         return std::nullopt;
-    return out;
+    return document.text();
 }
 
 }  // namespace platform

@@ -3,14 +3,15 @@
 // The text of an INI settings file in the form of Qt's settings object (QSettings::IniFormat): a
 // section a group, values escaped and quoted by the same rules and types other than text in the
 // same "@Type(...)" forms. The program reads the file here (ReadIniText) and writes it here, so
-// the settings file can be put together in memory and written as every other file is; a text
-// made or changed here reads back through QSettings, reading it whole, as the values it was given
-// too.
+// the settings file can be put together in memory and written as every other file is. A text
+// made here, or changed here where QSettings read it as the program does (see ContinuesLines),
+// reads back through QSettings, reading it whole, as the values it was given too.
 
 #include <QByteArray>
 #include <QHash>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -21,44 +22,74 @@ namespace platform {
 QByteArray IniText(const QVariantMap& values);
 
 // What a settings file's text holds, as the program reads it. The whole text is read in one pass
-// by the same reading that EditedIniText (below) finds its lines with, so a value saved is the
-// value read. Lines, sections, keys and escapes are QSettings', and so are the "@Type(...)"
+// by the same reading that a change (IniDocument::set) finds its lines with, so a value saved is
+// the value read. Lines, sections, keys and escapes are QSettings', and so are the "@Type(...)"
 // forms, so a file QSettings wrote reads the same; but a text is taken as written: a ',' outside
-// quotes is no list and stays with the blanks around it, and a '\' before a character that has
-// no escape of that name stays.
+// quotes is no list and stays with the blanks around it, a '\' before a character that has no
+// escape of that name stays, and every line is read on its own. A '\' at the end of a line is a
+// character of the value (a folder "C:\Data\" written by hand), and a quotation mark that is
+// not closed on its line is a character of its text (an inch mark: 5" Pipe & Valve Co); the next
+// line is read as a line of its own either way.
 struct IniContent {
     // By key ("Section/Key"; a key before any heading or under [General] has no section); the
     // last line of a key counts. A text is a QString; "@Invalid()" gives an invalid QVariant.
     QHash<QString, QVariant> values;
-    // A value whose quotation mark is never closed: it ends at the end of its line, and the
-    // reading ends there (QSettings would take the rest of the text into it).
-    struct Open {
-        QString section;  // the last heading before it as the text spells it, empty before any
-        QString name;     // the key as the text spells it; the line itself when it has no '='
-        bool isKey;
-        bool linesAfter;  // whether lines follow it (which are not read)
-    };
-    std::optional<Open> open;
 
     // The value of a key as QSettings looks it up ('/' doubled, first or last taken as one or none).
     const QVariant* find(const QString& key) const;
 };
 IniContent ReadIniText(QByteArrayView text);
 
-// Text saved as UTF-16 with its byte-order mark (either byte order), as UTF-8 text with the UTF-8
-// mark; nothing for any other text.
-std::optional<QByteArray> Utf8FromUtf16(QByteArrayView bytes);
+// Whether Text holds a line that a reader continuing lines (QSettings does) reads together with
+// the lines after it: a line ending in a '\' that escapes nothing (the text's last line too), or
+// one leaving a quotation mark open. The program reads each of them as a line of its own.
+bool ContinuesLines(QByteArrayView text);
 
-// Text with Values set, every other byte kept: a byte-order mark, the line ends, comments of
-// either kind (';' and '#'), lines that are no setting, blank lines and the order of the keys stay
-// as they are. A key the text holds (under any spelling the reader takes for it, every time it
-// appears) gets the new value in place of the old one, the blanks around it kept; a new key goes
-// after the last line of the last block of its section, a new section (in order of their names)
-// at the end after a blank line, each line ended as the text's own lines are (and after a line
-// end of its own where the text's last line has none, or one a '\' at its end takes along).
-// Empty when the text holds a value left open (IniContent::open), whose quote would take in what
-// is added after it, or when the result would not read back (ReadIniText) as Values over what
-// Text held.
+// How a settings file's bytes are taken for text: UTF-16 (either byte order) with its byte-order
+// mark, or without it when every character is in UTF-16 (the zero bytes all at odd places for
+// little-endian, all at even places for big-endian, and at least every other character's); else
+// UTF-8 when the bytes are valid UTF-8 or begin with its byte-order mark; else the 8-bit text that
+// editors on Western desktops save ("ANSI", Windows-1252).
+enum class TextEncoding { Utf8, Utf16, Windows1252 };
+struct Utf8Text {
+    QByteArray text;  // UTF-8; UTF-16 with its mark gets the UTF-8 mark
+    TextEncoding from = TextEncoding::Utf8;
+};
+Utf8Text ToUtf8Text(const QByteArray& bytes);
+
+// A settings text read once (ReadIniText), with where each of its lines lies, so that a change is
+// written into it without reading it again.
+class IniDocument {
+public:
+    explicit IniDocument(QByteArray text);
+    ~IniDocument();
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    const QByteArray& text() const { return text_; }
+    const IniContent& content() const { return content_; }
+
+    // Sets Values in the text, every other byte kept: a byte-order mark, the line ends, comments of
+    // either kind (';' and '#'), lines that are no setting, blank lines and the order of the keys
+    // stay as they are. A key the text holds (under any spelling the reader takes for it, every
+    // time it appears) gets the new value in place of the old one, the blanks around it kept; a
+    // new key goes after the last line of the last block of its section, a new section (in order
+    // of their names) at the end after a blank line, each line ended as the text's own lines are
+    // (and after a line end of its own where the text's last line has none). Each line changed or
+    // added is read again where it stands, and content() then holds the values read from the new
+    // text. False, and the text unchanged, when a line changed or added would not read back as
+    // its value (a key spelled by hand with a quotation mark of its own may take in the quotes
+    // of a new value).
+    bool set(const QVariantMap& values);
+
+private:
+    struct Lines;
+    QByteArray text_;
+    IniContent content_;
+    std::unique_ptr<Lines> lines_;  // none once the text has changed: read again when needed
+};
+
+// The text with Values set (IniDocument::set), or nothing when the change would not read back.
 std::optional<QByteArray> EditedIniText(const QByteArray& text, const QVariantMap& values);
 
 }  // namespace platform

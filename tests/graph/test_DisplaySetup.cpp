@@ -5,8 +5,17 @@
 #include "ScalesTargetFake.h"
 
 #include "graph/DisplaySetup.h"
+#include "graph/frmGraphScales.h"
 #include "link/UtilsFormats.h"
 #include "platform/AppSettings.h"
+#include "platform/FileWrite.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+
+#include <unistd.h>
 
 using namespace graphtest;
 using namespace graph;
@@ -178,6 +187,46 @@ TEST_F(Setup, ApplyHandsEverythingOverAndStoresTheAppearance)
     EXPECT_EQ(AppSettings::GetText("Graph", QStringLiteral("GridColor%1").arg(n)), QString::number(0xC0C0C0));
     EXPECT_FALSE(AppSettings::Contains("Graph", "Plot0"));
     EXPECT_FALSE(AppSettings::Contains("Graph", QStringLiteral("PlotColor%1").arg(n + 1)));
+}
+
+TEST_F(Setup, OkStoresEveryAxisInOneSave)
+{
+    load();
+    // Every file put in place is taken to the disk once: the writes of the settings file, counted.
+    static int writes = 0;
+    writes = 0;
+    platform::SetFileSync([](int descriptor) {
+        ++writes;
+        return ::fsync(descriptor);
+    });
+    frmGraphScales dialog(target);
+    dialog.Load(*sensor_, codes, selections, limits, digits);
+    dialog.show();
+    QTableWidget* grid = dialog.grid();
+    const QRect cell = grid->visualItemRect(grid->item(DisplaySetup::kTimeRow - 1, DisplaySetup::GridLinesCol));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    platform::SetFileSync(nullptr);
+
+    EXPECT_EQ(writes, 1);
+    const int n = setup.channelCount();
+    QSettings whole(env.places->settingsFile(), QSettings::IniFormat);
+    QStringList keys = whole.allKeys();
+    keys.sort();
+    // The colours and grid lines of the time axis and every channel, and whether and on which side
+    // each channel is plotted.
+    QStringList expected;
+    for (int i = 0; i <= n; ++i) {
+        expected << QStringLiteral("Graph/PlotColor%1").arg(i) << QStringLiteral("Graph/GridColor%1").arg(i)
+                 << QStringLiteral("Graph/GridLines%1").arg(i);
+        if (i > 0)
+            expected << QStringLiteral("Graph/Plot%1").arg(i) << QStringLiteral("Graph/OnLeft%1").arg(i);
+    }
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    for (const QString& key : keys)
+        EXPECT_EQ(whole.value(key).toString(), AppSettings::GetText(QStringLiteral("Graph"), key.mid(6))) << key.toStdString();
+    EXPECT_EQ(whole.value(QStringLiteral("Graph/GridLines0")).toString(), QStringLiteral("False"));
 }
 
 TEST_F(Setup, ApplyRefusesUserLimitsNotInOrder)

@@ -1,6 +1,6 @@
 // Reading the settings file: the whole text at once, so that every key is read where a save
-// writes it; files in the toolkit's own form read as the toolkit reads them, and texts written by
-// hand as they were written.
+// writes it; files in the toolkit's own form read as the toolkit reads them, texts written by
+// hand as they were written, each line on its own, and bytes in the encoding an editor saved.
 
 #include "platform/IniText.h"
 
@@ -20,10 +20,11 @@ namespace {
 
 using testsupport::contents;
 
-QByteArray utf16(const QString& text, bool bigEndian)
+// Text as UTF-16 in either byte order, with its byte-order mark or without it.
+QByteArray utf16(const QString& text, bool bigEndian, bool marked)
 {
     QByteArray out;
-    for (const QChar c : QChar(0xFEFF) + text) {
+    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
         const char high = char(c.unicode() >> 8);
         const char low = char(c.unicode() & 0xFF);
         out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
@@ -75,7 +76,7 @@ TEST(SettingsReader, AFileTheToolkitWroteReadsAsTheToolkitReadsIt)
         ASSERT_TRUE(ours.find(key));
         EXPECT_EQ(*ours.find(key), theirs.value(key));
     }
-    EXPECT_FALSE(ours.open);
+    EXPECT_FALSE(platform::ContinuesLines(contents(file)));
 }
 
 TEST(SettingsReader, EveryKeyIsReadWhereverTheFilePutsItAndATextAsItIsWritten)
@@ -98,15 +99,25 @@ TEST(SettingsReader, EveryKeyIsReadWhereverTheFilePutsItAndATextAsItIsWritten)
         // Texts as the user wrote them.
         {"commas without quotes", "[Defaults]\nCompanyName=Smith, Jones & Co\nList= a , \"b,c\" ,d \n",
          {{"Defaults/CompanyName", "Smith, Jones & Co"}, {"Defaults/List", "a , b,c ,d"}}},
-        {"a folder with '\\' in it, the last line", "[Defaults]\nDefaultPath=C:\\Data\\\n",
-         {{"Defaults/DefaultPath", "C:\\Data"}}},
-        {"escapes of the toolkit's", "[D]\nA=x\\ty\\\\z\\x41\\101\\\"\\?\nB=\"  kept  \" \nC=a\\\nb\n",
-         {{"D/A", "x\ty\\zAA\"?"}, {"D/B", "  kept  "}, {"D/C", "ab"}}},
+        // Every line is read on its own: a '\' at a line's end and a quotation mark not closed on
+        // its line are characters of the text (QSettings takes the next line into the value).
+        {"a folder with '\\' at its end, the last line", "[Defaults]\nDefaultPath=C:\\Data\\\n",
+         {{"Defaults/DefaultPath", "C:\\Data\\"}}},
+        {"the same before a heading and before a key, CRLF",
+         "[Defaults]\r\nDefaultPath=C:\\Data\\\r\n[COM]\r\nDevice1=/dev/ttyUSB0\r\n[Main]\r\nOld=C:\\\r\nLeft=1\r\n",
+         {{"Defaults/DefaultPath", "C:\\Data\\"}, {"COM/Device1", "/dev/ttyUSB0"}, {"Defaults/Device1", {}},
+          {"Main/Old", "C:\\"}, {"Main/Left", "1"}}},
+        {"an inch mark", "[Defaults]\nCompanyName=5\" Pipe & Valve Co\nDefaultPath=/data\n",
+         {{"Defaults/CompanyName", "5\" Pipe & Valve Co"}, {"Defaults/DefaultPath", "/data"}}},
+        {"an unclosed mark after a quoted part, before a comment, at the end of the text",
+         "[D]\nA=\"10, 12\" 5\" pipe\nB=12\" pipe ; note\nC= x\"",
+         {{"D/A", "10, 12 5\" pipe"}, {"D/B", "12\" pipe"}, {"D/C", "x\""}}},
+        {"a mark not closed before '=' and in a line that is no setting",
+         "[Main]\nthe \"grey adapter\nWidth\"=2\nLeft=1\n", {{"Main/Width\"", "2"}, {"Main/Left", "1"}}},
+        {"escapes of the toolkit's", "[D]\nA=x\\ty\\\\z\\x41\\101\\\"\\?\nB=\"  kept  \" \nC=a\\\\\nD=a\\\nb\n",
+         {{"D/A", "x\ty\\zAA\"?"}, {"D/B", "  kept  "}, {"D/C", "a\\"}, {"D/D", "a\\"}}},
         {"typed forms", "[D]\nA=@@at\nB=@Invalid()\nC=@ByteArray(xy)\nD=@Junk(\n",
          {{"D/A", "@at"}, {"D/B", {}}, {"D/C", "xy"}, {"D/D", "@Junk("}}},
-        // A quotation mark never closed takes nothing after its line.
-        {"a quote left open", "[Defaults]\nCompanyName=\"abc\n; note\n[Main]\nLeft=900\n",
-         {{"Defaults/CompanyName", "abc"}, {"Main/Left", {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,49 +135,62 @@ TEST(SettingsReader, EveryKeyIsReadWhereverTheFilePutsItAndATextAsItIsWritten)
     }
 }
 
-TEST(SettingsReader, AQuoteLeftOpenIsNamedWithItsSectionAndWhetherLinesFollowIt)
+TEST(SettingsReader, TheLinesAReaderContinuingLinesReadsOtherwiseAreTold)
 {
     struct Case {
         QByteArray text;
-        const char* section;
-        const char* name;
-        bool isKey;
-        bool linesAfter;
+        bool continues;
     };
     const Case cases[] = {
-        {"[Defaults]\nCompanyName=\"abc\n; note\n[Main]\nLeft=900\n", "[Defaults]", "CompanyName", true, true},
-        {"[COM]\r\nA=\"closed\r\nover a line\" x\r\nDevice1 = \"/dev/ttyUSB0\r\n\r\n", "[COM]", "Device1", true, false},
-        {"Folder\\Name=\"x", "", "Folder\\Name", true, false},
-        {"[Main]\nthe \"grey adapter\nLeft=1\n", "[Main]", "the \"grey adapter", false, true},
+        {"[Defaults]\nDefaultPath=C:\\Data\\\n[COM]\n", true},
+        {"[COM]\nDevice1=/dev/ttyUSB0\\", true},
+        {"[Main\\]\\\r\nLeft=1\r\n", true},
+        {"[Defaults]\nCompanyName=5\" Pipe\n", true},
+        {"[Main]\nthe \"grey adapter", true},
+        // Escaped, closed or in a comment: read alike.
+        {"[Defaults]\nDefaultPath=C:\\\\Data\\\\\n[COM]\n", false},
+        {"[Defaults]\nCompanyName=\"a;b\" \\\"q\\\" x\n", false},
+        {"; C:\\\n; 5\" Pipe\n[Main]\nLeft=1 ; 5\" \\\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const platform::IniContent content = platform::ReadIniText(c.text);
-        ASSERT_TRUE(content.open);
-        EXPECT_EQ(content.open->section, QLatin1String(c.section));
-        EXPECT_EQ(content.open->name, QLatin1String(c.name));
-        EXPECT_EQ(content.open->isKey, c.isKey);
-        EXPECT_EQ(content.open->linesAfter, c.linesAfter);
-        // Nothing is written after it.
-        EXPECT_FALSE(platform::EditedIniText(c.text, {{QStringLiteral("Main/Top"), QStringLiteral("1")}}));
+        EXPECT_EQ(platform::ContinuesLines(c.text), c.continues);
     }
-    // A quote closed on a later line is no quote left open.
-    EXPECT_FALSE(platform::ReadIniText("[COM]\nA=\"closed\nover a line\"\nB=1\n").open);
 }
 
-TEST(SettingsReader, Utf16TextWithItsMarkReadsAsTheSameTextInUtf8)
+TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
 {
-    const QString text = QString::fromUtf8("; mine\r\n[Defaults]\r\nCompanyName=Z\xc3\xbcrich \xf0\x9f\x98\x80\r\n");
-    const QByteArray expected = "\xEF\xBB\xBF" + text.toUtf8();
-    for (const bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        const std::optional<QByteArray> utf8 = platform::Utf8FromUtf16(utf16(text, bigEndian));
-        ASSERT_TRUE(utf8);
-        EXPECT_EQ(*utf8, expected);
-        EXPECT_EQ(platform::ReadIniText(*utf8).find(QStringLiteral("Defaults/CompanyName"))->toString(),
-                  QString::fromUtf8("Z\xc3\xbcrich \xf0\x9f\x98\x80"));
+    const QString text = QString::fromUtf8("; mine\r\n[Defaults]\r\nCompanyName=M\xc3\xbcller & S\xc3\xb8hne Caf\xc3\xa9 "
+                                           "\xc2\xb0""C \xe2\x82\xac\r\n");
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray ansi = "; mine\r\n[Defaults]\r\nCompanyName=M\xfcller & S\xf8hne Caf\xe9 \xb0""C \x80\r\n";
+    using platform::TextEncoding;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray text;
+        TextEncoding from;
+    };
+    const Case cases[] = {
+        {"UTF-16, little-endian, with its mark", utf16(text, false, true), "\xEF\xBB\xBF" + utf8, TextEncoding::Utf16},
+        {"UTF-16, big-endian, with its mark", utf16(text, true, true), "\xEF\xBB\xBF" + utf8, TextEncoding::Utf16},
+        {"UTF-16, little-endian, without it", utf16(text, false, false), utf8, TextEncoding::Utf16},
+        {"UTF-16, big-endian, without it", utf16(text, true, false), utf8, TextEncoding::Utf16},
+        {"Windows-1252", ansi, utf8, TextEncoding::Windows1252},
+        {"Windows-1252 with the numbers it leaves free", "A=\x81\x8d\x8f\x90\x9d\n",
+         "A=\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d\n", TextEncoding::Windows1252},
+        {"UTF-8", utf8, utf8, TextEncoding::Utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + utf8, TextEncoding::Utf8},
+        // Zero bytes where UTF-16 has none: left for the save to set aside.
+        {"zero bytes", QByteArray(4096, '\0'), QByteArray(4096, '\0'), TextEncoding::Utf8},
+        {"text cut short by zero bytes", "[COM]\nA=1\n" + QByteArray(100, '\0'), "[COM]\nA=1\n" + QByteArray(100, '\0'),
+         TextEncoding::Utf8},
+        {"a zero byte in a text", QByteArray("[COM]\nA=1\0\n", 12), QByteArray("[COM]\nA=1\0\n", 12), TextEncoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Utf8Text got = platform::ToUtf8Text(c.bytes);
+        EXPECT_TRUE(got.text == c.text) << got.text.toHex(' ').toStdString();
+        EXPECT_EQ(got.from, c.from);
     }
-    // Text without the mark is not taken for UTF-16, nor is a UTF-8 text.
-    EXPECT_FALSE(platform::Utf8FromUtf16(QByteArray("C\0o\0m\0", 6)));
-    EXPECT_FALSE(platform::Utf8FromUtf16(expected));
 }

@@ -3,6 +3,7 @@
 // the file with the next save that succeeds.
 
 #include "platform/AppSettings.h"
+#include "platform/IniText.h"
 
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
@@ -305,12 +306,20 @@ TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherB
         {"no line end at the end", "[COM]\nDevice1=/dev/ttyUSB0", {{"COM", "ModemPort", "2"}, {"Log", "Left", "1"}},
          "[COM]\nDevice1=/dev/ttyUSB0\nModemPort=2\n\n[Log]\nLeft=1\n"},
         {"an empty file", "", {{"Main", "Left", "1"}, {"COM", "ModemPort", "2"}}, "[Main]\nLeft=1\n\n[COM]\nModemPort=2\n"},
-        // A '\\' at the end of the last line takes the line end after it along: the next key
-        // goes on a line after one more.
+        // A '\\' at the end of a line, and a quotation mark not closed on its line, are characters
+        // of the line: the next line, an added one too, is a line of its own.
         {"a folder with '\\' at its end as the last line", "[Defaults]\nDefaultPath=C:\\Data\\\n",
-         {{"Defaults", "CompanyName", "Bolt"}}, "[Defaults]\nDefaultPath=C:\\Data\\\n\nCompanyName=Bolt\n"},
+         {{"Defaults", "CompanyName", "Bolt"}}, "[Defaults]\nDefaultPath=C:\\Data\\\nCompanyName=Bolt\n"},
         {"a '\\' at the very end", "[COM]\nDevice1=/dev/ttyUSB0\\", {{"Defaults", "CompanyName", "Bolt"}},
          "[COM]\nDevice1=/dev/ttyUSB0\\\n\n[Defaults]\nCompanyName=Bolt\n"},
+        {"a folder with '\\' at its end before a heading, changed",
+         "[Defaults]\r\nDefaultPath=C:\\Data\\\r\n[COM]\r\nDevice1=/dev/ttyUSB0\r\n",
+         {{"Defaults", "DefaultPath", "/data/new"}, {"COM", "ModemPort", "2"}},
+         "[Defaults]\r\nDefaultPath=/data/new\r\n[COM]\r\nDevice1=/dev/ttyUSB0\r\nModemPort=2\r\n"},
+        {"an inch mark, and the lines after it",
+         "[Defaults]\nCompanyName=5\" Pipe & Valve Co\nDefaultPath=C:\\Data\n[COM]\nDevice1=/dev/ttyUSB0\n",
+         {{"Defaults", "DefaultPath", "/data/new"}, {"COM", "ModemPort", "2"}},
+         "[Defaults]\nCompanyName=5\" Pipe & Valve Co\nDefaultPath=/data/new\n[COM]\nDevice1=/dev/ttyUSB0\nModemPort=2\n"},
         // Keys written with their section in their name are changed where they are.
         {"keys before any heading and under [General]",
          "Defaults\\CompanyName=Acme\n[COM]\nModemPort=1\n[General]\nMain\\Left=3000\n",
@@ -330,13 +339,18 @@ TEST(SettingsSaves, AFileAsEditorsAndUsersLeaveItTakesTheSaveAndKeepsEveryOtherB
         }
         const QByteArray saved = contents(file);
         EXPECT_TRUE(saved == c.saved) << saved.left(300).toStdString();
-        // Read back by the program, and by QSettings reading the whole file.
+        // Read back by the program, and by QSettings reading the whole file where it reads the
+        // file's lines as the program does (it continues a line ending in a '\\', or leaving a
+        // quotation mark open, onto the next).
         QSettings reader(file, QSettings::IniFormat);
         reader.allKeys();
+        const bool alike = !platform::ContinuesLines(saved);
         for (const Save& save : c.saves) {
             const QString section = QString::fromLatin1(save.section);
             const QString key = QString::fromLatin1(save.key);
-            EXPECT_EQ(reader.value(section + QLatin1Char('/') + key), QString::fromLatin1(save.value)) << save.key;
+            if (alike) {
+                EXPECT_EQ(reader.value(section + QLatin1Char('/') + key), QString::fromLatin1(save.value)) << save.key;
+            }
             EXPECT_EQ(AppSettings::GetText(section, key), QString::fromLatin1(save.value)) << save.key;
         }
         EXPECT_EQ(env.prompts.texts(), QStringList());
@@ -371,8 +385,6 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
 {
     const QString noText = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can "
                                           "leave a file");
-    const QString leftOpen = QStringLiteral("the value of Device1 in [COM] opens a quotation mark that is never "
-                                            "closed, so nothing written after it would be read");
     struct Case {
         const char* name;
         QByteArray earlier;
@@ -382,9 +394,6 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
     const Case cases[] = {
         {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n"},
         {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText,
-         "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
-        // The value ends with its line.
-        {"a quotation mark not closed", "[COM]\nDevice1=\"/dev/ttyUSB0\n", leftOpen,
          "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
     };
     for (const Case& c : cases) {

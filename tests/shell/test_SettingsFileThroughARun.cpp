@@ -254,40 +254,62 @@ TEST(SettingsFileThroughARun, ATextWrittenByHandIsShownAndKeptAsWritten)
     EXPECT_EQ(runOnce(env).company, QStringLiteral("Smith, Jones & Co"));
 }
 
-TEST(SettingsFileThroughARun, AUtf16FileIsReadAndKeptAsUtf8WithTheOriginalBesideItToldOnce)
+TEST(SettingsFileThroughARun, TextOfAnotherEncodingIsReadAndKeptAsUtf8WithTheOriginalBesideItToldOnce)
 {
-    const QString text = QStringLiteral("\uFEFF; mine\r\n[Defaults]\r\nCompanyName=Z\u00FCrich Surveys\r\n");
+    const QString company = QStringLiteral("M\u00FCller & S\u00F8hne Caf\u00E9 \u00B0C");
+    const QString text = QStringLiteral("; mine\r\n[Defaults]\r\nCompanyName=") + company + QStringLiteral("\r\n");
+    const QByteArray utf8 = text.toUtf8();
+    const auto utf16 = [&](bool bigEndian, bool marked) {
+        const QString marks = (marked ? QStringLiteral("\uFEFF") : QString()) + text;
+        QByteArray out;
+        for (const QChar c : marks) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return out;
+    };
+    const QString wasUtf16 = QStringLiteral("was UTF-16 text.");
+    const QString wasAnsi = QStringLiteral("was \"ANSI\" (Windows-1252) text.");
     struct Case {
         const char* name;
         QByteArray earlier;
+        const char* copy;   // the name of the original beside the file
+        QString was;        // what the message says the file was
+        QByteArray saved;   // the file's text as it is kept, without what the run saves
     };
-    QByteArray little(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QByteArray big;
-    for (qsizetype i = 0; i < little.size(); i += 2)
-        big += little.mid(i + 1, 1) + little.mid(i, 1);
-    const Case cases[] = {{"little-endian", little}, {"big-endian", big}};
+    const Case cases[] = {
+        {"UTF-16, little-endian, with its mark", utf16(false, true), ".utf16", wasUtf16, "\xEF\xBB\xBF" + utf8},
+        {"UTF-16, big-endian, with its mark", utf16(true, true), ".utf16", wasUtf16, "\xEF\xBB\xBF" + utf8},
+        // As a script's output or some tools leave it.
+        {"UTF-16, little-endian, without it", utf16(false, false), ".utf16", wasUtf16, utf8},
+        {"UTF-16, big-endian, without it", utf16(true, false), ".utf16", wasUtf16, utf8},
+        // As editors on Western desktops save by default.
+        {"Windows-1252", "; mine\r\n[Defaults]\r\nCompanyName=M\xFCller & S\xF8hne Caf\xE9 \xB0" "C\r\n", ".ansi", wasAnsi,
+         utf8},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShellEnv env;
         const QString file = env.places->settingsFile();
         ASSERT_TRUE(put(file, c.earlier));
-        EXPECT_EQ(runOnce(env).company, QStringLiteral("Z\u00FCrich Surveys"));
-        const QString copy = file + QStringLiteral(".utf16");
+        EXPECT_EQ(runOnce(env).company, company);
+        const QString copy = file + QLatin1String(c.copy);
         EXPECT_EQ(env.prompts.texts(),
-                  QStringList{QStringLiteral("The settings file\r\n%1\r\nwas UTF-16 text. Quorvex read it as such and "
-                                             "now keeps it as UTF-8 text, with every line it held.\r\n\r\nThe file as "
-                                             "it was is kept, unchanged, in\r\n%2")
-                                  .arg(file, copy)});
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\n%2 Quorvex read it as such and now keeps it as "
+                                             "UTF-8 text, with every line it held.\r\n\r\nThe file as it was is kept, "
+                                             "unchanged, in\r\n%3")
+                                  .arg(file, c.was, copy)});
         EXPECT_TRUE(contents(copy) == c.earlier);
-        const QByteArray saved = "\xEF\xBB\xBF; mine\r\n[Defaults]\r\nCompanyName=Z\xC3\xBCrich Surveys\r\n\r\n" +
-                                 runSections("\r\n");
+        const QByteArray saved = c.saved + "\r\n" + runSections("\r\n");
         EXPECT_TRUE(contents(file) == saved) << contents(file).toStdString();
+        QSettings whole(file, QSettings::IniFormat);
+        EXPECT_EQ(whole.value(QStringLiteral("Defaults/CompanyName")).toString(), company);
 
         // The next run reads the file as it now is, without a word.
-        EXPECT_EQ(runOnce(env).company, QStringLiteral("Z\u00FCrich Surveys"));
+        EXPECT_EQ(runOnce(env).company, company);
         EXPECT_EQ(env.prompts.shown.size(), 1u);
         EXPECT_TRUE(contents(file) == saved);
-        EXPECT_EQ(besides(file), (QStringList{QStringLiteral("Quorvex.ini"), QStringLiteral("Quorvex.ini.utf16")}));
+        EXPECT_EQ(besides(file), (QStringList{QStringLiteral("Quorvex.ini"), QStringLiteral("Quorvex.ini") + QLatin1String(c.copy)}));
     }
 }
 
@@ -318,26 +340,4 @@ TEST(SettingsFileThroughARun, ARunThatChangesNothingWritesNothingAndSaysNothing)
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_TRUE(contents(file) == earlier);
     }
-}
-
-TEST(SettingsFileThroughARun, AQuoteLeftOpenIsToldByItsKeyAndTheLinesAfterItAreKeptInTheCopy)
-{
-    ShellEnv env;
-    const QString file = env.places->settingsFile();
-    const QByteArray earlier = "[Defaults]\nCompanyName=\"abc\n; note\n[Main]\nLeft=900\n";
-    ASSERT_TRUE(put(file, earlier));
-    EXPECT_EQ(runOnce(env).company, QStringLiteral("abc"));
-    const QString copy = file + QStringLiteral(".damaged");
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: the value of "
-                                         "CompanyName in [Defaults] opens a quotation mark that is never closed, so "
-                                         "the lines after it were not read as settings (the copy holds them).\r\n\r\n"
-                                         "What it held is kept, unchanged, in\r\n%2\r\nand the file was written anew "
-                                         "with the settings Quorvex holds now.")
-                              .arg(file, copy)});
-    EXPECT_TRUE(contents(copy) == earlier);
-    EXPECT_EQ(contents(file), "[Connection]\nConnection=COM 1\n\n[Defaults]\nCompanyName=abc\n\n[Main]\n" +
-                                  mainPlace("\n"));
-    EXPECT_EQ(runOnce(env).company, QStringLiteral("abc"));
-    EXPECT_EQ(env.prompts.shown.size(), 1u);
 }
