@@ -106,7 +106,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const QStringLis
             done.failed = QStringLiteral("the calibration block");
     }
     if (rc == stsOK && newMask) {
-        rc = step(sensor.QueryEnableMaskWrite(static_cast<qint32>(*newMask)), QStringLiteral("the enabled channels"));
+        rc = step(sensor.QueryEnableMaskWrite(static_cast<qint32>(*newMask)), kMaskStep);
         if (rc == stsOK)
             rc = step(sensor.QuerySessionEraseWrite(false), kEraseStep);
     }

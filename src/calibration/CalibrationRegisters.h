@@ -52,7 +52,8 @@ namespace AdvancedCalibration {
 
 inline constexpr auto kOperation = "Advanced Calibration";
 inline constexpr auto kChannelsOperation = "Advanced Calibration Channels";
-// The step of the write that erases the sessions after a changed enable mask.
+// The steps of the write that change the enable mask and erase the sessions after it.
+inline const QString kMaskStep = QStringLiteral("the enabled channels");
 inline const QString kEraseStep = QStringLiteral("the erasing of the sessions");
 
 // OK's writes, in this order, the first failure ending them and being returned:

@@ -829,7 +829,9 @@ void frmFactoryCal::cmdOK_Click()
     CSensor::CalWriteSteps steps;
     const StatusCode rc = AdvancedCalibration::Write(
         s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt, &kindsRead_, &steps);
-    if (maskChanged) {
+    // Once the mask went out, the instrument holds the new one only with its sessions erased.
+    const auto tried = [&steps](const QString& step) { return steps.written.contains(step) || steps.failed == step; };
+    if (tried(AdvancedCalibration::kMaskStep)) {
         const bool erased = steps.written.contains(AdvancedCalibration::kEraseStep);
         maskHeld_ = erased ? std::optional<quint32>(mask) : std::nullopt;
     }

@@ -1247,15 +1247,17 @@ void frmFieldCal::cmdOK_Click()
         lvChannels_ItemClick(row);
     CSensor& s = *mSensor;
     // The logger's digital copies follow the items the user changed; an item copied from one
-    // left as read keeps the instrument's value, so a page only visited writes nothing.
+    // left as read keeps the instrument's value, so a page only visited writes nothing. They are
+    // made in the block sent, each OK anew: the working copy holds only what the user gave.
+    CSensor::CalArray block = mdCal;
     if (Models::Is(s.SensorCode(), Model::KXR) && Firmware::LoggerWideRows(s.FirmwareVersion()))
-        CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); }, &calRead_);
+        CopyLoggerDigitalItems(block, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); }, &calRead_);
 
     // A failed write stays open with the copies, after saying what was written and what was not.
     // What the instrument holds of what failed is unknown: the next OK sends the block again, and
     // every text that differs from the instrument's as the dialog read them.
     CSensor::CalWriteSteps steps;
-    if (FieldCalibration::Write(s, mdCal, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}, &textsRead_,
+    if (FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}, &textsRead_,
                                 &steps)
         != stsOK) {
         ReportWriteFailure(steps);

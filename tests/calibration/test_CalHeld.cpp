@@ -1,16 +1,19 @@
 // What the program holds as the instrument's calibration, and what OK therefore writes: after a
 // step of OK that failed (a reply lost after the instrument took the block, a line that died),
 // after a continuous-rate write into the advanced block, and for items the user left as the
-// page showed them. The dialogs are driven as the user drives them; the words on the wire are
-// worked out by hand (SensorFloat: a mantissa of 23 bits over 2^23, its top 16 bits in the first
-// word; its low 7 bits in bits 9-15 of the second, the sign in bit 8, the exponent's sign in bit
-// 7 and its magnitude in bits 0-6).
+// page showed them; and the demo's two-point pH calibration as the README tries it. The dialogs
+// are driven as the user drives them; the words on the wire are worked out by hand (SensorFloat:
+// a mantissa of 23 bits over 2^23, its top 16 bits in the first word; its low 7 bits in bits
+// 9-15 of the second, the sign in bit 8, the exponent's sign in bit 7 and its magnitude in bits
+// 0-6).
 
 #include "CalFixture.h"
 
+#include "Demo.h"
 #include "ModelCodes.h"
 #include "ParamCodes.h"
 #include "WriteJournal.h"
+#include "calibration/CalMath.h"
 #include "calibration/CalibrationRegisters.h"
 #include "calibration/frmFactoryCal.h"
 #include "calibration/frmFieldCal.h"
@@ -18,6 +21,7 @@
 #include "settings/frmContinuous.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QTest>
 
 using namespace caltest;
@@ -248,4 +252,37 @@ TEST_F(CalHeld, AnUntouchedOffsetKeepsItsStoredWords)
             EXPECT_EQ(wordsWritten(address, reg), c.offset);
         }
     }
+}
+
+// The two-point pH calibration as the README's tour tries it on the demo's Pelagix (quorvex-sim
+// without arguments, readings wandering as it serves them): pH 7 measured (the electrode's 14.6
+// mV give or take its wander), pH 4 with the 187 mV a buffer gives typed into the second point's
+// Measured box through the service override; M = (187 - 14.6) / (4 - 7) = -57.5 mV/pH and
+// I = 14.6 + 7 x 57.5 = 417, which Apply puts into the page's boxes.
+TEST_F(CalHeld, TheToursTwoPointPhCalibrationGivesAGoodElectrodesSlope)
+{
+    sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+    auto* demo = dynamic_cast<sim::ModelInstrument*>(env.bus.find(1));
+    ASSERT_NE(demo, nullptr);
+    sim::makeLively(*demo, env.clock.ms(), env.clock.now(), 1);
+    open(1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        const QList<QListWidgetItem*> page = d.lvChannels->findItems(QStringLiteral("2: pH"), Qt::MatchExactly);
+        ASSERT_EQ(page.size(), 1);
+        choosePage(d, d.lvChannels->row(page.front()));
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+        measure(d, 0);
+        EXPECT_NEAR(Calibration::Val(d.txtCalc[1]->text()), 14.6, 0.2);
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+        gAccess.gbAdvancedUnlocked = true;  // the password given
+        typeWithOverride(d.txtCalc[3], QStringLiteral("187"));
+        EXPECT_NEAR(Calibration::Val(d.txtSlope->text()), -57.5, 0.1);
+        EXPECT_NEAR(Calibration::Val(d.txtOffset->text()), 417, 1);
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_NEAR(Calibration::Val(d.txtCalValue[1]->text()), -57.5, 0.1);
+        EXPECT_EQ(d.txtCalValue[3]->text(), Calibration::Fixed(7, 4));
+        EXPECT_EQ(d.txtCalValue[4]->text(), Calibration::Fixed(4, 4));
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
 }
