@@ -150,7 +150,9 @@ QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed)
 {
     QString text;
     const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
-    if (steps.written.isEmpty()) {
+    if (steps.written.isEmpty() && steps.failed.isEmpty()) {
+        text = QStringLiteral("Nothing was written to the sensor.");
+    } else if (steps.written.isEmpty()) {
         text = QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
     } else {
         QString written = steps.written.join(QStringLiteral(", "));

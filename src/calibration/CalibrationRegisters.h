@@ -88,7 +88,8 @@ namespace Calibration {
 
 // What the user is told when OK's writes stopped at a failed step: what was written before it
 // and what was not, and what can be done now. PortClosed: the line was lost, so nothing more can
-// be written until the port is opened again, which needs the dialog closed.
+// be written until the port is opened again, which needs the dialog closed. Steps with neither a
+// write nor a failed step: nothing was tried.
 QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed);
 
 // A data logger's measurement power for the time a reference reading is taken: switched on

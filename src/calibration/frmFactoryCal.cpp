@@ -790,6 +790,12 @@ void frmFactoryCal::cmdOK_Click()
         mbPageRefused = false;
         return;
     }
+    // After a lost line nothing can be written until the instruments are scanned again: said
+    // here once more, whatever the link has said already.
+    if (!LineOpen()) {
+        ReportWriteFailure({});
+        return;
+    }
     CSensor& s = *mSensor;
     quint32 mask = static_cast<quint32>(s.ChannelsUsedMask());
     bool maskChanged = false;

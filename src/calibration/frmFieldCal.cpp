@@ -1245,6 +1245,12 @@ void frmFieldCal::cmdOK_Click()
         return;
     if (row >= 0)
         lvChannels_ItemClick(row);
+    // After a lost line nothing can be written until the instruments are scanned again: said
+    // here once more, whatever the link has said already.
+    if (!LineOpen()) {
+        ReportWriteFailure({});
+        return;
+    }
     CSensor& s = *mSensor;
     // The logger's digital copies follow the items the user changed; an item copied from one
     // left as read keeps the instrument's value, so a page only visited writes nothing. They are

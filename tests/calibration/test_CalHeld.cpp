@@ -41,11 +41,14 @@ QString failureText(const QString& failed, const QString& written)
         .arg(failed, written);
 }
 
-QString lineClosedText()
+// What they say when the line was lost under the first write (Tried) or before OK.
+QString lineClosedText(bool tried)
 {
-    return QStringLiteral("Nothing was written to the sensor: writing the calibration block failed.\r\n\r\nThe "
-                          "communications port has been closed, so nothing more can be written now: Cancel closes "
-                          "this dialog without its values, and Rescan Sensors (F5) opens the port again.");
+    return (tried ? QStringLiteral("Nothing was written to the sensor: writing the calibration block failed.")
+                  : QStringLiteral("Nothing was written to the sensor."))
+           + QStringLiteral("\r\n\r\nThe communications port has been closed, so nothing more can be written now: "
+                            "Cancel closes this dialog without its values, and Rescan Sensors (F5) opens the port "
+                            "again.");
 }
 
 }  // namespace
@@ -157,14 +160,13 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysNothingWasWritten)
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(),
-                      (QStringList{Modbus::LineLostText(QStringLiteral("Input/output error")), lineClosedText()}));
+                      (QStringList{Modbus::LineLostText(QStringLiteral("Input/output error")), lineClosedText(true)}));
 
             env.prompts.shown.clear();
             const QByteArray sent = env.line.written();
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_TRUE(d.isVisible());
-            ASSERT_FALSE(env.prompts.shown.empty());
-            EXPECT_EQ(env.prompts.shown.back().text, lineClosedText());
+            EXPECT_EQ(env.prompts.texts(), QStringList{lineClosedText(false)});
             EXPECT_EQ(env.line.written(), sent);
             QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
         };
