@@ -267,14 +267,21 @@ std::optional<double> ConductivityOffsetFromShown(double shown, double unitSlope
     return finite(b);
 }
 
-void CopyLoggerDigitalItems(CSensor::CalArray& cal, const std::function<int(int)>& channelCode)
+void CopyLoggerDigitalItems(CSensor::CalArray& cal, const std::function<int(int)>& channelCode,
+                            const CSensor::CalArray* asRead)
 {
-    auto copy = [&cal](int first, int last) {
+    // A source item counts as changed when the instrument would store another number for it.
+    auto changed = [&cal, asRead](int ch, int item) {
+        return !asRead || !asRead->has(ch, item) || AsStored(cal.at(ch, item)) != AsStored(asRead->at(ch, item));
+    };
+    auto copy = [&cal, &changed](int first, int last) {
         for (int ch = first; ch <= last; ++ch) {
             if (!cal.has(ch, 12))
                 continue;
-            cal.at(ch, 11) = cal.at(ch, 5);
-            cal.at(ch, 12) = cal.at(ch, 6);
+            if (changed(ch, 5))
+                cal.at(ch, 11) = cal.at(ch, 5);
+            if (changed(ch, 6))
+                cal.at(ch, 12) = cal.at(ch, 6);
         }
     };
     if (cal.value(0, 10) == 3)

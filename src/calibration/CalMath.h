@@ -135,8 +135,11 @@ std::optional<double> ConductivityOffsetFromShown(double shown, double unitSlope
 // ---- Copies made before a block is written ---------------------------------------------------
 
 // KXR logger from firmware 512: items 5 and 6 copied into 11 and 12 on the channels its
-// item 10 selects. ChannelCode gives a channel's type.
-void CopyLoggerDigitalItems(CSensor::CalArray& cal, const std::function<int(int)>& channelCode);
+// item 10 selects. ChannelCode gives a channel's type. With AsRead (the block as the instrument
+// held it), an item is copied only where its source differs from the instrument's: the copies
+// follow what the user changed, and never change an item on their own.
+void CopyLoggerDigitalItems(CSensor::CalArray& cal, const std::function<int(int)>& channelCode,
+                            const CSensor::CalArray* asRead = nullptr);
 // Model 4: m and b of A1 (ListPosition 1) go to every A channel, of B1 (2) to every B channel.
 void CopyMvqLines(CSensor::CalArray& cal, int listPosition, int channelCount);
 

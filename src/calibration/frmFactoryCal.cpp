@@ -131,6 +131,12 @@ bool frmFactoryCal::Open(CSensor& sensor)
     }
 
     checkBoxes_ = sensor.NewInterface() && !Models::Is(model, Model::KC40) && !Models::Is(model, Model::KP44);
+    maskHeld_ = static_cast<quint32>(sensor.ChannelsUsedMask());
+    kindsRead_ = {};
+    for (int c = 0; c < channels; ++c) {
+        kindsRead_.codes << sensor.ChannelCode(c);
+        kindsRead_.elements << sensor.ChannelElementCode(c);
+    }
     lvChannels->blockSignals(true);
     for (int i = 0; i < lvChannels->count(); ++i) {
         QListWidgetItem* item = lvChannels->item(i);
@@ -269,7 +275,8 @@ bool frmFactoryCal::eventFilter(QObject* watched, QEvent* event)
         for (QLineEdit* box : txtCalc) {
             if (watched != box || box->text().trimmed().isEmpty() || IsNumeric(box->text()))
                 continue;
-            RefuseCalculatorEntry(box, TypedNumber::Refusal(box->text(), QStringLiteral("Entry must be numeric!")));
+            RefuseCalculatorEntry(
+                box, NumberRefusal(CalculatorCaption(box), box->text(), QStringLiteral("Entry must be numeric!")));
         }
     }
     return CalDialog::eventFilter(watched, event);
@@ -611,7 +618,8 @@ CalDialog::BoxProblem frmFactoryCal::ProblemOf(int index, const QString& text) c
 {
     const std::optional<double> value = Number(text);
     if (!value)
-        return {TypedNumber::Refusal(text, QStringLiteral("Value must be numeric.")), platform::Icon::Warning};
+        return {NumberRefusal(ItemCaption(index), text, QStringLiteral("Value must be numeric.")),
+                platform::Icon::Warning};
     if (const QString why = TooLarge(index, *value); !why.isEmpty())
         return {QStringLiteral("Value is too large: ") + why + QLatin1Char('.'), platform::Icon::Warning};
     // P is held to its limit only on a channel that is switched on.
@@ -782,6 +790,12 @@ void frmFactoryCal::cmdOK_Click()
         mbPageRefused = false;
         return;
     }
+    // After a lost line nothing can be written until the instruments are scanned again: said
+    // here once more, whatever the link has said already.
+    if (!LineOpen()) {
+        ReportWriteFailure({});
+        return;
+    }
     CSensor& s = *mSensor;
     quint32 mask = static_cast<quint32>(s.ChannelsUsedMask());
     bool maskChanged = false;
@@ -790,7 +804,9 @@ void frmFactoryCal::cmdOK_Click()
         for (int i = 0; i < s.ChannelCount() && i < lvChannels->count(); ++i)
             checked.push_back(lvChannels->item(i)->checkState() == Qt::Checked);
         mask = EnableMask(checked);
-        maskChanged = mask != static_cast<quint32>(s.ChannelsUsedMask());
+        // Against the mask the instrument holds: after a failed write of the mask or of the
+        // erase that goes with it, that is not known, and both are sent again.
+        maskChanged = !maskHeld_ || mask != *maskHeld_;
     }
     // A changed enable mask erases every session: only after the override, and only when the
     // user agrees to the count named.
@@ -816,8 +832,23 @@ void frmFactoryCal::cmdOK_Click()
     }
 
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    const StatusCode rc =
-        AdvancedCalibration::Write(s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt);
+    CSensor::CalWriteSteps steps;
+    const StatusCode rc = AdvancedCalibration::Write(
+        s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt, &kindsRead_, &steps);
+    // Once the mask went out, the instrument holds the new one only with its sessions erased.
+    const auto tried = [&steps](const QString& step) { return steps.written.contains(step) || steps.failed == step; };
+    if (tried(AdvancedCalibration::kMaskStep)) {
+        const bool erased = steps.written.contains(AdvancedCalibration::kEraseStep);
+        maskHeld_ = erased ? std::optional<quint32>(mask) : std::nullopt;
+    }
+    // A write that failed: the dialog stays open with its working copy after saying what was
+    // written and what was not. The next OK sends the advanced block again, and every electrode
+    // whose kind differs from the one the dialog read.
+    if (rc != stsOK && !steps.failed.isEmpty()) {
+        ReportWriteFailure(steps);
+        return;
+    }
+    // Everything was written; only the header's read failed.
     if (rc != stsOK)
         STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
     const StatusCode reread = AdvancedCalibration::ReadBack(s);

@@ -3,15 +3,18 @@
 // "Advanced Calibration and Settings", behind the password lock: the advanced calibration of
 // the selected instrument one channel a page, with the thermistor and electrode choices, the
 // two-point and cell-constant calculators and the channel enable mask. Everything is edited in a
-// working copy; OK writes it, re-reads the instrument and closes in every case.
+// working copy; OK writes it, re-reads the instrument and closes; a write that fails leaves the
+// dialog open with the working copy, after saying what was written and what was not.
 
 #include "calibration/CalMath.h"
 #include "calibration/CalPages.h"
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/ui/CalDialog.h"
 #include "link/STS.h"
 #include "sensor/Elements.h"
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -100,4 +103,9 @@ private:
     bool checkBoxes_ = false;
     bool settingUp_ = false;
     bool measuring_ = false;
+    // The enable mask the instrument holds: as read, then as written; nothing once a write of
+    // it (or of the erase that goes with it) failed.
+    std::optional<quint32> maskHeld_;
+    // The channels' codes and elements as the dialog read them.
+    AdvancedCalibration::ChannelKinds kindsRead_;
 };

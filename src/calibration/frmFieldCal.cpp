@@ -137,6 +137,7 @@ bool frmFieldCal::Open(CSensor& sensor)
         msChannelComment << sensor.ChannelComment(c);
         msUserUnits << sensor.ChannelUserUnits(c);
     }
+    textsRead_ = {msUserUnits, msChannelDesc, msChannelComment, mbHasComments};
     FillChannelList();
     txtChannelComment->setVisible(mbHasComments);
     lblComment->setVisible(mbHasComments);
@@ -381,8 +382,8 @@ bool frmFieldCal::eventFilter(QObject* watched, QEvent* event)
         for (QLineEdit* box : txtCalc) {
             if (watched != box)
                 continue;
-            if (const QString two = TypedNumber::TwoReadings(box->text()); !two.isEmpty())
-                RefuseCalculatorEntry(box, two);
+            if (!TypedNumber::TwoReadings(box->text()).isEmpty())
+                RefuseCalculatorEntry(box, NumberRefusal(CalculatorCaption(box), box->text(), {}));
             break;
         }
     }
@@ -459,7 +460,9 @@ void frmFieldCal::SavePage()
             offset = OffsetFromShown(m, shown, mSensor->ChannelUnitsOffset(ch), mSensor->ChannelUnitsSlope(ch));
         break;
     case Conductivity:
-        if (!Firmware::OldConductivity(mSensor->FirmwareVersion()) && mdCal.has(ch, 7)) {
+        // An offset box left as the page showed it keeps the instrument's offset: its text is
+        // the offset rounded to the box's decimals, not a value the user gave.
+        if (!Firmware::OldConductivity(mSensor->FirmwareVersion()) && mdCal.has(ch, 7) && BoxTouched(7)) {
             const bool mgL = mSensor->ChannelUnitsText(ch).toUpper() == QLatin1String("MG/L");
             const auto b = ConductivityOffsetFromShown(Val(txtCalValue[7]->text()), mSensor->ChannelUnitsSlope(ch), mgL,
                                                        Val(txtCalValue[4]->text()));
@@ -472,7 +475,7 @@ void frmFieldCal::SavePage()
         break;
     }
     if (convert && mdCal.has(ch, 2))
-        mdCal.at(ch, 2) = offset.value_or(storedOffset);
+        mdCal.at(ch, 2) = BoxTouched(2) ? offset.value_or(storedOffset) : storedOffset;
     DateEditedPage(ch);
 
     if (DebugMathShowsSensor()) {
@@ -818,7 +821,8 @@ CalDialog::BoxProblem frmFieldCal::ProblemOf(int index, const QString& text) con
 {
     const std::optional<double> value = Number(text);
     if (!value)
-        return {TypedNumber::Refusal(text, QStringLiteral("Cal value must be numeric!")), platform::Icon::Critical};
+        return {NumberRefusal(ItemCaption(index), text, QStringLiteral("Cal value must be numeric!")),
+                platform::Icon::Critical};
     if (const QString why = TooLarge(index, *value); !why.isEmpty())
         return {QStringLiteral("Cal value is too large: ") + why + QLatin1Char('!'), platform::Icon::Critical};
     if (ChannelTypes::Of(Code()) == ChannelType::Conductivity && index == 5) {
@@ -1241,13 +1245,30 @@ void frmFieldCal::cmdOK_Click()
         return;
     if (row >= 0)
         lvChannels_ItemClick(row);
-    CSensor& s = *mSensor;
-    if (Models::Is(s.SensorCode(), Model::KXR) && Firmware::LoggerWideRows(s.FirmwareVersion()))
-        CopyLoggerDigitalItems(mdCal, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); });
-
-    // A failed write has been shown by the write itself; the dialog stays open with its copies.
-    if (FieldCalibration::Write(s, mdCal, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}) != stsOK)
+    // After a lost line nothing can be written until the instruments are scanned again: said
+    // here once more, whatever the link has said already.
+    if (!LineOpen()) {
+        ReportWriteFailure({});
         return;
+    }
+    CSensor& s = *mSensor;
+    // The logger's digital copies follow the items the user changed; an item copied from one
+    // left as read keeps the instrument's value, so a page only visited writes nothing. They are
+    // made in the block sent, each OK anew: the working copy holds only what the user gave.
+    CSensor::CalArray block = mdCal;
+    if (Models::Is(s.SensorCode(), Model::KXR) && Firmware::LoggerWideRows(s.FirmwareVersion()))
+        CopyLoggerDigitalItems(block, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); }, &calRead_);
+
+    // A failed write stays open with the copies, after saying what was written and what was not.
+    // What the instrument holds of what failed is unknown: the next OK sends the block again, and
+    // every text that differs from the instrument's as the dialog read them.
+    CSensor::CalWriteSteps steps;
+    if (FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}, &textsRead_,
+                                &steps)
+        != stsOK) {
+        ReportWriteFailure(steps);
+        return;
+    }
     pushedUnits_.clear();
     FieldCalibration::ReadBack(s);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded()) {

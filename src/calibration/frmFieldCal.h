@@ -7,6 +7,7 @@
 
 #include "calibration/CalMath.h"
 #include "calibration/CalPages.h"
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/ui/CalDialog.h"
 #include "link/STS.h"
 
@@ -155,6 +156,8 @@ private:
 
     QStringList msChannelComment;
     QStringList msUserUnits;
+    // The channel texts as the instrument held them when the dialog opened.
+    FieldCalibration::Texts textsRead_;
     QString msChannelUnits;
     QString msMeasureUnits;
     int miMeasurePoint = 0;

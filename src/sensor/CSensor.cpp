@@ -26,6 +26,7 @@ SensorData CSensor::TakeValue()
     image_ = SensorImage{};
     advancedCalHeld_.clear();
     fieldCalHeld_.clear();
+    cellCopyUnknown_ = false;
     return value;
 }
 
@@ -42,6 +43,7 @@ void CSensor::Clear(bool RaiseUpdate)
     // Another instrument may answer next: its calibration is not known until read.
     advancedCalHeld_.clear();
     fieldCalHeld_.clear();
+    cellCopyUnknown_ = false;
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();

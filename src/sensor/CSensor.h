@@ -137,6 +137,8 @@ public:
     StatusCode QueryWarmUptimeWrite(qint32 NewWarmup);
     // Continuous-mode interval in milliseconds; a failed read leaves 0.
     StatusCode QueryContinuousInterval();
+    // Model 1 keeps the interval inside its advanced calibration block as well: the block held
+    // as the instrument's follows the write (or, after a failed one, is held no longer).
     StatusCode QueryContinousIntervalWrite(double NewInterval);
     // The 1-Wire identifier table behind the configuration block (128 words). Both refuse with
     // stsUnrecognizedParameter, sending nothing, unless this instrument's own header was decoded
@@ -273,8 +275,14 @@ public:
     // date marks a change of calibration, so it is stamped (on the new layout's date register,
     // or in model 1's advanced block) only when a block, the cell constant or a gain went out.
     // Model 1's advanced block is compared without its date words, which a write always renews.
-    StatusCode QueryAdvancedCalWrite(CalArray& CalData);
-    StatusCode QueryFieldCalWrite(CalArray& CalData);
+    // A failed step leaves the instrument's blocks unknown: the next write sends them whole again.
+    // Steps, when given, receives what reached the instrument and the step that failed.
+    struct CalWriteSteps {
+        QStringList written;  // in order: "the calibration block", "the calibration date", ...
+        QString failed;       // empty when every step went through
+    };
+    StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr);
+    StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr);
     // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
     // the object first. Anything else, and an advanced item on the old layout, is refused with
     // stsUnrecognizedParameter and sends nothing.
@@ -439,6 +447,9 @@ private:
     RegisterWords EncodeFieldBlock(const CalArray& CalData) const;
     // A single item written at register At: the held words of the block it lies in take it.
     void NoteItemWritten(qint32 At, const RegisterWords& Value);
+    // A write of Count registers from At whose outcome is unknown (it failed: the instrument may
+    // have taken it or not): a held block it touches is held no longer.
+    void NoteItemUnknown(qint32 At, qint32 Count);
 
     // ---- Result stages and live readings --------------------------------------------------------
 
@@ -478,6 +489,9 @@ private:
     // a failed read, another instrument).
     RegisterWords advancedCalHeld_;
     RegisterWords fieldCalHeld_;
+    // A conductivity cell constant's copy into the field block failed: the instrument may hold
+    // either value there, so the next advanced write sends it whatever the block holds.
+    bool cellCopyUnknown_ = false;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

@@ -300,10 +300,47 @@ void CSensor::NoteItemWritten(qint32 At, const RegisterWords& Value)
     }
 }
 
-StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
+void CSensor::NoteItemUnknown(qint32 At, qint32 Count)
+{
+    const std::pair<RegisterWords*, qint32> blocks[] = {{&advancedCalHeld_, image_.advancedCalAddr},
+                                                         {&fieldCalHeld_, image_.fieldCalAddr}};
+    for (const auto& [held, start] : blocks)
+        if (qint64(At) < qint64(start) + qint64(held->size()) && qint64(At) + Count > start)
+            held->clear();
+}
+
+namespace {
+
+// The names the steps of a calibration write go by in what the user is told.
+QString blockStep() { return QStringLiteral("the calibration block"); }
+QString dateStep() { return QStringLiteral("the calibration date"); }
+QString cellStep() { return QStringLiteral("the cell constant"); }
+QString gainStep(int channel) { return QStringLiteral("the gain of channel %1").arg(channel + 1); }
+QString rangeStep(int channel) { return QStringLiteral("the input range of channel %1").arg(channel + 1); }
+
+// Notes a step in Steps (when given): done, or the one that failed.
+void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc)
+{
+    if (!steps)
+        return;
+    if (rc == stsOK)
+        steps->written << step;
+    else
+        steps->failed = step;
+}
+
+}  // namespace
+
+StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps)
 {
     if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
         return stsOK;
+    // After a step that failed, what the instrument holds is not known until it is read: the
+    // next write sends the block (and its date) again.
+    const auto failed = [this](StatusCode rc) {
+        advancedCalHeld_.clear();
+        return rc;
+    };
     try {
         // The copies the model keeps in step.
         const auto follow = [&CalData](int to, int from) {
@@ -326,20 +363,24 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                 Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
             rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
                                     Op(Cal::OpAdvancedWrite), false);
+            noteStep(Steps, blockStep(), rc);
             if (rc != stsOK)
-                return rc;
+                return failed(rc);
+            // Held as sent (model 1's date words as the comparison leaves them).
+            advancedCalHeld_ = EncodeAdvancedBlock(CalData);
             wrote = true;
         }
 
         // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
         // block just sent still holds the earlier item 1). Changed means changed as the
-        // instrument holds it: two numbers with the same SensorFloat words are the same value.
+        // instrument holds it: two numbers with the same SensorFloat words are the same value. After
+        // a failed copy the field item is not known, and the copy goes out again.
         if (Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
             RegisterWords value, earlier;
             Utils::EncodeSensorFloat(value, 0, cell);
             Utils::EncodeSensorFloat(earlier, 0, CalData.at(Cal::CellChannel, 1));
-            if (value != earlier) {
+            if (value != earlier || cellCopyUnknown_) {
                 CalData.at(Cal::CellChannel, 1) = cell;
                 SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
                 // Only where the field block has that item.
@@ -347,8 +388,12 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
                     const qint32 at =
                         image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
                     rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
-                    if (rc != stsOK)
-                        return rc;
+                    noteStep(Steps, cellStep(), rc);
+                    cellCopyUnknown_ = rc != stsOK;
+                    if (rc != stsOK) {
+                        NoteItemUnknown(at, Cal::ItemWords);
+                        return failed(rc);
+                    }
                     NoteItemWritten(at, value);
                     wrote = true;
                 }
@@ -360,21 +405,28 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData)
             Modbus::DateToRegisters(date, 0, DateTime::Now());
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
                                     Op(Cal::OpAdvancedDate), false);
+            noteStep(Steps, dateStep(), rc);
             if (rc != stsOK)
-                return rc;
+                return failed(rc);
         }
         // What a read would now give (item 1 of channel 1 following item 2 on models 6 and 10).
         advancedCalHeld_ = EncodeAdvancedBlock(CalData);
         return stsOK;
     } catch (const std::exception&) {
-        return stsException;
+        return failed(stsException);
     }
 }
 
-StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
+StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps)
 {
     if (image_.channelCount <= 0)
         return stsOK;
+    // After a step that failed, what the instrument holds is not known until it is read: the
+    // next write sends the block (and its date) again.
+    const auto failed = [this](StatusCode rc) {
+        fieldCalHeld_.clear();
+        return rc;
+    };
     try {
         // A block the instrument already holds is not sent again.
         bool wrote = false;
@@ -383,8 +435,10 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
         if (words != fieldCalHeld_) {
             rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
                                     Op(Cal::OpFieldWrite), false);
+            noteStep(Steps, blockStep(), rc);
             if (rc != stsOK)
-                return rc;
+                return failed(rc);
+            fieldCalHeld_ = words;
             wrote = true;
         }
 
@@ -400,14 +454,16 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
                     continue;
                 const double gain = double(r % Cal::GainModulus);
                 rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
+                noteStep(Steps, gainStep(channel), rc);
                 if (rc != stsOK)
-                    return rc;
+                    return failed(rc);
                 rc = Modbus::WriteRegisters(image_.modbusAddress,
                                             image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
+                noteStep(Steps, rangeStep(channel), rc);
                 if (rc != stsOK)
-                    return rc;
+                    return failed(rc);
                 wrote = true;
             }
         }
@@ -417,13 +473,14 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData)
             Modbus::DateToRegisters(date, 0, DateTime::Now());
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
                                     false);
+            noteStep(Steps, dateStep(), rc);
             if (rc != stsOK)
-                return rc;
+                return failed(rc);
         }
         fieldCalHeld_ = words;
         return rc;
     } catch (const std::exception&) {
-        return stsException;
+        return failed(stsException);
     }
 }
 
@@ -449,6 +506,8 @@ StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Ind
     const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
     if (rc == stsOK)
         NoteItemWritten(at, value);
+    else
+        NoteItemUnknown(at, Cal::ItemWords);
     return rc;
 }
 
@@ -463,6 +522,8 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
     const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
     if (rc == stsOK)
         NoteItemWritten(at, value);
+    else
+        NoteItemUnknown(at, Cal::ItemWords);
     return rc;
 }
 

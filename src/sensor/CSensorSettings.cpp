@@ -5,6 +5,8 @@
 
 #include "sensor/CSensor.h"
 
+#include "link/UtilsFormats.h"
+#include "sensor/RegisterMap.h"
 #include "sensor/SensorRegisters.h"
 
 SensorRegisters CSensor::Registers() { return SensorRegisters(image_); }
@@ -57,7 +59,19 @@ StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup) { return Registers().
 
 StatusCode CSensor::QueryContinuousInterval() { return Registers().QueryContinuousInterval(); }
 
-StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval) { return Registers().QueryContinousIntervalWrite(NewInterval); }
+StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
+{
+    const StatusCode rc = Registers().QueryContinousIntervalWrite(NewInterval);
+    if (!image_.newInterface && Models::Is(image_.sensorCode, Model::KP40)) {
+        RegisterWords value;
+        Utils::EncodeSensorFloat(value, 0, NewInterval);
+        if (rc == stsOK)
+            NoteItemWritten(RegisterMap::Legacy::ContinuousIntervalItem, value);
+        else
+            NoteItemUnknown(RegisterMap::Legacy::ContinuousIntervalItem, static_cast<qint32>(value.size()));
+    }
+    return rc;
+}
 
 // ---- 1-Wire identifiers -----------------------------------------------------------------------------
 

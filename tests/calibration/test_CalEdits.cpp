@@ -103,8 +103,8 @@ protected:
 // and user units). The KC40 on firmware 0x0105 holds a conductivity offset b of 100.0004 mS/cm,
 // shown in µS/cm with 2 decimals: 100000.40 (the float holds 100.000396728...); through the
 // float again 100000.40 would come back as 100000.41 (the float's step there is 1/64).
-// The field dialog's OK writes back the very words it read, but on the KXR, whose inputs copy
-// items 5 and 6 into 11 and 12 on every OK. The advanced dialog's working copy takes the
+// The field dialog's OK writes back the very words it read (the KXR's inputs copy items 5 and 6
+// into 11 and 12 only where the user changed them). The advanced dialog's working copy takes the
 // electrodes' kind and element from the channel information and the instrument model mirrors
 // the cell constant into item 1, so there the dates are compared.
 TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
@@ -140,8 +140,7 @@ TEST_F(CalEdits, PageLeftWithoutAnEditKeepsItsDate)
             ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); },
                                                  [&](frmFieldCal& d) { fieldShown = visitEveryBox(d); }));
             EXPECT_EQ(fieldDates(inst), fieldDated);
-            if (model != ModelCode::KXR)
-                EXPECT_EQ(changedWords(field, fieldBlock(inst)), QStringList());
+            EXPECT_EQ(changedWords(field, fieldBlock(inst)), QStringList());
             EXPECT_EQ(env.prompts.texts(), QStringList());
 
             open(address);
@@ -286,10 +285,11 @@ QStringList writesInto(const std::vector<sim::JournalWrite>& journal, int first,
 // OK after every page of a dialog was visited without an edit sends no calibration block and no
 // calibration date: the instrument records no calibration that did not happen. Both dialogs, on
 // the new layout (the block, then its date at 0x801C or 0x8018) and on the old one (the advanced
-// block holds its own date in words 8 and 9), under C and de_DE. What the dialogs copy into
-// their working copies on their own, the instrument holds as an earlier OK left it: the KXR's
-// digital copies (field items 11 and 12 = 5 and 6), the Pelagix electrodes' element (advanced
-// item 6) as its channel table gives it.
+// block holds its own date in words 8 and 9), under C and de_DE. What the dialogs derive on their
+// own is no edit: the KXR's digital copies (field items 11 and 12 from 5 and 6; its digital inputs
+// hold a scale of 1 in item 5 and 0 in item 11). The Pelagix electrodes' element (advanced item
+// 6), which the advanced dialog takes from the channel table, the instrument holds as an earlier
+// OK left it.
 TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
 {
     struct Case {
@@ -323,9 +323,7 @@ TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
             auto& inst = instrument(++address, c.model, options);
             const bool oldLayout = c.model == ModelCode::KP40;
             if (c.model == ModelCode::KXR)
-                for (int ch = 0; ch < inst.reg(0x8000 + 9); ++ch)
-                    for (const int k : {5, 6})
-                        sim::setFieldItem(inst, ch, k + 6, sim::fieldItem(inst, ch, k));
+                ASSERT_NE(sim::fieldItem(inst, 7, 5), sim::fieldItem(inst, 7, 11));
             if (c.model == ModelCode::Pelagix)
                 for (const int ch : {1, 2, 3})
                     sim::setAdvancedItem(inst, ch, 6, 1);

@@ -329,6 +329,21 @@ TEST(Copies, LoggerDigitalItemsByItem10)
         EXPECT_EQ(cal.at(ch, 11), copied ? 100 + ch : 0) << ch;
         EXPECT_EQ(cal.at(ch, 12), copied ? 200 + ch : 0) << ch;
     }
+    // Against the block as read, only a changed source is copied: channel 8's item 5 (its 11
+    // follows), not its item 6 nor anything of channel 7 (their 11 and 12 keep what was read).
+    CSensor::CalArray read;
+    read.resize(12, 16);
+    for (int ch = 0; ch < 12; ++ch) {
+        read.at(ch, 5) = 1;
+        read.at(ch, 10) = ch == 7 ? 0 : 9;
+    }
+    CSensor::CalArray edited = read;
+    edited.at(8, 5) = 2.5;
+    CopyLoggerDigitalItems(edited, [](int ch) { return ch == 7 ? ParamCode::Digital : ParamCode::MilliVolt; }, &read);
+    for (int ch = 7; ch < 12; ++ch) {
+        EXPECT_EQ(edited.at(ch, 11), ch == 8 ? 2.5 : 0) << ch;
+        EXPECT_EQ(edited.at(ch, 12), 0) << ch;
+    }
     // Channel 7 not a digital input: nothing from 7 on.
     CSensor::CalArray other;
     other.resize(12, 16);

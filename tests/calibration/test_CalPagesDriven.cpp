@@ -294,27 +294,41 @@ TEST_F(FieldCalPages, CalculatorAndNoticeByPageAndFirmware)
 }
 
 // A KXR logger from firmware 512 copies items 5 and 6 into 11 and 12 on OK for the channels its
-// item 10 chooses: channel 0's item 10 of 3 takes channels 0 and 1; 9 takes none.
+// item 10 chooses (the digital inputs 7 to 11 when item 10 of channel 7 is 0; 9 chooses none),
+// and only where the user changed the item copied: a user scale of 2.5 typed on channel 9's page
+// (every channel enabled, digital inputs in user units) goes to its item 11 as well (2.5 = 0.625 x 2^2: 0xA000, 0x0002);
+// the other inputs keep their item 11 of 0 although their scale is 1, and every item 12 stays 0.
 TEST_F(FieldCalPages, LoggerCopiesItems5And6On512)
 {
     int address = 30;
-    for (const double item10 : {3.0, 9.0}) {
+    for (const double item10 : {0.0, 9.0}) {
+        SCOPED_TRACE(item10);
         sim::ProfileOptions options;
         options.firmware = 512;
         auto& inst = instrument(++address, ModelCode::KXR, options);
-        for (int ch = 0; ch < 2; ++ch) {
-            sim::setFieldItem(inst, ch, 5, 7.5 + ch);
-            sim::setFieldItem(inst, ch, 6, -2.25 - ch);
-        }
-        sim::setFieldItem(inst, 0, 10, item10);
+        sim::setFieldItem(inst, 7, 10, item10);
+        inst.setReg(0x800A, 0x0FFF);  // every channel enabled, so each has its page
+        ASSERT_EQ(sim::fieldItem(inst, 9, 5), 1.0);
+        ASSERT_EQ(sim::fieldItem(inst, 9, 11), 0.0);
         open(address);
-        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-            d.cmdOK->click();
+        gsUnitsName[ParamCode::Digital] = QStringLiteral("User");
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.lvChannels->setCurrentRow(9);
+            QLineEdit* scale = d.txtCalValue[5];
+            ASSERT_TRUE(scale->isEnabled() && !scale->isReadOnly());
+            scale->setFocus();
+            scale->selectAll();
+            QTest::keyClicks(scale, QStringLiteral("2.5"));
+            QTest::keyClick(scale, Qt::Key_Tab);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
         }));
-        for (int ch = 0; ch < 2; ++ch) {
-            EXPECT_EQ(sim::fieldItem(inst, ch, 11), item10 == 3 ? 7.5 + ch : 0) << ch;
-            EXPECT_EQ(sim::fieldItem(inst, ch, 12), item10 == 3 ? -2.25 - ch : 0) << ch;
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 9, 5)), (std::vector<int>{0xA000, 0x0002}));
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 9, 11)),
+                  (item10 == 0 ? std::vector<int>{0xA000, 0x0002} : std::vector<int>{0, 0}));
+        for (int ch = 7; ch <= 11; ++ch) {
+            EXPECT_EQ(sim::fieldItem(inst, ch, 11), ch == 9 && item10 == 0 ? 2.5 : 0) << ch;
+            EXPECT_EQ(sim::fieldItem(inst, ch, 12), 0) << ch;
         }
     }
 }
@@ -918,28 +932,44 @@ TEST_F(FactoryCalPages, PelagixElectrodesByKind)
     }
 }
 
-// A description that cannot be written is reported, and the dialog reads the instrument again
-// and closes all the same.
-TEST_F(FactoryCalPages, FailedDescriptionWriteIsShownAndTheDialogCloses)
+// A description write that fails (the instrument answers with an exception and, here, keeps
+// its old description) is reported (the link's box, then what was written and what was not),
+// and the dialog stays open with its working copy: its next OK writes the electrode and its
+// description again (the instrument model took both before their writes) and closes.
+TEST_F(FactoryCalPages, FailedDescriptionWriteKeepsTheDialogUntilItIsWritten)
 {
     auto& inst = pelagix(kAddress);
     open(kAddress);
+    const int desc = descriptionRegister(inst, 3);
     ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
         d.lvChannels->setCurrentRow(3);
         d.cboPelagixType->setCurrentIndex(0);
         d.cboPelagixType_Click();
         d.txtCalValue[7]->setText(QStringLiteral("2"));
-        const int desc = descriptionRegister(inst, 3);
-        failNext(kAddress, desc, desc + 9);
+        const std::vector<std::uint16_t> before = inst.regs(desc, 10);
+        failNext(kAddress, desc, desc + 9, sim::Fault::Exception);
+        d.cmdOK->click();
+        for (int k = 0; k < 10; ++k)
+            inst.setReg(desc + k, before[static_cast<std::size_t>(k)]);
+        EXPECT_TRUE(d.isVisible());
+        const QStringList shown = env.prompts.texts();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Writing the description of channel 4 to the sensor failed.\r\n"
+                                                           "Written before it: the calibration block, the calibration "
+                                                           "date, ")))
+            << shown.back().toStdString();
+        EXPECT_TRUE(shown.back().contains(QStringLiteral(" and the electrode of channel 4.\r\n")))
+            << shown.back().toStdString();
+        // The code went in before the description's write failed; the description did not.
+        EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ParamCode::PH);
+        EXPECT_NE(sim::channelText(inst, 3, sim::ChannelText::Description), QStringLiteral("pH - 4"));
+
+        env.prompts.shown.clear();
         d.cmdOK->click();
         EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList());
     }));
-    bool reported = false;
-    for (const auto& box : env.prompts.shown)
-        reported = reported || box.title.contains(QStringLiteral("Writing Calibration Data to Sensor"));
-    EXPECT_TRUE(reported);
-    // The code went in before the description's write failed.
-    EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ParamCode::PH);
+    EXPECT_EQ(sim::channelText(inst, 3, sim::ChannelText::Description), QStringLiteral("pH - 4"));
     EXPECT_FALSE(frmFactoryCal::Loaded());
 }
 
@@ -1316,11 +1346,11 @@ protected:
 };
 
 // On a German desktop a period before three digits groups them or marks the decimals: the item
-// boxes of both dialogs refuse such a text with both readings and never guess; a decimal comma or
-// a period before other than three digits leaves one reading. The advanced KP40 pressure page, m0
-// (6 decimals), and the field conductivity page's TDS FCTR (2 decimals). Written: 1.234 = 0.617 x
-// 2^1, 0.617 x 2^23 = 5175771.14 -> 0x4EF9DB: words 0x9DF3, 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x
-// 2^1: 0xA000, 1.
+// boxes of both dialogs refuse such a text with both readings under the box's caption and never
+// guess; a decimal comma or a period before other than three digits leaves one reading. The
+// advanced KP40 pressure page, m0 (6 decimals), and the field conductivity page's TDS FCTR (2
+// decimals). Written: 1.234 = 0.617 x 2^1, 0.617 x 2^23 = 5175771.14 -> 0x4EF9DB: words 0x9DF3,
+// 0x5B << 9 | 1 = 0xB601; 1.25 = 0.625 x 2^1: 0xA000, 1.
 TEST_F(CalNumbers, PeriodBeforeThreeDigitsIsRefusedInBothDialogsOnAGermanDesktop)
 {
     const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
@@ -1330,8 +1360,8 @@ TEST_F(CalNumbers, PeriodBeforeThreeDigitsIsRefusedInBothDialogsOnAGermanDesktop
         ASSERT_EQ(d.lvChannels->currentItem()->text(), QStringLiteral("1: Pressure"));
         ASSERT_EQ(d.lblCal[3]->text(), QStringLiteral("m0:"));
         typeAll(d, d.txtCalValue[3],
-                {{"1.234", nullptr, "\"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
-                 {"12.500", nullptr, "\"12.500\" can mean 12500 or 12,500: type 12500 or 12,500."},
+                {{"1.234", nullptr, "m0: \"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
+                 {"12.500", nullptr, "m0: \"12.500\" can mean 12500 or 12,500: type 12500 or 12,500."},
                  {"0,125", "0,125000"},
                  {"1.5", "1,500000"},
                  {"1.234,5", "1234,500000"},
@@ -1347,7 +1377,7 @@ TEST_F(CalNumbers, PeriodBeforeThreeDigitsIsRefusedInBothDialogsOnAGermanDesktop
         d.lvChannels->setCurrentRow(1);
         ASSERT_EQ(d.lblCal[4]->text(), QStringLiteral("TDS FCTR:"));
         typeAll(d, d.txtCalValue[4],
-                {{"1.234", nullptr, "\"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
+                {{"1.234", nullptr, "TDS FCTR: \"1.234\" can mean 1234 or 1,234: type 1234 or 1,234."},
                  {"0,75", "0,75"},
                  {"1.234,5", "1234,50"},
                  {"abc", nullptr}},
@@ -1356,8 +1386,8 @@ TEST_F(CalNumbers, PeriodBeforeThreeDigitsIsRefusedInBothDialogsOnAGermanDesktop
     EXPECT_EQ(wordsWritten(kAddress + 1, fieldItemRegister(kc40, 1, 4)), (std::vector<int>{0xA000, 0x0001}));
 }
 
-// The calculators refuse a reference with two readings when it is left, and meanwhile take no
-// result from it, so Apply has nothing to copy; the same keys typed with one reading are taken.
+// The calculators refuse a reference with two readings when it is left, naming the entry by its
+// row and its point, and meanwhile take no result from it, so Apply has nothing to copy; the same keys typed with one reading are taken.
 // Typed through the dialogs on a German desktop; the words written worked by hand.
 class CalculatorNumbers : public CalNumbers {
 protected:
@@ -1421,7 +1451,7 @@ TEST_F(CalculatorNumbers, ConductivityReferenceWithTwoReadingsIsRefused)
             ASSERT_EQ(d.lblCalc[1]->text(), QStringLiteral("Ref µS/cm:"));
             measure(d, 0);
             const bool taken = typeReference(d.txtCalc[0], c.typed,
-                                             "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413.");
+                                             "Ref µS/cm (First Point): \"1.413\" can mean 1413 or 1,413: type 1413 or 1,413.");
             EXPECT_EQ(taken, c.offset != nullptr);
             EXPECT_EQ(d.txtOffset->text(), c.offset ? QString::fromUtf8(c.offset) : QString());
             EXPECT_EQ(d.cmdApply->isEnabled(), taken);
@@ -1448,7 +1478,8 @@ TEST_F(CalculatorNumbers, ThermistorReferenceWithTwoReadingsIsRefused)
         typeWithOverride(d.txtCalc[1], QStringLiteral("25000"));
         typeWithOverride(d.txtCalc[3], QStringLiteral("5000"));
         QTest::keyClicks(d.txtCalc[2], QStringLiteral("10000"));
-        EXPECT_FALSE(typeReference(d.txtCalc[0], "30.000", "\"30.000\" can mean 30000 or 30,000: type 30000 or 30,000."));
+        EXPECT_FALSE(typeReference(d.txtCalc[0], "30.000",
+                                    "Ref ohms (First Point): \"30.000\" can mean 30000 or 30,000: type 30000 or 30,000."));
         EXPECT_FALSE(d.cmdApply->isEnabled());
         EXPECT_TRUE(typeReference(d.txtCalc[0], "30000", nullptr));
         EXPECT_EQ(d.txtSlope->text(), Calibration::Fixed(1, sensor.AdvancedCalDecPlaces(0, 1) + 1));
@@ -1495,7 +1526,8 @@ TEST_F(CalculatorNumbers, IseSecondReferenceWithTwoReadingsIsRefused)
             QTest::keyClicks(d.txtCalc[0], QStringLiteral("10"));
             measure(d, 0);
             measure(d, 1);
-            EXPECT_FALSE(typeReference(d.txtCalc[2], "1.000", "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
+            EXPECT_FALSE(typeReference(d.txtCalc[2], "1.000",
+                                    "Ref ppm (Second Point): \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
             EXPECT_TRUE(d.txtSlope->text().isEmpty());  // one point only meanwhile
             EXPECT_TRUE(typeReference(d.txtCalc[2], c.typed, nullptr));
             d.cmdApply->click();

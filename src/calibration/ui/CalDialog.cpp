@@ -1,10 +1,12 @@
 #include "calibration/ui/CalDialog.h"
 
 #include "calibration/CalMath.h"
+#include "calibration/CalibrationRegisters.h"
 #include "calibration/ui/CalOverride.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/DomainCodes.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QValidator>
 
@@ -197,6 +200,7 @@ void CalDialog::BuildItemBoxes(std::span<QLabel*> captions, std::span<QLineEdit*
         connect(boxes[k], &QLineEdit::textChanged, this, [this, i] { txtCalValue_Change(i); });
     }
     itemBoxes_ = boxes;
+    itemCaptions_ = captions;
     msUndoText.assign(boxes.size(), QString());
     tag_.clear();
     for (QLineEdit* box : boxes)
@@ -411,6 +415,67 @@ void CalDialog::RefuseCalculatorEntry(QLineEdit* box, const QString& refusal)
     platform::prompts().warning(refusal, platform::appTitle());
     box->setFocus();
     checking_ = false;
+}
+
+QString CalDialog::NumberRefusal(const QString& caption, const QString& text, const QString& otherwise)
+{
+    if (TypedNumber::TwoReadings(text).isEmpty())
+        return otherwise;
+    return caption.isEmpty() ? TypedNumber::TwoReadings(text) : TypedNumber::RefusalText(caption, text);
+}
+
+namespace {
+
+// A label's text as a caption: no access-key marks, no colon at the end.
+QString captionOf(const QLabel* label)
+{
+    if (!label)
+        return {};
+    QString text = label->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+}  // namespace
+
+QString CalDialog::ItemCaption(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < itemCaptions_.size()
+               ? captionOf(itemCaptions_[static_cast<std::size_t>(index)])
+               : QString();
+}
+
+QString CalDialog::CalculatorCaption(const QLineEdit* box)
+{
+    const QWidget* frame = box ? box->parentWidget() : nullptr;
+    auto* grid = frame ? qobject_cast<QGridLayout*>(frame->layout()) : nullptr;
+    const int at = grid ? grid->indexOf(box) : -1;
+    if (at < 0)
+        return {};
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    const auto labelAt = [grid](int r, int c) -> QString {
+        QLayoutItem* item = grid->itemAtPosition(r, c);
+        return item ? captionOf(qobject_cast<const QLabel*>(item->widget())) : QString();
+    };
+    QString name;
+    for (int c = column - 1; c >= 0 && name.isEmpty(); --c)
+        name = labelAt(row, c);
+    const QString heading = row > 0 ? labelAt(0, column) : QString();
+    if (name.isEmpty())
+        return heading;
+    return heading.isEmpty() ? name : name + QStringLiteral(" (") + heading + QLatin1Char(')');
+}
+
+bool CalDialog::LineOpen() { return platform::serial().isOpen(); }
+
+void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps)
+{
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().warning(Calibration::WriteFailureText(steps, !LineOpen()), platform::appTitle());
 }
 
 void CalDialog::UnlockCalculatorBox(QLineEdit* box)

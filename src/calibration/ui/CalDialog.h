@@ -145,6 +145,23 @@ protected:
     // A calculator entry left with a text it refuses: Refusal shown, the focus back in Box, and
     // no check of the box while the message shows.
     void RefuseCalculatorEntry(QLineEdit* box, const QString& refusal);
+    // How a box refuses a text that holds no number: a text with two readings ("1.413" under
+    // de_DE) by both readings under the box's caption (when it has one); any other text with
+    // Otherwise, the box's own refusal.
+    static QString NumberRefusal(const QString& caption, const QString& text, const QString& otherwise);
+    // The caption of item box Index as its label shows it, without the colon; empty without one.
+    QString ItemCaption(int index) const;
+    // The caption of a calculator entry from the labels of its calculator: the label before it
+    // in its row, and the heading over its column ("Ref pH (Second Point)"); empty without either.
+    static QString CalculatorCaption(const QLineEdit* box);
+
+    // ---- OK ----
+    // OK's writes stopped at a failed step: the user is told what was written and what was not,
+    // and what can be done now; the dialog stays open with its working copies.
+    void ReportWriteFailure(const CSensor::CalWriteSteps& steps);
+    // The serial line is open: a write can be tried (after a lost line it is closed until the
+    // instruments are scanned again).
+    static bool LineOpen();
 
     // ---- Item boxes ----
     // Why a box is checked: the user leaves it (the dialog's BoxChecked says which boxes count),
@@ -220,6 +237,7 @@ private:
     static QList<CalDialog*> live_;
     QString overrideWhat_;
     std::span<QLineEdit* const> itemBoxes_;
+    std::span<QLabel* const> itemCaptions_;
     // The characters each item box takes when typed into.
     std::vector<int> boxLength_;
     std::span<QLineEdit* const> calcBoxes_;

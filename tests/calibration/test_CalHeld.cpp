@@ -1,0 +1,290 @@
+// What the program holds as the instrument's calibration, and what OK therefore writes: after a
+// step of OK that failed (a reply lost after the instrument took the block, a line that died),
+// after a continuous-rate write into the advanced block, and for items the user left as the
+// page showed them; and the demo's two-point pH calibration as the README tries it. The dialogs
+// are driven as the user drives them; the words on the wire are worked out by hand (SensorFloat:
+// a mantissa of 23 bits over 2^23, its top 16 bits in the first word; its low 7 bits in bits
+// 9-15 of the second, the sign in bit 8, the exponent's sign in bit 7 and its magnitude in bits
+// 0-6).
+
+#include "CalFixture.h"
+
+#include "Demo.h"
+#include "ModelCodes.h"
+#include "ParamCodes.h"
+#include "WriteJournal.h"
+#include "calibration/CalMath.h"
+#include "calibration/CalibrationRegisters.h"
+#include "calibration/frmFactoryCal.h"
+#include "calibration/frmFieldCal.h"
+#include "link/Modbus.h"
+#include "settings/frmContinuous.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+
+using namespace caltest;
+
+namespace {
+
+constexpr int kAddress = 7;
+
+using Words = std::vector<int>;
+
+// What the dialogs say after OK's writes stopped, for the step that failed after those written.
+QString failureText(const QString& failed, const QString& written)
+{
+    return QStringLiteral("Writing %1 to the sensor failed.\r\nWritten before it: %2.\r\nNot written: %1 and everything "
+                          "after it.\r\n\r\nThe values are still in this dialog: OK writes them again, Cancel leaves "
+                          "the sensor as it is now.")
+        .arg(failed, written);
+}
+
+// What they say when the line was lost under the first write (Tried) or before OK.
+QString lineClosedText(bool tried)
+{
+    return (tried ? QStringLiteral("Nothing was written to the sensor: writing the calibration block failed.")
+                  : QStringLiteral("Nothing was written to the sensor."))
+           + QStringLiteral("\r\n\r\nThe communications port has been closed, so nothing more can be written now: "
+                            "Cancel closes this dialog without its values, and Rescan Sensors (F5) opens the port "
+                            "again.");
+}
+
+}  // namespace
+
+class CalHeld : public CalTest {
+protected:
+    // Types Text over the box's text and leaves it with Tab.
+    static void typeAndTab(QLineEdit* box, const QString& text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+
+    template <typename D>
+    static void choosePage(D& d, int row)
+    {
+        QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                          d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+        ASSERT_EQ(d.CurrentItem(), row + 1);
+    }
+};
+
+// A step after the block fails with its reply lost, the instrument having taken the block: the
+// dialog stays open and says what was written. The user types the item back as it was and
+// presses OK again: the block goes out again with the item as it was, and the instrument holds
+// it (before, the program took the block for held and sent nothing, and the instrument kept the
+// first try). Field KP44 (the date at 0x801C fails), advanced KP44 (the date at 0x8018), advanced
+// KC40 (the cell constant's copy into field item 5 of channel 1, which goes out again too).
+// Item 1 of the KP44 pressure is 1 = 0.5 x 2^1 in the field block (0x8000, 0x0001) and 0 in the
+// advanced one; the KC40 cell constant 0.5 = 0.5 x 2^0 (0x8000, 0x0000).
+TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
+{
+    struct Case {
+        const char* name;
+        int model;
+        bool advanced;
+        int box;             // item box on the page of channel 1
+        const char* failed;  // the step made to fail
+        Words itemAsRead;
+    };
+    const Case cases[] = {
+        {"field KP44, date", ModelCode::KP44, false, 1, "the calibration date", {0x8000, 0x0001}},
+        {"advanced KP44, date", ModelCode::KP44, true, 1, "the calibration date", {0x0000, 0x0000}},
+        {"advanced KC40, cell constant", ModelCode::KC40, true, 2, "the cell constant", {0x8000, 0x0000}},
+    };
+    int address = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, c.model);
+        if (c.model == ModelCode::KC40) {
+            sim::setAdvancedItem(inst, 1, 2, 0.5);
+            sim::setFieldItem(inst, 1, 5, 0.5);
+        }
+        const int item = c.advanced ? advancedItemRegister(inst, 1, c.box) : fieldItemRegister(inst, 1, c.box);
+        const int failing = c.model == ModelCode::KC40 ? fieldItemRegister(inst, 1, 5) : c.advanced ? 0x8018 : 0x801C;
+        ASSERT_EQ(inst.regs(item, 2), std::vector<std::uint16_t>(c.itemAsRead.begin(), c.itemAsRead.end()));
+        open(address);
+        auto act = [&](auto& d) {
+            choosePage(d, 1);
+            QLineEdit* box = d.txtCalValue[static_cast<std::size_t>(c.box)];
+            const QString asShown = box->text();
+            typeAndTab(box, QStringLiteral("2.5"));
+            failNext(address, failing, failing + 1);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            ASSERT_FALSE(env.prompts.shown.empty());
+            EXPECT_EQ(env.prompts.shown.back().text,
+                      failureText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block")));
+            // The block went in: 2.5 = 0.625 x 2^2.
+            EXPECT_EQ(inst.regs(item, 2), (std::vector<std::uint16_t>{0xA000, 0x0002}));
+
+            typeAndTab(box, asShown);
+            env.bus.clearRequests();
+            env.prompts.shown.clear();
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        };
+        if (c.advanced)
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+        else
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+        EXPECT_EQ(wordsWritten(address, item), c.itemAsRead);
+        EXPECT_EQ(wordsWritten(address, failing).size(), 2u) << "the failed step again";
+        EXPECT_EQ(inst.regs(item, 2), std::vector<std::uint16_t>(c.itemAsRead.begin(), c.itemAsRead.end()));
+    }
+}
+
+// The line dies under OK's first write: the lost line is told, and the dialog says that nothing
+// was written and what to do; a second OK (the line closed) writes nothing, closes nothing and
+// says so again. Both dialogs.
+TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysNothingWasWritten)
+{
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "advanced" : "field");
+        const int address = advanced ? 21 : 20;
+        instrument(address, ModelCode::KP44);
+        // The line as a rescan (F5) opens it again.
+        env.line.failWrites({});
+        if (!env.line.isOpen())
+            ASSERT_TRUE(env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None));
+        open(address);
+        auto act = [&](auto& d) {
+            choosePage(d, 1);
+            typeAndTab(d.txtCalValue[1], QStringLiteral("2.5"));
+            env.line.failWrites(QStringLiteral("Input/output error"));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(),
+                      (QStringList{Modbus::LineLostText(QStringLiteral("Input/output error")), lineClosedText(true)}));
+
+            env.prompts.shown.clear();
+            const QByteArray sent = env.line.written();
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList{lineClosedText(false)});
+            EXPECT_EQ(env.line.written(), sent);
+            QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        };
+        if (advanced)
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+        else
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+    }
+}
+
+// The KP40 keeps its continuous interval as item 7 of channel 1 of its advanced block (0xF03E):
+// a rate of 4 a second writes 250 ms there (250 = 0.9765625 x 2^8: 0xFA00, 0x0008), and the
+// advanced dialog then counts it as held: OK without an edit writes no block and no date.
+TEST_F(CalHeld, AContinuousRateIsHeldInTheAdvancedBlock)
+{
+    instrument(kAddress, ModelCode::KP40);
+    open(kAddress);
+    ASSERT_TRUE(whileShown<frmContinuous>([&] { frmContinuous::Display(sensor); }, [&](frmContinuous& d) {
+        const int four = d.cboRate->findText(QStringLiteral("4"));
+        ASSERT_GE(four, 0);
+        d.cboRate->setFocus();
+        while (d.cboRate->currentIndex() != four)
+            QTest::keyClick(d.cboRate, d.cboRate->currentIndex() < four ? Qt::Key_Down : Qt::Key_Up);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(wordsWritten(kAddress, 0xF03E), (Words{0xFA00, 0x0008}));
+
+    env.bus.clearRequests();
+    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+        for (int row = 0; row < d.lvChannels->count(); ++row)
+            choosePage(d, row);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    for (const auto& w : sim::writeJournal(env.bus, kAddress))
+        EXPECT_FALSE(w.start < 0xF020 + 32 && w.end() > 0xF020) << std::hex << w.start;
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+}
+
+// An offset box left as the page showed it keeps the offset the instrument holds, also when
+// another box of the page changed: the KC40's conductivity b of 0xF64D, 0xA000 (0.96212196 mS/cm,
+// shown as 962.12 µS/cm) when only Temp Coef changes to 2.5; the KP44's pressure b of 2^-14 =
+// 0.5 x 2^-13 (0x8000, 0x008D; shown as 0.0001 psi) when only m changes to 2.5. Before, the untouched box's
+// rounded text went back as the offset (0xF64D, 0x8000; 0.0001). Every locale.
+TEST_F(CalHeld, AnUntouchedOffsetKeepsItsStoredWords)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int firmware;
+        int offsetItem, offsetBox, typedBox;
+        Words offset;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"KC40 b", ModelCode::KC40, 0x0105, 7, 7, 3, {0xF64D, 0xA000}, "962.12"},
+        {"KP44 b", ModelCode::KP44, -1, 2, 2, 1, {0x8000, 0x008D}, "0.0001"},
+    };
+    gsUnitsName[ParamCode::Conductivity] = QStringLiteral("µS/cm");
+    gsngUnitsSlope[ParamCode::Conductivity] = 1000;
+    gsngUnitsOffset[ParamCode::Conductivity] = 0;
+    giUnitsDecPlaces[ParamCode::Conductivity] = 1;
+    int address = 40;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            sim::ProfileOptions options;
+            options.firmware = c.firmware;
+            auto& inst = instrument(++address, c.model, options);
+            const int reg = fieldItemRegister(inst, 1, c.offsetItem);
+            inst.setReg(reg, static_cast<std::uint16_t>(c.offset[0]));
+            inst.setReg(reg + 1, static_cast<std::uint16_t>(c.offset[1]));
+            open(address);
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+                choosePage(d, 1);
+                EXPECT_EQ(d.txtCalValue[static_cast<std::size_t>(c.offsetBox)]->text(), local(c.shown));
+                typeAndTab(d.txtCalValue[static_cast<std::size_t>(c.typedBox)], local("2.5"));
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible());
+            }));
+            // The changed item went out (2.5: 0xA000, 0x0002), the offset as it was read.
+            EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 1, c.typedBox)), (Words{0xA000, 0x0002}));
+            EXPECT_EQ(wordsWritten(address, reg), c.offset);
+        }
+    }
+}
+
+// The two-point pH calibration as the README's tour tries it on the demo's Pelagix (quorvex-sim
+// without arguments, readings wandering as it serves them): pH 7 measured (the electrode's 14.6
+// mV give or take its wander), pH 4 with the 187 mV a buffer gives typed into the second point's
+// Measured box through the service override; M = (187 - 14.6) / (4 - 7) = -57.5 mV/pH and
+// I = 14.6 + 7 x 57.5 = 417, which Apply puts into the page's boxes.
+TEST_F(CalHeld, TheToursTwoPointPhCalibrationGivesAGoodElectrodesSlope)
+{
+    sim::addDemoInstruments(env.bus, env.clock.ms(), env.clock.now());
+    auto* demo = dynamic_cast<sim::ModelInstrument*>(env.bus.find(1));
+    ASSERT_NE(demo, nullptr);
+    sim::makeLively(*demo, env.clock.ms(), env.clock.now(), 1);
+    open(1);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        const QList<QListWidgetItem*> page = d.lvChannels->findItems(QStringLiteral("2: pH"), Qt::MatchExactly);
+        ASSERT_EQ(page.size(), 1);
+        choosePage(d, d.lvChannels->row(page.front()));
+        QTest::keyClicks(d.txtCalc[0], QStringLiteral("7"));
+        measure(d, 0);
+        EXPECT_NEAR(Calibration::Val(d.txtCalc[1]->text()), 14.6, 0.2);
+        QTest::keyClicks(d.txtCalc[2], QStringLiteral("4"));
+        gAccess.gbAdvancedUnlocked = true;  // the password given
+        typeWithOverride(d.txtCalc[3], QStringLiteral("187"));
+        EXPECT_NEAR(Calibration::Val(d.txtSlope->text()), -57.5, 0.1);
+        EXPECT_NEAR(Calibration::Val(d.txtOffset->text()), 417, 1);
+        ASSERT_TRUE(d.cmdApply->isEnabled());
+        QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+        EXPECT_NEAR(Calibration::Val(d.txtCalValue[1]->text()), -57.5, 0.1);
+        EXPECT_EQ(d.txtCalValue[3]->text(), Calibration::Fixed(7, 4));
+        EXPECT_EQ(d.txtCalValue[4]->text(), Calibration::Fixed(4, 4));
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }));
+}
