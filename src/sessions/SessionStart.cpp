@@ -195,6 +195,17 @@ bool Run(CSensor& sensor, SessionStartInput& input)
         warn(QStringLiteral("This Sensor's Session Map is Full."));
         return false;
     }
+    // A delayed start the header cannot hold is refused before anything reaches the instrument,
+    // so a session it still runs goes on: the computer's clock stands for the instrument's here,
+    // which is checked again once read.
+    if (input.delayed) {
+        const QString tooFar = DelayedStartRefusal(platform::clock().now(), input.startTime, DelayedStartLead(sensor.SensorCode()),
+                                                   QStringLiteral("the computer's clock"), QStringLiteral("press Start again"));
+        if (!tooFar.isEmpty()) {
+            warn(tooFar);
+            return false;
+        }
+    }
     // Whatever may still run ends here, without asking; the status block is read again.
     StatusCode rc = sensor.SessionTerminate(true);
     if (rc != stsOK) {

@@ -328,6 +328,7 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
         input.startTime = c.start;
         const std::uint32_t a = i.freePointer();
         const std::vector<std::uint16_t> before = i.flash(a, 62);
+        const std::size_t commandsBefore = i.commands.size();
         i.setClock(c.clock);
         EXPECT_EQ(SessionStart::Run(sensor, input), c.started);
         if (c.started) {
@@ -341,10 +342,14 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
             EXPECT_TRUE(texts()[0].startsWith(QStringLiteral("Delayed Start "))) << texts()[0].toStdString();
             EXPECT_EQ(i.flash(a, 62), before);
             EXPECT_TRUE(i.sessionAddresses().empty());
-            EXPECT_NE(i.commands.back(), (std::vector<std::uint16_t>{1}));
+            // A month too far is refused before anything went out: not even the end of a
+            // session that may run.
+            if (texts()[0].contains(QStringLiteral("more than a month ahead")))
+                EXPECT_EQ(i.commands.size(), commandsBefore);
         }
     }
-    // What the refusal says: where the instrument would start, and how far ahead a start can be.
+    // What the refusal says: where the instrument would start, and how far ahead a start can be;
+    // by the computer's clock before anything is sent.
     env.bus.remove(kAddress);
     env.prompts.shown.clear();
     env.clock.setWallStart(cases[0].clock.addMSecs(-env.clock.ms()));
@@ -352,6 +357,21 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
     input.startTime = cases[0].start;
     EXPECT_FALSE(SessionStart::Run(sensor, input));
     EXPECT_EQ(texts(), QStringList{QStringLiteral(
+                           "Delayed Start 16-Jan-27 19:14:27 is more than a month ahead of the computer's clock (16-Dec-26 "
+                           "19:00:00). The sensor keeps only the day of the month and the time of a delayed start: it would "
+                           "start this session on 16-Dec-26 19:14:27, the next time that day and time come round.\n\n"
+                           "No session was started. A delayed start can be set up to one month ahead, until 16-Jan-27 "
+                           "19:00:00: change it and press Start again.")});
+    // A start the computer's clock allows is checked again by the instrument's clock once read
+    // (its clock left a month behind).
+    env.bus.remove(kAddress);
+    env.prompts.shown.clear();
+    env.clock.setWallStart(QDateTime(QDate(2027, 1, 16), QTime(19, 0, 0)).addMSecs(-env.clock.ms()));
+    logger(12).setClock(cases[0].clock);
+    env.prompts.answer(platform::Answer::No);  // the clock is not set to the computer's
+    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_EQ(texts().mid(1), QStringList{QStringLiteral(
                            "Delayed Start 16-Jan-27 19:14:27 is more than a month ahead of the sensor's clock (16-Dec-26 "
                            "19:00:00). The sensor keeps only the day of the month and the time of a delayed start: it would "
                            "start this session on 16-Dec-26 19:14:27, the next time that day and time come round.\n\n"
