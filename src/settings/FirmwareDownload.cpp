@@ -141,8 +141,17 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait)
             if (!reply.isEmpty() && expected.contains(reply, Qt::CaseInsensitive))
                 return true;
         }
+        if (!line.isOpen()) {
+            // A port that failed while events ran has closed itself and keeps its reason: the
+            // line is lost, not merely silent.
+            if (const QString reason = line.errorString(); !reason.isEmpty()) {
+                Utils::LogErrorLine(reason);
+                Modbus::LineLost(reason);
+            }
+            return false;
+        }
         const qint64 left = deadline - clock.ms();
-        if (left < 0 || !line.isOpen())
+        if (left < 0)
             return false;
         // The port is asked first, so bytes that come meanwhile are kept for this wait.
         line.waitForReadyRead(static_cast<int>(std::min<qint64>(left, kPollSliceMs)));

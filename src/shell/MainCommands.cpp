@@ -13,7 +13,6 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/frmUnits.h"
-#include "settings/FirmwareDownload.h"
 #include "shell/ChildWindow.h"
 #include "shell/CommandTexts.h"
 #include "shell/Main.h"
@@ -323,7 +322,7 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)
     services::SensorWindow& window = services::sensorWindow();
     if (window.LineClosed()) {
         const CSensor* sensor = Selected();
-        if (sensor && Special::WaitingAt(sensor->ModbusAddress()) && !window.ReopenLine()) {
+        if (sensor && services::settingsDialogs().DownloadWaitsAt(sensor->ModbusAddress()) && !window.ReopenLine()) {
             Utils::EndCommand();
             return;
         }

@@ -306,6 +306,9 @@ public:
     virtual void OneWireTable() {}
     // Special::DownloadFirmware.
     virtual void DownloadFirmware(CSensor& sensor) { (void)sensor; }
+    // An instrument a cut download left waiting in its boot loader is at Address
+    // (Special::WaitingAt): it answers no scan, and only the download reaches it.
+    virtual bool DownloadWaitsAt(int address) { return (void)address, false; }
 };
 
 // ---- Radio network and switching, diagnostics ------------------------------------------------------
