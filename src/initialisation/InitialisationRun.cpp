@@ -17,6 +17,12 @@ namespace {
 
 const QString kInitializing = QStringLiteral("Initializing sensor");
 
+// Once the first write went out, a line lost under the rest leaves the instrument with part of
+// the map (or the map without its last settings): only a whole new run puts it right.
+const QString kNotCompleted = QStringLiteral(
+    "The initialisation was not completed: the sensor now holds part of it. Rescan Sensors (F5) opens the port "
+    "again; then run Utilities > Advanced Utilities > Initialize Sensor... again.");
+
 // The common end of a failed step: its own title box, the bracket closed, the closing box.
 StatusCode fail(const QString& title, StatusCode rc, bool bracketOpen)
 {
@@ -98,8 +104,10 @@ StatusCode ReadFirmware(CSensor& sensor)
 {
     if (sensor.Initialized())
         return stsOK;
+    const int losses = Modbus::LineLosses();
     const StatusCode rc = sensor.QuerySensorStatus();
-    if (rc == stsOK)
+    // A line lost under the read has been told: there is nothing to go on with.
+    if (rc == stsOK || Modbus::LineLosses() != losses)
         return rc;
     // The instrument that identifies and then answers no read is the one to initialise: the
     // user may go on with the firmware word the program holds for it.
@@ -123,18 +131,30 @@ void RescanAfterInitialisation()
 
 StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload)
 {
+    // A line lost on the way closes the dialog: nothing in it works until Rescan Sensors (F5)
+    // has opened the port again, which the dialog would keep out of reach.
+    const int losses = Modbus::LineLosses();
+    const auto lineLost = [&](StatusCode rc) {
+        if (Modbus::LineLosses() != losses && unload)
+            unload();
+        return rc;
+    };
     // The model is always the instrument's own, and so is its firmware word: a new or wiped
     // instrument has no map to tell it, its status block does.
     if (const StatusCode read = ReadFirmware(sensor); read != stsOK)
-        return read;
+        return lineLost(read);
     input.model = sensor.SensorCode();
     input.firmware = sensor.FirmwareVersion() & 0xFFFF;
     input.now = DateTime::Now();
     input.initVersion = version::Major * 256 + version::Minor;
     input.initRevision = version::Revision;
-    const StatusCode rc = RunPlan(sensor, MakePlan(input));
+    StatusCode rc;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the initialisation"), kNotCompleted);
+        rc = RunPlan(sensor, MakePlan(input));
+    }
     if (rc != stsOK)
-        return rc;
+        return lineLost(rc);
     if (unload)
         unload();
     platform::clock().processEvents();
@@ -153,12 +173,22 @@ bool Clear(int address, const std::function<void()>& unload)
         return false;
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     platform::clock().processEvents();
-    // Every stretch is tried; a failure has been shown by the link.
-    for (const Write& w : EraseWrites())
-        SendWrite(address, w);
+    // Every stretch is tried; a failure has been shown by the link. A line lost on the way is
+    // told with what the instrument may hold, and nothing more can be written or read.
+    const int losses = Modbus::LineLosses();
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its configuration"));
+        for (const Write& w : EraseWrites()) {
+            SendWrite(address, w);
+            if (Modbus::LineLosses() != losses)
+                break;
+        }
+    }
     if (unload)
         unload();
     platform::desktop().setPointer(platform::Pointer::Default);
+    if (Modbus::LineLosses() != losses)
+        return true;
     platform::clock().processEvents();
     platform::prompts().warning(QStringLiteral("Remove power to the sensor before re-initializing."),
                                 platform::appTitle());

@@ -33,12 +33,16 @@ StatusCode ReadFirmware(CSensor& sensor);
 // The OK of the dialog: reads the firmware word (ReadFirmware), plans from the entries and the
 // instrument, runs the plan and, on success, calls Unload (the dialog closes), lets events run
 // and rescans the whole address range when the Sensor window is loaded. The dialog opens from
-// the identification alone: nothing is read before OK.
+// the identification alone: nothing is read before OK. A line lost on the way is told in one
+// box (once writing began: that the initialisation was not completed, that the instrument holds
+// part of it, and to rescan and run it again), and Unload is called: nothing in the dialog works
+// until a rescan opened the port again.
 StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload);
 
 // The Clear of the dialog: asks first; on Yes writes the twenty erase stretches (a failure
 // does not stop the rest), calls Unload, tells the user to remove power and rescans when the
-// Sensor window is loaded. Returns whether the erase ran.
+// Sensor window is loaded. A line lost on the way ends it after the loss's box, which says that
+// the instrument may or may not have taken the erase. Returns whether the erase ran.
 bool Clear(int address, const std::function<void()>& unload);
 
 // The whole-range rescan after an initialisation or an erase, when the Sensor window is loaded.

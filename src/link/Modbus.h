@@ -36,18 +36,27 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
 
 // The port failed under a request (a resource or write error, a device that vanished; Reason is
 // the port's own description): the line is closed with its unsent output dropped, gbConnected
-// becomes false, the Sensor window stops its live readings, and the user is told once.
+// becomes false, the Sensor window stops its live readings, and the user is told once. The
+// reason belongs in the error log, which the request that failed has written.
 void LineLost(const QString& reason);
 // The number of lines lost since start-up: a loop over many requests stops when it changes.
 int LineLosses();
-// The message that tells the user, for a port's reason; Kept, when given, says what the failed
-// operation kept (a partial file) and comes before what to do now.
+// The first sentence of every message about a lost line: that the port (named, as "COM 3", when
+// known) went away or stopped answering and the program closed it.
+QString LineLostSentence(const QString& port);
+// The message that tells the user: LineLostSentence for the port of the last loss; then Kept,
+// when given, which says what the failed operation kept (a partial file); then, while a
+// ChangeUnderWay lives, that the instrument may or may not have taken that change and that
+// Rescan Sensors shows what it holds, else that Rescan Sensors opens the port again. Reason, the
+// system's own, is not shown: it names a device node and reads like a file's fault.
 QString LineLostText(const QString& reason, const QString& kept = {});
 // The message for a command that needs the line after it was closed that way: what happened and
 // what to do now.
 QString LineClosedText();
-// The port's reason of the last line lost.
+// The port's reason of the last line lost, and the port ("COM 3", else its device; empty when
+// not known).
 QString LastLineLossReason();
+QString LastLineLossPort();
 
 // While one lives, a lost line is not told in a box of its own: the operation that holds it ends
 // with one message that says what happened and what was kept, and calls LineLossTold().
@@ -62,6 +71,19 @@ public:
 
 private:
     int losses_;
+};
+
+// While one lives, the requests under way write Change to the instrument ("the new name"): a
+// line lost under them may have lost the reply after the instrument took the write, so the
+// message says that the instrument may or may not have taken it and that Rescan Sensors (F5)
+// shows what it holds; or, when given, Note says what the instrument holds and what to do. The
+// outermost one, the job the user started, is told.
+class ChangeUnderWay {
+public:
+    explicit ChangeUnderWay(const QString& change, const QString& note = {});
+    ~ChangeUnderWay();
+    ChangeUnderWay(const ChangeUnderWay&) = delete;
+    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
 };
 
 // A lost line has just been told (by its own box, or by the message of an operation that held

@@ -9,21 +9,55 @@
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
 
+#include <vector>
+
 namespace Modbus {
 
 namespace {
 int gLineLosses = 0;
 int gHolds = 0;
 QString gLastReason;
+QString gLastPort;
 bool gJustTold = false;
 QMetaObject::Connection gUntilIdle;
+// The notes of the changes under way, the outermost (the job the user started) first.
+std::vector<QString> gChanges;
+
+// The port as the user chose it: "COM 3" for a direct port, else the device the line has open.
+QString portNow()
+{
+    const int number = hooks::mainWindow().ComPort();
+    if (number > 0)
+        return QStringLiteral("COM %1").arg(number);
+    return platform::serial().device();
+}
+
+QString changeNote(const QString& change)
+{
+    return QStringLiteral("The sensor may or may not have taken %1. Rescan Sensors (F5) opens the port again and "
+                          "shows what the sensor holds.")
+        .arg(change);
+}
 }  // namespace
+
+QString LineLostSentence(const QString& port)
+{
+    return (port.isEmpty() ? QStringLiteral("The communications port")
+                           : QStringLiteral("The communications port %1").arg(port)) +
+           QStringLiteral(" went away or stopped answering, and the program closed it.");
+}
 
 QString LineLostText(const QString& reason, const QString& kept)
 {
-    return QStringLiteral("The communications port failed and has been closed:\r\n") + reason +
-           (kept.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + kept) +
-           QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again.");
+    // The system's reason ("No such file or directory", "File exists") describes the device
+    // node, not anything the user did with a file: it goes to the error log, not into the box.
+    (void)reason;
+    QString text = LineLostSentence(LastLineLossPort());
+    if (!kept.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + kept;
+    if (!gChanges.empty())
+        return text + QStringLiteral("\r\n\r\n") + gChanges.front();
+    return text + QStringLiteral("\r\n\r\nRescan Sensors (F5) opens the port again.");
 }
 
 QString LineClosedText()
@@ -34,10 +68,13 @@ QString LineClosedText()
 
 QString LastLineLossReason() { return gLastReason; }
 
+QString LastLineLossPort() { return gLastPort; }
+
 void LineLost(const QString& reason)
 {
     ++gLineLosses;
     gLastReason = reason;
+    gLastPort = portNow();
     // Closing ends the system's retries on the dead device; it also clears the line's reason, so
     // the requests that follow see a closed port and tell nobody again.
     platform::serial().close();
@@ -55,6 +92,13 @@ int LineLosses() { return gLineLosses; }
 LineLossHold::LineLossHold() : losses_(gLineLosses) { ++gHolds; }
 
 LineLossHold::~LineLossHold() { --gHolds; }
+
+ChangeUnderWay::ChangeUnderWay(const QString& change, const QString& note)
+{
+    gChanges.push_back(note.isEmpty() ? changeNote(change) : note);
+}
+
+ChangeUnderWay::~ChangeUnderWay() { gChanges.pop_back(); }
 
 void LineLossTold()
 {

@@ -25,6 +25,7 @@ bool RadioWakeup(int address)
     const int target = address & 0xFF;
     platform::Clock& clock = platform::clock();
     platform::Desktop& desktop = platform::desktop();
+    platform::SerialLine& line = platform::serial();
     hooks::MainWindow& main = hooks::mainWindow();
 
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("[Radio Wakup]"));
@@ -41,14 +42,17 @@ bool RadioWakeup(int address)
     QByteArray reply;
     Modbus::ModbusTransaction(Radio::HostAddress, Modbus::FC::WriteMultipleRegisters, write, reply, 4, kWakeWriteTimeoutMs);
 
-    // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early.
+    // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early,
+    // and so does a port that failed or was closed meanwhile: nothing can answer on it. The
+    // windows repaint between polls, but take no clicks or keys: the caller (a dialog's OK, a
+    // scan) must still be there when the wait ends.
     const qint64 deadline = clock.ms() + kWakeupSpanMs;
-    for (;;) {
+    while (line.isOpen()) {
         const StatusCode status =
             Modbus::PollSlaveId(Radio::HostAddress, gComm.gbCellNet ? kCellNetPollTimeoutMs : kPollTimeoutMs);
-        if (status == stsOK)
+        if (status == stsOK || !line.isOpen())
             break;
-        clock.processEvents();
+        clock.processEventsExceptInput();
         if (desktop.ctrlDown() && desktop.altDown())
             break;
         if (clock.ms() >= deadline)
@@ -57,7 +61,7 @@ bool RadioWakeup(int address)
 
     main.ShowRadioWake(false, QStringLiteral("RF Wakeup "));
     main.StatusBar(QString(), QString());
-    return true;
+    return line.isOpen();
 }
 
 }  // namespace SensorComm

@@ -30,6 +30,12 @@ void SystemClock::sleep(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+void Clock::processEventsExceptInput()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
 void SystemClock::processEvents()
 {
     if (QCoreApplication::instance())

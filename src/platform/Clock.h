@@ -18,6 +18,10 @@ public:
     virtual void sleep(int ms) = 0;
     // Lets pending window events run once (the long operations' way of keeping windows alive).
     virtual void processEvents() = 0;
+    // The same without the user's input (clicks, keys): windows repaint and timers run, while
+    // nothing the user does can close or destroy a window under a caller that waits for a
+    // device on the line.
+    virtual void processEventsExceptInput();
 };
 
 // The real clock: QElapsedTimer, the system time, QThread sleep and the Qt event loop.

@@ -89,6 +89,7 @@ StatusCode Read(int address, Values& timeouts)
 StatusCode Write(int address, const Values& timeouts)
 {
     const QString what = QStringLiteral("KoroTimeouts");
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new time-outs"));
     Modbus::BeginModbusOp(QLatin1String(kWriteOperation));
     StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {double(timeouts.radio)});
     if (rc == stsOK)

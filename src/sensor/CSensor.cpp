@@ -5,6 +5,7 @@
 
 #include "link/SensorComm.h"
 #include "sensor/SensorUtils.h"
+#include "sensor/SensorTexts.h"
 
 #include <utility>
 
@@ -126,7 +127,7 @@ qint32 SensorData::MemoryMapWord(int Index) const
 CSensor::DialogStart SensorData::StandardDialogState() const
 {
     DialogStart start;
-    start.title = SensorTypeText() + QStringLiteral(": ") + image_.description;
+    start.title = SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(image_.description);
     start.refuse = !image_.initialized;
     start.okVisible = image_.sessions.isEmpty();
     start.bannerVisible = !image_.sessions.isEmpty();

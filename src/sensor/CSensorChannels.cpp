@@ -385,7 +385,8 @@ QString SensorData::ChannelElementText(int Channel) const
 
 QString SensorData::ChannelHeader(int Channel) const
 {
-    return ChannelDescription(Channel) + QLatin1Char('(') + ChannelUnitsText(Channel) + QLatin1Char(')');
+    // A heading of every window and grid: a description that cannot be printed says so.
+    return SensorTexts::Readable(ChannelDescription(Channel)) + QLatin1Char('(') + ChannelUnitsText(Channel) + QLatin1Char(')');
 }
 
 // ---- Writing --------------------------------------------------------------------------------------

@@ -113,7 +113,11 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
     hooks::mainWindow().SetEnabled(false);
     // The erase command and its guard word in one write, with its own bracket, hourglass and
     // failure box.
-    const StatusCode rc = Registers().SessionEraseWrite();
+    StatusCode rc;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its sessions"));
+        rc = Registers().SessionEraseWrite();
+    }
     if (rc == stsOK) {
         ClearSessionFields();
         emit SessionsChanged();

@@ -181,7 +181,8 @@ public:
     // thermistor's rating and temperature span); empty until an advanced calibration of at
     // least 10 items is read.
     QString ChannelElementText(int Channel) const;
-    // Description, "(", unit name, ")": the column and axis heading of a channel.
+    // Description (SensorTexts::Readable), "(", unit name, ")": the column and axis heading of a
+    // channel.
     QString ChannelHeader(int Channel) const;
 
     // =============================================================================================

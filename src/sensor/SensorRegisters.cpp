@@ -238,6 +238,7 @@ StatusCode SensorRegisters::QueryDescriptionWrite(const QString& NewDescription)
 {
     StatusCode rc = stsUnrecognizedParameter;
     Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new name"));
     image_.description = NewDescription;
     // Without a known name area there is nowhere to write.
     if (image_.descriptionSize > 0) {
@@ -254,6 +255,7 @@ StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
 {
     // The old layout takes the address in the high byte.
     const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new address %1").arg(NewAddress));
     const StatusCode rc =
         Modbus::WriteRegistersOp(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
     if (rc == stsOK)

@@ -38,6 +38,29 @@ inline QString BlankControls(const QString& text)
     return out;
 }
 
+// What a window shows for a text it cannot read all of (an instrument area that was never
+// written, such as the channel descriptions of a map whose initialisation was cut): its
+// printable characters followed by kUnreadableMark, or the mark alone; a printable text as it
+// is. Characters that cannot be printed would show as boxes of junk.
+inline constexpr char kUnreadableMark[] = "(unreadable)";
+inline QString Readable(const QString& text)
+{
+    bool readable = true;
+    for (const QChar c : text)
+        if (!c.isPrint()) {
+            readable = false;
+            break;
+        }
+    if (readable)
+        return text;
+    QString printable;
+    for (const QChar c : text)
+        if (c.isPrint())
+            printable += c;
+    printable = TrimBlanks(printable);
+    return printable.isEmpty() ? QLatin1String(kUnreadableMark) : printable + QLatin1Char(' ') + QLatin1String(kUnreadableMark);
+}
+
 // The refusal of a file that is not one of the program's data files (both data-file readers).
 inline constexpr char kNotDataFile[] = "Selected File is not an Quorvex Data File";
 

@@ -12,6 +12,7 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
+#include "sensor/SensorTexts.h"
 
 #include <exception>
 
@@ -25,7 +26,7 @@ BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&s
 
 QString BusScan::NodeText(const CSensor& sensor)
 {
-    QString text = sensor.SensorTypeText() + QStringLiteral(": ") + sensor.Description();
+    QString text = sensor.SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(sensor.Description());
     if (!sensor.Initialized())
         text += QStringLiteral("-Uninitialized");
     return text;

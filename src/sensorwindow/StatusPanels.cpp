@@ -6,6 +6,7 @@
 #include "sensor/DisplayNumber.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/SensorUtils.h"
+#include "sensor/SensorTexts.h"
 
 #include <QLocale>
 
@@ -259,7 +260,7 @@ Input FromSensor(const CSensor& sensor)
     in.code = sensor.SensorCode();
     in.address = sensor.ModbusAddress();
     in.initialized = sensor.Initialized();
-    in.description = sensor.Description();
+    in.description = SensorTexts::Readable(sensor.Description());
     in.typeText = sensor.SensorTypeText();
     in.serialNo = sensor.SerialNo();
     in.firmwareText = sensor.FirmwareVersionText();
@@ -279,7 +280,7 @@ Input FromSensor(const CSensor& sensor)
         Channel ch;
         ch.number = sensor.ChannelMap(i);
         ch.code = sensor.ChannelCode(ch.number);
-        ch.description = sensor.ChannelDescription(ch.number);
+        ch.description = SensorTexts::Readable(sensor.ChannelDescription(ch.number));
         ch.rangeText = sensor.ChannelRangeText(ch.number);
         ch.elementText = sensor.ChannelElementText(ch.number);
         in.channels.push_back(ch);

@@ -78,6 +78,16 @@ public:
         frmSensor* w = frmSensor::Instance();
         return w && w->RefuseOnClosedLine();
     }
+    bool LineClosed() override
+    {
+        frmSensor* w = frmSensor::Instance();
+        return w && w->LineClosed();
+    }
+    bool ReopenLine() override
+    {
+        frmSensor* w = frmSensor::Instance();
+        return w && w->ReopenLine();
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),

@@ -164,6 +164,11 @@ public:
     // with the user told, while the line lost under the window is closed. A port that failed
     // while nothing was sent is lost now, with the loss's own message.
     bool RefuseOnClosedLine();
+    // The line lost under the window is still closed.
+    bool LineClosed() const { return loaded_ && lineClosed_; }
+    // Opens the closed line again on the chosen direct port, without a scan
+    // (services::SensorWindow::ReopenLine).
+    bool ReopenLine();
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).
     void StopLiveReadings();
 

@@ -15,6 +15,7 @@
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
+#include "sensor/SensorTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -349,7 +350,7 @@ void frmSensor::mSensor_SessionsChanged()
 
 void frmSensor::mSensor_DescriptionChanged()
 {
-    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->Description();
+    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(mSensor->Description());
     tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
     // The caption names the instrument shown by its node's text: it takes the new name too.
     if (windowTitle().startsWith(QLatin1String("Sensors - ")))

@@ -14,6 +14,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensorwindow/ui/OwnPort.h"
 #include "shell/CommPorts.h"
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
@@ -158,6 +159,28 @@ bool frmSensor::RefuseOnClosedLine()
     }
     platform::prompts().warning(Modbus::LineClosedText(), platform::appTitle());
     return true;
+}
+
+bool frmSensor::ReopenLine()
+{
+    if (!loaded_)
+        return false;
+    if (!lineClosed_)
+        return platform::serial().isOpen();
+    // A dial-out's call ended with its port; only a direct port opens again by itself.
+    QString error;
+    if (gbConnectionSelected) {
+        error = QStringLiteral("The line is a dial-out connection: Rescan Sensors (F5) dials it again.");
+    } else if (openDirectPort(error)) {
+        lineClosed_ = false;
+        gAccess.gbConnected = true;
+        // Nothing has been read on it yet.
+        ShowPanels(true);
+        configureMenus(false);
+        return true;
+    }
+    OwnPort::ShowOpenError(error);
+    return false;
 }
 
 void frmSensor::failPathA(const QString& description)

@@ -88,7 +88,16 @@ void uploadRow(CSensor& sensor, DataFileWriter::SessionFileWriter& writer, const
         fail(QStringLiteral("NOT uploaded, Sensor texts too long for the file head"));
         break;
     default:
-        fail(QStringLiteral("Error! Partial file may have been uploaded---") + STS::StatusText(result.code));
+        // What the folder holds now: a new file is never left half-written, and an earlier
+        // upload keeps its whole records, those added before the failure among them.
+        if (result.append)
+            fail(QStringLiteral("Error! Upload stopped: %1 holds %2 records, %3 of them added now---")
+                     .arg(Utils::FileNameOf(path))
+                     .arg(result.records)
+                     .arg(result.appended) +
+                 STS::StatusText(result.code));
+        else
+            fail(QStringLiteral("Error! Upload stopped, no file written---") + STS::StatusText(result.code));
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "link/FunctionCodes.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "link/UtilsLog.h"
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
@@ -62,8 +63,10 @@ bool sendRaw(const QByteArray& bytes, QString& failure)
         return true;
     const QString reason = line.errorString();
     failure = QLatin1String(kTimeout);
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
+        Utils::LogErrorLine(reason);
         Modbus::LineLost(reason);
+    }
     return false;
 }
 
@@ -93,19 +96,6 @@ public:
 private:
     platform::Prompts& outer_;
 };
-
-// The port's own reason in the link's lost-line box, when one was held.
-QString lostLineReason(const std::vector<HeldBoxes::Box>& boxes)
-{
-    const QString marked = Modbus::LineLostText(QStringLiteral("\x01"));
-    const qsizetype at = marked.indexOf(QLatin1Char('\x01'));
-    const QString before = marked.left(at);
-    const QString after = marked.mid(at + 1);
-    for (const HeldBoxes::Box& b : boxes)
-        if (b.text.startsWith(before) && b.text.endsWith(after) && b.text.size() >= before.size() + after.size())
-            return b.text.mid(before.size(), b.text.size() - before.size() - after.size());
-    return {};
-}
 
 void keepWaiting(const WaitingInstrument& instrument)
 {
@@ -151,12 +141,22 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait)
             if (!reply.isEmpty() && expected.contains(reply, Qt::CaseInsensitive))
                 return true;
         }
+        if (!line.isOpen()) {
+            // A port that failed while events ran has closed itself and keeps its reason: the
+            // line is lost, not merely silent.
+            if (const QString reason = line.errorString(); !reason.isEmpty()) {
+                Utils::LogErrorLine(reason);
+                Modbus::LineLost(reason);
+            }
+            return false;
+        }
         const qint64 left = deadline - clock.ms();
-        if (left < 0 || !line.isOpen())
+        if (left < 0)
             return false;
         // The port is asked first, so bytes that come meanwhile are kept for this wait.
         line.waitForReadyRead(static_cast<int>(std::min<qint64>(left, kPollSliceMs)));
         if (const QString reason = line.errorString(); !reason.isEmpty()) {
+            Utils::LogErrorLine(reason);
             Modbus::LineLost(reason);
             return false;
         }
@@ -440,11 +440,8 @@ void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLo
 {
     // One message: what failed, a lost line's reason, and what to do now.
     QString message = failure;
-    if (lineLost) {
-        const QString reason = lostLineReason(held);
-        message += QStringLiteral("\n\n") + (reason.isEmpty() ? QString::fromLatin1(kPortFailed).section(QLatin1Char(':'), 0, 0) + QLatin1Char('.')
-                                                               : QString::fromLatin1(kPortFailed).arg(reason));
-    }
+    if (lineLost)
+        message += QStringLiteral("\n\n") + Modbus::LineLostSentence(Modbus::LastLineLossPort());
     if (byModbus_) {
         // The old program still runs: nothing was loaded. Without a lost line the write's own
         // status comes first, as the link tells it elsewhere.
@@ -460,7 +457,7 @@ void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLo
         return;
     }
     keepWaiting(identity_);
-    message += QStringLiteral("\n\n") + QLatin1String(kNotFinished);
+    message += QStringLiteral("\n\n") + QLatin1String(lineLost ? kNotFinishedLost : kNotFinished);
     warn(message, QLatin1String(kFailedTitle));
     // Reading it now would fail and leave it without its identity.
     End(false);

@@ -49,9 +49,14 @@ inline constexpr auto kNotFinished =
     "The firmware download did not finish. The sensor may be waiting in its boot loader, where it answers no "
     "rescan: switch it off and on again, then choose Download Firmware again without a rescan. The download then "
     "starts again from the first page.";
+// The same after the port was lost: no rescan can reach the sensor, so choosing the command
+// again opens the port itself.
+inline constexpr auto kNotFinishedLost =
+    "The firmware download did not finish. The sensor may be waiting in its boot loader, where it answers no "
+    "rescan: once the port is connected again, switch the sensor off and on, then choose Download Firmware again "
+    "without a rescan. It opens the port again itself and starts again from the first page.";
 inline constexpr auto kKeptPresent =
     "The sensor keeps its present firmware: once the port works again, Rescan Sensors (F5) and download again.";
-inline constexpr auto kPortFailed = "The communications port failed and has been closed: %1";
 inline constexpr auto kResume =
     "The sensor is waiting in its boot loader after a download that did not finish. The download starts again "
     "from the first page only after the sensor was switched off and on again: if it was not, cancel, switch it "

@@ -317,7 +317,17 @@ void MainCommands::mnuConfigAdvFirmware_Click(Main& main, int)
     if (Utils::BeginCommand(QStringLiteral("mnuConfigAdvFirmware_Click")))
         return;
     Modbus::WaitModbusIdle();
-    if (services::sensorWindow().RefuseOnClosedLine()) {
+    // An instrument that a download cut by a port failure left in its boot loader answers no
+    // scan, so Rescan Sensors cannot open the line for it: the command opens it again itself.
+    services::SensorWindow& window = services::sensorWindow();
+    if (window.LineClosed()) {
+        const CSensor* sensor = Selected();
+        if (sensor && services::settingsDialogs().DownloadWaitsAt(sensor->ModbusAddress()) && !window.ReopenLine()) {
+            Utils::EndCommand();
+            return;
+        }
+    }
+    if (window.RefuseOnClosedLine()) {
         Utils::EndCommand();
         return;
     }

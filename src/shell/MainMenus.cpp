@@ -525,6 +525,7 @@ void Main::ConfigureMenus(const SensorData* sensor, bool realTimeRunning)
     inputs.comPort = comPort_;
     inputs.factoryMode = gMode.gbFactoryMode;
     inputs.repeater = gComm.gbRepeater;
+    inputs.lineClosed = services::sensorWindow().LineClosed();
     applyMenuState(MenuRules::ConfigureMenus(inputs));
 }
 

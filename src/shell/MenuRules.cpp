@@ -221,6 +221,14 @@ MenuState ConfigureMenus(const Inputs& in)
         }
     }
 
+    // A closed line: the commands that need it stay offered and say why they do nothing (a read
+    // that failed with the line may have left the instrument without its model or sessions).
+    if (in.lineClosed) {
+        s.enable(QStringLiteral("mnuConfig"), true);
+        s.enable(QStringLiteral("mnuConfigAdvFirmware"), true);
+        s.itemTips.insert(QStringLiteral("mnuConfigAdvFirmware"), QString());
+    }
+
     // The pop-up mirrors the main menus.
     const struct {
         const char* popup;

@@ -36,6 +36,7 @@ struct Inputs {
     int comPort = 0;                   // the chosen direct port, 0 for none or a connection
     bool factoryMode = false;
     bool repeater = false;
+    bool lineClosed = false;           // the Sensor window's line was closed under it (port failure)
 };
 
 struct ItemState {

@@ -134,6 +134,13 @@ public:
     // the user is told so, and that Rescan Sensors opens it again, and the result is true: the
     // command does nothing. False otherwise, the window closed included.
     virtual bool RefuseOnClosedLine() { return false; }
+    // The line was closed under the loaded window (its port failed) and no scan has opened it
+    // again: the commands that need it stay offered, and refuse.
+    virtual bool LineClosed() { return false; }
+    // Opens that closed line again, on the chosen direct port and without a scan, for a command
+    // whose instrument answers no scan (one waiting in its boot loader). False, with the port's
+    // error shown, when it cannot be opened; true when the line is open.
+    virtual bool ReopenLine() { return false; }
 
     // What other windows ask of the window once they have changed an instrument. Unless said
     // otherwise they act on the window whenever it exists, loaded or not; the callers that need
@@ -299,6 +306,9 @@ public:
     virtual void OneWireTable() {}
     // Special::DownloadFirmware.
     virtual void DownloadFirmware(CSensor& sensor) { (void)sensor; }
+    // An instrument a cut download left waiting in its boot loader is at Address
+    // (Special::WaitingAt): it answers no scan, and only the download reaches it.
+    virtual bool DownloadWaitsAt(int address) { return (void)address, false; }
 };
 
 // ---- Radio network and switching, diagnostics ------------------------------------------------------

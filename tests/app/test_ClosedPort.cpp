@@ -181,6 +181,8 @@ TEST_F(ClosedPort, CommandsOnTheClosedLineSaySoAndWriteNothingUntilRescan)
         {"the toolbar's Upload", [this] { main->button(QStringLiteral("Upload"))->trigger(); }},
         {"the tree's Upload Session...", [this] { main->RunCommand(QStringLiteral("mnuSPopUploadSession")); }},
         {"Configure > Sensor Clock...", menu("mnuConfigClock")},
+        // Offered although the instrument holds sessions: the line is what stops it now.
+        {"Configure > Advanced > Download Firmware...", menu("mnuConfigAdvFirmware")},
         {"Session > Examine Profile", menu("mnuSessionProfile")},
         {"Configure > Field Calibration...", menu("mnuConfigFieldCal")},
         {"Session > Batch Session Upload...", menu("mnuSessionBatchUpload")},
@@ -203,9 +205,10 @@ TEST_F(ClosedPort, CommandsOnTheClosedLineSaySoAndWriteNothingUntilRescan)
         const QString told = env.prompts.texts().constFirst();
         if (first) {
             // The first command finds the port failed: the loss itself, in the port's words.
-            EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port failed and has been closed:\r\n")))
+            EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port COM 3 went away or stopped answering, "
+                                                       "and the program closed it.")))
                 << told.toStdString();
-            EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again.")))
+            EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens the port again.")))
                 << told.toStdString();
             first = false;
         } else {
@@ -249,6 +252,29 @@ TEST_F(ClosedPort, CommandsOnTheClosedLineSaySoAndWriteNothingUntilRescan)
     main->item(QStringLiteral("mnuConfigClock"))->trigger();
     EXPECT_EQ(modals.seen, QStringList{QStringLiteral("frmSensorClock")});
     EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// The port goes away under the Refresh button's read, which leaves the instrument unread: the
+// commands of the Configure menu stay offered and say why they do nothing.
+TEST_F(ClosedPort, ALossUnderARefreshLeavesTheConfigureCommandsSayingWhy)
+{
+    server.reset();
+    env.prompts.shown.clear();
+    frmSensor::Instance()->findChild<QPushButton*>(QStringLiteral("cmdRefresh"))->click();
+    ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(line.isOpen());
+
+    ModalWatch modals;
+    for (const char* name : {"mnuConfigClock", "mnuConfigAdvFirmware"}) {
+        SCOPED_TRACE(name);
+        env.prompts.shown.clear();
+        QAction* item = main->item(QLatin1String(name));
+        ASSERT_TRUE(apptest::reachable(item));
+        item->trigger();
+        EXPECT_EQ(env.prompts.texts(), QStringList{Modbus::LineClosedText()});
+        EXPECT_EQ(modals.seen, QStringList());
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+    }
 }
 
 // Started with no port at all, the adapter plugged in afterwards: F5 says how the chooser finds

@@ -164,7 +164,7 @@ TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
         // The window closes, and with it its words in the status bar.
         {"cancel", {}, nullptr, How::Cancel, 0, "", "", "", "", {}, {}, QStringLiteral("User Canceled. Partial file saved:")},
         {"the line lost", {}, nullptr, How::LineLost, 0, "** Upload Failed **", nullptr, nullptr, "Upload Failed ", {}, {},
-         QStringLiteral("The communications port failed and has been closed:")},
+         QStringLiteral("The communications port COM 3 went away or stopped answering, and the program closed it.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

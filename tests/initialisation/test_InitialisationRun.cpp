@@ -362,3 +362,33 @@ TEST_F(InitialisationRun, ClearErasesTwentyStretchesAndAsksForAPowerCycle)
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
     EXPECT_FALSE(sensor.Initialized());
 }
+
+// The port goes away under the third erase stretch: one box says that the erase may or may not
+// have been taken, nothing more is sent, and neither the power message nor a rescan follows.
+TEST_F(InitialisationRun, ClearCutByALostPortSaysWhatTheSensorMayHold)
+{
+    addBlank(6, 0x0105);
+    ASSERT_EQ(run(entries()), stsOK);
+    env.bus.clearRequests();
+    env.prompts.shown.clear();
+    window.displays.clear();
+    unloads = 0;
+    gAccess.gbConnected = true;
+    int stretches = 0;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request[1] == 16 && ++stretches == 3)
+            env.line.failReads(QStringLiteral("No such file or directory"));
+        return reply;
+    });
+    env.prompts.answer(platform::Answer::Yes);
+    EXPECT_TRUE(Clear(kAddress, [this] { ++unloads; }));
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(stretches, 3);  // nothing sent after the loss
+    EXPECT_EQ(unloads, 1);
+    EXPECT_TRUE(window.displays.empty());
+    ASSERT_EQ(env.prompts.texts().size(), 2);  // the question, then the loss
+    EXPECT_EQ(env.prompts.texts().last(),
+              QStringLiteral("The communications port sim went away or stopped answering, and the program closed it."
+                             "\r\n\r\nThe sensor may or may not have taken the erase of its configuration. Rescan "
+                             "Sensors (F5) opens the port again and shows what the sensor holds."));
+}

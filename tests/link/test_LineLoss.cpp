@@ -1,11 +1,17 @@
 // A port that fails under a request: the line is closed, the connection marked lost, the Sensor
-// window told to stop its readings, and the user told once with the port's own reason.
+// window told to stop its readings, and the user told once that the port, named, went away. A
+// write whose reply was lost may or may not have been taken, and the message says so.
 
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
+
+#include "Flash.h"
+#include "ModelCodes.h"
+#include "Profiles.h"
 
 #include "TestEnv.h"
 
@@ -13,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testsupport::unhex;
 
@@ -29,6 +37,7 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::SimEnv env;
+        env.main.comPort = 3;
         env.bus.add(7, 3);
         gAccess.gbConnected = true;
         gQuery.gbQueriedYet = true;  // no wake-up broadcast before the try
@@ -50,10 +59,12 @@ TEST(LineLoss, AFailedPortIsClosedAndToldOnce)
         EXPECT_EQ(gAddress.gtModbusStats[7].Packets, 1);
         EXPECT_EQ(gAddress.gtModbusStats[7].Retries, 0);
         ASSERT_EQ(env.prompts.shown.size(), 1u);
-        // Real line breaks between the parts, not the characters "\r\n".
+        // Real line breaks between the parts, not the characters "\r\n". The system's reason,
+        // which names a device node, is the error log's.
         EXPECT_EQ(env.prompts.shown[0].text,
-                  QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
-                                 "Rescan Sensors (F5) opens it again."));
+                  QStringLiteral("The communications port COM 3 went away or stopped answering, and the program "
+                                 "closed it.\r\n\r\nRescan Sensors (F5) opens the port again."));
+        EXPECT_TRUE(env.log.texts(Colors::LogRed).contains(QStringLiteral("Input/output error")));
         EXPECT_FALSE(env.prompts.shown[0].text.contains(QLatin1Char('\\')));
         EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
 
@@ -79,7 +90,7 @@ TEST(LineLoss, WhatFollowsALossJustToldSaysNothingMoreUntilTheProgramWaits)
     CSensor sensor;
     EXPECT_EQ(sensor.QueryInitialize(7), stsException);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port failed and has been closed:")));
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port sim went away")));
 
     // The operation's own status box for the same failure: not shown; another code still is.
     STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsException);
@@ -123,8 +134,55 @@ TEST(LineLoss, AccessingSensorOnALineThatDiesShowsOneBox)
     env.line.failReads(QStringLiteral("Input/output error"));
     EXPECT_EQ(sensor.Refresh(), stsException);
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{QStringLiteral("The communications port failed and has been closed:\r\nInput/output error\r\n\r\n"
-                                         "Rescan Sensors (F5) opens it again.")});
+              QStringList{QStringLiteral("The communications port sim went away or stopped answering, and the program "
+                                         "closed it.\r\n\r\nRescan Sensors (F5) opens the port again.")});
+}
+
+// The port goes away under a write: the reply that was lost may have come after the instrument
+// took it. One box says so, names the change, and what shows the truth.
+TEST(LineLoss, AWriteWhoseReplyWasLostMayOrMayNotHaveBeenTaken)
+{
+    struct Case {
+        const char* change;
+        int model;
+        std::function<StatusCode(CSensor&)> write;
+    };
+    const Case cases[] = {
+        {"the new name", ModelCode::KP44, [](CSensor& s) { return s.QueryDescriptionWrite(QStringLiteral("Well 9")); }},
+        {"the new address 12", ModelCode::KP44, [](CSensor& s) { return s.QueryAddressWrite(12); }},
+        {"the erase of its sessions", ModelCode::KP44, [](CSensor& s) { return s.QuerySessionEraseWrite(false); }},
+        {"the new time-outs", ModelCode::KORO,
+         [](CSensor& s) { return KoroTimeouts::Write(s.ModbusAddress(), KoroTimeouts::Values{60, 30, 30}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        testsupport::SimEnv env;
+        env.main.comPort = 4;
+        if (c.model == ModelCode::KORO)
+            env.bus.add(sim::makeInstrument(7, c.model));
+        else
+            sim::addLogger(env.bus, 7, c.model, 2, 10);
+        gAccess.gbConnected = true;
+        CSensor sensor;
+        ASSERT_EQ(sensor.QueryInitialize(7), stsOK);
+        // The adapter is pulled out while the first write's reply is awaited.
+        env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            if (request.size() > 1 && request[1] == 16)
+                env.line.failReads(QStringLiteral("File exists"));
+            return reply;
+        });
+        EXPECT_NE(c.write(sensor), stsOK);
+        env.bus.setReplyFilter({});
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The communications port COM 4 went away or stopped answering, and the "
+                                             "program closed it.\r\n\r\nThe sensor may or may not have taken %1. "
+                                             "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")
+                                  .arg(QLatin1String(c.change))});
+        // Said of that write only.
+        EXPECT_EQ(Modbus::LineLostText({}), QStringLiteral("The communications port COM 4 went away or stopped "
+                                                           "answering, and the program closed it.\r\n\r\nRescan "
+                                                           "Sensors (F5) opens the port again."));
+    }
 }
 
 TEST(LineLoss, ATimeOutIsNoLoss)

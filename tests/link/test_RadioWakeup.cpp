@@ -108,6 +108,36 @@ TEST(RadioWakeup, NoHostAtAllStillOnlyAMinute)
     EXPECT_LT(env.clock.ms(), 60300);
 }
 
+// A port that goes away under the wake-up ends it at once, not after a minute of polls on a
+// closed port: at the write that names the instrument, or during the polls of a busy host.
+TEST(RadioWakeup, APortLostOnTheWayEndsItAtOnce)
+{
+    struct Case {
+        const char* when;
+        int failingRequest;  // counted from the wake-up write, 1
+    } cases[] = {{"at the wake-up write", 1}, {"at the third poll of the host", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        testsupport::SimEnv env;
+        addHost(env).busyAfterWakeMs = 10 * 60 * 1000;
+        gAccess.gbConnected = true;
+        int requests = 0;
+        env.bus.setReplyFilter([&](const QByteArray&, std::vector<sim::ReplyPart> reply) {
+            if (++requests == c.failingRequest)
+                env.line.failReads(QStringLiteral("No such file or directory"));
+            return reply;
+        });
+        const qint64 before = env.clock.ms();
+        EXPECT_FALSE(SensorComm::RadioWakeup(5));
+        EXPECT_LT(env.clock.ms() - before, 1000);
+        EXPECT_EQ(requests, c.failingRequest);  // nothing sent on the closed port
+        EXPECT_FALSE(env.line.isOpen());
+        EXPECT_FALSE(env.main.radioWakeVisible);
+        EXPECT_EQ(env.main.statusHistory.back(), (std::pair{QString(), QString()}));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+    }
+}
+
 TEST(SensorModelName, ByTheLow8Bits)
 {
     const std::pair<qint32, const char*> cases[] = {

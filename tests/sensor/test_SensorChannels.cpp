@@ -4,6 +4,8 @@
 
 #include "ChannelFixture.h"
 
+#include "sensor/SensorTexts.h"
+
 #include <functional>
 
 using namespace sensortest;
@@ -505,6 +507,25 @@ TEST_F(ChannelTest, TextWritesBeyondTheChannelsAreRefused)
     EXPECT_EQ(sensor.QueryChannelCommentWrite(2, QStringLiteral("x")), stsUnrecognizedParameter);
     EXPECT_EQ(sensor.QueryChannelDescriptionWrite(-1, QStringLiteral("x")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
+}
+
+// A text read from an area that was never written holds characters that cannot be printed: the
+// windows show what can be printed of it and say that it is unreadable, never boxes of junk.
+TEST(SensorTexts, ATextThatCannotBePrintedIsShownAsUnreadable)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Level"), QStringLiteral("Level")},
+        {QString(), QString()},
+        {u8("Température €"), u8("Température €")},
+        {QString::fromLatin1("\x01\x02\x00\x7F\x90\x1B\x08\x0C", 8), QStringLiteral("(unreadable)")},
+        {QString::fromLatin1("  Temp\x01\x02", 8), QStringLiteral("Temp (unreadable)")},
+        {QString::fromLatin1("Te\x00mp", 5), QStringLiteral("Temp (unreadable)")},
+        {QStringLiteral("A\tB"), QStringLiteral("AB (unreadable)")},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        EXPECT_EQ(SensorTexts::Readable(text), shown);
+    }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(LostLineTest, APeerThatDiesMidReadingClosesTheLineWithOneMessage)
     EXPECT_FALSE(gAccess.gbConnected);
     EXPECT_FALSE(window().ReadingsRunning());
     ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port failed and has been closed:")))
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(QStringLiteral("The communications port COM 3 went away or stopped answering")))
         << env.prompts.shown[0].text.toStdString();
 
     // Idle: the dead device is not polled any more.

@@ -146,9 +146,10 @@ TEST(ModemOnRealLine, AModemPulledOutMidDialIsToldAtOnce)
     EXPECT_EQ(view.commandsAfterPull, 0);
     ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
     const QString told = env.prompts.texts().constFirst();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port failed and has been closed:\r\n")))
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The communications port ")) &&
+                told.contains(QStringLiteral(" went away or stopped answering, and the program closed it.\r\n")))
         << told.toStdString();
-    EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens it again."))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\r\n\r\nRescan Sensors (F5) opens the port again."))) << told.toStdString();
     EXPECT_FALSE(line.isOpen());
     EXPECT_FALSE(gAccess.gbConnected);
 

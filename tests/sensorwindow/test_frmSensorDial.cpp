@@ -242,8 +242,9 @@ TEST_F(DialTest, AModemPortThatFailsMidDialIsToldAtOnceAndClosesTheWindow)
         env.prompts.onShow = nullptr;
         modemLine.failWrites(QString());
 
-        EXPECT_EQ(env.prompts.texts(), (QStringList{"The communications port failed and has been closed:\r\n"
-                                                    "Input/output error\r\n\r\nRescan Sensors (F5) opens it again."}));
+        EXPECT_EQ(env.prompts.texts(), (QStringList{"The communications port /dev/simmodem went away or stopped answering, "
+                                                    "and the program closed it.\r\n\r\nRescan Sensors (F5) opens the "
+                                                    "port again."}));
         ASSERT_GE(failedAt, 0);
         EXPECT_LT(toldAt - failedAt, 1000);
         EXPECT_GT(commandsBefore, 0);

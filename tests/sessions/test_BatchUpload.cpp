@@ -6,6 +6,7 @@
 
 #include "UploadFixture.h"
 
+#include "link/Globals.h"
 #include "link/STS.h"
 #include "sensor/CSensor.h"
 
@@ -214,7 +215,7 @@ TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
     EXPECT_EQ(readAll(dup), "someone else's file");
     EXPECT_EQ(rows[1].status, QStringLiteral("No sessions on sensor"));
     EXPECT_TRUE(rows[2].status.startsWith(QStringLiteral("Error reading sensor---"))) << rows[2].status.toStdString();
-    EXPECT_TRUE(rows[3].status.startsWith(QStringLiteral("Error! Partial file may have been uploaded---"))) << rows[3].status.toStdString();
+    EXPECT_TRUE(rows[3].status.startsWith(QStringLiteral("Error! Upload stopped, no file written---"))) << rows[3].status.toStdString();
     // A new file that failed is not left behind.
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Bad"), QStringLiteral("Session 1"), 10006)));
     for (int n : {0, 1, 2, 3})
@@ -222,6 +223,53 @@ TEST_F(Batch, SkippedAndFailedRowsSayWhyInRed)
     EXPECT_TRUE(rows[4].status.isEmpty());
     EXPECT_FALSE(rows[4].red);
     EXPECT_EQ(view.changed, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// An upload cut half-way says what the folder holds: no new file is left half-written, and an
+// earlier upload keeps its records and those added before the cut.
+TEST_F(Batch, AnUploadCutHalfWaySaysWhatTheFolderHolds)
+{
+    sim::LoggingInstrument& i = add(3, 0, 0, QStringLiteral("Well"));
+    ASSERT_EQ(startLogging(i, QStringLiteral("Lake"), 300), 300);
+    const QString made = file(QStringLiteral("Well"), QStringLiteral("Lake"), 10003);
+    std::vector<BatchRow> rows{row(3, 12, 1, QStringLiteral("Well"))};
+
+    // The port goes away under the fourth flash page selected: the session's head and a block of
+    // records have come.
+    gAccess.gbConnected = true;
+    int pageSelections = 0;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        const int start = request.size() >= 4 ? (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) : 0;
+        if (request.size() >= 2 && request[1] == 16 && start == 0xF800 && ++pageSelections == 4)
+            env.line.failReads(QStringLiteral("File exists"));
+        return reply;
+    });
+    run(rows);
+    env.bus.setReplyFilter({});
+    env.line.failReads(QString());
+    EXPECT_EQ(rows[0].status, QStringLiteral("Error! Upload stopped, no file written---") + STS::StatusText(stsException));
+    EXPECT_TRUE(rows[0].red);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Uploaded whole, then logged on; a block of the new records cannot be read.
+    ASSERT_TRUE(env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None));
+    rows[0] = row(3, 12, 1, QStringLiteral("Well"));
+    run(rows);
+    ASSERT_EQ(rows[0].status, QStringLiteral("Session Uploaded"));
+    const qsizetype heads = readAll(made).size() - 300 * 2 * i.recordWords();
+    i.logRecords(400);
+    const qint64 fail = i.sessionAddress(1) + 60 + qint64(i.recordWords()) * 500;
+    i.failPageRead(fail / 4096, fail % 4096);
+    run(rows);
+    const qint64 held = (readAll(made).size() - heads) / (2 * i.recordWords());
+    EXPECT_GT(held, 300);
+    EXPECT_LT(held, 700);
+    EXPECT_TRUE(rows[0].status.startsWith(QStringLiteral("Error! Upload stopped: Well_Lake_10003.tvd holds %1 records, "
+                                                         "%2 of them added now---** ")
+                                              .arg(held)
+                                              .arg(held - 300)))
+        << rows[0].status.toStdString();
+    EXPECT_TRUE(rows[0].red);
 }
 
 TEST_F(Batch, TheSessionIsTheLastOfTheMapReadNowAndItsNameIsSafe)

@@ -219,9 +219,9 @@ TEST_F(UploadWindow, ALineThatDiesMidUploadIsToldInOneMessageWithThePartialFile)
         EXPECT_EQ(statusAtBox, QStringLiteral("Record %1").arg(kept));
         EXPECT_EQ(counterAtBox, QStringLiteral("%1 / 600").arg(kept));
         EXPECT_EQ(finalStatus, std::make_pair(QStringLiteral("%1 Records ").arg(kept), QStringLiteral("Upload Failed ")));
-        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The communications port failed and has been closed:\r\n"
-                                                                  "Input/output error\r\n\r\n%1\r\n\r\n"
-                                                                  "Rescan Sensors (F5) opens it again.")
+        EXPECT_EQ(env.prompts.texts(), QStringList{QStringLiteral("The communications port sim went away or stopped "
+                                                                  "answering, and the program closed it.\r\n\r\n%1\r\n\r\n"
+                                                                  "Rescan Sensors (F5) opens the port again.")
                                                        .arg(what)});
         EXPECT_FALSE(gAccess.gbConnected);
         QFile::remove(file);

@@ -469,7 +469,7 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
     };
     const std::vector<Case> cases = {
         {"Modbus way", kModbusFirmware, QStringLiteral("Failed Writing Firmware to Sensor"), QLatin1String(Special::kKeptPresent)},
-        {"boot loader", kBootFirmware, QStringLiteral("Failed Writing Firmware to Sensor"), QLatin1String(Special::kNotFinished)},
+        {"boot loader", kBootFirmware, QStringLiteral("Failed Writing Firmware to Sensor"), QLatin1String(Special::kNotFinishedLost)},
     };
     for (const Case& c : cases) {
         env.bus.remove(kAddress);
@@ -490,7 +490,8 @@ TEST_F(FirmwareTest, ALostLineGivesOneBox)
         ASSERT_EQ(env.prompts.shown.size(), 2u) << c.what << ": " << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Firmware Download Failed")) << c.what;
         EXPECT_EQ(env.prompts.shown[1].text,
-                  c.failure + QStringLiteral("\n\nThe communications port failed and has been closed: Input/output error\n\n") +
+                  c.failure + QStringLiteral("\n\nThe communications port sim went away or stopped answering, and the "
+                                             "program closed it.\n\n") +
                       c.todo)
             << c.what;
         EXPECT_FALSE(gAccess.gbConnected) << c.what;

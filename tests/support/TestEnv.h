@@ -208,7 +208,10 @@ public:
     std::vector<bool> powerOnHistory;
     bool enabled = true;
     std::vector<bool> enabledHistory;
+    // The applied direct port of the chooser ("COM 3": 3), 0 for none.
+    int comPort = 0;
 
+    int ComPort() const override { return comPort; }
     void LED(int index, int count, std::uint32_t color) override { leds.push_back({index, count, color}); }
     void StatusBar(const QString& text, const QString& ext) override
     {

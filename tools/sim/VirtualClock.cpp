@@ -21,6 +21,14 @@ void VirtualClock::processEvents()
     advanceMs(eventTurnMs);
 }
 
+void VirtualClock::processEventsExceptInput()
+{
+    ++processEventsCalls;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    advanceMs(eventTurnMs);
+}
+
 void VirtualClock::at(qint64 atMs, std::function<void()> fn)
 {
     scheduled_.emplace(atMs * 1000, std::move(fn));

@@ -20,6 +20,8 @@ public:
     // One turn of the event loop: runs what is due, pumps Qt's own events, moves time on by
     // eventTurnMs.
     void processEvents() override;
+    // The same turn without the user's input.
+    void processEventsExceptInput() override;
 
     qint64 us() const { return us_; }
     void advanceUs(qint64 us);

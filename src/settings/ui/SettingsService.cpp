@@ -88,3 +88,5 @@ void SettingsService::OneWireTable()
     frm1WQuery::Display(services::sensorWindow().CurrentSensor(), services::mainWindow().OneWireQuery());
 }
 void SettingsService::DownloadFirmware(CSensor& sensor) { Special::DownloadFirmware(sensor); }
+
+bool SettingsService::DownloadWaitsAt(int address) { return Special::WaitingAt(address) != nullptr; }

@@ -26,4 +26,5 @@ public:
     void MonitorSettings(CSensor& sensor) override;
     void OneWireTable() override;
     void DownloadFirmware(CSensor& sensor) override;
+    bool DownloadWaitsAt(int address) override;
 };

@@ -1,0 +1,321 @@
+// Jobs that write to an instrument, cut half-way by a port that goes away, as the user meets them
+// in the program: what the message says, that the next step it names works, and what the windows
+// show of an instrument left half-written.
+
+#include "MenuProgram.h"
+
+#include "app/InstallServices.h"
+
+#include "HexFiles.h"
+#include "ModelCodes.h"
+#include "ShellEnv.h"
+
+#include "Firmware.h"
+#include "Flash.h"
+#include "Profiles.h"
+#include "PtyServer.h"
+#include "RadioHost.h"
+
+#include "link/Globals.h"
+#include "link/RadioHost.h"
+#include "platform/QtSerialLine.h"
+#include "sensor/SensorTexts.h"
+#include "sensorwindow/frmSensor.h"
+#include "settings/FirmwareDownload.h"
+#include "shell/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs Act on each modal dialog of that name as it comes up (after it has shown), and notes every
+// modal window that came up.
+class ModalHandler {
+public:
+    QStringList seen;
+
+    ModalHandler(const char* name, std::function<void(QWidget*)> act) : name_(QLatin1String(name)), act_(std::move(act))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, &guard_, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == last_)
+                return;
+            last_ = w;
+            seen << apptest::nameOf(w);
+            if (w->objectName() == name_)
+                QTimer::singleShot(0, w, [this, w] { act_(w); });
+            else
+                QTimer::singleShot(0, w, [w] { apptest::closeDialog(w); });
+        });
+        poll_.start(5);
+    }
+
+private:
+    QString name_;
+    std::function<void(QWidget*)> act_;
+    QObject guard_;
+    QTimer poll_;
+    QPointer<QWidget> last_;
+};
+
+void click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(QLatin1String(button))->click(); }
+
+// Every text the Sensor window shows of its instruments: the tree, the panels' labels, the grid's
+// headings and its caption.
+QStringList shownTexts(frmSensor& w)
+{
+    QStringList out{w.windowTitle()};
+    for (QTreeWidget* tree : w.findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            out << (*it)->text(0);
+    for (QLabel* label : w.findChildren<QLabel*>())
+        if (label->isVisibleTo(&w))
+            out << label->text();
+    for (QTableWidget* grid : w.findChildren<QTableWidget*>())
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QTableWidgetItem* h = grid->horizontalHeaderItem(c))
+                out << h->text();
+    return out;
+}
+
+bool printable(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isPrint())
+            return false;
+    return true;
+}
+
+const QString kPortGone =
+    QStringLiteral("The communications port COM 3 went away or stopped answering, and the program closed it.");
+
+}  // namespace
+
+// Initialize Sensor cut after its first four block writes: one message says that the
+// initialisation was not completed, that the sensor holds part of it, and how to run it again;
+// the dialog is out of the way of F5; the instrument then shows its unwritten channel texts as
+// unreadable, and a second run puts everything right.
+TEST(CutJobs, InitialiseCutHalfWayIsToldAndRunsAgainAfterRescan)
+{
+    shelltest::ShellEnv env;
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    sim::LoggingInstrument& kp = sim::addLogger(env.bus, 5, ModelCode::KP44);
+    // What the flash held past the name before: no text.
+    for (int r = 0x8040; r < 0x8400; ++r)
+        kp.setReg(r, 0x0102);
+    std::unique_ptr<Main> main = apptest::startProgram(env);
+    apptest::selectNode(QStringLiteral("P005"));
+
+    int writes = 0;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request[1] == 16 && ++writes == 5)
+            env.line.failReads(QStringLiteral("File exists"));
+        return reply;
+    });
+    {
+        ModalHandler ok("frmSensorInitialize", [](QWidget* w) { click(w, "cmdOK"); });
+        main->item(QStringLiteral("mnuUtilitiesInitialize"))->trigger();
+        EXPECT_EQ(ok.seen, QStringList{QStringLiteral("frmSensorInitialize")});
+    }
+    env.bus.setReplyFilter({});
+    env.line.failReads(QString());
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{kPortGone + QStringLiteral("\r\n\r\nThe initialisation was not completed: the sensor now holds "
+                                                     "part of it. Rescan Sensors (F5) opens the port again; then run "
+                                                     "Utilities > Advanced Utilities > Initialize Sensor... again.")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_NE(kp.regs(0x8002, 2), (std::vector<std::uint16_t>{0xB5E2, 0x92C6}));  // unsigned
+
+    // F5: the half-written instrument, whose channel texts were never written.
+    env.prompts.shown.clear();
+    env.prompts.answer(platform::Answer::No);  // the offer to initialise it now
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    frmSensor::Instance()->Timer1_Timer();
+    ASSERT_TRUE(frmSensor::Loaded());
+    const QStringList shown = shownTexts(*frmSensor::Instance());
+    for (const QString& text : shown)
+        EXPECT_TRUE(printable(text)) << text.toUtf8().toHex(' ').toStdString();
+    EXPECT_TRUE(shown.filter(QLatin1String(SensorTexts::kUnreadableMark)).size() >= 1) << shown.join(" | ").toStdString();
+
+    // As the message says: the initialisation run again completes.
+    env.prompts.shown.clear();
+    {
+        ModalHandler ok("frmSensorInitialize", [](QWidget* w) { click(w, "cmdOK"); });
+        main->item(QStringLiteral("mnuUtilitiesInitialize"))->trigger();
+    }
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(kp.regs(0x8002, 2), (std::vector<std::uint16_t>{0xB5E2, 0x92C6}));
+    apptest::closeProgram(main);
+}
+
+// A remote behind the radio host, asleep, renamed: the port goes away at the write that tells the
+// host to call it. The wake-up ends at once instead of polling a closed port for a minute, the
+// message says that the name may or may not have been taken, and F5 afterwards rescans.
+TEST(CutJobs, APortLostAtARadioWakeupEndsItAndRescanWorks)
+{
+    shelltest::ShellEnv env;
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    auto& host = static_cast<sim::RadioHost&>(
+        env.bus.add(std::make_unique<sim::RadioHost>(env.bus, Radio::HostAddress, ModelCode::Halcyne)));
+    host.addRemote(sim::makeInstrument(5, ModelCode::KP44));
+    std::unique_ptr<Main> main = apptest::startProgram(env);
+    apptest::selectNode(QStringLiteral("P005"));
+    env.clock.advanceMs(60000);  // the remote has fallen asleep
+
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 3 && request[0] == Radio::HostAddress && request[1] == 16 &&
+            (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == Radio::WakeTargetRegister)
+            env.line.failReads(QStringLiteral("Resource temporarily unavailable"));
+        return reply;
+    });
+    env.prompts.shown.clear();
+    const qint64 before = env.clock.ms();
+    {
+        ModalHandler rename("frmDescription", [](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("txtSensorName"))->setText(QStringLiteral("Pond"));
+            click(w, "cmdOK");
+            // The dialog stays with its failure; Cancel leaves it.
+            if (w->isVisible())
+                apptest::closeDialog(w);
+        });
+        main->item(QStringLiteral("mnuConfigDescription"))->trigger();
+    }
+    env.bus.setReplyFilter({});
+    env.line.failReads(QString());
+    EXPECT_LT(env.clock.ms() - before, 5000);
+    EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("picRadioWake"))->isVisible());
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new name. "
+                                                     "Rescan Sensors (F5) opens the port again and shows what the "
+                                                     "sensor holds.")});
+    EXPECT_FALSE(gBusy.gbCommandBusy);
+
+    env.prompts.shown.clear();
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_TRUE(gAccess.gbConnected);
+    EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
+    apptest::closeProgram(main);
+}
+
+// A download through the boot loader of a KC40, whose port goes away at about a fifth of the
+// image. The instrument then answers no scan; as the message says, once it is switched off and on
+// Download Firmware opens the port again itself and the image goes in whole.
+class FirmwareCut : public ::testing::Test {
+protected:
+    shelltest::ShellEnv env;
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+    std::unique_ptr<sim::PtyServer> server;
+    std::unique_ptr<Main> main;
+    sim::FirmwareInstrument* kc = nullptr;
+
+    void SetUp() override
+    {
+        kc = &sim::addFirmwareInstrument(env.bus, 1, ModelCode::KC40);
+        kc->bootOnReload = true;
+        serve();
+        env.ports.openable << server->path();
+        main = env.start();
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        gComm.giMinAddress = 1;
+        gComm.giMaxAddress = 1;
+        gComm.giTimeout = 500;
+        program::InstallServices();
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        ASSERT_TRUE(frmSensor::Loaded());
+        frmSensor::Instance()->Timer1_Timer();
+        apptest::selectNode(QStringLiteral("P001"));
+    }
+    void TearDown() override
+    {
+        apptest::closeProgram(main);
+        server.reset();
+        env.bus.setRawDevice(nullptr);
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+
+    void serve()
+    {
+        server = std::make_unique<sim::PtyServer>(env.bus);
+        QString error;
+        ASSERT_TRUE(server->open(&error)) << error.toStdString();
+        server->startThread();
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), server->path());
+    }
+
+    // Configure > Advanced > Download Firmware..., every question answered OK, File chosen.
+    void download(const QString& file)
+    {
+        for (int i = 0; i < 4; ++i)
+            env.prompts.answer(platform::Answer::OK);
+        env.prompts.answerOpen(file);
+        QAction* item = main->item(QStringLiteral("mnuConfigAdvFirmware"));
+        ASSERT_TRUE(apptest::reachable(item));
+        item->trigger();
+        env.prompts.script.clear();
+        env.prompts.openAnswers.clear();
+    }
+};
+
+TEST_F(FirmwareCut, TheRetryTheMessageNamesOpensThePortAndLoadsTheWholeImage)
+{
+    QByteArray image(8192, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 13 + i / 256) & 0xFF);
+    const QString file = env.dir.filePath(QStringLiteral("kc40.hex"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(firmwaretest::hexFile(image));
+    }
+
+    // The adapter is pulled out once 23 pages of 128 are in.
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (server && kc->boot.pages() >= 23)
+            server.reset();
+    });
+    pull.start(1);
+    env.prompts.shown.clear();
+    download(file);
+    pull.stop();
+    ASSERT_FALSE(server);
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_EQ(env.prompts.shown.back().text,
+              QStringLiteral("Failed Writing Firmware to Sensor\n\n") + kPortGone + QStringLiteral("\n\n") +
+                  QLatin1String(Special::kNotFinishedLost));
+    EXPECT_TRUE(kc->boot.active());
+    EXPECT_LT(kc->boot.pages(), 128);
+
+    // Plugged in again, the sensor switched off and on: Download Firmware, with no rescan.
+    serve();
+    kc->boot.powerCycle();
+    env.prompts.shown.clear();
+    download(file);
+    ASSERT_FALSE(env.prompts.texts().isEmpty());
+    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"))
+        << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(kc->boot.image() == image);
+    EXPECT_TRUE(line.isOpen());
+}
