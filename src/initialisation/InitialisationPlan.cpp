@@ -830,7 +830,8 @@ SerialCheck CheckSerial(const QString& text)
     const QString trimmed = text.trimmed();
     const std::optional<double> typed = TypedNumber::Parse(trimmed);
     if (!typed) {
-        c.message = TypedNumber::Refusal(trimmed, QStringLiteral("Must be numeric!"));
+        const QString two = TypedNumber::TwoReadings(trimmed);
+        c.message = two.isEmpty() ? QStringLiteral("Must be numeric!") : QStringLiteral("New Serial Number: ") + two;
         return c;
     }
     const double value = *typed;

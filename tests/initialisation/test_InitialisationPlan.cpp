@@ -5,6 +5,7 @@
 #include "initialisation/InitialisationPlan.h"
 #include "link/Globals.h"
 
+#include "Locales.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -587,6 +588,10 @@ TEST(InitialisationPlan, SerialNumberCheck)
         EXPECT_EQ(c.ok ? s.text : s.message, QString::fromLatin1(c.result)) << c.text;
     }
     EXPECT_EQ(CheckSerial(QStringLiteral("1999999999")).value, 1999999999);
+    // A number with two readings is refused under the box's caption.
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CheckSerial(QStringLiteral("1.000")).message,
+              QStringLiteral("New Serial Number: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."));
 }
 
 TEST(InitialisationPlan, ConnectionRefusal)

@@ -184,7 +184,8 @@ std::vector<Box> boxes()
              return c.ok ? Value(c.value) : no;
          },
          [](double v) { return v == std::floor(v) ? within(v, 0, 1999999999) : no; },
-         [](const QString& t) { return SensorInit::CheckSerial(t).message; }},
+         [](const QString& t) { return SensorInit::CheckSerial(t).message; },
+         "New Serial Number"},
         {"communication test address",
          [](const QString& t) -> Value { return CommTest::AddressTextOk(t) ? Value(CommTest::TextValue(t)) : no; },
          [](double v) { return whole(v, 0, 255); },
