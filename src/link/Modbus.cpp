@@ -53,7 +53,7 @@ struct WaitResult {
 // The first half of a transaction: waits until Expected bytes have come, or the time-out from
 // Start has passed (lengthened once by half when at least 5 bytes came in time), turning the
 // transmit light off after 150 ms. With WholeTimeout the wait goes on to the time-out after a
-// whole reply has come, and ends as soon as more than one reply's bytes are there.
+// whole reply has come, so that whatever else comes within it is judged with the reply.
 WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::MainWindow& main, int expected,
                         qint32 timeoutMs, qint64 start, bool wholeTimeout)
 {
@@ -69,9 +69,7 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, hook
             lightOffDone = true;
         }
         const qint64 waiting = line.bytesAvailable();
-        if (waiting > expected)
-            break;
-        if (waiting == expected) {
+        if (waiting >= expected) {
             if (result.completeMs < 0)
                 result.completeMs = now;
             if (!wholeTimeout)
@@ -237,10 +235,13 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
         stats.Timeouts += 1;
     if (verdict.crcError)
         stats.CrcErrors += 1;
-    // Without one whole reply the reply may still come, later; and what did come may still be
-    // coming (an exception reply is a whole reply).
+    // Without one whole reply the reply may still come, later (more bytes than a reply held it,
+    // and an exception reply is a whole reply); and what did come may still be coming.
     if (replyLength > 0 && verdict.status != stsOK && verdict.status != stsErrorResponse) {
-        gLateReplies.unanswered(address, functionCode, replyLength, frame, clock.ms());
+        if (verdict.status == stsTooManyBytes)
+            gLateReplies.seen(address, functionCode, replyLength, got);
+        else
+            gLateReplies.unanswered(address, functionCode, replyLength, frame, clock.ms());
         if (!got.isEmpty())
             gDrainBeforeNext = true;
     }

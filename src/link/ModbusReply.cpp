@@ -74,10 +74,27 @@ void LateReplies::unanswered(int address, int functionCode, int replyLength, con
             if (e.frame != frame)
                 e.frame.clear();
             e.untilMs = std::max(e.untilMs, until);
+            e.outstanding += 1;
             return;
         }
     }
-    entries_.push_back(Entry{address, functionCode, replyLength, frame, until});
+    entries_.push_back(Entry{address, functionCode, replyLength, frame, until, 1});
+}
+
+void LateReplies::seen(int address, int functionCode, int replyLength, const QByteArray& got)
+{
+    const qsizetype n = replyLength + 4;
+    const auto whole = [&](const QByteArray& f) {
+        return static_cast<std::uint8_t>(f.at(0)) == address && static_cast<std::uint8_t>(f.at(1)) == functionCode &&
+               AppendCRC(f.left(n - 2)) == f;
+    };
+    if (got.size() < 2 * n || !whole(got.left(n)) || !whole(got.mid(n, n)))
+        return;
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.address == address && e.functionCode == functionCode && e.replyLength == replyLength;
+    });
+    if (it != entries_.end() && --it->outstanding <= 0)
+        entries_.erase(it);
 }
 
 }  // namespace Modbus

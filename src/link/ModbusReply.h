@@ -34,9 +34,9 @@ ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint3
 // The requests whose replies may still come after their time-out. A Modbus reply carries nothing
 // that ties it to its request: a late reply to a read looks like the answer to any later read of
 // the same address, function and length. Each exchange that ended without one whole reply leaves
-// its shape here (address, function, reply length) until its horizon has passed; a later request
-// of that shape is then judged on everything that comes within its whole time-out, and a second
-// frame in that time fails it.
+// its shape here (address, function, reply length), until as many late replies of that shape have
+// been seen or its horizon has passed; a later request of that shape is then judged on everything
+// that comes within its whole time-out, and a second frame in that time fails it.
 class LateReplies {
 public:
     // How long after an exchange failed its reply is still looked out for.
@@ -51,6 +51,9 @@ public:
     bool watch(int address, int functionCode, int replyLength, const QByteArray& frame, qint64 nowMs);
     // The exchange of Frame ended without one whole reply at EndMs: its reply may still come.
     void unanswered(int address, int functionCode, int replyLength, const QByteArray& frame, qint64 endMs);
+    // An exchange of that shape got Got, more than one reply: when it is two whole replies of the
+    // shape, one of them was a late reply looked out for.
+    void seen(int address, int functionCode, int replyLength, const QByteArray& got);
     void clear() { entries_.clear(); }
 
 private:
@@ -60,6 +63,7 @@ private:
         int replyLength;
         QByteArray frame;  // the one request asked since its failure; empty once others were
         qint64 untilMs;
+        int outstanding;   // late replies that may still come
     };
     std::vector<Entry> entries_;
 };

@@ -69,12 +69,16 @@ TEST(LateReplies, ALateReplyIsNeverTheAnswerToALaterRequest)
         const QStringList errors = line.env.log.texts(Colors::LogRed);
         EXPECT_TRUE(errors.contains(QStringLiteral("** Modbus returned too many bytes ** 14 of 5")))
             << errors.join('|').toStdString();
+        // Once it was seen, a reply is taken the moment it is whole again.
+        const qint64 before = line.env.clock.ms();
+        EXPECT_EQ(query(kReadB), kB);
+        EXPECT_LT(line.env.clock.ms() - before, 60);
     }
 }
 
 // A healthy line pays nothing: a reply is taken the moment it is whole; after a time-out only
-// requests of the same shape to the same address wait out their time-out, and only for the
-// horizon after it.
+// requests of the same shape to the same address wait out their time-out, and, when the late
+// reply never shows, only for the horizon after it.
 TEST(LateReplies, OnlyTheShapeThatWentUnansweredIsWatchedAndOnlyForAWhile)
 {
     LateLine line(3000);

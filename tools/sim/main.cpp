@@ -147,9 +147,10 @@ int help()
         "  quorvex-sim --instrument 1:8 --remote 5:12    a radio host with a KP44 behind it\n"
         "  quorvex-sim --instrument 2:3:2:100 --error-rate 30   a Pelagix with two sessions, 30 %% of\n"
         "                                                replies lost\n"
-        "  quorvex-sim --instrument 4:12:1:20000 --delay-reply 0x0494:3000:1\n"
-        "                                                a KP44 whose reply to the second read from\n"
-        "                                                register 0x0494 comes 3 s late\n");
+        "  quorvex-sim --instrument 4:12:1:20000 --delay-reply 0x0494:3000\n"
+        "                                                a KP44 with a session of 20000 records; the\n"
+        "                                                reply to the first read from register 0x0494\n"
+        "                                                (part-way through its upload) comes 3 s late\n");
     return 0;
 }
 
