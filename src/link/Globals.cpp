@@ -9,6 +9,7 @@ namespace LinkState {
 void Reset()
 {
     Modbus::ForgetLineLossTold();
+    Modbus::ForgetLateReplies();
     gComm = CommSettings{};
     gMode = ModeFlags{};
     gAccess = AccessState{};

@@ -20,17 +20,48 @@ constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
 
+// Replies that may still come late, and whether what came of the last exchange that went wrong
+// may still be arriving.
+LateReplies gLateReplies;
+bool gDrainBeforeNext = false;
+
+// The quiet that ends a drain: longer than the gap between frames at any of the instruments'
+// speeds, and than the time a USB adapter holds bytes before it passes them on.
+constexpr int kQuietGapMs = 20;
+// A drain ends after this long even on a line that never falls quiet.
+constexpr int kDrainLimitMs = 500;
+
+// Reads and drops what comes until the line stays quiet for a gap, at most kDrainLimitMs: the
+// rest of a reply cut short, a reply that came too late or a frame after the reply, so that none
+// of it is taken for the answer to the request that follows.
+void drainUntilQuiet(platform::SerialLine& line, platform::Clock& clock)
+{
+    const qint64 end = clock.ms() + kDrainLimitMs;
+    for (;;) {
+        line.clearInput();
+        const qint64 now = clock.ms();
+        if (now >= end || !line.waitForReadyRead(static_cast<int>(qMin<qint64>(kQuietGapMs, end - now))))
+            break;
+    }
+}
+
+struct WaitResult {
+    bool lineFailed = false;
+    qint64 completeMs = -1;  // when the expected number of bytes had come, -1 if never
+};
+
 // The first half of a transaction: waits until Expected bytes have come, or the time-out from
 // Start has passed (lengthened once by half when at least 5 bytes came in time), turning the
-// transmit light off after 150 ms. False when the port failed during the wait.
-bool waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::MainWindow& main, int expected,
-                  qint32 timeoutMs, qint64 start)
+// transmit light off after 150 ms. With WholeTimeout the wait goes on to the time-out after a
+// whole reply has come, so that whatever else comes within it is judged with the reply.
+WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::MainWindow& main, int expected,
+                        qint32 timeoutMs, qint64 start, bool wholeTimeout)
 {
+    WaitResult result;
     qint64 deadline = start + timeoutMs;
     const qint64 lightOff = start + kLightOffMs;
     bool lightOffDone = false;
     bool lengthened = false;
-    bool lineFailed = false;
     for (;;) {
         const qint64 now = clock.ms();
         if (!lightOffDone && now > lightOff) {
@@ -38,10 +69,14 @@ bool waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::Mai
             lightOffDone = true;
         }
         const qint64 waiting = line.bytesAvailable();
-        if (waiting >= expected)
-            break;
+        if (waiting >= expected) {
+            if (result.completeMs < 0)
+                result.completeMs = now;
+            if (!wholeTimeout)
+                break;
+        }
         if (now >= deadline) {
-            if (waiting < 5 || lengthened)
+            if (result.completeMs >= 0 || waiting < 5 || lengthened)
                 break;
             deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
             lengthened = true;
@@ -54,11 +89,11 @@ bool waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::Mai
         // ends the transaction: no reply can come any more.
         if (!line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) &&
             !line.errorString().isEmpty()) {
-            lineFailed = true;
+            result.lineFailed = true;
             break;
         }
     }
-    return !lineFailed;
+    return result;
 }
 }  // namespace
 
@@ -100,6 +135,12 @@ QString HexDump(const QByteArray& bytes)
         text += QLatin1Char(' ');
     }
     return text;
+}
+
+void ForgetLateReplies()
+{
+    gLateReplies.clear();
+    gDrainBeforeNext = false;
 }
 
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
@@ -144,12 +185,18 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
 
     if (!line.isOpen())
         return portFailure();
+    if (gDrainBeforeNext) {
+        gDrainBeforeNext = false;
+        drainUntilQuiet(line, clock);
+    }
     line.clearInput();
 
     QByteArray head;
     head.append(static_cast<char>(address));
     head.append(static_cast<char>(functionCode & 0xFF));
     const QByteArray frame = AppendCRC(head + data);
+    gLateReplies.sent(address, frame);
+    const bool wholeTimeout = replyLength > 0 && gLateReplies.watch(address, functionCode, replyLength, frame, clock.ms());
 
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogDarkGreen,
@@ -161,12 +208,14 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     // Wait for the reply without letting window events run.
     const int expected = replyLength + 4;
     const qint64 start = clock.ms();
-    if (!waitForReply(line, clock, main, expected, timeoutMs, start)) {
+    const WaitResult waited = waitForReply(line, clock, main, expected, timeoutMs, start, wholeTimeout);
+    if (waited.lineFailed) {
         main.LED(0, 1, Colors::ButtonFace);
         return portFailure();
     }
 
-    gQuery.glLastReplyMs = static_cast<qint32>(clock.ms() - start);
+    // The reply's own time, also when the line was watched on after it.
+    gQuery.glLastReplyMs = static_cast<qint32>((waited.completeMs >= 0 ? waited.completeMs : clock.ms()) - start);
     main.LED(0, 1, Colors::ButtonFace);
     if (line.bytesAvailable() > 0)
         main.LED(1, 2, kLightReceive);
@@ -186,6 +235,16 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
         stats.Timeouts += 1;
     if (verdict.crcError)
         stats.CrcErrors += 1;
+    // Without one whole reply the reply may still come, later (more bytes than a reply held it,
+    // and an exception reply is a whole reply); and what did come may still be coming.
+    if (replyLength > 0 && verdict.status != stsOK && verdict.status != stsErrorResponse) {
+        if (verdict.status == stsTooManyBytes)
+            gLateReplies.seen(address, functionCode, replyLength, got);
+        else
+            gLateReplies.unanswered(address, functionCode, replyLength, frame, clock.ms());
+        if (!got.isEmpty())
+            gDrainBeforeNext = true;
+    }
     if (!verdict.errorText.isEmpty())
         return fail(verdict.status, verdict.errorText);
     return verdict.status;

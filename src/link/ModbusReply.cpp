@@ -3,6 +3,7 @@
 #include "link/FunctionCodes.h"
 #include "link/Modbus.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Modbus {
@@ -47,6 +48,53 @@ ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint3
         return v;
     v.crcError = true;
     return failed(stsCRCError, {});
+}
+
+void LateReplies::sent(int address, const QByteArray& frame)
+{
+    for (Entry& e : entries_)
+        if ((address == 0 || e.address == address) && e.frame != frame)
+            e.frame.clear();
+}
+
+bool LateReplies::watch(int address, int functionCode, int replyLength, const QByteArray& frame, qint64 nowMs)
+{
+    std::erase_if(entries_, [nowMs](const Entry& e) { return nowMs >= e.untilMs; });
+    for (const Entry& e : entries_)
+        if (e.address == address && e.functionCode == functionCode && e.replyLength == replyLength)
+            return e.frame.isEmpty() || e.frame != frame;
+    return false;
+}
+
+void LateReplies::unanswered(int address, int functionCode, int replyLength, const QByteArray& frame, qint64 endMs)
+{
+    const qint64 until = endMs + HorizonMs;
+    for (Entry& e : entries_) {
+        if (e.address == address && e.functionCode == functionCode && e.replyLength == replyLength) {
+            if (e.frame != frame)
+                e.frame.clear();
+            e.untilMs = std::max(e.untilMs, until);
+            e.outstanding += 1;
+            return;
+        }
+    }
+    entries_.push_back(Entry{address, functionCode, replyLength, frame, until, 1});
+}
+
+void LateReplies::seen(int address, int functionCode, int replyLength, const QByteArray& got)
+{
+    const qsizetype n = replyLength + 4;
+    const auto whole = [&](const QByteArray& f) {
+        return static_cast<std::uint8_t>(f.at(0)) == address && static_cast<std::uint8_t>(f.at(1)) == functionCode &&
+               AppendCRC(f.left(n - 2)) == f;
+    };
+    if (got.size() < 2 * n || !whole(got.left(n)) || !whole(got.mid(n, n)))
+        return;
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.address == address && e.functionCode == functionCode && e.replyLength == replyLength;
+    });
+    if (it != entries_.end() && --it->outstanding <= 0)
+        entries_.erase(it);
 }
 
 }  // namespace Modbus

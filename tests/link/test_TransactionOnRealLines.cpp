@@ -93,13 +93,54 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
                              "   9  Orvalle  radio remote", "  12  KP44     level sensor"})
         EXPECT_TRUE(help.contains(QLatin1String(line))) << line << "\n" << help.toStdString();
     for (const char* option : {"--instrument", "--remote", "--modem", "--error-rate", "--idle-noise", "--batch-line",
-                               "no-carrier", "silent", "lost replies", "line noise"})
+                               "--delay-reply", "no-carrier", "silent", "lost replies", "line noise", "a late reply"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 
-    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("x")});
-    ASSERT_TRUE(simulator.waitForFinished(5000));
-    EXPECT_EQ(simulator.exitCode(), 2);
-    EXPECT_TRUE(QString::fromLocal8Bit(simulator.readAllStandardError()).contains(QLatin1String("quorvex-sim --help")));
+    for (const QStringList& bad : {QStringList{QStringLiteral("--instrument"), QStringLiteral("x")},
+                                   QStringList{QStringLiteral("--delay-reply"), QStringLiteral("0x10")},
+                                   QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@0:100")}}) {
+        simulator.start(testpaths::Simulator(), bad);
+        ASSERT_TRUE(simulator.waitForFinished(5000));
+        EXPECT_EQ(simulator.exitCode(), 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(simulator.readAllStandardError()).contains(QLatin1String("quorvex-sim --help")));
+    }
+}
+
+// The simulator program holds one reply back (--delay-reply) while it answers the requests that
+// come meanwhile, as a radio link does; on the real port the late reply is not taken for the
+// answer to any of the reads that follow, although they have the same address, function and
+// length.
+TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALaterOne)
+{
+    QProcess simulator;
+    simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("4:10"),
+                                             QStringLiteral("--delay-reply"), QStringLiteral("0x20:300:1")});
+    ASSERT_TRUE(simulator.waitForStarted(5000));
+    ASSERT_TRUE(simulator.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    RealLine real;
+    ASSERT_TRUE(real.line.open(path, platform::SerialSettings{}, platform::Handshake::None))
+        << real.line.errorString().toStdString();
+    gQuery.gbQueriedYet = true;
+    QByteArray reply;
+    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0020 0002 04 1111 2222"), reply, 4, 1000), stsOK);
+    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0030 0002 04 3333 4444"), reply, 4, 1000), stsOK);
+
+    // The first read of 0x20 is answered 300 ms late; its retry on time.
+    ASSERT_EQ(Modbus::QueryR(4, 3, unhex("0020 0002"), reply, 5, 100, 1, QStringLiteral("Read"), false), stsOK);
+    EXPECT_EQ(hex(reply), QStringLiteral("04 11 11 22 22"));
+    QElapsedTimer timer;
+    timer.start();
+    int reads = 0;
+    while (timer.elapsed() < 600) {
+        ASSERT_EQ(Modbus::QueryR(4, 3, unhex("0030 0002"), reply, 5, 100, 1, QStringLiteral("Read"), false), stsOK)
+            << "read " << reads;
+        ASSERT_EQ(hex(reply), QStringLiteral("04 33 33 44 44")) << "read " << reads << " at " << timer.elapsed() << " ms";
+        ++reads;
+    }
+    real.line.close();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(5000));
 }
 
 // The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled

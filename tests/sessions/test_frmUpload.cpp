@@ -7,8 +7,10 @@
 #include "UploadFixture.h"
 
 #include "FileSizeLimit.h"
+#include "LineFaults.h"
 #include "LayoutChecks.h"
 
+#include "link/Colors.h"
 #include "link/Globals.h"
 #include "platform/AppSettings.h"
 #include "shell/Services.h"
@@ -136,6 +138,34 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
     EXPECT_TRUE(data.exports.empty());
     EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
     EXPECT_TRUE(fileAtBox);
+}
+
+// A radio link (50 ms to each reply) holds back the reply to one read of the session's records by
+// about 3 s: the read times out, its retry is answered, and the late reply comes just after a
+// later read of the same length from the same instrument was sent. The upload completes with the
+// instrument's own records, each from its own place.
+TEST_F(UploadWindow, AReplyThatComesLateIsNotTakenForOtherRecords)
+{
+    logger(kAddress + 1, 12, 1, 600);
+    env.bus.setTurnaroundUs(50000);
+    // The records are read in blocks of 120 words, each as 96 words and then 24: the reply to the
+    // 24 words of the third block is held back.
+    const qint64 tail = sensor.SessionAddress(1) + 60 + 2 * 120 + 96;
+    sim::ReplyDelay delay;
+    delay.delayMs = 3140;
+    delay.startRegister = static_cast<int>(tail % 4096);
+    sim::delayOneReply(env.bus, delay);
+    const QString base = path(QStringLiteral("Late"));
+    env.prompts.answerFiles({base}, UploadSession::DataFile);
+    display(1, [](frmUpload& w) {
+        child<QPushButton>(&w, "cmdStart")->click();
+        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Complete **"));
+        EXPECT_EQ(child<QLabel>(&w, "lblCount")->text(), QStringLiteral("600 / 600"));
+        child<QPushButton>(&w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), expected(*inst, 1).bytes());
+    // The late reply came during the upload, and was refused.
+    EXPECT_FALSE(env.log.texts(Colors::LogRed).filter(QStringLiteral("too many bytes")).isEmpty());
 }
 
 // The message comes once the partial file is in place, and names it; a partial file that cannot

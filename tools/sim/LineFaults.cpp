@@ -1,6 +1,9 @@
 #include "LineFaults.h"
 
+#include <QStringList>
+
 #include <cmath>
+#include <cstdint>
 
 namespace sim {
 
@@ -21,6 +24,56 @@ void setErrorRate(Bus& bus, double percent)
             reply.clear();
         return reply;
     });
+}
+
+void delayOneReply(Bus& bus, const ReplyDelay& delay)
+{
+    auto seen = std::make_shared<int>(0);
+    auto done = std::make_shared<bool>(false);
+    bus.addReplyFilter([delay, seen, done](const QByteArray& request, std::vector<ReplyPart> reply) {
+        if (*done || reply.empty())
+            return reply;
+        bool chosen = false;
+        if (delay.nth > 0) {
+            chosen = ++*seen == delay.nth;
+        } else if (request.size() >= 4 && (request.at(1) == 3 || request.at(1) == 16)) {
+            const int start = static_cast<std::uint8_t>(request.at(2)) << 8 | static_cast<std::uint8_t>(request.at(3));
+            chosen = start == delay.startRegister && ++*seen > delay.skip;
+        }
+        if (!chosen)
+            return reply;
+        *done = true;
+        for (ReplyPart& part : reply)
+            part.delayUs += qint64(delay.delayMs) * 1000;
+        return reply;
+    });
+}
+
+std::optional<ReplyDelay> ParseReplyDelay(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    ReplyDelay d;
+    bool ok = false;
+    d.delayMs = parts[1].toInt(&ok);
+    if (!ok || d.delayMs < 0 || d.delayMs > 600000)
+        return std::nullopt;
+    if (parts[0].startsWith(QLatin1Char('@'))) {
+        d.nth = parts[0].mid(1).toInt(&ok);
+        if (!ok || d.nth < 1 || parts.size() != 2)
+            return std::nullopt;
+        return d;
+    }
+    d.startRegister = parts[0].toInt(&ok, 0);
+    if (!ok || d.startRegister < 0 || d.startRegister > 0xFFFF)
+        return std::nullopt;
+    if (parts.size() == 3) {
+        d.skip = parts[2].toInt(&ok);
+        if (!ok || d.skip < 0)
+            return std::nullopt;
+    }
+    return d;
 }
 
 struct IdleNoise::State {

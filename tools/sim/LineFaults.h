@@ -9,8 +9,10 @@
 #include "VirtualClock.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -18,6 +20,22 @@ namespace sim {
 // fourth answered request gets no reply, with 10 every tenth. 0 puts the bus back to normal.
 // Broadcasts, which nobody answers, do not count.
 void setErrorRate(Bus& bus, double percent);
+
+// One reply held back by DelayMs, as a radio link or a modem that holds a frame back does: the
+// reply to the Nth answered request from now (Nth > 0), or else to the first read or write
+// (function 3 or 16) that starts at StartRegister after Skip such requests have passed. The
+// replies before and after it come at their usual time, so it may arrive while the master waits
+// for another reply. Adds to the bus's other reply filters.
+struct ReplyDelay {
+    int delayMs = 0;
+    int nth = 0;
+    int startRegister = -1;
+    int skip = 0;
+};
+void delayOneReply(Bus& bus, const ReplyDelay& delay);
+// A delay from the command line's form: "REGISTER:MS[:SKIP]" (the register in decimal or 0x hex)
+// or "@N:MS"; nothing when it is not one of them.
+std::optional<ReplyDelay> ParseReplyDelay(const QString& text);
 
 // Bytes that appear on an in-process line every EveryMs of virtual time, whether a request is
 // under way or not, for as long as the returned object lives.

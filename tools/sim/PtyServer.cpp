@@ -3,7 +3,9 @@
 
 #include "RequestFramer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
 
 #include <poll.h>
@@ -25,31 +27,56 @@ PtyServer::~PtyServer() { stopThread(); }
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
+    using Clock = std::chrono::steady_clock;
     RequestFramer framer;
     qint64 lastByteMs = monotonicMs();
     qint64 lastNoiseMs = lastByteMs;
     char buffer[4096];
+    // Replies waiting for their time, in the order they go out. A reply held back does not hold
+    // the line: requests that come meanwhile are served and answered at their own time.
+    struct Pending {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    std::deque<Pending> pending;
+    const auto queue = [&pending](Clock::time_point received, const std::vector<ReplyPart>& parts) {
+        for (const ReplyPart& part : parts) {
+            const auto due = received + std::chrono::microseconds(part.delayUs);
+            const auto at = std::upper_bound(pending.begin(), pending.end(), due,
+                                             [](Clock::time_point t, const Pending& p) { return t < p.due; });
+            pending.insert(at, Pending{due, part.bytes});
+        }
+    };
+    const auto writeDue = [&] {
+        const auto now = Clock::now();
+        while (!pending.empty() && pending.front().due <= now) {
+            pty_.writeAll(pending.front().bytes);
+            pending.pop_front();
+        }
+    };
     while (!stop.load()) {
+        int waitMs = 5;
+        if (!pending.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending.front().due - Clock::now()).count();
+            waitMs = static_cast<int>(std::clamp<qint64>(left, 0, waitMs));
+        }
         pollfd fd{pty_.master(), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, 5);
+        const int ready = ::poll(&fd, 1, waitMs);
         if (ready > 0 && (fd.revents & POLLIN)) {
             const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {
                 const QByteArray bytes(buffer, static_cast<qsizetype>(n));
-                const auto received = std::chrono::steady_clock::now();
-                if (auto raw = bus_.handleRaw(bytes, monotonicMs())) {
-                    for (const ReplyPart& part : *raw) {
-                        std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
-                        pty_.writeAll(part.bytes);
-                    }
-                } else {
+                const auto received = Clock::now();
+                if (auto raw = bus_.handleRaw(bytes, monotonicMs()))
+                    queue(received, *raw);
+                else
                     framer.feed(bytes);
-                }
                 lastByteMs = monotonicMs();
             }
         } else if (ready > 0 && (fd.revents & (POLLHUP | POLLERR))) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        writeDue();
         std::vector<QByteArray> frames = framer.take();
         if (framer.pending() && monotonicMs() - lastByteMs >= 20)
             frames.push_back(framer.flush());
@@ -58,13 +85,11 @@ void PtyServer::serve(const std::atomic<bool>& stop)
             lastNoiseMs = monotonicMs();
         }
         for (const QByteArray& frame : frames) {
-            const auto received = std::chrono::steady_clock::now();
+            const auto received = Clock::now();
             bus_.setLineBaud(LineBaud(pty_.slave()));
-            for (const ReplyPart& part : bus_.handle(frame, monotonicMs())) {
-                std::this_thread::sleep_until(received + std::chrono::microseconds(part.delayUs));
-                pty_.writeAll(part.bytes);
-            }
+            queue(received, bus_.handle(frame, monotonicMs()));
         }
+        writeDue();
     }
 }
 

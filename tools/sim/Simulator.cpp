@@ -162,6 +162,19 @@ void Bus::setReplyFilter(ReplyFilter filter)
     replyFilter_ = std::move(filter);
 }
 
+void Bus::addReplyFilter(ReplyFilter filter)
+{
+    std::lock_guard lock(mutex_);
+    if (!replyFilter_) {
+        replyFilter_ = std::move(filter);
+        return;
+    }
+    replyFilter_ = [first = std::move(replyFilter_), then = std::move(filter)](const QByteArray& request,
+                                                                                std::vector<ReplyPart> reply) {
+        return then(request, first(request, std::move(reply)));
+    };
+}
+
 void Bus::setRawDevice(RawDevice* device)
 {
     std::lock_guard lock(mutex_);

@@ -161,6 +161,8 @@ public:
     // Every reply passes this filter before it goes on the line (LineFaults.h); empty: none.
     using ReplyFilter = std::function<std::vector<ReplyPart>(const QByteArray& request, std::vector<ReplyPart> reply)>;
     void setReplyFilter(ReplyFilter filter);
+    // Adds a filter after those already set (setReplyFilter replaces them all).
+    void addReplyFilter(ReplyFilter filter);
     // The time of the request being served (or of the last one), for instruments that act on it.
     qint64 nowMs() const { return nowMs_; }
 

@@ -2,7 +2,7 @@
 //
 //   quorvex-sim --help   (the model codes and every option, on standard output)
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
-//               [--error-rate PERCENT] [--idle-noise MS] [--batch-line]
+//               [--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS]... [--batch-line]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -11,8 +11,9 @@
 // its own directly under the host.
 //
 // --error-rate leaves that share of the replies out (evenly spread); --idle-noise sends three
-// stray bytes every MS milliseconds while no request comes in. An instrument returns to address
-// 1 when it hears the address recovery word.
+// stray bytes every MS milliseconds while no request comes in; --delay-reply holds one chosen reply
+// back by MS milliseconds while the others come on time. An instrument returns to address 1 when
+// it hears the address recovery word.
 //
 // --batch-line adds the loggers of sim::addBatchLine at addresses 3, 5, 7 and 9 (different models,
 // clocks off the computer's, one full, one unreachable), for working on many instruments at once.
@@ -47,6 +48,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 std::atomic<bool> gStop{false};
@@ -72,7 +74,7 @@ void onSignal(int) { gStop = true; }
 
 const char kUsage[] = "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
                       "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
-                      "[--error-rate PERCENT] [--idle-noise MS] [--batch-line]\n";
+                      "[--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS]... [--batch-line]\n";
 
 int usage()
 {
@@ -124,6 +126,11 @@ int help()
         "        leaves that share of the replies out, evenly spread (0 to 100): lost replies.\n"
         "  --idle-noise MS\n"
         "        sends three stray bytes every MS milliseconds while no request comes in: line noise.\n"
+        "  --delay-reply REGISTER:MS[:SKIP]   or   --delay-reply @N:MS\n"
+        "        holds one reply back by MS milliseconds, as a radio link or a modem may: the reply to\n"
+        "        the first read or write that starts at REGISTER (decimal, or hex as 0x0494) after SKIP\n"
+        "        such requests, or the reply to the Nth request answered. The replies to the requests\n"
+        "        that come meanwhile go out at their usual time: a late reply. Repeatable.\n"
         "  --batch-line\n"
         "        adds loggers for the batch operations at 3, 5, 7 and 9 (different models, clocks off\n"
         "        the computer's, one flash full, one that never answers).\n"
@@ -139,7 +146,11 @@ int help()
         "  quorvex-sim --instrument 3:5                  a KXR data logger at address 3\n"
         "  quorvex-sim --instrument 1:8 --remote 5:12    a radio host with a KP44 behind it\n"
         "  quorvex-sim --instrument 2:3:2:100 --error-rate 30   a Pelagix with two sessions, 30 %% of\n"
-        "                                                replies lost\n");
+        "                                                replies lost\n"
+        "  quorvex-sim --instrument 4:12:1:20000 --delay-reply 0x0494:3000\n"
+        "                                                a KP44 with a session of 20000 records; the\n"
+        "                                                reply to the first read from register 0x0494\n"
+        "                                                (part-way through its upload) comes 3 s late\n");
     return 0;
 }
 
@@ -149,6 +160,7 @@ struct Options {
     QString modemArg;
     double errorRate = 0;
     int idleNoiseMs = 0;
+    std::vector<sim::ReplyDelay> delays;
     bool batchLine = false;
     bool any = false;  // an instrument, a remote or the batch line was asked for
 };
@@ -215,6 +227,15 @@ bool readArguments(const QStringList& args, sim::Bus& bus, Options& options)
             else
                 options.idleNoiseMs = static_cast<int>(value);
             ++i;
+            continue;
+        }
+        if (args[i] == QLatin1String("--delay-reply") && i + 1 < args.size()) {
+            const auto delay = sim::ParseReplyDelay(args[++i]);
+            if (!delay) {
+                std::fprintf(stderr, "quorvex-sim: bad reply delay '%s'\n", qPrintable(args[i]));
+                return false;
+            }
+            options.delays.push_back(*delay);
             continue;
         }
         if (args[i] == QLatin1String("--remote") && i + 1 < args.size()) {
@@ -341,5 +362,7 @@ int main(int argc, char* argv[])
         modem = std::make_unique<sim::Modem>(bus, *script);
     }
     sim::setErrorRate(bus, options.errorRate);
+    for (const sim::ReplyDelay& delay : options.delays)
+        sim::delayOneReply(bus, delay);
     return serve(bus, modem.get(), options.idleNoiseMs);
 }
