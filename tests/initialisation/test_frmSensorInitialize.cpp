@@ -264,7 +264,7 @@ TEST_F(InitDialog, SerialNumberWithTwoReadingsIsRefused)
     withDialog([this](frmSensorInitialize& d) {
         d.txtSerialNo->setText(QStringLiteral("1.000"));
         d.cmdOK->click();
-        EXPECT_EQ(env.prompts.texts(), QStringList{"\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."});
+        EXPECT_EQ(env.prompts.texts(), QStringList{"New Serial Number: \"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."});
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(sim::writeJournal(env.bus).empty());
         d.txtSerialNo->setText(QStringLiteral("1000"));
