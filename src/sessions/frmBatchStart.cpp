@@ -284,19 +284,14 @@ bool frmBatchStart::checkBoxes()
     // Moving the focus to a refused box is no leaving of the box that had it: that box is
     // checked in its turn, the next time.
     const QScopedValueRollback<bool> quiet(checking_, true);
-    const auto stop = [](QLineEdit* box) {
-        box->setFocus();
-        box->selectAll();
-        return false;
-    };
     for (int i = 0; i < table_.phaseCount && i < PhaseTable::MaxPhases; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         if (!txtPeriod_LostFocus(i))
-            return stop(form_.txtPeriod[k]);
+            return Form::StopAt(form_.txtPeriod[k]);
         if (!txtSamples_Validate(i))
-            return stop(form_.txtSamples[k]);
+            return Form::StopAt(form_.txtSamples[k]);
         if (!txtPhaseDuration_Validate(i))
-            return stop(form_.durations[k]);
+            return Form::StopAt(form_.durations[k]);
     }
     return true;
 }

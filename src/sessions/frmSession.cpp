@@ -441,25 +441,20 @@ bool frmSession::checkBoxes()
     // Moving the focus to a refused box is no leaving of the box that had it: that box is
     // checked in its turn, the next time.
     const QScopedValueRollback<bool> quiet(checking_, true);
-    const auto stop = [](QLineEdit* box) {
-        box->setFocus();
-        box->selectAll();
-        return false;
-    };
     for (int i = 0; i < table_.phaseCount && i < PhaseTable::MaxPhases; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         if (!txtPeriod_LostFocus(i))
-            return stop(form_.txtPeriod[k]);
+            return Form::StopAt(form_.txtPeriod[k]);
         if (!txtSamples_Validate(i))
-            return stop(form_.txtSamples[k]);
+            return Form::StopAt(form_.txtSamples[k]);
     }
     if (chkEventEnable->isChecked()) {
         if (!eventDelta_LostFocus())
-            return stop(EventDelta);
+            return Form::StopAt(EventDelta);
         if (!eventPrd_LostFocus())
-            return stop(EventPrd);
+            return Form::StopAt(EventPrd);
         if (!eventNrecs_LostFocus())
-            return stop(EventNrecs);
+            return Form::StopAt(EventNrecs);
     }
     return true;
 }

@@ -285,6 +285,13 @@ bool SessionProfileForm::Refuse(QLineEdit* box, const QString& refusal)
     return true;
 }
 
+bool SessionProfileForm::StopAt(QLineEdit* box)
+{
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
 bool SessionProfileForm::checksLeaving(const QEvent* focusOut) const
 {
     if (focusOut->type() != QEvent::FocusOut || gRefusing)

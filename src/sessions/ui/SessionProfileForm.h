@@ -106,6 +106,9 @@ public:
     // numbers): Refusal shown, the box back in the focus with its text selected; false (nothing
     // shown) for an empty Refusal.
     static bool Refuse(QLineEdit* box, const QString& refusal);
+    // The box a check of every box stopped at: back in the focus with its text selected; false,
+    // for the check to return.
+    static bool StopAt(QLineEdit* box);
     // Whether a box's focus-out is a leaving the box checks its text on. It is not while a
     // refused box takes the focus back (the box left then is checked in its turn), when another
     // window (a message box) or a pop-up takes the focus, nor for a click on Start, which checks
