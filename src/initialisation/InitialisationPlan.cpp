@@ -830,8 +830,9 @@ SerialCheck CheckSerial(const QString& text)
     const QString trimmed = text.trimmed();
     const std::optional<double> typed = TypedNumber::Parse(trimmed);
     if (!typed) {
-        const QString two = TypedNumber::TwoReadings(trimmed);
-        c.message = two.isEmpty() ? QStringLiteral("Must be numeric!") : QStringLiteral("New Serial Number: ") + two;
+        c.message = TypedNumber::TwoReadings(trimmed).isEmpty()
+                        ? QStringLiteral("Must be numeric!")
+                        : TypedNumber::WholeRefusalText(QStringLiteral("New Serial Number"), trimmed);
         return c;
     }
     const double value = *typed;

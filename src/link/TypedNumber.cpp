@@ -289,8 +289,15 @@ QString RefusalText(const QString& box, const QString& text, const QString& othe
 QString WholeRefusalText(const QString& box, const QString& text, const QString& otherwise)
 {
     const Readings r = read(text);
-    if (r.two)
+    if (r.two) {
+        // Of the two readings only the grouped one can be whole where the other has a fraction
+        // ("1.500" under de_DE: 1500 or 1,5): only that one is offered.
+        const std::optional<double> decimal = read(r.decimal).one;
+        if (decimal && *decimal != std::floor(*decimal))
+            return box + QStringLiteral(": \"%1\" can mean %2 or %3, and the box takes a whole number: type %2.")
+                             .arg(text.trimmed(), r.grouped, r.decimal);
         return box + QStringLiteral(": ") + TwoReadings(text);
+    }
     if (!r.one)
         return otherwise.isEmpty() ? box + QStringLiteral(" must be a whole number.") : otherwise;
     if (*r.one != std::floor(*r.one))

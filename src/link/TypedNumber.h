@@ -83,9 +83,10 @@ QString RefusalText(const QString& box, const QString& text, const QString& othe
 // The refusal of a box that takes a whole number (records, addresses, serial numbers, counts),
 // naming the box by its caption; empty when the text holds a whole number, however it is written
 // ("1,000" under C, "1 500" under fr_FR). A number with a fraction is never rounded into one:
-// "# Records takes a whole number: \"1.500\" is 1,5." under fr_FR. A text with two readings and
-// a text that is no number are refused as RefusalText refuses them ("... must be a whole
-// number.", or the box's own words given as Otherwise). The box still checks its own range.
+// "# Records takes a whole number: \"1.500\" is 1,5." under fr_FR. A text with two readings is
+// refused as RefusalText refuses it, offering only the whole reading where the other has a
+// fraction ("1.500" under de_DE: type 1500); a text that is no number gets "... must be a whole
+// number.", or the box's own words given as Otherwise. The box still checks its own range.
 QString WholeRefusalText(const QString& box, const QString& text, const QString& otherwise = {});
 
 }  // namespace TypedNumber

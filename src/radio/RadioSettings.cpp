@@ -36,7 +36,7 @@ QString ValidateSeconds(const QString& box, const QString& text)
 {
     const std::optional<double> v = number(text);
     if (!v)
-        return TypedNumber::RefusalText(box, text, QStringLiteral("Value must be numeric"));
+        return TypedNumber::WholeRefusalText(box, text, QStringLiteral("Value must be numeric"));
     if (TypedNumber::HasFraction(text))
         return QStringLiteral("Value must be non fractional");
     if (*v < 0)

@@ -223,7 +223,7 @@ TEST(TypedNumber, AWholeNumberBoxRefusesAFractionByItsName)
         {kFr, "1 500", ""},
         {kFr, "2,5", "# Records takes a whole number: \"2,5\" is 2,5."},
         {kDe, "10,5", "# Records takes a whole number: \"10,5\" is 10,5."},
-        {kDe, "1.500", "# Records: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+        {kDe, "1.500", "# Records: \"1.500\" can mean 1500 or 1,500, and the box takes a whole number: type 1500."},
         {kDe, "1500", ""},
         {kC, "1,500", ""},
         {kC, "12.5", "# Records takes a whole number: \"12.5\" is 12.5."},

@@ -260,7 +260,7 @@ TEST_F(CommTestRun, ABoxHoldingAFractionStartsNoRunAndIsNamed)
         const char* refusal;
     } const cases[] = {
         {fr, &CommTester::rateText, "1.500", "Tests/Min takes a whole number: \"1.500\" is 1,5."},
-        {de, &CommTester::rateText, "1.500", "Tests/Min: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+        {de, &CommTester::rateText, "1.500", "Tests/Min: \"1.500\" can mean 1500 or 1,500, and the box takes a whole number: type 1500."},
         {de, &CommTester::addressText, "7,5", "Address takes a whole number: \"7,5\" is 7,5."},
         {fr, &CommTester::sizeText, "40,5", "Size (Bytes) takes a whole number: \"40,5\" is 40,5."},
         {de, &CommTester::retriesText, "2,5", "Retries takes a whole number: \"2,5\" is 2,5."},

@@ -309,7 +309,7 @@ TEST_F(SessionWindow, StartChecksEveryBoxBeforeItSendsWhateverStartsIt)
         std::vector<std::uint16_t> phase1;  // header words 10-13 when it starts
     };
     const Case cases[] = {
-        {de, AltS, "txtSamples", "1.500", "# Records: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500.", {}},
+        {de, AltS, "txtSamples", "1.500", "# Records: \"1.500\" can mean 1500 or 1,500, and the box takes a whole number: type 1500.", {}},
         {fr, AltS, "txtSamples", "1.500", "# Records takes a whole number: \"1.500\" is 1,5.", {}},
         {fr, Click, "txtSamples", "2,5", "# Records takes a whole number: \"2,5\" is 2,5.", {}},
         {de, AltS, "txtPeriod", "00:00:10.000",

@@ -459,7 +459,7 @@ TEST_F(SettingsTest, SerialNumberRefusesAPastedFractionByItsNameWhicheverWayOkIs
             {QLocale::c(), "12.5", "New Serial Number takes a whole number: \"12.5\" is 12.5."},
             {QLocale(QLocale::French, QLocale::France), "1.500", "New Serial Number takes a whole number: \"1.500\" is 1,5."},
             {QLocale(QLocale::German, QLocale::Germany), "1.500",
-             "New Serial Number: \"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+             "New Serial Number: \"1.500\" can mean 1500 or 1,500, and the box takes a whole number: type 1500."},
             {QLocale::c(), "12abc", "Serial number must be between 0 and 1999999999."},
         };
         for (const Case& c : cases) {

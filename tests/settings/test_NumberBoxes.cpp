@@ -61,6 +61,9 @@ struct Spelling {
     const char* text;
     Spelled c, de, fr;  // what it spells under each locale
     const char* deRefusal = nullptr;  // with two readings under de_DE: what a box says
+    // ... and a box of whole numbers, where the C notation's reading has a fraction: only the
+    // whole reading is offered
+    const char* deWholeRefusal = nullptr;
 };
 
 // Under de_DE the point groups digits and the comma is the decimal mark; under fr_FR a blank
@@ -70,14 +73,17 @@ struct Spelling {
 const Spelling kSpellings[] = {
     {"0.203", 0.203, 0.203, 0.203},
     {"0,203", no, 0.203, 0.203},
-    {"21.500", 21.5, two, 21.5, "\"21.500\" can mean 21500 or 21,500: type 21500 or 21,500."},
-    {"1.413", 1.413, two, 1.413, "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413."},
+    {"21.500", 21.5, two, 21.5, "\"21.500\" can mean 21500 or 21,500: type 21500 or 21,500.",
+     "\"21.500\" can mean 21500 or 21,500, and the box takes a whole number: type 21500."},
+    {"1.413", 1.413, two, 1.413, "\"1.413\" can mean 1413 or 1,413: type 1413 or 1,413.",
+     "\"1.413\" can mean 1413 or 1,413, and the box takes a whole number: type 1413."},
     {"1.000", 1, two, 1, "\"1.000\" can mean 1000 or 1,000: type 1000 or 1,000."},
     {"1413", 1413, 1413, 1413},
     {"1.234,5", no, 1234.5, no},
     {"1,000", 1000, 1, 1},
     {"1 500", no, no, 1500},
-    {"1.500", 1.5, two, 1.5, "\"1.500\" can mean 1500 or 1,500: type 1500 or 1,500."},
+    {"1.500", 1.5, two, 1.5, "\"1.500\" can mean 1500 or 1,500: type 1500 or 1,500.",
+     "\"1.500\" can mean 1500 or 1,500, and the box takes a whole number: type 1500."},
     {"10,5", no, 10.5, 10.5},
     {"255", 255, 255, 255},
     {"12abc", no, no, no},
@@ -228,9 +234,12 @@ TEST(NumberBoxes, EveryBoxReadsEverySpellingByTheOneRule)
                 EXPECT_EQ(got, expected) << box.name << ", " << testsupport::LocaleName(locales[l]) << ", \"" << s.text
                                          << '"';
                 // Refused for its two readings, the box says which they are, under its caption
-                // where it has one.
+                // where it has one; a box of whole numbers offers only a whole reading.
                 if (spelled[l].two && box.says) {
-                    const QString refusal = QString::fromUtf8(s.deRefusal);
+                    const auto takesWhole = [&box](double v) { return box.takes(v) == Value(v) && box.takes(v + 0.5) == no; };
+                    const bool wholeBox = takesWhole(100) || takesWhole(1000);
+                    const QString refusal =
+                        QString::fromUtf8(wholeBox && s.deWholeRefusal ? s.deWholeRefusal : s.deRefusal);
                     EXPECT_EQ(box.says(text), box.caption ? QLatin1String(box.caption) + QStringLiteral(": ") + refusal : refusal)
                         << box.name << ", \"" << s.text << '"';
                 }
