@@ -288,6 +288,32 @@ TEST_F(SessionWindow, AFractionOfRecordsIsRefusedWhenTheBoxIsLeft)
     }
 }
 
+// Closing the window drops what its boxes hold: a box holding a text it refuses does not hold
+// the window open, by its close box or File > Close, and says nothing.
+TEST_F(SessionWindow, ABoxHoldingARefusedTextDoesNotKeepTheWindowOpen)
+{
+    testsupport::PinnedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    for (const bool byCloseBox : {true, false}) {
+        SCOPED_TRACE(byCloseBox ? "close box" : "File > Close");
+        main->RunCommand(QStringLiteral("mnuSessionNew"));
+        settle();
+        QLineEdit* records = edit(QStringLiteral("txtSamples"), 0);
+        records->setFocus(Qt::TabFocusReason);
+        records->selectAll();
+        QTest::keyClicks(records, QStringLiteral("1.500"));
+        env.prompts.shown.clear();
+        if (byCloseBox)
+            main->mdiArea()->activeSubWindow()->close();
+        else
+            main->RunCommand(QStringLiteral("mnuFileClose"));
+        settle();
+        EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(frmSession::Loaded());
+    }
+}
+
 // Start by its key (Alt+S, the focus still in the box just typed into) or by a click: the boxes
 // check their texts first, as leaving them would. A refused text stops the start with nothing
 // sent, its box keeping the text and the focus; a text the box rewrites ("10", "1:30", "C") goes

@@ -294,7 +294,8 @@ bool SessionProfileForm::StopAt(QLineEdit* box)
 
 bool SessionProfileForm::checksLeaving(const QEvent* focusOut) const
 {
-    if (focusOut->type() != QEvent::FocusOut || gRefusing)
+    // A window being closed drops what its boxes hold: nothing is checked as it goes.
+    if (focusOut->type() != QEvent::FocusOut || gRefusing || !window_->isVisible())
         return false;
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focusOut)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)

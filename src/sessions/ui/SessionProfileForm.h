@@ -112,7 +112,8 @@ public:
     // Whether a box's focus-out is a leaving the box checks its text on. It is not while a
     // refused box takes the focus back (the box left then is checked in its turn), when another
     // window (a message box) or a pop-up takes the focus, nor for a click on Start, which checks
-    // every box itself: no box is checked, and no refusal shown, twice.
+    // every box itself: no box is checked, and no refusal shown, twice. Nor when the window
+    // closes: closing drops what its boxes hold.
     bool checksLeaving(const QEvent* focusOut) const;
 
     // ---- The table on screen --------------------------------------------------------------------
