@@ -42,6 +42,21 @@ QMargins expectedFrame(const QWidget* w)
             std::max(own.bottom(), o.bottom())};
 }
 
+// Row r shows the instrument's r-th channel in use: its type beside the value, and its unit
+// after it (a pressure and temperature instrument reads "Pressure" and "Temperature"; others
+// show what they measure).
+struct RowTexts {
+    QString type, units;
+};
+
+RowTexts rowTexts(const CSensor& sensor, int r)
+{
+    const int channel = r < sensor.ChannelsUsedCount() ? sensor.ChannelMap(r) : -1;
+    if (channel < 0)
+        return {};
+    return {sensor.ChannelTypeName(channel), sensor.ChannelUnitsText(channel)};
+}
+
 QTableWidgetItem* cell(QTableWidget* grid, int row, int column)
 {
     QTableWidgetItem* item = grid->item(row, column);
@@ -62,52 +77,7 @@ void frmMonitor::Display(CSensor* Sensor)
     frmMonitor* w = gWindow;
     w->follow(Sensor);
 
-    // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
-    // beside the value, and its unit after it (a pressure and temperature instrument reads
-    // "Pressure" and "Temperature"; others show what they measure). An instrument without a
-    // channel in use (a radio host) takes no readings: the window says so in place of the grid.
-    const QFont font = look::SansFont(10);
-    const int used = Sensor->ChannelsUsedCount();
-    QTableWidget* grid = w->grid;
-    grid->setVisible(used > 0);
-    w->lblNoChannels->setVisible(used == 0);
-    for (int r = 0; r < kRows; ++r) {
-        const int channel = r < used ? Sensor->ChannelMap(r) : -1;
-        const QString texts[3] = {channel >= 0 ? Sensor->ChannelTypeName(channel) : QString(), QString(),
-                                  channel >= 0 ? Sensor->ChannelUnitsText(channel) : QString()};
-        for (int c = 0; c < 3; ++c) {
-            QTableWidgetItem* item = cell(grid, r, c);
-            if (c != 1)
-                item->setText(texts[c]);
-            item->setFont(font);
-        }
-    }
-    if (used == 0)
-        for (int r = 0; r < kRows; ++r)
-            cell(grid, r, 1)->setText(QString());
-
-    // Each column as designed, or as wide as its texts need (a type name or unit in the
-    // window's font may be wider than the design allows).
-    const QFontMetrics metrics(font);
-    // At least the margins the style draws a cell's text with, and the grid line.
-    const int styleMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
-    const int padding = std::max(look::Px(kCellPaddingTwips), styleMargins);
-    int width = 0;
-    for (int c = 0; c < 3; ++c) {
-        int column = look::Px(kColumnTwips[c]);
-        for (int r = 0; r < kRows; ++r)
-            column = std::max(column, metrics.horizontalAdvance(cell(grid, r, c)->text()) + padding);
-        grid->setColumnWidth(c, column);
-        width += column;
-    }
-    int height = look::Px(kHeightTwips);
-    if (used == 0) {
-        // The message on one line, with the room a cell's text has.
-        const QFontMetrics message(w->lblNoChannels->font());
-        width = message.horizontalAdvance(w->lblNoChannels->text()) + padding;
-        height = std::max(message.height() + padding, look::Px(kHeightTwips) / 2);
-    }
-    w->resize(width + look::Px(kBorderTwips), height);
+    w->showChannels();
     // At its start place within the main window's work area (over the screen when there is
     // none shown), below the main window's menus and toolbar. Where the Sensor window stands
     // there, the first place that covers none of it: just right of it, or just below it; where
@@ -143,6 +113,67 @@ void frmMonitor::Display(CSensor* Sensor)
     const QMargins frame = expectedFrame(w);
     w->setGeometry(QRect(w->pos() + QPoint(frame.left(), frame.top()), w->size()));
     Utils::ShowInFront(w);
+}
+
+// The labels and units of the instrument mSensor stands for, and the window's size for them.
+void frmMonitor::showChannels()
+{
+    // Row r shows the instrument's r-th channel in use, as the reading's values come: its type
+    // beside the value, and its unit after it (a pressure and temperature instrument reads
+    // "Pressure" and "Temperature"; others show what they measure). An instrument without a
+    // channel in use (a radio host) takes no readings: the window says so in place of the grid.
+    const QFont font = look::SansFont(10);
+    const int used = mSensor->ChannelsUsedCount();
+    grid->setVisible(used > 0);
+    lblNoChannels->setVisible(used == 0);
+    for (int r = 0; r < kRows; ++r) {
+        const RowTexts texts = rowTexts(*mSensor, r);
+        cell(grid, r, 0)->setText(texts.type);
+        cell(grid, r, 2)->setText(texts.units);
+        for (int c = 0; c < 3; ++c)
+            cell(grid, r, c)->setFont(font);
+    }
+    if (used == 0)
+        for (int r = 0; r < kRows; ++r)
+            cell(grid, r, 1)->setText(QString());
+
+    // Each column as designed, or as wide as its texts need (a type name or unit in the
+    // window's font may be wider than the design allows).
+    const QFontMetrics metrics(font);
+    // At least the margins the style draws a cell's text with, and the grid line.
+    const int styleMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const int padding = std::max(look::Px(kCellPaddingTwips), styleMargins);
+    int width = 0;
+    for (int c = 0; c < 3; ++c) {
+        int column = look::Px(kColumnTwips[c]);
+        for (int r = 0; r < kRows; ++r)
+            column = std::max(column, metrics.horizontalAdvance(cell(grid, r, c)->text()) + padding);
+        grid->setColumnWidth(c, column);
+        width += column;
+    }
+    int height = look::Px(kHeightTwips);
+    if (used == 0) {
+        // The message on one line, with the room a cell's text has.
+        const QFontMetrics message(lblNoChannels->font());
+        width = message.horizontalAdvance(lblNoChannels->text()) + padding;
+        height = std::max(message.height() + padding, look::Px(kHeightTwips) / 2);
+    }
+    resize(width + look::Px(kBorderTwips), height);
+}
+
+bool frmMonitor::channelsShown() const
+{
+    const int used = mSensor->ChannelsUsedCount();
+    if (grid->isVisibleTo(this) != (used > 0))
+        return false;
+    for (int r = 0; r < kRows; ++r) {
+        const RowTexts texts = rowTexts(*mSensor, r);
+        const QTableWidgetItem* type = grid->item(r, 0);
+        const QTableWidgetItem* units = grid->item(r, 2);
+        if (!type || !units || type->text() != texts.type || units->text() != texts.units)
+            return false;
+    }
+    return true;
 }
 
 frmMonitor* frmMonitor::Instance() { return gWindow; }
@@ -209,6 +240,13 @@ void frmMonitor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
     if (ResultCode != stsOK || !mSensor)
         return;
+    // The Sensor window fills the one object it gives with whichever instrument is selected:
+    // the labels and units follow the instrument the values come from.
+    if (!channelsShown()) {
+        showChannels();
+        for (int r = 0; r < kRows; ++r)
+            cell(grid, r, 1)->setText(QString());
+    }
     const int channels = std::min<int>(mSensor->ChannelsUsedCount(), kRows);
     for (int r = 0; r < channels; ++r)
         cell(grid, r, 1)->setText(mSensor->ResultsFormatted(r, CSensor::Stage::Display));

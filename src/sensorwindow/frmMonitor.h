@@ -40,6 +40,10 @@ private:
     frmMonitor();
     ~frmMonitor() override;
     void follow(CSensor* sensor);
+    // The labels and units of the instrument the followed object stands for, and the window's
+    // size for them; whether those shown are still its own.
+    void showChannels();
+    bool channelsShown() const;
 
     QPointer<CSensor> mSensor;
     QTableWidget* grid = nullptr;

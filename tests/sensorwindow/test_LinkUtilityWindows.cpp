@@ -684,6 +684,18 @@ TEST_F(LinkWindowTest, MonitorFollowsReadingsOfItsInstrumentOnly)
     emit sensor->RealTimeReading(stsOK);  // the first one no longer counts
     EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));
 
+    // The same object filled with another instrument (the Sensor window's one object as another
+    // instrument is selected): its readings come under that instrument's labels and units.
+    const QString loggerType = grid->item(0, 0)->text();
+    ASSERT_EQ(logger->QueryInitialize(1), stsOK);
+    ASSERT_EQ(logger->QueryReadings(), stsOK);
+    EXPECT_NE(loggerType, QStringLiteral("Pressure"));
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Pressure"));
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Temperature"));
+    EXPECT_EQ(grid->item(0, 2)->text(), logger->ChannelUnitsText(0));
+    EXPECT_EQ(grid->item(0, 1)->text(), logger->ResultsFormatted(0, 5));
+    EXPECT_EQ(grid->item(1, 1)->text(), logger->ResultsFormatted(1, 5));
+
     // The object goes away (the Sensor window replaces its own): the window keeps its values.
     const QString last = grid->item(0, 1)->text();
     logger.reset();
