@@ -57,9 +57,10 @@ QString LineLostSentence(const QString& port);
 // The message that tells the user: LineLostSentence for the port of the last loss; then Kept,
 // when given, which says what the failed operation kept (a partial file); then, while a
 // ChangeUnderWay lives, that the instrument may or may not have taken that change and that
-// Rescan Sensors shows what it holds, else that Rescan Sensors opens the port again. Reason, the
-// system's own, is not shown: it names a device node and reads like a file's fault.
-QString LineLostText(const QString& reason, const QString& kept = {});
+// Rescan Sensors shows what it holds, else that Rescan Sensors opens the port again. The system's
+// own reason ("No such file or directory", "File exists") is not shown: it names a device node
+// and reads like a file's fault; the error log has it.
+QString LineLostText(const QString& kept = {});
 // The message for a command that needs the line after it was closed that way: what happened and
 // what to do now.
 QString LineClosedText();

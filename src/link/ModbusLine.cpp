@@ -47,11 +47,8 @@ QString LineLostSentence(const QString& port)
            QStringLiteral(" went away or stopped answering, and the program closed it.");
 }
 
-QString LineLostText(const QString& reason, const QString& kept)
+QString LineLostText(const QString& kept)
 {
-    // The system's reason ("No such file or directory", "File exists") describes the device
-    // node, not anything the user did with a file: it goes to the error log, not into the box.
-    (void)reason;
     QString text = LineLostSentence(LastLineLossPort());
     if (!kept.isEmpty())
         text += QStringLiteral("\r\n\r\n") + kept;
@@ -83,7 +80,7 @@ void LineLost(const QString& reason)
     platform::desktop().setPointer(platform::Pointer::Default);
     if (gHolds > 0)
         return;
-    platform::prompts().warning(LineLostText(reason), platform::appTitle());
+    platform::prompts().warning(LineLostText(), platform::appTitle());
     LineLossTold();
 }
 

@@ -1,6 +1,5 @@
 #include "link/TypedNumber.h"
 
-
 #include <QLocale>
 
 #include <cmath>
@@ -304,6 +303,15 @@ QString WholeRefusalText(const QString& box, const QString& text, const QString&
         return box + QStringLiteral(" takes a whole number: \"%1\" is %2.")
                          .arg(text.trimmed(), QLocale().toString(*r.one, 'g', 15).remove(QLocale().groupSeparator()));
     return {};
+}
+
+QString WholeRefusalText(const QString& box, const QString& text, qint64 low, qint64 high, const QString& notNumber,
+                         const QString& outOfRange)
+{
+    if (Whole(text, low, high))
+        return {};
+    const QString refused = WholeRefusalText(box, text, notNumber);
+    return refused.isEmpty() ? outOfRange : refused;
 }
 
 }  // namespace TypedNumber

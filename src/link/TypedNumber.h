@@ -88,5 +88,10 @@ QString RefusalText(const QString& box, const QString& text, const QString& othe
 // fraction ("1.500" under de_DE: type 1500); a text that is no number gets "... must be a whole
 // number.", or the box's own words given as Otherwise. The box still checks its own range.
 QString WholeRefusalText(const QString& box, const QString& text, const QString& otherwise = {});
+// The same for a box that takes a whole number from Low to High: empty when Whole takes the text;
+// WholeRefusalText's refusal of a fraction or two readings, NotNumber (the box's own words) for a
+// text that is no number, and OutOfRange for a whole number outside the range.
+QString WholeRefusalText(const QString& box, const QString& text, qint64 low, qint64 high, const QString& notNumber,
+                         const QString& outOfRange);
 
 }  // namespace TypedNumber

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace SensorTexts {
 
 // Removes leading and trailing blanks, and only blanks: other characters are part of the text.
@@ -45,13 +47,7 @@ inline QString BlankControls(const QString& text)
 inline constexpr char kUnreadableMark[] = "(unreadable)";
 inline QString Readable(const QString& text)
 {
-    bool readable = true;
-    for (const QChar c : text)
-        if (!c.isPrint()) {
-            readable = false;
-            break;
-        }
-    if (readable)
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
         return text;
     QString printable;
     for (const QChar c : text)

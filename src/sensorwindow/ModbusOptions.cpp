@@ -128,11 +128,8 @@ bool PacketSizeValid(const QString& text, int* value)
 
 QString PacketSizeRefusal(const QString& text)
 {
-    if (PacketSizeValid(text))
-        return {};
     const QString range = QLatin1String(PacketSizeRange);
-    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, range);
-    return refused.isEmpty() ? range : refused;
+    return TypedNumber::WholeRefusalText(QLatin1String(PacketSizeBox), text, MinPacket, MaxPacket, range, range);
 }
 
 unsigned ChangedKeys(const Values& now, const Values& before)

@@ -59,11 +59,8 @@ SensorSearch::Outcome SensorSearch::Search(SearchView& view)
 
 QString SensorSearch::NewAddressRefusal(const QString& text)
 {
-    if (TypedNumber::Whole(text, 1, 255))
-        return {};
     const QString range = QStringLiteral("Must be between 1 and 255.");
-    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(NewAddressBox), text, range);
-    return refused.isEmpty() ? range : refused;
+    return TypedNumber::WholeRefusalText(QLatin1String(NewAddressBox), text, 1, 255, range, range);
 }
 
 SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QString& newAddressText) const

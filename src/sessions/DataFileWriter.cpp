@@ -501,7 +501,7 @@ private:
         const QString file = kept ? PartialFileText(request_.path, recordsStarted_ ? done_ : 0,
                                                     QStringLiteral("the port failed"))
                                   : fileErrorText();
-        prompts_.message(Modbus::LineLostText(Modbus::LastLineLossReason(), file), platform::Icon::Critical,
+        prompts_.message(Modbus::LineLostText(file), platform::Icon::Critical,
                          platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         Modbus::LineLossTold();
     }

@@ -141,25 +141,16 @@ std::optional<qint16> Offset(const QString& text)
     return static_cast<qint16>(*value);
 }
 
-namespace {
-QString refusal(const QString& text, const char* box, const char* notNumeric, qint64 low, qint64 high,
-                const QString& rangeMessage)
-{
-    if (TypedNumber::Whole(text, low, high))
-        return {};
-    const QString refused = TypedNumber::WholeRefusalText(QLatin1String(box), text, QLatin1String(notNumeric));
-    return refused.isEmpty() ? rangeMessage : refused;
-}
-}  // namespace
-
 QString ScaleRefusal(const QString& text)
 {
-    return refusal(text, "Scale", kScaleNotNumeric, kScaleMin, kScaleMax, ScaleRangeMessage());
+    return TypedNumber::WholeRefusalText(QStringLiteral("Scale"), text, kScaleMin, kScaleMax, QLatin1String(kScaleNotNumeric),
+                                         ScaleRangeMessage());
 }
 
 QString OffsetRefusal(const QString& text)
 {
-    return refusal(text, "Offset", kOffsetNotNumeric, kOffsetMin, kOffsetMax, OffsetRangeMessage());
+    return TypedNumber::WholeRefusalText(QStringLiteral("Offset"), text, kOffsetMin, kOffsetMax,
+                                         QLatin1String(kOffsetNotNumeric), OffsetRangeMessage());
 }
 
 }  // namespace ChannelRanges

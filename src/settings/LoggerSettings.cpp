@@ -64,9 +64,7 @@ std::optional<int> Value(const QString& box, const QString& text, QString* messa
 {
     if (const std::optional<qint64> value = TypedNumber::Whole(text, 1, 65535))
         return static_cast<int>(*value);
-    *message = TypedNumber::WholeRefusalText(box, text, QLatin1String(kNotNumeric));
-    if (message->isEmpty())
-        *message = QLatin1String(kOutOfRange);
+    *message = TypedNumber::WholeRefusalText(box, text, 1, 65535, QLatin1String(kNotNumeric), QLatin1String(kOutOfRange));
     return std::nullopt;
 }
 

@@ -86,9 +86,9 @@ void frmContinuous::cmdOK_Click()
     if (!interval) {
         // A fraction or a number with two readings is refused under the box's caption.
         const QString notNumeric = QLatin1String(CR::kNotNumeric);
-        const QString refused = TypedNumber::WholeRefusalText(QStringLiteral("Interval"), txtInterval->text(), notNumeric);
-        platform::prompts().message(refused.isEmpty() ? notNumeric : refused, platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
-                                    platform::Answer::OK);
+        platform::prompts().message(TypedNumber::WholeRefusalText(QStringLiteral("Interval"), txtInterval->text(), 1,
+                                                                  CR::kLongestInterval, notNumeric, notNumeric),
+                                    platform::Icon::None, platform::Buttons::OK, platform::appTitle(), platform::Answer::OK);
         cboRate->setFocus();
         return;
     }

@@ -257,11 +257,8 @@ protected:
 
     void serve()
     {
-        server = std::make_unique<sim::PtyServer>(env.bus);
-        QString error;
-        ASSERT_TRUE(server->open(&error)) << error.toStdString();
-        server->startThread();
-        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), server->path());
+        server = env.serveOnCom3();
+        ASSERT_TRUE(server);
     }
 
     // Configure > Advanced > Download Firmware..., every question answered OK, File chosen.

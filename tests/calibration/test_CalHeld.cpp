@@ -160,7 +160,7 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysNothingWasWritten)
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(),
-                      (QStringList{Modbus::LineLostText(QStringLiteral("Input/output error")), lineClosedText(true)}));
+                      (QStringList{Modbus::LineLostText(), lineClosedText(true)}));
 
             env.prompts.shown.clear();
             const QByteArray sent = env.line.written();

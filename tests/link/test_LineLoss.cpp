@@ -179,7 +179,7 @@ TEST(LineLoss, AWriteWhoseReplyWasLostMayOrMayNotHaveBeenTaken)
                                              "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")
                                   .arg(QLatin1String(c.change))});
         // Said of that write only.
-        EXPECT_EQ(Modbus::LineLostText({}), QStringLiteral("The communications port COM 4 went away or stopped "
+        EXPECT_EQ(Modbus::LineLostText(), QStringLiteral("The communications port COM 4 went away or stopped "
                                                            "answering, and the program closed it.\r\n\r\nRescan "
                                                            "Sensors (F5) opens the port again."));
     }

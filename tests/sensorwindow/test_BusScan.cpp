@@ -372,5 +372,5 @@ TEST_F(ScanTest, ALineLostUnderTheScanEndsItWithOneMessage)
     EXPECT_FALSE(gAccess.gbConnected);
     // The lost line's message, and no "No Sensors Found" blaming cables.
     ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(env.prompts.shown[0].text, Modbus::LineLostText(QStringLiteral("Input/output error")));
+    EXPECT_EQ(env.prompts.shown[0].text, Modbus::LineLostText());
 }

@@ -69,11 +69,8 @@ protected:
     // The simulator on a new pseudo-terminal, which port "COM 3" names from now on.
     void serve()
     {
-        server = std::make_unique<sim::PtyServer>(env.bus);
-        QString error;
-        ASSERT_TRUE(server->open(&error)) << error.toStdString();
-        server->startThread();
-        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), server->path());
+        server = env.serveOnCom3();
+        ASSERT_TRUE(server);
     }
 };
 

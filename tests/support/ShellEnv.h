@@ -7,6 +7,8 @@
 #include "TestPaths.h"
 #include "TestEnv.h"
 
+#include "PtyServer.h"
+
 #include "shell/Main.h"
 #include "shell/Services.h"
 
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -70,6 +74,21 @@ public:
         }
     }
     ~ShellEnv() { services::setDataWindow(nullptr); }
+
+    // The simulator's bus on a new pseudo-terminal serving it, which port "COM 3" names from now
+    // on; empty, with the test failed, when none could be opened.
+    std::unique_ptr<sim::PtyServer> serveOnCom3()
+    {
+        auto server = std::make_unique<sim::PtyServer>(bus);
+        QString error;
+        if (!server->open(&error)) {
+            ADD_FAILURE() << "No pseudo-terminal for the simulator: " << error.toStdString();
+            return nullptr;
+        }
+        server->startThread();
+        setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), server->path());
+        return server;
+    }
 
     void setSetting(const QString& section, const QString& key, const QString& value)
     {

@@ -419,9 +419,7 @@ void CalDialog::RefuseCalculatorEntry(QLineEdit* box, const QString& refusal)
 
 QString CalDialog::NumberRefusal(const QString& caption, const QString& text, const QString& otherwise)
 {
-    if (TypedNumber::TwoReadings(text).isEmpty())
-        return otherwise;
-    return caption.isEmpty() ? TypedNumber::TwoReadings(text) : TypedNumber::RefusalText(caption, text);
+    return caption.isEmpty() ? TypedNumber::Refusal(text, otherwise) : TypedNumber::RefusalText(caption, text, otherwise);
 }
 
 namespace {
