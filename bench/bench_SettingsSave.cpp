@@ -7,8 +7,12 @@
 // SaveAndLookUp: a save of one changed value through the settings store and the lookup after it,
 // on a file of 100 and 10,000 settings: the save reads the file once, and the lookup finds what
 // it wrote without reading it again. SaveGraphSettings: Display Setup's store of every axis of
-// the Graphing window (33 axes, one value of them changed), one save. Both on a file in memory
-// where the system offers one, so that the figures are the program's work and not the disk's.
+// the Graphing window (33 axes, one value of them changed), one save. StartAndEnd: what a start
+// and an end of the program do with a settings file of 3 KB and of 5 MB that the program read
+// last in another run: the file read once, then the two saves of values it holds (the port chosen
+// at start, the main window's place at the end), which return at once; StartRead: the read alone,
+// for the difference. All on a file in memory where the system offers one, so that the figures are
+// the program's work and not the disk's.
 //   bytes_per_s   bytes of the settings file per second
 
 #include "BenchSupport.h"
@@ -23,6 +27,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,6 +128,54 @@ void SaveGraphSettings(benchmark::State& state)
     }
 }
 
+// The settings file as another run left it: changed since this run read it.
+void touch(const QString& file)
+{
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), now, 0);
+}
+
+// About State.range(0) bytes of settings, holding the keys a start and an end save.
+QByteArray settingsOfSize(qsizetype bytes)
+{
+    QByteArray text = "[Connection]\nConnection=COM 1\n[Main]\nLeft=1800\nTop=1350\nWidth=9000\nHeight=7000\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "[Section" + QByteArray::number(i % 100) + "]\nKey" + QByteArray::number(i) + "=\"a, b\" ; note\n";
+    return text;
+}
+
+void startAndEnd(benchmark::State& state, bool saves)
+{
+    const QByteArray text = settingsOfSize(state.range(0));
+    StoreOn store(text);
+    if (!store.ok()) {
+        state.SkipWithError("cannot write the settings file");
+        return;
+    }
+    const QString file = platform::places().settingsPath();
+    for (auto _ : state) {
+        touch(file);
+        benchmark::DoNotOptimize(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")));
+        if (!saves)
+            continue;
+        const bool saved =
+            AppSettings::SaveText(QStringLiteral("Connection"), QStringLiteral("Connection"), QStringLiteral("COM 1")) &&
+            AppSettings::SaveTexts(QStringLiteral("Main"), {{QStringLiteral("Left"), QStringLiteral("1800")},
+                                                            {QStringLiteral("Top"), QStringLiteral("1350")},
+                                                            {QStringLiteral("Width"), QStringLiteral("9000")},
+                                                            {QStringLiteral("Height"), QStringLiteral("7000")}});
+        if (!saved) {
+            state.SkipWithError("a save failed");
+            break;
+        }
+    }
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void StartAndEnd(benchmark::State& state) { startAndEnd(state, true); }
+void StartRead(benchmark::State& state) { startAndEnd(state, false); }
+
 void OneLongLine(benchmark::State& state) { measure(state, oneLongLine(state.range(0))); }
 void ManySettings(benchmark::State& state) { measure(state, manySettings(int(state.range(0)))); }
 void ReadOneLongLine(benchmark::State& state) { measureReading(state, oneLongLine(state.range(0))); }
@@ -132,6 +187,8 @@ BENCHMARK(ReadOneLongLine)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisec
 BENCHMARK(ReadManySettings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveAndLookUp)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveGraphSettings)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartAndEnd)->Arg(3000)->Arg(5000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartRead)->Arg(3000)->Arg(5000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the settings file, taken for text as the program takes them (UTF-16 with or
-// without its mark, Windows-1252 bytes), with the keys a save sets (some the program saves, one
-// named by the input). A text the change is written into reads back as the values given through
-// the program's reader; and it takes the same change again without a byte changing. Where
+// without its mark, every byte that is no part of UTF-8 as Windows-1252, what is no text left
+// out), with the keys a save sets (some the program saves, one named by the input). A text the
+// change is written into reads back as the values given through the program's reader; and it
+// takes the same change again without a byte changing. Where
 // QSettings, which shares no code with the program, reads the text's lines as the program does
 // (it continues a line ending in a '\' or leaving a quotation mark open, which the program reads
 // on its own), it reads the changed keys as set and every other key as it read it before.
@@ -58,7 +59,17 @@ QString normalized(const QString& key)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QByteArray text = platform::ToUtf8Text(bytes).text;
+    const platform::Utf8Text decoded = platform::ToUtf8Text(bytes);
+    const QByteArray& text = decoded.text;
+    // What comes out is UTF-8 text, without a zero byte, that reads the same again; a text that
+    // is all UTF-8 (and holds no zero byte) comes out byte for byte.
+    if (!QByteArrayView(text).isValidUtf8() || text.contains('\0'))
+        __builtin_trap();
+    const platform::Utf8Text reread = platform::ToUtf8Text(text);
+    if (reread.text != text || reread.damage != platform::TextDamage::None || !reread.ansiLines.isEmpty())
+        __builtin_trap();
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains('\0') && text != bytes)
+        __builtin_trap();
     QVariantMap values{{QStringLiteral("COM/ModemPort"), QStringLiteral("2")},
                        {QStringLiteral("Main/Left"), QStringLiteral(" a, b;c\n")},
                        {QStringLiteral("Top"), QStringLiteral("@x")}};

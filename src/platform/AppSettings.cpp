@@ -122,15 +122,33 @@ struct SetAside {
     QString copy;
     QString why;
     platform::TextEncoding from = platform::TextEncoding::Utf8;
+    QList<qsizetype> ansiLines;
 };
+
+// The numbers of Lines as a sentence says them: "3", "3 and 7", "3, 7 and 12"; past ten, the
+// first ten and how many more, so that a box on a file of thousands of such lines stays short.
+QString lineNumbers(const QList<qsizetype>& lines)
+{
+    constexpr qsizetype kShown = 10;
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(lines.size(), kShown); ++i)
+        shown << QString::number(lines.at(i));
+    if (lines.size() > kShown)
+        return shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(lines.size() - kShown);
+    const QString last = shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
 
 QString SetAsideText(const SetAside& setAside)
 {
     if (setAside.why.isEmpty()) {
-        return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
-               (setAside.from == platform::TextEncoding::Utf16 ? QStringLiteral("\r\nwas UTF-16 text.")
-                                                               : QStringLiteral("\r\nwas \"ANSI\" (Windows-1252) text.")) +
-               QStringLiteral(" Quorvex read it as such and now keeps it as UTF-8 text, with every line it held.\r\n\r\n"
+        const QString what =
+            setAside.from == platform::TextEncoding::Utf16
+                ? QStringLiteral("\r\nwas UTF-16 text. Quorvex read it as such")
+                : QStringLiteral("\r\nheld \"ANSI\" (Windows-1252) text on line%1 %2. Quorvex read that text as such")
+                      .arg(setAside.ansiLines.size() > 1 ? QStringLiteral("s") : QString(), lineNumbers(setAside.ansiLines));
+        return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) + what +
+               QStringLiteral(" and now keeps it as UTF-8 text, with every line it held.\r\n\r\n"
                               "The file as it was is kept, unchanged, in\r\n") +
                QDir::toNativeSeparators(setAside.copy);
     }
@@ -224,20 +242,39 @@ QString keepBeside(const QString& file, const QString& suffix, const QByteArray&
     return platform::CommitFile(copy, *reason) ? name : QString();
 }
 
+// Whether the settings file, as the program last read or wrote it and unchanged since, holds
+// Entries already. A save of them then returns at once, without reading the file again: the saves
+// at every start and end (the port chosen, the window's place) mostly change nothing, and a file of
+// some megabytes costs as much to read as the rest of a start.
+bool holdsAlready(const QString& file, const Entries& entries)
+{
+    const Reading& last = lastReading();
+    struct stat st {};
+    if (last.file != file || ::stat(QFile::encodeName(file).constData(), &st) != 0 || !sameStatus(st, last.seen))
+        return false;
+    return std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+        const QVariant* stored = last.content.find(entry.first);
+        return stored && stored->isValid() && textOf(*stored) == entry.second;
+    });
+}
+
 // Writes the settings file File with Entries set, under the folder's lock: the file is read and
 // Entries are written into its text, every other line kept as it is (comments, lines that are no
 // setting, a byte-order mark, the line ends), and the new content takes the file's place as every
 // other file the program writes does (a working file with no name in the folder, taken to the
 // disk before it is put in place). A file that already reads as Entries is left as it is, not
 // written at all: a save that changes nothing needs no write, also where none could be made (a
-// file made read-only). A file whose text cannot take the change (bytes that are no text, as a
-// crash can leave, or a line that would not read back as written) is set aside beside it,
-// unchanged, and written anew with what the program read from it and Entries; a file of UTF-16
-// or Windows-1252 text is kept beside it as it was and written as UTF-8. SetAside then tells
+// file made read-only). A file whose text cannot take the change (bytes that are no text or a line
+// cut short, as a crash can leave, or a line that would not read back as written) is set aside
+// beside it, unchanged, and written anew with Entries and what the program read from it as text
+// (platform::ToUtf8Text leaves out what is not); a file of UTF-16 text, or with bytes read as
+// Windows-1252, is kept beside it as it was and written as UTF-8. SetAside then tells
 // where and why. The text is read once; what the file then holds is what the next lookup finds,
 // without reading it again. False with the system's reason; the file is then as it was.
 bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
 {
+    if (holdsAlready(file, entries))
+        return true;
     if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
         *reason = refusal;
         return false;
@@ -293,8 +330,10 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
 
     QByteArray content;
     QString damage;
-    if (decoded.text.contains('\0'))
+    if (decoded.damage == platform::TextDamage::ZeroBytes)
         damage = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
+    else if (decoded.damage == platform::TextDamage::CutShort)
+        damage = QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
     else if (!document.set(values))
         damage = QStringLiteral("a change written into it would not read back as written");
     QString copy;
@@ -328,7 +367,7 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
         last.content = document.content();
     }
     if (!copy.isEmpty())
-        *setAsideAs = {target, copy, damage, decoded.from};
+        *setAsideAs = {target, copy, damage, decoded.from, decoded.ansiLines};
     return true;
 }
 

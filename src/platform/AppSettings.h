@@ -6,16 +6,20 @@
 // The file is read whole (platform::ReadIniText) by the same reading a save finds its lines with,
 // so a key is read on the line a save writes it to; it is read again when it has changed. Every
 // line is read on its own: a '\' at the end of a line is a character of its value, and so is a
-// quotation mark not closed on its line. Bytes that are no valid UTF-8 are read as Windows-1252
-// text, and UTF-16 text (with its byte-order mark or without it) as such (platform::ToUtf8Text).
+// quotation mark not closed on its line. Every run of bytes that is valid UTF-8 is read as UTF-8,
+// only the bytes that are no part of one as Windows-1252 text, and UTF-16 text (with its byte-order
+// mark or without it) as such (platform::ToUtf8Text); what is no text (lines holding zero bytes, a
+// UTF-16 line cut short) is not read.
 // A save reads the settings file once, writes the new values into its text (every other line
 // stays as it is: comments, lines that are no setting, a byte-order mark, the line ends) and
 // writes the whole file anew as every other file is written (platform::SaveWholeFile), so a save
 // that fails (a full disk, a folder that cannot be written) or is killed leaves the file as it was
 // and nothing beside it; what it wrote is what the next lookup finds. A save of values the file
-// already holds writes nothing. A file whose text cannot take the change (bytes that are no text,
-// as a crash can leave) is kept unchanged beside it under a new name, told once, and written
-// anew; so is a file of UTF-16 or Windows-1252 text, which is written as UTF-8. Saves of several
+// already holds writes nothing, and returns at once when the file has not changed since it was
+// read. A file whose text cannot take the change (bytes that are no text or a line cut short, as
+// a crash can leave) is kept unchanged beside it under a new name, told once, and written anew
+// with what could be read as text; so is a file of UTF-16 text or with bytes read as
+// Windows-1252, which is written as UTF-8 (the box names the lines of Windows-1252 text). Saves of several
 // copies of the program on one settings file take turns, so none drops what another saved. A
 // settings file the user made read-only is never replaced.
 

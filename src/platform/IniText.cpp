@@ -613,35 +613,180 @@ constexpr char16_t kWindows1252[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QByteArray utf8FromWindows1252(QByteArrayView bytes)
+// The character a byte stands for in Windows-1252, as UTF-8.
+void appendWindows1252(unsigned char c, QByteArray& out)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char b : bytes) {
-        const auto c = static_cast<unsigned char>(b);
-        *out++ = QChar(c >= 0x80 && c < 0xA0 ? kWindows1252[c - 0x80] : char16_t(c));
+    const char16_t u = c >= 0x80 && c < 0xA0 ? kWindows1252[c - 0x80] : char16_t(c);
+    if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+    } else {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
     }
-    return text.toUtf8();
+    out += char(0x80 | (u & 0x3F));
 }
 
-// The byte order of UTF-16 text without its mark: every zero byte at an odd place (little-endian)
-// or at an even place (big-endian), and at least half the bytes of that place zero, as in text
-// whose characters are mostly those of the 8-bit range (a settings file's keys, sections and line
-// ends are). Text of any other kind holds no zero byte, or zero bytes at both places (a file that
-// a crash or a power cut left zeroed).
+// The length of the well-formed UTF-8 sequence at P (of Left bytes), or 0 where none starts: no
+// overlong forms, no surrogates, nothing past U+10FFFF.
+int utf8SequenceAt(const unsigned char* p, qsizetype left)
+{
+    const unsigned char b = p[0];
+    int n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+        n = 3;
+    else if (b >= 0xF0 && b <= 0xF4)
+        n = 4;
+    else
+        return 0;
+    if (b == 0xE0)
+        low = 0xA0;
+    else if (b == 0xED)
+        high = 0x9F;
+    else if (b == 0xF0)
+        low = 0x90;
+    else if (b == 0xF4)
+        high = 0x8F;
+    if (left < n || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < n; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    }
+    return n;
+}
+
+// Counts the lines of a text as the reader ends them ("\r\n", '\n' or '\r' alone), so that a place
+// in it is told by the number of its line.
+class LineCounter {
+public:
+    explicit LineCounter(QByteArrayView text) : text_(text) {}
+    // The number (from 1) of the line that holds the byte at Pos; Pos never goes back.
+    qsizetype lineAt(qsizetype pos)
+    {
+        for (; counted_ < pos; ++counted_) {
+            const char c = text_[counted_];
+            if (c == '\n' || (c == '\r' && (counted_ + 1 >= text_.size() || text_[counted_ + 1] != '\n')))
+                ++line_;
+        }
+        return line_;
+    }
+
+private:
+    QByteArrayView text_;
+    qsizetype counted_ = 0;
+    qsizetype line_ = 1;
+};
+
+// The text of bytes that are not all UTF-8. The model: the program writes UTF-8, and a hand in an
+// 8-bit editor adds or changes lines in Windows-1252; such an editor keeps the UTF-8 bytes it does
+// not understand as they were. So every well-formed UTF-8 sequence is taken as UTF-8, and only a
+// byte that is no part of one as Windows-1252 (where an 8-bit text happens to form a UTF-8
+// sequence, a capital with an accent followed by a typographic mark, it is read as UTF-8; such
+// pairs are rare in words). Lines: the numbers of the lines holding a byte read as Windows-1252.
+QByteArray utf8FromMixed(QByteArrayView bytes, QList<qsizetype>& lines)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    QByteArray out;
+    out.reserve(size + size / 8);
+    LineCounter counter(bytes);
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype j = i;
+        while (j < size && data[j] < 0x80)
+            ++j;
+        while (j < size) {
+            const int n = data[j] < 0x80 ? 1 : utf8SequenceAt(data + j, size - j);
+            if (n == 0)
+                break;
+            j += n;
+        }
+        out.append(bytes.sliced(i, j - i));
+        if (j == size)
+            break;
+        appendWindows1252(data[j], out);
+        const qsizetype line = counter.lineAt(j);
+        if (lines.isEmpty() || lines.back() != line)
+            lines.append(line);
+        i = j + 1;
+    }
+    return out;
+}
+
+// The byte order in which Bytes, without a byte-order mark, read as UTF-16 text. The model: a
+// settings file's keys, sections, '=' and line ends are characters of the 8-bit range, so in the
+// right order most code units (at least half) are such a character other than zero, and fewer
+// are in the other order; and the units make whole characters (no surrogate alone). Text of any
+// other kind has no such units: it holds no zero byte at all, or zero bytes in runs (a file a
+// crash or a power cut left zeroed). A text whose values are mostly characters past U+00FF (a
+// file of Chinese names and little else) is not told from other bytes without its mark. A byte
+// left over after the last unit is not looked at.
 std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
 {
-    if (bytes.isEmpty() || bytes.size() % 2 != 0)
+    const qsizetype units = bytes.size() / 2;
+    if (units == 0 || !bytes.contains('\0'))
         return std::nullopt;
-    qsizetype zeros[2] = {0, 0};
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        zeros[i % 2] += bytes[i] == '\0' ? 1 : 0;
-    const qsizetype half = bytes.size() / 2;
-    if (zeros[0] == 0 && zeros[1] * 2 >= half)
-        return QStringConverter::Utf16LE;
-    if (zeros[1] == 0 && zeros[0] * 2 >= half)
-        return QStringConverter::Utf16BE;
-    return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype narrow[2] = {0, 0};  // little-endian, big-endian
+    for (qsizetype u = 0; u < units; ++u) {
+        const unsigned char first = data[2 * u];
+        const unsigned char second = data[2 * u + 1];
+        narrow[0] += second == 0 && first != 0 ? 1 : 0;
+        narrow[1] += first == 0 && second != 0 ? 1 : 0;
+    }
+    const int order = narrow[0] >= narrow[1] ? 0 : 1;
+    if (narrow[order] * 2 < units || narrow[order] == narrow[1 - order])
+        return std::nullopt;
+    bool highBefore = false;  // the unit before was a high surrogate
+    for (qsizetype u = 0; u < units; ++u) {
+        const char16_t unit = order == 0 ? char16_t(data[2 * u] | (data[2 * u + 1] << 8))
+                                         : char16_t((data[2 * u] << 8) | data[2 * u + 1]);
+        if (QChar::isLowSurrogate(unit) != highBefore)
+            return std::nullopt;
+        highBefore = QChar::isHighSurrogate(unit);
+    }
+    if (highBefore)
+        return std::nullopt;
+    return order == 0 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
+// Where the whole lines of Text end: past its last line end, or its end when what follows that is
+// blank.
+qsizetype wholeLinesEnd(QByteArrayView text)
+{
+    for (qsizetype end = text.size(); end > 0 && !isLineEnd(text[end - 1]); --end) {
+        if (isLineBlank(text[end - 1]))
+            continue;
+        while (end > 0 && !isLineEnd(text[end - 1]))
+            --end;
+        return end;
+    }
+    return text.size();
+}
+
+// Text without the lines that hold a byte of value zero (their line ends stay, so the lines
+// after keep their numbers).
+QByteArray withoutZeroLines(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineEnd(text[end]))
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start);
+        if (!line.contains('\0'))
+            out.append(line);
+        while (end < text.size() && isLineEnd(text[end]))
+            out += text[end++];
+        start = end;
+    }
+    return out;
 }
 
 }  // namespace
@@ -669,25 +814,48 @@ IniContent ReadIniText(QByteArrayView text) { return contentOf(text, parse(text)
 
 bool ContinuesLines(QByteArrayView text) { return parse(text).continues; }
 
+namespace {
+
+// UTF-16 text as UTF-8, its mark as UTF-8's. A byte left over after the last unit, or a last line
+// without its end, is a line cut short: only the whole lines are kept.
+Utf8Text fromUtf16(QByteArrayView bytes, QStringConverter::Encoding order, bool marked)
+{
+    Utf8Text out;
+    out.from = TextEncoding::Utf16;
+    const qsizetype skip = marked ? 2 : 0;
+    const qsizetype units = (bytes.size() - skip) / 2;
+    QStringDecoder decode(order);
+    QByteArray text = QString(decode(bytes.sliced(skip, 2 * units))).toUtf8();
+    const qsizetype whole = wholeLinesEnd(text);
+    if (whole < text.size() || skip + 2 * units < bytes.size()) {
+        out.damage = TextDamage::CutShort;
+        text.truncate(whole);
+    }
+    out.text = marked ? kByteOrderMark + text : text;
+    return out;
+}
+
+}  // namespace
+
 Utf8Text ToUtf8Text(const QByteArray& bytes)
 {
-    std::optional<QStringConverter::Encoding> utf16;
-    qsizetype skip = 0;
+    Utf8Text out;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        utf16 = bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
-        skip = 2;
+        out = fromUtf16(bytes, bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        true);
+    } else if (const auto order = unmarkedUtf16(bytes)) {
+        out = fromUtf16(bytes, *order, false);
+    } else if (QByteArrayView(bytes).isValidUtf8()) {
+        out.text = bytes;
     } else {
-        utf16 = unmarkedUtf16(bytes);
+        out.text = utf8FromMixed(bytes, out.ansiLines);
+        out.from = out.ansiLines.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     }
-    if (utf16) {
-        QStringDecoder decode(*utf16);
-        const QString decoded = decode(QByteArrayView(bytes).sliced(skip));
-        const QByteArray text = decoded.toUtf8();
-        return {skip > 0 ? kByteOrderMark + text : text, TextEncoding::Utf16};
+    if (out.text.contains('\0')) {
+        out.damage = TextDamage::ZeroBytes;
+        out.text = withoutZeroLines(out.text);
     }
-    if (bytes.startsWith(kByteOrderMark) || QByteArrayView(bytes).isValidUtf8())
-        return {bytes, TextEncoding::Utf8};
-    return {utf8FromWindows1252(bytes), TextEncoding::Windows1252};
+    return out;
 }
 
 struct IniDocument::Lines : ParsedIni {};
@@ -700,45 +868,70 @@ IniDocument::IniDocument(QByteArray text) : text_(std::move(text)), lines_(std::
 
 IniDocument::~IniDocument() = default;
 
-bool IniDocument::set(const QVariantMap& values)
-{
-    if (!lines_) {
-        lines_ = std::make_unique<Lines>();
-        static_cast<ParsedIni&>(*lines_) = parse(text_);
-    }
-    const ParsedIni& before = *lines_;
-    const QByteArray& text = text_;
-    const QByteArray lineEnd = lineEndOf(text);
+namespace {
 
-    QHash<QString, QByteArray> wanted;  // by the key QSettings looks up
+// Values as they are written into the text, by the key QSettings looks up.
+using WrittenValues = QHash<QString, QByteArray>;
+
+// One change to the text: Removed bytes at At taken out and Inserted put in their place.
+struct Edit {
+    qsizetype at;
+    qsizetype removed;
+    QByteArray inserted;
+    const IniSetting* replaces = nullptr;  // the setting whose value it replaces
+    QString prefix = {};  // the section of the lines it adds, when they have no heading
+    qsizetype adds = 0;   // the keys of the lines it adds
+};
+
+WrittenValues writtenValues(const QVariantMap& values)
+{
+    WrittenValues out;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString key = normalizedKey(it.key());
         if (key.isEmpty())
             continue;
         QByteArray value;
         appendValue(it.value(), value);
-        wanted.insert(key, value);
+        out.insert(key, value);
     }
+    return out;
+}
 
-    struct Edit {
-        qsizetype at;
-        qsizetype removed;
-        QByteArray inserted;
-        const IniSetting* replaces = nullptr;  // the setting whose value it replaces
-        QString prefix = {};  // the section of the lines it adds, when they have no heading
-        qsizetype adds = 0;   // the keys of the lines it adds
-    };
-    QList<Edit> edits;
-    QSet<QString> found;
+// An edit for every line of a key the text holds (under any spelling the reader takes for it,
+// every time it appears): the new value in place of the old. Found: the keys the text holds.
+void replaceValues(const ParsedIni& before, const WrittenValues& wanted, QList<Edit>& edits, QSet<QString>& found)
+{
     for (const IniSetting& s : before.settings) {
         if (const auto it = wanted.constFind(s.key); it != wanted.cend()) {
             edits.append({s.valueFrom, s.valueTo - s.valueFrom, it.value(), &s});
             found.insert(s.key);
         }
     }
+}
 
-    // The keys the text lacks, by section.
-    QMap<QString, QMap<QString, QByteArray>> added;
+// What goes before new sections at the end of Text: a blank line between them and what the text
+// holds (nothing in a text of blanks), a line end first where its last line has none.
+QByteArray newSectionsLead(QByteArrayView text, bool addedAtEnd, const QByteArray& endLast, const QByteArray& lineEnd)
+{
+    if (addedAtEnd)
+        return lineEnd;  // after lines added at the end, each ended
+    const QByteArrayView rest = text.sliced(text.startsWith(kByteOrderMark) ? 3 : 0);
+    if (std::none_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); }))
+        return {};
+    QByteArray lead = endLast;
+    QByteArray last = text.last(std::min<qsizetype>(4, text.size())).toByteArray() + lead;  // its last line end, and what is before it
+    last.chop(last.endsWith("\r\n") ? 2 : 1);
+    if (!isLineEnd(last.back()))
+        lead += lineEnd;
+    return lead;
+}
+
+// Edits adding the keys the text lacks: after the last line of the last block of their section,
+// or in new sections (in order of their names) at the end, each line ended as the text's are.
+void addMissingKeys(QByteArrayView text, const ParsedIni& before, const WrittenValues& wanted,
+                    const QSet<QString>& found, QList<Edit>& edits)
+{
+    QMap<QString, QMap<QString, QByteArray>> added;  // by section
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         if (found.contains(it.key()))
             continue;
@@ -746,6 +939,7 @@ bool IniDocument::set(const QVariantMap& values)
         added[slash < 0 ? QString() : it.key().left(slash)].insert(slash < 0 ? it.key() : it.key().mid(slash + 1),
                                                                    it.value());
     }
+    const QByteArray lineEnd = lineEndOf(text);
     const qsizetype body = text.startsWith(kByteOrderMark) ? 3 : 0;
     // A line end first where the text's last line has none.
     const QByteArray endLast = text.size() > body && !isLineEnd(text.back()) ? lineEnd : QByteArray();
@@ -775,42 +969,38 @@ bool IniDocument::set(const QVariantMap& values)
         newSections += lineEnd + lines;
         newKeys += section.value().size();
     }
-    if (!newSections.isEmpty()) {
-        // Apart from what the text holds by a blank line.
-        QByteArray lead;
-        const QByteArrayView rest = QByteArrayView(text).sliced(body);
-        if (addedAtEnd) {
-            lead = lineEnd;
-        } else if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isLineBlank(c); })) {
-            lead = endLast;
-            QByteArray last = text.right(4) + lead;  // its last line end, and what is before it
-            last.chop(last.endsWith("\r\n") ? 2 : 1);
-            if (!isLineEnd(last.back()))
-                lead += lineEnd;
-        }
-        edits.append({text.size(), 0, lead + newSections, nullptr, QString(), newKeys});
-    }
+    if (!newSections.isEmpty())
+        edits.append({text.size(), 0, newSectionsLead(text, addedAtEnd, endLast, lineEnd) + newSections, nullptr,
+                      QString(), newKeys});
+}
 
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+// Text with Edits (in the order of their places) made; Placed: where each edit's bytes start in it.
+QByteArray applyEdits(QByteArrayView text, const QList<Edit>& edits, QList<qsizetype>& placed)
+{
     QByteArray out;
     qsizetype grown = 0;
     for (const Edit& e : edits)
         grown += e.inserted.size() - e.removed;
     out.reserve(text.size() + grown);
     qsizetype copied = 0;
-    QList<qsizetype> placed;  // where each edit's bytes start in Out
     placed.reserve(edits.size());
     for (const Edit& e : edits) {
-        out.append(QByteArrayView(text).sliced(copied, e.at - copied));
+        out.append(text.sliced(copied, e.at - copied));
         placed.append(out.size());
         out += e.inserted;
         copied = e.at + e.removed;
     }
-    out.append(QByteArrayView(text).sliced(copied));
+    out.append(text.sliced(copied));
+    return out;
+}
 
-    // Each line reads on its own, so the lines changed and added are read again where they stand:
-    // a changed line must hold its key and the new value, whole; the lines added, the keys they
-    // were added for with their values.
+// Whether the lines changed and added read back, where they stand in Out, as what they were
+// written for. Each line reads on its own, so only they are read again: a changed line must hold
+// its key and the new value, whole; the lines added, the keys they were added for with their
+// values.
+bool editsReadBack(const QByteArray& out, const QList<Edit>& edits, const QList<qsizetype>& placed,
+                   const WrittenValues& wanted, const QSet<QString>& found)
+{
     for (qsizetype n = 0; n < edits.size(); ++n) {
         const Edit& e = edits.at(n);
         const qsizetype at = placed.at(n);
@@ -835,6 +1025,27 @@ bool IniDocument::set(const QVariantMap& values)
         if (lines.continues || keys.size() != e.adds)
             return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool IniDocument::set(const QVariantMap& values)
+{
+    if (!lines_) {
+        lines_ = std::make_unique<Lines>();
+        static_cast<ParsedIni&>(*lines_) = parse(text_);
+    }
+    const WrittenValues wanted = writtenValues(values);
+    QList<Edit> edits;
+    QSet<QString> found;
+    replaceValues(*lines_, wanted, edits, found);
+    addMissingKeys(text_, *lines_, wanted, found, edits);
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    QList<qsizetype> placed;
+    QByteArray out = applyEdits(text_, edits, placed);
+    if (!editsReadBack(out, edits, placed, wanted, found))
+        return false;
 
     text_ = std::move(out);
     lines_.reset();

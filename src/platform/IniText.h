@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QVariantMap>
 
 #include <memory>
@@ -45,15 +46,24 @@ IniContent ReadIniText(QByteArrayView text);
 // one leaving a quotation mark open. The program reads each of them as a line of its own.
 bool ContinuesLines(QByteArrayView text);
 
-// How a settings file's bytes are taken for text: UTF-16 (either byte order) with its byte-order
-// mark, or without it when every character is in UTF-16 (the zero bytes all at odd places for
-// little-endian, all at even places for big-endian, and at least every other character's); else
-// UTF-8 when the bytes are valid UTF-8 or begin with its byte-order mark; else the 8-bit text that
-// editors on Western desktops save ("ANSI", Windows-1252).
+// How a settings file's bytes are taken for text. UTF-16 (either byte order) with its byte-order
+// mark, or without it where most of its code units are characters of the 8-bit range other than
+// zero in one byte order (a settings file's keys, sections, '=' and line ends are) and the units
+// make whole characters. Otherwise every run of bytes that is well-formed UTF-8 stays as it is,
+// and only a byte that is no part of one is read as the 8-bit text that editors on Western desktops
+// save ("ANSI", Windows-1252), so a hand's 8-bit line among the program's UTF-8 lines changes
+// nothing on the others; a text that is all UTF-8 (with its mark or without) comes out byte for
+// byte. What is no text is left out and told: UTF-16 that ends in the middle of a line (a byte
+// left over, or a last line without its end, as a cut leaves it) keeps its whole lines only, and
+// a text holding bytes of value zero (as a crash or a power cut leaves a file) only its lines
+// without one.
 enum class TextEncoding { Utf8, Utf16, Windows1252 };
+enum class TextDamage { None, ZeroBytes, CutShort };
 struct Utf8Text {
     QByteArray text;  // UTF-8; UTF-16 with its mark gets the UTF-8 mark
-    TextEncoding from = TextEncoding::Utf8;
+    TextEncoding from = TextEncoding::Utf8;  // Windows1252: some bytes were read as such
+    QList<qsizetype> ansiLines;  // the numbers (from 1) of the lines holding bytes read as Windows-1252
+    TextDamage damage = TextDamage::None;
 };
 Utf8Text ToUtf8Text(const QByteArray& bytes);
 

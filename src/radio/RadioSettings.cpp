@@ -59,15 +59,17 @@ void ApplyRadioAwake(qint64 r)
     if (r <= 0)
         return;
     const qint32 t = RadioAwakeTenths(r);
-    const QString section = QStringLiteral("Modbus");
+    QList<std::pair<QString, QString>> changed;  // saved together: the settings file written once
     if (gTicks.glRadioTimeout > t) {
         gTicks.glRadioTimeout = t;
-        AppSettings::SaveText(section, QStringLiteral("RadioTimeout"), QString::number(t));
+        changed.append({QStringLiteral("RadioTimeout"), QString::number(t)});
     }
     if (!gComm.gbWakeEnable) {
         gComm.gbWakeEnable = true;
-        AppSettings::SaveText(section, QStringLiteral("WakeEnable"), QStringLiteral("True"));
+        changed.append({QStringLiteral("WakeEnable"), QStringLiteral("True")});
     }
+    if (!changed.isEmpty())
+        AppSettings::SaveTexts(QStringLiteral("Modbus"), changed);
 }
 
 StatusCode Read(int address, Values& timeouts)

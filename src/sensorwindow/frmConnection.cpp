@@ -441,9 +441,10 @@ bool frmConnection::cmdOK_Click()
                                         platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
             return false;
     }
-    AppSettings::SaveText(kCom, QStringLiteral("ModemPort"), port);
-    AppSettings::SaveText(kCom, QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1"));
-    AppSettings::SaveText(kCom, QStringLiteral("ModemVolume"), QString::number(Slider1->value()));
+    // The modem's three keys in one save: the settings file is read and written once.
+    AppSettings::SaveTexts(kCom, {{QStringLiteral("ModemPort"), port},
+                                  {QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1")},
+                                  {QStringLiteral("ModemVolume"), QString::number(Slider1->value())}});
 
     QString reason;
     if (!unchanged && !Connections::WriteConnectionsFile(table, &reason)) {

@@ -30,6 +30,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::contents;
@@ -146,5 +148,126 @@ TEST(HandEditedSettings, ABackslashAtALineEndOrAnInchMarkKeepsTheLinesAfterIt)
         EXPECT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")),
                   QStringLiteral("Bolt Surveys"));
         EXPECT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")), data);
+    }
+}
+
+namespace {
+
+// Text as UTF-16 in either byte order, with its byte-order mark or without it.
+QByteArray utf16(const QString& text, bool bigEndian, bool marked)
+{
+    QByteArray out;
+    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
+struct stat statusOf(const QString& file)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    return st;
+}
+
+}  // namespace
+
+// A settings file as editors and a crash leave it, through a real start and end, and a second one:
+// the program reads each run of bytes in the encoding it is in and only what is text; it sets the
+// file aside (and says so) only where it converted or left out something, and the second run,
+// which changes nothing, leaves the file as the first wrote it, byte for byte.
+TEST(HandEditedSettings, EachRunOfBytesIsReadInItsEncodingAndWhatIsNoTextIsLeftOut)
+{
+    const QString fallback = QStringLiteral("Veltmark Devices, Inc.");
+    const QString chen = QString::fromUtf8("Chen \xe4\xb8\x80\xe3\x80\x80\xc4\x80 Trading");
+    const QString comPart = QStringLiteral("[COM]\r\nDevice3=/dev/simport3\r\n");
+    const QString wide = comPart + QStringLiteral("[Defaults]\r\nCompanyName=") + chen + QStringLiteral("\r\n");
+    const QString cutLine = comPart + QString::fromUtf8("[Defaults]\r\nDefaultPath=/srv/d\r\nCompanyName=M\xc3\xbc");
+    const QString converted = QStringLiteral("The settings file\r\n%1\r\nwas UTF-16 text. Quorvex read it as such and now "
+                                             "keeps it as UTF-8 text, with every line it held.\r\n\r\nThe file as it was "
+                                             "is kept, unchanged, in\r\n%1.utf16");
+    const QString cut = QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: it ends in the middle of "
+                                       "a line, as a crash or a power cut can leave a file.\r\n\r\nWhat it held is kept, "
+                                       "unchanged, in\r\n%1.damaged\r\nand the file was written anew with the settings "
+                                       "Quorvex holds now.");
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+        QString company;     // shown
+        QString folder;      // shown; empty: the default
+        QString told;        // the box, "%1" the file; empty: none
+        const char* copy;    // the suffix of the file set aside
+        QByteArray kept;     // the start of the file as the first run left it
+    };
+    const QByteArray program = "[COM]\nDevice3=/dev/simport3\n[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\n"
+                               "DefaultPath=/srv/Me\xc3\x9f" "daten\n";
+    const Case cases[] = {
+        {"the program's UTF-8 and a hand's 8-bit comment", program + "; Notiz: Caf\xe9\n",
+         QString::fromUtf8("M\xc3\xbcller Messtechnik"), QString::fromUtf8("/srv/Me\xc3\x9f" "daten"),
+         QStringLiteral("The settings file\r\n%1\r\nheld \"ANSI\" (Windows-1252) text on line 6. Quorvex read that text "
+                        "as such and now keeps it as UTF-8 text, with every line it held.\r\n\r\nThe file as it was is "
+                        "kept, unchanged, in\r\n%1.ansi"),
+         ".ansi", program + "; Notiz: Caf\xc3\xa9\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + program, QString::fromUtf8("M\xc3\xbcller Messtechnik"),
+         QString::fromUtf8("/srv/Me\xc3\x9f" "daten"), QString(), nullptr, "\xEF\xBB\xBF" + program},
+        {"UTF-16, little-endian, without its mark", utf16(wide, false, false), chen, QString(), converted, ".utf16",
+         wide.toUtf8()},
+        {"UTF-16, big-endian, without its mark", utf16(wide, true, false), chen, QString(), converted, ".utf16",
+         wide.toUtf8()},
+        {"UTF-16 with its mark cut in the middle of a line", utf16(cutLine, false, true) + QByteArray(1, 'l'), fallback,
+         QStringLiteral("/srv/d"), cut, ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+        {"UTF-16 without its mark cut to an odd length", utf16(wide, false, false).chopped(3), fallback, QString(), cut,
+         ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::ShellEnv env;
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::addLogger(env.bus, 1, ModelCode::KC40);
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, c.earlier));
+
+        const Seen first = run(env, QString(), QString());
+        EXPECT_EQ(first.company, c.company);
+        if (!c.folder.isEmpty()) {
+            EXPECT_EQ(first.folder, c.folder);
+        }
+        EXPECT_EQ(first.found, QStringList{QStringLiteral("P001")});
+        EXPECT_EQ(env.prompts.texts(), c.told.isEmpty() ? QStringList() : QStringList{c.told.arg(file)});
+        QStringList files{QStringLiteral("Quorvex.ini")};
+        if (c.copy)
+            files << QStringLiteral("Quorvex.ini") + QLatin1String(c.copy);
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), files);
+        if (c.copy) {
+            EXPECT_TRUE(contents(file + QLatin1String(c.copy)) == c.earlier);
+        }
+        const QByteArray saved = contents(file);
+        // The lines read stay as they were, converted to UTF-8 where they were not; nothing of what
+        // is no text comes out (no key of zero bytes).
+        EXPECT_TRUE(saved.startsWith(c.kept)) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("%00")) << saved.toStdString();
+        EXPECT_TRUE(QByteArrayView(saved).isValidUtf8());
+
+        // The next run reads the same and changes nothing: the file stays as it is, not written.
+        const struct stat before = statusOf(file);
+        const Seen second = run(env, QString(), QString());
+        EXPECT_EQ(second.company, c.company);
+        EXPECT_EQ(second.folder, first.folder);
+        EXPECT_EQ(second.found, QStringList{QStringLiteral("P001")});
+        EXPECT_EQ(env.prompts.texts().size(), c.told.isEmpty() ? 0 : 1);
+        EXPECT_TRUE(contents(file) == saved);
+        EXPECT_EQ(statusOf(file).st_ino, before.st_ino);
+
+        // QSettings reads what the program reads.
+        ASSERT_FALSE(platform::ContinuesLines(saved));
+        QSettings whole(file, QSettings::IniFormat);
+        whole.allKeys();
+        for (const char* key : {"Defaults/CompanyName", "Defaults/DefaultPath", "COM/Device3", "Connection/Connection"}) {
+            const QString section = QString::fromLatin1(key).section(QLatin1Char('/'), 0, 0);
+            const QString name = QString::fromLatin1(key).section(QLatin1Char('/'), 1);
+            EXPECT_EQ(whole.value(QLatin1String(key)).toString(), AppSettings::GetText(section, name)) << key;
+        }
     }
 }

@@ -447,8 +447,9 @@ TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithou
     }
 }
 
-// A name the program cannot save under (a folder typed with a slip, a file where a folder should
-// be, a path or a name longer than the system takes) is told at once in a box titled as the
+// A name the program cannot save under (a folder typed with a slip, also one a ".." after it hides,
+// a file where a folder should be, a path or a name longer than the system takes, a name ending
+// in a blank) is told at once in a box titled as the
 // dialog, naming the folder and the system's reason, and the dialog stays open: the name typed
 // next is saved.
 TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
@@ -464,6 +465,13 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         const char* then = nullptr;  // the question after a save, answered No
     };
     const Case cases[] = {
+        {"Save Session Profile",
+         [](Program& p) {
+             p.select(QStringLiteral("S001P001"));
+             p.main->RunCommand(QStringLiteral("mnuSessionProfile"));
+             p.main->RunCommand(QStringLiteral("mnuFileSaveAs"));
+         },
+         "tvp"},
         {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); }, "sch"},
         {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSaveAs"); }, "map"},
         {"Save Communication Log to File",
@@ -515,6 +523,10 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
                                 {message, ok},
                                 {fileDialog(title), pasteName(QString(300, QLatin1Char('n')) + name)},
                                 {message, ok},
+                                {fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/../") + name)},
+                                {message, ok},
+                                {fileDialog(title), typeName(name + QLatin1Char(' '))},
+                                {message, ok},
                                 {fileDialog(title), typeName(good)}};
         if (c.then)
             steps.push_back({[&c](QWidget* w) {
@@ -523,7 +535,7 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
                              },
                              [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); }});
         EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
-        ASSERT_EQ(shown.size(), 4) << shown.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(shown.size(), 6) << shown.join(QLatin1Char('\n')).toStdString();
         const QString prefix = title + QStringLiteral(": ");
         EXPECT_EQ(shown[0], prefix + told(name, documents + QStringLiteral("/nosuchdir"),
                                           QStringLiteral("No such file or directory")));
@@ -543,8 +555,15 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
                                           .arg(name, documents)))
             << shown[3].toStdString();
         EXPECT_LT(shown[3].size(), 400);
+        // The folder as the writer would open it, not as Qt collapses it; a name ending in a blank,
+        // which no list of its kind shows, is refused as well.
+        EXPECT_EQ(shown[4], prefix + told(name, documents + QStringLiteral("/nosuchdir/.."),
+                                          QStringLiteral("No such file or directory")));
+        EXPECT_EQ(shown[5], prefix + told(name + QLatin1Char(' '), documents, QStringLiteral("the name ends in a blank")));
         EXPECT_TRUE(QFileInfo(QDir(documents).filePath(good)).isFile());
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/nosuchdir")));
+        EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name + QLatin1Char(' '))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name)));
     }
     platform::setPrompts(&program.prompts);
 }

@@ -164,33 +164,93 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
                                            "\xc2\xb0""C \xe2\x82\xac\r\n");
     const QByteArray utf8 = text.toUtf8();
     const QByteArray ansi = "; mine\r\n[Defaults]\r\nCompanyName=M\xfcller & S\xf8hne Caf\xe9 \xb0""C \x80\r\n";
+    // Characters whose codes are multiples of 256: a zero byte at the other place of a unit.
+    const QString wide = QString::fromUtf8("[Defaults]\r\nCompanyName=Chen \xe4\xb8\x80\xe3\x80\x80\xc4\x80 Trading\r\n"
+                                           "DefaultPath=/data\r\n");
+    // The program's UTF-8 lines, and a hand's line from an 8-bit editor among them; the same line
+    // with a UTF-8 letter the editor kept and an 8-bit one it added.
+    const QByteArray program = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/home/u/Me\xc3\x9f" "daten\n";
+    const QByteArray mixedText = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/home/u/Me\xc3\x9f"
+                                 "daten\n; Notiz: Caf\xc3\xa9\n";
+    using platform::TextDamage;
     using platform::TextEncoding;
     struct Case {
         const char* name;
         QByteArray bytes;
         QByteArray text;
         TextEncoding from;
+        QList<qsizetype> ansiLines = {};
+        TextDamage damage = TextDamage::None;
     };
+    const QByteArray cutUtf16 = utf16(text, false, true);
     const Case cases[] = {
         {"UTF-16, little-endian, with its mark", utf16(text, false, true), "\xEF\xBB\xBF" + utf8, TextEncoding::Utf16},
         {"UTF-16, big-endian, with its mark", utf16(text, true, true), "\xEF\xBB\xBF" + utf8, TextEncoding::Utf16},
         {"UTF-16, little-endian, without it", utf16(text, false, false), utf8, TextEncoding::Utf16},
         {"UTF-16, big-endian, without it", utf16(text, true, false), utf8, TextEncoding::Utf16},
-        {"Windows-1252", ansi, utf8, TextEncoding::Windows1252},
+        {"UTF-16, little-endian, without it, U+4E00, U+3000 and U+0100", utf16(wide, false, false), wide.toUtf8(),
+         TextEncoding::Utf16},
+        {"UTF-16, big-endian, without it, U+4E00, U+3000 and U+0100", utf16(wide, true, false), wide.toUtf8(),
+         TextEncoding::Utf16},
+        {"UTF-16 cut in the middle of a unit of its last line", cutUtf16.left(cutUtf16.size() - 9), "\xEF\xBB\xBF; mine\r\n[Defaults]\r\n",
+         TextEncoding::Utf16, {}, TextDamage::CutShort},
+        {"UTF-16 cut in the middle of its last line", utf16(QStringLiteral("[Defaults]\r\nCompanyName=M"), false, true),
+         "\xEF\xBB\xBF[Defaults]\r\n", TextEncoding::Utf16, {}, TextDamage::CutShort},
+        {"UTF-16 without its mark cut to an odd length", utf16(wide, false, false).chopped(1),
+         "[Defaults]\r\nCompanyName=Chen \xe4\xb8\x80\xe3\x80\x80\xc4\x80 Trading\r\nDefaultPath=/data\r",
+         TextEncoding::Utf16, {}, TextDamage::CutShort},
+        {"UTF-16 with blanks after its last line end", utf16(QStringLiteral("[D]\nA=1\n  "), true, true),
+         "\xEF\xBB\xBF[D]\nA=1\n  ", TextEncoding::Utf16},
+        {"Windows-1252", ansi, utf8, TextEncoding::Windows1252, {3}},
         {"Windows-1252 with the numbers it leaves free", "A=\x81\x8d\x8f\x90\x9d\n",
-         "A=\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d\n", TextEncoding::Windows1252},
+         "A=\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d\n", TextEncoding::Windows1252, {1}},
+        {"UTF-8 lines and one of Windows-1252", program + "; Notiz: Caf\xe9\n", mixedText, TextEncoding::Windows1252, {4}},
+        {"a line of both", "[D]\r\nA=M\xc3\xbcller Me\xdftechnik\r\r\nB=\xe9\n\xe9", "[D]\r\nA=M\xc3\xbcller Me\xc3\x9ftechnik\r\r\nB=\xc3\xa9\n\xc3\xa9",
+         TextEncoding::Windows1252, {2, 4, 5}},
+        {"bytes that start UTF-8 and do not go on", "A=\xe2\x82 \xf0\x9f\x98\n\xed\xa0\x80\xc0\xaf",
+         "A=\xc3\xa2\xe2\x80\x9a \xc3\xb0\xc5\xb8\xcb\x9c\n\xc3\xad\xc2\xa0\xe2\x82\xac\xc3\x80\xc2\xaf",
+         TextEncoding::Windows1252, {1, 2}},
         {"UTF-8", utf8, utf8, TextEncoding::Utf8},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + utf8, TextEncoding::Utf8},
-        // Zero bytes where UTF-16 has none: left for the save to set aside.
-        {"zero bytes", QByteArray(4096, '\0'), QByteArray(4096, '\0'), TextEncoding::Utf8},
-        {"text cut short by zero bytes", "[COM]\nA=1\n" + QByteArray(100, '\0'), "[COM]\nA=1\n" + QByteArray(100, '\0'),
-         TextEncoding::Utf8},
-        {"a zero byte in a text", QByteArray("[COM]\nA=1\0\n", 12), QByteArray("[COM]\nA=1\0\n", 12), TextEncoding::Utf8},
+        {"UTF-8 without a line end at its end", program.chopped(1), program.chopped(1), TextEncoding::Utf8},
+        // Zero bytes where UTF-16 has none: what is no text is left out.
+        {"zero bytes", QByteArray(4096, '\0'), "", TextEncoding::Utf8, {}, TextDamage::ZeroBytes},
+        {"text cut short by zero bytes", "[COM]\nA=1\n" + QByteArray(100, '\0'), "[COM]\nA=1\n", TextEncoding::Utf8,
+         {}, TextDamage::ZeroBytes},
+        {"a zero byte in a text", QByteArray("[COM]\nA=1\0\nB=2", 14), "[COM]\n\nB=2", TextEncoding::Utf8, {},
+         TextDamage::ZeroBytes},
+        {"UTF-16 holding zero units", utf16(QStringLiteral("[COM]\nA=1\n") + QString(3, QChar(0)) + QStringLiteral("\nB=2\n"), false, false),
+         "[COM]\nA=1\n\nB=2\n", TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::Utf8Text got = platform::ToUtf8Text(c.bytes);
         EXPECT_TRUE(got.text == c.text) << got.text.toHex(' ').toStdString();
         EXPECT_EQ(got.from, c.from);
+        EXPECT_EQ(got.ansiLines, c.ansiLines);
+        EXPECT_EQ(got.damage, c.damage);
+        // What came out is text that reads the same again.
+        const platform::Utf8Text again = platform::ToUtf8Text(got.text);
+        EXPECT_TRUE(again.text == got.text);
+        EXPECT_EQ(again.damage, TextDamage::None);
     }
+}
+
+TEST(SettingsReader, ALongFileOfAnsiLinesAmongUtf8OnesNamesTheLinesWhereTheyAre)
+{
+    QByteArray bytes;
+    QList<qsizetype> expected;
+    for (int n = 1; n <= 5000; ++n) {
+        if (n % 3 == 0) {
+            bytes += "Key" + QByteArray::number(n) + "=Caf\xe9\r\n";
+            expected << n;
+        } else {
+            bytes += "Key" + QByteArray::number(n) + "=Caf\xc3\xa9\r\n";
+        }
+    }
+    const platform::Utf8Text got = platform::ToUtf8Text(bytes);
+    EXPECT_EQ(got.ansiLines, expected);
+    const platform::IniContent content = platform::ReadIniText(got.text);
+    EXPECT_EQ(content.find(QStringLiteral("Key3"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(content.find(QStringLiteral("Key4999"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
 }

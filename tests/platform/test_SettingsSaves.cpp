@@ -52,6 +52,18 @@ void settingsAt(testsupport::SimEnv& env, const QString& file)
     platform::setPlaces(env.places.get());
 }
 
+// Text as UTF-16 in either byte order, with its byte-order mark or without it.
+QByteArray utf16(const QString& text, bool bigEndian, bool marked)
+{
+    QByteArray out;
+    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
 QString toldText(const QString& file, const QString& reason)
 {
     return QStringLiteral("The settings could not be saved to the file\r\n%1:\r\n%2\r\n\r\n"
@@ -391,10 +403,21 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         QString why;
         QByteArray saved;  // with CompanyName=Bolt saved: what the reader read, and the new value
     };
+    const QString cut = QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
+    const QString held = QStringLiteral("[COM]\r\nDevice1=/dev/ttyUSB0\r\n[Defaults]\r\nCompanyName=");
+    const QString company = QString::fromUtf8("M\xc3\xbcller Messtechnik\r\nDefaultPath=/home/u/Me\xc3\x9f" "daten\r\n");
+    const QByteArray kept = "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n";
     const Case cases[] = {
         {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n"},
-        {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText,
-         "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n"},
+        {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText, kept},
+        // What is no text is no setting: no key made of its bytes comes out.
+        {"UTF-16 holding zero units", utf16(held + QString(8, QChar(0)) + QStringLiteral("\r\n"), false, false), noText,
+         kept},
+        {"UTF-16 without its mark cut to an odd length", utf16(held + company.left(20), false, false).chopped(1), cut,
+         kept},
+        {"UTF-16 with its mark cut in the middle of a line",
+         utf16(held + company.left(2), true, true) + QByteArray(1, '\0'), cut, kept},
+        {"UTF-16 with its mark whose last line has no end", utf16(held + company.left(10), false, true), cut, kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,4 +623,64 @@ TEST(SettingsSaves, TwoCopiesSavingAtOnceKeepEachOthersKeys)
                 lost << QStringLiteral("Copy%1/Key%2").arg(name).arg(n);
     EXPECT_EQ(lost, QStringList());
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Quorvex.ini")});
+}
+
+TEST(SettingsSaves, BytesReadAsAnsiTextAreKeptBesideTheFileAndTheBoxNamesTheirLines)
+{
+    const QByteArray program = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/home/u/Me\xc3\x9f" "daten\n";
+    QByteArray many;
+    for (int n = 1; n <= 3000; ++n)
+        many += "K" + QByteArray::number(n) + (n % 2 == 0 ? "=Caf\xe9\n" : "=Caf\xc3\xa9\n");
+    struct Case {
+        const char* name;
+        QByteArray earlier;
+        const char* lines;  // as the box names them; none: nothing was read as Windows-1252
+        QByteArray saved;   // with DefaultPath=/d saved
+    };
+    const Case cases[] = {
+        {"a hand's 8-bit line among the program's", program + "; Notiz: Caf\xe9\n", "line 4",
+         "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/d\n; Notiz: Caf\xc3\xa9\n"},
+        {"an 8-bit letter beside a UTF-8 one, CRLF", "[Defaults]\r\nCompanyName=M\xc3\xbcller Me\xdftechnik\r\n", "line 2",
+         "[Defaults]\r\nCompanyName=M\xc3\xbcller Me\xc3\x9ftechnik\r\nDefaultPath=/d\r\n"},
+        {"a whole 8-bit file", "; \xa9 us\n[Defaults]\nCompanyName=M\xfcller\n", "lines 1 and 3",
+         "; \xc2\xa9 us\n[Defaults]\nCompanyName=M\xc3\xbcller\nDefaultPath=/d\n"},
+        {"thousands of 8-bit lines", "[Defaults]\n" + many, "lines 3, 5, 7, 9, 11, 13, 15, 17, 19, 21 and 1490 more",
+         {}},
+        {"UTF-8", program, nullptr,
+         "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/d\n"},
+        {"UTF-8 with its mark and '#' comments", "\xEF\xBB\xBF# mine\n" + program, nullptr,
+         "\xEF\xBB\xBF# mine\n[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/d\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, c.earlier));
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
+        const QString copy = file + QStringLiteral(".ansi");
+        if (!c.lines) {
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+            EXPECT_EQ(contents(file), c.saved);
+            continue;
+        }
+        const QString named = QString::fromLatin1(c.lines);
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\nheld \"ANSI\" (Windows-1252) text on %2. Quorvex "
+                                             "read that text as such and now keeps it as UTF-8 text, with every line it "
+                                             "held.\r\n\r\nThe file as it was is kept, unchanged, in\r\n%3")
+                                  .arg(file, named, copy)});
+        EXPECT_LT(env.prompts.texts().value(0).size(), 400);
+        EXPECT_TRUE(contents(copy) == c.earlier);
+        if (!c.saved.isEmpty()) {
+            EXPECT_EQ(contents(file), c.saved);
+        }
+        // Read back by the program and by QSettings alike, and no box again.
+        QSettings reader(file, QSettings::IniFormat);
+        EXPECT_EQ(reader.value(QStringLiteral("Defaults/DefaultPath")).toString(), QStringLiteral("/d"));
+        EXPECT_EQ(reader.value(QStringLiteral("Defaults/CompanyName")).toString(),
+                  AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")));
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/e")));
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+    }
 }

@@ -48,6 +48,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <string>
 
 #include <unistd.h>
 
@@ -123,6 +124,18 @@ protected:
     }
 };
 
+// The files written into the settings folder, counted as each is taken to the disk.
+int settingsWrites = 0;
+QByteArray settingsFolder;
+int countSettingsWrite(int descriptor)
+{
+    char target[4096] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target - 1);
+    if (length > 0 && QByteArray(target, length).startsWith(settingsFolder + '/'))
+        ++settingsWrites;
+    return ::fsync(descriptor);
+}
+
 // ---- The dial-out connection editor ----------------------------------------------------------------
 
 TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
@@ -146,13 +159,20 @@ TEST_F(DialogTest, TheEditorSavesTheTableUnchangedWithItsBackup)
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboCOM"))->currentText(), QStringLiteral("COM 7"));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("cboBaud"))->currentText(), QStringLiteral("14400"));
 
+    child<QComboBox>(dialog, QStringLiteral("cboCOM"))->setCurrentText(QStringLiteral("COM 3"));
     child<QComboBox>(dialog, QStringLiteral("cboBaud"))->setCurrentText(QStringLiteral("56000"));
     child<QSlider>(dialog, QStringLiteral("Slider1"))->setValue(3);
+    // One OK, one write of the settings file for its three keys.
+    settingsWrites = 0;
+    settingsFolder = QFileInfo(env.places->settingsFile()).absolutePath().toUtf8();
+    platform::SetFileSync(countSettingsWrite);
     EXPECT_TRUE(dialog.cmdOK_Click());
+    platform::SetFileSync(nullptr);
+    EXPECT_EQ(settingsWrites, 1);
     // The table was left alone: neither it nor the backup is written.
     EXPECT_EQ(readFile(program(QStringLiteral("connections.inf"))), table);
     EXPECT_EQ(readFile(program(QStringLiteral("connections.bak"))), QByteArray("older"));
-    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 7"));
+    EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QStringLiteral(" 3"));
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemSettings")), QStringLiteral("56000,n,8,1"));
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemVolume")), QStringLiteral("3"));
     // The chooser offers the connections.

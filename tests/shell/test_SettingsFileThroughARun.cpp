@@ -268,8 +268,8 @@ TEST(SettingsFileThroughARun, TextOfAnotherEncodingIsReadAndKeptAsUtf8WithTheOri
         }
         return out;
     };
-    const QString wasUtf16 = QStringLiteral("was UTF-16 text.");
-    const QString wasAnsi = QStringLiteral("was \"ANSI\" (Windows-1252) text.");
+    const QString wasUtf16 = QStringLiteral("was UTF-16 text. Quorvex read it as such");
+    const QString wasAnsi = QStringLiteral("held \"ANSI\" (Windows-1252) text on line 3. Quorvex read that text as such");
     struct Case {
         const char* name;
         QByteArray earlier;
@@ -295,7 +295,7 @@ TEST(SettingsFileThroughARun, TextOfAnotherEncodingIsReadAndKeptAsUtf8WithTheOri
         EXPECT_EQ(runOnce(env).company, company);
         const QString copy = file + QLatin1String(c.copy);
         EXPECT_EQ(env.prompts.texts(),
-                  QStringList{QStringLiteral("The settings file\r\n%1\r\n%2 Quorvex read it as such and now keeps it as "
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\n%2 and now keeps it as "
                                              "UTF-8 text, with every line it held.\r\n\r\nThe file as it was is kept, "
                                              "unchanged, in\r\n%3")
                                   .arg(file, c.was, copy)});

@@ -105,15 +105,29 @@ QString shortened(const QString& text)
 // Why a file cannot be saved under the name chosen in a save dialog, naming the folder and giving
 // the system's reason; empty when it can be tried. What the dialog cannot tell by itself is
 // checked here: a folder that does not exist (typed with a slip, or on a drive that went away),
-// a file where a folder should be, a name or a whole path longer than the system takes. Whether
-// the folder or the file may be written is left to the writer, which tells it in its own words.
+// a file where a folder should be, a name or a whole path longer than the system takes, and a
+// name ending in a blank ("day.sch "), which is refused rather than trimmed: its extension is no
+// longer that of its kind, so no list of such files would show it, and a trimmed name could be
+// that of a file the dialog did not ask about. The path is checked as the writer opens it, as the
+// dialog gives it: "…/nosuch/../x.sch" is in the folder "…/nosuch/..", which the system cannot
+// enter when "nosuch" does not exist (Qt's file information would look at the collapsed path
+// "…/x.sch" instead). Whether the folder or the file may be written is left to the writer, which
+// tells it in its own words.
 QString saveChoiceRefusal(const QString& chosen)
 {
-    const QFileInfo info(chosen);
-    const QString folder = info.absolutePath();
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    const QString name = chosen.mid(slash + 1);
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : chosen.left(slash);
+    const auto refusal = [&](const QString& reason) {
+        return QStringLiteral("\"%1\" cannot be saved in the folder \"%2\": %3.\r\nNothing was saved. Choose another "
+                              "folder or name.")
+            .arg(shortened(name), shortened(QDir::toNativeSeparators(folder)), reason);
+    };
+    if (!name.isEmpty() && name.back().isSpace())
+        return refusal(QStringLiteral("the name ends in a blank"));
     struct stat st {};
     // An existing name is a folder the dialog enters, or a file the command replaces.
-    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+    if (::stat(QFile::encodeName(chosen).constData(), &st) == 0)
         return {};
     int error = errno;
     if (error == ENOENT) {
@@ -125,9 +139,7 @@ QString saveChoiceRefusal(const QString& chosen)
         else
             return {};
     }
-    return QStringLiteral("\"%1\" cannot be saved in the folder \"%2\": %3.\r\nNothing was saved. Choose another "
-                          "folder or name.")
-        .arg(shortened(info.fileName()), shortened(QDir::toNativeSeparators(folder)), SystemErrorText(error));
+    return refusal(SystemErrorText(error));
 }
 
 // Tells why the choice cannot be saved, in a box titled as the dialog; false when it can be tried.
