@@ -816,20 +816,26 @@ bool ContinuesLines(QByteArrayView text) { return parse(text).continues; }
 
 namespace {
 
-// UTF-16 text as UTF-8, its mark as UTF-8's. A byte left over after the last unit, or a last line
-// without its end, is a line cut short: only the whole lines are kept.
+// UTF-16 text as UTF-8, its mark as UTF-8's. A byte left over after the last unit, or a last unit
+// that begins a character and has no end, is a line cut short, as a crash leaves it: only the
+// whole lines are kept. A last line that merely has no line end is whole: editors save UTF-16
+// files so, and a file cut between two units cannot be told from one of them.
 Utf8Text fromUtf16(QByteArrayView bytes, QStringConverter::Encoding order, bool marked)
 {
     Utf8Text out;
     out.from = TextEncoding::Utf16;
     const qsizetype skip = marked ? 2 : 0;
     const qsizetype units = (bytes.size() - skip) / 2;
+    const QByteArrayView body = bytes.sliced(skip, 2 * units);
+    const bool halfCharacter =
+        units > 0 && QChar::isHighSurrogate(order == QStringConverter::Utf16LE
+                                                ? char16_t(quint8(body[2 * units - 2]) | (quint8(body[2 * units - 1]) << 8))
+                                                : char16_t((quint8(body[2 * units - 2]) << 8) | quint8(body[2 * units - 1])));
     QStringDecoder decode(order);
-    QByteArray text = QString(decode(bytes.sliced(skip, 2 * units))).toUtf8();
-    const qsizetype whole = wholeLinesEnd(text);
-    if (whole < text.size() || skip + 2 * units < bytes.size()) {
+    QByteArray text = QString(decode(body)).toUtf8();
+    if (halfCharacter || skip + 2 * units < bytes.size()) {
         out.damage = TextDamage::CutShort;
-        text.truncate(whole);
+        text.truncate(wholeLinesEnd(text));
     }
     out.text = marked ? kByteOrderMark + text : text;
     return out;

@@ -417,7 +417,6 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
          kept},
         {"UTF-16 with its mark cut in the middle of a line",
          utf16(held + company.left(2), true, true) + QByteArray(1, '\0'), cut, kept},
-        {"UTF-16 with its mark whose last line has no end", utf16(held + company.left(10), false, true), cut, kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
