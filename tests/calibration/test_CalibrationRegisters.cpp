@@ -182,11 +182,14 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     open(kAddress);
     CSensor::CalArray cal = sensor.AdvancedCalData();
     cal.at(0, 1) = 1.5;
-    cal.at(0, 3) = 2;  // the thermistor's element code
+    cal.at(0, 3) = 4;  // the thermistor chosen: the 30K of the channel's range 2 (it held 2)
+    AdvancedCalibration::WriteRequest request;
+    request.newMask = 0x3u;
+    request.elements = *Elements::ReadSensorElementsTable();
 
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, {}, 0x3u), stsOK);
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     // The block in requests of at most 96 registers, its date (0x8018), the mask (0x800A, low word
-    // first), the erase with its guard word, then channel 1's code word: type 16, element 2.
+    // first), the erase with its guard word, then channel 1's code word: type 16, element 4.
     std::vector<int> expected;
     const int blockWords = inst.reg(kBase + 22);
     for (int at = 0; at < blockWords; at += 96)
@@ -196,7 +199,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     EXPECT_EQ(writeStarts(kAddress), expected);
     EXPECT_EQ(wordsAt(0x800A), (std::vector<std::uint16_t>{0x0003, 0x0000}));
     EXPECT_EQ(wordsAt(0xFA00), (std::vector<std::uint16_t>{0x800F, 0xE5A9}));
-    EXPECT_EQ(wordsAt(channelInfo(inst)), std::vector<std::uint16_t>{16 + 2 * 256});
+    EXPECT_EQ(wordsAt(channelInfo(inst)), std::vector<std::uint16_t>{16 + 4 * 256});
     // Channel 1, item 1 (16 items of 2 words a channel).
     const std::vector<std::uint16_t> block = wordsAt(advancedBlock(inst));
     ASSERT_GE(block.size(), 4u);
@@ -205,12 +208,14 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     // The header was read again after the writes.
     EXPECT_EQ(readStarts().back(), kBase);
 
-    // No new mask: neither mask nor erase.
+    // No new mask: neither mask nor erase; the element, now held, is not written again.
     env.bus.clearRequests();
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, {}, std::nullopt), stsOK);
+    request.newMask.reset();
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     for (const int start : writeStarts(kAddress)) {
         EXPECT_NE(start, 0x800A);
         EXPECT_NE(start, 0xFA00);
+        EXPECT_NE(start, channelInfo(inst));
     }
 }
 
@@ -235,13 +240,16 @@ TEST_F(CalibrationRegisters, AdvancedWriteRenamesOnlyTheElectrodesThatChanged)
                                    QStringLiteral("pH - 4")};
     const int descWords = shareWords(inst, 30);
 
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, descriptions, std::nullopt), stsOK);
+    AdvancedCalibration::WriteRequest request;
+    request.descriptions = descriptions;
+    request.elements = *Elements::ReadSensorElementsTable();
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     std::vector<int> channelWrites;
     for (const int start : writeStarts(kAddress))
         if ((start >= info && start < info + 16) || start >= descriptionArea(inst))
             channelWrites.push_back(start);
-    // Channel 1's thermistor code, then code and description of channels 2 and 4.
-    EXPECT_EQ(channelWrites, (std::vector<int>{info, info + 4, descriptionArea(inst) + descWords, info + 12,
+    // Code and description of channels 2 and 4; channel 1's thermistor keeps the element it holds.
+    EXPECT_EQ(channelWrites, (std::vector<int>{info + 4, descriptionArea(inst) + descWords, info + 12,
                                                descriptionArea(inst) + 3 * descWords}));
     EXPECT_EQ(wordsAt(info + 4), std::vector<std::uint16_t>{4 + 1 * 256});
     EXPECT_EQ(wordsAt(info + 12), std::vector<std::uint16_t>{3});
@@ -256,7 +264,9 @@ TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
     CSensor::CalArray cal = sensor.AdvancedCalData();
     cal.at(2, 1) = 1.5;  // a block that differs from the instrument's
     failNext(kAddress, advancedBlock(inst), advancedBlock(inst) + 10);
-    EXPECT_NE(AdvancedCalibration::Write(sensor, cal, {}, 0x3u), stsOK);
+    AdvancedCalibration::WriteRequest request;
+    request.newMask = 0x3u;
+    EXPECT_NE(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     for (const int start : writeStarts(kAddress))
         EXPECT_EQ(start, advancedBlock(inst));
     EXPECT_EQ(readStarts(), std::vector<int>{});
