@@ -7,6 +7,7 @@
 
 #include "calibration/CalibrationRegisters.h"
 #include "link/DateTime.h"
+#include "sensor/ChannelTypes.h"
 
 #include <memory>
 
@@ -216,6 +217,50 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
         EXPECT_NE(start, 0x800A);
         EXPECT_NE(start, 0xFA00);
         EXPECT_NE(start, channelInfo(inst));
+    }
+}
+
+// The thermistor element OK puts into a temperature channel's information: item 3 when the page
+// offers it as a thermistor (a temperature channel of an element above 0, on a model with an
+// element table that is not the MVQE or the KP44) and it is one of the range's elements in the
+// shipped table (1 to 5 on ranges 1 and 2), and only when the channel holds another.
+TEST_F(CalibrationRegisters, AThermistorElementIsWrittenOnlyAsThePageOffersIt)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int channel;
+        int element;  // held in the channel's code word (the old layout keeps its own)
+        double item3;
+        std::optional<int> written;
+    };
+    const Case cases[] = {
+        {"KC40, the 30K chosen", ModelCode::KC40, 0, 1, 4, 4},
+        {"KC40, the element held", ModelCode::KC40, 0, 1, 1, std::nullopt},
+        {"KC40, no element code", ModelCode::KC40, 0, 1, 4.5, std::nullopt},
+        {"KC40, not of the range", ModelCode::KC40, 0, 1, 9, std::nullopt},
+        {"KC40, element 0: item 3 is Tb", ModelCode::KC40, 0, 0, 25, std::nullopt},
+        {"KP44, no advanced calibration", ModelCode::KP44, 0, 1, 0, std::nullopt},
+        {"KP44, an element code all the same", ModelCode::KP44, 0, 1, 4, std::nullopt},
+        {"MVQE, no choice", ModelCode::MVQE, 0, 2, 4, std::nullopt},
+        {"KXR, the 10K (curve 2) chosen", ModelCode::KXR, 0, 2, 3, 3},
+        {"KP40, the old layout", ModelCode::KP40, 1, -1, 4, std::nullopt},
+    };
+    const std::optional<QVector<SensorElement>> elements = Elements::ReadSensorElementsTable();
+    ASSERT_TRUE(elements);
+    int address = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, c.model);
+        if (c.element >= 0) {
+            const int word = channelInfo(inst) + 4 * c.channel;
+            inst.setReg(word, static_cast<std::uint16_t>((inst.reg(word) & 0xFF) | c.element << 8));
+        }
+        open(address);
+        ASSERT_TRUE(ChannelTypes::IsThermistor(sensor.ChannelCode(c.channel)));
+        EXPECT_EQ(AdvancedCalibration::ThermistorElementToWrite(sensor, c.channel, sensor.ChannelElementCode(c.channel),
+                                                                c.item3, *elements),
+                  c.written);
     }
 }
 
