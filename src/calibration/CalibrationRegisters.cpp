@@ -109,14 +109,15 @@ std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, 
     page.model = sensor.SensorCode();
     page.channel = channel;
     page.elementCode = elementHeld;
-    if (!Calibration::AdvancedPageFor(page).thermistor || !std::isfinite(item3))
+    // An element code is a whole number that fits the code word's high byte.
+    if (!Calibration::AdvancedPageFor(page).thermistor || !(item3 >= 0 && item3 <= 255) || item3 != std::floor(item3))
         return std::nullopt;
-    const int element = cint(item3);
+    const int element = static_cast<int>(item3);
     if (element == elementHeld)
         return std::nullopt;
     for (const SensorElement& e : elements)
         if (e.ParamName == QLatin1String("Temperature") && e.RangeCode == sensor.ChannelRangeCode(channel) &&
-            e.ElementCode == element && double(element) == item3)
+            e.ElementCode == element)
             return element;
     return std::nullopt;
 }
