@@ -403,13 +403,19 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
 // 18:00:59.480 when OK is clicked, and the block takes about 20 ms on the wire (73 bytes or more
 // at 38400 baud). Both are 18:00:59, packed by hand as 59 + 64 x 0 + 4096 x (18 AND 15) = 0x203B,
 // then 18 / 16 + 2 x 14 + 64 x 3 + 1024 x 26 = 0x68DD (before, the second reading gave 18:01:00,
-// 0x2040). Both dialogs, on the KP44's pressure page.
+// 0x2040). Both dialogs, on the KP44's pressure page, in every locale (2.5 typed as "2,5" under
+// de_DE and fr_FR: 0.625 x 2^2, 0xA000, 0x0002).
 TEST_F(CalHeld, TheCalibrationDateIsReadOncePerOk)
 {
     const Words stamp{0x203B, 0x68DD};
-    int address = 70;
-    for (const bool advanced : {false, true}) {
-        SCOPED_TRACE(advanced ? "advanced" : "field");
+    int address = 100;
+    std::vector<std::pair<QLocale, bool>> runs;  // the locale, and whether it is Advanced Calibration
+    for (const QLocale& locale : userLocales())
+        for (const bool advanced : {false, true})
+            runs.emplace_back(locale, advanced);
+    for (const auto& [locale, advanced] : runs) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), advanced ? "advanced" : "field").toStdString());
         auto& inst = instrument(++address, ModelCode::KP44);
         open(address);
         auto act = [&](auto& d) {
@@ -427,6 +433,7 @@ TEST_F(CalHeld, TheCalibrationDateIsReadOncePerOk)
         const int pageDate = advanced ? advancedItemRegister(inst, 1, 0) : fieldItemRegister(inst, 1, 0);
         EXPECT_EQ(wordsWritten(address, pageDate), stamp);
         EXPECT_EQ(wordsWritten(address, advanced ? 0x8018 : 0x801C), stamp);
+        EXPECT_EQ(wordsWritten(address, pageDate + 2), (Words{0xA000, 0x0002}));
     }
 }
 
