@@ -1,7 +1,9 @@
 #include "calibration/CalibrationRegisters.h"
 
+#include "calibration/CalPages.h"
 #include "link/Modbus.h"
 #include "sensor/ChannelTypes.h"
+#include "sensor/WriteOutcome.h"
 
 #include <cmath>
 
@@ -9,6 +11,19 @@ namespace {
 
 // A calibration item as a whole number, halves to even.
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Notes a step's outcome in Done: written, or the one that failed and whether the instrument may
+// hold it all the same (Watch looked on from before it was sent).
+StatusCode noteStep(CSensor::CalWriteSteps& done, StatusCode rc, const QString& what, const WriteOutcome::Watch& watch)
+{
+    if (rc == stsOK) {
+        done.written << what;
+    } else {
+        done.failed = what;
+        done.failedMayBeHeld = watch.mayHaveTaken(rc);
+    }
+    return rc;
+}
 
 }  // namespace
 
@@ -27,8 +42,8 @@ StatusCode Read(CSensor& sensor)
     return stsOK;
 }
 
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, const Texts* asRead,
-                 CSensor::CalWriteSteps* steps)
+StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, Texts* held,
+                 CSensor::CalWriteSteps* steps, std::optional<double> now)
 {
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
@@ -36,38 +51,38 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
     Modbus::ModbusOp op(QString::fromLatin1(kOperation));
     // The block goes from a copy: a failed write leaves the caller's copy as it is.
     CSensor::CalArray block = cal;
-    StatusCode rc = sensor.QueryFieldCalWrite(block, &done);
+    StatusCode rc = sensor.QueryFieldCalWrite(block, &done, now);
     if (rc != stsOK) {
         if (done.failed.isEmpty())
             done.failed = QStringLiteral("the calibration block");
         return rc;
     }
     // Each text that differs from the instrument's, by kind and channel; the first failure ends
-    // the writes.
-    const auto writeTexts = [&](const QStringList& wanted, const QStringList* read, const QString& what, auto current,
+    // the writes. A text written is the instrument's from then on.
+    const auto writeTexts = [&](const QStringList& wanted, QStringList* heldTexts, const QString& what, auto current,
                                 auto write) {
         for (int c = 0; c < sensor.ChannelCount() && c < wanted.size(); ++c) {
-            if ((read && c < read->size() ? read->at(c) : (sensor.*current)(c)) == wanted[c])
+            const bool known = heldTexts && c < heldTexts->size();
+            if ((known ? heldTexts->at(c) : (sensor.*current)(c)) == wanted[c])
                 continue;
-            rc = (sensor.*write)(c, wanted[c]);
-            const QString step = what.arg(c + 1);
-            if (rc != stsOK) {
-                done.failed = step;
+            const WriteOutcome::Watch watch;
+            rc = noteStep(done, (sensor.*write)(c, wanted[c]), what.arg(c + 1), watch);
+            if (rc != stsOK)
                 return false;
-            }
-            done.written << step;
+            if (known)
+                (*heldTexts)[c] = wanted[c];
         }
         return true;
     };
-    if (!writeTexts(texts.userUnits, asRead ? &asRead->userUnits : nullptr, QStringLiteral("the user units of channel %1"),
+    if (!writeTexts(texts.userUnits, held ? &held->userUnits : nullptr, QStringLiteral("the user units of channel %1"),
                     &CSensor::ChannelUserUnits, &CSensor::QueryChannelUserUnitsWrite))
         return rc;
-    if (!writeTexts(texts.descriptions, asRead ? &asRead->descriptions : nullptr,
+    if (!writeTexts(texts.descriptions, held ? &held->descriptions : nullptr,
                     QStringLiteral("the description of channel %1"), &CSensor::ChannelDescription,
                     &CSensor::QueryChannelDescriptionWrite))
         return rc;
     if (texts.withComments
-        && !writeTexts(texts.comments, asRead ? &asRead->comments : nullptr, QStringLiteral("the comment of channel %1"),
+        && !writeTexts(texts.comments, held ? &held->comments : nullptr, QStringLiteral("the comment of channel %1"),
                        &CSensor::ChannelComment, &CSensor::QueryChannelCommentWrite))
         return rc;
     return stsOK;
@@ -83,54 +98,91 @@ void ReadBack(CSensor& sensor)
 
 namespace AdvancedCalibration {
 
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const QStringList& descriptions,
-                 std::optional<quint32> newMask, const ChannelKinds* asRead, CSensor::CalWriteSteps* steps)
+std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, int elementHeld, double item3,
+                                            const QVector<SensorElement>& elements)
+{
+    const int code = sensor.ChannelCode(channel);
+    if (!ChannelTypes::IsThermistor(code) || !sensor.NewInterface())
+        return std::nullopt;
+    Calibration::AdvancedPageInput page;
+    page.code = code;
+    page.model = sensor.SensorCode();
+    page.channel = channel;
+    page.elementCode = elementHeld;
+    // An element code is a whole number that fits the code word's high byte.
+    if (!Calibration::AdvancedPageFor(page).thermistor || !(item3 >= 0 && item3 <= 255) || item3 != std::floor(item3))
+        return std::nullopt;
+    const int element = static_cast<int>(item3);
+    if (element == elementHeld)
+        return std::nullopt;
+    for (const SensorElement& e : elements)
+        if (e.ParamName == QLatin1String("Temperature") && e.RangeCode == sensor.ChannelRangeCode(channel) &&
+            e.ElementCode == element)
+            return element;
+    return std::nullopt;
+}
+
+StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteRequest& request,
+                 CSensor::CalWriteSteps* steps)
 {
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
     done = {};
-    const auto step = [&done](StatusCode rc, const QString& what) {
-        if (rc == stsOK)
-            done.written << what;
-        else
-            done.failed = what;
-        return rc;
-    };
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(QString::fromLatin1(kOperation));
         // The block goes from a copy: the write keeps the model's linked items in step in it.
         CSensor::CalArray block = cal;
-        rc = sensor.QueryAdvancedCalWrite(block, &done);
+        rc = sensor.QueryAdvancedCalWrite(block, &done, request.now);
         if (rc != stsOK && done.failed.isEmpty())
             done.failed = QStringLiteral("the calibration block");
     }
-    if (rc == stsOK && newMask) {
-        rc = step(sensor.QueryEnableMaskWrite(static_cast<qint32>(*newMask)), kMaskStep);
-        if (rc == stsOK)
-            rc = step(sensor.QuerySessionEraseWrite(false), kEraseStep);
+    if (rc == stsOK && request.newMask) {
+        const WriteOutcome::Watch mask;
+        rc = noteStep(done, sensor.QueryEnableMaskWrite(static_cast<qint32>(*request.newMask)), kMaskStep, mask);
+        if (rc == stsOK) {
+            const WriteOutcome::Watch erase;
+            rc = noteStep(done, sensor.QuerySessionEraseWrite(false), kEraseStep, erase);
+        }
     }
     if (rc != stsOK)
         return rc;
     Modbus::ModbusOp op(QString::fromLatin1(kChannelsOperation));
+    ChannelKinds* held = request.held;
     for (int ch = 0; ch < sensor.ChannelCount() && rc == stsOK; ++ch) {
-        const bool read = asRead && ch < asRead->codes.size() && ch < asRead->elements.size();
-        const int code = read ? asRead->codes.at(ch) : sensor.ChannelCode(ch);
-        const int elementHeld = read ? asRead->elements.at(ch) : sensor.ChannelElementCode(ch);
+        const bool known = held && ch < held->codes.size() && ch < held->elements.size();
+        const int code = known ? held->codes.at(ch) : sensor.ChannelCode(ch);
+        const int elementHeld = known ? held->elements.at(ch) : sensor.ChannelElementCode(ch);
         const std::optional<ChannelType> type = ChannelTypes::Of(code);
         const QString n = QString::number(ch + 1);
-        if (ChannelTypes::IsThermistor(code) && sensor.NewInterface()) {
-            rc = step(sensor.QueryChannelCodeWrite(ch, code, cint(cal.value(ch, 3))),
-                      QStringLiteral("the thermistor element of channel ") + n);
+        if (ChannelTypes::IsThermistor(code)) {
+            const std::optional<int> element =
+                ThermistorElementToWrite(sensor, ch, elementHeld, cal.value(ch, 3), request.elements);
+            if (!element)
+                continue;
+            const WriteOutcome::Watch watch;
+            rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, code, *element),
+                          QStringLiteral("the thermistor element of channel ") + n, watch);
+            if (rc == stsOK && known)
+                held->elements[ch] = *element;
         } else if (ChannelTypes::IsElectrode(code)) {
             const int kind = cint(cal.value(ch, 5));
             const int element = cint(cal.value(ch, 6));
-            if (kind != code || (type == ChannelType::ISE && element != elementHeld)) {
-                rc = step(sensor.QueryChannelCodeWrite(ch, kind, type == ChannelType::Nitrate ? 0 : element),
-                          QStringLiteral("the electrode of channel ") + n);
-                if (rc == stsOK)
-                    rc = step(sensor.QueryChannelDescriptionWrite(ch, descriptions.value(ch)),
-                              QStringLiteral("the description of channel ") + n);
+            if (kind == code && (type != ChannelType::ISE || element == elementHeld))
+                continue;
+            const int elementSent = type == ChannelType::Nitrate ? 0 : element;
+            const WriteOutcome::Watch codeWatch;
+            rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, kind, elementSent),
+                          QStringLiteral("the electrode of channel ") + n, codeWatch);
+            if (rc != stsOK)
+                break;
+            const WriteOutcome::Watch descWatch;
+            rc = noteStep(done, sensor.QueryChannelDescriptionWrite(ch, request.descriptions.value(ch)),
+                          QStringLiteral("the description of channel ") + n, descWatch);
+            // The electrode and its name went in together.
+            if (rc == stsOK && known) {
+                held->codes[ch] = kind;
+                held->elements[ch] = elementSent;
             }
         }
     }
@@ -146,28 +198,46 @@ StatusCode ReadBack(CSensor& sensor) { return sensor.QueryAdvancedCal(); }
 
 namespace Calibration {
 
-QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed)
+QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed, bool reopens)
 {
     QString text;
     const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
+    QString written = steps.written.join(QStringLiteral(", "));
+    if (steps.written.size() > 1) {
+        const qsizetype last = written.lastIndexOf(QStringLiteral(", "));
+        written.replace(last, 2, QStringLiteral(" and "));
+    }
+    // A step whose request went out and whose reply was lost may be in the sensor: it is neither
+    // written nor not written, and the next OK sends it again.
+    const bool mayBeHeld = !steps.failed.isEmpty() && steps.failedMayBeHeld;
     if (steps.written.isEmpty() && steps.failed.isEmpty()) {
         text = QStringLiteral("Nothing was written to the sensor.");
+    } else if (mayBeHeld) {
+        text = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
+                              "now.")
+                   .arg(failed);
+        if (!steps.written.isEmpty())
+            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
+        text += QStringLiteral("\r\nNot written: everything after it.");
     } else if (steps.written.isEmpty()) {
         text = QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
     } else {
-        QString written = steps.written.join(QStringLiteral(", "));
-        if (steps.written.size() > 1) {
-            const qsizetype last = written.lastIndexOf(QStringLiteral(", "));
-            written.replace(last, 2, QStringLiteral(" and "));
-        }
         text = QStringLiteral("Writing %1 to the sensor failed.\r\nWritten before it: %2.\r\nNot written: %1 and "
                               "everything after it.")
                    .arg(failed, written);
     }
     text += QStringLiteral("\r\n\r\n");
-    if (portClosed)
+    if (portClosed && reopens)
+        text += QStringLiteral("The communications port has been closed. The values are still in this dialog: once the "
+                               "port is back, OK opens it again and writes them; Cancel closes this dialog without "
+                               "them.");
+    else if (portClosed)
         text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
                                "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
+    else if (mayBeHeld)
+        text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
+                               "the sensor as it is now.")
+                    .arg(failed);
     else
         text += QStringLiteral("The values are still in this dialog: OK writes them again, Cancel leaves the sensor "
                                "as it is now.");

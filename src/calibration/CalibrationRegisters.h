@@ -7,6 +7,7 @@
 
 #include "link/STS.h"
 #include "sensor/CSensor.h"
+#include "sensor/Elements.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -35,12 +36,14 @@ struct Texts {
 // copy of Cal (Cal itself stays as it is), then, channel by channel, each user-units text, each
 // description and (withComments) each comment that differs from the instrument's, in that order.
 // The first failure ends the writes and is returned; Steps (when given) receives what was
-// written before it and the step that failed. AsRead (when given): the texts as the instrument
-// held them when the dialog read them, compared with instead of the instrument model's (which
-// takes a text before its write, whatever the write's outcome), so an OK after a failed one
-// sends every text that was changed again.
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, const Texts* asRead = nullptr,
-                 CSensor::CalWriteSteps* steps = nullptr);
+// written before it and the step that failed. Held (when given): the texts as the instrument
+// holds them, as the dialog read them, compared with instead of the instrument model's (which
+// takes a text before its write, whatever the write's outcome); each text written goes into it,
+// and one whose write failed stays as it was, so an OK after a failed one sends again what
+// failed and what the instrument may not hold, and not what went through. Now (when given) is
+// the time of the calibration the dates take.
+StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, Texts* held = nullptr,
+                 CSensor::CalWriteSteps* steps = nullptr, std::optional<double> now = std::nullopt);
 
 // After the writes: the channel tables and the field calibration read back (their results are
 // not examined).
@@ -56,27 +59,53 @@ inline constexpr auto kChannelsOperation = "Advanced Calibration Channels";
 inline const QString kMaskStep = QStringLiteral("the enabled channels");
 inline const QString kEraseStep = QStringLiteral("the erasing of the sessions");
 
-// OK's writes, in this order, the first failure ending them and being returned:
-// - the whole advanced calibration block from a copy of Cal (Cal itself stays as it is), as the
-//   operation "Advanced Calibration";
-// - when NewMask is given: the enable mask, then the erase of every session (no bracket of
-//   their own here);
-// - as the operation "Advanced Calibration Channels", channel by channel by its present code: a
-//   thermistor on the new register layout gets its code with item 3 as element (on every OK);
-//   an electrode whose kind (item 5) or, for ISE, element (item 6) changed gets the new kind and
-//   element (0 for an ISE_Nitrate channel), then its description from Descriptions; then the
-//   header is read again.
-// AsRead (when given): the channels' codes and elements as the dialog read them, compared with
-// instead of the instrument model's (which takes a code before its write, whatever the write's
-// outcome), so an OK after a failed one sends a changed electrode again. Steps (when given)
-// receives what was written and the write that failed; a failure with no failed step is the
-// header's read after every write went through.
+// The channels' codes and elements as the instrument holds them: as the dialog read them, then
+// as its writes left them.
 struct ChannelKinds {
     QList<int> codes;
     QList<int> elements;
 };
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const QStringList& descriptions,
-                 std::optional<quint32> newMask, const ChannelKinds* asRead = nullptr,
+
+// The thermistor element OK puts into a channel's information: item 3 of the channel's page, when
+// the page offers a thermistor choice (Calibration::AdvancedPageFor: a thermistor of an element
+// above 0 on a model with an element table, not the MVQE or the KP44) and item 3 is the element
+// code of one of its entries (a "Temperature" element of the channel's range in Elements), and it
+// differs from ElementHeld, the element the channel's information holds. Nothing otherwise: on
+// the other pages item 3 is a coefficient ("Tb") or no item at all, and an element already held
+// needs no write (before, every OK wrote item 3 as the element, whether or not anybody chose a
+// thermistor, and so changed the instruments whose item 3 was not their element).
+std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, int elementHeld, double item3,
+                                            const QVector<SensorElement>& elements);
+
+// What OK writes besides the working copy.
+struct WriteRequest {
+    QStringList descriptions;          // the channel descriptions (an electrode's after its kind)
+    std::optional<quint32> newMask;    // the enable mask, when it changed
+    // The codes and elements the instrument holds (see AdvancedCalibration::Write); nullptr: the
+    // instrument model's.
+    ChannelKinds* held = nullptr;
+    // The sensor elements table, whose thermistors a page offers; empty: no thermistor element
+    // is written.
+    QVector<SensorElement> elements;
+    std::optional<double> now;  // the time of the calibration (the clock's, read once, otherwise)
+};
+
+// OK's writes, in this order, the first failure ending them and being returned:
+// - the whole advanced calibration block from a copy of Cal (Cal itself stays as it is), as the
+//   operation "Advanced Calibration";
+// - when newMask is given: the enable mask, then the erase of every session (no bracket of
+//   their own here);
+// - as the operation "Advanced Calibration Channels", channel by channel by its held code: a
+//   thermistor gets the element ThermistorElementToWrite names; an electrode whose kind (item 5)
+//   or, for ISE, element (item 6) differs from the one held gets the new kind and element (0 for
+//   an ISE_Nitrate channel), then its description; then the header is read again.
+// Held (when given) is compared with instead of the instrument model's codes (which take a code
+// before its write, whatever the write's outcome) and follows the writes: a thermistor's element
+// once written, an electrode's kind and element once they and its description are written; a
+// failed write leaves it as it was, so the next OK sends again what may not have gone through.
+// Steps (when given) receives what was written and the write that failed; a failure with no
+// failed step is the header's read after every write went through.
+StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteRequest& request,
                  CSensor::CalWriteSteps* steps = nullptr);
 
 // The advanced calibration read back after the writes (it shows its own failure too).
@@ -86,11 +115,13 @@ StatusCode ReadBack(CSensor& sensor);
 
 namespace Calibration {
 
-// What the user is told when OK's writes stopped at a failed step: what was written before it
-// and what was not, and what can be done now. PortClosed: the line was lost, so nothing more can
-// be written until the port is opened again, which needs the dialog closed. Steps with neither a
-// write nor a failed step: nothing was tried.
-QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed);
+// What the user is told when OK's writes stopped at a failed step: what was written before it,
+// whether the step that failed may have been taken all the same (it went out and its reply was
+// lost: the next OK writes it again), what was not written, and what can be done now.
+// PortClosed: the line was lost, so nothing more can be written until the port is open again,
+// which OK does once it is back (Reopens; otherwise Rescan Sensors must, which needs the dialog
+// closed). Steps with neither a write nor a failed step: nothing was tried.
+QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed, bool reopens = true);
 
 // A data logger's measurement power for the time a reference reading is taken: switched on
 // (with its warm-up counted down) when made, and off again when ended, should the instrument

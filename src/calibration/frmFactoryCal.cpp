@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -782,6 +783,9 @@ void frmFactoryCal::cmdOK_Click()
 {
     if (!mSensor)
         return;
+    // The calibration's time, once for the page committed now and the dates written.
+    OkBegins();
+    const auto ended = qScopeGuard([this] { OkEnds(); });
     mbPageRefused = false;
     const int row = lvChannels->currentRow();
     if (row >= 0)
@@ -790,12 +794,8 @@ void frmFactoryCal::cmdOK_Click()
         mbPageRefused = false;
         return;
     }
-    // After a lost line nothing can be written until the instruments are scanned again: said
-    // here once more, whatever the link has said already.
-    if (!LineOpen()) {
-        ReportWriteFailure({});
+    if (!LineForWriting())
         return;
-    }
     CSensor& s = *mSensor;
     quint32 mask = static_cast<quint32>(s.ChannelsUsedMask());
     bool maskChanged = false;
@@ -833,8 +833,17 @@ void frmFactoryCal::cmdOK_Click()
 
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     CSensor::CalWriteSteps steps;
-    const StatusCode rc = AdvancedCalibration::Write(
-        s, mdCal, msChannelDesc, maskChanged ? std::optional<quint32>(mask) : std::nullopt, &kindsRead_, &steps);
+    AdvancedCalibration::WriteRequest request;
+    request.descriptions = msChannelDesc;
+    request.newMask = maskChanged ? std::optional<quint32>(mask) : std::nullopt;
+    request.held = &kindsRead_;
+    request.elements = mtElements;
+    request.now = OkNow();
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QString(), LineLostNote());
+        rc = AdvancedCalibration::Write(s, mdCal, request, &steps);
+    }
     // Once the mask went out, the instrument holds the new one only with its sessions erased.
     const auto tried = [&steps](const QString& step) { return steps.written.contains(step) || steps.failed == step; };
     if (tried(AdvancedCalibration::kMaskStep)) {
@@ -843,7 +852,8 @@ void frmFactoryCal::cmdOK_Click()
     }
     // A write that failed: the dialog stays open with its working copy after saying what was
     // written and what was not. The next OK sends the advanced block again, and every electrode
-    // whose kind differs from the one the dialog read.
+    // and thermistor element that differs from the one the instrument holds (as read, and as the
+    // writes that went through left it).
     if (rc != stsOK && !steps.failed.isEmpty()) {
         ReportWriteFailure(steps);
         return;

@@ -106,6 +106,7 @@ private:
     // The enable mask the instrument holds: as read, then as written; nothing once a write of
     // it (or of the erase that goes with it) failed.
     std::optional<quint32> maskHeld_;
-    // The channels' codes and elements as the dialog read them.
+    // The channels' codes and elements as the instrument holds them: as the dialog read them,
+    // then as the writes that went through left them.
     AdvancedCalibration::ChannelKinds kindsRead_;
 };

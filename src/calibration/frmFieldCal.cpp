@@ -25,6 +25,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -1239,18 +1240,17 @@ void frmFieldCal::cmdOK_Click()
 {
     if (!mSensor)
         return;
+    // The calibration's time, once for the page saved now and the dates written.
+    OkBegins();
+    const auto ended = qScopeGuard([this] { OkEnds(); });
     // The page shown is checked, saved and set up again.
     const int row = lvChannels->currentRow();
     if (mlCurrentItem > 0 && !CheckAllBoxes())
         return;
     if (row >= 0)
         lvChannels_ItemClick(row);
-    // After a lost line nothing can be written until the instruments are scanned again: said
-    // here once more, whatever the link has said already.
-    if (!LineOpen()) {
-        ReportWriteFailure({});
+    if (!LineForWriting())
         return;
-    }
     CSensor& s = *mSensor;
     // The logger's digital copies follow the items the user changed; an item copied from one
     // left as read keeps the instrument's value, so a page only visited writes nothing. They are
@@ -1261,11 +1261,16 @@ void frmFieldCal::cmdOK_Click()
 
     // A failed write stays open with the copies, after saying what was written and what was not.
     // What the instrument holds of what failed is unknown: the next OK sends the block again, and
-    // every text that differs from the instrument's as the dialog read them.
+    // every text that differs from the instrument's as the dialog read them and its writes left
+    // them.
     CSensor::CalWriteSteps steps;
-    if (FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments}, &textsRead_,
-                                &steps)
-        != stsOK) {
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QString(), LineLostNote());
+        rc = FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments},
+                                     &textsRead_, &steps, OkNow());
+    }
+    if (rc != stsOK) {
         ReportWriteFailure(steps);
         return;
     }

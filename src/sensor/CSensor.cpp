@@ -27,7 +27,8 @@ SensorData CSensor::TakeValue()
     image_ = SensorImage{};
     advancedCalHeld_.clear();
     fieldCalHeld_.clear();
-    cellCopyUnknown_ = false;
+    cellItem1Held_.clear();
+    cellCopyOwed_ = false;
     return value;
 }
 
@@ -44,7 +45,8 @@ void CSensor::Clear(bool RaiseUpdate)
     // Another instrument may answer next: its calibration is not known until read.
     advancedCalHeld_.clear();
     fieldCalHeld_.clear();
-    cellCopyUnknown_ = false;
+    cellItem1Held_.clear();
+    cellCopyOwed_ = false;
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();

@@ -129,8 +129,8 @@ public:
     StatusCode QueryDescription();
     // Writes the name, blank-padded or cut to the name area; raises DescriptionChanged.
     StatusCode QueryDescriptionWrite(const QString& NewDescription);
-    // Changes the instrument's Modbus address (shows a failure, "Sensor Addr"); on success the
-    // object follows to the new address.
+    // Changes the instrument's Modbus address (bracket "Sensor Addr"; a failure is the caller's to
+    // tell); on success the object follows to the new address.
     StatusCode QueryAddressWrite(qint16 NewAddress);
     // Warm-up time in milliseconds before a measurement, into Data[0].
     StatusCode QueryWarmUptime(RegisterWords& Data);
@@ -275,14 +275,24 @@ public:
     // date marks a change of calibration, so it is stamped (on the new layout's date register,
     // or in model 1's advanced block) only when a block, the cell constant or a gain went out.
     // Model 1's advanced block is compared without its date words, which a write always renews.
+    // Models 6 and 10: item 1 of channel 1 goes into the block as the instrument holds it (the
+    // object shows it following item 2) unless CalData changed it; the cell constant goes to
+    // field item 5 of channel 1 when it differs from the one the instrument's block was known to
+    // hold before the write, when that is not known, or when an earlier copy did not go through.
     // A failed step leaves the instrument's blocks unknown: the next write sends them whole again.
-    // Steps, when given, receives what reached the instrument and the step that failed.
+    // Steps, when given, receives what reached the instrument and the step that failed. Now, when
+    // given, is the time of the calibration the date words take (the clock is read once otherwise).
     struct CalWriteSteps {
         QStringList written;  // in order: "the calibration block", "the calibration date", ...
         QString failed;       // empty when every step went through
+        // The failed step went out and the instrument may hold it (WriteOutcome): its reply was
+        // lost, or the port died under it.
+        bool failedMayBeHeld = false;
     };
-    StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr);
-    StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr);
+    StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
+                                     std::optional<double> Now = std::nullopt);
+    StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
+                                  std::optional<double> Now = std::nullopt);
     // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
     // the object first. Anything else, and an advanced item on the old layout, is refused with
     // stsUnrecognizedParameter and sends nothing.
@@ -445,6 +455,9 @@ private:
     // field block in the model's arrangement, padded with zeros to the block's size.
     RegisterWords EncodeAdvancedBlock(const CalArray& CalData) const;
     RegisterWords EncodeFieldBlock(const CalArray& CalData) const;
+    // The cell constant (advanced item 2 of channel 1) in the words of the advanced block as the
+    // instrument is known to hold it; empty while that is not known.
+    RegisterWords HeldCellConstant() const;
     // A single item written at register At: the held words of the block it lies in take it.
     void NoteItemWritten(qint32 At, const RegisterWords& Value);
     // A write of Count registers from At whose outcome is unknown (it failed: the instrument may
@@ -489,9 +502,13 @@ private:
     // a failed read, another instrument).
     RegisterWords advancedCalHeld_;
     RegisterWords fieldCalHeld_;
-    // A conductivity cell constant's copy into the field block failed: the instrument may hold
-    // either value there, so the next advanced write sends it whatever the block holds.
-    bool cellCopyUnknown_ = false;
+    // Models 6 and 10: the words of advanced item 1 of channel 1 as the instrument holds them
+    // (read; the object's item 1 follows item 2 instead), which a block write keeps.
+    RegisterWords cellItem1Held_;
+    // A conductivity cell constant's copy into the field block did not go through (it failed, or
+    // the block it belongs to may hold a constant whose copy was never made): the instrument may
+    // hold either value there, so the next advanced write sends it whatever the block holds.
+    bool cellCopyOwed_ = false;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

@@ -10,6 +10,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QLocale>
 
@@ -91,6 +92,7 @@ StatusCode CSensor::QueryAdvancedCal()
     if (image_.channelCount <= 0)
         return stsOK;
     advancedCalHeld_.clear();
+    cellItem1Held_.clear();
     try {
         SizeAdvancedCal();
         const int size = std::max<int>(image_.advancedCalSize, 0);
@@ -101,6 +103,12 @@ StatusCode CSensor::QueryAdvancedCal()
             STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
             return rc;
         }
+        // The conductivity models' item 1 of channel 1 as stored, before the decoding makes it
+        // follow item 2.
+        const qint64 item1 = (qint64(Cal::CellChannel) * image_.advancedCalItemCount + 1) * Cal::ItemWords;
+        if (Models::IsConductivity(image_.sensorCode) && image_.advancedCalItemCount > 1 &&
+            image_.channelCount > Cal::CellChannel && item1 + Cal::ItemWords <= qint64(words.size()))
+            cellItem1Held_.assign(words.begin() + item1, words.begin() + item1 + Cal::ItemWords);
         DecodeAdvancedCal(words, 0);
         advancedCalHeld_ = EncodeAdvancedBlock(image_.advancedCal);
         return stsOK;
@@ -252,8 +260,21 @@ RegisterWords CSensor::EncodeCalBlock(const CalArray& CalData, int ItemsPerChann
 
 RegisterWords CSensor::EncodeAdvancedBlock(const CalArray& CalData) const
 {
-    RegisterWords words =
-        EncodeCalBlock(CalData, itemsPerChannel(image_.advancedCalSize, image_.channelCount), image_.advancedCalItemCount);
+    const int items = itemsPerChannel(image_.advancedCalSize, image_.channelCount);
+    RegisterWords words = EncodeCalBlock(CalData, items, image_.advancedCalItemCount);
+    // Models 6 and 10: the object shows item 1 of channel 1 following item 2 (the cell constant),
+    // but the instrument keeps its own item 1, which no page shows: that goes back as it is held,
+    // unless CalData holds another item 1 than the object (someone changed it).
+    const qint64 item1 = (qint64(Cal::CellChannel) * items + 1) * Cal::ItemWords;
+    if (Models::IsConductivity(image_.sensorCode) && cellItem1Held_.size() == Cal::ItemWords &&
+        CalData.has(Cal::CellChannel, 1) && image_.advancedCal.has(Cal::CellChannel, 1) &&
+        item1 + Cal::ItemWords <= qint64(words.size())) {
+        RegisterWords given, shown;
+        Utils::EncodeSensorFloat(given, 0, CalData.at(Cal::CellChannel, 1));
+        Utils::EncodeSensorFloat(shown, 0, image_.advancedCal.at(Cal::CellChannel, 1));
+        if (given == shown)
+            std::copy(cellItem1Held_.begin(), cellItem1Held_.end(), words.begin() + item1);
+    }
     if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords)) {
         for (int k = 1; k <= 3; ++k)
             Utils::EncodeSensorFloat(words, LC::Channel1Items + Cal::ItemWords * (k - 1), CalData.value(1, k));
@@ -288,6 +309,16 @@ RegisterWords CSensor::EncodeFieldBlock(const CalArray& CalData) const
     return words;
 }
 
+RegisterWords CSensor::HeldCellConstant() const
+{
+    const qint64 at =
+        (qint64(Cal::CellChannel) * itemsPerChannel(image_.advancedCalSize, image_.channelCount) + Cal::CellAdvancedItem) *
+        Cal::ItemWords;
+    if (at < 0 || at + Cal::ItemWords > qint64(advancedCalHeld_.size()))
+        return {};
+    return RegisterWords(advancedCalHeld_.begin() + at, advancedCalHeld_.begin() + at + Cal::ItemWords);
+}
+
 void CSensor::NoteItemWritten(qint32 At, const RegisterWords& Value)
 {
     const std::pair<RegisterWords*, qint32> blocks[] = {{&advancedCalHeld_, image_.advancedCalAddr},
@@ -318,23 +349,28 @@ QString cellStep() { return QStringLiteral("the cell constant"); }
 QString gainStep(int channel) { return QStringLiteral("the gain of channel %1").arg(channel + 1); }
 QString rangeStep(int channel) { return QStringLiteral("the input range of channel %1").arg(channel + 1); }
 
-// Notes a step in Steps (when given): done, or the one that failed.
-void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc)
+// Notes a step in Steps (when given): done, or the one that failed, and whether the instrument
+// may hold it all the same (Watch looked on from before it was sent).
+void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc, const WriteOutcome::Watch& watch)
 {
     if (!steps)
         return;
-    if (rc == stsOK)
+    if (rc == stsOK) {
         steps->written << step;
-    else
+    } else {
         steps->failed = step;
+        steps->failedMayBeHeld = watch.mayHaveTaken(rc);
+    }
 }
 
 }  // namespace
 
-StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps)
+StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
 {
     if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
         return stsOK;
+    // One time for every date this write stamps.
+    const double now = Now ? *Now : DateTime::Now();
     // After a step that failed, what the instrument holds is not known until it is read: the
     // next write sends the block (and its date) again.
     const auto failed = [this](StatusCode rc) {
@@ -353,74 +389,84 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
         if (Models::Is(image_.sensorCode, Model::MVQ))
             for (int c = 2; c < image_.channelCount; ++c)
                 follow(c, c & 1);
+        // Conductivity: the cell constant goes to field item 5 of channel 1 as well when it
+        // changed on the instrument: when it differs from the one the instrument's block held
+        // before (as its SensorFloat words: two numbers with the same words are the same value),
+        // when that is not known (never read, or a step of an earlier write failed: an earlier
+        // try may have put another constant into the block), and when an earlier copy did not go
+        // through. The instrument's block keeps its own item 1 (EncodeAdvancedBlock).
+        const bool cellKept = Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem);
+        RegisterWords cellWords;
+        if (cellKept)
+            Utils::EncodeSensorFloat(cellWords, 0, CalData.at(Cal::CellChannel, Cal::CellAdvancedItem));
+        const bool cellChanged = cellKept && cellWords != HeldCellConstant();
 
         // A block the instrument already holds is not sent again.
         bool wrote = false;
         StatusCode rc = stsOK;
-        RegisterWords words = EncodeAdvancedBlock(CalData);
-        if (words != advancedCalHeld_) {
+        const RegisterWords block = EncodeAdvancedBlock(CalData);
+        if (block != advancedCalHeld_) {
+            RegisterWords words = block;
             if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords))
-                Modbus::DateToRegisters(words, LC::BlockDate, DateTime::Now());
+                Modbus::DateToRegisters(words, LC::BlockDate, now);
+            const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
                                     Op(Cal::OpAdvancedWrite), false);
-            noteStep(Steps, blockStep(), rc);
-            if (rc != stsOK)
+            noteStep(Steps, blockStep(), rc, watch);
+            if (rc != stsOK) {
+                // The block may hold the new constant without its copy.
+                cellCopyOwed_ = cellCopyOwed_ || cellChanged;
                 return failed(rc);
-            // Held as sent (model 1's date words as the comparison leaves them).
-            advancedCalHeld_ = EncodeAdvancedBlock(CalData);
+            }
+            // Held as the comparison sees it (model 1's date words left out).
+            advancedCalHeld_ = block;
             wrote = true;
         }
 
-        // Conductivity: a changed cell constant goes to field item 5 of channel 1 as well (the
-        // block just sent still holds the earlier item 1). Changed means changed as the
-        // instrument holds it: two numbers with the same SensorFloat words are the same value. After
-        // a failed copy the field item is not known, and the copy goes out again.
-        if (Models::IsConductivity(image_.sensorCode) && CalData.has(Cal::CellChannel, Cal::CellAdvancedItem)) {
+        if (cellChanged || (cellKept && cellCopyOwed_)) {
             const double cell = CalData.at(Cal::CellChannel, Cal::CellAdvancedItem);
-            RegisterWords value, earlier;
-            Utils::EncodeSensorFloat(value, 0, cell);
-            Utils::EncodeSensorFloat(earlier, 0, CalData.at(Cal::CellChannel, 1));
-            if (value != earlier || cellCopyUnknown_) {
-                CalData.at(Cal::CellChannel, 1) = cell;
-                SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
-                // Only where the field block has that item.
-                if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
-                    const qint32 at =
-                        image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
-                    rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdjustCell), false);
-                    noteStep(Steps, cellStep(), rc);
-                    cellCopyUnknown_ = rc != stsOK;
-                    if (rc != stsOK) {
-                        NoteItemUnknown(at, Cal::ItemWords);
-                        return failed(rc);
-                    }
-                    NoteItemWritten(at, value);
-                    wrote = true;
+            CalData.at(Cal::CellChannel, 1) = cell;
+            SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
+            // Only where the field block has that item.
+            if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
+                const qint32 at =
+                    image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
+                const WriteOutcome::Watch watch;
+                rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell), false);
+                noteStep(Steps, cellStep(), rc, watch);
+                if (rc != stsOK) {
+                    cellCopyOwed_ = true;
+                    NoteItemUnknown(at, Cal::ItemWords);
+                    return failed(rc);
                 }
+                NoteItemWritten(at, cellWords);
+                wrote = true;
             }
+            cellCopyOwed_ = false;
         }
 
         if (wrote && image_.newInterface) {
             RegisterWords date;
-            Modbus::DateToRegisters(date, 0, DateTime::Now());
+            Modbus::DateToRegisters(date, 0, now);
+            const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
                                     Op(Cal::OpAdvancedDate), false);
-            noteStep(Steps, dateStep(), rc);
+            noteStep(Steps, dateStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
         }
-        // What a read would now give (item 1 of channel 1 following item 2 on models 6 and 10).
-        advancedCalHeld_ = EncodeAdvancedBlock(CalData);
         return stsOK;
     } catch (const std::exception&) {
         return failed(stsException);
     }
 }
 
-StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps)
+StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
 {
     if (image_.channelCount <= 0)
         return stsOK;
+    // One time for every date this write stamps.
+    const double now = Now ? *Now : DateTime::Now();
     // After a step that failed, what the instrument holds is not known until it is read: the
     // next write sends the block (and its date) again.
     const auto failed = [this](StatusCode rc) {
@@ -433,9 +479,10 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps)
         StatusCode rc = stsOK;
         const RegisterWords words = EncodeFieldBlock(CalData);
         if (words != fieldCalHeld_) {
+            const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
                                     Op(Cal::OpFieldWrite), false);
-            noteStep(Steps, blockStep(), rc);
+            noteStep(Steps, blockStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
             fieldCalHeld_ = words;
@@ -453,15 +500,17 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps)
                 if (r == image_.channelRangeCode[static_cast<std::size_t>(channel)])
                     continue;
                 const double gain = double(r % Cal::GainModulus);
+                const WriteOutcome::Watch gainWatch;
                 rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
-                noteStep(Steps, gainStep(channel), rc);
+                noteStep(Steps, gainStep(channel), rc, gainWatch);
                 if (rc != stsOK)
                     return failed(rc);
+                const WriteOutcome::Watch rangeWatch;
                 rc = Modbus::WriteRegisters(image_.modbusAddress,
                                             image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
-                noteStep(Steps, rangeStep(channel), rc);
+                noteStep(Steps, rangeStep(channel), rc, rangeWatch);
                 if (rc != stsOK)
                     return failed(rc);
                 wrote = true;
@@ -470,10 +519,11 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps)
 
         if (wrote && image_.newInterface) {
             RegisterWords date;
-            Modbus::DateToRegisters(date, 0, DateTime::Now());
+            Modbus::DateToRegisters(date, 0, now);
+            const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
                                     false);
-            noteStep(Steps, dateStep(), rc);
+            noteStep(Steps, dateStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
         }
@@ -524,6 +574,13 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
         NoteItemWritten(at, value);
     else
         NoteItemUnknown(at, Cal::ItemWords);
+    // The conductivity models' own item 1 of channel 1 follows the write too.
+    if (Models::IsConductivity(image_.sensorCode) && Channel == Cal::CellChannel && Index == 1) {
+        if (rc == stsOK)
+            cellItem1Held_ = value;
+        else
+            cellItem1Held_.clear();
+    }
     return rc;
 }
 

@@ -9,6 +9,7 @@
 #include "link/DateTime.h"
 #include "link/Numeric.h"
 #include "link/UtilsFormats.h"
+#include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 
@@ -256,8 +257,15 @@ StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
     // The old layout takes the address in the high byte.
     const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
     const Modbus::ChangeUnderWay change(QStringLiteral("the new address %1").arg(NewAddress));
-    const StatusCode rc =
-        Modbus::WriteRegistersOp(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+    platform::Desktop& desktop = platform::desktop();
+    const platform::Pointer pointer = desktop.pointer();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    StatusCode rc = stsOK;
+    {
+        Modbus::ModbusOp op(Op(RM::Address::OpWrite));
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+    }
+    desktop.setPointer(pointer);
     if (rc == stsOK)
         image_.modbusAddress = NewAddress;
     return rc;

@@ -73,8 +73,9 @@ public:
     // Writes the name, blank-padded or cut to the name area, inside its own bracket; the image
     // takes it whatever the outcome. No name area: stsUnrecognizedParameter, nothing sent.
     StatusCode QueryDescriptionWrite(const QString& NewDescription);
-    // Changes the instrument's Modbus address (the link shows a failure, "Sensor Addr"); on
-    // success the image follows to the new address.
+    // Changes the instrument's Modbus address inside its own bracket "Sensor Addr", with the
+    // hourglass; on success the image follows to the new address. A failure is the caller's to
+    // tell: after some it is not known which address the instrument answers at (AddressChange).
     StatusCode QueryAddressWrite(qint16 NewAddress);
     // Warm-up time in milliseconds before a measurement, into Data[0].
     StatusCode QueryWarmUptime(RegisterWords& Data);

@@ -9,6 +9,7 @@
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
+#include "sensorwindow/AddressChange.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -149,10 +150,24 @@ bool frmAddress::cmdOK_Click()
     enableTree(false);
     const int newAddress = selectedAddress();
     const int oldAddress = sensor.ModbusAddress();
-    const StatusCode result = sensor.QueryAddressWrite(static_cast<qint16>(newAddress));
-    if (result != stsOK) {
-        STS::ShowStatusError(QStringLiteral("Changing Address"), result);
+    // One message whatever happens: the write itself tells nothing.
+    const AddressChange::Result result = AddressChange::Write(sensor, newAddress);
+    if (result.outcome == AddressChange::Outcome::Stayed) {
+        // The instrument keeps its address: another try, or Cancel.
+        STS::ShowStatusError(QLatin1String(AddressChange::kOperation), result.status);
         enableTree(true);
+        return false;
+    }
+    if (result.outcome == AddressChange::Outcome::Unknown) {
+        // Where it answers now is for a scan to find; a port that died has said so already.
+        if (!Modbus::LineLossJustTold())
+            platform::prompts().message(AddressChange::UnknownText(oldAddress, newAddress), platform::Icon::Warning,
+                                        platform::Buttons::OK,
+                                        platform::appTitle() + QStringLiteral(" - ") +
+                                            QLatin1String(AddressChange::kOperation),
+                                        platform::Answer::OK);
+        enableTree(true);
+        reject();
         return false;
     }
     platform::prompts().message(QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address ") +

@@ -21,7 +21,10 @@ public:
     bool Ready() const { return ready_; }
 
     void cboAddress_Click();
-    // OK: false when the write failed and the dialog stays open.
+    // OK: true when the instrument took the new address (its reply, or its answer at the new
+    // address after a lost reply), and the tree, the table of found instruments and its CSensor
+    // follow it. False when the write failed: the dialog stays open when the instrument kept its
+    // address, and closes after saying where it may be when that is not known.
     bool cmdOK_Click();
     // A click on the banner (with Ctrl and Alt held it reveals OK).
     void lblNoSessions_Click();

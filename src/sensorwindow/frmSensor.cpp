@@ -88,6 +88,11 @@ public:
         frmSensor* w = frmSensor::Instance();
         return w && w->ReopenLine();
     }
+    bool LineReopens() override
+    {
+        frmSensor* w = frmSensor::Instance();
+        return w && w->LineReopens();
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),

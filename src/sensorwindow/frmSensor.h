@@ -169,6 +169,8 @@ public:
     // Opens the closed line again on the chosen direct port, without a scan
     // (services::SensorWindow::ReopenLine).
     bool ReopenLine();
+    // ReopenLine opens the line by itself: the window is loaded on a direct port.
+    bool LineReopens() const;
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).
     void StopLiveReadings();
 

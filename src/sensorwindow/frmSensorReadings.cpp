@@ -159,9 +159,11 @@ void frmSensor::cmdStop_Click()
     configureMenus(false);
     cmdStop->setEnabled(false);
     cmdStop->hide();
-    if (gridData->isHidden()) {
-        // Nothing to read into (a dial-out, or no readable instrument): the window closes,
-        // unless it is busy.
+    // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
+    // is busy. A grid hidden because the port failed under the window is not that: the window
+    // stays, with the commands that need the line saying so until Rescan Sensors opens it again,
+    // as after a Refresh that met the failure.
+    if (gridData->isHidden() && !lineClosed_) {
         CloseWindow();
         return;
     }

@@ -161,6 +161,8 @@ bool frmSensor::RefuseOnClosedLine()
     return true;
 }
 
+bool frmSensor::LineReopens() const { return loaded_ && !gbConnectionSelected; }
+
 bool frmSensor::ReopenLine()
 {
     if (!loaded_)

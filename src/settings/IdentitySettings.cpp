@@ -46,6 +46,13 @@ QString Problem(const QString& name)
     return {};
 }
 
+QString MayBeHeldText(const QString& name)
+{
+    return QStringLiteral("No reply came after the new name \"%1\" was sent: the sensor may or may not hold it "
+                          "now.\r\n\r\nOK sends it again; Rescan Sensors (F5) shows the name the sensor holds.")
+        .arg(name);
+}
+
 }  // namespace SensorName
 
 namespace SerialNumber {

@@ -40,6 +40,9 @@ inline constexpr int kMaxLength = 24;
 // Empty when the name can be stored as typed; otherwise the message that refuses it (the name
 // area holds one byte per character, so characters beyond Latin-1 would arrive as "?").
 QString Problem(const QString& name);
+// A write of the name that went out and whose reply was lost: the instrument may or may not hold
+// Name now (the program shows it already), what OK and Rescan Sensors do about it.
+QString MayBeHeldText(const QString& name);
 
 }  // namespace SensorName
 

@@ -1,7 +1,9 @@
 #include "settings/frmDescription.h"
 
+#include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 #include "settings/IdentitySettings.h"
 
 #include <QFormLayout>
@@ -53,7 +55,20 @@ void frmDescription::cmdOK_Click()
     if (!Sensor() || !CheckAll())
         return;
     // The text goes as typed, blanks included; the writer fills the name area.
+    const WriteOutcome::Watch watch;
     const StatusCode rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
+    // A name that went out and whose reply was lost may be in the instrument, which the program
+    // already shows under it: said so, unless the port died under it, which the link has told
+    // with the same words. A refusal is told as it is. The dialog stays for another try.
+    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+        if (!Modbus::LineLossJustTold())
+            platform::prompts().message(SensorName::MayBeHeldText(txtSensorName->text()), platform::Icon::Warning,
+                                        platform::Buttons::OK,
+                                        platform::appTitle() + QStringLiteral(" - ") +
+                                            QLatin1String(SensorName::kOperation),
+                                        platform::Answer::OK);
+        return;
+    }
     if (Failed(QLatin1String(SensorName::kOperation), rc))
         return;
     accept();

@@ -141,6 +141,9 @@ public:
     // whose instrument answers no scan (one waiting in its boot loader). False, with the port's
     // error shown, when it cannot be opened; true when the line is open.
     virtual bool ReopenLine() { return false; }
+    // ReopenLine can open that line again by itself: it is a direct port (a dial-out needs
+    // Rescan Sensors, which dials again).
+    virtual bool LineReopens() { return false; }
 
     // What other windows ask of the window once they have changed an instrument. Unless said
     // otherwise they act on the window whenever it exists, loaded or not; the callers that need

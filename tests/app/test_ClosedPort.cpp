@@ -29,6 +29,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -272,6 +273,63 @@ TEST_F(ClosedPort, ALossUnderARefreshLeavesTheConfigureCommandsSayingWhy)
         EXPECT_EQ(modals.seen, QStringList());
         EXPECT_FALSE(gBusy.gbCommandBusy);
     }
+}
+
+// The port goes away while the program is idle, and the user presses Single (or Refresh) before
+// anything else: the loss is told once, and the Sensor window stays with the Configure menu as a
+// Refresh leaves it, whose commands that need the line say why they do nothing (before, Single
+// closed the window after the message, and the whole Configure menu greyed; Download Firmware's
+// refusal no longer came). In process: the port fails at the first request, as a port that
+// closed itself while idle does.
+TEST(PortLostWhileIdle, SingleKeepsTheWindowAndTheConfigureMenuAsRefreshDoes)
+{
+    const char* const configure[] = {
+        "mnuConfigClock",   "mnuConfigDescription", "mnuConfigAddress",    "mnuConfigContinuous", "mnuConfigErase",
+        "mnuConfigFieldCal", "mnuConfigAdvanced",   "mnuConfigAdvFirmware", "mnuConfigAdvCal"};
+    QMap<QString, QStringList> offered;  // by button: the commands of the menu still offered
+    for (const char* button : {"cmdRefresh", "cmdSingle"}) {
+        SCOPED_TRACE(button);
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::addLogger(env.bus, 5, ModelCode::KP44);
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("P005"));
+        ASSERT_TRUE(frmSensor::Loaded());
+
+        env.line.failReads(QStringLiteral("Input/output error"));
+        env.prompts.shown.clear();
+        auto* pressed = frmSensor::Instance()->findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_TRUE(pressed && pressed->isEnabled());
+        pressed->click();
+        QCoreApplication::processEvents();
+        env.line.failReads(QString());
+        ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(env.prompts.texts().constFirst().endsWith(QStringLiteral("Rescan Sensors (F5) opens the port again.")));
+        ASSERT_TRUE(frmSensor::Loaded());
+        for (const char* name : configure)
+            if (apptest::reachable(main->item(QLatin1String(name))))
+                offered[QLatin1String(button)] << QLatin1String(name);
+
+        // Every command offered says why it does nothing, and opens nothing.
+        ModalWatch modals;
+        EXPECT_TRUE(offered[QLatin1String(button)].contains(QStringLiteral("mnuConfigAdvFirmware")));
+        for (const QString& name : offered[QLatin1String(button)]) {
+            if (name == QLatin1String("mnuConfigAdvanced"))
+                continue;  // the submenu
+            SCOPED_TRACE(name.toStdString());
+            env.prompts.shown.clear();
+            gAccess.gbAdvancedUnlocked = true;  // the password given
+            main->item(name)->trigger();
+            EXPECT_EQ(env.prompts.texts(), QStringList{Modbus::LineClosedText()});
+            EXPECT_EQ(modals.seen, QStringList());
+            EXPECT_FALSE(gBusy.gbCommandBusy);
+        }
+        apptest::closeProgram(main);
+    }
+    // Single leaves at least what Refresh leaves (the instrument it read stays read).
+    for (const QString& name : offered.value(QStringLiteral("cmdRefresh")))
+        EXPECT_TRUE(offered.value(QStringLiteral("cmdSingle")).contains(name)) << name.toStdString();
 }
 
 // Started with no port at all, the adapter plugged in afterwards: F5 says how the chooser finds

@@ -10,11 +10,13 @@
 #include "ModelCodes.h"
 #include "ShellEnv.h"
 
+#include "ChannelProfiles.h"
 #include "Firmware.h"
 #include "Flash.h"
 #include "Profiles.h"
 #include "PtyServer.h"
 #include "RadioHost.h"
+#include "ReadingScript.h"
 
 #include "link/Globals.h"
 #include "link/RadioHost.h"
@@ -30,8 +32,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -315,4 +319,113 @@ TEST_F(FirmwareCut, TheRetryTheMessageNamesOpensThePortAndLoadsTheWholeImage)
         << env.prompts.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(kc->boot.image() == image);
     EXPECT_TRUE(line.isOpen());
+}
+
+// A calibration dialog whose OK met the port going away, the adapter then plugged in again: F5
+// cannot be reached while the dialog is shown, so its OK opens the port again itself (as Download
+// Firmware does for an instrument in its boot loader) and writes what the instrument may lack;
+// the values typed are not lost. Field Calibration is cut as its description of channel 2 goes out
+// (the block and its date went in before it), Advanced Calibration as its date goes out (after
+// the block): the port dies while the program waits for the reply, so the instrument may hold
+// either, and the messages say so. The second OK writes the description again (the block and the
+// date are held), or the block and the date again, and closes the dialog.
+TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
+{
+    struct Case {
+        const char* name;
+        const char* item;
+        const char* dialog;
+        bool advanced;
+    };
+    const Case cases[] = {{"field", "mnuConfigFieldCal", "frmFieldCal", false},
+                          {"advanced", "mnuConfigAdvCal", "frmFactoryCal", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& kp = sim::addLogger(env.bus, 5, ModelCode::KP44);
+        const int share = kp.reg(0x8000 + 30) / kp.reg(0x8000 + 9);
+        const int description = 0x8000 + kp.reg(0x8000 + 31) + share;  // channel 2's
+        const int cut = c.advanced ? 0x8018 : description;
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("P005"));
+        gAccess.gbAdvancedUnlocked = true;  // the password given
+
+        bool cutting = true;
+        env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            if (cutting && request.size() > 3 && request[1] == 16 &&
+                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == cut)
+                env.line.failReads(QStringLiteral("Input/output error"));
+            return reply;
+        });
+        QStringList told;
+        QStringList secondWrites;
+        bool closedBySecondOk = false;
+        {
+            ModalHandler act(c.dialog, [&](QWidget* w) {
+                auto* list = w->findChild<QListWidget*>(QStringLiteral("lvChannels"));
+                list->setCurrentRow(1);
+                auto* m = w->findChild<QLineEdit*>(QStringLiteral("txtCalValue(1)"));
+                ASSERT_NE(m, nullptr);
+                m->setFocus();
+                m->selectAll();
+                QTest::keyClicks(m, QStringLiteral("2.5"));
+                if (!c.advanced) {
+                    auto* name = w->findChild<QLineEdit*>(QStringLiteral("txtChannelDesc"));
+                    name->setFocus();
+                    name->selectAll();
+                    QTest::keyClicks(name, QStringLiteral("Level 2"));
+                }
+                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                QTest::mouseClick(ok, Qt::LeftButton);
+                told = env.prompts.texts();
+                if (!w->isVisible())
+                    return;
+                // The adapter plugged in again.
+                cutting = false;
+                env.line.failReads(QString());
+                env.bus.clearRequests();
+                env.prompts.shown.clear();
+                QTest::mouseClick(ok, Qt::LeftButton);
+                for (const auto& r : sim::registerWrites(env.bus, 5))
+                    secondWrites << QStringLiteral("0x%1").arg(r.start, 0, 16);
+                closedBySecondOk = !w->isVisible();
+                if (w->isVisible())
+                    apptest::closeDialog(w);
+            });
+            env.prompts.shown.clear();
+            main->item(QLatin1String(c.item))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QLatin1String(c.dialog)});
+        }
+        env.bus.setReplyFilter({});
+        const QString written = c.advanced ? QStringLiteral("the calibration block")
+                                           : QStringLiteral("the calibration block and the calibration date");
+        const QString failed = c.advanced ? QStringLiteral("the calibration date")
+                                          : QStringLiteral("the description of channel 2");
+        EXPECT_EQ(told,
+                  (QStringList{kPortGone + QStringLiteral("\r\n\r\nThe values are still in the calibration dialog, "
+                                                          "which says next what was written."),
+                               QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may "
+                                              "not hold it now.\r\nWritten before it: %2.\r\nNot written: everything "
+                                              "after it.\r\n\r\nThe communications port has been closed. The values "
+                                              "are still in this dialog: once the port is back, OK opens it again and "
+                                              "writes them; Cancel closes this dialog without them.")
+                                   .arg(failed, written)}));
+        EXPECT_TRUE(closedBySecondOk);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        if (c.advanced) {
+            // The block (in its requests), then the date.
+            ASSERT_FALSE(secondWrites.isEmpty());
+            EXPECT_EQ(secondWrites.constLast(), QStringLiteral("0x8018"));
+            EXPECT_EQ(sim::advancedItem(kp, 1, 1), 2.5);
+        } else {
+            EXPECT_EQ(secondWrites, QStringList{QStringLiteral("0x%1").arg(description, 0, 16)});
+            EXPECT_EQ(sim::channelText(kp, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+            EXPECT_EQ(sim::fieldItem(kp, 1, 1), 2.5);
+        }
+        EXPECT_TRUE(env.line.isOpen());
+        EXPECT_TRUE(gAccess.gbConnected);
+        apptest::closeProgram(main);
+    }
 }

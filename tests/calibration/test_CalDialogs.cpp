@@ -290,13 +290,18 @@ TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
         EXPECT_EQ(d.lvChannels->item(0)->text(), QStringLiteral("ch 1 - Temperature B"));
         EXPECT_EQ(d.lvChannels->item(2)->checkState(), Qt::Checked);
         d.txtCalValue[1]->setText(QStringLiteral("1.25"));
+        // Another thermistor for channel 0: the 30K (element 4) of its range, which held 2.
+        const int thirtyK = d.cboThermistor->findText(QStringLiteral("30K"), Qt::MatchStartsWith);
+        ASSERT_GE(thirtyK, 0);
+        d.cboThermistor->setCurrentIndex(thirtyK);
+        d.cboThermistor_Click();
         d.lvChannels->item(2)->setCheckState(Qt::Unchecked);
         d.cmdOK->click();
         EXPECT_FALSE(d.isVisible());
     }));
     // Every write of OK, in order: the block in requests of at most 96 registers, the advanced
-    // calibration date, the enable mask, the erase of every session, then the element code of
-    // the thermistor channel 0 (written on every OK); nothing else.
+    // calibration date, the enable mask, the erase of every session, then the code word of the
+    // thermistor channel 0 with its new element (16 + 4 x 256); nothing else.
     std::vector<int> expected;
     const int block = advancedBlock(inst);
     const int blockWords = inst.reg(0x8000 + 22);
@@ -307,6 +312,7 @@ TEST_F(FactoryCal, OkWritesBlockThenMaskThenEraseThenChannelCodes)
     EXPECT_EQ(writeStarts(kAddress), expected);
     EXPECT_DOUBLE_EQ(sim::advancedItem(inst, 0, 1), 1.25);
     EXPECT_EQ(inst.reg(0x800A), 3);
+    EXPECT_EQ(inst.reg(channelTable(inst)), 0x0410);
 }
 
 TEST_F(FactoryCal, ChangedMaskWithSessionsNeedsOverrideAndConfirmation)

@@ -282,14 +282,18 @@ QStringList writesInto(const std::vector<sim::JournalWrite>& journal, int first,
 
 }  // namespace
 
-// OK after every page of a dialog was visited without an edit sends no calibration block and no
-// calibration date: the instrument records no calibration that did not happen. Both dialogs, on
-// the new layout (the block, then its date at 0x801C or 0x8018) and on the old one (the advanced
-// block holds its own date in words 8 and 9), under C and de_DE. What the dialogs derive on their
-// own is no edit: the KXR's digital copies (field items 11 and 12 from 5 and 6; its digital inputs
-// hold a scale of 1 in item 5 and 0 in item 11). The Pelagix electrodes' element (advanced item
-// 6), which the advanced dialog takes from the channel table, the instrument holds as an earlier
-// OK left it.
+// OK after every page of a dialog was visited without an edit writes nothing at all: no
+// calibration block, no calibration date (the instrument records no calibration that did not
+// happen), no channel code, mask or text. Both dialogs, on every model the simulator offers with
+// a calibration (the radio boxes have none), on the new layout (the block, then its date at 0x801C
+// or 0x8018) and on the old one (the advanced block holds its own date in words 8 and 9), under
+// C, de_DE and fr_FR. What the dialogs derive on their own is no edit: the KXR's digital copies
+// (field items 11 and 12 from 5 and 6; its digital inputs hold a scale of 1 in item 5 and 0 in
+// item 11). The Pelagix electrodes' element (advanced item 6), which the advanced dialog takes
+// from the channel table, the instrument holds as an earlier OK left it. A thermistor's element
+// (advanced item 3) is the one its channel information names, and OK leaves that word alone
+// (before, 0x8040 was written on every OK of the new layout: the KC40's and KC44's 0x0102 became
+// 0x0402, the KP44's 0x0002).
 TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
 {
     struct Case {
@@ -297,12 +301,12 @@ TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
         int model;
         int firmware;
     };
-    const Case cases[] = {{"Pelagix", ModelCode::Pelagix, -1},
-                          {"KC40", ModelCode::KC40, -1},
-                          {"KC40 1.05", ModelCode::KC40, 0x0105},
-                          {"KP44", ModelCode::KP44, -1},
-                          {"KXR", ModelCode::KXR, -1},
-                          {"KP40", ModelCode::KP40, -1}};
+    const Case cases[] = {{"Pelagix", ModelCode::Pelagix, -1},   {"Pelagix 1.0", ModelCode::Pelagix, 0x0100},
+                          {"KC40", ModelCode::KC40, -1},         {"KC40 1.05", ModelCode::KC40, 0x0105},
+                          {"KC44", ModelCode::KC44, -1},         {"KP44", ModelCode::KP44, -1},
+                          {"KXR", ModelCode::KXR, -1},           {"KXR 1.5", ModelCode::KXR, 0x0105},
+                          {"ZKXR", ModelCode::ZKXR, -1},         {"MVQ", ModelCode::MVQ, -1},
+                          {"MVQE", ModelCode::MVQE, -1},         {"KP40", ModelCode::KP40, -1}};
     // The blocks' places: from the header on the new layout, fixed on the old one.
     struct Place {
         int start, count;
@@ -314,7 +318,7 @@ TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
         return oldLayout ? Place{0xF020, 32} : Place{0x8000 + inst.reg(0x8000 + 23), inst.reg(0x8000 + 22)};
     };
     int address = 70;
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale& locale : userLocales()) {
         const LocaleScope scope(locale);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
@@ -335,6 +339,7 @@ TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
             const Place field = fieldPlace(inst, oldLayout);
             EXPECT_EQ(writesInto(journal, field.start, field.count), QStringList()) << "field block";
             EXPECT_EQ(writesInto(journal, 0x801C, 2), QStringList()) << "field date";
+            EXPECT_EQ(writesInto(journal, 0, 0x10000), QStringList()) << "anything";
             EXPECT_EQ(env.prompts.texts(), QStringList());
 
             open(address);
@@ -344,6 +349,7 @@ TEST_F(CalEdits, OkWithoutAnEditWritesNoBlockAndNoDate)
             const Place advanced = advancedPlace(inst, oldLayout);
             EXPECT_EQ(writesInto(journal, advanced.start, advanced.count), QStringList()) << "advanced block";
             EXPECT_EQ(writesInto(journal, 0x8018, 2), QStringList()) << "advanced date";
+            EXPECT_EQ(writesInto(journal, 0, 0x10000), QStringList()) << "anything";
             EXPECT_EQ(env.prompts.texts(), QStringList());
         }
     }

@@ -10,6 +10,7 @@
 #include "CalFixture.h"
 
 #include "Demo.h"
+#include "LineFaults.h"
 #include "ModelCodes.h"
 #include "ParamCodes.h"
 #include "WriteJournal.h"
@@ -24,6 +25,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <random>
+
 using namespace caltest;
 
 namespace {
@@ -32,19 +35,23 @@ constexpr int kAddress = 7;
 
 using Words = std::vector<int>;
 
-// What the dialogs say after OK's writes stopped, for the step that failed after those written.
-QString failureText(const QString& failed, const QString& written)
+// What the dialogs say after OK's writes stopped at a step whose reply was lost (the instrument
+// may hold it), after those written.
+QString lostReplyText(const QString& failed, const QString& written)
 {
-    return QStringLiteral("Writing %1 to the sensor failed.\r\nWritten before it: %2.\r\nNot written: %1 and everything "
-                          "after it.\r\n\r\nThe values are still in this dialog: OK writes them again, Cancel leaves "
-                          "the sensor as it is now.")
+    return QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
+                          "now.\r\nWritten before it: %2.\r\nNot written: everything after it.\r\n\r\nThe values "
+                          "are still in this dialog: OK writes them again, %1 included; Cancel leaves the sensor as it "
+                          "is now.")
         .arg(failed, written);
 }
 
-// What they say when the line was lost under the first write (Tried) or before OK.
+// What they say when the line was lost under the first write (Tried: the block may have gone
+// out before the port died) or before OK, with no Sensor window to open the port again.
 QString lineClosedText(bool tried)
 {
-    return (tried ? QStringLiteral("Nothing was written to the sensor: writing the calibration block failed.")
+    return (tried ? QStringLiteral("Writing the calibration block to the sensor failed after it was sent: the sensor "
+                                   "may or may not hold it now.\r\nNot written: everything after it.")
                   : QStringLiteral("Nothing was written to the sensor."))
            + QStringLiteral("\r\n\r\nThe communications port has been closed, so nothing more can be written now: "
                             "Cancel closes this dialog without its values, and Rescan Sensors (F5) opens the port "
@@ -74,7 +81,8 @@ protected:
 };
 
 // A step after the block fails with its reply lost, the instrument having taken the block: the
-// dialog stays open and says what was written. The user types the item back as it was and
+// dialog stays open and says what was written, and that the failed step may or may not be in the
+// sensor (before, it said "Not written" of it). The user types the item back as it was and
 // presses OK again: the block goes out again with the item as it was, and the instrument holds
 // it (before, the program took the block for held and sent nothing, and the instrument kept the
 // first try). Field KP44 (the date at 0x801C fails), advanced KP44 (the date at 0x8018), advanced
@@ -118,7 +126,7 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
             ASSERT_TRUE(d.isVisible());
             ASSERT_FALSE(env.prompts.shown.empty());
             EXPECT_EQ(env.prompts.shown.back().text,
-                      failureText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block")));
+                      lostReplyText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block")));
             // The block went in: 2.5 = 0.625 x 2^2.
             EXPECT_EQ(inst.regs(item, 2), (std::vector<std::uint16_t>{0xA000, 0x0002}));
 
@@ -139,10 +147,11 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
     }
 }
 
-// The line dies under OK's first write: the lost line is told, and the dialog says that nothing
-// was written and what to do; a second OK (the line closed) writes nothing, closes nothing and
-// says so again. Both dialogs.
-TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysNothingWasWritten)
+// The line dies under OK's first write: the lost line is told, with the dialog's values kept, and
+// the dialog says that the block may or may not have gone in (the port may have sent it before it
+// died) and what to do; a second OK (the line closed, and no Sensor window here to open it
+// again) writes nothing, closes nothing and says that nothing was written.
+TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
 {
     for (const bool advanced : {false, true}) {
         SCOPED_TRACE(advanced ? "advanced" : "field");
@@ -160,7 +169,10 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysNothingWasWritten)
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(),
-                      (QStringList{Modbus::LineLostText(), lineClosedText(true)}));
+                      (QStringList{Modbus::LineLostSentence(QStringLiteral("sim")) +
+                                       QStringLiteral("\r\n\r\nThe values are still in the calibration dialog, "
+                                                      "which says next what was written."),
+                                   lineClosedText(true)}));
 
             env.prompts.shown.clear();
             const QByteArray sent = env.line.written();
@@ -287,4 +299,264 @@ TEST_F(CalHeld, TheToursTwoPointPhCalibrationGivesAGoodElectrodesSlope)
         EXPECT_EQ(d.txtCalValue[4]->text(), Calibration::Fixed(4, 4));
         QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
     }));
+}
+
+// The KC40's cell constant (advanced item 2 of channel 1, 0x8060) and its copy in field item 5
+// of channel 1 (0x808A), as a relay that loses chosen replies met them: CELL 1 0.55 -> 0.6 with
+// the replies to the advanced calibration date (0x8018) lost on every try, or (the relay of the
+// report, one retry) held back 2.5 s on both tries; then CELL 1 back to 0.55. The first OK
+// writes the block and the copy, says the date may or may not be in, and leaves the dialog open;
+// the second writes the block, the copy and the date again and closes: the copy follows the
+// constant the instrument's block held (0.6), not the one the dialog read (before, the second OK
+// sent nothing to 0x808A, and the field block kept 0.6 while the advanced block held 0.55). The
+// hidden item 1 of channel 1 (0x805E) goes back as the instrument holds it, 0 (before, every
+// change of CELL 1 put the old CELL 1 there). Every word of both blocks is checked: the first is
+// the block as read with the constant and the page's date changed, the second the block as read
+// (the constant typed back, so the page keeps the date it had). By hand: 0.6 = 0.6 x 2^0, a
+// mantissa of 0.6 x 2^23 = 5033164.8, rounded 5033165 = 0x4CCCCD: 0x9999 and 0x9A00 (its low 7
+// bits 0x4D in bits 9-15, exponent 0); 0.55: 4613734.4 -> 0x466666: 0x8CCC and 0xCC00; 14 March
+// 2026 18:00:00 packed as 0 + 64 x 0 + 4096 x (18 AND 15) = 0x2000, 18 / 16 + 2 x 14 + 64 x 3 +
+// 1024 x 26 = 0x68DD, and 18:05:00 as 0x2000 + 64 x 5 = 0x2140, 0x68DD. Every locale (the box
+// reads "0,6" under de_DE and fr_FR).
+TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
+{
+    const Words zero{0, 0}, six{0x9999, 0x9A00}, fiftyFive{0x8CCC, 0xCC00};
+    const int retries = gComm.giRetries;
+    int address = 60;
+    std::vector<std::pair<QLocale, bool>> runs;  // the locale, and whether the replies come late
+    for (const QLocale& locale : userLocales())
+        for (const bool late : {false, true})
+            runs.emplace_back(locale, late);
+    for (const auto& [locale, late] : runs) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(QStringLiteral("%1, replies %2").arg(locale.name(), late ? "late" : "lost").toStdString());
+        auto& inst = instrument(++address, ModelCode::KC40);
+        ASSERT_EQ(advancedItemRegister(inst, 1, 1), 0x805E);
+        ASSERT_EQ(advancedItemRegister(inst, 1, 2), 0x8060);
+        ASSERT_EQ(fieldItemRegister(inst, 1, 5), 0x808A);
+        ASSERT_EQ(inst.regs(0x805E, 2), (std::vector<std::uint16_t>{0, 0}));
+        ASSERT_EQ(inst.regs(0x8060, 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
+        ASSERT_EQ(inst.regs(0x808A, 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
+        // The block as read (2 channels of 10 items from 0x8048), and as the first OK writes it.
+        const std::vector<std::uint16_t> read = inst.regs(0x8048, 40);
+        std::vector<std::uint16_t> first = read;
+        first[0x805C - 0x8048] = 0x2000;  // channel 1's date
+        first[0x805D - 0x8048] = 0x68DD;
+        first[0x8060 - 0x8048] = 0x9999;  // CELL 1
+        first[0x8061 - 0x8048] = 0x9A00;
+        const auto blockWritten = [&] {
+            for (const auto& w : sim::writeJournal(env.bus, address))
+                if (w.start == 0x8048)
+                    return w.words;
+            return std::vector<std::uint16_t>{};
+        };
+        const auto at = [this](int hour, int minute) {
+            env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(hour, minute)).addMSecs(-env.clock.ms()));
+        };
+        open(address);
+        ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            choosePage(d, 1);
+            EXPECT_EQ(d.txtCalValue[2]->text(), local("0.550"));
+            typeAndTab(d.txtCalValue[2], local("0.6"));
+            if (late) {
+                gComm.giRetries = 1;
+                sim::delayOneReply(env.bus, {2500, 0, 0x8018, 0});
+                sim::delayOneReply(env.bus, {2500, 0, 0x8018, 1});
+            } else {
+                failNext(address, 0x8018, 0x8019);
+            }
+            at(18, 0);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            gComm.giRetries = retries;
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts().constLast(),
+                      lostReplyText(QStringLiteral("the calibration date"),
+                                    QStringLiteral("the calibration block and the cell constant")));
+            EXPECT_EQ(blockWritten(), first);
+            EXPECT_EQ(wordsWritten(address, 0x805E), zero);
+            EXPECT_EQ(wordsWritten(address, 0x808A), six);
+            EXPECT_EQ(wordsWritten(address, 0x8018), (Words{0x2000, 0x68DD}));
+
+            env.bus.clearRequests();
+            env.prompts.shown.clear();
+            typeAndTab(d.txtCalValue[2], local("0.550"));
+            at(18, 5);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        }));
+        EXPECT_EQ(blockWritten(), read);
+        EXPECT_EQ(wordsWritten(address, 0x808A), fiftyFive);
+        EXPECT_EQ(wordsWritten(address, 0x8018), (Words{0x2140, 0x68DD}));
+        EXPECT_EQ(inst.regs(0x8048, 40), read);
+        EXPECT_EQ(inst.regs(0x808A, 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
+        // The late replies, which have not come yet, come now and go: the next run starts on a
+        // quiet line.
+        env.clock.advanceMs(15000);
+        env.line.clearInput();
+    }
+}
+
+// The calibration date of an edited page inside the block and the date of the calibration
+// (0x801C, 0x8018) are one reading of the clock, also when OK runs across the half second at
+// which the packed date (whole seconds, rounded) turns: the virtual clock stands at 14 March 2026
+// 18:00:59.480 when OK is clicked, and the block takes about 20 ms on the wire (73 bytes or more
+// at 38400 baud). Both are 18:00:59, packed by hand as 59 + 64 x 0 + 4096 x (18 AND 15) = 0x203B,
+// then 18 / 16 + 2 x 14 + 64 x 3 + 1024 x 26 = 0x68DD (before, the second reading gave 18:01:00,
+// 0x2040). Both dialogs, on the KP44's pressure page, in every locale (2.5 typed as "2,5" under
+// de_DE and fr_FR: 0.625 x 2^2, 0xA000, 0x0002).
+TEST_F(CalHeld, TheCalibrationDateIsReadOncePerOk)
+{
+    const Words stamp{0x203B, 0x68DD};
+    int address = 100;
+    std::vector<std::pair<QLocale, bool>> runs;  // the locale, and whether it is Advanced Calibration
+    for (const QLocale& locale : userLocales())
+        for (const bool advanced : {false, true})
+            runs.emplace_back(locale, advanced);
+    for (const auto& [locale, advanced] : runs) {
+        const LocaleScope scope(locale);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), advanced ? "advanced" : "field").toStdString());
+        auto& inst = instrument(++address, ModelCode::KP44);
+        open(address);
+        auto act = [&](auto& d) {
+            choosePage(d, 1);
+            typeAndTab(d.txtCalValue[1], local("2.5"));
+            env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0, 59, 480)).addMSecs(-env.clock.ms()));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        };
+        if (advanced)
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+        else
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        const int pageDate = advanced ? advancedItemRegister(inst, 1, 0) : fieldItemRegister(inst, 1, 0);
+        EXPECT_EQ(wordsWritten(address, pageDate), stamp);
+        EXPECT_EQ(wordsWritten(address, advanced ? 0x8018 : 0x801C), stamp);
+        EXPECT_EQ(wordsWritten(address, pageDate + 2), (Words{0xA000, 0x0002}));
+    }
+}
+
+// Field Calibration: the reply to channel 2's description write is lost on every try, after the
+// instrument took it. The dialog says that the block and the date went in and that the
+// description may or may not be in the sensor (before: "Not written: the description of channel
+// 2 and everything after it", while the sensor held the new text); the next OK writes the
+// description again, and only it (the block and the date are held), and closes.
+TEST_F(CalHeld, ADescriptionWhoseReplyWasLostMayBeHeldAndGoesAgain)
+{
+    auto& inst = instrument(kAddress, ModelCode::KP44);
+    const int share = inst.reg(0x8000 + 30) / inst.reg(0x8000 + 9);
+    const int description = 0x8000 + inst.reg(0x8000 + 31) + share;  // channel 2's
+    open(kAddress);
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        choosePage(d, 1);
+        typeAndTab(d.txtCalValue[1], local("2.5"));
+        QTest::mouseClick(d.txtChannelDesc, Qt::LeftButton);
+        d.txtChannelDesc->selectAll();
+        QTest::keyClicks(d.txtChannelDesc, QStringLiteral("Level 2"));
+        failNext(kAddress, description, description);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts().constLast(),
+                  lostReplyText(QStringLiteral("the description of channel 2"),
+                                QStringLiteral("the calibration block and the calibration date")));
+        EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+
+        env.bus.clearRequests();
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+    }));
+    EXPECT_EQ(writeStarts(kAddress), std::vector<int>{description});
+    EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+}
+
+// A line that loses three replies in ten at random (a fixed draw), with no retries: OK is pressed
+// again after each failure, as the dialog says, until it closes. The instrument then holds what
+// the dialog holds, word for word, whatever was lost on the way: the KC40's CELL 1 of 0.6 in its
+// block and in the field block's copy, its hidden item 1 and its thermistor's code word (0x8040,
+// 0x0102) as they were; the KP44's pressure m of 2.5 (0xA000, 0x0002) and its channel 2
+// description "Level 2". Only the edited page's date may differ from the block as read.
+TEST_F(CalHeld, OnALossyLineOkAgainLeavesWhatTheDialogHolds)
+{
+    struct Case {
+        const char* name;
+        int model;
+        bool advanced;
+        int box;
+        const char* value;
+        std::vector<std::pair<int, Words>> held;  // register, words
+        const char* description;                  // channel 2's, typed on the page (field only)
+    };
+    const Case cases[] = {
+        {"advanced KC40", ModelCode::KC40, true, 2, "0.6",
+         {{0x8060, {0x9999, 0x9A00}}, {0x805E, {0, 0}}, {0x808A, {0x9999, 0x9A00}}, {0x8040, {0x0102}}}, nullptr},
+        {"field KP44", ModelCode::KP44, false, 1, "2.5", {}, "Level 2"},
+    };
+    const int retries = gComm.giRetries;
+    int address = 80;
+    for (const Case& c : cases) {
+        bool lossesMet = false;  // an OK failed on the way
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(QStringLiteral("%1, draw %2").arg(QLatin1String(c.name)).arg(seed).toStdString());
+            auto& inst = instrument(++address, c.model);
+            const int block = c.advanced ? advancedItemRegister(inst, 0, 0) : fieldItemRegister(inst, 0, 0);
+            const int size = inst.reg(0x8000 + (c.advanced ? 22 : 26));
+            std::vector<std::uint16_t> expected = inst.regs(block, size);
+            std::vector<std::pair<int, Words>> held = c.held;
+            if (!c.advanced)
+                held.push_back({fieldItemRegister(inst, 1, 1), {0xA000, 0x0002}});
+            for (const auto& [reg, words] : held)
+                for (std::size_t k = 0; k < words.size(); ++k)
+                    if (reg >= block && reg + int(k) < block + size)
+                        expected[std::size_t(reg + int(k) - block)] = static_cast<std::uint16_t>(words[k]);
+            const int pageDate = (c.advanced ? advancedItemRegister(inst, 1, 0) : fieldItemRegister(inst, 1, 0)) - block;
+            open(address);
+
+            std::mt19937 draw(seed);
+            int presses = 0;
+            auto act = [&](auto& d) {
+                // The line turns lossy once the dialog has read the instrument.
+                env.bus.setReplyFilter([&draw](const QByteArray&, std::vector<sim::ReplyPart> reply) {
+                    if (std::uniform_int_distribution<int>(0, 9)(draw) < 3)
+                        reply.clear();
+                    return reply;
+                });
+                gComm.giRetries = 0;
+                choosePage(d, 1);
+                typeAndTab(d.txtCalValue[static_cast<std::size_t>(c.box)], local(c.value));
+                if (c.description) {
+                    auto* name = d.template findChild<QLineEdit*>(QStringLiteral("txtChannelDesc"));
+                    ASSERT_NE(name, nullptr);
+                    QTest::mouseClick(name, Qt::LeftButton);
+                    name->selectAll();
+                    QTest::keyClicks(name, QLatin1String(c.description));
+                }
+                while (d.isVisible() && presses < 40) {
+                    ++presses;
+                    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                }
+                EXPECT_FALSE(d.isVisible());
+            };
+            if (c.advanced)
+                ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+            else
+                ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+            env.bus.setReplyFilter({});
+            gComm.giRetries = retries;
+            lossesMet = lossesMet || presses > 1;
+
+            std::vector<std::uint16_t> now = inst.regs(block, size);
+            now[std::size_t(pageDate)] = expected[std::size_t(pageDate)];
+            now[std::size_t(pageDate) + 1] = expected[std::size_t(pageDate) + 1];
+            EXPECT_EQ(now, expected) << presses << " presses";
+            for (const auto& [reg, words] : held)
+                for (std::size_t k = 0; k < words.size(); ++k)
+                    EXPECT_EQ(inst.reg(reg + int(k)), words[k]) << std::hex << reg;
+            if (c.description)
+                EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QLatin1String(c.description));
+        }
+        EXPECT_TRUE(lossesMet);
+    }
 }

@@ -954,11 +954,12 @@ TEST_F(FactoryCalPages, FailedDescriptionWriteKeepsTheDialogUntilItIsWritten)
         EXPECT_TRUE(d.isVisible());
         const QStringList shown = env.prompts.texts();
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Writing the description of channel 4 to the sensor failed.\r\n"
-                                                           "Written before it: the calibration block, the calibration "
-                                                           "date, ")))
+        // The link takes the instrument's refusal for a short reply, after which the instrument may
+        // or may not hold the description: the message says either, and what went in before it.
+        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Writing the description of channel 4 to the sensor failed")))
             << shown.back().toStdString();
-        EXPECT_TRUE(shown.back().contains(QStringLiteral(" and the electrode of channel 4.\r\n")))
+        EXPECT_TRUE(shown.back().contains(QStringLiteral("\r\nWritten before it: the calibration block, the calibration "
+                                                         "date and the electrode of channel 4.\r\n")))
             << shown.back().toStdString();
         // The code went in before the description's write failed; the description did not.
         EXPECT_EQ(inst.reg(tableRegister(inst, 3)) & 0xFF, ParamCode::PH);

@@ -7,6 +7,7 @@
 
 #include "calibration/CalibrationRegisters.h"
 #include "link/DateTime.h"
+#include "sensor/ChannelTypes.h"
 
 #include <memory>
 
@@ -182,11 +183,14 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     open(kAddress);
     CSensor::CalArray cal = sensor.AdvancedCalData();
     cal.at(0, 1) = 1.5;
-    cal.at(0, 3) = 2;  // the thermistor's element code
+    cal.at(0, 3) = 4;  // the thermistor chosen: the 30K of the channel's range 2 (it held 2)
+    AdvancedCalibration::WriteRequest request;
+    request.newMask = 0x3u;
+    request.elements = *Elements::ReadSensorElementsTable();
 
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, {}, 0x3u), stsOK);
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     // The block in requests of at most 96 registers, its date (0x8018), the mask (0x800A, low word
-    // first), the erase with its guard word, then channel 1's code word: type 16, element 2.
+    // first), the erase with its guard word, then channel 1's code word: type 16, element 4.
     std::vector<int> expected;
     const int blockWords = inst.reg(kBase + 22);
     for (int at = 0; at < blockWords; at += 96)
@@ -196,7 +200,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     EXPECT_EQ(writeStarts(kAddress), expected);
     EXPECT_EQ(wordsAt(0x800A), (std::vector<std::uint16_t>{0x0003, 0x0000}));
     EXPECT_EQ(wordsAt(0xFA00), (std::vector<std::uint16_t>{0x800F, 0xE5A9}));
-    EXPECT_EQ(wordsAt(channelInfo(inst)), std::vector<std::uint16_t>{16 + 2 * 256});
+    EXPECT_EQ(wordsAt(channelInfo(inst)), std::vector<std::uint16_t>{16 + 4 * 256});
     // Channel 1, item 1 (16 items of 2 words a channel).
     const std::vector<std::uint16_t> block = wordsAt(advancedBlock(inst));
     ASSERT_GE(block.size(), 4u);
@@ -205,12 +209,58 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     // The header was read again after the writes.
     EXPECT_EQ(readStarts().back(), kBase);
 
-    // No new mask: neither mask nor erase.
+    // No new mask: neither mask nor erase; the element, now held, is not written again.
     env.bus.clearRequests();
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, {}, std::nullopt), stsOK);
+    request.newMask.reset();
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     for (const int start : writeStarts(kAddress)) {
         EXPECT_NE(start, 0x800A);
         EXPECT_NE(start, 0xFA00);
+        EXPECT_NE(start, channelInfo(inst));
+    }
+}
+
+// The thermistor element OK puts into a temperature channel's information: item 3 when the page
+// offers it as a thermistor (a temperature channel of an element above 0, on a model with an
+// element table that is not the MVQE or the KP44) and it is one of the range's elements in the
+// shipped table (1 to 5 on ranges 1 and 2), and only when the channel holds another.
+TEST_F(CalibrationRegisters, AThermistorElementIsWrittenOnlyAsThePageOffersIt)
+{
+    struct Case {
+        const char* name;
+        int model;
+        int channel;
+        int element;  // held in the channel's code word (the old layout keeps its own)
+        double item3;
+        std::optional<int> written;
+    };
+    const Case cases[] = {
+        {"KC40, the 30K chosen", ModelCode::KC40, 0, 1, 4, 4},
+        {"KC40, the element held", ModelCode::KC40, 0, 1, 1, std::nullopt},
+        {"KC40, no element code", ModelCode::KC40, 0, 1, 4.5, std::nullopt},
+        {"KC40, not of the range", ModelCode::KC40, 0, 1, 9, std::nullopt},
+        {"KC40, element 0: item 3 is Tb", ModelCode::KC40, 0, 0, 25, std::nullopt},
+        {"KP44, no advanced calibration", ModelCode::KP44, 0, 1, 0, std::nullopt},
+        {"KP44, an element code all the same", ModelCode::KP44, 0, 1, 4, std::nullopt},
+        {"MVQE, no choice", ModelCode::MVQE, 0, 2, 4, std::nullopt},
+        {"KXR, the 10K (curve 2) chosen", ModelCode::KXR, 0, 2, 3, 3},
+        {"KP40, the old layout", ModelCode::KP40, 1, -1, 4, std::nullopt},
+    };
+    const std::optional<QVector<SensorElement>> elements = Elements::ReadSensorElementsTable();
+    ASSERT_TRUE(elements);
+    int address = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, c.model);
+        if (c.element >= 0) {
+            const int word = channelInfo(inst) + 4 * c.channel;
+            inst.setReg(word, static_cast<std::uint16_t>((inst.reg(word) & 0xFF) | c.element << 8));
+        }
+        open(address);
+        ASSERT_TRUE(ChannelTypes::IsThermistor(sensor.ChannelCode(c.channel)));
+        EXPECT_EQ(AdvancedCalibration::ThermistorElementToWrite(sensor, c.channel, sensor.ChannelElementCode(c.channel),
+                                                                c.item3, *elements),
+                  c.written);
     }
 }
 
@@ -235,13 +285,16 @@ TEST_F(CalibrationRegisters, AdvancedWriteRenamesOnlyTheElectrodesThatChanged)
                                    QStringLiteral("pH - 4")};
     const int descWords = shareWords(inst, 30);
 
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, descriptions, std::nullopt), stsOK);
+    AdvancedCalibration::WriteRequest request;
+    request.descriptions = descriptions;
+    request.elements = *Elements::ReadSensorElementsTable();
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     std::vector<int> channelWrites;
     for (const int start : writeStarts(kAddress))
         if ((start >= info && start < info + 16) || start >= descriptionArea(inst))
             channelWrites.push_back(start);
-    // Channel 1's thermistor code, then code and description of channels 2 and 4.
-    EXPECT_EQ(channelWrites, (std::vector<int>{info, info + 4, descriptionArea(inst) + descWords, info + 12,
+    // Code and description of channels 2 and 4; channel 1's thermistor keeps the element it holds.
+    EXPECT_EQ(channelWrites, (std::vector<int>{info + 4, descriptionArea(inst) + descWords, info + 12,
                                                descriptionArea(inst) + 3 * descWords}));
     EXPECT_EQ(wordsAt(info + 4), std::vector<std::uint16_t>{4 + 1 * 256});
     EXPECT_EQ(wordsAt(info + 12), std::vector<std::uint16_t>{3});
@@ -256,7 +309,9 @@ TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
     CSensor::CalArray cal = sensor.AdvancedCalData();
     cal.at(2, 1) = 1.5;  // a block that differs from the instrument's
     failNext(kAddress, advancedBlock(inst), advancedBlock(inst) + 10);
-    EXPECT_NE(AdvancedCalibration::Write(sensor, cal, {}, 0x3u), stsOK);
+    AdvancedCalibration::WriteRequest request;
+    request.newMask = 0x3u;
+    EXPECT_NE(AdvancedCalibration::Write(sensor, cal, request), stsOK);
     for (const int start : writeStarts(kAddress))
         EXPECT_EQ(start, advancedBlock(inst));
     EXPECT_EQ(readStarts(), std::vector<int>{});

@@ -341,8 +341,9 @@ TEST_F(CalibrationTest, ConductivityCellConstantGoesToTheFieldBlockToo)
         ASSERT_EQ(frames.size(), 3);
         EXPECT_EQ(frames[1], cell);
         EXPECT_TRUE(frames[2].startsWith(QStringLiteral("07 10 80 18")));
-        // The block sent first still held the earlier item 1.
-        EXPECT_EQ(sim::advancedItem(inst, 1, 1), 1.25);
+        // The block sent first kept item 1 as the instrument held it (which no page shows), not
+        // the earlier cell constant the object shows there.
+        EXPECT_EQ(sim::advancedItem(inst, 1, 1), 7);
         EXPECT_EQ(advanced.at(1, 1), 1.5);
         EXPECT_EQ(sensor.FieldCal(1, 5), 1.5);
         EXPECT_EQ(sim::fieldItem(inst, 1, 5), 1.5);

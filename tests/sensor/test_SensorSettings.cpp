@@ -195,8 +195,9 @@ TEST_F(SensorTest, AFailedAddressWriteKeepsTheAddress)
     env.bus.remove(kAddress);
     EXPECT_EQ(sensor.QueryAddressWrite(5), stsCommFailure);
     EXPECT_EQ(sensor.ModbusAddress(), kAddress);
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Sensor Addr")));
+    // The address dialog tells the failure, in one message with what it then knows of the
+    // instrument's address.
+    EXPECT_EQ(env.prompts.texts(), QStringList());
 }
 
 // ---- Warm-up time and continuous interval ----------------------------------------------------------

@@ -1537,17 +1537,86 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
     env.desktop.ctrl = env.desktop.alt = false;
     EXPECT_TRUE(ok->isVisibleTo(&dialog));
 
-    // The write fails: its own warning and "Changing Address"; the instrument keeps its address.
+    // The write's replies are lost, the instrument having taken the address: one read at the new
+    // address finds it there, and the program follows it with one message (before: two boxes
+    // "** Communications Failure **", and the instrument kept at 2 where nobody answered).
     child<QComboBox>(dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 9"));
     env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10, {}});
     env.prompts.shown.clear();
-    EXPECT_FALSE(dialog.cmdOK_Click());
-    EXPECT_EQ(env.prompts.shown.size(), 2u);
-    EXPECT_TRUE(env.prompts.texts().last().contains(QStringLiteral("Changing Address")) ||
-                env.prompts.shown.back().title.contains(QStringLiteral("Changing Address")));
-    EXPECT_EQ(sensor->ModbusAddress(), 2);
-    EXPECT_NE(window().tree().find(QStringLiteral("P002")), nullptr);
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 9.")});
+    EXPECT_EQ(sensor->ModbusAddress(), 9);
+    EXPECT_EQ(window().tree().find(QStringLiteral("P002")), nullptr);
+    EXPECT_NE(window().tree().find(QStringLiteral("P009")), nullptr);
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+}
+
+// An address change whose replies are lost on every try (the relay loses them; the instrument
+// has moved from 3 to 7), in the real dialog: the program looks for the instrument at 7 with one
+// read of its serial number (10003 from 0x8004, low word first) and follows it, with the one
+// message of a change that went through: the tree's node, the table of found instruments and the
+// CSensor move to 7. When the read at the new address gets no answer either (the instrument at 4
+// moving to 8), one message says where the instrument may be and that Rescan Sensors finds it;
+// the dialog closes, the tree is left as it was, and a rescan then finds the instrument at 8.
+TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
+{
+    add(1, 3);
+    for (const bool answersThere : {true, false}) {
+        SCOPED_TRACE(answersThere ? "found at the new address" : "no answer at the new address");
+        const int from = answersThere ? 3 : 4;
+        const int to = answersThere ? 7 : 8;
+        const QString fromKey = QStringLiteral("P00%1").arg(from);
+        const QString toKey = QStringLiteral("P00%1").arg(to);
+        sim::ModelInstrument& kc = add(from, 6);
+        frmSensor::Display(0, 999);
+        window().Tree_NodeClick(fromKey);
+        window().Timer1_Timer();
+        CSensor* sensor = frmSensor::CurrentSensor();
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_EQ(sensor->SerialNo(), 10000 + from);
+
+        auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
+        child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QLatin1Char(' ') + QString::number(to));
+        const int tries = gComm.giRetries + 1;
+        env.bus.pushFault(from, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+        if (!answersThere)
+            env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+        requests();
+        env.prompts.shown.clear();
+        EXPECT_EQ(dialog->cmdOK_Click(), answersThere);
+        const QStringList sent = requests();
+        ASSERT_GT(sent.size(), tries);
+        for (int t = 0; t < tries; ++t)
+            EXPECT_EQ(sent[t], writeFrame(from, 0xF600, to));
+        EXPECT_EQ(sent[tries], readFrame(to, 0x8004, 2));
+        EXPECT_EQ(kc.address(), to);
+        ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
+        if (answersThere) {
+            EXPECT_EQ(env.prompts.texts().constFirst(),
+                      QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 7."));
+            EXPECT_EQ(window().tree().find(fromKey), nullptr);
+            EXPECT_EQ(window().tree().selectedKey(), toKey);
+            EXPECT_EQ(gAddress.glSensorCodes[3], 0);
+            EXPECT_EQ(gAddress.glSensorCodes[7], 6);
+            EXPECT_EQ(sensor->ModbusAddress(), 7);
+        } else {
+            EXPECT_EQ(env.prompts.texts().constFirst(),
+                      QStringLiteral("No reply came to the change of address from 4 to 8, and this sensor does not "
+                                     "answer at address 8 either: it may still be at address 4, or it may have taken "
+                                     "address 8.\r\n\r\nRescan Sensors (F5) finds it."));
+            EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral(" - Changing Address")));
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_NE(window().tree().find(fromKey), nullptr);
+            EXPECT_EQ(sensor->ModbusAddress(), 4);
+            // As the message says: a rescan finds it.
+            frmSensor::Display(0, 999);
+            EXPECT_EQ(window().tree().find(fromKey), nullptr);
+            EXPECT_NE(window().tree().find(toKey), nullptr);
+        }
+        EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+        dialog.reset();
+    }
 }
 
 TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)

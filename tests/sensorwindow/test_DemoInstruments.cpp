@@ -289,9 +289,10 @@ TEST_F(DemoInstruments, ARedoxFieldCalibrationSetsTheEhShownAndMvShowsTheElectro
 }
 
 // The demo's instruments hold what their calibration dialogs show, as an instrument that was
-// calibrated with this program does: OK in Field and Advanced Calibration without an edit sends
-// no calibration block and no calibration date (0x801C, 0x8018). Only the thermistor's code word
-// of the advanced dialog goes out, as it does on every OK.
+// calibrated with this program does: OK in Field and Advanced Calibration without an edit writes
+// nothing, no calibration block, no calibration date (0x801C, 0x8018) and no channel code word
+// (before, the advanced dialog wrote the thermistor's on every OK, and changed the KC40's
+// element 1 to the 4 its advanced item 3 named, and the KP44's element 1 to 0).
 TEST_F(DemoInstruments, CalibrationOkWithoutAnEditWritesNothing)
 {
     namespace RM = RegisterMap;
@@ -316,18 +317,15 @@ TEST_F(DemoInstruments, CalibrationOkWithoutAnEditWritesNothing)
         QStringList writes;
         for (const sim::JournalWrite& w : sim::writeJournal(env.bus, address))
             writes << QStringLiteral("0x%1+%2").arg(w.start, 0, 16).arg(w.words.size());
-        // Channel 0's code word, the first word of the channel table (header word 16).
-        auto* inst = dynamic_cast<sim::ModelInstrument*>(env.bus.find(address));
-        ASSERT_NE(inst, nullptr);
-        const QString thermistorCode = QStringLiteral("0x%1+1").arg(0x8000 + inst->reg(0x8000 + 16), 0, 16);
-        EXPECT_EQ(writes, QStringList{thermistorCode});
+        EXPECT_EQ(writes, QStringList());
     }
 }
 
-// The KC40's thermistor is the user's (element 1, rating and span in its advanced items) while
-// its advanced calibration names the table's 30K thermistor: the Sensor window's details, the
-// File Display of a session it logged and its calibration page all show one text, with its unit,
-// the text the Pelagix's table thermistor shows.
+// The KC40's thermistor is the user's (element 1, rating and span in its advanced items), and
+// its advanced calibration names that element too: the Sensor window's details and the File
+// Display of a session it logged show one text, with its unit, the text the Pelagix's table
+// thermistor shows; the calibration page chooses the user's thermistor, whose rating and span
+// boxes hold the numbers of that text.
 TEST_F(DemoInstruments, TheKc40ThermistorReadsAlikeInDetailsFileDisplayAndCalibration)
 {
     const QString text = QStringLiteral("30K ohm thermistor, -5 to 100 \u00B0C");
@@ -340,7 +338,12 @@ TEST_F(DemoInstruments, TheKc40ThermistorReadsAlikeInDetailsFileDisplayAndCalibr
                                                               [&](frmFactoryCal& d) {
                                                                   EXPECT_EQ(d.CurrentItem(), 1);
                                                                   EXPECT_TRUE(d.cboThermistor->isVisible());
-                                                                  EXPECT_EQ(d.cboThermistor->currentText(), text);
+                                                                  EXPECT_EQ(d.cboThermistor->currentText(),
+                                                                            QStringLiteral("User defined thermistor"));
+                                                                  EXPECT_EQ(d.txtCalValue[7]->text(),
+                                                                            QStringLiteral("30.0000"));
+                                                                  EXPECT_EQ(d.txtCalValue[8]->text(), QStringLiteral("-5"));
+                                                                  EXPECT_EQ(d.txtCalValue[9]->text(), QStringLiteral("100"));
                                                                   d.cmdCancel->click();
                                                               });
     EXPECT_TRUE(shown);

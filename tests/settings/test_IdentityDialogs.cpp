@@ -295,6 +295,17 @@ TEST_F(SettingsTest, NameIsWrittenAsTypedBlankPaddedAndAFailedWriteKeepsTheDialo
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Program Sensor Description"));
     EXPECT_EQ(again.txtSensorName->text(), QStringLiteral("Well 7 \u00B5S"));
+    // Its replies were lost, the instrument having taken the name (which the program shows
+    // already): said so, not "** Communications Failure **" alone; OK sends it again.
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("No reply came after the new name \"Well 7 \u00B5S\" was sent: the sensor may or may not hold "
+                             "it now.\r\n\r\nOK sends it again; Rescan Sensors (F5) shows the name the sensor holds."));
+    EXPECT_EQ(inst.regs(area, 5), (std::vector<std::uint16_t>{0x5765, 0x6C6C, 0x2037, 0x20B5, 0x5320}));
+    env.prompts.shown.clear();
+    again.cmdOK_Click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    ASSERT_TRUE(again.Load(sensor));
 
     // A character the name area cannot hold is refused before anything is sent.
     sent();

@@ -41,7 +41,7 @@ constexpr int kThermistor30K = 4;   // the 30 kilo-ohm thermistor, -5 to 100 deg
 constexpr int kElectrode = 1;       // glass pH, chloride ISE, platinum Redox; a transducer or cell
 constexpr int kBromide = 2;
 
-// The maker's thermistor: element, Steinhart-Hart A, B, C, rating and span.
+// The maker's thermistor: m, b, element, Steinhart-Hart A, B, C, rating and span.
 const std::vector<double> kThermistorRow = {1, 0, kThermistor30K, 0.0009331754, 0.0002213978, 1.263817e-07, 30, -5, 100};
 // The plain field calibration: m 1, b 0; the level and conductivity instruments from 1.0 keep a
 // 1 in item 6.
@@ -57,7 +57,8 @@ SimChannel channel(int model, ChannelType type, int number)
 }
 
 // The temperature channel of the maker's thermistor, with a rating and span of its own in items
-// 7 to 9 when the element is the user's.
+// 7 to 9 when the element is the user's. Advanced item 3 names the element the channel table
+// holds, as an advanced calibration leaves the two: the element chosen there goes into both.
 SimChannel thermistor(int model, int number, int element, const QString& description,
                       const std::vector<double>& field)
 {
@@ -68,6 +69,7 @@ SimChannel thermistor(int model, int number, int element, const QString& descrip
     ch.offset = 0;
     ch.description = description;
     ch.advanced = kThermistorRow;
+    ch.advanced[2] = element;
     ch.field = field;
     ch.reading = {kThermistorWords};
     return ch;

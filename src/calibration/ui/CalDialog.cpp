@@ -470,10 +470,30 @@ QString CalDialog::CalculatorCaption(const QLineEdit* box)
 
 bool CalDialog::LineOpen() { return platform::serial().isOpen(); }
 
+bool CalDialog::LineForWriting()
+{
+    if (LineOpen())
+        return true;
+    services::SensorWindow& window = services::sensorWindow();
+    if (window.LineClosed() && window.LineReopens())
+        return window.ReopenLine();  // a port that does not open has said so
+    ReportWriteFailure({});
+    return false;
+}
+
+void CalDialog::OkBegins() { okNow_ = DateTime::Now(); }
+
 void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps)
 {
     platform::desktop().setPointer(platform::Pointer::Default);
-    platform::prompts().warning(Calibration::WriteFailureText(steps, !LineOpen()), platform::appTitle());
+    const bool closed = !LineOpen();
+    const bool reopens = closed && services::sensorWindow().LineReopens();
+    platform::prompts().warning(Calibration::WriteFailureText(steps, closed, reopens), platform::appTitle());
+}
+
+QString CalDialog::LineLostNote()
+{
+    return QStringLiteral("The values are still in the calibration dialog, which says next what was written.");
 }
 
 void CalDialog::UnlockCalculatorBox(QLineEdit* box)
@@ -582,7 +602,7 @@ bool CalDialog::CheckBox(int index, bool showMessage, CheckFor why)
 void CalDialog::TakeItemBoxes(int ch)
 {
     if (mdCal.has(ch, 0))
-        mdCal.at(ch, 0) = DateTime::Now();
+        mdCal.at(ch, 0) = okNow_ ? *okNow_ : DateTime::Now();
     const int last = static_cast<int>(itemBoxes_.size()) - 1;
     const int n = (Models::Is(mSensor->SensorCode(), Model::KXR) && Firmware::LoggerWideRows(mSensor->FirmwareVersion()))
                       ? last
@@ -603,7 +623,7 @@ void CalDialog::DateEditedPage(int ch)
     bool asRead = calRead_.has(ch, 0);
     for (int i = 1; asRead && i < mdCal.items; ++i)
         asRead = Calibration::AsStored(mdCal.at(ch, i)) == Calibration::AsStored(calRead_.value(ch, i));
-    mdCal.at(ch, 0) = asRead ? calRead_.at(ch, 0) : DateTime::Now();
+    mdCal.at(ch, 0) = asRead ? calRead_.at(ch, 0) : okNow_ ? *okNow_ : DateTime::Now();
 }
 
 std::optional<QString> CalDialog::BoxText(int index, const QString& text) const

@@ -159,9 +159,23 @@ protected:
     // OK's writes stopped at a failed step: the user is told what was written and what was not,
     // and what can be done now; the dialog stays open with its working copies.
     void ReportWriteFailure(const CSensor::CalWriteSteps& steps);
-    // The serial line is open: a write can be tried (after a lost line it is closed until the
-    // instruments are scanned again).
+    // While OK writes: a port that fails under the writes is told by the link with this note
+    // instead of Rescan Sensors (F5), which cannot be reached while the dialog is shown.
+    static QString LineLostNote();
+    // The serial line is open: a write can be tried.
     static bool LineOpen();
+    // OK's first step: a line to write on. After the port failed under the Sensor window, F5
+    // cannot be reached while this dialog is shown (and a rescan would take the values typed
+    // here), so OK opens that port again itself once it is back, as Download Firmware does for an
+    // instrument left in its boot loader. False, after saying why, when no line can be had: the
+    // port does not open (its error is shown), or there is none to open (a dial-out, no Sensor
+    // window): the values stay in the dialog.
+    bool LineForWriting();
+    // OK begins: the time of the calibration, read once, which the page committed now and every
+    // date the writes stamp take. OkEnds: outside OK the clock is read for each page left.
+    void OkBegins();
+    void OkEnds() { okNow_.reset(); }
+    std::optional<double> OkNow() const { return okNow_; }
 
     // ---- Item boxes ----
     // Why a box is checked: the user leaves it (the dialog's BoxChecked says which boxes count),
@@ -244,6 +258,7 @@ private:
     std::span<QPushButton* const> measureButtons_;
     std::span<QLabel* const> calcCaptions_;
     QWidget* strip_ = nullptr;
+    std::optional<double> okNow_;
     bool mbShowDebugMath = false;
     bool pagesShown_ = false;
     // The current entry when the mouse was pressed on the list.

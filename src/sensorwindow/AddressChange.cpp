@@ -1,0 +1,71 @@
+#include "sensorwindow/AddressChange.h"
+
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "sensor/CSensor.h"
+#include "sensor/RegisterMap.h"
+#include "sensor/WriteOutcome.h"
+
+#include <optional>
+
+namespace RM = RegisterMap;
+
+namespace AddressChange {
+
+namespace {
+
+// The serial number of whatever answers at Address, read the way the instrument's layout keeps
+// it; nothing when no reply comes.
+std::optional<quint32> serialAt(const CSensor& sensor, int address)
+{
+    RegisterWords words(2, 0);
+    const bool newLayout = sensor.NewInterface();
+    const StatusCode rc = Modbus::ReadRegisters(
+        address, newLayout ? RM::MemoryMap::SerialNumberRegister : RM::Legacy::SerialNumber, 2, words,
+        QLatin1String(RM::Legacy::OpSerialNumber));
+    if (rc != stsOK)
+        return std::nullopt;
+    const auto low = static_cast<quint32>(words[newLayout ? 0 : 1]) & 0xFFFF;
+    const auto high = static_cast<quint32>(words[newLayout ? 1 : 0]) & 0xFFFF;
+    return high << 16 | low;
+}
+
+}  // namespace
+
+Result Write(CSensor& sensor, int newAddress)
+{
+    Result result;
+    const WriteOutcome::Watch watch;
+    result.status = sensor.QueryAddressWrite(static_cast<qint16>(newAddress));
+    if (result.status == stsOK) {
+        result.outcome = Outcome::Moved;
+        return result;
+    }
+    if (!watch.mayHaveTaken(result.status)) {
+        result.outcome = Outcome::Stayed;
+        return result;
+    }
+    // The reply was lost: the instrument may have moved. One look at the new address (a port
+    // that died has told the user so, with the address that may have been taken).
+    result.outcome = Outcome::Unknown;
+    if (!platform::serial().isOpen())
+        return result;
+    const std::optional<quint32> serial = serialAt(sensor, newAddress);
+    if (serial && *serial == static_cast<quint32>(sensor.SerialNo())) {
+        sensor.SetModbusAddress(static_cast<qint16>(newAddress));
+        result.outcome = Outcome::Moved;
+        result.foundAfterLostReply = true;
+    }
+    return result;
+}
+
+QString UnknownText(int oldAddress, int newAddress)
+{
+    return QStringLiteral("No reply came to the change of address from %1 to %2, and this sensor does not answer at "
+                          "address %2 either: it may still be at address %1, or it may have taken address %2.\r\n\r\n"
+                          "Rescan Sensors (F5) finds it.")
+        .arg(oldAddress)
+        .arg(newAddress);
+}
+
+}  // namespace AddressChange

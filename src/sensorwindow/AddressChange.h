@@ -1,0 +1,42 @@
+#pragma once
+
+// Giving an instrument a new Modbus address, and knowing afterwards where it answers. An
+// instrument takes the new address as it stores the write and answers from the address it was
+// asked on; when that answer is lost, the program cannot tell from the write whether the
+// instrument moved. It then looks once at the new address: the instrument's own serial number
+// there means it moved. No widgets here.
+
+#include "link/STS.h"
+
+#include <QString>
+
+class CSensor;
+
+namespace AddressChange {
+
+inline constexpr auto kOperation = "Changing Address";
+
+enum class Outcome {
+    Moved,    // the instrument answers at the new address; the object follows it
+    Stayed,   // the instrument did not take the address (it refused, or nothing was sent)
+    Unknown,  // the write may have been taken, and nothing answered as the instrument at the
+              // new address: it may answer at either address
+};
+
+struct Result {
+    Outcome outcome = Outcome::Stayed;
+    StatusCode status = stsOK;  // the write's own
+    bool foundAfterLostReply = false;  // moved, known only from the read at the new address
+};
+
+// Writes NewAddress to the instrument at its present address (CSensor::QueryAddressWrite).
+// After a failure whose write may have been taken (WriteOutcome) on a line that is still open,
+// reads the serial number once at NewAddress (with the link's retries): when the instrument
+// answers there with its own serial number, the object takes the new address and the result is
+// Moved.
+Result Write(CSensor& sensor, int newAddress);
+
+// What the user is told of an Unknown outcome: where the instrument may be and how to find it.
+QString UnknownText(int oldAddress, int newAddress);
+
+}  // namespace AddressChange
