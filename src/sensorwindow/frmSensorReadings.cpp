@@ -157,6 +157,8 @@ void frmSensor::cmdStop_Click()
         return;
     timerRealTime->stop();
     configureMenus(false);
+    // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
+    const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
     if (gridData->isHidden()) {
@@ -167,6 +169,8 @@ void frmSensor::cmdStop_Click()
     }
     if (gAccess.gbConnected) {
         enableReadingButtons();
+        if (stopHadFocus && cmdStart->isEnabled())
+            cmdStart->setFocus(Qt::OtherFocusReason);
         mSensor->PowerDown();
     }
 }
@@ -202,6 +206,8 @@ void frmSensor::LineLost()
     lineClosed_ = true;
     timerRealTime->stop();
     configureMenus(false);
+    // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
+    const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
     cmdStart->setEnabled(false);
