@@ -190,10 +190,11 @@ Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
 
 namespace {
 
-// A refusal of the start: its message.
-bool refuse(const QString& text)
+// A refusal of the start: the message, and the box of the window whose value was refused.
+bool refuse(SessionStartInput& input, const QString& text, StartBox box = StartBox::None)
 {
     warn(text);
+    input.refusedBox = box;
     return false;
 }
 
@@ -203,12 +204,12 @@ bool refuse(const QString& text)
 bool startPossible(const CSensor& sensor, SessionStartInput& input)
 {
     if (sensor.Sessions().size() >= MaxSessions)
-        return refuse(QStringLiteral("This Sensor's Session Map is Full."));
+        return refuse(input, QStringLiteral("This Sensor's Session Map is Full."));
     if (input.delayed) {
         const QString tooFar = DelayedStartRefusal(platform::clock().now(), input.startTime, DelayedStartLead(sensor.SensorCode()),
                                                    QStringLiteral("the computer's clock"), QStringLiteral("press Start again"));
         if (!tooFar.isEmpty())
-            return refuse(tooFar);
+            return refuse(input, tooFar, StartBox::DelayedStart);
     }
     return true;
 }
@@ -223,7 +224,7 @@ bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
         return false;
     }
     if (sensor.FreeRecords() < 1)
-        return refuse(QStringLiteral("No free records on sensor!\nMust erase sessions currently on sensor before proceeding."));
+        return refuse(input, QStringLiteral("No free records on sensor!\nMust erase sessions currently on sensor before proceeding."));
     const qint64 total = input.table ? input.table->totalRecords : 0;
     if (total > sensor.FreeRecords()) {
         QString text = QStringLiteral("This session asks for ") + Grouped(total) + QStringLiteral(" records. ");
@@ -232,7 +233,7 @@ bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
         else
             text += QStringLiteral("There is only room on sensor for about ") + Grouped(sensor.FreeRecords()) + QStringLiteral("!");
         text += QStringLiteral("\n\nChange session to collect fewer records or erase the sessions currently on sensor.");
-        return refuse(text);
+        return refuse(input, text, StartBox::Records);
     }
     return true;
 }
@@ -276,11 +277,12 @@ bool readSensorClock(CSensor& sensor, double& sensorTime, double& clock)
 bool delayedStartAfterSensorClock(const CSensor& sensor, SessionStartInput& input, double sensorTime, double clock)
 {
     if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60))
-        return refuse(QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"));
+        return refuse(input, QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"),
+                      StartBox::DelayedStart);
     const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, DelayedStartLead(sensor.SensorCode()),
                                                QStringLiteral("the sensor's clock"), QStringLiteral("press Start again"));
     if (!tooFar.isEmpty())
-        return refuse(tooFar);
+        return refuse(input, tooFar, StartBox::DelayedStart);
     return true;
 }
 
@@ -339,6 +341,7 @@ bool writeStart(CSensor& sensor, SessionStartInput& input)
 
 bool Run(CSensor& sensor, SessionStartInput& input)
 {
+    input.refusedBox = StartBox::None;
     if (!startPossible(sensor, input) || !endRunningSessionAndCheckRoom(sensor, input))
         return false;
     double sensorTime = 0;
