@@ -104,7 +104,12 @@ TEST(KeyboardTour, ScanReadingsCalibrationsSessionUploadDisplayGraphAndClosingBy
     keys.press(Qt::CTRL | Qt::Key_F);
     EXPECT_TRUE(fieldSeen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(p.program.writes().isEmpty());
+    // The conductivity channel's field calibration block, its temperature coefficient 1.95 in the
+    // instrument's float: exponent 1, mantissa 0.975 x 2^23 = 8178893 (0xF999 and 77 x 512 + 1).
+    const QStringList written = p.program.writes();
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written.first().startsWith(QStringLiteral("03 10 80 70")));
+    EXPECT_TRUE(written.first().contains(QStringLiteral("F9 99 9A 01"))) << written.first().toStdString();
 
     // Advanced calibration (Ctrl+A; test mode passes the password): its pages by the keys, Esc
     // closes it and writes nothing.
