@@ -49,7 +49,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Calibration;
 
@@ -365,6 +367,35 @@ void frmFieldCal::PlaceComment(int row)
     rows_->addWidget(txtChannelComment, row, 1, 1, 2);
     txtChannelComment->raise();
     lblComment->raise();
+    OrderItemTabs();
+}
+
+void frmFieldCal::OrderItemTabs()
+{
+    // The item rows are one grid whose boxes each channel type shows or hides (a list, a check box
+    // or the comment standing in a row of its own): Tab follows the grid as it shows, row by row
+    // from the top, left to right within a row, from the description to the notice below it.
+    struct Cell {
+        int row, column;
+        QWidget* control;
+    };
+    std::vector<Cell> cells;
+    for (int i = 0; i < rows_->count(); ++i) {
+        QWidget* control = rows_->itemAt(i)->widget();
+        if (!control || qobject_cast<QLabel*>(control))
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        rows_->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        cells.push_back({row, column, control == picConductivity ? chkCondNonLinear : control});
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+    QWidget* previous = txtChannelDesc;
+    for (const Cell& cell : cells) {
+        setTabOrder(previous, cell.control);
+        previous = cell.control;
+    }
+    setTabOrder(previous, txtCondWarning);
 }
 
 // ---- Events -----------------------------------------------------------------------------------

@@ -151,6 +151,8 @@ private:
     int Position() const { return mlCurrentItem - 1; }
     void SetItemBox(int index, const QString& text);
     void PlaceComment(int row);
+    // Tab through the item rows in the order the page shows them.
+    void OrderItemTabs();
     void RestorePushedUnits();
     QString MeasuredKey() const;
 

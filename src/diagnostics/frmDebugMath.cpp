@@ -623,6 +623,11 @@ bool frmDebugMath::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Esc closes the window, as it closes the monitor.
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            close();
+            return true;
+        }
         if (key->key() == Qt::Key_F5 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // A reading now (of an instrument that takes readings); Enter never reaches a box.
             if (Samples())

@@ -152,6 +152,22 @@ bool ZoomScrollBar(ScrollBarState& bar, double start, double size, double plotSt
     return true;
 }
 
+bool ZoomScrollBarAbout(ScrollBarState& bar, double factor)
+{
+    if (!(factor > 0))
+        return false;
+    const int window = std::clamp(static_cast<int>(Numeric::RoundEvenInt(bar.largeChange / factor)), kMinScrollWindow,
+                                  kScrollUnits);
+    if (window == bar.largeChange)
+        return false;
+    const int shift = static_cast<int>(Numeric::RoundEvenInt((bar.largeChange - window) / 2.0));
+    bar.max = kScrollUnits - window;
+    bar.largeChange = window;
+    bar.smallChange = std::max<int>(1, static_cast<int>(Numeric::RoundEvenInt(window / 20.0)));
+    bar.value = std::clamp(bar.value + shift, 0, bar.max);
+    return true;
+}
+
 void LimitSelect(GraphState& state, int param, int selection)
 {
     if (!validAxis(param) || selection < CurrentLimits || selection > UserLimits)

@@ -64,6 +64,11 @@ void VScrollLimits(GraphState& state, int value, int largeChange);
 // to PlotEnd narrows the bar's window to the rectangle's part of it. False (bar unchanged) when
 // the plot has no extent along that axis.
 bool ZoomScrollBar(ScrollBarState& bar, double start, double size, double plotStart, double plotEnd);
+// The keyboard's zoom: the bar's window narrowed by Factor (above 1: zoom in) or widened (below 1:
+// zoom out) about its middle, kept within the whole range and no narrower than the smallest
+// window; the small change follows as for a rectangle. Zooming in by 2 is the rectangle over the
+// middle half of the plot. False when the window stays as it was.
+bool ZoomScrollBarAbout(ScrollBarState& bar, double factor);
 
 // Axis Param (0 to 32) shows the stored limits Selection (1 Full Scale, 2 Data, 3 User): copied
 // into its current limits when the selection changes, and again when User is chosen once more

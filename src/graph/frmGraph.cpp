@@ -181,6 +181,7 @@ void frmGraph::buildControls()
     setWindowTitle(QStringLiteral("Plot - "));
     buildMenus();
     buildToolbar();
+    buildZoomMenu();
     buildPlotArea();
 
     tmrRepaint = widgets::named<QTimer>(this, "tmrRepaint");
@@ -272,6 +273,35 @@ void frmGraph::buildToolbar()
         zoomOutButton_->setPopupMode(QToolButton::MenuButtonPopup);
     addButton(QStringLiteral("ZOOMDATA"), QStringLiteral("Zoom to show the data full height"), true);
     addButton(QStringLiteral("SHOWCAL"), QStringLiteral("Show Cal values for the file."), false);
+}
+
+// The View menu's zoom commands: the toolbar's ZOOM, ZOOMOUT (with its choice of limits) and
+// ZOOMDATA as menu items, and the keyboard's zoom in and out about the middle of the graph.
+void frmGraph::buildZoomMenu()
+{
+    QMenu* zoom = new QMenu(QStringLiteral("&Zoom"), this);
+    zoom->setObjectName(QStringLiteral("mnuZoomMenu"));
+    mnuView->insertMenu(mnuViewDataWindow, zoom);
+    mnuView->insertSeparator(mnuViewDataWindow);
+    QAction* select = zoom->addAction(QStringLiteral("Zoom &Selection"));
+    select->setObjectName(QStringLiteral("mnuZoom"));
+    select->setCheckable(true);
+    QAction* button = buttons_.value(QStringLiteral("ZOOM"));
+    connect(button, &QAction::toggled, select, &QAction::setChecked);
+    connect(select, &QAction::triggered, this, [this, button](bool on) {
+        button->setChecked(on);
+        Toolbar1_ButtonClick(QStringLiteral("ZOOM"));
+    });
+    QAction* in = zoom->addAction(QStringLiteral("Zoom &In"), this, [this] { ZoomBy(2.0); });
+    in->setObjectName(QStringLiteral("mnuZoomIn"));
+    in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* out = zoom->addAction(QStringLiteral("Zoom &Out"), this, [this] { ZoomBy(0.5); });
+    out->setObjectName(QStringLiteral("mnuZoomOutKey"));
+    out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    zoom->addSeparator();
+    // The zoom-out button's menu: back to the full view on Full Scale, the data or the User limits.
+    mnuZoomOutPopup->setTitle(QStringLiteral("Zoom &All Out"));
+    zoom->addMenu(mnuZoomOutPopup);
 }
 
 // The graph with its scroll bars and labels, and over the graph the loading panel, the zoom

@@ -90,6 +90,10 @@ public:
     void LimitSelect(int param, int selection);
     void LimitUser(int param, double lower, double upper);
     void SetZoomMode(bool on);
+    // The keyboard's zoom: both axes' windows narrowed (Factor above 1) or widened (below 1) about
+    // the middle of the graph; widened back to the whole range, the full view. False when nothing
+    // changed (no file, or already as deep or as wide as it goes).
+    bool ZoomBy(double factor);
     // Lays the window out; Redraw repaints the graph in full afterwards.
     void ArrangeControls(bool redraw);
     // Fills the statistics panel (when it is shown).
@@ -136,6 +140,9 @@ public:
     void picGraph_MouseDown(int x, int y);
     void picGraph_MouseMove(bool leftOnly, int x, int y);
     void picGraph_MouseUp();
+    // A key over the graph: + and - zoom, the arrow keys, Page Up, Page Down, Home and End move the
+    // zoomed window as the scroll bars do. False for a key the graph does not take.
+    bool picGraph_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The mouse wheel over the graph (AngleDelta in eighths of a degree) scrolls it as its
     // scroll bars do: the wheel the value axes, or the time axis when they cannot scroll; with
     // Shift, or tilted sideways, the time axis. False when nothing could scroll.
@@ -174,7 +181,10 @@ private:
     void buildControls();
     void buildMenus();
     void buildToolbar();
+    void buildZoomMenu();
     void buildPlotArea();
+    // The scroll bars and the record label shown: the zoomed view's frame.
+    void showScrollBars();
     QAction* addButton(const QString& key, const QString& tip, bool twoState);
     void Form_Load();
     void Form_Unload();
@@ -228,6 +238,7 @@ private:
     bool mbLoading = false;
     bool mbCloseRequested = false;
     bool zoomingOut_ = false;  // ZoomAllOut resets the bars: their changes need no repaint
+    bool settingBars_ = false;  // the keyboard's zoom sets both bars, then repaints once
     bool inLoad_ = false;      // LoadFile runs
 
     // ---- Controls ----

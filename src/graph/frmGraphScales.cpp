@@ -281,6 +281,8 @@ bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
             moveRight();
             return true;
         }
+        if (gridKeyEdits(key))
+            return true;
     }
     if (watched == txtEdit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -305,6 +307,12 @@ bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
                 grid_->setFocus();
             return true;
         }
+        if (key->key() == Qt::Key_Escape) {
+            // The edit is dropped; the cell keeps what it showed.
+            txtEdit_->hide();
+            grid_->setFocus();
+            return true;
+        }
     }
     if (watched == txtEdit_ && event->type() == QEvent::FocusOut && txtEdit_->isVisible()) {
         // Close takes the focus without checking the edit.
@@ -312,6 +320,35 @@ bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
             CommitEdit();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool frmGraphScales::gridKeyEdits(QKeyEvent* key)
+{
+    // Min and Max are edited from the keyboard as in a spreadsheet: F2 or Enter opens the editor
+    // on the cell, and typing starts an edit with what is typed. Elsewhere a typed character
+    // neither edits nor jumps to a row that begins with it; Enter there is the dialog's OK.
+    const int row = grid_->currentRow() + 1;
+    const int column = grid_->currentColumn();
+    const bool editable = grid_->currentRow() >= 0 && setup_.CanEdit(row, column);
+    const bool plain = (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+    if (key->key() == Qt::Key_F2 || ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain)) {
+        if (!editable)
+            return key->key() == Qt::Key_F2;
+        CellClicked(row, column);
+        return true;
+    }
+    const QString text = key->text();
+    if (!plain || text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
+        return false;
+    if (editable) {
+        CellClicked(row, column);
+        if (txtEdit_->isVisible()) {
+            // The typed character replaces the cell's text, which the editor holds selected.
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QApplication::sendEvent(txtEdit_, &typed);
+        }
+    }
+    return true;
 }
 
 void frmGraphScales::resizeEvent(QResizeEvent* event)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -53,6 +54,8 @@ private:
     // Commits an open edit; false (with a message, the editor kept) when its text is refused.
     bool CommitEdit();
     void moveRight();
+    // A key in the grid that edits Min or Max (F2, Enter, a typed character); true when taken.
+    bool gridKeyEdits(QKeyEvent* key);
 
     graph::ScalesTarget& target_;
     graph::DisplaySetup setup_;

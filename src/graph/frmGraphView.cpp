@@ -186,6 +186,70 @@ void frmGraph::SetZoomMode(bool on)
         return;
     }
     picGraph->setCursor(Qt::CrossCursor);
+    showScrollBars();
+}
+
+bool frmGraph::ZoomBy(double factor)
+{
+    if (!loaded_ || state_.recordCount < 2)
+        return false;
+    if (mbZoomedOut) {
+        if (factor <= 1)
+            return false;
+        showScrollBars();
+    }
+    graph::ScrollBarState v = vScroll();
+    graph::ScrollBarState h = hScroll();
+    const bool changed = graph::ZoomScrollBarAbout(v, factor) | graph::ZoomScrollBarAbout(h, factor);
+    if (!changed)
+        return false;
+    if (v.largeChange == graph::kScrollUnits && h.largeChange == graph::kScrollUnits) {
+        ZoomAllOut();  // the whole range again: the full view
+        return true;
+    }
+    // The bars' own changes only move the limits; one repaint follows.
+    settingBars_ = true;
+    setScroll(vsb, v);
+    setScroll(hsb, h);
+    settingBars_ = false;
+    graph::VScrollLimits(state_, vsb->value(), vsb->pageStep());
+    graph::HScrollLimits(state_, hsb->value(), hsb->pageStep());
+    Rescale();
+    Paint(true, false);
+    return true;
+}
+
+bool frmGraph::picGraph_KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    if (key == Qt::Key_Plus || key == Qt::Key_Equal)
+        return ZoomBy(2.0);
+    if (key == Qt::Key_Minus)
+        return ZoomBy(0.5);
+    // The zoomed window moves as the scroll bars move it: an arrow a small step, a page key a
+    // window's height, Home and End to the file's start and end.
+    const auto move = [](QScrollBar* bar, int to) {
+        if (!bar->isVisible())
+            return false;
+        bar->setValue(std::clamp(to, bar->minimum(), bar->maximum()));
+        return true;
+    };
+    switch (key) {
+    case Qt::Key_Left: return move(hsb, hsb->value() - hsb->singleStep());
+    case Qt::Key_Right: return move(hsb, hsb->value() + hsb->singleStep());
+    case Qt::Key_Up: return move(vsb, vsb->value() - vsb->singleStep());
+    case Qt::Key_Down: return move(vsb, vsb->value() + vsb->singleStep());
+    case Qt::Key_PageUp: return move(vsb, vsb->value() - vsb->pageStep());
+    case Qt::Key_PageDown: return move(vsb, vsb->value() + vsb->pageStep());
+    case Qt::Key_Home: return move(hsb, hsb->minimum());
+    case Qt::Key_End: return move(hsb, hsb->maximum());
+    default: return false;
+    }
+}
+
+void frmGraph::showScrollBars()
+{
     mbZoomedOut = false;
     ArrangeControls(true);
     vsb->show();
@@ -235,7 +299,7 @@ bool frmGraph::picGraph_Wheel(QPoint angleDelta, bool shift)
 void frmGraph::hsb_Change()
 {
     graph::HScrollLimits(state_, hsb->value(), hsb->pageStep());
-    if (!shpZoom->isVisible() && !zoomingOut_) {
+    if (!shpZoom->isVisible() && !zoomingOut_ && !settingBars_) {
         Rescale();
         Paint(true, false);
     }
@@ -261,7 +325,7 @@ void frmGraph::hsb_Scroll()
 void frmGraph::vsb_Change()
 {
     graph::VScrollLimits(state_, vsb->value(), vsb->pageStep());
-    if (!shpZoom->isVisible() && !zoomingOut_) {
+    if (!shpZoom->isVisible() && !zoomingOut_ && !settingBars_) {
         Rescale();
         Paint(true, false);
     }

@@ -6,6 +6,7 @@
 // calls do nothing. The shell's services (shell/Services.h) extend the main window and the Sensor
 // window with what only other windows need.
 
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,12 @@ public:
     // ("COM 7": 7; 0 for "-None-" and "<more ports>"), and the row (from 1) of the dial-out
     // connection it names, 0 for a port. ComPort: the port number of the applied port entry, 0
     // for a connection, "-None-" or no choice.
+    // Where the main window's bottom band stands on the screen: the dial-out banner, the progress
+    // bar and the status bar, with the room the banner and the bar take while they are hidden, so
+    // that a window kept clear of it never hides them when they show. Empty while the main window
+    // is not shown.
+    virtual QRect BottomBandOnScreen() const { return {}; }
+
     virtual int ChosenPort() const { return 0; }
     virtual int ChosenConnection() const { return 0; }
     virtual int ComPort() const { return 0; }

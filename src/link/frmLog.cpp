@@ -81,8 +81,13 @@ frmLog::frmLog()
     const double screenW = static_cast<double>(Utils::PixelsToTwips(area.width(), Utils::DotsPerInchX(this)));
     const double screenH = static_cast<double>(Utils::PixelsToTwips(area.height(), Utils::DotsPerInchY(this)));
     const double height = screenH / 4;
+    const bool remembered = Utils::HasFormPosition(kSection);
     Utils::RestoreFormPosition(this, kSection, 0, std::llround(screenH - height), std::llround(screenW * 0.66),
                                std::llround(height));
+    // At the bottom of the screen, but not over the main window's progress bar, dial-out banner
+    // and status bar, which tell what the traffic in the log is doing.
+    if (!remembered)
+        Utils::KeepClearOfMainBand(this);
     gInstance = this;
     hooks::setLogWindow(&gHook);
 }

@@ -144,7 +144,11 @@ frmStatistics::frmStatistics()
     const int screenHeight = screen ? screen->geometry().height() : 768;
     const qint64 screenTwips = Utils::PixelsToTwips(screenHeight, Utils::DotsPerInchY(this));
     const qint64 width = std::max(kDesignWidth, Utils::PixelsToTwips(gridWidth(), Utils::DotsPerInchX(this)));
+    const bool remembered = Utils::HasFormPosition(kSection);
     Utils::RestoreFormPosition(this, kSection, 0, screenTwips - kDesignHeight, width, kDesignHeight);
+    // Not over the main window's progress bar, dial-out banner and status bar.
+    if (!remembered)
+        Utils::KeepClearOfMainBand(this);
     gInstance = this;
     tmrUpdate->start();
 }

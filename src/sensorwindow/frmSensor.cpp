@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -322,6 +324,7 @@ void frmSensor::buildInfoFrame()
     Tree->setMouseTracking(true);
     Tree->viewport()->setMouseTracking(true);
     Tree->viewport()->installEventFilter(this);
+    Tree->installEventFilter(this);  // the pop-up menu's keys
     connect(Tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         Tree_NodeClick(item->data(0, Qt::UserRole).toString());
     });
@@ -599,6 +602,10 @@ void frmSensor::buildReadingsFrame()
     gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridData->setSelectionMode(QAbstractItemView::NoSelection);
     gridData->horizontalHeader()->setHighlightSections(false);
+    // The grid only shows readings: Tab moves on to the buttons beside it rather than from cell to
+    // cell, so the keyboard reaches Start, Single and Clear (and Ctrl+Tab is the main window's
+    // key for the next child window).
+    gridData->setTabKeyNavigation(false);
 
     rtfLog = new QTextEdit(RTFrame);
     rtfLog->setObjectName(QStringLiteral("rtfLog"));
@@ -611,10 +618,12 @@ void frmSensor::buildReadingsFrame()
         b->setToolTip(tip);
         return b;
     };
-    cmdStart = button(QStringLiteral("cmdStart"), QStringLiteral("Start"), QStringLiteral("Start Continuous Sensor Readings"));
-    cmdSingle = button(QStringLiteral("cmdSingle"), QStringLiteral("Single"), QStringLiteral("Take a Single Sensor Reading"));
-    cmdStop = button(QStringLiteral("cmdStop"), QStringLiteral("Stop"), QStringLiteral("Stop Continuous Sensor Readings"));
-    cmdClear = button(QStringLiteral("cmdClear"), QStringLiteral("Clear"), QString());
+    // Access keys that no menu of the main window's menu bar claims (F, V, O, S, C, U, D, W, H):
+    // Alt+T Start, Alt+I Single, Alt+P Stop, Alt+L Clear.
+    cmdStart = button(QStringLiteral("cmdStart"), QStringLiteral("S&tart"), QStringLiteral("Start Continuous Sensor Readings"));
+    cmdSingle = button(QStringLiteral("cmdSingle"), QStringLiteral("S&ingle"), QStringLiteral("Take a Single Sensor Reading"));
+    cmdStop = button(QStringLiteral("cmdStop"), QStringLiteral("Sto&p"), QStringLiteral("Stop Continuous Sensor Readings"));
+    cmdClear = button(QStringLiteral("cmdClear"), QStringLiteral("C&lear"), QString());
     cmdStart->setEnabled(false);
     cmdSingle->setEnabled(false);
     cmdStop->hide();
@@ -895,6 +904,27 @@ bool frmSensor::eventFilter(QObject* watched, QEvent* event)
         });
         return QWidget::eventFilter(watched, event);
     }
+    if (watched == Tree && (type == QEvent::KeyPress || type == QEvent::ContextMenu)) {
+        // The pop-up menu from the keyboard: Shift+F10 or the Menu key. Some platforms follow the
+        // Menu key's press with a context-menu event of their own; that one is the same request.
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            const bool menuKey = key->key() == Qt::Key_Menu && mods == Qt::NoModifier;
+            menuKeyServed_ = menuKey;
+            if (menuKey || (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+                Tree_ContextKey();
+                return true;
+            }
+            return QWidget::eventFilter(watched, event);
+        }
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            if (!std::exchange(menuKeyServed_, false))
+                Tree_ContextKey();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
     if (!mouse)
         return QWidget::eventFilter(watched, event);
@@ -1007,6 +1037,12 @@ void frmSensor::Form_Unload()
 bool frmSensor::mnuFilePrint()
 {
     Utils::PrintWindowImage(*this, QStringLiteral("Print Sensor Window"));
+    return true;
+}
+
+bool frmSensor::mnuFileClose()
+{
+    CloseWindow();
     return true;
 }
 

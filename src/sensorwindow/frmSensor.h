@@ -115,6 +115,9 @@ public:
     // The tree's mouse: press, move (tool tips), release (the pop-up menu, Alt: Debug Channel
     // Math). Button: Qt::LeftButton or Qt::RightButton; Alt: exactly Alt held.
     void Tree_MouseUp(Qt::MouseButton button, bool altOnly, const QPoint& position);
+    // The pop-up menu from the keyboard (Shift+F10, the Menu key) on the selected node, shown
+    // below that node.
+    void Tree_ContextKey();
     // The tree's tool tip for the node at Position.
     void Tree_MouseMove(const QPoint& position);
     bool PopupActive() const { return popupActive_; }
@@ -178,6 +181,8 @@ public:
 
     // File > Print: the window's image on the printer chosen in the printer dialog.
     bool mnuFilePrint() override;
+    // File > Close (and Ctrl+F4): closes the window, as its close box does (refused while busy).
+    bool mnuFileClose() override;
     // The window's, the grid's and the tree's font size; live readings stop, the grid is rebuilt.
     bool SetFontSize(int Size) override;
     // The configuration dump and the Debug Channel Math window for the window's instrument.
@@ -240,7 +245,12 @@ private:
     void drawSelection();
     void selectNode(const QString& key);
     void dumpTree() const;
+    // The pop-up menu at a point of the screen, after a pending refresh of the selection.
+    void showPopup(const QPoint& globalPosition);
     void offerInitialisation();
+    // After a scan: the tree takes the keyboard focus while the window is the one in front and
+    // none of its controls has it.
+    void focusTreeInFront();
 
     // frmSensorDial.cpp: the dial-out (ModemDialer) and what it shows here.
     // (WindowLoaded is ScanView's and ModemView's alike.)
@@ -311,6 +321,9 @@ private:
     int scanSteps_ = 0;
     qint16 sessionIndex_ = 0;
     bool popupActive_ = false;
+    // The last key the tree saw was the Menu key: the platform's own context-menu event that
+    // follows that key is the same request, already served.
+    bool menuKeyServed_ = false;
     bool timer1Running_ = false;  // the re-entry flag of Timer1's tick
     int splitTop_ = 2800;         // twips
     bool fitsContents_ = false;   // the window's size is still the program's to choose

@@ -157,6 +157,8 @@ void frmSensor::cmdStop_Click()
         return;
     timerRealTime->stop();
     configureMenus(false);
+    // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
+    const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
     // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
@@ -169,6 +171,8 @@ void frmSensor::cmdStop_Click()
     }
     if (gAccess.gbConnected) {
         enableReadingButtons();
+        if (stopHadFocus && cmdStart->isEnabled())
+            cmdStart->setFocus(Qt::OtherFocusReason);
         mSensor->PowerDown();
     }
 }
@@ -204,6 +208,8 @@ void frmSensor::LineLost()
     lineClosed_ = true;
     timerRealTime->stop();
     configureMenus(false);
+    // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
+    const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
     cmdStart->setEnabled(false);

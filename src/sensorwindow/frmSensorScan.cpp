@@ -22,7 +22,10 @@
 #include "shell/ui/Look.h"
 #include "platform/FileWrite.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QMdiArea>
+#include <QPointer>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -282,9 +285,10 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
             }
         }
 
-        // The window and the main window usable again.
+        // The window and the main window usable again; the keys walk the instruments found.
         busy_ = false;
         main.SetEnabled(true);
+        focusTreeInFront();
         Utils::EndCommand();
         dumpTree();
     } catch (const std::exception&) {
@@ -516,10 +520,24 @@ void frmSensor::RefreshSensorStatus()
     // The Debug Channel Math window follows when it shows this window's instrument.
     services::Diagnostics& diagnostics = services::diagnostics();
     if (mSensor && diagnostics.DebugMathSensor() == mSensor) {
+        // The keys stay where they were in this window (the tree, walking the instruments).
+        QWidget* focus = QApplication::focusWidget();
+        const QPointer<QWidget> had(focus && isAncestorOf(focus) ? focus : static_cast<QWidget*>(this));
         diagnostics.DebugMath(mSensor);
         platform::clock().processEvents();
-        setFocus();
+        if (had)
+            had->setFocus();
     }
+}
+
+void frmSensor::focusTreeInFront()
+{
+    QMdiSubWindow* frame = subWindow();
+    if (tree_.empty() || !frame || !frame->mdiArea() || frame->mdiArea()->activeSubWindow() != frame)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || !isAncestorOf(focus) || !focus->isEnabled())
+        Tree->setFocus(Qt::OtherFocusReason);
 }
 
 void frmSensor::offerInitialisation()
@@ -620,10 +638,27 @@ void frmSensor::Tree_MouseUp(Qt::MouseButton button, bool altOnly, const QPoint&
         DebugParams();
         return;
     }
+    showPopup(Tree->viewport()->mapToGlobal(position + QPoint(0, look::Px(300))));
+}
+
+void frmSensor::Tree_ContextKey()
+{
+    QTreeWidgetItem* item = Tree->currentItem();
+    if (!item)
+        return;
+    Timer1_Timer();  // a pending refresh completes first
+    // Below the selected node's text, where the eye is; the refresh may have redrawn the tree.
+    item = Tree->currentItem();
+    const QRect r = item ? Tree->visualItemRect(item) : QRect();
+    showPopup(Tree->viewport()->mapToGlobal(r.isValid() ? QPoint(r.left() + 16, r.bottom()) : QPoint(0, 0)));
+}
+
+void frmSensor::showPopup(const QPoint& globalPosition)
+{
     popupActive_ = true;
     Timer1->stop();
     platform::desktop().setPointer(platform::Pointer::Default);
     if (tree_.selected())
-        services::mainWindow().ShowSensorPopup(Tree->viewport()->mapToGlobal(position + QPoint(0, look::Px(300))));
+        services::mainWindow().ShowSensorPopup(globalPosition);
     popupActive_ = false;
 }

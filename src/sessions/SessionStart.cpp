@@ -188,34 +188,43 @@ Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
     return h;
 }
 
-bool Run(CSensor& sensor, SessionStartInput& input)
+namespace {
+
+// A refusal of the start: the message, and the box of the window whose value was refused.
+bool refuse(SessionStartInput& input, const QString& text, StartBox box = StartBox::None)
 {
-    platform::Prompts& prompts = platform::prompts();
-    if (sensor.Sessions().size() >= MaxSessions) {
-        warn(QStringLiteral("This Sensor's Session Map is Full."));
-        return false;
-    }
-    // A delayed start the header cannot hold is refused before anything reaches the instrument,
-    // so a session it still runs goes on: the computer's clock stands for the instrument's here,
-    // which is checked again once read.
+    warn(text);
+    input.refusedBox = box;
+    return false;
+}
+
+// Before anything is changed on the instrument: room in its session map, and a delayed start the
+// header can hold. The computer's clock stands for the instrument's here (checked again once read),
+// so a session the instrument still runs goes on after this refusal.
+bool startPossible(const CSensor& sensor, SessionStartInput& input)
+{
+    if (sensor.Sessions().size() >= MaxSessions)
+        return refuse(input, QStringLiteral("This Sensor's Session Map is Full."));
     if (input.delayed) {
         const QString tooFar = DelayedStartRefusal(platform::clock().now(), input.startTime, DelayedStartLead(sensor.SensorCode()),
                                                    QStringLiteral("the computer's clock"), QStringLiteral("press Start again"));
-        if (!tooFar.isEmpty()) {
-            warn(tooFar);
-            return false;
-        }
+        if (!tooFar.isEmpty())
+            return refuse(input, tooFar, StartBox::DelayedStart);
     }
-    // Whatever may still run ends here, without asking; the status block is read again.
-    StatusCode rc = sensor.SessionTerminate(true);
+    return true;
+}
+
+// Whatever may still run ends here, without asking (the status block is read again); then the
+// free records must hold the profile's.
+bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
+{
+    const StatusCode rc = sensor.SessionTerminate(true);
     if (rc != stsOK) {
         STS::ShowStatusError(kTitle, rc);
         return false;
     }
-    if (sensor.FreeRecords() < 1) {
-        warn(QStringLiteral("No free records on sensor!\nMust erase sessions currently on sensor before proceeding."));
-        return false;
-    }
+    if (sensor.FreeRecords() < 1)
+        return refuse(input, QStringLiteral("No free records on sensor!\nMust erase sessions currently on sensor before proceeding."));
     const qint64 total = input.table ? input.table->totalRecords : 0;
     if (total > sensor.FreeRecords()) {
         QString text = QStringLiteral("This session asks for ") + Grouped(total) + QStringLiteral(" records. ");
@@ -224,56 +233,64 @@ bool Run(CSensor& sensor, SessionStartInput& input)
         else
             text += QStringLiteral("There is only room on sensor for about ") + Grouped(sensor.FreeRecords()) + QStringLiteral("!");
         text += QStringLiteral("\n\nChange session to collect fewer records or erase the sessions currently on sensor.");
-        warn(text);
-        return false;
+        return refuse(input, text, StartBox::Records);
     }
+    return true;
+}
 
-    // The instrument's clock against the computer's.
-    double sensorTime = 0;
+// The instrument's clock as read (SensorTime) and as it runs on (Clock: as read, or the
+// computer's once the user had it set to it). False when it could not be read or the user
+// cancelled.
+bool readSensorClock(CSensor& sensor, double& sensorTime, double& clock)
+{
     {
         Modbus::ModbusOp op(QStringLiteral("Check Clock"));
-        rc = sensor.QueryClock(sensorTime);
+        const StatusCode rc = sensor.QueryClock(sensorTime);
         if (rc != stsOK) {
             STS::ShowStatusError(QStringLiteral("Reading Sensor Clock"), rc);
             return false;
         }
     }
-    // The instrument's clock as it runs on: as read, or the PC's once set to it.
-    double clock = sensorTime;
+    clock = sensorTime;
     const double now = DateTime::Now();
-    if (std::fabs(sensorTime - now) * 24 * 60 > ClockToleranceMinutes) {
-        const platform::Answer answer = prompts.message(
-            QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!\nSensor: \t") + Utils::FormatDateTime(sensorTime) +
-                QStringLiteral("\npc:     \t") + Utils::NowText() + QStringLiteral("\n\nSet clock to PC?"),
-            platform::Icon::Warning, platform::Buttons::YesNoCancel, platform::appTitle(), platform::Answer::Yes);
-        if (answer == platform::Answer::Cancel)
-            return false;
-        if (answer == platform::Answer::Yes) {
-            const double pc = DateTime::Now();
-            const StatusCode set = sensor.QueryClockWrite(pc, pc);
-            if (set != stsOK)
-                STS::ShowStatusError(QStringLiteral("Error writing Sensor Clock to sensor!"), set);
-            else
-                clock = pc;
-        }
+    if (std::fabs(sensorTime - now) * 24 * 60 <= ClockToleranceMinutes)
+        return true;
+    const platform::Answer answer = platform::prompts().message(
+        QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!\nSensor: \t") + Utils::FormatDateTime(sensorTime) +
+            QStringLiteral("\npc:     \t") + Utils::NowText() + QStringLiteral("\n\nSet clock to PC?"),
+        platform::Icon::Warning, platform::Buttons::YesNoCancel, platform::appTitle(), platform::Answer::Yes);
+    if (answer == platform::Answer::Cancel)
+        return false;
+    if (answer == platform::Answer::Yes) {
+        const double pc = DateTime::Now();
+        const StatusCode set = sensor.QueryClockWrite(pc, pc);
+        if (set != stsOK)
+            STS::ShowStatusError(QStringLiteral("Error writing Sensor Clock to sensor!"), set);
+        else
+            clock = pc;
     }
-    const qint32 model = sensor.SensorCode();
-    if (input.delayed) {
-        if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60)) {
-            warn(QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"));
-            return false;
-        }
-        // The header holds no month: a start that the instrument's clock reaches the same day
-        // and time of an earlier month first cannot be asked for.
-        const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, DelayedStartLead(model),
-                                                   QStringLiteral("the sensor's clock"), QStringLiteral("press Start again"));
-        if (!tooFar.isEmpty()) {
-            warn(tooFar);
-            return false;
-        }
-    }
+    return true;
+}
 
+// A delayed start against the instrument's clock: at least a minute after it as read, and one the
+// header (which holds no month) can ask for as it runs on.
+bool delayedStartAfterSensorClock(const CSensor& sensor, SessionStartInput& input, double sensorTime, double clock)
+{
+    if (input.startTime <= DateTime::ToQDateTime(sensorTime).addSecs(60))
+        return refuse(input, QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time"),
+                      StartBox::DelayedStart);
+    const QString tooFar = DelayedStartRefusal(DateTime::ToQDateTime(clock), input.startTime, DelayedStartLead(sensor.SensorCode()),
+                                               QStringLiteral("the sensor's clock"), QStringLiteral("press Start again"));
+    if (!tooFar.isEmpty())
+        return refuse(input, tooFar, StartBox::DelayedStart);
+    return true;
+}
+
+// The header (or the old start block) and the start command; a failure shows its own box.
+bool writeStart(CSensor& sensor, SessionStartInput& input)
+{
     Modbus::ModbusOp op(QStringLiteral("Start New Session"));
+    const qint32 model = sensor.SensorCode();
     // These models start their sessions late by the time they take to wake.
     if (input.delayed)
         input.startTime = input.startTime.addSecs(-DelayedStartLead(model));
@@ -292,8 +309,8 @@ bool Run(CSensor& sensor, SessionStartInput& input)
     } else {
         const RegisterWords words = EncodeHeader(header);
         bool pageFailed = false;
-        rc = sensor.WriteFlashWords(HeaderAddress(path, sensor.FreePointer()), HeaderWords, words, QStringLiteral("SessionHeader "),
-                                    false, &pageFailed);
+        StatusCode rc = sensor.WriteFlashWords(HeaderAddress(path, sensor.FreePointer()), HeaderWords, words,
+                                               QStringLiteral("SessionHeader "), false, &pageFailed);
         if (rc != stsOK) {
             if (pageFailed)
                 STS::ShowStatusError(kTitle, rc);
@@ -318,6 +335,22 @@ bool Run(CSensor& sensor, SessionStartInput& input)
     sensor.AppendSessionName(SensorTexts::TrimBlanks(input.name));
     sensor.QuerySessionMap();
     return true;
+}
+
+}  // namespace
+
+bool Run(CSensor& sensor, SessionStartInput& input)
+{
+    input.refusedBox = StartBox::None;
+    if (!startPossible(sensor, input) || !endRunningSessionAndCheckRoom(sensor, input))
+        return false;
+    double sensorTime = 0;
+    double clock = 0;
+    if (!readSensorClock(sensor, sensorTime, clock))
+        return false;
+    if (input.delayed && !delayedStartAfterSensorClock(sensor, input, sensorTime, clock))
+        return false;
+    return writeStart(sensor, input);
 }
 
 }  // namespace SessionStart

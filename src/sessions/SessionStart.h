@@ -18,6 +18,13 @@
 
 class CSensor;
 
+// The box of the Session window whose value a start refused, where the user goes to change it.
+enum class StartBox {
+    None,          // no box: the instrument or the line refused
+    DelayedStart,  // the delayed start's date and time
+    Records,       // the phases' record counts
+};
+
 // What the Session window holds at the moment of the start.
 struct SessionStartInput {
     QString name;  // the checked name box text
@@ -29,6 +36,8 @@ struct SessionStartInput {
     bool events = false;
     int eventChannel = 0;
     QString eventDelta, eventPeriod, eventRecords;
+    // Set by Run: the box whose value it refused, when it refused one.
+    StartBox refusedBox = StartBox::None;
 };
 
 namespace SessionStart {

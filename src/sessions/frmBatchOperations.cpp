@@ -341,6 +341,7 @@ void frmBatchOperations::cmdOK_Click()
         return;
     if (ticked == 0) {
         warn(QString::fromLatin1(t->nothing));
+        list()->setFocus(Qt::OtherFocusReason);  // where sensors are ticked
         return;
     }
     if (platform::prompts().message(QString::fromLatin1(t->question), platform::Icon::Question, platform::Buttons::YesNo,

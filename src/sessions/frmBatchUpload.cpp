@@ -88,6 +88,8 @@ void frmBatchUploadFolder::cmdOK_Click()
         platform::prompts().message(QStringLiteral("Specified Path Does Not Exist"), platform::Icon::Warning,
                                     platform::Buttons::OK, QStringLiteral("Quorvex - Select batch upload folder"),
                                     platform::Answer::OK);
+        FolderName->setFocus(Qt::OtherFocusReason);
+        FolderName->selectAll();
         return;
     }
     result_ = folder;

@@ -690,10 +690,37 @@ void frmSession::cmdStart_Click()
         services::sensorWindow().RefreshSensorStatus();
         return;
     }
-    hooks::mainWindow().SetEnabled(true);
+    // Start usable again before the window is, so that the focus it had comes back to it.
     form_.cmdStart->setEnabled(startAllowed());
+    hooks::mainWindow().SetEnabled(true);
     desktop.setPointer(pointer);
     busy_ = false;
+    focusRefusedBox(input.refusedBox);
+}
+
+void frmSession::focusRefusedBox(StartBox box)
+{
+    // After a refusal the user changes the value refused: the delayed start's picker, or the
+    // records box of the phase that asks for the most records.
+    QWidget* target = nullptr;
+    if (box == StartBox::DelayedStart) {
+        target = form_.DTPicker1;
+    } else if (box == StartBox::Records) {
+        qint64 most = -1;
+        for (int i = 0; i < table_.phaseCount; ++i) {
+            QLineEdit* records = form_.txtSamples[static_cast<std::size_t>(i)];
+            const qint64 value = PhaseTable::RecordsValue(records->text());
+            if (value > most) {
+                most = value;
+                target = records;
+            }
+        }
+    }
+    if (!target || !target->isVisible() || !target->isEnabled())
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    if (auto* box = qobject_cast<QLineEdit*>(target))
+        box->selectAll();
 }
 
 // ---- Examine ---------------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // edits.
 
 #include "sessions/PhaseTable.h"
+#include "sessions/SessionStart.h"
 #include "sessions/ui/SessionProfileForm.h"
 
 #include "shell/ChildWindow.h"
@@ -99,6 +100,8 @@ private:
     bool checkBoxes();
     void setStartEnabled();
     bool startAllowed() const;
+    // After a refused start: the focus to the box whose value was refused.
+    void focusRefusedBox(StartBox box);
     void showFontSize();
 
     // The instrument the window works on: the Sensor window's object, which a rescan replaces

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/ui/Look.h"
 
 #include "link/Colors.h"
 #include "link/Globals.h"
@@ -37,6 +38,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(platform::appTitle());
     gMain = this;
+    look::InstallStyle();
 
     buildMenus();
     buildToolbar();

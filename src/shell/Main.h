@@ -90,6 +90,7 @@ public:
     void SetProgressValue(int value) override;
     void SetProgressToolTip(const QString& text) override;
     QProgressBar* pbProgress() const { return pbProgress_; }
+    QRect BottomBandOnScreen() const override;
 
     // ---- Port and connection chooser ----
 
@@ -190,6 +191,9 @@ private:
     friend struct MainCommands;
     // The Window menu's list of the open child windows, refilled each time the menu opens.
     void fillWindowList();
+    // The child windows' area went from Before to Now (pixels): the windows it held wholly are
+    // kept wholly in it.
+    void keepChildrenInArea(const QSize& before, const QSize& now);
     // The MDI area's active child changed: the one left is told, then the one in front.
     void childActivated(QMdiSubWindow* now);
     // Nothing more is told to the child windows (the main window going away).
@@ -226,6 +230,8 @@ private:
     QMdiSubWindow* activeChild_ = nullptr;
     bool childSwitchConnected_ = false;
     QObject* childMnemonics_ = nullptr;
+    // The control that had the keyboard focus when SetEnabled greyed the window.
+    QPointer<QWidget> focusBeforeGreying_;
     QHash<QString, QMenu*> menus_;
     QToolBar* tbMain_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;

@@ -343,6 +343,11 @@ void Main::buildMenus()
             MainCommands::mnuHiddenCommands_Click(*this, -1);
     });
 
+    // File > Close also takes the platform's keys for closing a child window, Ctrl+F4 and Ctrl+W;
+    // its own Ctrl+X stays the one the menu shows.
+    QAction* close = items_.value(QStringLiteral("mnuFileClose"));
+    close->setShortcuts({close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+
     // Font size 8 is checked at design.
     items_.value(QStringLiteral("mnuViewFontSize(0)"))->setChecked(true);
     // The pop-up stays out of the menu bar; its menu action is kept hidden.

@@ -10,6 +10,7 @@
 #include "shell/CommandTexts.h"
 #include "shell/Services.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -28,6 +29,12 @@ QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<
     if (!icon.isNull())
         frame->setWindowIcon(icon);
     frame->hide();
+    // Ctrl+F4 and Ctrl+W close the active child window through File > Close, wherever the focus
+    // is in the main window; the frame's own system-menu keys would only work while the focus is
+    // inside it, and two actions on one key would leave the key doing nothing.
+    for (QAction* action : frame->actions())
+        if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+            action->setShortcuts({});
     children_.insert(frame, {window, std::move(activated), std::move(deactivated)});
     // A window going away is no longer told anything.
     connect(window, &QObject::destroyed, this, [this, frame] {

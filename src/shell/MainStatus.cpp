@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // The light picture: three circles, light i centred at x = 8 + 15 i, y = 9, radius 6.
 constexpr int kLedWidth = 46;
@@ -277,9 +279,84 @@ void Main::ShowRadioWake(bool visible, const QString& caption)
 
 void Main::SetLogToWindowChecked(bool checked) { item(QStringLiteral("mnuDiagnosticLogWindow"))->setChecked(checked); }
 
-void Main::SetEnabled(bool enabled) { setEnabled(enabled); }
+void Main::SetEnabled(bool enabled)
+{
+    // Greying the window takes the keyboard focus from the control that had it, and Qt gives it
+    // to none when the window is usable again: the next Tab would start at the first control (the
+    // port chooser) and an arrow key would go nowhere. The control that had the focus when the
+    // window was greyed gets it back, unless that control has gone, is hidden or greyed itself,
+    // or another control of the window took the focus meanwhile. A greying inside a greying (a
+    // refresh within a scan) keeps the first one's control.
+    if (!enabled && isEnabled()) {
+        QWidget* focus = QApplication::focusWidget();
+        focusBeforeGreying_ = focus && isAncestorOf(focus) ? focus : nullptr;
+    }
+    setEnabled(enabled);
+    if (!enabled || !focusBeforeGreying_)
+        return;
+    QWidget* back = focusBeforeGreying_;
+    focusBeforeGreying_ = nullptr;
+    QWidget* now = QApplication::focusWidget();
+    if (now && now != back && isAncestorOf(now))
+        return;
+    if (back->isVisible() && back->isEnabled() && back->focusPolicy() != Qt::NoFocus)
+        back->setFocus(Qt::OtherFocusReason);
+}
 
-void Main::ShowDialout(bool visible) { picDialout_->setVisible(visible); }
+void Main::ShowDialout(bool visible)
+{
+    const QSize before = mdiArea_->viewport()->size();
+    picDialout_->setVisible(visible);
+    if (!visible || !isVisible())
+        return;
+    // The banner takes its room from the child windows' area for as long as the call lasts.
+    centralWidget()->layout()->activate();
+    keepChildrenInArea(before, mdiArea_->viewport()->size());
+}
+
+void Main::keepChildrenInArea(const QSize& before, const QSize& now)
+{
+    // The area shrinks when the dial-out banner shows below it: a child window that stood wholly
+    // in the area moves up, or left, and if need be shrinks, so that its bottom (a grid's
+    // sideways scroll bar) and its right edge stay in view. A window that reached beyond the area
+    // already is the user's to place. (The progress bar of a scan, there for seconds, is left to
+    // cover what it covers.)
+    if (!before.isValid() || (now.height() >= before.height() && now.width() >= before.width()))
+        return;
+    const QRect was(QPoint(0, 0), before);
+    const QRect room(QPoint(0, 0), now);
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+        if (sub->isHidden() || sub->isMinimized() || sub->isMaximized())
+            continue;
+        QRect g = sub->geometry();
+        if (!was.contains(g) || room.contains(g))
+            continue;
+        if (g.bottom() > room.bottom()) {
+            g.moveBottom(room.bottom());
+            g.setTop(std::max(g.top(), 0));
+        }
+        if (g.right() > room.right()) {
+            g.moveRight(room.right());
+            g.setLeft(std::max(g.left(), 0));
+        }
+        sub->setGeometry(g);
+    }
+}
+
+QRect Main::BottomBandOnScreen() const
+{
+    if (!isVisible() || isMinimized())
+        return {};
+    // From the child windows' area's bottom (less the room of a hidden banner and bar) to the
+    // bottom of the window's frame.
+    int room = 0;
+    for (const QWidget* part : {static_cast<const QWidget*>(picDialout_), static_cast<const QWidget*>(pbProgress_)})
+        if (part->isHidden())
+            room += part->sizeHint().height();
+    const QRect area(mdiArea_->mapToGlobal(QPoint(0, 0)), mdiArea_->size());
+    const QRect frame = frameGeometry();
+    return QRect(QPoint(frame.left(), area.bottom() + 1 - room), frame.bottomRight());
+}
 
 void Main::ShowLineSettings(const QString& settings) { panels_.value(QStringLiteral("BAUD"))->setText(settings); }
 

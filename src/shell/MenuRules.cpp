@@ -271,8 +271,10 @@ MenuState SensorWindowMenus(SensorWindowStep step)
         s.itemTips.insert(QStringLiteral("mnuConnections"), QLatin1String(kConnectionsTip));
         break;
     case SensorWindowStep::Activated:
-        enableAll(s, {"mnuFileSave", "mnuFileSaveAs", "mnuFileClose", "mnuFileExport"}, false);
+        enableAll(s, {"mnuFileSave", "mnuFileSaveAs", "mnuFileExport"}, false);
         enableButtons(s, {"Save", "Export"}, false);
+        // Close closes the window itself, so that the keyboard (Ctrl+F4) closes it too.
+        s.enable(QStringLiteral("mnuFileClose"), true);
         s.enable(QStringLiteral("mnuFilePrint"), true);
         s.enableButton(QStringLiteral("Print"), true);
         s.toolTips.insert(QStringLiteral("Print"), QStringLiteral("Print Sensor Window"));
@@ -289,7 +291,7 @@ MenuState SensorWindowMenus(SensorWindowStep step)
         break;
     case SensorWindowStep::Unloaded:
         showAll(s, {"mnuViewRescan", "mnuOptionFont"}, false);
-        s.enable(QStringLiteral("mnuFilePrint"), false);
+        enableAll(s, {"mnuFilePrint", "mnuFileClose"}, false);
         s.enableButton(QStringLiteral("Print"), false);
         s.enable(QStringLiteral("mnuConnections"), true);
         s.itemTips.insert(QStringLiteral("mnuConnections"), QString());

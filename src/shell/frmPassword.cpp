@@ -170,12 +170,16 @@ void frmPassword::cmdOK_Click()
             accept();
         } else {
             warn(QStringLiteral("*** Password is Incorrect"));
+            txtPassword_->setFocus(Qt::OtherFocusReason);
         }
         return;
     }
     const QString problem = PasswordLock::NewPasswordProblem(txtPassword_->text(), txtPWAgain_->text());
     if (!problem.isEmpty()) {
         warn(problem);
+        // Back to the box refused: a password too short is typed again in Password, one that
+        // the two boxes do not agree on in Verify.
+        (txtPassword_->text().size() < PasswordLock::MinLength ? txtPassword_ : txtPWAgain_)->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A password the settings file did not take is not the password: the dialog stays open.

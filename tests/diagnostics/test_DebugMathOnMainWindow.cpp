@@ -332,9 +332,15 @@ TEST_F(DebugMathOnMain, WindowsRememberedOffTheScreenOpenAtTheirDefaultPlaceClea
         settle();
         EXPECT_FALSE(frame(w).intersects(menus)) << frame(w).top() << " " << menus.bottom();
         EXPECT_TRUE(screen.contains(frame(w)));
-        if (c.atBottom)
-            EXPECT_GE(frame(w).bottom(), screen.bottom() - 1);
-        else
+        if (c.atBottom) {
+            // At the bottom of the screen, or just above the main window's progress bar, banner
+            // and status bar where it would cover them.
+            const QRect band = main->BottomBandOnScreen();
+            if (!band.isEmpty() && band.top() <= screen.bottom())
+                EXPECT_EQ(frame(w).bottom(), band.top() - 1);
+            else
+                EXPECT_GE(frame(w).bottom(), screen.bottom() - 1);
+        } else
             EXPECT_EQ(w->pos(), main->ChildArea()->topLeft());
         w->close();
         settle();

@@ -154,6 +154,33 @@ TEST(AxisScale, ZoomRectangleNarrowsTheScrollWindow)
     EXPECT_EQ(none, ScrollBarState{});
 }
 
+TEST(AxisScale, TheKeyboardsZoomNarrowsAndWidensTheWindowAboutItsMiddle)
+{
+    // In by 2 from the full view: the rectangle over the middle half of the plot.
+    ScrollBarState keys;
+    ScrollBarState rectangle;
+    ASSERT_TRUE(ZoomScrollBarAbout(keys, 2.0));
+    ASSERT_TRUE(ZoomScrollBar(rectangle, 200, 200, 100, 500));
+    EXPECT_EQ(keys, (ScrollBarState{15000, 15000, 750, 7500}));
+    EXPECT_EQ(keys, rectangle);
+    // Out by 2: the whole range again.
+    ASSERT_TRUE(ZoomScrollBarAbout(keys, 0.5));
+    EXPECT_EQ(keys, (ScrollBarState{0, 30000, 1500, 0}));
+    EXPECT_FALSE(ZoomScrollBarAbout(keys, 0.5));  // no wider than the whole range
+
+    // Out at the end of the range: kept within it.
+    ScrollBarState end{26250, 3750, 188, 26250};
+    ASSERT_TRUE(ZoomScrollBarAbout(end, 0.5));
+    EXPECT_EQ(end, (ScrollBarState{22500, 7500, 375, 22500}));
+    // In from a window of 7: 3.5 rounds to 4, then the smallest window, 5, one unit further on.
+    ScrollBarState seven{29993, 7, 1, 100};
+    ASSERT_TRUE(ZoomScrollBarAbout(seven, 2.0));
+    EXPECT_EQ(seven, (ScrollBarState{29995, 5, 1, 101}));
+    // At the deepest zoom nothing changes.
+    EXPECT_FALSE(ZoomScrollBarAbout(seven, 2.0));
+    EXPECT_EQ(seven, (ScrollBarState{29995, 5, 1, 101}));
+}
+
 TEST(AxisScale, ScrollPositionsMapOntoTheLimitsOfTheLastZoomOut)
 {
     GraphState s = makeState(2, 86400, {[](qint32) { return 0; }, [](qint32) { return 0; }}, 0, 100);

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@ GraphView::GraphView(frmGraph* window, QWidget* parent) : QWidget(parent), windo
     setObjectName(QStringLiteral("picGraph"));
     setMouseTracking(true);
     setAcceptDrops(true);
+    // The keyboard zooms and moves the graph (frmGraph::picGraph_KeyDown).
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
 }
 
@@ -38,6 +41,31 @@ void GraphView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::white);
     if (!picture_.isNull())
         p.drawImage(0, 0, picture_);
+    if (hasFocus()) {
+        // The keys go to the graph: a dotted frame along its edge says so.
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void GraphView::keyPressEvent(QKeyEvent* event)
+{
+    if (window_->picGraph_KeyDown(event->key(), event->modifiers()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void GraphView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void GraphView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void GraphView::mousePressEvent(QMouseEvent* event)

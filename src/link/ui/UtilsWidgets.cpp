@@ -2,6 +2,7 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Hooks.h"
 #include "link/Placement.h"
 #include "link/UtilsPositions.h"
 #include "platform/Platform.h"
@@ -153,6 +154,27 @@ void KeepOnScreen(QWidget* window)
         window->move(kept.topLeft());
         window->resize(kept.size().shrunkBy(m));
     }
+}
+
+void KeepClearOfMainBand(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect band = hooks::mainWindow().BottomBandOnScreen();
+    const QMargins m = FrameMargins(window);
+    QRect frame(window->pos(), window->size().grownBy(m));
+    if (band.isEmpty() || !frame.intersects(band))
+        return;
+    // Up to just above the band; shrunk where the screen's free area ends above it.
+    const QScreen* screen = QGuiApplication::screenAt(band.center());
+    const int top = screen ? screen->availableGeometry().top() : 0;
+    frame.moveBottom(band.top() - 1);
+    if (frame.top() < top)
+        frame.setTop(top);
+    if (frame.height() <= m.top() + m.bottom())
+        return;
+    window->move(frame.topLeft());
+    window->resize(frame.size().shrunkBy(m));
 }
 
 QRect OwnerWorkArea(const QWidget* window)

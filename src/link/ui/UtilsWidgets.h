@@ -38,6 +38,11 @@ void SaveFormPosition(QWidget* window, const QString& section);
 // place, keeping its remembered size.
 bool RestoreFormPosition(QWidget* window, const QString& section, qint64 defaultLeft, qint64 defaultTop,
                          qint64 defaultWidth, qint64 defaultHeight);
+// Moves a top-level window up (and if need be shrinks it) so that its frame leaves the main
+// window's bottom band uncovered (hooks::MainWindow::BottomBandOnScreen: the dial-out banner, the
+// progress bar, the status bar). For the windows that open at the bottom of the screen by default,
+// when they remember no place of their own.
+void KeepClearOfMainBand(QWidget* window);
 // Moves (and if need be shrinks) a top-level window so that it stands wholly on its screen's
 // free area, frame and title bar included (test mode keeps a window left of the screen).
 // RestoreFormPosition ends with it.

@@ -1,15 +1,54 @@
 #include "shell/ui/Look.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <cmath>
 
 namespace look {
+
+namespace {
+
+// The platform's style with a visible keyboard focus on push buttons: a dotted frame inside the
+// button that has the focus, drawn over whatever the style itself draws for it (Fusion draws its
+// faint focus fill only once the window has seen a Tab, and nothing before).
+class FocusFrameStyle : public QProxyStyle {
+public:
+    FocusFrameStyle() { setObjectName(QStringLiteral("quorvexStyle")); }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_PushButton || !(option->state & State_HasFocus) || !(option->state & State_Enabled))
+            return;
+        const QRect frame = subElementRect(SE_PushButtonFocusRect, option, widget).adjusted(1, 1, -2, -2);
+        if (frame.width() < 4 || frame.height() < 4)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(frame);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void InstallStyle()
+{
+    if (QApplication::style() && QApplication::style()->objectName() == QLatin1String("quorvexStyle"))
+        return;
+    QApplication::setStyle(new FocusFrameStyle);
+}
 
 QString SansFamily()
 {

@@ -21,6 +21,11 @@ QFont SansFont(double points);
 // The family SansFont uses.
 QString SansFamily();
 
+// The program's style for every window: the platform's, with a dotted focus frame drawn inside
+// the push button that has the keyboard focus (the platform's own cue is faint or missing). Once;
+// later calls do nothing.
+void InstallStyle();
+
 // Twips (1/1440 inch) to pixels at the 96 dots per inch of a logical pixel, and back.
 int Px(double twips);
 int Tw(int pixels);

@@ -1,0 +1,148 @@
+// After a refusal the keys go back to the box refused, by keys alone (KeyboardUser): the Session
+// window's delayed start a year ahead or less than a minute ahead and a session of more records
+// than the instrument holds, the batch window started with no instrument ticked, a batch upload
+// into a folder that does not exist, and a new password too short or typed differently twice.
+// Never to the toolbar's port chooser, where the next arrow key would ask to close the Sensor
+// window.
+
+#include "KeyboardUser.h"
+
+#include "sessions/frmSession.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+TEST(KeyboardRefusals, TheSessionWindowsStartRefusedPutsTheFocusInTheBoxRefused)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& prompts = p.program.env.prompts;
+    keys.press({Qt::ALT | Qt::Key_S, Qt::Key_N});  // Session > New
+    ASSERT_TRUE(frmSession::Loaded());
+    ASSERT_EQ(keys.focusName(), QStringLiteral("txtSessionID"));
+    keys.type(QStringLiteral("Pump 7"));
+
+    // De&layed Start, then its picker a year ahead: Tab to it, Tab twice to its year, Up.
+    keys.press(Qt::ALT | Qt::Key_L);
+    ASSERT_EQ(keys.focusName(), QStringLiteral("chkDelayed"));
+    keys.press(Qt::Key_Tab);
+    ASSERT_EQ(keys.focusName(), QStringLiteral("DTPicker1"));
+    auto* picker = p.control<QDateTimeEdit>(frmSession::Instance(), QStringLiteral("DTPicker1"));
+    ASSERT_NE(picker, nullptr);
+    const int year = picker->date().year();
+    keys.press({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Up});
+    ASSERT_EQ(picker->date().year(), year + 1);
+
+    const auto start = [&] {
+        prompts.shown.clear();
+        p.program.writes();
+        keys.press(Qt::ALT | Qt::Key_S);
+        return prompts.texts().join(QLatin1Char('\n'));
+    };
+    EXPECT_TRUE(start().contains(QStringLiteral("more than a month ahead")));
+    EXPECT_EQ(keys.focusName(), QStringLiteral("DTPicker1"));
+    EXPECT_TRUE(frmSession::Loaded());
+    EXPECT_EQ(p.program.writes(), QStringList{});
+
+    // Now a year behind, so not a minute ahead of the instrument's clock (whichever way that is
+    // set): the picker, back in its first field, Tab twice to its year, Down twice.
+    keys.press({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down});
+    ASSERT_EQ(picker->date().year(), year - 1);
+    EXPECT_TRUE(start().contains(QStringLiteral("Delayed Start must be at least 1 minute later")));
+    EXPECT_EQ(keys.focusName(), QStringLiteral("DTPicker1"));
+
+    // Without the delayed start, a second phase of more records than the instrument holds: the
+    // focus goes to that phase's records box, its text selected for typing over.
+    keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab});
+    ASSERT_EQ(keys.focusName(), QStringLiteral("txtPeriod(0)"));
+    keys.press({Qt::Key_Tab, Qt::Key_Tab});  // past the records box: a second phase
+    ASSERT_EQ(keys.focusName(), QStringLiteral("txtPeriod(1)"));
+    keys.press(Qt::Key_Tab);
+    ASSERT_EQ(keys.focusName(), QStringLiteral("txtSamples(1)"));
+    keys.type(QStringLiteral("999999"));
+    keys.press(Qt::SHIFT | Qt::Key_Backtab);
+    ASSERT_EQ(keys.focusName(), QStringLiteral("txtPeriod(1)"));
+    EXPECT_TRUE(start().contains(QStringLiteral("This session asks for")));
+    EXPECT_EQ(keys.focusName(), QStringLiteral("txtSamples(1)"));
+    auto* records = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records->selectedText(), QStringLiteral("999999"));
+}
+
+TEST(KeyboardRefusals, TheBatchWindowsRefusalsPutTheFocusInTheBoxRefused)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& prompts = p.program.env.prompts;
+    bool folderSeen = false;
+    keys.whenOpen(QStringLiteral("frmBatchOperations"), [&](QWidget*) {
+        EXPECT_EQ(keys.focusName(), QStringLiteral("lv"));
+        prompts.shown.clear();  // the notice that some instruments take no batch operations
+        // Nothing ticked, then OK by Tab and Space: refused, the list takes the focus.
+        keys.press(Qt::ALT | Qt::Key_D);
+        while (keys.focusName() != QStringLiteral("cmdOK") && keys.focusName() != QStringLiteral("lv"))
+            keys.press(Qt::Key_Tab);
+        keys.press(Qt::Key_Tab);
+        ASSERT_EQ(keys.focusName(), QStringLiteral("cmdOK"));
+        keys.press(Qt::Key_Space);
+        EXPECT_EQ(prompts.texts().value(0), QStringLiteral("No sensors are selected. Nothing to upload."));
+        EXPECT_EQ(keys.focusName(), QStringLiteral("lv"));
+
+        // All ticked, OK, the question answered Yes: the folder is asked for.
+        keys.whenOpen(QStringLiteral("frmBatchUploadFolder"), [&](QWidget*) {
+            folderSeen = true;
+            ASSERT_EQ(keys.focusName(), QStringLiteral("FolderName"));
+            keys.press(Qt::CTRL | Qt::Key_A);
+            keys.type(QStringLiteral("/no/such/folder"));
+            keys.press(Qt::Key_Tab);
+            keys.press(Qt::Key_Tab);
+            ASSERT_EQ(keys.focusName(), QStringLiteral("cmdOK"));
+            prompts.shown.clear();
+            keys.press(Qt::Key_Return);
+            EXPECT_EQ(prompts.texts().value(0), QStringLiteral("Specified Path Does Not Exist"));
+            EXPECT_EQ(keys.focusName(), QStringLiteral("FolderName"));
+            keys.press(Qt::Key_Escape);
+        });
+        prompts.answer(platform::Answer::Yes);
+        keys.press(Qt::ALT | Qt::Key_S);
+        keys.press(Qt::ALT | Qt::Key_O);
+        keys.press(Qt::Key_Escape);
+    });
+    // Session > Batch Operations > Batch Session Upload...
+    keys.press({Qt::ALT | Qt::Key_S, Qt::Key_B, Qt::Key_U});
+    EXPECT_TRUE(folderSeen);
+    EXPECT_EQ(keys.unopened(), QStringList{});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(KeyboardRefusals, ANewPasswordRefusedPutsTheFocusInTheBoxToTypeAgain)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& prompts = p.program.env.prompts;
+    keys.whenOpen(QStringLiteral("frmPassword"), [&](QWidget*) {
+        ASSERT_EQ(keys.focusName(), QStringLiteral("txtPassword"));
+        keys.type(QStringLiteral("abc"));
+        keys.press(Qt::Key_Tab);
+        keys.type(QStringLiteral("abc"));
+        keys.press(Qt::Key_Return);
+        EXPECT_EQ(prompts.texts().value(0), QStringLiteral("*** Password must be at least 5 characters in length"));
+        EXPECT_EQ(keys.focusName(), QStringLiteral("txtPassword"));
+        // Typed over (the box holds its text selected), then the second box typed differently.
+        keys.type(QStringLiteral("pumps"));
+        keys.press(Qt::Key_Tab);
+        keys.type(QStringLiteral("pumpz"));
+        keys.press(Qt::Key_Return);
+        EXPECT_EQ(prompts.texts().value(1), QStringLiteral("*** Please Verify that the Password is the same in both boxes"));
+        EXPECT_EQ(keys.focusName(), QStringLiteral("txtPWAgain"));
+        keys.press(Qt::Key_Escape);
+    });
+    // Options > Change Password... (test mode: straight to the new password's two boxes)
+    keys.press({Qt::ALT | Qt::Key_O, Qt::Key_P});
+    EXPECT_EQ(keys.unopened(), QStringList{});
+}
