@@ -66,7 +66,9 @@ StatusCode bringIntoStep(const OwedReply& request, double factor)
     const OwedReply check = owed.lineCheckFor(request);
     const int address = check.address();
     const QByteArray data = check.frame.mid(2, check.frame.size() - 4);
-    const auto timeout = static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor));
+    // Its reply comes after the owed replies that still come, each as late as the request it
+    // answers could wait: its own time-out and one of Request's.
+    const auto timeout = static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor) + request.timeoutMs);
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Line check (ad %1, fn %2, sz %3, to %4, rt %5) ")
                                                 .arg(address)

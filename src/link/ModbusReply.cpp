@@ -217,30 +217,42 @@ OwedReply OwedReplies::lineCheckFor(const OwedReply& request) const
         data.append(static_cast<char>(words));
         candidates.push_back(checkRequest(address, FC::ReadHoldingRegisters, data, 2 * words + 1));
     }
-    std::vector<OwedReply> others(owed(address).begin(), owed(address).end());
-    others.push_back(request);
-    // A dropped form has no frame of its own: nothing is a copy of it.
+    const std::deque<OwedReply>& list = owed(address);
     const std::vector<OwedReply>& forms = dropped(address);
-    // Another request whose normal reply has the same form; a copy of the candidate is not one.
-    const auto clashes = [&](const OwedReply& c) {
-        return std::any_of(others.begin(), others.end(),
-                           [&c](const OwedReply& o) { return o.frame != c.frame && SameReplyForm(o, c); }) ||
-               std::any_of(forms.begin(), forms.end(), [&c](const OwedReply& f) { return SameReplyForm(f, c); });
+    // The newest owed request whose reply could be taken for Request's: the check's reply must
+    // show that it has come or never will.
+    std::ptrdiff_t newestClash = -1;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].frame != request.frame && SameReplyForm(list[i], request))
+            newestClash = static_cast<std::ptrdiff_t>(i);
+    // A candidate no other request (Request included) can be answered like, and whose owed copies,
+    // if any, were all asked after that newest one: whichever copy its reply answers, everything up
+    // to that newest one is settled by it. A dropped form has no frame: nothing is a copy of it.
+    const auto usable = [&](const OwedReply& c) {
+        if (c.frame == request.frame || SameReplyForm(request, c))
+            return false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].frame == c.frame && static_cast<std::ptrdiff_t>(i) < newestClash)
+                return false;
+            if (list[i].frame != c.frame && SameReplyForm(list[i], c))
+                return false;
+        }
+        return std::none_of(forms.begin(), forms.end(), [&c](const OwedReply& f) { return SameReplyForm(f, c); });
     };
     // An exception reply names only its function: a check of a function nobody else was asked
     // is answered unmistakably even by an exception.
     const auto functionAsked = [&](const OwedReply& c) {
-        return std::any_of(others.begin(), others.end(),
-                           [&c](const OwedReply& o) { return o.frame != c.frame && o.function() == c.function(); }) ||
+        const auto sameFunction = [&c](const OwedReply& o) { return o.frame != c.frame && o.function() == c.function(); };
+        return request.function() == c.function() || std::any_of(list.begin(), list.end(), sameFunction) ||
                std::any_of(forms.begin(), forms.end(), [&c](const OwedReply& f) { return f.function() == c.function(); });
     };
     for (const OwedReply& c : candidates)
-        if (!clashes(c) && !functionAsked(c))
+        if (usable(c) && !functionAsked(c))
             return c;
     for (const OwedReply& c : candidates)
-        if (!clashes(c))
+        if (usable(c))
             return c;
-    return candidates.front();
+    return candidates.back();
 }
 
 void OwedReplies::settle(int address, std::size_t index)
