@@ -23,14 +23,9 @@ constexpr int kLightOffMs = 150;
 // The replies owed on the program's line, and the time-out factors they taught.
 OwedReplies gOwed;
 
-// A reply later than its address's time-outs could learn (LateReplyFactor), per address: when it
-// came and how late, for the message of a query that fails meanwhile.
-struct LateBeyond {
-    qint64 seenMs = -1;
-    qint64 replyMs = 0;
-    qint32 timeoutMs = 0;
-};
-std::array<LateBeyond, 256> gLateBeyond{};
+// The addresses whose reply later than their time-outs can learn was told in the log during the
+// operation (once each).
+std::array<bool, 256> gToldTooLate{};
 
 struct WaitResult {
     bool lineFailed = false;
@@ -189,7 +184,8 @@ QString operationName()
 
 // What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
 // address's pace, and its time-outs are made that much longer (with a margin) until the operation
-// ends; a later one is kept for the message of a query that fails.
+// ends; a later one is a reply held back, or the pace of an instrument slower than can be learned,
+// and the log says where the time-out is set.
 void learnFromLateReplies(const std::vector<ReplyScanner::Settled>& settled)
 {
     for (const ReplyScanner::Settled& s : settled) {
@@ -199,21 +195,25 @@ void learnFromLateReplies(const std::vector<ReplyScanner::Settled>& settled)
             continue;
         const double base = s.request.timeoutMs / (s.request.factor > 0 ? s.request.factor : 1.0);
         const double learned = LateReplyFactor::Learned(replyMs, base);
+        const QString head = QStringLiteral("  address %1 answered %2 ms after a request with a time-out of %3 ms: ")
+                                 .arg(address)
+                                 .arg(replyMs)
+                                 .arg(s.request.timeoutMs);
         if (learned <= 0) {
-            gLateBeyond[static_cast<std::size_t>(address)] = {platform::clock().ms(), replyMs, s.request.timeoutMs};
+            bool& told = gToldTooLate[static_cast<std::size_t>(address)];
+            if (!told)
+                Utils::LogErrorLine(head + QStringLiteral("if it always answers that late, raise the TimeOut Level "
+                                                          "under Options > Communication..."));
+            told = true;
             continue;
         }
         if (learned <= gOwed.factor(address))
             continue;
         gOwed.setFactor(address, learned);
-        Utils::LogErrorLine(QStringLiteral("  address %1 answered %2 ms after a request with a time-out of %3 ms: its "
-                                           "time-outs are %4 times as long until %5 (Options > Communication..., "
-                                           "TimeOut Level)")
-                                .arg(address)
-                                .arg(replyMs)
-                                .arg(s.request.timeoutMs)
-                                .arg(QString::number(learned, 'f', 2))
-                                .arg(operationName()));
+        Utils::LogErrorLine(head + QStringLiteral("its time-outs are %1 times as long until %2 (Options > "
+                                                  "Communication..., TimeOut Level)")
+                                       .arg(QString::number(learned, 'f', 2))
+                                       .arg(operationName()));
     }
 }
 }  // namespace
@@ -263,23 +263,13 @@ OwedReplies& LineAccount() { return gOwed; }
 void ForgetOwedReplies()
 {
     gOwed.clear();
-    gLateBeyond.fill(LateBeyond{});
+    gToldTooLate.fill(false);
 }
 
-void ForgetLearnedTimeouts() { gOwed.forgetFactors(); }
-
-QString LateReplyNote(int address, qint64 sinceMs)
+void ForgetLearnedTimeouts()
 {
-    if (address < 1 || address > 255)
-        return {};
-    const LateBeyond& late = gLateBeyond[static_cast<std::size_t>(address)];
-    if (late.seenMs < 0 || late.seenMs < sinceMs)
-        return {};
-    return QStringLiteral("  address %1 answers later than its time-out (a reply came %2 ms after a request with a "
-                          "time-out of %3 ms): raise the TimeOut Level under Options > Communication...")
-        .arg(address)
-        .arg(late.replyMs)
-        .arg(late.timeoutMs);
+    gOwed.forgetFactors();
+    gToldTooLate.fill(false);
 }
 
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,

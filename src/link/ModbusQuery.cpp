@@ -128,7 +128,6 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     frameHead.append(static_cast<char>(address & 0xFF));
     frameHead.append(static_cast<char>(functionCode & 0xFF));
     const QByteArray frame = AppendCRC(frameHead + request);
-    const qint64 queryStart = clock.ms();
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
@@ -188,10 +187,6 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         else
             Utils::LogErrorLine(QStringLiteral("=== ") + gBusy.gsModbusOpName + QStringLiteral(" FAILED === with ") +
                                 QString::number(failedTries) + QStringLiteral(" tries"));
-        if (status != stsOK) {
-            if (const QString late = LateReplyNote(address, queryStart); !late.isEmpty())
-                Utils::LogErrorLine(late);
-        }
         Utils::CloseErrorLog();
     }
     return status;

@@ -188,8 +188,5 @@ OwedReplies& LineAccount();
 // address (QueryR), so that a late reply to it teaches in the right measure.
 StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
                        qint32 timeoutMs, double factor);
-// The log line of a query to Address that failed after a reply of the address came later than
-// its time-outs could learn, since SinceMs; empty when none did.
-QString LateReplyNote(int address, qint64 sinceMs);
 
 }  // namespace Modbus

@@ -171,6 +171,14 @@ TEST(LateReplies, EveryReplyTakenIsItsOwnAndAFaultCostsItsOwnTimeOnly)
         }
         if (c.extraMs >= 0)
             EXPECT_LE(o.ms, cleanMs + c.extraMs + 2 * exchangeMs) << "clean " << cleanMs;
+        // A reply held back longer than an instrument's pace is told once, with the setting.
+        const QStringList told = line.env.log.texts(Colors::LogRed).filter(QStringLiteral("if it always answers"));
+        EXPECT_LE(told.size(), 1);
+        if (c.timeoutMs == 125 && QByteArray(c.name).contains("10.5 s")) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].endsWith(QStringLiteral("if it always answers that late, raise the TimeOut Level "
+                                                         "under Options > Communication...")));
+        }
     }
 }
 
