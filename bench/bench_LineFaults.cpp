@@ -17,8 +17,8 @@
 //   goal_s      the goal: with lost replies (clean + the lost requests' time-outs + lost x 2
 //               exchanges) x 1.2, the exchange being the clean upload's time per request (a
 //               page selection waits 250 ms, a read of 96 registers 246 ms, of 24 registers 125
-//               ms); one reply late by L: clean + L + one time-out; every reply slow: clean + the
-//               slowness of every request + 2 s
+//               ms); one reply late by L: clean + L + one time-out; every reply slow: clean +
+//               every request's turnaround, with 5 % for the pseudo-terminal's own scheduling
 //   meets_goal  1 when the file is the clean one and seconds <= goal_s
 
 #include "BenchSupport.h"
@@ -198,7 +198,7 @@ struct Scenario {
     std::function<void(sim::Bus&, qint64)> fault;
     Goal goal = Goal::None;
     int lateMs = 0;
-    int turnaroundMs = 0;
+    qint64 turnaroundUs = 0;
 };
 
 void run(benchmark::State& state, const Scenario& s)
@@ -227,7 +227,7 @@ void run(benchmark::State& state, const Scenario& s)
         goal = (w.cleanSeconds + lostReplies->timeoutSeconds + lostReplies->count * 2 * exchange) * 1.2;
         break;
     case Goal::Late: goal = w.cleanSeconds + (s.lateMs + s.timeoutMs) / 1000.0; break;
-    case Goal::Slow: goal = w.cleanSeconds + double(u.requests) * s.turnaroundMs / 1000.0 + 2.0; break;
+    case Goal::Slow: goal = w.cleanSeconds + double(u.requests) * s.turnaroundUs / 1e6 * 1.05; break;
     case Goal::None: break;
     }
     const bool same = u.file == w.cleanFile;
@@ -286,7 +286,7 @@ void OneReply3sLateRadioPreset(benchmark::State& state)
 // Every reply 1.3 x the time-out after its request: an instrument slower than the time-out.
 void EveryReply1_3TimeOutsLate(benchmark::State& state)
 {
-    run(state, Scenario{125, 1, [](sim::Bus& b, qint64) { b.setTurnaroundUs(162500); }, Goal::Slow, 0, 162});
+    run(state, Scenario{125, 1, [](sim::Bus& b, qint64) { b.setTurnaroundUs(162500); }, Goal::Slow, 0, 162500});
 }
 
 // Identification (function 17, one retry) of every address from 1 to the end of the range, where

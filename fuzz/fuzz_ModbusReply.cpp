@@ -58,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     world.bus.clearFaults();
     world.bus.clearRequests();
-    // Whatever is still under way arrives before the next input, as time goes by on a line.
+    // Nothing still under way reaches the next input: the line starts empty again (the account
+    // of owed replies stays).
     world.clock.advanceMs(1000);
-    world.line.clearInput();
+    world.line.close();
+    world.line.open(QStringLiteral("fuzz"), platform::SerialSettings{}, platform::Handshake::None);
     return 0;
 }
