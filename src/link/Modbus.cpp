@@ -139,7 +139,8 @@ bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
 }
 
 // The answer to Request came at AnsweredMs: in step, the address's answer time; after a retry,
-// sooner than the address ever answered, the earlier try's reply, late (a lesson for Settled).
+// clearly sooner than the address ever answered (by a tenth, for the jitter of a port), the
+// earlier try's reply, late (a lesson for Settled).
 void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inStep, qint64 answeredMs,
                 std::vector<ReplyScanner::Settled>& settled)
 {
@@ -151,7 +152,7 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
     if (scanner.answeredCopy().sentMs >= request.sentMs)
         return;
     const qint64 quickest = gOwed.quickestAnswer(address, request.replyLength);
-    if (quickest >= 0 && answeredMs - request.sentMs < quickest)
+    if (quickest >= 0 && 10 * (answeredMs - request.sentMs) < 9 * quickest)
         settled.push_back({scanner.answeredCopy(), answeredMs});
 }
 
