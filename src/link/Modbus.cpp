@@ -279,6 +279,8 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     return Transaction(address, functionCode, data, reply, replyLength, timeoutMs, 1.0);
 }
 
+// The model of the line this rests on (a slave answers in order, a reply names no request, a
+// reply not come is still owed) is written out in ModbusReply.h.
 StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
                        qint32 timeoutMs, double factor)
 {

@@ -109,7 +109,10 @@ void ForgetLineLossTold();
 
 // One request with the time-out scaled to its kind and length, the wake-up broadcast after 9
 // seconds of quiet, up to Retries further tries, the radio wake-up after the first failure, the
-// optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines.
+// optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines. Before a try to
+// an address that still owes a reply that could be taken for this request's, one line check
+// (ModbusReply.h) brings the line into step, and an unanswered check is that try's failure; the
+// time-out is as much longer as late replies of the address have taught in this operation.
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 
