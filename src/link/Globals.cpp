@@ -9,7 +9,7 @@ namespace LinkState {
 void Reset()
 {
     Modbus::ForgetLineLossTold();
-    Modbus::ForgetLateReplies();
+    Modbus::ForgetOwedReplies();
     gComm = CommSettings{};
     gMode = ModeFlags{};
     gAccess = AccessState{};

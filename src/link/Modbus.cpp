@@ -20,80 +20,202 @@ constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
 
-// Replies that may still come late, and whether what came of the last exchange that went wrong
-// may still be arriving.
-LateReplies gLateReplies;
-bool gDrainBeforeNext = false;
+// The replies owed on the program's line, and the time-out factors they taught.
+OwedReplies gOwed;
 
-// The quiet that ends a drain: longer than the gap between frames at any of the instruments'
-// speeds, and than the time a USB adapter holds bytes before it passes them on.
-constexpr int kQuietGapMs = 20;
-// A drain ends after this long even on a line that never falls quiet.
-constexpr int kDrainLimitMs = 500;
-
-// Reads and drops what comes until the line stays quiet for a gap, at most kDrainLimitMs: the
-// rest of a reply cut short, a reply that came too late or a frame after the reply, so that none
-// of it is taken for the answer to the request that follows.
-void drainUntilQuiet(platform::SerialLine& line, platform::Clock& clock)
-{
-    const qint64 end = clock.ms() + kDrainLimitMs;
-    for (;;) {
-        line.clearInput();
-        const qint64 now = clock.ms();
-        if (now >= end || !line.waitForReadyRead(static_cast<int>(qMin<qint64>(kQuietGapMs, end - now))))
-            break;
-    }
-}
+// The addresses whose reply later than their time-outs can learn was told in the log during the
+// operation (once each).
+std::array<bool, 256> gToldTooLate{};
 
 struct WaitResult {
     bool lineFailed = false;
-    qint64 completeMs = -1;  // when the expected number of bytes had come, -1 if never
+    qint64 completeMs = -1;  // when the reply was whole, -1 if never
 };
 
-// The first half of a transaction: waits until Expected bytes have come, or the time-out from
-// Start has passed (lengthened once by half when at least 5 bytes came in time), turning the
-// transmit light off after 150 ms. With WholeTimeout the wait goes on to the time-out after a
-// whole reply has come, so that whatever else comes within it is judged with the reply.
-WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, hooks::MainWindow& main, int expected,
-                        qint32 timeoutMs, qint64 start, bool wholeTimeout)
+// The transmit light goes off once, 150 ms into a wait.
+struct TransmitLight {
+    hooks::MainWindow& main;
+    qint64 offAt;
+    bool done = false;
+    void update(qint64 now)
+    {
+        if (!done && now > offAt) {
+            main.LED(0, 1, Colors::ButtonFace);
+            done = true;
+        }
+    }
+    // The next moment worth waking for: the light's, when it is before Until.
+    qint64 wakeBy(qint64 until) const { return (!done && offAt + 1 < until) ? offAt + 1 : until; }
+};
+
+// Waits for more bytes until Until at most; false when the port failed meanwhile (an adapter
+// pulled out): no reply can come any more.
+bool waitSome(platform::SerialLine& line, qint64 now, qint64 until)
+{
+    return line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) || line.errorString().isEmpty();
+}
+
+// The wait of a request to an address that owes nothing: until Expected bytes have come, or the
+// time-out from Start has passed (lengthened once by half when at least 5 bytes came in time).
+WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, int expected,
+                        qint32 timeoutMs, qint64 start)
 {
     WaitResult result;
     qint64 deadline = start + timeoutMs;
-    const qint64 lightOff = start + kLightOffMs;
-    bool lightOffDone = false;
     bool lengthened = false;
     for (;;) {
         const qint64 now = clock.ms();
-        if (!lightOffDone && now > lightOff) {
-            main.LED(0, 1, Colors::ButtonFace);
-            lightOffDone = true;
-        }
+        light.update(now);
         const qint64 waiting = line.bytesAvailable();
         if (waiting >= expected) {
-            if (result.completeMs < 0)
-                result.completeMs = now;
-            if (!wholeTimeout)
-                break;
+            result.completeMs = now;
+            break;
         }
         if (now >= deadline) {
-            if (result.completeMs >= 0 || waiting < 5 || lengthened)
+            if (waiting < 5 || lengthened)
                 break;
             deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
             lengthened = true;
             continue;
         }
-        qint64 until = deadline;
-        if (!lightOffDone && lightOff + 1 < until)
-            until = lightOff + 1;
-        // A wait that ends without bytes and with a failure of the port (an adapter pulled out)
-        // ends the transaction: no reply can come any more.
-        if (!line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) &&
-            !line.errorString().isEmpty()) {
+        if (!waitSome(line, now, light.wakeBy(deadline))) {
             result.lineFailed = true;
             break;
         }
     }
     return result;
+}
+
+// The wait of a request to an address that still owes replies to earlier requests: what comes is
+// read frame by frame as it comes, the owed replies settled and put aside, until the reply to
+// this request (or to an earlier copy of it) is whole. An owed reply that comes shows that the
+// slave is answering in turn: the time-out counts again from it. Settled receives the owed
+// replies that came.
+WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, ReplyScanner& scanner,
+                      qint32 timeoutMs, qint64 start, std::vector<ReplyScanner::Settled>& settled)
+{
+    WaitResult result;
+    qint64 deadline = start + timeoutMs;
+    bool lengthened = false;
+    for (;;) {
+        const qint64 now = clock.ms();
+        light.update(now);
+        if (line.bytesAvailable() > 0) {
+            scanner.feed(line.readAll(), now);
+            for (ReplyScanner::Settled& s : scanner.takeSettled()) {
+                deadline = qMax(deadline, now + timeoutMs);
+                settled.push_back(std::move(s));
+            }
+        }
+        if (scanner.answered()) {
+            result.completeMs = now;
+            break;
+        }
+        if (now >= deadline) {
+            if (scanner.rest().size() < 5 || lengthened)
+                break;
+            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
+            lengthened = true;
+            continue;
+        }
+        if (!waitSome(line, now, light.wakeBy(deadline))) {
+            result.lineFailed = true;
+            break;
+        }
+    }
+    return result;
+}
+
+// Got holds nothing but one or more copies of Answer: one answer (the same reply to a request
+// asked twice, or sent twice by the slave), not "too many bytes".
+bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
+{
+    if (answer.isEmpty() || got.size() % answer.size() != 0)
+        return false;
+    for (qsizetype at = 0; at < got.size(); at += answer.size())
+        if (got.mid(at, answer.size()) != answer)
+            return false;
+    return true;
+}
+
+// The answer to Request came at AnsweredMs: in step, the address's answer time; after a retry,
+// clearly sooner than the address ever answered (by a tenth, for the jitter of a port), the
+// earlier try's reply, late (a lesson for Settled).
+void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inStep, qint64 answeredMs,
+                std::vector<ReplyScanner::Settled>& settled)
+{
+    const int address = request.address();
+    if (inStep) {
+        gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
+        return;
+    }
+    if (scanner.answeredCopy().sentMs >= request.sentMs)
+        return;
+    const qint64 quickest = gOwed.quickestAnswer(address, request.replyLength);
+    if (quickest >= 0 && 10 * (answeredMs - request.sentMs) < 9 * quickest)
+        settled.push_back({scanner.answeredCopy(), answeredMs});
+}
+
+// Judged as the Parts judge a reply when the address owed nothing and one reply came (or the
+// same reply twice); otherwise the answer found, or else what came that was nobody's reply.
+// Judged receives the bytes judged.
+ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const QByteArray& data, bool inStep,
+                   QByteArray& judged)
+{
+    const int address = request.address();
+    const int function = request.function();
+    judged = scanner.all();
+    if (!inStep || (scanner.answered() && onlyCopiesOf(judged, scanner.answer())))
+        judged = scanner.answered() ? scanner.answer() : scanner.rest();
+    const ReplyVerdict verdict =
+        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
+    // Whatever it looks like, a frame that only another request can have sent is no answer.
+    if (verdict.status == stsOK && !scanner.answered()) {
+        judged.clear();
+        return ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
+    }
+    return verdict;
+}
+
+QString operationName()
+{
+    return gBusy.gbModbusOpActive ? QStringLiteral("\"") + gBusy.gsModbusOpName + QStringLiteral("\" ends")
+                                  : QStringLiteral("the next operation ends");
+}
+
+// What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
+// address's pace, and its time-outs are made that much longer (with a margin) until the operation
+// ends; a later one is a reply held back, or the pace of an instrument slower than can be learned,
+// and the log says where the time-out is set.
+void learnFromLateReplies(const std::vector<ReplyScanner::Settled>& settled)
+{
+    for (const ReplyScanner::Settled& s : settled) {
+        const int address = s.request.address();
+        const qint64 replyMs = s.arrivedMs - s.request.sentMs;
+        if (address < 1 || address > 255 || replyMs <= s.request.timeoutMs)
+            continue;
+        const double base = s.request.timeoutMs / (s.request.factor > 0 ? s.request.factor : 1.0);
+        const double learned = LateReplyFactor::Learned(replyMs, base);
+        const QString head = QStringLiteral("  address %1 answered %2 ms after a request with a time-out of %3 ms: ")
+                                 .arg(address)
+                                 .arg(replyMs)
+                                 .arg(s.request.timeoutMs);
+        if (learned <= 0) {
+            bool& told = gToldTooLate[static_cast<std::size_t>(address)];
+            if (!told)
+                Utils::LogErrorLine(head + QStringLiteral("if it always answers that late, raise the TimeOut Level "
+                                                          "under Options > Communication..."));
+            told = true;
+            continue;
+        }
+        if (learned <= gOwed.factor(address))
+            continue;
+        gOwed.setFactor(address, learned);
+        Utils::LogErrorLine(head + QStringLiteral("its time-outs are %1 times as long until %2 (Options > "
+                                                  "Communication..., TimeOut Level)")
+                                       .arg(QString::number(learned, 'f', 2))
+                                       .arg(operationName()));
+    }
 }
 }  // namespace
 
@@ -137,14 +259,30 @@ QString HexDump(const QByteArray& bytes)
     return text;
 }
 
-void ForgetLateReplies()
+OwedReplies& LineAccount() { return gOwed; }
+
+void ForgetOwedReplies()
 {
-    gLateReplies.clear();
-    gDrainBeforeNext = false;
+    gOwed.clear();
+    gToldTooLate.fill(false);
+}
+
+void ForgetLearnedTimeouts()
+{
+    gOwed.forgetFactors();
+    gToldTooLate.fill(false);
 }
 
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs)
+{
+    return Transaction(address, functionCode, data, reply, replyLength, timeoutMs, 1.0);
+}
+
+// The model of the line this rests on (a slave answers in order, a reply names no request, a
+// reply not come is still owed) is written out in ModbusReply.h.
+StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
+                       qint32 timeoutMs, double factor)
 {
     if (address < 0 || address > 255) {
         // No slot to count in and nothing sensible to send.
@@ -185,18 +323,12 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
 
     if (!line.isOpen())
         return portFailure();
-    if (gDrainBeforeNext) {
-        gDrainBeforeNext = false;
-        drainUntilQuiet(line, clock);
-    }
     line.clearInput();
 
     QByteArray head;
     head.append(static_cast<char>(address));
     head.append(static_cast<char>(functionCode & 0xFF));
     const QByteArray frame = AppendCRC(head + data);
-    gLateReplies.sent(address, frame);
-    const bool wholeTimeout = replyLength > 0 && gLateReplies.watch(address, functionCode, replyLength, frame, clock.ms());
 
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogDarkGreen,
@@ -205,46 +337,53 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     if (!line.write(frame))
         return portFailure();
 
-    // Wait for the reply without letting window events run.
+    // Wait for the reply without letting window events run: as the Parts give it when the address
+    // owes nothing; frame by frame when it still owes replies to earlier requests.
     const int expected = replyLength + 4;
     const qint64 start = clock.ms();
-    const WaitResult waited = waitForReply(line, clock, main, expected, timeoutMs, start, wholeTimeout);
+    gOwed.expire(start);
+    const bool inStep = replyLength <= 0 || !gOwed.owes(address);
+    const OwedReply request{frame, replyLength, start, timeoutMs, factor};
+    gOwed.sent(request);
+    ReplyScanner scanner(gOwed, request);
+    std::vector<ReplyScanner::Settled> settled;
+    TransmitLight light{main, start + kLightOffMs};
+    const WaitResult waited = inStep ? waitForReply(line, clock, light, expected, timeoutMs, start)
+                                     : waitInTurn(line, clock, light, scanner, timeoutMs, start, settled);
     if (waited.lineFailed) {
         main.LED(0, 1, Colors::ButtonFace);
         return portFailure();
     }
 
-    // The reply's own time, also when the line was watched on after it.
+    // The reply's own time, also when more was read after it.
     gQuery.glLastReplyMs = static_cast<qint32>((waited.completeMs >= 0 ? waited.completeMs : clock.ms()) - start);
     main.LED(0, 1, Colors::ButtonFace);
-    if (line.bytesAvailable() > 0)
+    if (line.bytesAvailable() > 0 || !scanner.all().isEmpty())
         main.LED(1, 2, kLightReceive);
 
-    const QByteArray got = line.readAll();
+    // Everything that came: what the wait read, and what waits still (a copy's reply behind it).
+    scanner.feed(line.readAll(), clock.ms());
+    for (ReplyScanner::Settled& s : scanner.takeSettled())
+        settled.push_back(std::move(s));
+    const QByteArray got = scanner.all();
     if (gLogging.gbLogToWindow && !got.isEmpty())
         Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
                                                      .arg(got.size())
                                                      .arg(expected)
                                                      .arg(clock.ms() - entry) +
                                                      HexDump(got));
+    if (scanner.answered())
+        noteAnswer(scanner, request, inStep, waited.completeMs >= 0 ? waited.completeMs : clock.ms(), settled);
+    learnFromLateReplies(settled);
 
-    const ReplyVerdict verdict = ClassifyReply(address, functionCode, replyLength, timeoutMs, got);
+    QByteArray judged;
+    const ReplyVerdict verdict = judge(scanner, request, data, inStep, judged);
     if (verdict.dataToCaller)
-        reply = got.mid(2, got.size() - 4);
+        reply = judged.mid(2, judged.size() - 4);
     if (verdict.timeout)
         stats.Timeouts += 1;
     if (verdict.crcError)
         stats.CrcErrors += 1;
-    // Without one whole reply the reply may still come, later (more bytes than a reply held it,
-    // and an exception reply is a whole reply); and what did come may still be coming.
-    if (replyLength > 0 && verdict.status != stsOK && verdict.status != stsErrorResponse) {
-        if (verdict.status == stsTooManyBytes)
-            gLateReplies.seen(address, functionCode, replyLength, got);
-        else
-            gLateReplies.unanswered(address, functionCode, replyLength, frame, clock.ms());
-        if (!got.isEmpty())
-            gDrainBeforeNext = true;
-    }
     if (!verdict.errorText.isEmpty())
         return fail(verdict.status, verdict.errorText);
     return verdict.status;

@@ -30,17 +30,17 @@ QByteArray AppendCRC(const QByteArray& frame);
 // reply without address, function and CRC (written only when at least 4 bytes came back);
 // ReplyLength is the number of reply data bytes expected (0: no reply expected).
 //
-// A reply that comes after its time-out is never the answer to a later request: after an
-// exchange that got bytes but no good reply, the line is drained until it stays quiet before the
-// next request goes out; and after an exchange of the same address, function and reply length
-// went unanswered, a reply counts only when nothing more follows it within the request's whole
-// time-out (a second frame fails the exchange as too many bytes, and the query tries again), until
-// the late reply has been seen that way or 10 seconds have passed. A healthy line pays nothing
-// for this: a reply is taken the moment it is whole.
+// A reply is taken only when it answers this request (ModbusReply.h has the model of the line):
+// to an address that owes no earlier reply the exchange is the plain one, the reply taken the
+// moment it is whole; to an address that still owes replies to earlier requests, what comes is
+// read frame by frame, those replies are put aside, and the reply is the first frame that only
+// this request (or an earlier copy of it) can have sent.
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
-// Forgets the replies that may still come late (the start-up state).
-void ForgetLateReplies();
+// Forgets the replies owed and the time-outs learned (the start-up state).
+void ForgetOwedReplies();
+// Forgets the time-outs learned from late replies: the end of an operation.
+void ForgetLearnedTimeouts();
 
 // ---- A lost line ----
 
@@ -109,7 +109,10 @@ void ForgetLineLossTold();
 
 // One request with the time-out scaled to its kind and length, the wake-up broadcast after 9
 // seconds of quiet, up to Retries further tries, the radio wake-up after the first failure, the
-// optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines.
+// optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines. Before a try to
+// an address that still owes a reply that could be taken for this request's, one line check
+// (ModbusReply.h) brings the line into step, and an unanswered check is that try's failure; the
+// time-out is as much longer as late replies of the address have taught in this operation.
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 

@@ -45,6 +45,8 @@ void EndModbusOp()
     gBusy.gbModbusOpActive = false;
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gBusy.gsModbusOpName + QStringLiteral(" >>>>>"));
     gBusy.gsModbusOpName = QStringLiteral("??? ") + gBusy.gsModbusOpName + QStringLiteral(" ???");
+    // What late replies taught about the instruments' pace holds for the operation that saw them.
+    ForgetLearnedTimeouts();
     if (gBusy.gbReadingsDeferred) {
         // Cleared first: the reading runs an operation of its own, whose end must not take it
         // again.

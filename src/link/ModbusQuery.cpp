@@ -5,6 +5,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/ModbusReply.h"
 #include "link/Numeric.h"
 #include "link/RadioHost.h"
 #include "link/SensorComm.h"
@@ -51,6 +52,40 @@ void SensorWakeup()
     ModbusTransaction(0, FC::WakeUp, QByteArray(), ignored, 0, static_cast<qint32>(Numeric::RoundEvenInt(waitMs)));
 }
 
+// Before a try to an address that still owes a reply some other request could be answered by:
+// one short request whose reply nobody else can send (LineAccount().lineCheckFor). The slave
+// answers in turn, so once its reply has come every earlier one has come or never will, and what
+// came before it was put aside. Returns stsOK when the line is in step for Request, else the
+// failure of the check (the address stays out of step: the tries decide what comes next).
+StatusCode bringIntoStep(const OwedReply& request, double factor)
+{
+    OwedReplies& owed = LineAccount();
+    owed.expire(platform::clock().ms());
+    if (!owed.needsLineCheck(request))
+        return stsOK;
+    const OwedReply check = owed.lineCheckFor(request);
+    const int address = check.address();
+    const QByteArray data = check.frame.mid(2, check.frame.size() - 4);
+    // Its reply comes after the owed replies that still come, each as late as the request it
+    // answers could wait: its own time-out and one of Request's.
+    const auto timeout = static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor) + request.timeoutMs);
+    if (gLogging.gbLogToWindow)
+        Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Line check (ad %1, fn %2, sz %3, to %4, rt %5) ")
+                                                .arg(address)
+                                                .arg(check.function())
+                                                .arg(check.frame.size())
+                                                .arg(timeout)
+                                                .arg(check.replyLength) +
+                                                requestDump(data, 30, QLatin1String(" ")));
+    QByteArray ignored;
+    const StatusCode status =
+        Transaction(address, check.function(), data, ignored, check.replyLength, timeout, factor);
+    // An exception that only the check can have sent brings the line into step as well.
+    if (!owed.needsLineCheck(request))
+        return stsOK;
+    return status == stsOK ? stsCommFailure : status;
+}
+
 bool userWantsAbort()
 {
     platform::Desktop& desktop = platform::desktop();
@@ -72,11 +107,14 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     platform::Clock& clock = platform::clock();
     hooks::MainWindow& main = hooks::mainWindow();
 
-    // The time-out for this kind of request, longer for long replies. The products are formed
-    // before dividing so that exact halves round as halves.
+    // The time-out for this kind of request, longer for long replies; then as much longer as
+    // late replies of the address have taught (LateReplyFactor).
     qint64 timeout = Numeric::RoundEvenInt(double(timeoutPercent) * gComm.giTimeout / 100.0);
     if (replyLength > 100)
         timeout = Numeric::RoundEvenInt(double(replyLength + request.size()) * double(timeout) / 100.0);
+    const qint64 baseTimeout = timeout;
+    const auto learned = [&] { return LineAccount().factor(address); };
+    timeout = Numeric::RoundEvenInt(double(baseTimeout) * learned());
 
     // "(ad 7, fn 3, sz 8, to 125": description and names are joined, never used as patterns.
     const QString head = QStringLiteral("QueryR ") + description + QStringLiteral(" (ad ") + QString::number(address) +
@@ -85,6 +123,11 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, head + QStringLiteral(", rt ") + QString::number(replyLength) +
                                                 QStringLiteral(") ") + requestDump(request, 30, QLatin1String(" ")));
+
+    QByteArray frameHead;
+    frameHead.append(static_cast<char>(address & 0xFF));
+    frameHead.append(static_cast<char>(functionCode & 0xFF));
+    const QByteArray frame = AppendCRC(frameHead + request);
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
@@ -101,7 +144,14 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
 
         gQuery.glLastQueryTime = clock.ms();
         gQuery.gbQueriedYet = true;
-        status = ModbusTransaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout));
+        status = bringIntoStep(OwedReply{frame, replyLength, 0, static_cast<qint32>(timeout), learned()}, learned());
+        if (status == stsOK) {
+            // What the check showed of the address's pace counts for this try already.
+            const double factor = learned();
+            timeout = Numeric::RoundEvenInt(double(baseTimeout) * factor);
+            status = Transaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout),
+                                 factor);
+        }
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;

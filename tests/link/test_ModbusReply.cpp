@@ -73,3 +73,146 @@ TEST(ClassifyReply, TheExceptionFlagBelongsToTheFunctionAsked)
 }
 
 }  // namespace
+
+// ---- The replies each address owes ------------------------------------------------------------
+
+namespace owedtest {
+
+Modbus::OwedReply req(const char* frameWithoutCrc, int replyLength, qint64 sentMs = 0)
+{
+    Modbus::OwedReply r;
+    r.frame = Modbus::AppendCRC(unhex(QString::fromLatin1(frameWithoutCrc)));
+    r.replyLength = replyLength;
+    r.sentMs = sentMs;
+    r.timeoutMs = 125;
+    return r;
+}
+
+QByteArray sealed(const char* bytes) { return Modbus::AppendCRC(unhex(QString::fromLatin1(bytes))); }
+
+// Reads of 2 registers at 0x10 and 0x20 (5 data bytes), a write of one register at 0x30 and 0x40.
+const char* const kReadA = "07 03 00 10 00 02";
+const char* const kReadB = "07 03 00 20 00 02";
+const char* const kWriteC = "07 10 00 30 00 01 02 11 11";
+const char* const kWriteD = "07 10 00 40 00 01 02 22 22";
+
+struct ScanCase {
+    const char* what;
+    std::vector<Modbus::OwedReply> owedBefore;  // asked before the request in hand
+    Modbus::OwedReply request;
+    QByteArray came;
+    bool answered;
+    const char* answer;   // hex of the frame taken, when answered
+    int settledOthers;    // replies to other requests put aside
+    int stillOwed;        // by address 7 afterwards
+    const char* rest;     // bytes that were nobody's reply ("all": everything that came)
+};
+
+}  // namespace owedtest
+
+// What comes while a request waits, read frame by frame: each whole reply settles the oldest owed
+// request it can answer and everything asked before it; the request's reply is taken only when
+// that oldest request is the request itself or an earlier copy of it.
+TEST(OwedReplies, EachFrameAnswersTheOldestRequestItCanAnswer)
+{
+    using namespace owedtest;
+    Modbus::BuildCRCTables();
+    const QByteArray a = sealed("07 03 04 00 10 00 11");
+    const QByteArray b = sealed("07 03 04 00 20 00 21");
+    const QByteArray ex = sealed("07 83 02");
+    const ScanCase cases[] = {
+        {"nothing owed, its reply", {}, req(kReadB, 5), b, true, "07 03 04 00 20 00 21", 0, 0, ""},
+        {"noise before it", {}, req(kReadB, 5), unhex("FF 00") + b, true, "07 03 04 00 20 00 21", 0, 0, "FF 00"},
+        {"an exception is a whole reply", {}, req(kReadB, 5), ex, true, "07 83 02", 0, 0, ""},
+        {"another read's late reply first: put aside, then its own", {req(kReadA, 5)}, req(kReadB, 5), a + b, true,
+         "07 03 04 00 20 00 21", 1, 0, ""},
+        // Read A's reply was lost: B's own reply is taken for A's, and B is still owed.
+        {"a reply that may be another's is never taken", {req(kReadA, 5)}, req(kReadB, 5), b, false, "", 1, 1, ""},
+        {"an earlier copy's reply is the same answer, the copy still owed", {req(kReadB, 5)}, req(kReadB, 5), b, true,
+         "07 03 04 00 20 00 21", 0, 1, ""},
+        {"both copies' replies: one answer, nothing owed", {req(kReadB, 5)}, req(kReadB, 5), b + b, true,
+         "07 03 04 00 20 00 21", 0, 0, ""},
+        {"a late echo of another write, then its own", {req(kWriteC, 4)}, req(kWriteD, 4),
+         sealed("07 10 00 30 00 01") + sealed("07 10 00 40 00 01"), true, "07 10 00 40 00 01", 1, 0, ""},
+        {"an echo of another write is not its own", {}, req(kWriteD, 4), sealed("07 10 00 30 00 01"), false, "", 0, 1,
+         "all"},
+        {"a read's reply with a wrong byte count is nobody's", {}, req(kReadB, 5), sealed("07 03 05 00 20 00 21"),
+         false, "", 0, 1, "all"},
+        {"half a reply is held back", {}, req(kReadB, 5), b.left(4), false, "", 0, 1, "07 03 04 00"},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Modbus::OwedReplies owed;
+        for (const Modbus::OwedReply& r : c.owedBefore)
+            owed.sent(r);
+        owed.sent(c.request);
+        Modbus::ReplyScanner scanner(owed, c.request);
+        EXPECT_EQ(scanner.feed(c.came, 10), c.answered);
+        if (c.answered) {
+            EXPECT_EQ(testsupport::hex(scanner.answer()), testsupport::hex(sealed(c.answer)));
+        }
+        EXPECT_EQ(int(scanner.takeSettled().size()), c.settledOthers);
+        EXPECT_EQ(int(owed.owed(7).size()), c.stillOwed);
+        EXPECT_EQ(testsupport::hex(scanner.rest()),
+                  QLatin1String(c.rest) == QLatin1String("all") ? testsupport::hex(c.came) : QString::fromLatin1(c.rest));
+    }
+}
+
+// The check that brings an address into step: a request no owed one and not the request in hand
+// can be answered like, of another function where that can be had; none at all for a copy.
+TEST(OwedReplies, TheLineCheckIsAnsweredLikeNobodyElse)
+{
+    using namespace owedtest;
+    Modbus::BuildCRCTables();
+    const auto check = [](const std::vector<Modbus::OwedReply>& before, const Modbus::OwedReply& request) {
+        Modbus::OwedReplies owed;
+        for (const Modbus::OwedReply& r : before)
+            owed.sent(r);
+        if (!owed.needsLineCheck(request))
+            return QStringLiteral("none");
+        const QByteArray f = owed.lineCheckFor(request).frame;
+        return testsupport::hex(f.left(f.size() - 2));
+    };
+    const Modbus::OwedReply id = req("07 11", 7);
+    const Modbus::OwedReply status1 = req("07 03 FF 00 00 01", 3);
+    EXPECT_EQ(check({}, req(kReadB, 5)), QStringLiteral("none"));
+    EXPECT_EQ(check({req(kReadB, 5)}, req(kReadB, 5)), QStringLiteral("none"));  // a retry
+    EXPECT_EQ(check({req(kWriteC, 4)}, req(kWriteD, 4)), QStringLiteral("none"));  // echoes differ
+    EXPECT_EQ(check({req(kReadA, 5)}, req(kReadB, 5)), QStringLiteral("07 11"));
+    // A failed check is asked again as it was.
+    EXPECT_EQ(check({req(kReadA, 5), id}, req(kReadB, 5)), QStringLiteral("07 11"));
+    // An identification asked before the read that is owed cannot show where the read stands.
+    EXPECT_EQ(check({id, req(kReadA, 5)}, req(kReadB, 5)), QStringLiteral("07 03 FF 00 00 01"));
+    // Not a read of a length owed, nor of the request's own.
+    EXPECT_EQ(check({id, req(kReadA, 5), status1}, req(kReadB, 5)), QStringLiteral("07 03 FF 00 00 01"));
+    EXPECT_EQ(check({id, status1, req(kReadA, 5)}, req(kReadB, 5)), QStringLiteral("07 03 FF 00 00 03"));
+    EXPECT_EQ(check({id, req("07 03 FF 00 00 02", 5)}, req("07 11", 7)), QStringLiteral("none"));
+}
+
+// A late reply teaches the address's pace when it came within three time-outs: its answer time
+// with a quarter to spare; a reply later than that is one held back, and teaches nothing.
+TEST(OwedReplies, ALateReplyTeachesAPaceWithinThreeTimeOuts)
+{
+    const struct {
+        qint64 replyMs;
+        double base, factor;
+    } cases[] = {{100, 125, 0}, {125, 125, 0}, {162, 125, 1.62}, {375, 125, 3.75}, {376, 125, 0}, {3000, 1500, 2.5}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(Modbus::LateReplyFactor::Learned(c.replyMs, c.base), c.factor, 0.001) << c.replyMs;
+}
+
+// A good frame of the right length answers the request only when it carries what that request
+// asks for: a write's echoed start and count, a read's byte count.
+TEST(ClassifyReply, AReplyToAnotherRequestOfTheSameFormIsUnmatched)
+{
+    Modbus::BuildCRCTables();
+    const QByteArray write = unhex("0040 0001 02 2222");
+    EXPECT_EQ(Modbus::ClassifyReply(7, 16, 4, 250, Modbus::AppendCRC(unhex("07 10 00 40 00 01")), write).status, stsOK);
+    const Modbus::ReplyVerdict other = Modbus::ClassifyReply(7, 16, 4, 250, Modbus::AppendCRC(unhex("07 10 00 30 00 01")), write);
+    EXPECT_EQ(other.status, stsUnmatchedResponse);
+    EXPECT_EQ(other.errorText, QStringLiteral("  unmatched reply: register 48, 1 registers; asked register 64, 1 registers"));
+    const Modbus::ReplyVerdict count =
+        Modbus::ClassifyReply(7, 3, 5, 125, Modbus::AppendCRC(unhex("07 03 03 00 20 00 21")), unhex("0020 0002"));
+    EXPECT_EQ(count.status, stsUnmatchedResponse);
+    EXPECT_EQ(count.errorText, QStringLiteral("  unmatched reply: 3 bytes counted of 4"));
+}

@@ -93,12 +93,15 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
                              "   9  Orvalle  radio remote", "  12  KP44     level sensor"})
         EXPECT_TRUE(help.contains(QLatin1String(line))) << line << "\n" << help.toStdString();
     for (const char* option : {"--instrument", "--remote", "--modem", "--error-rate", "--idle-noise", "--batch-line",
-                               "--delay-reply", "no-carrier", "silent", "lost replies", "line noise", "a late reply"})
+                               "--delay-reply", "--turnaround", "next-lost", "no-carrier", "silent", "lost replies",
+                               "line noise", "a late reply"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 
     for (const QStringList& bad : {QStringList{QStringLiteral("--instrument"), QStringLiteral("x")},
                                    QStringList{QStringLiteral("--delay-reply"), QStringLiteral("0x10")},
-                                   QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@0:100")}}) {
+                                   QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@0:100")},
+                                   QStringList{QStringLiteral("--delay-reply"), QStringLiteral("@2:100:later")},
+                                   QStringList{QStringLiteral("--turnaround"), QStringLiteral("-5")}}) {
         simulator.start(testpaths::Simulator(), bad);
         ASSERT_TRUE(simulator.waitForFinished(5000));
         EXPECT_EQ(simulator.exitCode(), 2) << bad.join(' ').toStdString();
@@ -106,15 +109,16 @@ TEST(TransactionOnRealLines, QuorvexSimHelpListsTheModelsAndTheOptions)
     }
 }
 
-// The simulator program holds one reply back (--delay-reply) while it answers the requests that
-// come meanwhile, as a radio link does; on the real port the late reply is not taken for the
-// answer to any of the reads that follow, although they have the same address, function and
+// The simulator program holds one reply back (--delay-reply) and the reply to the retry that
+// comes meanwhile follows it, as on a radio link; on the real port the late reply answers the
+// retry (the same request), and the retry's own reply, which comes after it, is not taken for
+// the answer to any of the reads that follow, although they have the same address, function and
 // length.
 TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALaterOne)
 {
     QProcess simulator;
     simulator.start(testpaths::Simulator(), {QStringLiteral("--instrument"), QStringLiteral("4:10"),
-                                             QStringLiteral("--delay-reply"), QStringLiteral("0x20:300:1")});
+                                             QStringLiteral("--delay-reply"), QStringLiteral("0x20:150:1:queued")});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     ASSERT_TRUE(simulator.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(simulator.readLine()).trimmed();
@@ -126,7 +130,7 @@ TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALate
     ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0020 0002 04 1111 2222"), reply, 4, 1000), stsOK);
     ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0030 0002 04 3333 4444"), reply, 4, 1000), stsOK);
 
-    // The first read of 0x20 is answered 300 ms late; its retry on time.
+    // The first read of 0x20 is answered 150 ms late, in its retry's window.
     ASSERT_EQ(Modbus::QueryR(4, 3, unhex("0020 0002"), reply, 5, 100, 1, QStringLiteral("Read"), false), stsOK);
     EXPECT_EQ(hex(reply), QStringLiteral("04 11 11 22 22"));
     QElapsedTimer timer;

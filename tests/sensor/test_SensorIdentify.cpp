@@ -442,8 +442,11 @@ TEST_F(SensorTest, HeaderStringIsReadOnceAndKeptOnlyWhenComplete)
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Reading Header")));
     sent();
 
+    // The failed chunk's replies may still come: one identification request first brings the
+    // line into step (its reply is of a form no read has), then the reads.
     EXPECT_EQ(sensor.HeaderString(), expected);
-    EXPECT_EQ(sent(), readBytes(kAddress, 0x8000, 2 * size));
+    EXPECT_EQ(sent(), QStringList{testsupport::hex(Modbus::AppendCRC(testsupport::unhex("07 11")))} +
+                          readBytes(kAddress, 0x8000, 2 * size));
     EXPECT_EQ(sensor.HeaderString(), expected);
     EXPECT_TRUE(sent().isEmpty());
 }

@@ -4,6 +4,8 @@
 
 #include "SensorFixture.h"
 
+#include "LineFaults.h"
+
 #include "Flash.h"
 
 #include "link/Colors.h"
@@ -379,6 +381,25 @@ TEST_F(Sessions, EraseWithoutConfirmAsksNothing)
     EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsOK);
     EXPECT_TRUE(env.prompts.shown.empty());
     EXPECT_TRUE(inst.sessionAddresses().empty());
+}
+
+// The erase's echo comes just after the write's time-out, in its retry's window with the
+// retry's own echo behind it: the same answer, not "too many bytes"; the erase succeeded and says
+// so, and the status read that follows is answered by its own reply.
+TEST_F(Sessions, AnEraseWhoseEchoComesLateSucceeds)
+{
+    sim::LoggingInstrument& inst = logger(12, 2, 10);
+    ready();
+    sim::ReplyDelay late;
+    late.nth = 1;
+    late.delayMs = 260;  // the write waits 250 ms
+    sim::delayOneReply(env.bus, late);
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsOK);
+    EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x800F, 0xE5A9}), write(kAddress, 0xFA00, {0x800F, 0xE5A9}),
+                                   read(kAddress, 0xFF00, 10)}));
+    EXPECT_TRUE(inst.sessionAddresses().empty());
+    EXPECT_EQ(sensor.FreePointer(), qint64(inst.dataStart()));
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST_F(Sessions, FailedEraseReadsTheSessionsAgain)

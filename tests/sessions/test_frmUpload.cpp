@@ -141,9 +141,11 @@ TEST_F(UploadWindow, AFailedUploadSaysSoInRedAndMakesNoCopy)
 }
 
 // A radio link (50 ms to each reply) holds back the reply to one read of the session's records by
-// about 3 s: the read times out, its retry is answered, and the late reply comes just after a
-// later read of the same length from the same instrument was sent. The upload completes with the
-// instrument's own records, each from its own place.
+// about 3 s, and the replies to the requests that come meanwhile follow it. With the time-out and
+// retries of the "Radio network" preset the tries outwait it: the upload completes with the
+// instrument's own records, each from its own place. With those of a direct cable the line is
+// silent for longer than the tries: the upload fails, and the partial file holds exactly the
+// records that came, each its own.
 TEST_F(UploadWindow, AReplyThatComesLateIsNotTakenForOtherRecords)
 {
     logger(kAddress + 1, 12, 1, 600);
@@ -151,21 +153,46 @@ TEST_F(UploadWindow, AReplyThatComesLateIsNotTakenForOtherRecords)
     // The records are read in blocks of 120 words, each as 96 words and then 24: the reply to the
     // 24 words of the third block is held back.
     const qint64 tail = sensor.SessionAddress(1) + 60 + 2 * 120 + 96;
-    sim::ReplyDelay delay;
-    delay.delayMs = 3140;
-    delay.startRegister = static_cast<int>(tail % 4096);
-    sim::delayOneReply(env.bus, delay);
-    const QString base = path(QStringLiteral("Late"));
-    env.prompts.answerFiles({base}, UploadSession::DataFile);
-    display(1, [](frmUpload& w) {
-        child<QPushButton>(&w, "cmdStart")->click();
-        EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QStringLiteral("** Upload Complete **"));
-        EXPECT_EQ(child<QLabel>(&w, "lblCount")->text(), QStringLiteral("600 / 600"));
-        child<QPushButton>(&w, "cmdCancel")->click();
-    });
-    EXPECT_EQ(readAll(base + QStringLiteral(".tvd")), expected(*inst, 1).bytes());
-    // The late reply came during the upload, and was refused.
-    EXPECT_FALSE(env.log.texts(Colors::LogRed).filter(QStringLiteral("too many bytes")).isEmpty());
+    const QByteArray whole = expected(*inst, 1).bytes();
+    struct Case {
+        const char* preset;
+        int timeoutMs, retries;
+        const char* state;
+        const char* count;
+    } cases[] = {{"Radio network", 1500, 3, "** Upload Complete **", "600 / 600"},
+                 {"Direct cable", 125, 1, "** Upload Failed **", "60 / 600"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        gComm.giTimeout = c.timeoutMs;
+        gComm.giRetries = c.retries;
+        env.bus.clearFaults();
+        env.bus.setReplyFilter({});
+        sim::ReplyDelay delay;
+        delay.delayMs = 3140;
+        delay.startRegister = static_cast<int>(tail % 4096);
+        delay.meanwhile = sim::ReplyDelay::Meanwhile::Queued;
+        sim::delayOneReply(env.bus, delay);
+        const QString base = path(QString::fromLatin1(c.preset));
+        env.prompts.answerFiles({base}, UploadSession::DataFile);
+        display(1, [&c](frmUpload& w) {
+            child<QPushButton>(&w, "cmdStart")->click();
+            EXPECT_EQ(child<QLabel>(&w, "Label1")->text(), QLatin1String(c.state));
+            EXPECT_EQ(child<QLabel>(&w, "lblCount")->text(), QLatin1String(c.count));
+            child<QPushButton>(&w, "cmdCancel")->click();
+        });
+        const QByteArray got = readAll(base + QStringLiteral(".tvd"));
+        if (c.retries == 3) {
+            EXPECT_EQ(got, whole);
+        } else {
+            // The heads and exactly the 60 records uploaded, each its own.
+            const df::TvdParts parts = expected(*inst, 1);
+            EXPECT_EQ(got, parts.head + parts.config + parts.session + parts.records.left(60 * 2 * inst->recordWords()));
+            EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+        }
+        // Let the held replies come and go before the next case.
+        env.clock.advanceMs(5000);
+        env.line.clearInput();
+    }
 }
 
 // The message comes once the partial file is in place, and names it; a partial file that cannot

@@ -26,23 +26,47 @@ void setErrorRate(Bus& bus, double percent)
     });
 }
 
+namespace {
+// Whether Request is the one whose reply Delay holds back, counting as it goes.
+bool chosenForDelay(const ReplyDelay& delay, const QByteArray& request, int& seen)
+{
+    if (delay.nth > 0)
+        return ++seen == delay.nth;
+    if (request.size() < 4 || (request.at(1) != 3 && request.at(1) != 16))
+        return false;
+    const int start = static_cast<std::uint8_t>(request.at(2)) << 8 | static_cast<std::uint8_t>(request.at(3));
+    return start == delay.startRegister && ++seen > delay.skip;
+}
+}  // namespace
+
 void delayOneReply(Bus& bus, const ReplyDelay& delay)
 {
-    auto seen = std::make_shared<int>(0);
-    auto done = std::make_shared<bool>(false);
-    bus.addReplyFilter([delay, seen, done](const QByteArray& request, std::vector<ReplyPart> reply) {
-        if (*done || reply.empty())
+    struct State {
+        int seen = 0;
+        bool done = false;
+        qint64 heldUntilMs = 0;
+        bool nextLost = false;
+    };
+    auto state = std::make_shared<State>();
+    Bus* served = &bus;
+    bus.addReplyFilter([delay, state, served](const QByteArray& request, std::vector<ReplyPart> reply) {
+        if (reply.empty())
             return reply;
-        bool chosen = false;
-        if (delay.nth > 0) {
-            chosen = ++*seen == delay.nth;
-        } else if (request.size() >= 4 && (request.at(1) == 3 || request.at(1) == 16)) {
-            const int start = static_cast<std::uint8_t>(request.at(2)) << 8 | static_cast<std::uint8_t>(request.at(3));
-            chosen = start == delay.startRegister && ++*seen > delay.skip;
+        State& s = *state;
+        if (s.done) {
+            // The requests that come after the late one.
+            if (delay.meanwhile == ReplyDelay::Meanwhile::NextLost && !s.nextLost) {
+                s.nextLost = true;
+                reply.clear();
+            } else if (delay.meanwhile == ReplyDelay::Meanwhile::Lost && served->nowMs() < s.heldUntilMs) {
+                reply.clear();
+            }
+            return reply;
         }
-        if (!chosen)
+        if (!chosenForDelay(delay, request, s.seen))
             return reply;
-        *done = true;
+        s.done = true;
+        s.heldUntilMs = served->nowMs() + delay.delayMs;
         for (ReplyPart& part : reply)
             part.delayUs += qint64(delay.delayMs) * 1000;
         return reply;
@@ -51,10 +75,17 @@ void delayOneReply(Bus& bus, const ReplyDelay& delay)
 
 std::optional<ReplyDelay> ParseReplyDelay(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'));
+    QStringList parts = text.split(QLatin1Char(':'));
+    ReplyDelay d;
+    const QString last = parts.last().trimmed().toLower();
+    if (last == QLatin1String("queued") || last == QLatin1String("alone") || last == QLatin1String("next-lost")) {
+        d.meanwhile = last == QLatin1String("alone")       ? ReplyDelay::Meanwhile::Lost
+                      : last == QLatin1String("next-lost") ? ReplyDelay::Meanwhile::NextLost
+                                                           : ReplyDelay::Meanwhile::Queued;
+        parts.removeLast();
+    }
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    ReplyDelay d;
     bool ok = false;
     d.delayMs = parts[1].toInt(&ok);
     if (!ok || d.delayMs < 0 || d.delayMs > 600000)

@@ -23,18 +23,25 @@ void setErrorRate(Bus& bus, double percent);
 
 // One reply held back by DelayMs, as a radio link or a modem that holds a frame back does: the
 // reply to the Nth answered request from now (Nth > 0), or else to the first read or write
-// (function 3 or 16) that starts at StartRegister after Skip such requests have passed. The
-// replies before and after it come at their usual time, so it may arrive while the master waits
-// for another reply. Adds to the bus's other reply filters.
+// (function 3 or 16) that starts at StartRegister after Skip such requests have passed. A reply
+// never overtakes it: what the requests that come while it is held get depends on Meanwhile.
+// Adds to the bus's other reply filters.
 struct ReplyDelay {
+    enum class Meanwhile {
+        Queued,    // their replies follow it (the retry's reply comes with the late one)
+        Lost,      // their replies are lost (the late reply comes alone)
+        NextLost,  // the reply to the next request is lost, later ones follow it
+    };
     int delayMs = 0;
     int nth = 0;
     int startRegister = -1;
     int skip = 0;
+    Meanwhile meanwhile = Meanwhile::Queued;
 };
 void delayOneReply(Bus& bus, const ReplyDelay& delay);
-// A delay from the command line's form: "REGISTER:MS[:SKIP]" (the register in decimal or 0x hex)
-// or "@N:MS"; nothing when it is not one of them.
+// A delay from the command line's form: "REGISTER:MS[:SKIP][:MEANWHILE]" (the register in decimal
+// or 0x hex) or "@N:MS[:MEANWHILE]", MEANWHILE one of "queued", "alone", "next-lost"; nothing
+// when it is not one of them.
 std::optional<ReplyDelay> ParseReplyDelay(const QString& text);
 
 // Bytes that appear on an in-process line every EveryMs of virtual time, whether a request is

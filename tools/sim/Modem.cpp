@@ -1,5 +1,7 @@
 #include "Modem.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -26,7 +28,12 @@ Modem::Script Modem::script() const
 
 void Modem::queue(qint64 atUs, const QByteArray& bytes, bool call)
 {
-    // Kept in time order; equal times keep the order they were queued in.
+    // Kept in time order; equal times keep the order they were queued in. The bus's replies keep
+    // the order of their requests: one held back holds those behind it.
+    if (!call)
+        for (const Due& d : due_)
+            if (!d.call)
+                atUs = std::max(atUs, d.atUs);
     auto it = due_.end();
     while (it != due_.begin() && std::prev(it)->atUs > atUs)
         --it;

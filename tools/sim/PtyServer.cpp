@@ -32,8 +32,9 @@ void PtyServer::serve(const std::atomic<bool>& stop)
     qint64 lastByteMs = monotonicMs();
     qint64 lastNoiseMs = lastByteMs;
     char buffer[4096];
-    // Replies waiting for their time, in the order they go out. A reply held back does not hold
-    // the line: requests that come meanwhile are served and answered at their own time.
+    // Replies waiting for their time, in the order they go out. A reply held back holds the ones
+    // behind it, as on a wire: requests that come meanwhile are served, and their replies follow
+    // it (unless a fault drops them).
     struct Pending {
         Clock::time_point due;
         QByteArray bytes;
@@ -41,10 +42,10 @@ void PtyServer::serve(const std::atomic<bool>& stop)
     std::deque<Pending> pending;
     const auto queue = [&pending](Clock::time_point received, const std::vector<ReplyPart>& parts) {
         for (const ReplyPart& part : parts) {
-            const auto due = received + std::chrono::microseconds(part.delayUs);
-            const auto at = std::upper_bound(pending.begin(), pending.end(), due,
-                                             [](Clock::time_point t, const Pending& p) { return t < p.due; });
-            pending.insert(at, Pending{due, part.bytes});
+            auto due = received + std::chrono::microseconds(part.delayUs);
+            if (!pending.empty())
+                due = std::max(due, pending.back().due);
+            pending.push_back(Pending{due, part.bytes});
         }
     };
     const auto writeDue = [&] {

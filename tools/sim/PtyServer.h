@@ -11,8 +11,8 @@ namespace sim {
 
 // Serves a bus on a pseudo-terminal: the program (or any Modbus master) opens path() as its
 // serial port. Requests are cut by function code, or by 20 ms of silence for other functions;
-// replies are written after their delays, in real time, each at its own time: a reply held back
-// lets the replies to later requests go out before it.
+// replies are written after their delays, in real time and in the order of the requests: a reply
+// held back holds back the replies to later requests (they follow it), as on a wire.
 class PtyServer {
 public:
     explicit PtyServer(Bus& bus);

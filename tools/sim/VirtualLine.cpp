@@ -58,9 +58,10 @@ bool VirtualLine::write(const QByteArray& bytes)
 
 void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
 {
-    const auto pos =
-        std::upper_bound(due_.begin(), due_.end(), atUs, [](qint64 t, const Due& d) { return t < d.atUs; });
-    due_.insert(pos, Due{atUs, bytes});
+    // One wire: bytes never overtake those sent before them, they follow them.
+    if (!due_.empty())
+        atUs = std::max(atUs, due_.back().atUs + wireUs(bytes.size()));
+    due_.push_back(Due{atUs, bytes});
 }
 
 QByteArray VirtualLine::takeDue(qint64 nowUs)

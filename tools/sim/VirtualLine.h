@@ -52,7 +52,8 @@ protected:
     // When the peer's next bytes are due, -1 when none are waiting.
     virtual qint64 nextDueUs() const;
 
-    // Schedules bytes of the peer to arrive at atUs, after those due before or at the same time.
+    // Schedules bytes of the peer to arrive at atUs, or later: after those scheduled before them,
+    // as on a wire, whatever their own time.
     void arrive(qint64 atUs, const QByteArray& bytes);
     // The time Bytes characters take on the wire at the line's settings.
     qint64 wireUs(qsizetype bytes) const;

@@ -2,7 +2,8 @@
 //
 //   quorvex-sim --help   (the model codes and every option, on standard output)
 //   quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... [--remote ADDRESS:MODEL[:VIA]]...
-//               [--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS]... [--batch-line]
+//               [--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]...
+//               [--turnaround MS] [--batch-line]
 //
 // Each instrument gets its model's profile (register layout, status block, clock); a model that
 // logs can be given SESSIONS closed sessions of RECORDS records each in its flash. Model 8 is a
@@ -12,8 +13,10 @@
 //
 // --error-rate leaves that share of the replies out (evenly spread); --idle-noise sends three
 // stray bytes every MS milliseconds while no request comes in; --delay-reply holds one chosen reply
-// back by MS milliseconds while the others come on time. An instrument returns to address 1 when
-// it hears the address recovery word.
+// back by MS milliseconds, and the replies to the requests that come meanwhile follow it, or are
+// lost (alone), or the next one is lost (next-lost); --turnaround makes every instrument answer MS
+// milliseconds after a request. An instrument returns to address 1 when it hears the address
+// recovery word.
 //
 // --batch-line adds the loggers of sim::addBatchLine at addresses 3, 5, 7 and 9 (different models,
 // clocks off the computer's, one full, one unreachable), for working on many instruments at once.
@@ -74,7 +77,8 @@ void onSignal(int) { gStop = true; }
 
 const char kUsage[] = "usage: quorvex-sim [--instrument ADDRESS:MODEL[:SESSIONS:RECORDS]]... "
                       "[--remote ADDRESS:MODEL[:VIA]]... [--modem ANSWER[:SECONDS]] "
-                      "[--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS]... [--batch-line]\n";
+                      "[--error-rate PERCENT] [--idle-noise MS] [--delay-reply WHICH:MS[:MEANWHILE]]... "
+                      "[--turnaround MS] [--batch-line]\n";
 
 int usage()
 {
@@ -126,11 +130,18 @@ int help()
         "        leaves that share of the replies out, evenly spread (0 to 100): lost replies.\n"
         "  --idle-noise MS\n"
         "        sends three stray bytes every MS milliseconds while no request comes in: line noise.\n"
-        "  --delay-reply REGISTER:MS[:SKIP]   or   --delay-reply @N:MS\n"
+        "  --delay-reply REGISTER:MS[:SKIP][:MEANWHILE]   or   --delay-reply @N:MS[:MEANWHILE]\n"
         "        holds one reply back by MS milliseconds, as a radio link or a modem may: the reply to\n"
         "        the first read or write that starts at REGISTER (decimal, or hex as 0x0494) after SKIP\n"
-        "        such requests, or the reply to the Nth request answered. The replies to the requests\n"
-        "        that come meanwhile go out at their usual time: a late reply. Repeatable.\n"
+        "        such requests, or the reply to the Nth request answered: a late reply. No reply\n"
+        "        overtakes it; the requests that come meanwhile get, by MEANWHILE:\n"
+        "          queued     their replies, right behind the late one (the default)\n"
+        "          alone      no reply while it is held: the late reply comes alone\n"
+        "          next-lost  no reply to the next request; later ones follow the late reply\n"
+        "        Repeatable.\n"
+        "  --turnaround MS\n"
+        "        every instrument answers MS milliseconds after a request (default 1): above the\n"
+        "        program's time-out, an instrument slower than the time-out.\n"
         "  --batch-line\n"
         "        adds loggers for the batch operations at 3, 5, 7 and 9 (different models, clocks off\n"
         "        the computer's, one flash full, one that never answers).\n"
@@ -150,7 +161,10 @@ int help()
         "  quorvex-sim --instrument 4:12:1:20000 --delay-reply 0x0494:3000\n"
         "                                                a KP44 with a session of 20000 records; the\n"
         "                                                reply to the first read from register 0x0494\n"
-        "                                                (part-way through its upload) comes 3 s late\n");
+        "                                                (part-way through its upload) comes 3 s late\n"
+        "  quorvex-sim --instrument 4:12:1:2000 --turnaround 160\n"
+        "                                                a KP44 that answers 160 ms after each request,\n"
+        "                                                later than the program's default time-out\n");
     return 0;
 }
 
@@ -161,6 +175,7 @@ struct Options {
     double errorRate = 0;
     int idleNoiseMs = 0;
     std::vector<sim::ReplyDelay> delays;
+    int turnaroundMs = -1;
     bool batchLine = false;
     bool any = false;  // an instrument, a remote or the batch line was asked for
 };
@@ -214,6 +229,13 @@ bool readArguments(const QStringList& args, sim::Bus& bus, Options& options)
         }
         if (args[i].startsWith(QLatin1String("--modem="))) {
             options.modemArg = args[i].mid(8);
+            continue;
+        }
+        if (args[i] == QLatin1String("--turnaround") && i + 1 < args.size()) {
+            bool ok = false;
+            options.turnaroundMs = args[++i].toInt(&ok);
+            if (!ok || options.turnaroundMs < 0 || options.turnaroundMs > 600000)
+                return false;
             continue;
         }
         if ((args[i] == QLatin1String("--error-rate") || args[i] == QLatin1String("--idle-noise")) &&
@@ -362,6 +384,8 @@ int main(int argc, char* argv[])
         modem = std::make_unique<sim::Modem>(bus, *script);
     }
     sim::setErrorRate(bus, options.errorRate);
+    if (options.turnaroundMs >= 0)
+        bus.setTurnaroundUs(qint64(options.turnaroundMs) * 1000);
     for (const sim::ReplyDelay& delay : options.delays)
         sim::delayOneReply(bus, delay);
     return serve(bus, modem.get(), options.idleNoiseMs);

@@ -1,0 +1,124 @@
+// An upload on a line that loses replies or delivers them late (in the order a real line keeps):
+// the file is the instrument's records byte for byte, or the upload says it failed and the partial
+// file holds exactly the records it counts, each its own, never another block's.
+
+#include "UploadFixture.h"
+
+#include "LineFaults.h"
+
+#include "link/Colors.h"
+#include "link/Globals.h"
+#include "link/Modbus.h"
+
+#include <functional>
+#include <memory>
+
+using namespace uploadtest;
+
+namespace {
+
+constexpr int kAddress = 4;
+constexpr int kRecords = 2000;
+
+using Meanwhile = sim::ReplyDelay::Meanwhile;
+
+sim::ReplyDelay lateReply(int nth, int ms, Meanwhile meanwhile)
+{
+    sim::ReplyDelay d;
+    d.nth = nth;
+    d.delayMs = ms;
+    d.meanwhile = meanwhile;
+    return d;
+}
+
+// Every reply from Turnarounds (in turn) after its request.
+void paced(sim::Bus& bus, std::vector<int> turnaroundsMs)
+{
+    bus.setTurnaroundUs(0);
+    auto n = std::make_shared<std::size_t>(0);
+    bus.addReplyFilter([n, turnaroundsMs](const QByteArray&, std::vector<sim::ReplyPart> reply) {
+        for (sim::ReplyPart& p : reply)
+            p.delayUs += qint64(turnaroundsMs[*n % turnaroundsMs.size()]) * 1000;
+        ++*n;
+        return reply;
+    });
+}
+
+struct LineCase {
+    const char* name;
+    int timeoutMs, retries;
+    std::function<void(sim::Bus&)> fault;
+    bool completes;
+};
+
+class UploadOnBadLines : public UploadTest {};
+
+// A KP44 of 2000 records (about 140 requests) uploaded through each fault, as the Sessions
+// upload writes it, compared byte for byte with a clean upload.
+TEST_F(UploadOnBadLines, TheFileIsTheInstrumentsRecordsOrAnExactPrefix)
+{
+    sim::LoggingInstrument& i = logger(kAddress, 12, 1, kRecords);
+    const df::TvdParts parts = expected(i, 1);
+    const QByteArray whole = parts.bytes();
+    const QByteArray heads = parts.head + parts.config + parts.session;
+    const qsizetype recordBytes = 2 * sensor.RecordSize();
+    // The 50th answered request from now: a read of records.
+    const LineCase cases[] = {
+        {"clean", 125, 1, [](sim::Bus&) {}, true},
+        {"2 % of the replies lost", 125, 1, [](sim::Bus& b) { sim::setErrorRate(b, 2); }, true},
+        {"5 % of the replies lost", 125, 1, [](sim::Bus& b) { sim::setErrorRate(b, 5); }, true},
+        {"one reply 127 ms late, the retry's reply behind it", 125, 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(50, 127, Meanwhile::Queued)); }, true},
+        {"one reply 200 ms late while the next one is lost", 125, 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(50, 200, Meanwhile::NextLost)); }, true},
+        {"one reply 3 s late alone, radio network preset", 1500, 3,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(50, 3000, Meanwhile::Lost)); }, true},
+        {"one reply 3 s late with the retries' replies, radio network preset", 1500, 3,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(50, 3000, Meanwhile::Queued)); }, true},
+        {"5 % lost and one reply 127 ms late", 125, 1,
+         [](sim::Bus& b) {
+             sim::setErrorRate(b, 5);
+             sim::delayOneReply(b, lateReply(50, 127, Meanwhile::Queued));
+         },
+         true},
+        {"every reply 1.3 x the time-out late", 125, 1, [](sim::Bus& b) { paced(b, {162}); }, true},
+        {"replies 110 to 190 ms, time-out 100 ms", 100, 1, [](sim::Bus& b) { paced(b, {110, 150, 190, 130, 170}); },
+         true},
+        // Silent for longer than the tries can wait: the upload stops where it stood.
+        {"one reply 3 s late, direct cable preset", 125, 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(50, 3000, Meanwhile::Queued)); }, false},
+        {"one reply 10.5 s late", 125, 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, lateReply(30, 10500, Meanwhile::Queued)); }, false},
+    };
+    int n = 0;
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.bus.setReplyFilter({});
+        env.bus.setTurnaroundUs(1000);
+        // Whatever an earlier case left under way has come and gone.
+        env.clock.advanceMs(20000);
+        env.line.clearInput();
+        Modbus::ForgetOwedReplies();
+        gComm.giTimeout = c.timeoutMs;
+        gComm.giRetries = c.retries;
+        c.fault(env.bus);
+        const QString file = path(QStringLiteral("line%1.tvd").arg(++n));
+        env.log.clear();
+        Modbus::BeginModbusOp(QStringLiteral("Upload"));
+        const DataFileWriter::Result r = write(file, 1, true);
+        Modbus::EndModbusOp();
+        const QByteArray got = readAll(file);
+        if (c.completes) {
+            EXPECT_TRUE(r.ok()) << env.log.texts(Colors::LogRed).join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(got == whole) << got.size() << " bytes of " << whole.size();
+        } else {
+            EXPECT_EQ(r.end, DataFileWriter::End::RecordReadFailed);
+            EXPECT_GT(r.records, 0);
+            EXPECT_LT(r.records, kRecords);
+            EXPECT_TRUE(got == heads + parts.records.left(r.records * recordBytes)) << got.size() << " bytes";
+            EXPECT_TRUE(env.prompts.texts().constLast().endsWith(QStringLiteral("Partial file saved!")));
+        }
+    }
+}
+
+}  // namespace
