@@ -379,6 +379,10 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
 
             env.bus.clearRequests();
             env.prompts.shown.clear();
+            // The user reads the box and types again: the late replies, which hold back every
+            // reply behind them, have come meanwhile.
+            if (late)
+                env.clock.advanceMs(6000);
             typeAndTab(d.txtCalValue[2], local("0.550"));
             at(18, 5);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
