@@ -35,6 +35,7 @@
 namespace {
 
 using testsupport::contents;
+using testsupport::utf16;
 using testsupport::put;
 
 // What a run showed: the texts the Options dialogs opened with, and the instruments F5 found.
@@ -152,18 +153,6 @@ TEST(HandEditedSettings, ABackslashAtALineEndOrAnInchMarkKeepsTheLinesAfterIt)
 }
 
 namespace {
-
-// Text as UTF-16 in either byte order, with its byte-order mark or without it.
-QByteArray utf16(const QString& text, bool bigEndian, bool marked)
-{
-    QByteArray out;
-    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return out;
-}
 
 struct stat statusOf(const QString& file)
 {

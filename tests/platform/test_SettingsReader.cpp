@@ -19,18 +19,7 @@
 namespace {
 
 using testsupport::contents;
-
-// Text as UTF-16 in either byte order, with its byte-order mark or without it.
-QByteArray utf16(const QString& text, bool bigEndian, bool marked)
-{
-    QByteArray out;
-    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return out;
-}
+using testsupport::utf16;
 
 }  // namespace
 

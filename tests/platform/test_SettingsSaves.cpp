@@ -39,6 +39,7 @@ namespace {
 
 using testsupport::contents;
 using testsupport::put;
+using testsupport::utf16;
 
 QStringList entries(const QString& folder)
 {
@@ -50,18 +51,6 @@ void settingsAt(testsupport::SimEnv& env, const QString& file)
 {
     env.places = std::make_unique<platform::FixedPlaces>(env.dir.path(), env.dir.path(), file);
     platform::setPlaces(env.places.get());
-}
-
-// Text as UTF-16 in either byte order, with its byte-order mark or without it.
-QByteArray utf16(const QString& text, bool bigEndian, bool marked)
-{
-    QByteArray out;
-    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return out;
 }
 
 QString toldText(const QString& file, const QString& reason)

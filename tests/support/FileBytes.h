@@ -23,4 +23,16 @@ inline bool put(const QString& path, const QByteArray& bytes)
     return QDir().mkpath(QFileInfo(path).path()) && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Text as UTF-16 in either byte order, with its byte-order mark or without it.
+inline QByteArray utf16(const QString& text, bool bigEndian, bool marked)
+{
+    QByteArray out;
+    for (const QChar c : (marked ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
 }  // namespace testsupport
