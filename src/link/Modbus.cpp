@@ -156,7 +156,7 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
         settled.push_back({scanner.answeredCopy(), answeredMs});
 }
 
-// Judged as the Parts judge a reply when the address owed nothing and one reply came (or the
+// Judged as the Parts judge a reply when nothing was owed on the line and one reply came (or the
 // same reply twice); otherwise the answer found, or else what came that was nobody's reply.
 // Judged receives the bytes judged.
 ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const QByteArray& data, bool inStep,
@@ -337,19 +337,23 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     if (!line.write(frame))
         return portFailure();
 
-    // Wait for the reply without letting window events run: as the Parts give it when the address
-    // owes nothing; frame by frame when it still owes replies to earlier requests.
+    // Wait for the reply without letting window events run: as the Parts give it when nothing is
+    // owed on the line; frame by frame when the address still owes replies to earlier requests,
+    // or another address owes one that may still come (asked within the time a line can hold a
+    // reply back) and would otherwise be counted as this request's bytes.
     const int expected = replyLength + 4;
     const qint64 start = clock.ms();
     gOwed.expire(start);
     const bool inStep = replyLength <= 0 || !gOwed.owes(address);
+    const bool lineInStep =
+        inStep && (replyLength <= 0 || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
     const OwedReply request{frame, replyLength, start, timeoutMs, factor};
     gOwed.sent(request);
     ReplyScanner scanner(gOwed, request);
     std::vector<ReplyScanner::Settled> settled;
     TransmitLight light{main, start + kLightOffMs};
-    const WaitResult waited = inStep ? waitForReply(line, clock, light, expected, timeoutMs, start)
-                                     : waitInTurn(line, clock, light, scanner, timeoutMs, start, settled);
+    const WaitResult waited = lineInStep ? waitForReply(line, clock, light, expected, timeoutMs, start)
+                                         : waitInTurn(line, clock, light, scanner, timeoutMs, start, settled);
     if (waited.lineFailed) {
         main.LED(0, 1, Colors::ButtonFace);
         return portFailure();
@@ -377,7 +381,7 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     learnFromLateReplies(settled);
 
     QByteArray judged;
-    const ReplyVerdict verdict = judge(scanner, request, data, inStep, judged);
+    const ReplyVerdict verdict = judge(scanner, request, data, lineInStep, judged);
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
     if (verdict.timeout)

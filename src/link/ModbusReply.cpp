@@ -161,8 +161,37 @@ void OwedReplies::sent(const OwedReply& request)
     list.pop_front();
     droppedMs_[a] = request.sentMs;
     auto& forms = dropped_[a];
-    if (std::none_of(forms.begin(), forms.end(), [&](const OwedReply& f) { return SameReplyForm(f, oldest); }))
-        forms.push_back(oldest);
+    auto& mixed = droppedMixed_[a];
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        if (SameReplyForm(forms[i], oldest)) {
+            if (forms[i].frame != oldest.frame)
+                mixed[i] = true;
+            return;
+        }
+    }
+    forms.push_back(oldest);
+    mixed.push_back(false);
+}
+
+bool OwedReplies::droppedCopiesOnly(int address, std::size_t index) const
+{
+    if (!validAddress(address))
+        return false;
+    const auto& mixed = droppedMixed_[static_cast<std::size_t>(address)];
+    return index < mixed.size() && !mixed[index];
+}
+
+bool OwedReplies::othersOweSince(int address, qint64 sinceMs) const
+{
+    for (std::size_t a = 1; a < owed_.size(); ++a) {
+        if (static_cast<int>(a) == address)
+            continue;
+        if (!owed_[a].empty() && owed_[a].back().sentMs >= sinceMs)
+            return true;
+        if (!dropped_[a].empty() && droppedMs_[a] >= sinceMs)
+            return true;
+    }
+    return false;
 }
 
 bool OwedReplies::owes(int address) const
@@ -186,8 +215,10 @@ const std::vector<OwedReply>& OwedReplies::dropped(int address) const
 void OwedReplies::expire(qint64 nowMs)
 {
     for (std::size_t a = 0; a < dropped_.size(); ++a)
-        if (!dropped_[a].empty() && nowMs - droppedMs_[a] >= DroppedForgetMs)
+        if (!dropped_[a].empty() && nowMs - droppedMs_[a] >= DroppedForgetMs) {
             dropped_[a].clear();
+            droppedMixed_[a].clear();
+        }
 }
 
 bool OwedReplies::needsLineCheck(const OwedReply& request) const
@@ -196,8 +227,10 @@ bool OwedReplies::needsLineCheck(const OwedReply& request) const
     if (!validAddress(address))
         return false;
     const auto& forms = dropped_[static_cast<std::size_t>(address)];
-    if (std::any_of(forms.begin(), forms.end(), [&](const OwedReply& f) { return SameReplyForm(f, request); }))
-        return true;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        if (SameReplyForm(forms[i], request) &&
+            (forms[i].frame != request.frame || !droppedCopiesOnly(address, i)))
+            return true;
     const auto& list = owed_[static_cast<std::size_t>(address)];
     return std::any_of(list.begin(), list.end(), [&request](const OwedReply& e) {
         return e.frame != request.frame && SameReplyForm(e, request);
@@ -263,6 +296,7 @@ void OwedReplies::settle(int address, std::size_t index)
     auto& list = owed_[a];
     // The dropped ones were asked before this one.
     dropped_[a].clear();
+    droppedMixed_[a].clear();
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(index + 1, list.size())));
 }
 
@@ -272,6 +306,7 @@ void OwedReplies::forget(int address)
         return;
     owed_[static_cast<std::size_t>(address)].clear();
     dropped_[static_cast<std::size_t>(address)].clear();
+    droppedMixed_[static_cast<std::size_t>(address)].clear();
 }
 
 void OwedReplies::clear()
@@ -280,6 +315,8 @@ void OwedReplies::clear()
         list.clear();
     for (auto& forms : dropped_)
         forms.clear();
+    for (auto& mixed : droppedMixed_)
+        mixed.clear();
     forgetFactors();
     quickest_.clear();
 }
@@ -324,11 +361,20 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
         bool maybe = false;
         // A reply of a form still owed by requests no longer kept: theirs, since they were asked
         // before all the others. It settles nothing known.
+        // When every one of them was a copy of the request in hand (a poll asked again and again),
+        // it is the answer to that request.
         qsizetype droppedLength = 0;
-        for (const OwedReply& form : owed_.dropped(address)) {
-            const int match = MatchReply(all_, pos_, form);
+        const std::vector<OwedReply>& forms = owed_.dropped(address);
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            const int match = MatchReply(all_, pos_, forms[i]);
             if (match > 0) {
-                droppedLength = match == 1 ? form.replyLength + 4 : kExceptionFrameBytes;
+                droppedLength = match == 1 ? forms[i].replyLength + 4 : kExceptionFrameBytes;
+                if (!answered_ && !request_.frame.isEmpty() && forms[i].frame == request_.frame &&
+                    owed_.droppedCopiesOnly(address, i)) {
+                    answered_ = true;
+                    answer_ = all_.mid(pos_, droppedLength);
+                    answeredCopy_ = forms[i];
+                }
                 break;
             }
             maybe = maybe || match < 0;

@@ -89,6 +89,13 @@ public:
     const std::deque<OwedReply>& owed(int address) const;
     // The forms of the owed replies no longer kept in full (one request of each).
     const std::vector<OwedReply>& dropped(int address) const;
+    // Whether every request dropped in the form of Dropped(Address)[Index] was a copy of that
+    // one request (the same frame asked again, as a poll is): its reply is then the answer to
+    // that request whichever copy it answers.
+    bool droppedCopiesOnly(int address, std::size_t index) const;
+    // Whether an address other than Address owes a reply to a request sent at SinceMs or later:
+    // a late reply of it may still come while Address is asked.
+    bool othersOweSince(int address, qint64 sinceMs) const;
     // Forgets the dropped forms of every address whose last one was dropped DroppedForgetMs ago.
     void expire(qint64 nowMs);
     // Whether a reply owed to another request could be taken for the reply to Request, so that the
@@ -117,6 +124,7 @@ public:
 private:
     std::array<std::deque<OwedReply>, 256> owed_{};
     std::array<std::vector<OwedReply>, 256> dropped_{};
+    std::array<std::vector<bool>, 256> droppedMixed_{};  // per dropped form: other frames too
     std::array<qint64, 256> droppedMs_{};
     std::array<double, 256> factor_{};
     std::map<std::pair<int, int>, qint64> quickest_;

@@ -320,6 +320,42 @@ TEST(LateReplies, TwoIdenticalRepliesAreOneAnswer)
     EXPECT_EQ(line.checks(), 0);
 }
 
+// Two instruments on one line: the late replies one address owes come while the other is asked,
+// and are put aside there; the other address's reads are taken at once, with no failed try.
+TEST(LateReplies, AnotherAddressesLateReplyCostsThisAddressNothing)
+{
+    constexpr int kOther = 8;
+    for (const int lateMs : {300}) {
+        SCOPED_TRACE(lateMs);
+        Line line;
+        sim::Instrument& other = line.env.bus.add(kOther, 3);
+        for (int r = 0; r < 0x100; ++r)
+            other.setReg(r, static_cast<std::uint16_t>(r));
+        // The third request (address 7, block 1): its reply and its retry's come after both tries
+        // have waited, in address 8's window.
+        sim::delayOneReply(line.env.bus, late(3, lateMs, Meanwhile::Queued));
+        int right7 = 0, right8 = 0, failed7 = 0;
+        for (int b = 0; b < 10; ++b) {
+            QByteArray reply;
+            const StatusCode rc7 = Modbus::QueryR(kAddress, 3, readRequest(b), reply, 2 * kWords + 1, 100, 1,
+                                                  QStringLiteral("Read"), false);
+            right7 += rc7 == stsOK && reply == ownData(b);
+            failed7 += rc7 != stsOK;
+            reply.clear();
+            ASSERT_EQ(Modbus::QueryR(kOther, 3, readRequest(b), reply, 2 * kWords + 1, 100, 0, QStringLiteral("Read"),
+                                     false),
+                      stsOK)
+                << b;
+            right8 += reply == ownData(b);
+        }
+        EXPECT_EQ(right8, 10);
+        EXPECT_EQ(right7 + failed7, 10);
+        EXPECT_LE(failed7, 1);
+        EXPECT_EQ(gAddress.gtModbusStats[kOther].Errors, 0);
+        EXPECT_EQ(gAddress.gtModbusStats[kOther].Retries, 0);
+    }
+}
+
 // A scan over addresses where nobody answers: every address costs its tries and nothing more,
 // the first time and every time after (the same request again needs no line check).
 TEST(LateReplies, ASilentAddressCostsItsTriesAndNothingMore)

@@ -69,6 +69,26 @@ TEST(RadioWakeup, SensorWakeupWritesTheAddressAndPollsUntilTheHostIsBack)
     EXPECT_FALSE(env.main.radioWakeVisible);
 }
 
+// A host busy for as long as a radio in the normal power saver sleeps (30 s) is polled more
+// often than the replies an address is owed are kept in full: its first answer after the busy
+// time still ends the wait.
+TEST(RadioWakeup, AHostBusyForHalfAMinuteEndsTheWaitWithItsFirstAnswer)
+{
+    testsupport::SimEnv env;
+    addHost(env).busyAfterWakeMs = 30000;
+    EXPECT_TRUE(SensorComm::RadioWakeup(23));
+    const auto requests = env.bus.requests();
+    ASSERT_GE(requests.size(), 258u);
+    EXPECT_GE(requests.back().timeMs, 30000);
+    EXPECT_LT(requests.back().timeMs, 30000 + 120);
+    EXPECT_LT(env.clock.ms(), 30000 + 240);
+    EXPECT_EQ(gAddress.gtModbusStats[1].Timeouts, static_cast<double>(requests.size() - 2));
+    // The host owes nothing afterwards: its next poll is answered at once.
+    env.bus.clearRequests();
+    EXPECT_EQ(Modbus::PollSlaveId(1, 100), stsOK);
+    EXPECT_EQ(env.bus.requests().size(), 1u);
+}
+
 TEST(RadioWakeup, HostThatNeverAnswersEndsTheWaitAfterAMinute)
 {
     for (const bool cellNet : {false, true}) {
