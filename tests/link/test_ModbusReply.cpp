@@ -158,6 +158,32 @@ TEST(OwedReplies, EachFrameAnswersTheOldestRequestItCanAnswer)
     }
 }
 
+// More requests owed than are kept in full: the reply of a form whose dropped requests were all
+// copies of the request in hand (a poll asked again and again) answers it, with no line check
+// before it; when another request of that form was dropped too, the reply may be that one's, and
+// it is put aside and the request checked first.
+TEST(OwedReplies, ARequestAskedMoreOftenThanIsKeptIsAnsweredByItsReply)
+{
+    using namespace owedtest;
+    Modbus::BuildCRCTables();
+    const QByteArray b = sealed("07 03 04 00 20 00 21");
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed);
+        Modbus::OwedReplies owed;
+        if (mixed)
+            owed.sent(req(kReadA, 5));
+        for (int i = 0; i < Modbus::OwedReplies::MaxOwed + 10; ++i)
+            owed.sent(req(kReadB, 5, i));
+        ASSERT_EQ(owed.dropped(7).size(), 1u);
+        const Modbus::OwedReply request = req(kReadB, 5, 1000);
+        EXPECT_EQ(owed.needsLineCheck(request), mixed);
+        owed.sent(request);
+        Modbus::ReplyScanner scanner(owed, request);
+        EXPECT_EQ(scanner.feed(b, 1010), !mixed);
+        EXPECT_EQ(testsupport::hex(scanner.rest()), QString());
+    }
+}
+
 // The check that brings an address into step: a request no owed one and not the request in hand
 // can be answered like, of another function where that can be had; none at all for a copy.
 TEST(OwedReplies, TheLineCheckIsAnsweredLikeNobodyElse)
