@@ -170,6 +170,21 @@ TEST_F(CommTestRun, EveryTestFailingShowsNoDelay)
     EXPECT_EQ(tester.resultLine0(), QStringLiteral("3 packets, 3 errors, 100.00%"));
 }
 
+// An instrument that comes back after a long silence (more tests than the line keeps unanswered
+// requests of) is counted as answering from its first reply on.
+TEST_F(CommTestRun, AnInstrumentBackAfterALongSilenceCountsFromItsFirstReply)
+{
+    env.bus.remove(7);
+    tester.StartRun();
+    ticks(300);
+    EXPECT_EQ(tester.counters().errors, 300);
+    env.bus.add(sim::makeInstrument(7, 5));
+    ticks(10);
+    EXPECT_EQ(tester.counters().tests, 310);
+    EXPECT_EQ(tester.counters().errors, 300);
+    EXPECT_EQ(requests().size(), 310);
+}
+
 TEST_F(CommTestRun, WriteZeroesTheTestAreaAndStopsAfterItsHundredthTest)
 {
     tester.testText = QStringLiteral("Write");
