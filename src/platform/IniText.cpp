@@ -719,12 +719,16 @@ QByteArray utf8FromMixed(QByteArrayView bytes, QList<qsizetype>& lines)
 
 // The byte order in which Bytes, without a byte-order mark, read as UTF-16 text. The model: a
 // settings file's keys, sections, '=' and line ends are characters of the 8-bit range, so in the
-// right order most code units (at least half) are such a character other than zero, and fewer
-// are in the other order; and the units make whole characters (no surrogate alone). Text of any
-// other kind has no such units: it holds no zero byte at all, or zero bytes in runs (a file a
-// crash or a power cut left zeroed). A text whose values are mostly characters past U+00FF (a
-// file of Chinese names and little else) is not told from other bytes without its mark. A byte
-// left over after the last unit is not looked at.
+// right order most code units (at least half of those that are not zero) are such a character
+// other than zero, and fewer are in the other order; and the units make whole characters (no
+// surrogate alone). Units of value zero are no text in either order and are not counted: a crash
+// or a power cut leaves blocks of a file zeroed, and a UTF-16 text with such a block after it (or
+// in it) is still that text, its zeroed lines left out as in every other file (ToUtf8Text). Text
+// of any other kind has no such units: it holds no zero byte at all, or zero bytes in runs, which
+// make zero units but for at most one at each end of a run (only a text of a few bytes between
+// runs could be taken for UTF-16). A text whose values are mostly
+// characters past U+00FF (a file of Chinese names and little else) is not told from other bytes
+// without its mark. A byte left over after the last unit is not looked at.
 std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
 {
     const qsizetype units = bytes.size() / 2;
@@ -732,14 +736,16 @@ std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
         return std::nullopt;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype narrow[2] = {0, 0};  // little-endian, big-endian
+    qsizetype zero = 0;            // units of value zero
     for (qsizetype u = 0; u < units; ++u) {
         const unsigned char first = data[2 * u];
         const unsigned char second = data[2 * u + 1];
         narrow[0] += second == 0 && first != 0 ? 1 : 0;
         narrow[1] += first == 0 && second != 0 ? 1 : 0;
+        zero += first == 0 && second == 0 ? 1 : 0;
     }
     const int order = narrow[0] >= narrow[1] ? 0 : 1;
-    if (narrow[order] * 2 < units || narrow[order] == narrow[1 - order])
+    if (narrow[order] * 2 < units - zero || narrow[order] == narrow[1 - order])
         return std::nullopt;
     bool highBefore = false;  // the unit before was a high surrogate
     for (qsizetype u = 0; u < units; ++u) {

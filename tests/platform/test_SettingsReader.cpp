@@ -212,6 +212,13 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
          {}, TextDamage::ZeroBytes},
         {"a zero byte in a text", QByteArray("[COM]\nA=1\0\nB=2", 14), "[COM]\n\nB=2", TextEncoding::Utf8, {},
          TextDamage::ZeroBytes},
+        // A block a crash zeroed after a UTF-16 text without its mark: the text is read, the zeros left out.
+        {"UTF-16, little-endian, without its mark, a zeroed block after it", utf16(text, false, false) + QByteArray(4096, '\0'),
+         utf8, TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
+        {"UTF-16, big-endian, without its mark, a zeroed block after it", utf16(wide, true, false) + QByteArray(4096, '\0'),
+         wide.toUtf8(), TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
+        {"UTF-8 of an odd length, a zeroed block after it", "[COM]\nA=12\n" + QByteArray(4096, '\0'), "[COM]\nA=12\n",
+         TextEncoding::Utf8, {}, TextDamage::ZeroBytes},
         {"UTF-16 holding zero units", utf16(QStringLiteral("[COM]\nA=1\n") + QString(3, QChar(0)) + QStringLiteral("\nB=2\n"), false, false),
          "[COM]\nA=1\n\nB=2\n", TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
     };

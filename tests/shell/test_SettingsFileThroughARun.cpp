@@ -166,6 +166,49 @@ TEST(SettingsFileThroughARun, AFileOfZeroBytesIsKeptBesideTheNewOneAndToldOnce)
 }
 
 
+TEST(SettingsFileThroughARun, AUtf16FileWithABlockACrashZeroedKeepsItsSettings)
+{
+    const QString company = QStringLiteral("M\u00FCller & S\u00F8hne");
+    const QString text = QStringLiteral("; mine\r\n[Defaults]\r\nCompanyName=") + company + QStringLiteral("\r\n");
+    // The blocks a power cut left unwritten after the text, with its byte-order mark or without
+    // it (as scripts write UTF-16).
+    const QByteArray zeroed(4096, '\0');
+    const struct {
+        const char* name;
+        QByteArray earlier;
+    } cases[] = {
+        {"little-endian, with its mark", testsupport::utf16(text, false, true) + zeroed},
+        {"little-endian, without it", testsupport::utf16(text, false, false) + zeroed},
+        {"big-endian, without it", testsupport::utf16(text, true, false) + zeroed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(put(file, c.earlier));
+        EXPECT_EQ(runOnce(env).company, company);
+        const QString copy = file + QStringLiteral(".damaged");
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: it is no text "
+                                             "but holds bytes of value zero, as a crash or a power cut can leave a "
+                                             "file.\r\n\r\nWhat it held is kept, unchanged, in\r\n%2\r\nand the file "
+                                             "was written anew with the settings Quorvex holds now.")
+                                  .arg(file, copy)});
+        EXPECT_TRUE(contents(copy) == c.earlier);
+        // Written anew with what was read as text and what the run saved.
+        const QByteArray saved = connection("\n") + "\n[Defaults]\nCompanyName=" + company.toUtf8() + "\n\n[Main]\n" +
+                                 mainPlace("\n");
+        EXPECT_TRUE(contents(file) == saved) << contents(file).toStdString();
+        QSettings whole(file, QSettings::IniFormat);
+        EXPECT_EQ(whole.value(QStringLiteral("Defaults/CompanyName")).toString(), company);
+
+        // The next run reads the file as it now is, without a word.
+        EXPECT_EQ(runOnce(env).company, company);
+        EXPECT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_TRUE(contents(file) == saved);
+    }
+}
+
 TEST(SettingsFileThroughARun, TheWordOnAFileSetAsideShowsInFull)
 {
     ShellEnv env;
