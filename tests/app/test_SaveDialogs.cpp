@@ -527,6 +527,8 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
                                 {message, ok},
                                 {fileDialog(title), typeName(name + QLatin1Char(' '))},
                                 {message, ok},
+                                {fileDialog(title), typeName(QStringLiteral("typo "))},
+                                {message, ok},
                                 {fileDialog(title), typeName(good)}};
         if (c.then)
             steps.push_back({[&c](QWidget* w) {
@@ -535,7 +537,7 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
                              },
                              [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); }});
         EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
-        ASSERT_EQ(shown.size(), 6) << shown.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(shown.size(), 7) << shown.join(QLatin1Char('\n')).toStdString();
         const QString prefix = title + QStringLiteral(": ");
         EXPECT_EQ(shown[0], prefix + told(name, documents + QStringLiteral("/nosuchdir"),
                                           QStringLiteral("No such file or directory")));
@@ -560,6 +562,9 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         EXPECT_EQ(shown[4], prefix + told(name, documents + QStringLiteral("/nosuchdir/.."),
                                           QStringLiteral("No such file or directory")));
         EXPECT_EQ(shown[5], prefix + told(name + QLatin1Char(' '), documents, QStringLiteral("the name ends in a blank")));
+        // Typed without its extension too, where the dialog would add one after the blank.
+        EXPECT_EQ(shown[6], prefix + told(QStringLiteral("typo "), documents, QStringLiteral("the name ends in a blank")));
+        EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(QStringLiteral("typo .") + QLatin1String(c.ext))));
         EXPECT_TRUE(QFileInfo(QDir(documents).filePath(good)).isFile());
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/nosuchdir")));
         EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name + QLatin1Char(' '))));

@@ -187,6 +187,12 @@ public:
         if (typedName.contains(QLatin1Char('*')) || typedName.contains(QLatin1Char('?')))
             return;
         const QStringList files = ownWidgets ? selectedFiles() : QStringList();
+        // The dialog gives a typed name its kind's extension ("day " becomes "day .sch"): a name
+        // typed with a blank at its end is refused as typed, as it is where no extension is added.
+        if (!files.isEmpty() && !typedName.isEmpty() && typedName.back().isSpace()) {
+            refused(QFileInfo(files.constFirst()).path() + QLatin1Char('/') + typedName, windowTitle());
+            return;
+        }
         if (!files.isEmpty() && refused(files.constFirst(), windowTitle()))
             return;
         const QFileInfo chosen(files.value(0));
