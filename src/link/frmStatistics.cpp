@@ -115,6 +115,10 @@ frmStatistics::frmStatistics()
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     const auto columns = StatisticsView::ParseGridFormat(StatisticsView::kGridFormat);
     grid->setColumnCount(static_cast<int>(columns.size()));
     const QFontMetrics metrics(grid->font());
