@@ -59,6 +59,7 @@ frmStatistics::frmStatistics()
     mnuClear = menuBar()->addAction(QStringLiteral("Clear!"));
     mnuClear->setObjectName(QStringLiteral("mnuClear"));
     connect(mnuClear, &QAction::triggered, this, &frmStatistics::Clear);
+    Utils::CloseByWindowKeys(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
