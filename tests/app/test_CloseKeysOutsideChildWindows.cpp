@@ -1,8 +1,8 @@
 // The keys that close a window, pressed in the windows outside the main window's child windows,
 // by keys alone (KeyboardUser): in a tool window of the main window (whose shortcuts reach it
 // too) Close's keys (Ctrl+F4, Ctrl+W, Ctrl+X) close the tool window in front, not the child window
-// behind it; the graph, the communications log and the statistics windows close with Ctrl+F4 and
-// Ctrl+W. The focus goes back where it was in the main window.
+// behind it; the graph, the communications log, the statistics, the radio mapper and the switch
+// scheduler windows close with Ctrl+F4 and Ctrl+W. The focus goes back where it was in the main window.
 
 #include "KeyboardUser.h"
 
@@ -63,10 +63,12 @@ TEST(CloseKeysOutsideChildWindows, DebugChannelMathClosesAndTheWindowBehindStays
     EXPECT_EQ(keys.focusName(), QStringLiteral("Tree"));
 }
 
-TEST(CloseKeysOutsideChildWindows, TheGraphLogAndStatisticsWindowsCloseWithCtrlF4AndCtrlW)
+TEST(CloseKeysOutsideChildWindows, TheGraphLogStatisticsMapperAndSchedulerWindowsCloseWithCtrlF4AndCtrlW)
 {
     KeyboardProgram p;
     KeyboardUser& keys = p.keys;
+    // The switch scheduler is offered on the KP44.
+    p.program.select(QStringLiteral("P005"));
     for (const QKeyCombination key : {QKeyCombination(Qt::CTRL | Qt::Key_F4), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         // The graph of a file (F7).
@@ -83,6 +85,18 @@ TEST(CloseKeysOutsideChildWindows, TheGraphLogAndStatisticsWindowsCloseWithCtrlF
             keys.target();
             ASSERT_EQ(QApplication::activeWindow(), p.program.main.get());
             keys.press({Qt::ALT | Qt::Key_D, letter});
+            QWidget* window = shownWindow(QLatin1String(name));
+            ASSERT_NE(window, nullptr);
+            ASSERT_EQ(QApplication::activeWindow(), window);
+            keys.press(key);
+            EXPECT_EQ(shownWindow(QLatin1String(name)), nullptr);
+        }
+        // Utilities > Advanced Utilities > Radio Sensor Mapper... and Switch Scheduling....
+        for (const auto& [item, name] : {std::pair{"mnuUtilMapper", "frmRadioMap"}, std::pair{"mnuPowerSched", "frmPowerSched"}}) {
+            SCOPED_TRACE(name);
+            keys.target();
+            p.program.main->item(QLatin1String(item))->trigger();
+            MenuProgram::settle();
             QWidget* window = shownWindow(QLatin1String(name));
             ASSERT_NE(window, nullptr);
             ASSERT_EQ(QApplication::activeWindow(), window);
