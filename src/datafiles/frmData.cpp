@@ -202,6 +202,10 @@ void frmData::buildControls()
     gridData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridData->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     gridData->setWordWrap(false);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    gridData->setTabKeyNavigation(false);
     gridData->viewport()->setAcceptDrops(true);
     gridData->setAcceptDrops(true);
     gridData->viewport()->installEventFilter(this);

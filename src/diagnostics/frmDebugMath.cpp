@@ -159,6 +159,10 @@ frmDebugMath::frmDebugMath() : QWidget(services::mainWindow().Widget(), Qt::Tool
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setMinimumSectionSize(0);
     grid_->setWordWrap(true);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid_->setTabKeyNavigation(false);
     grid_->setMouseTracking(true);
     grid_->viewport()->setMouseTracking(true);
     grid_->viewport()->installEventFilter(this);

@@ -171,6 +171,10 @@ frmDump::frmDump() : QWidget(services::mainWindow().Widget(), Qt::Tool)
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setMinimumSectionSize(1);
     grid_->setWordWrap(false);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid_->setTabKeyNavigation(false);
     grid_->setFont(fixed);
 }
 

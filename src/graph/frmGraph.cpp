@@ -208,6 +208,8 @@ void frmGraph::buildMenus()
     mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
     mnuClose = file->addAction(QStringLiteral("Close"), this, [this] { Unload(); });
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    // The platform's keys for closing the window in front, as in the main window's child windows.
+    mnuClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
 
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));

@@ -106,6 +106,10 @@ void frmGraph::buildOutputControls()
     statisticsGrid_->setHorizontalHeaderLabels(graph::StatisticsHeadings());
     statisticsGrid_->verticalHeader()->hide();
     statisticsGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    statisticsGrid_->setTabKeyNavigation(false);
     statisticsGrid_->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 10));
     statisticsGrid_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

@@ -62,6 +62,7 @@ frmLog::frmLog()
     mnuSave->setObjectName(QStringLiteral("mnuSave"));
     connect(mnuClear, &QAction::triggered, this, &frmLog::Clear);
     connect(mnuSave, &QAction::triggered, this, &frmLog::Save);
+    Utils::CloseByWindowKeys(this);
 
     rtfLog = new QPlainTextEdit(this);
     rtfLog->setObjectName(QStringLiteral("rtfLog"));

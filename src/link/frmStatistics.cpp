@@ -59,6 +59,7 @@ frmStatistics::frmStatistics()
     mnuClear = menuBar()->addAction(QStringLiteral("Clear!"));
     mnuClear->setObjectName(QStringLiteral("mnuClear"));
     connect(mnuClear, &QAction::triggered, this, &frmStatistics::Clear);
+    Utils::CloseByWindowKeys(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -115,6 +116,10 @@ frmStatistics::frmStatistics()
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     const auto columns = StatisticsView::ParseGridFormat(StatisticsView::kGridFormat);
     grid->setColumnCount(static_cast<int>(columns.size()));
     const QFontMetrics metrics(grid->font());

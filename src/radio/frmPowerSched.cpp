@@ -111,6 +111,7 @@ void frmPowerSched::BuildMenu()
     mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    Utils::CloseByWindowKeys(this);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmPowerSched::UpdateControllerCommands);
 }
 

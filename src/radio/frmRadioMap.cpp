@@ -132,6 +132,7 @@ void frmRadioMap::BuildMenu()
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    Utils::CloseByWindowKeys(this);
 }
 
 // The address to add and the commands beside the tree.

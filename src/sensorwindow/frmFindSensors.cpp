@@ -58,6 +58,10 @@ frmFindSensors::frmFindSensors()
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setStretchLastSection(true);
 
     ProgressBar1 = new QProgressBar(this);

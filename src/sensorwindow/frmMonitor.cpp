@@ -197,6 +197,10 @@ frmMonitor::frmMonitor()
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lblNoChannels = new QLabel(QLatin1String(kNoChannels), this);
     lblNoChannels->setObjectName(QStringLiteral("lblNoChannels"));

@@ -23,6 +23,10 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& 
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A grid that only shows values is one stop of the Tab order: Tab moves on to the window's
+    // other controls instead of from cell to cell (which wraps round and never leaves the grid);
+    // the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     return grid;
 }
 

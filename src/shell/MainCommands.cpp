@@ -22,6 +22,7 @@
 #include "shell/frmDefaultFolder.h"
 #include "shell/frmPassword.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 
@@ -60,8 +61,32 @@ void MainCommands::mnuFileOpen_Click(Main& main, int)
     services::dataWindow().Display(QString());
 }
 
+namespace {
+
+// Window belongs to Owner, directly or through the windows above it (Debug Channel Math's stage
+// chooser belongs to Debug Channel Math, which belongs to the main window).
+bool ownedBy(const QWidget* window, const QWidget* owner)
+{
+    for (const QWidget* w = window->parentWidget(); w; w = w->parentWidget())
+        if (w->window() == owner)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void MainCommands::mnuFileClose_Click(Main& main, int)
 {
+    // The main window's shortcuts also reach the modeless tool windows it owns (Debug Channel
+    // Math, Dump, Monitor), for Qt a tool window's keys are its owner's. Close's keys (Ctrl+X,
+    // Ctrl+F4, Ctrl+W) pressed there close that window, the one in front, and not the child
+    // window behind it; the focus then goes back to where it was in the main window. From the
+    // menu the main window itself is the active one.
+    QWidget* front = QApplication::activeWindow();
+    if (front && front != &main && front->isVisible() && !front->isModal() && ownedBy(front, &main)) {
+        front->close();
+        return;
+    }
     if (ChildWindow* child = main.ActiveChild())
         child->mnuFileClose();
 }

@@ -10,6 +10,7 @@
 #include "platform/widgets/PrintOutput.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -175,6 +176,15 @@ void KeepClearOfMainBand(QWidget* window)
         return;
     window->move(frame.topLeft());
     window->resize(frame.size().shrunkBy(m));
+}
+
+void CloseByWindowKeys(QWidget* window)
+{
+    auto* close = new QAction(window);
+    close->setObjectName(QStringLiteral("closeKeys"));
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    QObject::connect(close, &QAction::triggered, window, [window] { window->close(); });
+    window->addAction(close);
 }
 
 QRect OwnerWorkArea(const QWidget* window)

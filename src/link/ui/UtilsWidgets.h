@@ -43,6 +43,9 @@ bool RestoreFormPosition(QWidget* window, const QString& section, qint64 default
 // progress bar, the status bar). For the windows that open at the bottom of the screen by default,
 // when they remember no place of their own.
 void KeepClearOfMainBand(QWidget* window);
+// Ctrl+F4 and Ctrl+W close Window, a top-level window of its own, as they close a child window of
+// the main window: the platform's keys for closing the window in front.
+void CloseByWindowKeys(QWidget* window);
 // Moves (and if need be shrinks) a top-level window so that it stands wholly on its screen's
 // free area, frame and title bar included (test mode keeps a window left of the screen).
 // RestoreFormPosition ends with it.
