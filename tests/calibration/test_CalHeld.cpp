@@ -564,3 +564,42 @@ TEST_F(CalHeld, OnALossyLineOkAgainLeavesWhatTheDialogHolds)
         EXPECT_TRUE(lossesMet);
     }
 }
+
+// Field Calibration: the reply to channel 2's description write is lost on every try after the
+// instrument took "Level 2", and the user types the name it had before back: the next OK writes
+// that name, since the instrument may hold either, and closes; the instrument holds the name the
+// dialog shows (before, the program still took the old name for held, wrote nothing and closed
+// as a success while the instrument kept "Level 2").
+TEST_F(CalHeld, ADescriptionTypedBackAfterALostReplyIsWrittenBack)
+{
+    auto& inst = instrument(kAddress, ModelCode::KP44);
+    const int share = inst.reg(0x8000 + 30) / inst.reg(0x8000 + 9);
+    const int description = 0x8000 + inst.reg(0x8000 + 31) + share;  // channel 2's
+    const QString read = sim::channelText(inst, 1, sim::ChannelText::Description);
+    ASSERT_EQ(read, QStringLiteral("Pressure"));
+    open(kAddress);
+    const auto typeName = [](frmFieldCal& d, const QString& name) {
+        QTest::mouseClick(d.txtChannelDesc, Qt::LeftButton);
+        d.txtChannelDesc->selectAll();
+        QTest::keyClicks(d.txtChannelDesc, name);
+    };
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        choosePage(d, 1);
+        typeName(d, QStringLiteral("Level 2"));
+        failNext(kAddress, description, description);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
+            QStringLiteral("Writing the description of channel 2 to the sensor failed after it was sent")));
+        EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+
+        typeName(d, read);
+        env.bus.clearRequests();
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+    }));
+    EXPECT_EQ(writeStarts(kAddress), std::vector<int>{description});
+    EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), read);
+}
