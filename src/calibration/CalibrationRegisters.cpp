@@ -63,14 +63,22 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
                                 auto write) {
         for (int c = 0; c < sensor.ChannelCount() && c < wanted.size(); ++c) {
             const bool known = heldTexts && c < heldTexts->size();
-            if ((known ? heldTexts->at(c) : (sensor.*current)(c)) == wanted[c])
+            const QString step = what.arg(c + 1);
+            const bool unknown = held && held->unknown.contains(step);
+            if (!unknown && (known ? heldTexts->at(c) : (sensor.*current)(c)) == wanted[c])
                 continue;
             const WriteOutcome::Watch watch;
-            rc = noteStep(done, (sensor.*write)(c, wanted[c]), what.arg(c + 1), watch);
-            if (rc != stsOK)
+            rc = noteStep(done, (sensor.*write)(c, wanted[c]), step, watch);
+            if (rc != stsOK) {
+                // The instrument may hold this text or the one before: neither is known now.
+                if (held)
+                    held->unknown.insert(step);
                 return false;
+            }
             if (known)
                 (*heldTexts)[c] = wanted[c];
+            if (held)
+                held->unknown.remove(step);
         }
         return true;
     };
@@ -98,8 +106,28 @@ void ReadBack(CSensor& sensor)
 
 namespace AdvancedCalibration {
 
+namespace {
+
+// What Held knows of channel Ch after a write of its code word (and, for an electrode, its
+// description) that ended with Rc: the code and element sent once written; unknown after a
+// failure, whether or not the request went out, until a later write goes through.
+void noteKind(ChannelKinds& held, int ch, StatusCode rc, bool known, int code, int element)
+{
+    if (rc != stsOK) {
+        held.unknown.insert(ch);
+        return;
+    }
+    held.unknown.remove(ch);
+    if (known) {
+        held.codes[ch] = code;
+        held.elements[ch] = element;
+    }
+}
+
+}  // namespace
+
 std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, int elementHeld, double item3,
-                                            const QVector<SensorElement>& elements)
+                                            const QVector<SensorElement>& elements, bool heldKnown)
 {
     const int code = sensor.ChannelCode(channel);
     if (!ChannelTypes::IsThermistor(code) || !sensor.NewInterface())
@@ -113,7 +141,7 @@ std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, 
     if (!Calibration::AdvancedPageFor(page).thermistor || !(item3 >= 0 && item3 <= 255) || item3 != std::floor(item3))
         return std::nullopt;
     const int element = static_cast<int>(item3);
-    if (element == elementHeld)
+    if (heldKnown && element == elementHeld)
         return std::nullopt;
     for (const SensorElement& e : elements)
         if (e.ParamName == QLatin1String("Temperature") && e.RangeCode == sensor.ChannelRangeCode(channel) &&
@@ -153,37 +181,37 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
         const bool known = held && ch < held->codes.size() && ch < held->elements.size();
         const int code = known ? held->codes.at(ch) : sensor.ChannelCode(ch);
         const int elementHeld = known ? held->elements.at(ch) : sensor.ChannelElementCode(ch);
+        // A channel whose last write failed holds either what was sent or what it held before.
+        const bool unknown = held && held->unknown.contains(ch);
         const std::optional<ChannelType> type = ChannelTypes::Of(code);
         const QString n = QString::number(ch + 1);
         if (ChannelTypes::IsThermistor(code)) {
             const std::optional<int> element =
-                ThermistorElementToWrite(sensor, ch, elementHeld, cal.value(ch, 3), request.elements);
+                ThermistorElementToWrite(sensor, ch, elementHeld, cal.value(ch, 3), request.elements, !unknown);
             if (!element)
                 continue;
             const WriteOutcome::Watch watch;
             rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, code, *element),
                           QStringLiteral("the thermistor element of channel ") + n, watch);
-            if (rc == stsOK && known)
-                held->elements[ch] = *element;
+            if (held)
+                noteKind(*held, ch, rc, known, code, *element);
         } else if (ChannelTypes::IsElectrode(code)) {
             const int kind = cint(cal.value(ch, 5));
             const int element = cint(cal.value(ch, 6));
-            if (kind == code && (type != ChannelType::ISE || element == elementHeld))
+            if (!unknown && kind == code && (type != ChannelType::ISE || element == elementHeld))
                 continue;
             const int elementSent = type == ChannelType::Nitrate ? 0 : element;
             const WriteOutcome::Watch codeWatch;
             rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, kind, elementSent),
                           QStringLiteral("the electrode of channel ") + n, codeWatch);
-            if (rc != stsOK)
-                break;
-            const WriteOutcome::Watch descWatch;
-            rc = noteStep(done, sensor.QueryChannelDescriptionWrite(ch, request.descriptions.value(ch)),
-                          QStringLiteral("the description of channel ") + n, descWatch);
-            // The electrode and its name went in together.
-            if (rc == stsOK && known) {
-                held->codes[ch] = kind;
-                held->elements[ch] = elementSent;
+            if (rc == stsOK) {
+                const WriteOutcome::Watch descWatch;
+                rc = noteStep(done, sensor.QueryChannelDescriptionWrite(ch, request.descriptions.value(ch)),
+                              QStringLiteral("the description of channel ") + n, descWatch);
             }
+            // The electrode and its name go in together.
+            if (held)
+                noteKind(*held, ch, rc, known, kind, elementSent);
         }
     }
     // Every write went through; only the header is still to be read again.

@@ -10,6 +10,7 @@
 #include "sensor/Elements.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -30,6 +31,10 @@ struct Texts {
     QStringList descriptions;
     QStringList comments;
     bool withComments = false;  // the comments take part (the instrument has a comment area)
+    // Held only: the texts whose write failed, by the step's name ("the description of channel
+    // 2"). The instrument may hold the text sent or the one before it, so the next OK writes
+    // such a text whatever it is, also when it is back to the one held before.
+    QSet<QString> unknown;
 };
 
 // OK's writes, as the operation "Field Calibration": the whole field calibration block from a
@@ -39,8 +44,9 @@ struct Texts {
 // written before it and the step that failed. Held (when given): the texts as the instrument
 // holds them, as the dialog read them, compared with instead of the instrument model's (which
 // takes a text before its write, whatever the write's outcome); each text written goes into it,
-// and one whose write failed stays as it was, so an OK after a failed one sends again what
-// failed and what the instrument may not hold, and not what went through. Now (when given) is
+// and one whose write failed is noted as unknown, so an OK after a failed one sends again what
+// failed (whatever the dialog now holds for it) and what the instrument may not hold, and not
+// what went through. Now (when given) is
 // the time of the calibration the dates take.
 StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, Texts* held = nullptr,
                  CSensor::CalWriteSteps* steps = nullptr, std::optional<double> now = std::nullopt);
@@ -64,6 +70,10 @@ inline const QString kEraseStep = QStringLiteral("the erasing of the sessions");
 struct ChannelKinds {
     QList<int> codes;
     QList<int> elements;
+    // The channels whose code or description write failed: the instrument may hold what was sent
+    // or what it held before, so the next OK writes their kind and element (and an electrode's
+    // description) whatever the page holds, also when it is back to the one held before.
+    QSet<int> unknown;
 };
 
 // The thermistor element OK puts into a channel's information: item 3 of the channel's page, when
@@ -74,8 +84,10 @@ struct ChannelKinds {
 // the other pages item 3 is a coefficient ("Tb") or no item at all, and an element already held
 // needs no write (before, every OK wrote item 3 as the element, whether or not anybody chose a
 // thermistor, and so changed the instruments whose item 3 was not their element).
+// HeldKnown false: the element the channel holds is not known (a write of it failed), and an
+// element item 3 names is written even when it equals ElementHeld.
 std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, int elementHeld, double item3,
-                                            const QVector<SensorElement>& elements);
+                                            const QVector<SensorElement>& elements, bool heldKnown = true);
 
 // What OK writes besides the working copy.
 struct WriteRequest {
@@ -102,7 +114,8 @@ struct WriteRequest {
 // Held (when given) is compared with instead of the instrument model's codes (which take a code
 // before its write, whatever the write's outcome) and follows the writes: a thermistor's element
 // once written, an electrode's kind and element once they and its description are written; a
-// failed write leaves it as it was, so the next OK sends again what may not have gone through.
+// failed write marks its channel unknown, so the next OK sends again what may not have gone
+// through, whatever the page now holds for it.
 // Steps (when given) receives what was written and the write that failed; a failure with no
 // failed step is the header's read after every write went through.
 StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteRequest& request,

@@ -29,6 +29,8 @@ SensorData CSensor::TakeValue()
     fieldCalHeld_.clear();
     cellItem1Held_.clear();
     cellCopyOwed_ = false;
+    gainWritten_ = {};
+    gainUnknown_ = {};
     return value;
 }
 
@@ -47,6 +49,8 @@ void CSensor::Clear(bool RaiseUpdate)
     fieldCalHeld_.clear();
     cellItem1Held_.clear();
     cellCopyOwed_ = false;
+    gainWritten_ = {};
+    gainUnknown_ = {};
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();

@@ -509,6 +509,13 @@ private:
     // the block it belongs to may hold a constant whose copy was never made): the instrument may
     // hold either value there, so the next advanced write sends it whatever the block holds.
     bool cellCopyOwed_ = false;
+    // The data loggers' gains of channels 2 to 4 as the instrument holds them after a write of
+    // the gain register and the channel's range word went through (none: as read, the channel's
+    // range code, which the object keeps until read again); and those whose write failed: the
+    // instrument may hold the gain sent or the one before, so the next field write sends the gain
+    // whatever item 3 holds. Both are forgotten once the gains are read.
+    std::array<std::optional<qint32>, 3> gainWritten_{};
+    std::array<bool, 3> gainUnknown_{};
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

@@ -491,28 +491,44 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
 
         if (Models::IsLogger(image_.sensorCode)) {
             // A changed gain of channels 2 to 4: the gain register, then the channel's range word.
+            // Item 3 is compared with the gain the instrument holds: the range code as read, or
+            // the gain these writes last put in (gainWritten_); after a failed write of either
+            // word it is unknown (gainUnknown_), and the gain goes out again whatever item 3
+            // holds, also when it is back to the code read.
+            static_assert(std::tuple_size_v<decltype(gainUnknown_)> == RM::Gain::Words);
+            static_assert(std::tuple_size_v<decltype(gainWritten_)> == RM::Gain::Words);
             for (int i = 0; i < RM::Gain::Words; ++i) {
                 const int channel = RM::Gain::FirstChannel + i;
+                const std::size_t g = static_cast<std::size_t>(i);
+                bool& unknown = gainUnknown_[g];
                 qint64 r = 0;
                 if (channel >= image_.channelCount || !CalData.has(channel, Cal::GainFieldItem) ||
                     !roundedInt(CalData.at(channel, Cal::GainFieldItem), r))
                     continue;
-                if (r == image_.channelRangeCode[static_cast<std::size_t>(channel)])
+                const qint32 held = gainWritten_[g].value_or(image_.channelRangeCode[static_cast<std::size_t>(channel)]);
+                if (r == held && !unknown)
                     continue;
-                const double gain = double(r % Cal::GainModulus);
+                const qint32 code = static_cast<qint32>(r % Cal::GainModulus);
+                const double gain = double(code);
                 const WriteOutcome::Watch gainWatch;
                 rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
                 noteStep(Steps, gainStep(channel), rc, gainWatch);
-                if (rc != stsOK)
+                if (rc != stsOK) {
+                    unknown = true;
                     return failed(rc);
+                }
                 const WriteOutcome::Watch rangeWatch;
                 rc = Modbus::WriteRegisters(image_.modbusAddress,
                                             image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
                 noteStep(Steps, rangeStep(channel), rc, rangeWatch);
-                if (rc != stsOK)
+                if (rc != stsOK) {
+                    unknown = true;
                     return failed(rc);
+                }
+                unknown = false;
+                gainWritten_[g] = code;
                 wrote = true;
             }
         }

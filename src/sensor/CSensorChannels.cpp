@@ -107,6 +107,8 @@ StatusCode CSensor::QueryChannelInfoBlock()
                 if (rc != stsOK)
                     return rc;
                 image_.channelRangeCode[static_cast<std::size_t>(RM::Gain::FirstChannel + i)] = gain[0] & 0xFFFF;
+                gainWritten_[static_cast<std::size_t>(i)].reset();
+                gainUnknown_[static_cast<std::size_t>(i)] = false;
             }
         }
         return stsOK;

@@ -564,3 +564,92 @@ TEST_F(CalHeld, OnALossyLineOkAgainLeavesWhatTheDialogHolds)
         EXPECT_TRUE(lossesMet);
     }
 }
+
+// Field Calibration: the reply to channel 2's description write is lost on every try after the
+// instrument took "Level 2", and the user types the name it had before back: the next OK writes
+// that name, since the instrument may hold either, and closes; the instrument holds the name the
+// dialog shows (before, the program still took the old name for held, wrote nothing and closed
+// as a success while the instrument kept "Level 2").
+TEST_F(CalHeld, ADescriptionTypedBackAfterALostReplyIsWrittenBack)
+{
+    auto& inst = instrument(kAddress, ModelCode::KP44);
+    const int share = inst.reg(0x8000 + 30) / inst.reg(0x8000 + 9);
+    const int description = 0x8000 + inst.reg(0x8000 + 31) + share;  // channel 2's
+    const QString read = sim::channelText(inst, 1, sim::ChannelText::Description);
+    ASSERT_EQ(read, QStringLiteral("Pressure"));
+    open(kAddress);
+    const auto typeName = [](frmFieldCal& d, const QString& name) {
+        QTest::mouseClick(d.txtChannelDesc, Qt::LeftButton);
+        d.txtChannelDesc->selectAll();
+        QTest::keyClicks(d.txtChannelDesc, name);
+    };
+    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+        choosePage(d, 1);
+        typeName(d, QStringLiteral("Level 2"));
+        failNext(kAddress, description, description);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
+            QStringLiteral("Writing the description of channel 2 to the sensor failed after it was sent")));
+        EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+
+        typeName(d, read);
+        env.bus.clearRequests();
+        env.prompts.shown.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+    }));
+    EXPECT_EQ(writeStarts(kAddress), std::vector<int>{description});
+    EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), read);
+}
+
+// A data logger's input range (KXR channel 3, a voltage input: the range list sets field item 3
+// of the channel, and OK writes a changed one as the gain register 0xFE00, then as the range
+// word 0x8049 of the channel's information) changed from 1 to 2, OK's writes stopping at a step
+// whose reply is lost on every try after the instrument took it: the calibration date, the gain
+// register or the range word. The user chooses range 1 again and presses OK: the block, the gain
+// and the range word go out as 1 and the instrument holds 1 in all three (before, with the
+// date's reply lost, the program still took the gain for 1, sent only the block and the date,
+// and the instrument measured on gain 2 while its calibration said range 1).
+TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
+{
+    const std::pair<const char*, int> steps[] = {
+        {"the calibration date", 0x801C}, {"the gain of channel 3", 0xFE00}, {"the input range of channel 3", 0x8049}};
+    int address = 120;
+    for (const auto& [step, failing] : steps) {
+        SCOPED_TRACE(step);
+        auto& inst = instrument(++address, ModelCode::KXR);
+        const int rangeWord = 0x8000 + inst.reg(0x8000 + 16) + 2 * 4 + 1;
+        ASSERT_EQ(rangeWord, 0x8049);
+        ASSERT_EQ(inst.reg(0xFE00), 1);
+        ASSERT_EQ(inst.reg(rangeWord), 1);
+        ASSERT_EQ(sim::fieldItem(inst, 2, 3), 1.0);
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            choosePage(d, 2);
+            ASSERT_TRUE(d.cboKXRRange->isVisible());
+            ASSERT_EQ(d.cboKXRRange->currentIndex(), 1);
+            d.cboKXRRange->setCurrentIndex(2);
+            failNext(address, failing, failing + 1);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
+                QStringLiteral("Writing %1 to the sensor failed after it was sent").arg(QLatin1String(step))))
+                << env.prompts.texts().constLast().toStdString();
+            EXPECT_EQ(inst.reg(failing == 0xFE00 ? 0xFE00 : rangeWord), 2);
+
+            d.cboKXRRange->setCurrentIndex(1);
+            env.bus.clearRequests();
+            env.prompts.shown.clear();
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        }));
+        EXPECT_EQ(wordsWritten(address, 0xFE00, 1), std::vector<int>{1});
+        EXPECT_EQ(wordsWritten(address, rangeWord, 1), std::vector<int>{1});
+        EXPECT_EQ(inst.reg(0xFE00), 1);
+        EXPECT_EQ(inst.reg(rangeWord), 1);
+        EXPECT_EQ(sim::fieldItem(inst, 2, 3), 1.0);
+    }
+}

@@ -974,6 +974,57 @@ TEST_F(FactoryCalPages, FailedDescriptionWriteKeepsTheDialogUntilItIsWritten)
     EXPECT_FALSE(frmFactoryCal::Loaded());
 }
 
+// The reply to a channel's code word is lost on every try after the instrument took it (the
+// Redox electrode of channel 4 made a pH one), and the user then chooses the electrode it held
+// before: the next OK writes that electrode and its description back, since the instrument may
+// hold either (before, the program still took it for holding the Redox electrode, wrote neither
+// and closed, and the instrument kept the pH electrode and its name "pH - 4"). Both times with the
+// code word's reply lost (the first OK's failure), and with the description's reply lost.
+TEST_F(FactoryCalPages, AnElectrodeChosenBackAfterALostReplyIsWrittenBack)
+{
+    int address = 70;
+    for (const bool descriptionLost : {false, true}) {
+        SCOPED_TRACE(descriptionLost ? "description's reply lost" : "code word's reply lost");
+        auto& inst = pelagix(++address);
+        open(address);
+        const int table = tableRegister(inst, 3);
+        const int desc = descriptionRegister(inst, 3);
+        const std::uint16_t codeRead = inst.reg(table);
+        QString nameShown;  // the name the page gives the electrode chosen back
+        ASSERT_EQ(codeRead & 0xFF, ParamCode::Redox);
+        ASSERT_TRUE(whileShown<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
+            d.lvChannels->setCurrentRow(3);
+            const int redox = d.cboPelagixType->currentIndex();
+            const QString p = d.txtCalValue[7]->text();
+            d.cboPelagixType->setCurrentIndex(0);
+            d.cboPelagixType_Click();
+            d.txtCalValue[7]->setText(QStringLiteral("2"));
+            if (descriptionLost)
+                failNext(address, desc, desc + 9);
+            else
+                failNext(address, table, table);
+            d.cmdOK->click();
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(inst.reg(table) & 0xFF, ParamCode::PH);
+            EXPECT_TRUE(env.prompts.texts().constLast().contains(QStringLiteral("may or may not hold it")));
+
+            d.cboPelagixType->setCurrentIndex(redox);
+            d.cboPelagixType_Click();
+            nameShown = d.txtParamDesc->text();
+            d.txtCalValue[7]->setText(p);
+            env.bus.clearRequests();
+            env.prompts.shown.clear();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        }));
+        EXPECT_EQ(wordsWritten(address, table, 1), std::vector<int>{codeRead});
+        EXPECT_EQ(inst.reg(table), codeRead);
+        EXPECT_EQ(nameShown, QStringLiteral("Redox - 4"));
+        EXPECT_EQ(sim::channelText(inst, 3, sim::ChannelText::Description), nameShown);
+    }
+}
+
 // MVQ: m and b edited on A1 reach every A channel, those of B1 every B channel; A2 shows them
 // read-only with its note.
 TEST_F(FactoryCalPages, MvqCalibratesAllChannelsFromA1AndB1)
