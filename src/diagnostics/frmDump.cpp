@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -182,6 +183,17 @@ frmDump::~frmDump()
 {
     if (gDump == this)
         gDump = nullptr;
+}
+
+void frmDump::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the window, as it closes Debug Channel Math and the monitor: the window only
+    // shows what it read, so closing it loses nothing.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmDump::closeEvent(QCloseEvent* event)

@@ -22,6 +22,7 @@
 #include "shell/frmDefaultFolder.h"
 #include "shell/frmPassword.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
@@ -73,17 +74,40 @@ bool ownedBy(const QWidget* window, const QWidget* owner)
     return false;
 }
 
+// The main window's shortcuts also reach the modeless tool windows it owns (Debug Channel Math,
+// Dump, Monitor): for Qt a tool window's keys are its owner's. The model the File commands rest
+// on: a key pressed while such a window is in front is meant for that window, the one the user
+// looks at, never for the child window behind it. So File's keys that act on a window (Close,
+// Save, Print) act on the tool window in front: Close closes it, Print prints it where it offers
+// a print of its own (Debug Channel Math's Print!), and a command it does not offer does nothing.
+// The commands that do not act on a window (Open, the View, Configure and Diagnostic keys) stay
+// the main window's wherever they are pressed. From a menu or a toolbar button the main window
+// itself is the active one, and the commands act on its active child window as before.
+QWidget* toolWindowInFront(const Main& main)
+{
+    QWidget* front = QApplication::activeWindow();
+    if (front && front != &main && front->isVisible() && !front->isModal() && ownedBy(front, &main))
+        return front;
+    return nullptr;
+}
+
+// The tool window's own command Name (a QAction of its menu bar), run when it is offered now.
+void runOwnCommand(QWidget& window, const QString& name)
+{
+    QAction* own = window.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    if (!own)
+        own = window.findChild<QAction*>(name);
+    if (own && own->isEnabled() && own->isVisible())
+        own->trigger();
+}
+
 }  // namespace
 
 void MainCommands::mnuFileClose_Click(Main& main, int)
 {
-    // The main window's shortcuts also reach the modeless tool windows it owns (Debug Channel
-    // Math, Dump, Monitor), for Qt a tool window's keys are its owner's. Close's keys (Ctrl+X,
-    // Ctrl+F4, Ctrl+W) pressed there close that window, the one in front, and not the child
-    // window behind it; the focus then goes back to where it was in the main window. From the
-    // menu the main window itself is the active one.
-    QWidget* front = QApplication::activeWindow();
-    if (front && front != &main && front->isVisible() && !front->isModal() && ownedBy(front, &main)) {
+    // Close's keys (Ctrl+X, Ctrl+F4, Ctrl+W) pressed in a tool window close that window, and not
+    // the child window behind it; the focus then goes back to where it was in the main window.
+    if (QWidget* front = toolWindowInFront(main)) {
         front->close();
         return;
     }
@@ -93,6 +117,9 @@ void MainCommands::mnuFileClose_Click(Main& main, int)
 
 void MainCommands::mnuFileSave_Click(Main& main, int)
 {
+    // No tool window saves anything: Ctrl+S pressed there saves nothing behind it either.
+    if (toolWindowInFront(main))
+        return;
     if (ChildWindow* child = main.ActiveChild())
         child->mnuFileSave();
 }
@@ -111,6 +138,11 @@ void MainCommands::mnuFileExport_Click(Main& main, int)
 
 void MainCommands::mnuFilePrint_Click(Main& main, int)
 {
+    // Ctrl+P in a tool window prints that window where its menu offers a print, else nothing.
+    if (QWidget* front = toolWindowInFront(main)) {
+        runOwnCommand(*front, QStringLiteral("mnuPrint"));
+        return;
+    }
     if (ChildWindow* child = main.ActiveChild())
         child->mnuFilePrint();
 }
