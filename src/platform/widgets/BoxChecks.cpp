@@ -31,14 +31,34 @@ void BoxChecks::Add(QLineEdit* box, std::function<bool()> check)
 {
     checks_.push_back({box, std::move(check)});
     box->installEventFilter(this);
+    // A box is touched once the user edits it, or once its text changes while the dialog is
+    // shown (an up-down step, a value a button put there); what the dialog put there before it
+    // was shown (the value the instrument holds) is not the user's.
+    connect(box, &QLineEdit::textEdited, this, [this, box] { touch(box); });
+    connect(box, &QLineEdit::textChanged, this, [this, box] {
+        if (dialog_->isVisible())
+            touch(box);
+    });
     if (QWidget* holder = focusHolder(box); holder != box)
         holder->installEventFilter(this);
 }
 
 void BoxChecks::NoCheckOn(QWidget* control) { noChecks_.push_back(control); }
 
+void BoxChecks::touch(QLineEdit* box)
+{
+    if (std::find(touched_.begin(), touched_.end(), box) == touched_.end())
+        touched_.push_back(box);
+}
+
+bool BoxChecks::touched(QLineEdit* box) const
+{
+    return std::find(touched_.begin(), touched_.end(), box) != touched_.end();
+}
+
 bool BoxChecks::run(const Check& check)
 {
+    touch(check.box);
     // The focus going back to a refused box is no leaving of the box the user is in.
     checking_ = true;
     const bool ok = check.check();
@@ -64,6 +84,13 @@ void BoxChecks::boxLeft(QLineEdit* box, Qt::FocusReason reason)
     // Another window taking the focus (a message box included) or a pop-up opening is no move
     // within the dialog.
     if (checking_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    // A box the user has not touched still holds what the dialog showed on opening, which may be
+    // out of the box's range (an instrument that stores 0 where the box takes 500 to 32750).
+    // Leaving it is no entry to refuse: refusing it would keep the keyboard from ever reaching
+    // Cancel past the controls between. Its check runs once the user edits it, and before a
+    // commit (CheckAll) as for every box.
+    if (!touched(box))
         return;
     QWidget* next = QApplication::focusWidget();
     if (!next || next == focusHolder(box) || next == dialog_ || !dialog_->isAncestorOf(next))

@@ -1,9 +1,12 @@
 #pragma once
 
-// The checks of a dialog's text boxes, as every dialog of the program makes them: a box is
-// checked when the focus leaves it for any control of the dialog but Cancel (and the controls
-// the dialog names as checking nothing), once the focus has settled; all of them, in order,
-// before a commit. A refused box shows its own message and keeps the focus with its text
+// The checks of a dialog's text boxes, as every dialog of the program makes them: a box the user
+// has touched (edited, or changed while the dialog is shown) is checked when the focus leaves it
+// for any control of the dialog but Cancel (and the controls the dialog names as checking
+// nothing), once the focus has settled; all of them, in order, before a commit. A box that still
+// holds what the dialog showed on opening is not checked on leaving: a value out of the box's
+// range that the instrument holds is refused at the commit, and never keeps the keyboard from
+// Cancel. A refused box shows its own message and keeps the focus with its text
 // selected. Closing the dialog (Cancel, Esc, the close box) checks nothing, nor does the focus
 // leaving the dialog (another window, a message box, a pop-up).
 
@@ -40,6 +43,9 @@ private:
         std::function<bool()> check;
     };
     bool run(const Check& check);
+    // Box counts as the user's entry from now on (see above).
+    void touch(QLineEdit* box);
+    bool touched(QLineEdit* box) const;
     // The box has lost the focus for Reason: schedules its check when the focus went to a
     // control of the dialog that checks.
     void boxLeft(QLineEdit* box, Qt::FocusReason reason);
@@ -47,6 +53,7 @@ private:
     QWidget* dialog_;
     std::vector<Check> checks_;
     std::vector<QWidget*> noChecks_;
+    std::vector<QLineEdit*> touched_;
     bool checking_ = false;
     // Counts the runs of CheckAll: a check scheduled before a run is not repeated after it.
     unsigned rounds_ = 0;
