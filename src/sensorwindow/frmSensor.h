@@ -246,7 +246,7 @@ private:
     void selectNode(const QString& key);
     void dumpTree() const;
     // The pop-up menu at a point of the screen, after a pending refresh of the selection.
-    void showPopup(const QPoint& globalPosition);
+    void showPopup(const QPoint& globalPosition, bool fromKeyboard = false);
     void offerInitialisation();
     // After a scan: the tree takes the keyboard focus while the window is the one in front and
     // none of its controls has it.

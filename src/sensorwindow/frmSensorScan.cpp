@@ -650,15 +650,15 @@ void frmSensor::Tree_ContextKey()
     // Below the selected node's text, where the eye is; the refresh may have redrawn the tree.
     item = Tree->currentItem();
     const QRect r = item ? Tree->visualItemRect(item) : QRect();
-    showPopup(Tree->viewport()->mapToGlobal(r.isValid() ? QPoint(r.left() + 16, r.bottom()) : QPoint(0, 0)));
+    showPopup(Tree->viewport()->mapToGlobal(r.isValid() ? QPoint(r.left() + 16, r.bottom()) : QPoint(0, 0)), true);
 }
 
-void frmSensor::showPopup(const QPoint& globalPosition)
+void frmSensor::showPopup(const QPoint& globalPosition, bool fromKeyboard)
 {
     popupActive_ = true;
     Timer1->stop();
     platform::desktop().setPointer(platform::Pointer::Default);
     if (tree_.selected())
-        services::mainWindow().ShowSensorPopup(globalPosition);
+        services::mainWindow().ShowSensorPopup(globalPosition, fromKeyboard);
     popupActive_ = false;
 }

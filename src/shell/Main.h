@@ -128,7 +128,7 @@ public:
     void ApplyMenuState(const MenuRules::MenuState& state) override { applyMenuState(state); }
     void ConfigureMenus(const SensorData* sensor, bool realTimeRunning) override;
     // The Sensor window's pop-up menu (mnuSensorPopup) at a point of the screen.
-    void ShowSensorPopup(const QPoint& globalPosition) override;
+    void ShowSensorPopup(const QPoint& globalPosition, bool fromKeyboard = false) override;
 
     // ---- Commands ----
 

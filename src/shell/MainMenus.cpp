@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -413,10 +414,28 @@ void Main::buildToolbar()
 
 QAction* Main::item(const QString& name) const { return items_.value(name); }
 
-void Main::ShowSensorPopup(const QPoint& globalPosition)
+void Main::ShowSensorPopup(const QPoint& globalPosition, bool fromKeyboard)
 {
-    if (QMenu* popup = menu(QStringLiteral("mnuSensorPopup")))
-        popup->exec(globalPosition);
+    QMenu* popup = menu(QStringLiteral("mnuSensorPopup"));
+    if (!popup)
+        return;
+    // Opened by a key (Shift+F10, the Menu key), the menu opens as a desktop's keyboard menus do:
+    // its first command that can be chosen is active, and Enter runs it. Opened by the mouse, no
+    // command is active until the pointer moves onto one.
+    QAction* first = nullptr;
+    if (fromKeyboard)
+        for (QAction* a : popup->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                first = a;
+                break;
+            }
+    popup->setActiveAction(nullptr);
+    if (first)
+        QTimer::singleShot(0, popup, [popup, first] {
+            if (popup->isVisible() && !popup->activeAction())
+                popup->setActiveAction(first);
+        });
+    popup->exec(globalPosition);
 }
 
 QMenu* Main::menu(const QString& name) const { return menus_.value(name); }

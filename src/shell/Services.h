@@ -85,8 +85,13 @@ public:
     // A child window calls them when it becomes, and stops being, the active one.
     virtual void ShowFontSize(int points) { (void)points; }
     virtual void HideFontSize() {}
-    // The Sensor window's pop-up menu at a point of the screen; returns when it has closed.
-    virtual void ShowSensorPopup(const QPoint& globalPosition) { (void)globalPosition; }
+    // The Sensor window's pop-up menu at a point of the screen; returns when it has closed. Opened
+    // from the keyboard, its first command is active, so that Enter runs it.
+    virtual void ShowSensorPopup(const QPoint& globalPosition, bool fromKeyboard = false)
+    {
+        (void)globalPosition;
+        (void)fromKeyboard;
+    }
     // The check marks of Enable Manual Switching and Enable 1-Wire Query.
     virtual bool ManualSwitching() const { return false; }
     virtual bool OneWireQuery() const { return false; }

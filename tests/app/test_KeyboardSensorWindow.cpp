@@ -111,12 +111,16 @@ TEST(KeyboardSensorWindow, TheTreesPopUpMenuOpensWithShiftF10AndTheMenuKey)
     for (const QKeyCombination key : {QKeyCombination(Qt::SHIFT | Qt::Key_F10), QKeyCombination(Qt::Key_Menu)}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         QPoint shownAt;
-        // The pop-up runs its own loop, as a modal dialog does.
+        QString active = QStringLiteral("(not seen)");
+        int ticks = 0;
+        // The pop-up runs its own loop, as a modal dialog does. Once it has settled, its first
+        // command is the active one (as a desktop's keyboard menus open).
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QApplication::activePopupWidget() == popup && shownAt.isNull()) {
+            if (QApplication::activePopupWidget() == popup && shownAt.isNull() && ++ticks > 2) {
                 shownAt = popup->pos();
+                active = popup->activeAction() ? popup->activeAction()->objectName() : QString();
                 QTest::keyClick(popup, Qt::Key_Escape);
             }
         });
@@ -128,21 +132,22 @@ TEST(KeyboardSensorWindow, TheTreesPopUpMenuOpensWithShiftF10AndTheMenuKey)
         EXPECT_LE(std::abs(shownAt.y() - node.bottom()), 4) << shownAt.y() << " " << node.bottom();
         EXPECT_GE(shownAt.x(), node.left());
         EXPECT_EQ(keys.focusName(), QStringLiteral("Tree"));
+        EXPECT_EQ(active, QStringLiteral("mnuSPopRescan"));
     }
 
-    // Its first command by the keys: Rescan this sensor reads the instrument at 3 again.
+    // Its first command by Enter alone: Rescan this sensor reads the instrument at 3 again.
     p.asked();
     QTimer choose;
     choose.setInterval(0);
+    int ticks = 0;
     QObject::connect(&choose, &QTimer::timeout, [&] {
-        if (QApplication::activePopupWidget() == popup) {
-            choose.stop();
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Return);
-        }
+        // Enter once the pop-up has settled; Esc should Enter have left it open.
+        if (QApplication::activePopupWidget() == popup && ++ticks >= 3)
+            QTest::keyClick(popup, ticks == 3 ? Qt::Key_Return : Qt::Key_Escape);
     });
     choose.start();
     keys.press(Qt::SHIFT | Qt::Key_F10);
+    choose.stop();
     p.nodeReadTick();
     EXPECT_EQ(p.asked(), QList<int>{3});
 }
