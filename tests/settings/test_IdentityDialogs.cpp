@@ -218,6 +218,39 @@ TEST_F(SettingsTest, ClockThatCannotBeReadOpensNoDialogAndAFailedWriteKeepsItOpe
     EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
 }
 
+// A clock write whose replies are lost on every try, after it went out: the instrument's clock
+// is set, so the one message says it may or may not have been (before: "** Communications
+// Failure **" alone); the dialog stays with the values, and Set Clock sends the same words again.
+TEST_F(SettingsTest, AClockWriteWhoseReplyWasLostMayHaveSetTheClockAndGoesAgain)
+{
+    auto& inst = add(kAddress, 10);
+    open(kAddress);
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.DTPicker1->setDate(QDate(2040, 2, 29));
+    d.DTPicker2->setTime(QTime(9, 30, 0));
+    sent();
+    env.prompts.shown.clear();
+    failNext(kAddress, 0xF400, 0xF402);
+    d.cmdSet_Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("No reply came after the new date and time were sent: the sensor's clock may "
+                                         "or may not have been set.\r\n\r\nSet Clock or Set from System Clock sends "
+                                         "them again.")});
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Sensor Clock"));
+    EXPECT_EQ(inst.clock().date(), QDate(2040, 2, 29));
+    const QStringList first = sent();
+    ASSERT_EQ(first.size(), gComm.giRetries + 1);
+    EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
+
+    env.prompts.shown.clear();
+    d.cmdSet_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(sent(), QStringList{first.first()});
+}
+
 TEST_F(SettingsTest, SessionsHideTheCommitButtonsAndOnlyAnUnlockedOverrideRevealsSetClock)
 {
     logger(kAddress, 10).addSessions(1, 5);
