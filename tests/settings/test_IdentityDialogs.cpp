@@ -350,6 +350,31 @@ TEST_F(SettingsTest, NameIsWrittenAsTypedBlankPaddedAndAFailedWriteKeepsTheDialo
     EXPECT_EQ(env.prompts.shown[0].text, SensorName::Problem(QStringLiteral("\u20AC")));
 }
 
+// A name whose write never left the computer (the port closed under the open dialog): the
+// program keeps the name the instrument holds, and the windows are not told of a new one (before,
+// the sensor's name and the tree became "New name" while the instrument kept "Old name"); the
+// dialog stays open with the typed name.
+TEST_F(SettingsTest, ANameThatWasNeverSentLeavesTheNameTheSensorHolds)
+{
+    add(kAddress, 5, {.firmware = 0x0200, .description = QStringLiteral("Old name"), .serial = 0});
+    open(kAddress);
+    frmDescription d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.txtSensorName->setText(QStringLiteral("New name"));
+    env.line.close();
+    sent();
+    env.prompts.shown.clear();
+    descriptionChanges = 0;
+    d.cmdOK_Click();
+    EXPECT_EQ(sent(), QStringList{});
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Program Sensor Description"));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("New name"));
+    EXPECT_EQ(sensor.Description(), QStringLiteral("Old name"));
+    EXPECT_EQ(descriptionChanges, 0);
+}
+
 TEST_F(SettingsTest, SerialNumberBoxTakesDigitsOnlyAndChecksItsRange)
 {
     add(kAddress, 3, {.firmware = -1, .description = {}, .serial = 42});
