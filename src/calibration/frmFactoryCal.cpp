@@ -359,8 +359,14 @@ bool frmFactoryCal::LeavePage()
     }
     if (mbValuesChanged && cmdOK->isVisible()) {
         TakeItemBoxes(ch);
+        // The fill solution belongs to channel 1, and every electrode page copies it into its
+        // own item 4. Item 4 of channel 1 holds what the instrument holds, or the entry the user
+        // chose in the list (its Click sets it), so it is copied from there: the list cannot show
+        // a number past its entries (a solutions table without the group, or shorter than the
+        // one that set the instrument) and then keeps "Custom" or an earlier page's selection,
+        // which would replace the instrument's fill solution on an edit of another item.
         if (cboPelagixFilling->isVisible() && mdCal.has(ch, 4))
-            mdCal.at(ch, 4) = cboPelagixFilling->currentIndex();
+            mdCal.at(ch, 4) = mdCal.has(1, 4) ? mdCal.value(1, 4) : cboPelagixFilling->currentIndex();
         if (Models::Is(mSensor->SensorCode(), Model::Pelagix) && Firmware::PelagixShortLayout(mSensor->FirmwareVersion())
             && mdCal.has(5, 2)) {
             mdCal.at(5, 1) = mdCal.value(0, 1);

@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -88,18 +89,30 @@ StatusCode Read(int address, Values& timeouts)
     return rc;
 }
 
-StatusCode Write(int address, const Values& timeouts)
+StatusCode Write(int address, const Values& timeouts, int* answered)
 {
     const QString what = QStringLiteral("KoroTimeouts");
     const Modbus::ChangeUnderWay change(QStringLiteral("the new time-outs"));
     Modbus::BeginModbusOp(QLatin1String(kWriteOperation));
-    StatusCode rc = Modbus::WriteRegisters(address, SW::RadioTimeout, what, {double(timeouts.radio)});
-    if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout1, what, {double(timeouts.switch1)});
-    if (rc == stsOK)
-        rc = Modbus::WriteRegisters(address, SW::Timeout2, what, {double(timeouts.switch2)});
+    StatusCode rc = stsOK;
+    int done = 0;
+    for (const auto& [reg, seconds] : {std::pair{SW::RadioTimeout, timeouts.radio}, std::pair{SW::Timeout1, timeouts.switch1},
+                                       std::pair{SW::Timeout2, timeouts.switch2}}) {
+        rc = Modbus::WriteRegisters(address, reg, what, {double(seconds)});
+        if (rc != stsOK)
+            break;
+        ++done;
+    }
     Modbus::EndModbusOp();
+    if (answered)
+        *answered = done;
     return rc;
+}
+
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new time-outs were sent: the unit may or may not hold them "
+                          "now.\r\n\r\nOK sends them again.");
 }
 
 }  // namespace KoroTimeouts

@@ -46,8 +46,12 @@ struct Values {
 // the read and is returned, and Timeouts is changed only when all three were read.
 StatusCode Read(int address, Values& timeouts);
 // Writes them in the same order as the operation "Write Koro Timeouts"; the first failure ends
-// the write and is returned.
-StatusCode Write(int address, const Values& timeouts);
+// the write and is returned. Answered, when given, is the number of writes whose reply came
+// (1 or more: the unit holds the radio time-out written).
+StatusCode Write(int address, const Values& timeouts, int* answered = nullptr);
+// A write of the time-outs that went out and whose reply was lost: the unit may or may not hold
+// them now, and what OK does about it.
+QString MayBeHeldText();
 
 }  // namespace KoroTimeouts
 

@@ -1,11 +1,13 @@
 #include "radio/frmKOROTimeouts.h"
 
+#include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/TypedNumber.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 #include "sensor/ui/StandardDialog.h"
 #include "shell/ui/Look.h"
 
@@ -161,10 +163,27 @@ void frmKOROTimeouts::cmdOK_Click()
         return static_cast<qint32>(TypedNumber::Whole(box->text(), 0, 65535).value_or(0));
     };
     const KoroTimeouts::Values written{seconds(txtRadio), seconds(txtRelay[1]), seconds(txtRelay[2])};
-    const StatusCode rc = KoroTimeouts::Write(sensor->ModbusAddress(), written);
+    const WriteOutcome::Watch watch;
+    int answered = 0;
+    const StatusCode rc = KoroTimeouts::Write(sensor->ModbusAddress(), written, &answered);
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK) {
-        STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
+        // The radio time-out goes first: once its write was answered, or went out and its reply
+        // was lost, the radio may switch off after the new time, so the program's awake time
+        // follows it (it only ever gets shorter, which is the safe side).
+        const bool mayHaveTaken = watch.mayHaveTaken(rc);
+        if (answered > 0 || mayHaveTaken)
+            KoroTimeouts::ApplyRadioAwake(written.radio);
+        // A write that went out and whose reply was lost may be in the unit: said so, unless the
+        // port died under it, which the link has told. A refusal is told as it is. The dialog
+        // stays open, and OK sends all three again.
+        if (!mayHaveTaken)
+            STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
+        else if (!Modbus::LineLossJustTold())
+            platform::prompts().message(KoroTimeouts::MayBeHeldText(), platform::Icon::Warning, platform::Buttons::OK,
+                                        platform::appTitle() + QStringLiteral(" - ") +
+                                            QLatin1String(KoroTimeouts::kWriteOperation),
+                                        platform::Answer::OK);
         return;
     }
     // The program keeps its radio awake no longer than the radio now stays on.

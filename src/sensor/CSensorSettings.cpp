@@ -8,6 +8,7 @@
 #include "link/UtilsFormats.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorRegisters.h"
+#include "sensor/WriteOutcome.h"
 
 SensorRegisters CSensor::Registers() { return SensorRegisters(image_); }
 
@@ -44,7 +45,17 @@ StatusCode CSensor::QueryDescription() { return Registers().QueryDescription(); 
 
 StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
 {
+    // The name kept for the instrument follows the write once it went out, whatever its reply
+    // (the instrument may hold it). A write that certainly did not reach the instrument (the port
+    // was closed, the instrument refused it, there is no name area) leaves the name it holds, and
+    // the windows showing it are not told of a change.
+    const QString before = image_.description;
+    const WriteOutcome::Watch watch;
     const StatusCode rc = Registers().QueryDescriptionWrite(NewDescription);
+    if (rc != stsOK && !watch.mayHaveTaken(rc)) {
+        image_.description = before;
+        return rc;
+    }
     emit DescriptionChanged();
     return rc;
 }

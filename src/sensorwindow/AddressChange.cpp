@@ -55,12 +55,24 @@ Result Write(CSensor& sensor, int newAddress)
         sensor.SetModbusAddress(static_cast<qint16>(newAddress));
         result.outcome = Outcome::Moved;
         result.foundAfterLostReply = true;
+    } else if (serial) {
+        // Another instrument, not scanned, already answers there: the program does not follow
+        // it, and the user learns that the address may now be shared.
+        result.otherSerial = *serial;
     }
     return result;
 }
 
-QString UnknownText(int oldAddress, int newAddress)
+QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial)
 {
+    if (otherSerial != 0)
+        return QStringLiteral("No reply came to the change of address from %1 to %2, and another sensor (serial number "
+                              "%3) answers at address %2: this sensor may still be at address %1, or it may have taken "
+                              "address %2 as well, where two sensors answer together and cannot be told apart.\r\n\r\n"
+                              "Take one of them off the line, then Rescan Sensors (F5).")
+            .arg(oldAddress)
+            .arg(newAddress)
+            .arg(otherSerial);
     return QStringLiteral("No reply came to the change of address from %1 to %2, and this sensor does not answer at "
                           "address %2 either: it may still be at address %1, or it may have taken address %2.\r\n\r\n"
                           "Rescan Sensors (F5) finds it.")

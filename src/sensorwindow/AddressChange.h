@@ -27,6 +27,9 @@ struct Result {
     Outcome outcome = Outcome::Stayed;
     StatusCode status = stsOK;  // the write's own
     bool foundAfterLostReply = false;  // moved, known only from the read at the new address
+    // Unknown: the serial number of another instrument that answered at the new address, 0 when
+    // none did. Two instruments at one address answer together, so neither can be reached there.
+    quint32 otherSerial = 0;
 };
 
 // Writes NewAddress to the instrument at its present address (CSensor::QueryAddressWrite).
@@ -36,7 +39,8 @@ struct Result {
 // Moved.
 Result Write(CSensor& sensor, int newAddress);
 
-// What the user is told of an Unknown outcome: where the instrument may be and how to find it.
-QString UnknownText(int oldAddress, int newAddress);
+// What the user is told of an Unknown outcome: where the instrument may be and how to find it;
+// with OtherSerial (not 0), that another instrument answers at the new address.
+QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0);
 
 }  // namespace AddressChange

@@ -32,6 +32,12 @@ QDateTime ClampToPickers(const QDateTime& value)
     return value;
 }
 
+QString MayBeSetText()
+{
+    return QStringLiteral("No reply came after the new date and time were sent: the sensor's clock may or may not "
+                          "have been set.\r\n\r\nSet Clock or Set from System Clock sends them again.");
+}
+
 }  // namespace SensorClock
 
 namespace SensorName {

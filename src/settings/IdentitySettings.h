@@ -28,6 +28,9 @@ bool PcClockUsable(const QDateTime& now);
 // A clock value moved into the pickers' span (a month or day of 0 read from the instrument may
 // run into December 1999).
 QDateTime ClampToPickers(const QDateTime& value);
+// A write of the date and time that went out and whose reply was lost: the instrument's clock may
+// or may not have been set, and what the buttons do about it.
+QString MayBeSetText();
 
 }  // namespace SensorClock
 

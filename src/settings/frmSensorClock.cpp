@@ -4,6 +4,7 @@
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 #include "settings/IdentitySettings.h"
 
 #include <QDateEdit>
@@ -146,9 +147,21 @@ bool frmSensorClock::Load(CSensor& sensor)
 
 void frmSensorClock::write(double date, double time)
 {
+    const WriteOutcome::Watch watch;
     const StatusCode rc = Sensor()->QueryClockWrite(date, time);
+    // A date and time that went out and whose reply was lost may be in the instrument: said so,
+    // unless the port died under it, which the link has told. A refusal is told as it is. Either
+    // way the dialog stays open with the values shown, for another try.
+    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+        if (!Modbus::LineLossJustTold())
+            platform::prompts().message(SensorClock::MayBeSetText(), platform::Icon::Warning, platform::Buttons::OK,
+                                        platform::appTitle() + QStringLiteral(" - ") +
+                                            QLatin1String(SensorClock::kWriteOperation),
+                                        platform::Answer::OK);
+        return;
+    }
     if (Failed(QLatin1String(SensorClock::kWriteOperation), rc))
-        return;  // the dialog stays open with the values shown
+        return;
     accept();
 }
 

@@ -446,3 +446,76 @@ TEST_F(CalEdits, OkAfterAnEditWritesTheBlockAndTheDate)
         }
     }
 }
+
+// One value typed into one item box of one page, on a pressure, a conductivity and a pH channel:
+// OK writes that item as the instruments' float, worked out by hand (value = m / 2^23 x 2^e; word
+// 1 = m's bits 22..7, word 2 = m's bits 6..0 in bits 15..9, the value's sign in bit 8, the
+// exponent's in bit 7, its magnitude in bits 6..0):
+// - 1234.5 = 0.6027832 x 2^11: m = 1234.5 x 2^12 = 5056512 = 39504 x 128 + 0 -> 9A50, 000B;
+// - 0.1 = 0.8 x 2^-3: m = 0.8 x 2^23 = 6710886.4 -> 6710886 = 52428 x 128 + 102 -> CCCC,
+//   102 x 512 + 0x80 + 3 = CC83;
+// - -0.35 = -(0.7 x 2^-1): m = 0.7 x 2^23 = 5872025.6 -> 5872026 = 45875 x 128 + 26 -> B333,
+//   26 x 512 + 0x100 + 0x80 + 1 = 3581.
+// The channel's other items keep their words, in C, de_DE and fr_FR. The Pelagix's pH channel holds
+// fill solution 1 in item 4, which the list of fill solutions cannot show here (no solutions
+// table: "Custom" alone); before, the edit of b wrote item 4 as 0 (the list's "Custom").
+TEST_F(CalEdits, OneEditedItemIsWrittenAsTheHandWorkedFloat)
+{
+    struct Case {
+        const char* name;
+        int model;
+        bool advanced;
+        const char* page;  // part of the page's name in the list
+        int item;
+        const char* typed;  // with a point; typed with the locale's decimal mark
+        std::vector<int> words;
+    };
+    const Case cases[] = {
+        {"KP44 field pressure", ModelCode::KP44, false, "Pressure", 1, "1234.5", {0x9A50, 0x000B}},
+        {"KC40 field conductivity", ModelCode::KC40, false, "Conductivity", 3, "0.1", {0xCCCC, 0xCC83}},
+        {"Pelagix advanced pH", ModelCode::Pelagix, true, "pH", 2, "-0.35", {0xB333, 0x3581}},
+    };
+    int address = 110;
+    for (const QLocale& locale : userLocales()) {
+        const LocaleScope scope(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), QString::fromLatin1(c.name)).toStdString());
+            auto& inst = instrument(++address, c.model);
+            open(address);
+            int row = -1;
+            auto reg = [&](int item) {
+                return c.advanced ? advancedItemRegister(inst, row, item) : fieldItemRegister(inst, row, item);
+            };
+            const int items = inst.reg(0x8000 + (c.advanced ? 22 : 26)) / inst.reg(0x8000 + 9) / 2;
+            std::vector<std::vector<std::uint16_t>> others;  // items 1.. of the page but the edited one
+            auto act = [&](auto& d) {
+                for (int r = 0; r < d.lvChannels->count() && row < 0; ++r)
+                    if (d.lvChannels->item(r)->text().contains(QString::fromLatin1(c.page)))
+                        row = r;
+                ASSERT_GE(row, 0);
+                for (int k = 1; k < items; ++k)
+                    others.push_back(k == c.item ? std::vector<std::uint16_t>{} : inst.regs(reg(k), 2));
+                QTest::mouseClick(d.lvChannels->viewport(), Qt::LeftButton, {},
+                                  d.lvChannels->visualItemRect(d.lvChannels->item(row)).center());
+                QLineEdit* box = d.txtCalValue[static_cast<std::size_t>(c.item)];
+                ASSERT_TRUE(box->isVisible());
+                QTest::mouseClick(box, Qt::LeftButton);
+                box->selectAll();
+                QTest::keyClicks(box, local(c.typed));
+                QTest::keyClick(box, Qt::Key_Tab);
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible());
+            };
+            if (c.advanced)
+                ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+            else
+                ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(wordsWritten(address, reg(c.item)), c.words);
+            EXPECT_EQ(inst.regs(reg(c.item), 2), std::vector<std::uint16_t>(c.words.begin(), c.words.end()));
+            for (int k = 1; k < items; ++k)
+                if (k != c.item)
+                    EXPECT_EQ(inst.regs(reg(k), 2), others[static_cast<std::size_t>(k - 1)]) << "item " << k;
+        }
+    }
+}

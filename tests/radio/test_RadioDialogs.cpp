@@ -229,7 +229,65 @@ TEST_F(RadioDialogs, TimeoutsDoNotOpenOnAFailedReadAndStayOpenOnAFailedWrite)
         ASSERT_EQ(env.prompts.shown.size(), 1u);
         EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Write Koro Timeouts")));
     }));
-    EXPECT_EQ(gTicks.glRadioTimeout, 300);  // the writes failed, so the awake time was not shortened
+    // The radio's own write (30 s) was answered before switch 1's failed: the awake time follows it.
+    EXPECT_EQ(gTicks.glRadioTimeout, 260);
+}
+
+// A write of the time-outs whose replies are lost on every try, after it went out: the unit
+// holds what was sent, so the one message says it may or may not hold them (before:
+// "** Communications Failure **" alone), the dialog stays, and OK sends all three again. The
+// radio time-out goes first; once it went out the program's radio-awake time follows it as after
+// a write that went through (before, it stayed at 30 s while the radio had taken 30 s, awake
+// 26 s, or 20 s, awake 17 s).
+TEST_F(RadioDialogs, TimeoutsWhoseReplyWasLostMayBeHeldAndOkSendsThemAgain)
+{
+    struct Case {
+        const char* name;
+        int lost;       // the register whose write gets no reply
+        int radio;      // the radio time-out the unit holds and the dialog writes back
+        int awake;      // the program's radio-awake time after the first OK, in tenths
+    };
+    const Case cases[] = {{"switch 1's reply lost", 0xF501, 30, 260}, {"the radio's reply lost", 0xF509, 20, 170}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.bus.remove(5);
+        auto& box = add(5, ModelCode::KORO);
+        box.setRegs(0xF501, {10, 20});
+        box.setReg(0xF509, static_cast<std::uint16_t>(c.radio));
+        open(5);
+        gTicks.glRadioTimeout = 300;
+        const int tries = gComm.giRetries + 1;
+        ASSERT_TRUE(whileShown<frmKOROTimeouts>([&] { frmKOROTimeouts::Display(sensor); }, [&](frmKOROTimeouts& d) {
+            sent();
+            env.prompts.shown.clear();
+            env.bus.pushFault(5, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(c.lost, c.lost));
+            d.txtRelay[1]->setText(QStringLiteral("9"));
+            d.cmdOK->click();
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].text,
+                      QStringLiteral("No reply came after the new time-outs were sent: the unit may or may not hold "
+                                     "them now.\r\n\r\nOK sends them again."));
+            EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Write Koro Timeouts"));
+            EXPECT_EQ(gTicks.glRadioTimeout, c.awake);
+            QStringList expected{write(5, 0xF509, {c.radio})};
+            if (c.lost == 0xF501)
+                expected << write(5, 0xF501, {9});
+            for (int t = 1; t < tries; ++t)
+                expected << expected.last();
+            EXPECT_EQ(sent(), expected);
+
+            env.prompts.shown.clear();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList{});
+            const QStringList again = sent();
+            ASSERT_GE(again.size(), 3);
+            EXPECT_EQ(again.mid(0, 3), (QStringList{write(5, 0xF509, {c.radio}), write(5, 0xF501, {9}), write(5, 0xF502, {20})}));
+        }));
+        EXPECT_EQ(box.reg(0xF501), 9);
+        EXPECT_EQ(gTicks.glRadioTimeout, c.awake);
+    }
 }
 
 TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)

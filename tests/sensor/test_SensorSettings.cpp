@@ -158,15 +158,19 @@ TEST_F(SensorTest, DescriptionChangedIsRaisedAlsoOnFailure)
     EXPECT_TRUE(env.prompts.shown.empty());  // the dialog reports
 }
 
+// Nothing is sent where there is no name area, so the instrument cannot hold the new name: the
+// name kept for it stays, and no change is told.
 TEST_F(SensorTest, DescriptionWriteWithoutANameArea)
 {
     sim::ModelInstrument& inst = add(kAddress, 5);
     for (int w = 0; w < 40; ++w)
         inst.setReg(0x8000 + w, 0xFFFF);
     identify(kAddress);
+    const QString held = sensor.Description();
     EXPECT_EQ(sensor.QueryDescriptionWrite(QStringLiteral("Pump")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(descriptionChanges, 1);
+    EXPECT_EQ(descriptionChanges, 0);
+    EXPECT_EQ(sensor.Description(), held);
 }
 
 TEST_F(SensorTest, AddressWriteOnBothLayouts)

@@ -1619,6 +1619,53 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
     }
 }
 
+// The same lost reply where another instrument, outside the range scanned, already answers at
+// the new address (a KP44 at 20, serial number 10020; the KC40 at 3, serial 10003, has moved there
+// too): the one read at 20 gets the other's serial number, so the program does not follow it
+// (the CSensor, the tree and the table of found instruments stay at 3), and the one message says
+// that the sensor may have moved where another answers (before: "does not answer at address 20
+// either ... Rescan Sensors (F5) finds it", while a second sensor answered there).
+TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsNotFollowedToAnotherInstrumentThere)
+{
+    add(1, 3);
+    add(20, 12);
+    sim::ModelInstrument& kc = add(3, 6);
+    frmSensor::Display(0, 10);
+    window().Tree_NodeClick(QStringLiteral("P003"));
+    window().Timer1_Timer();
+    CSensor* sensor = frmSensor::CurrentSensor();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_EQ(gAddress.glSensorCodes[20], 0);
+
+    auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
+    child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 20"));
+    const int tries = gComm.giRetries + 1;
+    env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+    requests();
+    env.prompts.shown.clear();
+    EXPECT_FALSE(dialog->cmdOK_Click());
+    const QStringList sent = requests();
+    ASSERT_EQ(sent.size(), tries + 1);
+    EXPECT_EQ(sent.last(), readFrame(20, 0x8004, 2));
+    EXPECT_EQ(kc.address(), 20);
+    EXPECT_EQ(sensor->ModbusAddress(), 3);
+    EXPECT_EQ(sensor->SerialNo(), 10003);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral(
+                  "No reply came to the change of address from 3 to 20, and another sensor (serial number 10020) "
+                  "answers at address 20: this sensor may still be at address 3, or it may have taken address 20 as "
+                  "well, where two sensors answer together and cannot be told apart.\r\n\r\nTake one of them off "
+                  "the line, then Rescan Sensors (F5).")});
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral(" - Changing Address")));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_NE(window().tree().find(QStringLiteral("P003")), nullptr);
+    EXPECT_EQ(window().tree().find(QStringLiteral("P020")), nullptr);
+    EXPECT_EQ(gAddress.glSensorCodes[3], 6);
+    EXPECT_EQ(gAddress.glSensorCodes[20], 0);
+    EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+    dialog.reset();
+}
+
 TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)
 {
     add(3, 1);  // the old register layout: the address goes in the high byte

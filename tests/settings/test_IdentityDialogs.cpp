@@ -218,6 +218,39 @@ TEST_F(SettingsTest, ClockThatCannotBeReadOpensNoDialogAndAFailedWriteKeepsItOpe
     EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
 }
 
+// A clock write whose replies are lost on every try, after it went out: the instrument's clock
+// is set, so the one message says it may or may not have been (before: "** Communications
+// Failure **" alone); the dialog stays with the values, and Set Clock sends the same words again.
+TEST_F(SettingsTest, AClockWriteWhoseReplyWasLostMayHaveSetTheClockAndGoesAgain)
+{
+    auto& inst = add(kAddress, 10);
+    open(kAddress);
+    frmSensorClock d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.DTPicker1->setDate(QDate(2040, 2, 29));
+    d.DTPicker2->setTime(QTime(9, 30, 0));
+    sent();
+    env.prompts.shown.clear();
+    failNext(kAddress, 0xF400, 0xF402);
+    d.cmdSet_Click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("No reply came after the new date and time were sent: the sensor's clock may "
+                                         "or may not have been set.\r\n\r\nSet Clock or Set from System Clock sends "
+                                         "them again.")});
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Sensor Clock"));
+    EXPECT_EQ(inst.clock().date(), QDate(2040, 2, 29));
+    const QStringList first = sent();
+    ASSERT_EQ(first.size(), gComm.giRetries + 1);
+    EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
+
+    env.prompts.shown.clear();
+    d.cmdSet_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(sent(), QStringList{first.first()});
+}
+
 TEST_F(SettingsTest, SessionsHideTheCommitButtonsAndOnlyAnUnlockedOverrideRevealsSetClock)
 {
     logger(kAddress, 10).addSessions(1, 5);
@@ -315,6 +348,31 @@ TEST_F(SettingsTest, NameIsWrittenAsTypedBlankPaddedAndAFailedWriteKeepsTheDialo
     EXPECT_TRUE(sent().isEmpty());
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].text, SensorName::Problem(QStringLiteral("\u20AC")));
+}
+
+// A name whose write never left the computer (the port closed under the open dialog): the
+// program keeps the name the instrument holds, and the windows are not told of a new one (before,
+// the sensor's name and the tree became "New name" while the instrument kept "Old name"); the
+// dialog stays open with the typed name.
+TEST_F(SettingsTest, ANameThatWasNeverSentLeavesTheNameTheSensorHolds)
+{
+    add(kAddress, 5, {.firmware = 0x0200, .description = QStringLiteral("Old name"), .serial = 0});
+    open(kAddress);
+    frmDescription d;
+    ASSERT_TRUE(d.Load(sensor));
+    d.txtSensorName->setText(QStringLiteral("New name"));
+    env.line.close();
+    sent();
+    env.prompts.shown.clear();
+    descriptionChanges = 0;
+    d.cmdOK_Click();
+    EXPECT_EQ(sent(), QStringList{});
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Program Sensor Description"));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("New name"));
+    EXPECT_EQ(sensor.Description(), QStringLiteral("Old name"));
+    EXPECT_EQ(descriptionChanges, 0);
 }
 
 TEST_F(SettingsTest, SerialNumberBoxTakesDigitsOnlyAndChecksItsRange)
