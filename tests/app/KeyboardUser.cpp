@@ -244,4 +244,12 @@ QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)
     return walk;
 }
 
+QWidget* shownWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
 }  // namespace apptest

@@ -89,4 +89,7 @@ struct KeyboardProgram {
 // started (at most Limit presses).
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key = QKeyCombination(Qt::Key_Tab), int limit = 40);
 
+// The visible top-level window of that object name; null when none is shown.
+QWidget* shownWindow(const QString& name);
+
 }  // namespace apptest

@@ -48,14 +48,6 @@ void tabLeavesGrid(KeyboardUser& keys, QWidget* window, const QString& name)
     }
 }
 
-QWidget* shownWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
 }  // namespace
 
 TEST(KeyboardGrids, TabLeavesTheFileDisplayAndDebugChannelMathGrids)

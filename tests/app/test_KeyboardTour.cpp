@@ -21,18 +21,6 @@
 
 using namespace apptest;
 
-namespace {
-
-QWidget* shownWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
-}  // namespace
-
 TEST(KeyboardTour, ScanReadingsCalibrationsSessionUploadDisplayGraphAndClosingByKeysAlone)
 {
     KeyboardProgram p;

@@ -19,13 +19,6 @@ using namespace apptest;
 
 namespace {
 
-QWidget* shownWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == name)
-            return w;
-    return nullptr;
-}
 
 // The printer dialog: it records the titles it was shown with, and the user cancels.
 struct CancelledPrintDialog : platform::PrintDialog {
