@@ -34,7 +34,7 @@ struct Texts {
     // Held only: the texts whose write failed, by the step's name ("the description of channel
     // 2"). The instrument may hold the text sent or the one before it, so the next OK writes
     // such a text whatever it is, also when it is back to the one held before.
-    QSet<QString> unknown;
+    QSet<QString> unknown{};
 };
 
 // OK's writes, as the operation "Field Calibration": the whole field calibration block from a

@@ -55,14 +55,33 @@ bool waitSome(platform::SerialLine& line, qint64 now, qint64 until)
     return line.waitForReadyRead(static_cast<int>(qMax<qint64>(1, until - now))) || line.errorString().isEmpty();
 }
 
+// The end of a reply's wait: the time-out after the request, put off once by half a time-out when
+// part of a frame (5 bytes or more) has come by then.
+struct ReplyDeadline {
+    qint64 at;
+    qint32 timeoutMs;
+    bool lengthened = false;
+
+    // Whether the wait ends at Now, with Partial bytes come and not yet taken.
+    bool over(qint64 now, qsizetype partial)
+    {
+        if (now < at)
+            return false;
+        if (partial < 5 || lengthened)
+            return true;
+        at += Numeric::RoundEvenInt(timeoutMs / 2.0);
+        lengthened = true;
+        return false;
+    }
+};
+
 // The wait of a request to an address that owes nothing: until Expected bytes have come, or the
 // time-out from Start has passed (lengthened once by half when at least 5 bytes came in time).
 WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, int expected,
                         qint32 timeoutMs, qint64 start)
 {
     WaitResult result;
-    qint64 deadline = start + timeoutMs;
-    bool lengthened = false;
+    ReplyDeadline deadline{start + timeoutMs, timeoutMs};
     for (;;) {
         const qint64 now = clock.ms();
         light.update(now);
@@ -71,14 +90,9 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
             result.completeMs = now;
             break;
         }
-        if (now >= deadline) {
-            if (waiting < 5 || lengthened)
-                break;
-            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
-            lengthened = true;
-            continue;
-        }
-        if (!waitSome(line, now, light.wakeBy(deadline))) {
+        if (deadline.over(now, waiting))
+            break;
+        if (!waitSome(line, now, light.wakeBy(deadline.at))) {
             result.lineFailed = true;
             break;
         }
@@ -95,15 +109,14 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
                       qint32 timeoutMs, qint64 start, std::vector<ReplyScanner::Settled>& settled)
 {
     WaitResult result;
-    qint64 deadline = start + timeoutMs;
-    bool lengthened = false;
+    ReplyDeadline deadline{start + timeoutMs, timeoutMs};
     for (;;) {
         const qint64 now = clock.ms();
         light.update(now);
         if (line.bytesAvailable() > 0) {
             scanner.feed(line.readAll(), now);
             for (ReplyScanner::Settled& s : scanner.takeSettled()) {
-                deadline = qMax(deadline, now + timeoutMs);
+                deadline.at = qMax(deadline.at, now + timeoutMs);
                 settled.push_back(std::move(s));
             }
         }
@@ -111,14 +124,9 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
             result.completeMs = now;
             break;
         }
-        if (now >= deadline) {
-            if (scanner.rest().size() < 5 || lengthened)
-                break;
-            deadline += Numeric::RoundEvenInt(timeoutMs / 2.0);
-            lengthened = true;
-            continue;
-        }
-        if (!waitSome(line, now, light.wakeBy(deadline))) {
+        if (deadline.over(now, scanner.rest().size()))
+            break;
+        if (!waitSome(line, now, light.wakeBy(deadline.at))) {
             result.lineFailed = true;
             break;
         }

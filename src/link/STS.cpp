@@ -36,4 +36,12 @@ void ShowStatusError(const QString& operation, StatusCode code)
                                 platform::Answer::OK);
 }
 
+void ShowOutcomeUnknown(const QString& operation, const QString& text)
+{
+    if (Modbus::LineLossJustTold())
+        return;
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
+                                platform::appTitle() + QStringLiteral(" - ") + operation, platform::Answer::OK);
+}
+
 }  // namespace STS

@@ -32,4 +32,9 @@ QString StatusText(StatusCode code);
 // error that follows a lost line just told (Modbus::LineLossJustTold), which said it already.
 void ShowStatusError(const QString& operation, StatusCode code);
 
+// A warning box titled "<application title> - <Operation>" with Text, which tells the user what a
+// write whose outcome is unknown may have left; none when the port died under the write, which
+// the link has told already (Modbus::LineLossJustTold).
+void ShowOutcomeUnknown(const QString& operation, const QString& text);
+
 }  // namespace STS

@@ -726,9 +726,9 @@ QByteArray utf8FromMixed(QByteArrayView bytes, QList<qsizetype>& lines)
 // in it) is still that text, its zeroed lines left out as in every other file (ToUtf8Text). Text
 // of any other kind has no such units: it holds no zero byte at all, or zero bytes in runs, which
 // make zero units but for at most one at each end of a run (only a text of a few bytes between
-// runs could be taken for UTF-16). A text whose values are mostly
-// characters past U+00FF (a file of Chinese names and little else) is not told from other bytes
-// without its mark. A byte left over after the last unit is not looked at.
+// runs could be taken for UTF-16). A text whose values are mostly characters past U+00FF (a file
+// of Chinese names and little else) is not told from other bytes without its mark. A byte left
+// over after the last unit is not looked at.
 std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
 {
     const qsizetype units = bytes.size() / 2;

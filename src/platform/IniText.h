@@ -48,12 +48,12 @@ bool ContinuesLines(QByteArrayView text);
 
 // How a settings file's bytes are taken for text. UTF-16 (either byte order) with its byte-order
 // mark, or without it where most of its code units that are not zero (a block a crash zeroed
-// counts for nothing) are characters of the 8-bit range other than zero in one byte order (a
-// settings file's keys, sections, '=' and line ends are) and the units make whole characters. Otherwise every run of bytes that is well-formed UTF-8 stays as it is,
-// and only a byte that is no part of one is read as the 8-bit text that editors on Western desktops
-// save ("ANSI", Windows-1252), so a hand's 8-bit line among the program's UTF-8 lines changes
-// nothing on the others; a text that is all UTF-8 (with its mark or without) comes out byte for
-// byte. What is no text is left out and told: UTF-16 that ends in the middle of a line (a byte
+// counts for nothing) are characters of the 8-bit range in one byte order (a settings file's
+// keys, sections, '=' and line ends are) and the units make whole characters. Otherwise every run
+// of bytes that is well-formed UTF-8 stays as it is, and only a byte that is no part of one is
+// read as the 8-bit text that editors on Western desktops save ("ANSI", Windows-1252), so a
+// hand's 8-bit line among the program's UTF-8 lines changes nothing on the others; a text that
+// is all UTF-8 (with its mark or without) comes out byte for byte. What is no text is left out and told: UTF-16 that ends in the middle of a line (a byte
 // left over, or a last line without its end, as a cut leaves it) keeps its whole lines only, and
 // a text holding bytes of value zero (as a crash or a power cut leaves a file) only its lines
 // without one.

@@ -1,6 +1,5 @@
 #include "radio/frmKOROTimeouts.h"
 
-#include "link/Modbus.h"
 #include "link/STS.h"
 #include "link/TypedNumber.h"
 #include "platform/Platform.h"
@@ -179,11 +178,8 @@ void frmKOROTimeouts::cmdOK_Click()
         // stays open, and OK sends all three again.
         if (!mayHaveTaken)
             STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
-        else if (!Modbus::LineLossJustTold())
-            platform::prompts().message(KoroTimeouts::MayBeHeldText(), platform::Icon::Warning, platform::Buttons::OK,
-                                        platform::appTitle() + QStringLiteral(" - ") +
-                                            QLatin1String(KoroTimeouts::kWriteOperation),
-                                        platform::Answer::OK);
+        else
+            STS::ShowOutcomeUnknown(QLatin1String(KoroTimeouts::kWriteOperation), KoroTimeouts::MayBeHeldText());
         return;
     }
     // The program keeps its radio awake no longer than the radio now stays on.

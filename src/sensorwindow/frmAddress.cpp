@@ -160,12 +160,8 @@ bool frmAddress::cmdOK_Click()
     }
     if (result.outcome == AddressChange::Outcome::Unknown) {
         // Where it answers now is for a scan to find; a port that died has said so already.
-        if (!Modbus::LineLossJustTold())
-            platform::prompts().message(AddressChange::UnknownText(oldAddress, newAddress, result.otherSerial), platform::Icon::Warning,
-                                        platform::Buttons::OK,
-                                        platform::appTitle() + QStringLiteral(" - ") +
-                                            QLatin1String(AddressChange::kOperation),
-                                        platform::Answer::OK);
+        STS::ShowOutcomeUnknown(QLatin1String(AddressChange::kOperation),
+                                AddressChange::UnknownText(oldAddress, newAddress, result.otherSerial));
         enableTree(true);
         reject();
         return false;

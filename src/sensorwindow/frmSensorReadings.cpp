@@ -208,8 +208,6 @@ void frmSensor::LineLost()
     lineClosed_ = true;
     timerRealTime->stop();
     configureMenus(false);
-    // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
-    const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
     cmdStart->setEnabled(false);

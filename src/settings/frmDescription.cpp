@@ -1,6 +1,6 @@
 #include "settings/frmDescription.h"
 
-#include "link/Modbus.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/WriteOutcome.h"
@@ -61,12 +61,8 @@ void frmDescription::cmdOK_Click()
     // already shows under it: said so, unless the port died under it, which the link has told
     // with the same words. A refusal is told as it is. The dialog stays for another try.
     if (rc != stsOK && watch.mayHaveTaken(rc)) {
-        if (!Modbus::LineLossJustTold())
-            platform::prompts().message(SensorName::MayBeHeldText(txtSensorName->text()), platform::Icon::Warning,
-                                        platform::Buttons::OK,
-                                        platform::appTitle() + QStringLiteral(" - ") +
-                                            QLatin1String(SensorName::kOperation),
-                                        platform::Answer::OK);
+        STS::ShowOutcomeUnknown(QLatin1String(SensorName::kOperation),
+                                SensorName::MayBeHeldText(txtSensorName->text()));
         return;
     }
     if (Failed(QLatin1String(SensorName::kOperation), rc))

@@ -2,6 +2,7 @@
 
 #include "link/DateTime.h"
 #include "link/Modbus.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/WriteOutcome.h"
@@ -153,11 +154,7 @@ void frmSensorClock::write(double date, double time)
     // unless the port died under it, which the link has told. A refusal is told as it is. Either
     // way the dialog stays open with the values shown, for another try.
     if (rc != stsOK && watch.mayHaveTaken(rc)) {
-        if (!Modbus::LineLossJustTold())
-            platform::prompts().message(SensorClock::MayBeSetText(), platform::Icon::Warning, platform::Buttons::OK,
-                                        platform::appTitle() + QStringLiteral(" - ") +
-                                            QLatin1String(SensorClock::kWriteOperation),
-                                        platform::Answer::OK);
+        STS::ShowOutcomeUnknown(QLatin1String(SensorClock::kWriteOperation), SensorClock::MayBeSetText());
         return;
     }
     if (Failed(QLatin1String(SensorClock::kWriteOperation), rc))

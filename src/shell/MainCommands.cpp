@@ -94,9 +94,7 @@ QWidget* toolWindowInFront(const Main& main)
 // The tool window's own command Name (a QAction of its menu bar), run when it is offered now.
 void runOwnCommand(QWidget& window, const QString& name)
 {
-    QAction* own = window.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
-    if (!own)
-        own = window.findChild<QAction*>(name);
+    QAction* own = window.findChild<QAction*>(name);
     if (own && own->isEnabled() && own->isVisible())
         own->trigger();
 }

@@ -44,7 +44,7 @@ enum class ChannelSet {
 
 struct ProfileOptions {
     int firmware = -1;         // the firmware word; -1: the model's usual one
-    QString description;       // empty: "Sensor <address>"
+    QString description{};     // empty: "Sensor <address>"
     std::uint32_t serial = 0;  // 0: 10000 + address
     ChannelSet channels = ChannelSet::Field;
 };

@@ -38,7 +38,7 @@ struct Fault {
     Kind kind = NoReply;
     int param = 0;
     int times = 1;  // how many requests in a row it spoils
-    QByteArray raw;
+    QByteArray raw{};
     // With firstRegister >= 0 the fault waits for a read or write (function 3 or 16) that
     // touches a register from firstRegister to lastRegister; other requests pass untouched.
     int firstRegister = -1;
