@@ -4,6 +4,7 @@
 
 #include "platform/IniText.h"
 
+#include "CutSettingsFile.h"
 #include "FileBytes.h"
 #include "TestEnv.h"
 
@@ -288,4 +289,20 @@ TEST(SettingsReader, ALongFileOfAnsiLinesAmongUtf8OnesNamesTheLinesWhereTheyAre)
     const platform::IniContent content = platform::ReadIniText(got.text);
     EXPECT_EQ(content.find(QStringLiteral("Key3"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
     EXPECT_EQ(content.find(QStringLiteral("Key4999"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
+}
+
+TEST(SettingsReader, AFileCutAtAnyByteOfItsLastLinesKeepsItsWholeLinesAndNoHalfCharacter)
+{
+    for (const platformtest::CutEncoding& e : platformtest::kCutEncodings) {
+        const platformtest::CutSettingsFile whole(e);
+        for (qsizetype at = whole.lastLines(); at <= whole.size(); ++at) {
+            SCOPED_TRACE(std::string(e.name) + ", cut at " + std::to_string(at) + " of " + std::to_string(whole.size()));
+            const platformtest::CutFile cut = whole.cutAt(at);
+            const platform::Utf8Text got = platform::ToUtf8Text(cut.bytes);
+            EXPECT_EQ(got.damage, cut.inCharacter ? platform::TextDamage::CutShort : platform::TextDamage::None);
+            EXPECT_EQ(got.from, e.utf16 ? platform::TextEncoding::Utf16 : platform::TextEncoding::Utf8);
+            const QByteArray mark = e.mark.isEmpty() ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+            EXPECT_TRUE(got.text == mark + cut.read.toUtf8()) << got.text.toStdString();
+        }
+    }
 }
