@@ -258,35 +258,43 @@ bool holdsAlready(const QString& file, const Entries& entries)
     });
 }
 
-// Writes the settings file File with Entries set, under the folder's lock: the file is read and
-// Entries are written into its text, every other line kept as it is (comments, lines that are no
-// setting, a byte-order mark, the line ends), and the new content takes the file's place as every
-// other file the program writes does (a working file with no name in the folder, taken to the
-// disk before it is put in place). A file that already reads as Entries is left as it is, not
-// written at all: a save that changes nothing needs no write, also where none could be made (a
-// file made read-only). A file whose text cannot take the change (bytes that are no text or a line
-// cut short, as a crash can leave, or a line that would not read back as written) is set aside
-// beside it, unchanged, and written anew with Entries and what the program read from it as text
-// (platform::ToUtf8Text leaves out what is not); a file of UTF-16 text, or with bytes read as
-// Windows-1252, is kept beside it as it was and written as UTF-8. SetAside then tells
-// where and why. The text is read once; what the file then holds is what the next lookup finds,
-// without reading it again. False with the system's reason; the file is then as it was.
-bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
+// Whether File holds Bytes, as it did when it was read (Existed false: it was missing and still
+// is). The bytes themselves are compared: an editor that writes the file in place within the
+// same tick of the file system's clock, with as many bytes, leaves its size and times as they were.
+bool holdsStill(const QString& file, bool existed, const QByteArray& bytes)
 {
-    if (holdsAlready(file, entries))
-        return true;
-    if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
-        *reason = refusal;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return !existed && errno == ENOENT;
+    if (!existed || st.st_size != bytes.size())
         return false;
-    }
-    // A link to a file: the file it leads to gets the new content and the link stays a link.
-    const QFileInfo info(file);
-    const QString target =
-        info.exists() ? info.canonicalFilePath() : (info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
-    const QString folder = QFileInfo(target).absolutePath();
-    QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the save below
+    const std::optional<QByteArray> now = regularFileBytes(file, &st);
+    return now && *now == bytes;
+}
 
-    const FolderLock lock(folder);
+// How one attempt at a save ended.
+enum class Attempt { Written, Failed, ChangedMeanwhile };
+
+// One save of Entries into Target (the settings file File, or the file its link leads to), with
+// the folder locked: the file is read and Entries are written into its text, every other line
+// kept as it is (comments, lines that are no setting, a byte-order mark, the line ends), and the
+// new content takes the file's place as every other file the program writes does (a working file
+// with no name in the folder, taken to the disk before it is put in place). A file that already
+// reads as Entries is left as it is, not written at all: a save that changes nothing needs no
+// write, also where none could be made (a file made read-only). A file whose text cannot take the
+// change (bytes that are no text or a line cut short, as a crash can leave, or a line that would
+// not read back as written) is set aside beside it, unchanged, and written anew with Entries and
+// what the program read from it as text (platform::ToUtf8Text leaves out what is not); a file of
+// UTF-16 text, or with bytes read as Windows-1252, is kept beside it as it was and written as
+// UTF-8. SetAside then tells where and why. The text is read once; what the file then holds is
+// what the next lookup finds, without reading it again. Failed with the system's reason, the file
+// as it was. The lock binds only other copies of the program: when the file no longer holds what
+// was read just before the new content would take its place (an editor saved it meanwhile), the
+// new content and the copy beside it are dropped (ChangedMeanwhile), and the file holds the
+// editor's content.
+Attempt writeOnce(const QString& file, const QString& target, const Entries& entries, QString* reason,
+                  SetAside* setAsideAs)
+{
     QByteArray old;
     struct stat seen {};
     const bool exists = QFileInfo::exists(target);
@@ -296,14 +304,14 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
         if (!readable.open(QIODevice::ReadOnly)) {
             const QString why = readOnlyReason(target);
             *reason = why.isEmpty() ? readable.errorString() : why;
-            return false;
+            return Attempt::Failed;
         }
         if (::fstat(readable.handle(), &seen) != 0)
             seen = {};
         old = readable.readAll();
         if (readable.error() != QFileDevice::NoError) {
             *reason = readable.errorString();
-            return false;
+            return Attempt::Failed;
         }
     }
     const platform::Utf8Text decoded = platform::ToUtf8Text(old);
@@ -320,11 +328,11 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
             values.insert(key, value);
     }
     if (values.isEmpty())
-        return true;
+        return Attempt::Written;
     if (exists) {
         if (const QString why = readOnlyReason(target); !why.isEmpty()) {
             *reason = why;
-            return false;
+            return Attempt::Failed;
         }
     }
 
@@ -352,13 +360,16 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
             copy = keepBeside(target, QStringLiteral(".ansi"), old, reason);
     }
     if ((!damage.isEmpty() || decoded.from != platform::TextEncoding::Utf8) && copy.isEmpty())
-        return false;
+        return Attempt::Failed;
     // The content is checked as it is written and taken to the disk (a write cut short, or one the
     // disk failed later, is told): nothing is read back.
-    if (!platform::SaveWholeFile(target, content, *reason, platform::Stamp::LaterThanReplaced)) {
+    bool changed = false;
+    if (!platform::SaveWholeFileUnlessChanged(
+            target, content, [&] { return holdsStill(target, exists, old); }, changed, *reason,
+            platform::Stamp::LaterThanReplaced)) {
         if (!copy.isEmpty())
             QFile::remove(copy);  // the file keeps what it held: nothing needs keeping beside it
-        return false;
+        return changed ? Attempt::ChangedMeanwhile : Attempt::Failed;
     }
     // What was written is what a lookup reads next (a file written anew is read again).
     last = Reading{};
@@ -368,7 +379,37 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
     }
     if (!copy.isEmpty())
         *setAsideAs = {target, copy, damage, decoded.from, decoded.ansiLines};
-    return true;
+    return Attempt::Written;
+}
+
+// Writes the settings file File with Entries set (writeOnce), under the folder's lock against the
+// saves of other copies of the program. A file an editor changed between the read and the replace
+// is read again and Entries are written into what the editor saved, so both changes are kept; a
+// file that changes at every attempt (a program writing it without pause) is not saved to.
+bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
+{
+    if (holdsAlready(file, entries))
+        return true;
+    if (const QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty()) {
+        *reason = refusal;
+        return false;
+    }
+    // A link to a file: the file it leads to gets the new content and the link stays a link.
+    const QFileInfo info(file);
+    const QString target =
+        info.exists() ? info.canonicalFilePath() : (info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the save below
+
+    const FolderLock lock(folder);
+    constexpr int kAttempts = 5;
+    for (int n = 0; n < kAttempts; ++n) {
+        const Attempt attempt = writeOnce(file, target, entries, reason, setAsideAs);
+        if (attempt != Attempt::ChangedMeanwhile)
+            return attempt == Attempt::Written;
+    }
+    *reason = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
+    return false;
 }
 
 // Writes Entries together with the values held from failed saves; a save that succeeds takes the

@@ -9,7 +9,7 @@
 // quotation mark not closed on its line. Every run of bytes that is valid UTF-8 is read as UTF-8,
 // only the bytes that are no part of one as Windows-1252 text, and UTF-16 text (with its byte-order
 // mark or without it) as such (platform::ToUtf8Text); what is no text (lines holding zero bytes, a
-// UTF-16 line cut short) is not read.
+// line whose last character a cut split in two) is not read.
 // A save reads the settings file once, writes the new values into its text (every other line
 // stays as it is: comments, lines that are no setting, a byte-order mark, the line ends) and
 // writes the whole file anew as every other file is written (platform::SaveWholeFile), so a save
@@ -19,9 +19,11 @@
 // read. A file whose text cannot take the change (bytes that are no text or a line cut short, as
 // a crash can leave) is kept unchanged beside it under a new name, told once, and written anew
 // with what could be read as text; so is a file of UTF-16 text or with bytes read as
-// Windows-1252, which is written as UTF-8 (the box names the lines of Windows-1252 text). Saves of several
-// copies of the program on one settings file take turns, so none drops what another saved. A
-// settings file the user made read-only is never replaced.
+// Windows-1252, which is written as UTF-8 (the box names the lines of Windows-1252 text). Saves of
+// several copies of the program on one settings file take turns, so none drops what another saved;
+// a file another program (an editor) saved between a save's read and its replace is read again
+// and the values written into what it saved, so neither change is lost. A settings file the user
+// made read-only is never replaced.
 
 #include <QList>
 #include <QString>

@@ -241,7 +241,10 @@ bool writeAll(QFileDevice& file, const QByteArray& bytes, WriteFailure& failure)
     return true;
 }
 
-bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp)
+// Unchanged, when given, is asked last, just before the file is put in place; false drops the
+// file and sets Changed.
+bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::function<bool()>* unchanged = nullptr,
+                bool* changed = nullptr)
 {
     errno = 0;
     if (!file.flush()) {
@@ -260,6 +263,11 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp)
         DropWrite(file);
         return false;
     }
+    if (unchanged && !(*unchanged)()) {
+        *changed = true;
+        DropWrite(file);
+        return false;
+    }
     errno = 0;
     if (!file.commit()) {
         failure = writeFailure(file, errno);
@@ -267,6 +275,19 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp)
     }
     syncFolder(QFileInfo(target).absolutePath());
     return true;
+}
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure, Stamp stamp,
+                   const std::function<bool()>* unchanged, bool* changed)
+{
+    QSaveFile file(path);
+    if (!openSaveFile(file, failure))
+        return false;
+    if (!writeAll(file, bytes, failure)) {
+        DropWrite(file);
+        return false;
+    }
+    return commitFile(file, failure, stamp, unchanged, changed);
 }
 
 // The reason alone, for the callers that show no error number.
@@ -303,14 +324,15 @@ bool CommitFile(QSaveFile& file, QString& error, Stamp stamp)
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure, Stamp stamp)
 {
-    QSaveFile file(path);
-    if (!openSaveFile(file, failure))
-        return false;
-    if (!writeAll(file, bytes, failure)) {
-        DropWrite(file);
-        return false;
-    }
-    return commitFile(file, failure, stamp);
+    return saveWholeFile(path, bytes, failure, stamp, nullptr, nullptr);
+}
+
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+                                bool& changed, QString& error, Stamp stamp)
+{
+    changed = false;
+    WriteFailure failure;
+    return reasonOnly(saveWholeFile(path, bytes, failure, stamp, &unchanged, &changed), failure, error);
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)

@@ -75,6 +75,14 @@ QString RefusedWriteText(int descriptor);
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp = Stamp::AsWritten);
 
+// SaveWholeFile for a new content made from what Path held when it was read, where another program
+// (an editor) may write Path meanwhile: Unchanged is asked once the new content is on the disk,
+// just before it takes Path's place. When it says no, the new content is dropped, Path keeps what
+// the other program put there, and Changed is set (false is returned with no reason): the caller
+// reads Path again and makes its content anew. Otherwise as SaveWholeFile, Changed false.
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+                                bool& changed, QString& error, Stamp stamp = Stamp::AsWritten);
+
 // A save that failed, for the messages that show the system's error number beside the reason.
 struct WriteFailure {
     // errno of the failure. A target refused as no regular file gets the number the system gives

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <compare>
 
 namespace platform {
 
@@ -626,22 +627,27 @@ void appendWindows1252(unsigned char c, QByteArray& out)
     out += char(0x80 | (u & 0x3F));
 }
 
-// The length of the well-formed UTF-8 sequence at P (of Left bytes), or 0 where none starts: no
-// overlong forms, no surrogates, nothing past U+10FFFF.
-int utf8SequenceAt(const unsigned char* p, qsizetype left)
+// How many bytes the UTF-8 sequence led by B takes (2 to 4), or 0 for a byte that leads none.
+int utf8Length(unsigned char b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF)
+        return 3;
+    return b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+}
+
+// How many of the Left bytes at P make the start of a well-formed UTF-8 sequence led by P[0] (no
+// overlong forms, no surrogates, nothing past U+10FFFF), at most its whole length; 0 where P[0]
+// leads none.
+int utf8WellFormed(const unsigned char* p, qsizetype left)
 {
     const unsigned char b = p[0];
-    int n = 0;
+    const int n = utf8Length(b);
+    if (n == 0)
+        return 0;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF)
-        n = 3;
-    else if (b >= 0xF0 && b <= 0xF4)
-        n = 4;
-    else
-        return 0;
     if (b == 0xE0)
         low = 0xA0;
     else if (b == 0xED)
@@ -650,13 +656,21 @@ int utf8SequenceAt(const unsigned char* p, qsizetype left)
         low = 0x90;
     else if (b == 0xF4)
         high = 0x8F;
-    if (left < n || p[1] < low || p[1] > high)
-        return 0;
-    for (int k = 2; k < n; ++k) {
-        if (p[k] < 0x80 || p[k] > 0xBF)
-            return 0;
+    int k = 1;
+    for (; k < n && k < left; ++k) {
+        if (p[k] < low || p[k] > high)
+            break;
+        low = 0x80;
+        high = 0xBF;
     }
-    return n;
+    return k;
+}
+
+// The length of the well-formed UTF-8 sequence at P (of Left bytes), or 0 where none starts.
+int utf8SequenceAt(const unsigned char* p, qsizetype left)
+{
+    const int n = utf8Length(p[0]);
+    return n != 0 && utf8WellFormed(p, left) == n ? n : 0;
 }
 
 // Counts the lines of a text as the reader ends them ("\r\n", '\n' or '\r' alone), so that a place
@@ -717,47 +731,108 @@ QByteArray utf8FromMixed(QByteArrayView bytes, QList<qsizetype>& lines)
     return out;
 }
 
-// The byte order in which Bytes, without a byte-order mark, read as UTF-16 text. The model: a
-// settings file's keys, sections, '=' and line ends are characters of the 8-bit range, so in the
-// right order most code units (at least half of those that are not zero) are such a character
-// other than zero, and fewer are in the other order; and the units make whole characters (no
-// surrogate alone). Units of value zero are no text in either order and are not counted: a crash
-// or a power cut leaves blocks of a file zeroed, and a UTF-16 text with such a block after it (or
-// in it) is still that text, its zeroed lines left out as in every other file (ToUtf8Text). Text
-// of any other kind has no such units: it holds no zero byte at all, or zero bytes in runs, which
-// make zero units but for at most one at each end of a run (only a text of a few bytes between
-// runs could be taken for UTF-16). A text whose values are mostly characters past U+00FF (a file
-// of Chinese names and little else) is not told from other bytes without its mark. A byte left
-// over after the last unit is not looked at.
+// How much of a text reads as a settings file, taken one way: first the lines (ended as the reader
+// ends them) that have the file's shape (a heading, a setting or a comment), then the characters
+// of the 7-bit range; both on the lines that hold nothing that is no text (a zero, a surrogate
+// without its other half), for those are what a crash or a wrong reading leaves.
+struct Shape {
+    qsizetype lines = 0;
+    qsizetype narrow = 0;
+    friend auto operator<=>(const Shape&, const Shape&) = default;
+};
+
+class ShapeCount {
+public:
+    // The next character (a byte, or a UTF-16 unit); NoText: it is none.
+    void add(char16_t c, bool noText)
+    {
+        if (c == u'\n' || c == u'\r') {
+            endLine();
+            return;
+        }
+        noText_ = noText_ || noText;
+        if (!started_ && c != u' ' && c != u'\t') {
+            started_ = true;
+            shaped_ = c == u'[' || c == u';' || c == u'#';
+        }
+        shaped_ = shaped_ || c == u'=';
+        narrow_ += c > 0 && c < 0x80 ? 1 : 0;
+    }
+    Shape total()
+    {
+        endLine();
+        return total_;
+    }
+
+private:
+    void endLine()
+    {
+        if (!noText_) {
+            total_.lines += shaped_ ? 1 : 0;
+            total_.narrow += narrow_;
+        }
+        noText_ = started_ = shaped_ = false;
+        narrow_ = 0;
+    }
+    Shape total_;
+    qsizetype narrow_ = 0;
+    bool noText_ = false;
+    bool started_ = false;
+    bool shaped_ = false;
+};
+
+Shape eightBitShape(QByteArrayView bytes)
+{
+    ShapeCount count;
+    for (const char c : bytes)
+        count.add(char16_t(uchar(c)), c == 0);
+    return count.total();
+}
+
+// A byte left over after the last unit is not looked at.
+Shape utf16Shape(QByteArrayView bytes, QStringConverter::Encoding order)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    const auto unitAt = [&](qsizetype u) {
+        return order == QStringConverter::Utf16LE ? char16_t(data[2 * u] | (data[2 * u + 1] << 8))
+                                                  : char16_t((data[2 * u] << 8) | data[2 * u + 1]);
+    };
+    ShapeCount count;
+    bool paired = false;  // the unit before was a high surrogate with its low one after it
+    for (qsizetype u = 0; u < units; ++u) {
+        const char16_t unit = unitAt(u);
+        bool alone = false;
+        if (QChar::isHighSurrogate(unit))
+            alone = u + 1 == units || !QChar::isLowSurrogate(unitAt(u + 1));
+        else if (QChar::isLowSurrogate(unit))
+            alone = !paired;
+        count.add(unit, unit == 0 || alone);
+        paired = QChar::isHighSurrogate(unit) && !alone;
+    }
+    return count.total();
+}
+
+// The byte order in which Bytes, without a byte-order mark, read as UTF-16 text: the one in which
+// more of them read as a settings file (ShapeCount) than in the other order and than as 8-bit
+// text. The keys, sections, '=' and line ends of a settings file are characters of the 7-bit
+// range, which UTF-16 writes with a zero byte in one place of each unit; so in the right order
+// its lines have the file's shape, however many of its values' characters are past U+00FF (a
+// company name in Chinese), while taken as 8-bit text each of its lines holds a zero byte. Text
+// of any other kind, taken as UTF-16, has no such lines: where it holds no zero byte its units
+// have no byte of value zero, so none is a line end, '[' or '=', and a block of zeros a crash
+// left makes zero units, no text. A text cut in the middle of a character, or with a zeroed
+// block after it or in it, is still that text: what is no text counts for nothing, and the
+// lines that hold none count.
 std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes)
 {
-    const qsizetype units = bytes.size() / 2;
-    if (units == 0 || !bytes.contains('\0'))
+    if (bytes.size() < 2 || !bytes.contains('\0'))
         return std::nullopt;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    qsizetype narrow[2] = {0, 0};  // little-endian, big-endian
-    qsizetype zero = 0;            // units of value zero
-    for (qsizetype u = 0; u < units; ++u) {
-        const unsigned char first = data[2 * u];
-        const unsigned char second = data[2 * u + 1];
-        narrow[0] += second == 0 && first != 0 ? 1 : 0;
-        narrow[1] += first == 0 && second != 0 ? 1 : 0;
-        zero += first == 0 && second == 0 ? 1 : 0;
-    }
-    const int order = narrow[0] >= narrow[1] ? 0 : 1;
-    if (narrow[order] * 2 < units - zero || narrow[order] == narrow[1 - order])
+    const Shape little = utf16Shape(bytes, QStringConverter::Utf16LE);
+    const Shape big = utf16Shape(bytes, QStringConverter::Utf16BE);
+    if (little == big || std::max(little, big) <= eightBitShape(bytes))
         return std::nullopt;
-    bool highBefore = false;  // the unit before was a high surrogate
-    for (qsizetype u = 0; u < units; ++u) {
-        const char16_t unit = order == 0 ? char16_t(data[2 * u] | (data[2 * u + 1] << 8))
-                                         : char16_t((data[2 * u] << 8) | data[2 * u + 1]);
-        if (QChar::isLowSurrogate(unit) != highBefore)
-            return std::nullopt;
-        highBefore = QChar::isHighSurrogate(unit);
-    }
-    if (highBefore)
-        return std::nullopt;
-    return order == 0 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    return little > big ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
 }
 
 // Where the whole lines of Text end: past its last line end, or its end when what follows that is
@@ -772,6 +847,35 @@ qsizetype wholeLinesEnd(QByteArrayView text)
         return end;
     }
     return text.size();
+}
+
+// Where the UTF-8 character starts that the end of Bytes cuts short (as a crash or a power cut
+// leaves a file), or -1. The end holds the lead byte of a UTF-8 sequence and fewer of its bytes
+// than it takes, each as the sequence would have it. A single such byte at the end is also the
+// last letter of many 8-bit words ("Caf\xE9", "Wei\xDF"), which an old editor saves without a
+// line end after it: it is taken for a cut only where the text before it is UTF-8 (it holds
+// characters past the 7-bit range, or the UTF-8 mark, and no byte that is not UTF-8); a lead byte
+// with a byte of its sequence after it ("\xE2\x82") ends no 8-bit word.
+qsizetype cutCharacterAt(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype piece = 1; piece <= std::min<qsizetype>(3, size); ++piece) {
+        const qsizetype at = size - piece;
+        if (data[at] < 0x80)
+            return -1;
+        if (data[at] < 0xC0)
+            continue;  // a byte inside a sequence: its lead is further back
+        if (piece >= utf8Length(data[at]) || utf8WellFormed(data + at, piece) != piece)
+            return -1;
+        if (piece > 1)
+            return at;
+        const QByteArrayView before = bytes.first(at);
+        const bool utf8 = std::any_of(before.begin(), before.end(), [](char c) { return uchar(c) >= 0x80; }) &&
+                          before.isValidUtf8();
+        return utf8 ? at : -1;
+    }
+    return -1;
 }
 
 // Text without the lines that hold a byte of value zero (their line ends stay, so the lines
@@ -857,11 +961,17 @@ Utf8Text ToUtf8Text(const QByteArray& bytes)
                         true);
     } else if (const auto order = unmarkedUtf16(bytes)) {
         out = fromUtf16(bytes, *order, false);
-    } else if (QByteArrayView(bytes).isValidUtf8()) {
-        out.text = bytes;
     } else {
-        out.text = utf8FromMixed(bytes, out.ansiLines);
-        out.from = out.ansiLines.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        // Of a text whose end cuts a character, only the whole lines before it.
+        const qsizetype cut = cutCharacterAt(bytes);
+        const QByteArray whole = cut < 0 ? bytes : bytes.first(wholeLinesEnd(QByteArrayView(bytes).first(cut)));
+        if (QByteArrayView(whole).isValidUtf8()) {
+            out.text = whole;
+        } else {
+            out.text = utf8FromMixed(whole, out.ansiLines);
+            out.from = out.ansiLines.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        }
+        out.damage = cut < 0 ? TextDamage::None : TextDamage::CutShort;
     }
     if (out.text.contains('\0')) {
         out.damage = TextDamage::ZeroBytes;

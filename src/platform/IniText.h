@@ -47,16 +47,18 @@ IniContent ReadIniText(QByteArrayView text);
 bool ContinuesLines(QByteArrayView text);
 
 // How a settings file's bytes are taken for text. UTF-16 (either byte order) with its byte-order
-// mark, or without it where most of its code units that are not zero (a block a crash zeroed
-// counts for nothing) are characters of the 8-bit range in one byte order (a settings file's
-// keys, sections, '=' and line ends are) and the units make whole characters. Otherwise every run
-// of bytes that is well-formed UTF-8 stays as it is, and only a byte that is no part of one is
-// read as the 8-bit text that editors on Western desktops save ("ANSI", Windows-1252), so a
-// hand's 8-bit line among the program's UTF-8 lines changes nothing on the others; a text that
-// is all UTF-8 (with its mark or without) comes out byte for byte. What is no text is left out and told: UTF-16 that ends in the middle of a line (a byte
-// left over, or a last line without its end, as a cut leaves it) keeps its whole lines only, and
-// a text holding bytes of value zero (as a crash or a power cut leaves a file) only its lines
-// without one.
+// mark, or without it where it reads as a settings file in one byte order (its lines of keys,
+// sections and comments, which are characters of the 7-bit range) and does so better than in the
+// other order and than as 8-bit text, however many characters past U+00FF its values hold.
+// Otherwise every run of bytes that is well-formed UTF-8 stays as it is, and only a byte that is
+// no part of one is read as the 8-bit text that editors on Western desktops save ("ANSI",
+// Windows-1252), so a hand's 8-bit line among the program's UTF-8 lines changes nothing on the
+// others; a text that is all UTF-8 (with its mark or without) comes out byte for byte. What is no
+// text is left out and told. A text whose end cuts a character in two (UTF-16: a byte left over,
+// or a first unit of two without its second; UTF-8: a sequence short of its last bytes, after
+// UTF-8 text) keeps its whole lines only, and no setting comes from the line cut; a last line that
+// merely has no line end is whole, as editors save it. A text holding bytes of value zero (as a
+// crash or a power cut leaves a file) keeps only its lines without one.
 enum class TextEncoding { Utf8, Utf16, Windows1252 };
 enum class TextDamage { None, ZeroBytes, CutShort };
 struct Utf8Text {

@@ -173,6 +173,11 @@ TEST(HandEditedSettings, EachRunOfBytesIsReadInItsEncodingAndWhatIsNoTextIsLeftO
     const QString chen = QString::fromUtf8("Chen \xe4\xb8\x80\xe3\x80\x80\xc4\x80 Trading");
     const QString comPart = QStringLiteral("[COM]\r\nDevice3=/dev/simport3\r\n");
     const QString wide = comPart + QStringLiteral("[Defaults]\r\nCompanyName=") + chen + QStringLiteral("\r\n");
+    const QString chineseName = QString::fromUtf8("\xe4\xb8\x8a\xe6\xb5\xb7\xe7\xb2\xbe\xe5\xaf\x86\xe4\xbb\xaa\xe5\x99\xa8"
+                                                  "\xe4\xbb\xaa\xe8\xa1\xa8\xe6\x9c\x89\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8"
+                                                  "\xe7\x8e\xaf\xe5\xa2\x83\xe7\x9b\x91\xe6\xb5\x8b\xe6\x8a\x80\xe6\x9c\xaf"
+                                                  "\xe6\x9c\x8d\xe5\x8a\xa1\xe4\xb8\xad\xe5\xbf\x83");
+    const QString chinese = comPart + QStringLiteral("[Defaults]\r\nCompanyName=") + chineseName + QStringLiteral("\r\n");
     const QString cutLine = comPart + QString::fromUtf8("[Defaults]\r\nDefaultPath=/srv/d\r\nCompanyName=M\xc3\xbc");
     const QString converted = QStringLiteral("The settings file\r\n%1\r\nwas UTF-16 text. Quorvex read it as such and now "
                                              "keeps it as UTF-8 text, with every line it held.\r\n\r\nThe file as it was "
@@ -209,6 +214,15 @@ TEST(HandEditedSettings, EachRunOfBytesIsReadInItsEncodingAndWhatIsNoTextIsLeftO
          QStringLiteral("/srv/d"), cut, ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
         {"UTF-16 without its mark cut to an odd length", utf16(wide, false, false).chopped(3), fallback, QString(), cut,
          ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+        // Cut inside a character: the lines before it are read, nothing of the line it is on.
+        {"UTF-16 without its mark cut between the two units of a character",
+         utf16(cutLine + QStringLiteral("ller \U0001F600"), false, false).chopped(2), fallback, QStringLiteral("/srv/d"), cut,
+         ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+        {"UTF-8 cut inside a character",
+         "[COM]\nDevice3=/dev/simport3\n[Defaults]\nDefaultPath=/srv/Me\xc3\x9f" "daten\nCompanyName=M\xc3", fallback,
+         QString::fromUtf8("/srv/Me\xc3\x9f" "daten"), cut, ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+        {"UTF-16, big-endian, without its mark, mostly Chinese", utf16(chinese, true, false), chineseName, QString(),
+         converted, ".utf16", chinese.toUtf8()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

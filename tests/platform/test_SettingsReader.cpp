@@ -4,6 +4,7 @@
 
 #include "platform/IniText.h"
 
+#include "CutSettingsFile.h"
 #include "FileBytes.h"
 #include "TestEnv.h"
 
@@ -161,6 +162,17 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
     const QByteArray program = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/home/u/Me\xc3\x9f" "daten\n";
     const QByteArray mixedText = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\nDefaultPath=/home/u/Me\xc3\x9f"
                                  "daten\n; Notiz: Caf\xc3\xa9\n";
+    // A company name in Chinese: most characters of the file are past U+00FF.
+    const QString chinese = QString::fromUtf8(
+        "[Defaults]\r\nCompanyName="
+        "\xe4\xb8\x8a\xe6\xb5\xb7\xe7\xb2\xbe\xe5\xaf\x86\xe4\xbb\xaa\xe5\x99\xa8"
+        "\xe4\xbb\xaa\xe8\xa1\xa8\xe6\x9c\x89\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8"
+        "\xe7\x8e\xaf\xe5\xa2\x83\xe7\x9b\x91\xe6\xb5\x8b\xe6\x8a\x80\xe6\x9c\xaf"
+        "\xe6\x9c\x8d\xe5\x8a\xa1\xe4\xb8\xad\xe5\xbf\x83\xe7\xac\xac\xe4\xb8\x80"
+        "\xe5\x88\x86\xe9\x83\xa8\xe5\x8d\x8e\xe4\xb8\x9c\xe5\x8c\xba\xe5\x9f\x9f"
+        "\xe9\x94\x80\xe5\x94\xae\xe4\xb8\x8e\xe5\x94\xae\xe5\x90\x8e\xe7\xbb\xb4"
+        "\xe4\xbf\xae\xe7\xab\x99"
+        "\r\n");
     using platform::TextDamage;
     using platform::TextEncoding;
     struct Case {
@@ -192,6 +204,18 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
         {"UTF-16 without its mark cut to an odd length", utf16(wide, false, false).chopped(1),
          "[Defaults]\r\nCompanyName=Chen \xe4\xb8\x80\xe3\x80\x80\xc4\x80 Trading\r\nDefaultPath=/data\r",
          TextEncoding::Utf16, {}, TextDamage::CutShort},
+        // Cut in the middle of a character of two units, and a byte earlier.
+        {"UTF-16 without its mark cut between the units of a character",
+         utf16(wide + QStringLiteral("Note=\U0001F600"), false, false).chopped(2), wide.toUtf8(), TextEncoding::Utf16, {},
+         TextDamage::CutShort},
+        {"UTF-16 without its mark cut in the first unit of a character",
+         utf16(wide + QStringLiteral("Note=\U0001F600"), true, false).chopped(3), wide.toUtf8(), TextEncoding::Utf16, {},
+         TextDamage::CutShort},
+        // Without its mark, however few of its characters are of the 8-bit range.
+        {"UTF-16, little-endian, without its mark, mostly Chinese", utf16(chinese, false, false), chinese.toUtf8(),
+         TextEncoding::Utf16},
+        {"UTF-16, big-endian, without its mark, mostly Chinese", utf16(chinese, true, false), chinese.toUtf8(),
+         TextEncoding::Utf16},
         {"UTF-16 with blanks after its last line end", utf16(QStringLiteral("[D]\nA=1\n  "), true, true),
          "\xEF\xBB\xBF[D]\nA=1\n  ", TextEncoding::Utf16},
         {"Windows-1252", ansi, utf8, TextEncoding::Windows1252, {3}},
@@ -206,6 +230,18 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
         {"UTF-8", utf8, utf8, TextEncoding::Utf8},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + utf8, TextEncoding::Utf8},
         {"UTF-8 without a line end at its end", program.chopped(1), program.chopped(1), TextEncoding::Utf8},
+        // A UTF-8 character cut by the end: only the whole lines, nothing of the half character.
+        {"UTF-8 cut after the first byte of a character", program.chopped(7), "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\n",
+         TextEncoding::Utf8, {}, TextDamage::CutShort},
+        {"UTF-8 of 7-bit text cut after two bytes of three", "[Defaults]\r\nCompanyName=Acme\r\nDefaultPath=/srv/5\xe2\x82",
+         "[Defaults]\r\nCompanyName=Acme\r\n", TextEncoding::Utf8, {}, TextDamage::CutShort},
+        {"UTF-8 with its mark cut after the first byte of four", "\xEF\xBB\xBF[D]\nA=1\nB=\xf0",
+         "\xEF\xBB\xBF[D]\nA=1\n", TextEncoding::Utf8, {}, TextDamage::CutShort},
+        // A last 8-bit letter that would lead a UTF-8 character, as an old editor saves it.
+        {"Windows-1252 of one letter past the 7-bit range, at the end", "[Defaults]\r\nCompanyName=Le Caf\xe9",
+         "[Defaults]\r\nCompanyName=Le Caf\xc3\xa9", TextEncoding::Windows1252, {2}},
+        {"Windows-1252 lines ending in such a letter", "[D]\r\nA=\xc4rger\r\nB=Wei\xdf", "[D]\r\nA=\xc3\x84rger\r\nB=Wei\xc3\x9f",
+         TextEncoding::Windows1252, {2, 3}},
         // Zero bytes where UTF-16 has none: what is no text is left out.
         {"zero bytes", QByteArray(4096, '\0'), "", TextEncoding::Utf8, {}, TextDamage::ZeroBytes},
         {"text cut short by zero bytes", "[COM]\nA=1\n" + QByteArray(100, '\0'), "[COM]\nA=1\n", TextEncoding::Utf8,
@@ -253,4 +289,20 @@ TEST(SettingsReader, ALongFileOfAnsiLinesAmongUtf8OnesNamesTheLinesWhereTheyAre)
     const platform::IniContent content = platform::ReadIniText(got.text);
     EXPECT_EQ(content.find(QStringLiteral("Key3"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
     EXPECT_EQ(content.find(QStringLiteral("Key4999"))->toString(), QString::fromUtf8("Caf\xc3\xa9"));
+}
+
+TEST(SettingsReader, AFileCutAtAnyByteOfItsLastLinesKeepsItsWholeLinesAndNoHalfCharacter)
+{
+    for (const platformtest::CutEncoding& e : platformtest::kCutEncodings) {
+        const platformtest::CutSettingsFile whole(e);
+        for (qsizetype at = whole.lastLines(); at <= whole.size(); ++at) {
+            SCOPED_TRACE(std::string(e.name) + ", cut at " + std::to_string(at) + " of " + std::to_string(whole.size()));
+            const platformtest::CutFile cut = whole.cutAt(at);
+            const platform::Utf8Text got = platform::ToUtf8Text(cut.bytes);
+            EXPECT_EQ(got.damage, cut.inCharacter ? platform::TextDamage::CutShort : platform::TextDamage::None);
+            EXPECT_EQ(got.from, e.utf16 ? platform::TextEncoding::Utf16 : platform::TextEncoding::Utf8);
+            const QByteArray mark = e.mark.isEmpty() ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+            EXPECT_TRUE(got.text == mark + cut.read.toUtf8()) << got.text.toStdString();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/AppSettings.h"
 #include "platform/IniText.h"
 
+#include "CutSettingsFile.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "FileSyncFault.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,19 @@ QString toldText(const QString& file, const QString& reason)
                           "Changed settings hold until Quorvex ends; saving them is tried again with the next change.")
         .arg(file, reason);
 }
+
+// The box that tells a settings file set aside: Why it could not be changed in place, and the copy.
+QString setAsideText(const QString& file, const QString& why, const QString& copy)
+{
+    return QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: %2.\r\n\r\nWhat it held is kept, "
+                          "unchanged, in\r\n%3\r\nand the file was written anew with the settings Quorvex holds now.")
+        .arg(file, why, copy);
+}
+
+const QString kCut = QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
+
+// A disk whose sync costs nothing: for tests that save many files.
+int noSync(int) { return 0; }
 
 }  // namespace
 
@@ -392,7 +407,7 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         QString why;
         QByteArray saved;  // with CompanyName=Bolt saved: what the reader read, and the new value
     };
-    const QString cut = QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
+    const QString& cut = kCut;
     const QString held = QStringLiteral("[COM]\r\nDevice1=/dev/ttyUSB0\r\n[Defaults]\r\nCompanyName=");
     const QString company = QString::fromUtf8("M\xc3\xbcller Messtechnik\r\nDefaultPath=/home/u/Me\xc3\x9f" "daten\r\n");
     const QByteArray kept = "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n";
@@ -419,11 +434,7 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         const QString copy = file + QStringLiteral(".damaged-2");
 
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("CompanyName"), QStringLiteral("Bolt")));
-        EXPECT_EQ(env.prompts.texts(),
-                  QStringList{QStringLiteral("The settings file\r\n%1\r\ncould not be changed in place: %2.\r\n\r\nWhat it "
-                                             "held is kept, unchanged, in\r\n%3\r\nand the file was written anew with "
-                                             "the settings Quorvex holds now.")
-                                  .arg(file, c.why, copy)});
+        EXPECT_EQ(env.prompts.texts(), QStringList{setAsideText(file, c.why, copy)});
         EXPECT_TRUE(contents(copy) == c.earlier);
         EXPECT_EQ(contents(file + QStringLiteral(".damaged")), QByteArray("an earlier one"));
         struct stat st {};
@@ -670,5 +681,172 @@ TEST(SettingsSaves, BytesReadAsAnsiTextAreKeptBesideTheFileAndTheBoxNamesTheirLi
                   AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")));
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/e")));
         EXPECT_EQ(env.prompts.shown.size(), 1u);
+    }
+}
+
+TEST(SettingsSaves, AFileCutInACharacterIsSetAsideAndKeepsItsWholeLinesOneCutBetweenCharactersReadsAsItStands)
+{
+    const QString text = platformtest::cutFileText();
+    testsupport::SimEnv env;
+    // Files in memory where the system has a folder for them: each save here takes files to the
+    // disk, which a disk of its own makes wait.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/quorvex-settings-XXXXXX"));
+    const QString folder = memory.isValid() ? memory.path() : env.dir.path();
+    const platformtest::FileSyncFault fast(noSync);
+    for (const platformtest::CutEncoding& e : platformtest::kCutEncodings) {
+        const platformtest::CutSettingsFile whole(e);
+        // Inside every character past the 7-bit range; at the start of the last lines, inside a
+        // value, between CR and LF, and not at all.
+        QList<qsizetype> cuts = whole.insideWideCharacters();
+        cuts << whole.lastLines() << whole.offsetOf(text.indexOf(QLatin1String("ller"))) << whole.size() - (e.utf16 ? 2 : 1)
+             << whole.size();
+        for (const qsizetype at : cuts) {
+            SCOPED_TRACE(std::string(e.name) + ", cut at " + std::to_string(at) + " of " + std::to_string(whole.size()));
+            const platformtest::CutFile cut = whole.cutAt(at);
+            const QString file = QStringLiteral("%1/%2/%3/Quorvex.ini").arg(folder, QLatin1String(e.name)).arg(at);
+            ASSERT_TRUE(put(file, cut.bytes));
+            settingsAt(env, file);
+            env.prompts.shown.clear();
+
+            EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+            const char* suffix = cut.inCharacter ? ".damaged" : e.utf16 ? ".utf16" : nullptr;
+            QStringList files{QStringLiteral("Quorvex.ini")};
+            if (!suffix) {
+                EXPECT_EQ(env.prompts.texts(), QStringList());
+            } else if (cut.inCharacter) {
+                EXPECT_EQ(env.prompts.texts(), QStringList{setAsideText(file, kCut, file + QLatin1String(suffix))});
+            } else {
+                EXPECT_EQ(env.prompts.texts(),
+                          QStringList{QStringLiteral("The settings file\r\n%1\r\nwas UTF-16 text. Quorvex read it as "
+                                                     "such and now keeps it as UTF-8 text, with every line it held.\r\n\r\n"
+                                                     "The file as it was is kept, unchanged, in\r\n%1.utf16")
+                                          .arg(file)});
+            }
+            if (suffix) {
+                files << QStringLiteral("Quorvex.ini") + QLatin1String(suffix);
+                EXPECT_TRUE(contents(file + QLatin1String(suffix)) == cut.bytes);
+            }
+            EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), files);
+            // The file now holds what was read, and no character of a line cut in one.
+            const platform::IniContent saved = platform::ReadIniText(contents(file));
+            for (const char* key : {"CompanyName", "DefaultPath"}) {
+                const QVariant* value = saved.find(QStringLiteral("Defaults/") + QLatin1String(key));
+                EXPECT_EQ(value ? std::optional(value->toString()) : std::nullopt,
+                          platformtest::valueIn(cut.read, QLatin1String(key)))
+                    << key;
+            }
+            EXPECT_EQ(saved.find(QStringLiteral("COM/Device3"))->toString(), QStringLiteral("/dev/simport3"));
+            EXPECT_EQ(saved.find(QStringLiteral("Main/Left"))->toString(), QStringLiteral("1"));
+        }
+    }
+}
+
+namespace {
+
+// An editor that saves the settings file while the program saves it: its save lands between the
+// program's read of the file and the replace, while the program's new content is taken to the
+// disk, at each of the program's first Times syncs.
+struct EditorMeanwhile {
+    std::function<void()> save;
+    int times = 0;
+};
+EditorMeanwhile* gEditor = nullptr;
+
+int syncWithEditor(int)
+{
+    if (gEditor->times > 0) {
+        --gEditor->times;
+        gEditor->save();
+    }
+    return 0;
+}
+
+// An editor's save in place, of as many bytes as the file held, its time set back as it was (a
+// file system whose clock moves in steps of some milliseconds gives it none newer).
+void saveInPlaceUnseen(const QString& file, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat before {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    ASSERT_EQ(before.st_size, bytes.size());
+    QFile edited(file);
+    ASSERT_TRUE(edited.open(QIODevice::ReadWrite) && edited.write(bytes) == bytes.size());
+    edited.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+}
+
+// An editor's save of a new file put in the file's place.
+void saveByRename(const QString& file, const QByteArray& bytes)
+{
+    ASSERT_TRUE(put(file + QStringLiteral(".new"), bytes));
+    ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(), QFile::encodeName(file).constData()), 0);
+}
+
+}  // namespace
+
+TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgramsChange)
+{
+    const QByteArray acme = "[Defaults]\nCompanyName=Acme\n";
+    struct Case {
+        const char* name;
+        QByteArray earlier;  // empty: no file
+        std::function<void(const QString& file, int n)> edit;  // the editor's Nth save
+        int saves;           // how many the editor makes, one at each attempt of the program
+        QByteArray saved;    // the file after the program's save of DefaultPath=/d
+        bool written;
+    };
+    const Case cases[] = {
+        {"in place, as many bytes, its time as it was", acme,
+         [](const QString& file, int) { saveInPlaceUnseen(file, "[Defaults]\nCompanyName=Bolt\n"); }, 1,
+         "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n", true},
+        {"a new file in its place, a comment and a section added", acme,
+         [](const QString& file, int) {
+             saveByRename(file, "; mine\n[Defaults]\nCompanyName=Acme\n[COM]\nDevice1=/dev/ttyUSB1\n");
+         },
+         1, "; mine\n[Defaults]\nCompanyName=Acme\nDefaultPath=/d\n[COM]\nDevice1=/dev/ttyUSB1\n", true},
+        {"a file made where there was none", {},
+         [](const QString& file, int) { ASSERT_TRUE(put(file, "[COM]\nDevice1=/dev/ttyUSB1\n")); }, 1,
+         "[COM]\nDevice1=/dev/ttyUSB1\n\n[Defaults]\nDefaultPath=/d\n", true},
+        // The program would set the cut file aside: the editor's whole file needs nothing beside it.
+        {"a cut file saved whole", utf16(QStringLiteral("[Defaults]\r\nCompanyName=Acme\r\nDefaultPath=/e"), false, true).chopped(1),
+         [](const QString& file, int) { saveByRename(file, "[Defaults]\nCompanyName=Acme\n"); }, 1,
+         "[Defaults]\nCompanyName=Acme\nDefaultPath=/d\n", true},
+        {"a save at every attempt", acme,
+         [](const QString& file, int n) { saveByRename(file, "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + '\n'); },
+         1000, {}, false},
+    };
+    const QString kept = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimEnv env;
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        if (!c.earlier.isEmpty()) {
+            ASSERT_TRUE(put(file, c.earlier));
+        }
+        int n = 0;
+        EditorMeanwhile editor{[&] { c.edit(file, ++n); }, c.saves};
+        gEditor = &editor;
+        {
+            const platformtest::FileSyncFault meanwhile(syncWithEditor);
+            EXPECT_EQ(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")),
+                      c.written);
+        }
+        gEditor = nullptr;
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+        EXPECT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath")), QStringLiteral("/d"));
+        if (c.written) {
+            EXPECT_EQ(n, c.saves);
+            EXPECT_EQ(contents(file), c.saved);
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            continue;
+        }
+        // Told as a save that failed; the editor's last save stays, and the value goes into the
+        // file with the next save, as the box says.
+        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kept)});
+        EXPECT_EQ(contents(file), "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + '\n');
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+        EXPECT_EQ(contents(file), "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + "\nDefaultPath=/d\n\n[Main]\nLeft=1\n");
     }
 }
