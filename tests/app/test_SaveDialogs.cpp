@@ -13,6 +13,7 @@
 #include "ModelCodes.h"
 #include "ShellEnv.h"
 #include "TestPaths.h"
+#include "UnwritableFile.h"
 
 #include "Flash.h"
 #include "Profiles.h"
@@ -43,9 +44,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -405,9 +411,19 @@ TEST(SaveDialogs, TheReplaceQuestionShowsTheNameAsItStands)
     platform::setPrompts(&program.prompts);
 }
 
-TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
+namespace {
+
+// Every command that saves a file the user names, as the user opens its save dialog.
+std::vector<Case> saveCommands()
 {
-    const Case cases[] = {
+    return {
+        {"Save Session Profile",
+         [](Program& p) {
+             p.select(QStringLiteral("S001P001"));
+             p.main->RunCommand(QStringLiteral("mnuSessionProfile"));
+             p.main->RunCommand(QStringLiteral("mnuFileSaveAs"));
+         },
+         true},
         {"Save Session Data to File",
          [](Program& p) {
              p.select(QStringLiteral("S002P001"));
@@ -437,8 +453,14 @@ TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithou
         {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSaveAs"); }, true},
         {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); }, true},
     };
+}
+
+}  // namespace
+
+TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
+{
     Program program;
-    for (const Case& c : cases) {
+    for (const Case& c : saveCommands()) {
         SCOPED_TRACE(c.title);
         const QString expected = QLatin1String(c.title) + (c.dialogAsks ? QStringLiteral(": asks")
                                                                         : QStringLiteral(": asks nothing"));
@@ -569,6 +591,84 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/nosuchdir")));
         EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name + QLatin1Char(' '))));
         EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name)));
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// A folder that takes no file, one the user may not write or one removed while the dialog stood
+// in it, is refused while the dialog is open, by every command that saves a file: the dialog says
+// so in a box titled as itself and stays open, and nothing is written anywhere, where before the
+// dialog closed and the command's writer failed after it.
+TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
+{
+    Program program;
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    const QDir documents(gPrefs.gsDefaultPath);
+    const QString out = documents.filePath(QStringLiteral("out"));
+    const QStringList before = documents.entryList(QDir::Files);
+    // Write permissions do not stop the superuser: the folder is made unwritable for everyone.
+    const QString unwritable = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
+    struct Way {
+        const char* name;
+        bool removed;  // else unwritable
+    };
+    QStringList shown;
+    const auto message = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
+    const auto ok = [&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+    for (const Case& c : saveCommands()) {
+        for (const Way way : {Way{"unwritable", false}, Way{"removed", true}}) {
+            SCOPED_TRACE(std::string(c.title) + ", " + way.name);
+            const QString title = QLatin1String(c.title);
+            ASSERT_TRUE(QDir().mkpath(out));
+            std::optional<testsupport::UnwritableFile> locked;
+            if (!way.removed) {
+                locked.emplace(out);
+                ASSERT_TRUE(locked->active());
+            }
+            // The user goes into the folder in the dialog; then it is removed (or stays
+            // unwritable) and a name is typed there.
+            const auto inFolder = [title, out](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                return dialog && dialog->windowTitle() == title && dialog->directory().absolutePath() == out;
+            };
+            const auto typeThere = [&way, out](QWidget* w) {
+                if (way.removed) {
+                    ASSERT_TRUE(QDir(out).removeRecursively());
+                }
+                typeName("kept")(w);
+            };
+            std::vector<Step> steps;
+            if (c.opener)
+                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
+                                 [&c](QWidget* w) { w->findChild<QPushButton*>(QLatin1String(c.button))->click(); }});
+            steps.insert(steps.end(), {{fileDialog(title), typeName(out)},
+                                       {inFolder, typeThere},
+                                       {message, ok},
+                                       {fileDialog(title), cancel()}});
+            if (c.opener)
+                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
+                                 [](QWidget* w) { w->close(); }});
+            shown.clear();
+            EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+            const QString reason = way.removed ? QStringLiteral("No such file or directory") : unwritable;
+            ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+            // The name as the dialog gives it, with its kind's extension where it adds one.
+            EXPECT_TRUE(shown[0].startsWith(title + QStringLiteral(": \"kept"))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\" cannot be saved in the folder \"%1\": %2.\r\nNothing was "
+                                                         "saved. Choose another folder or name.")
+                                              .arg(out, reason)))
+                << shown[0].toStdString();
+            locked.reset();
+            EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(documents.entryList(QDir::Files), before);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            QDir(out).removeRecursively();
+        }
     }
     platform::setPrompts(&program.prompts);
 }
