@@ -19,10 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include <unistd.h>
 
 using namespace apptest;
 
@@ -143,8 +139,6 @@ TEST(KeyboardRefusals, ABatchUploadIntoAFolderThatTakesNoFileIsRefusedBeforeTheB
     ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(open));
     testsupport::UnwritableFile unwritable(locked);
     ASSERT_TRUE(unwritable.active());
-    // Write permissions do not stop the superuser: the folder is made unwritable for everyone.
-    const QString reason = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
     bool folderSeen = false;
     QStringList rows;
     keys.whenOpen(QStringLiteral("frmBatchOperations"), [&](QWidget* batch) {
@@ -163,7 +157,7 @@ TEST(KeyboardRefusals, ABatchUploadIntoAFolderThatTakesNoFileIsRefusedBeforeTheB
             EXPECT_EQ(prompts.texts(),
                       QStringList{QStringLiteral("Nothing can be saved in the folder \"%1\": %2.\r\nNothing was uploaded. "
                                                  "Choose another folder.")
-                                      .arg(locked, reason)});
+                                      .arg(locked, testsupport::UnwritableFile::refusal())});
             ASSERT_FALSE(prompts.shown.empty());
             EXPECT_EQ(prompts.shown.front().title, QStringLiteral("Quorvex - Select batch upload folder"));
             EXPECT_EQ(keys.focusName(), QStringLiteral("FolderName"));

@@ -44,14 +44,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
-
-#include <unistd.h>
 
 namespace {
 
@@ -272,6 +268,18 @@ std::function<void(QWidget*)> pasteName(const QString& name)
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+bool isMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
+
+// OK in a message box, its title and text put into Shown first.
+std::function<void(QWidget*)> okInto(QStringList& shown)
+{
+    return [&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
     };
 }
 
@@ -525,12 +533,7 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
             .arg(name, folder, reason);
     };
     QStringList shown;
-    const auto message = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
-    const auto ok = [&shown](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
-        box->button(QMessageBox::Ok)->click();
-    };
+    const auto ok = okInto(shown);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const QString title = QLatin1String(c.title);
@@ -538,19 +541,19 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         const QString good = QStringLiteral("good.") + QLatin1String(c.ext);
         shown.clear();
         std::vector<Step> steps{{fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/") + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(program.dataFile + QLatin1Char('/') + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), pasteName(deep + QLatin1Char('/') + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), pasteName(QString(300, QLatin1Char('n')) + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/../") + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(name + QLatin1Char(' '))},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(QStringLiteral("typo "))},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(good)}};
         if (c.then)
             steps.push_back({[&c](QWidget* w) {
@@ -607,19 +610,12 @@ TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
     const QDir documents(gPrefs.gsDefaultPath);
     const QString out = documents.filePath(QStringLiteral("out"));
     const QStringList before = documents.entryList(QDir::Files);
-    // Write permissions do not stop the superuser: the folder is made unwritable for everyone.
-    const QString unwritable = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
     struct Way {
         const char* name;
         bool removed;  // else unwritable
     };
     QStringList shown;
-    const auto message = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
-    const auto ok = [&shown](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
-        box->button(QMessageBox::Ok)->click();
-    };
+    const auto ok = okInto(shown);
     for (const Case& c : saveCommands()) {
         for (const Way way : {Way{"unwritable", false}, Way{"removed", true}}) {
             SCOPED_TRACE(std::string(c.title) + ", " + way.name);
@@ -648,14 +644,14 @@ TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
                                  [&c](QWidget* w) { w->findChild<QPushButton*>(QLatin1String(c.button))->click(); }});
             steps.insert(steps.end(), {{fileDialog(title), typeName(out)},
                                        {inFolder, typeThere},
-                                       {message, ok},
+                                       {isMessageBox, ok},
                                        {fileDialog(title), cancel()}});
             if (c.opener)
                 steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
                                  [](QWidget* w) { w->close(); }});
             shown.clear();
             EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
-            const QString reason = way.removed ? QStringLiteral("No such file or directory") : unwritable;
+            const QString reason = way.removed ? QStringLiteral("No such file or directory") : testsupport::UnwritableFile::refusal();
             ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
             // The name as the dialog gives it, with its kind's extension where it adds one.
             EXPECT_TRUE(shown[0].startsWith(title + QStringLiteral(": \"kept"))) << shown[0].toStdString();

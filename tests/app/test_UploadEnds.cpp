@@ -26,13 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -246,9 +242,8 @@ TEST_F(Upload, AFolderThatNoLongerTakesTheFileEndsTheUploadBeforeAnyRecordIsAske
 {
     const QString folder = env.dir.filePath(QStringLiteral("out"));
     file = QDir(folder).filePath(QStringLiteral("s2.tvd"));
-    // Write permissions do not stop the superuser: the folder is made unwritable for everyone.
     const QString unwritable = QStringLiteral("The folder \"%1\" cannot be written: %2.")
-                                   .arg(folder, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
+                                   .arg(folder, testsupport::UnwritableFile::refusal());
     struct Case {
         const char* what;
         bool removed;
