@@ -246,6 +246,10 @@ void frmDebugMath::Display(CSensor* Sensor)
         gWindow->ConnectSensor(Sensor);
     } else if (!gWindow->mSensor) {
         return;
+    } else {
+        // The rebuild the display units' command asks for: what the instrument holds of its units
+        // was taken from the tables at its last read, so it takes the units chosen now first.
+        gWindow->mSensor->ApplyDisplayUnits();
     }
     gWindow->Build();
 }

@@ -35,7 +35,8 @@ public:
     static frmDebugMath* Instance();
     // True while the window is open.
     static bool Loaded();
-    // Shows the window for Sensor or rebuilds it (nullptr: rebuild for the instrument it shows).
+    // Shows the window for Sensor or rebuilds it (nullptr: rebuild for the instrument it shows,
+    // which first takes the display units chosen now).
     static void Display(CSensor* Sensor);
     // The open window in front with the focus: the user opened it or chose it again. Display
     // alone leaves the focus where it is, for the windows that only keep it up to date.

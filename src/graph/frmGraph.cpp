@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -602,8 +603,12 @@ bool frmGraph::LoadFile(const QString& fileName)
 
     mDataFileName = fileName;
     setCaption(Utils::FileNameOf(mDataFileName));
-    if (!readForPlot(guard))
+    if (!readForPlot(guard)) {
+        // The empty graph takes the room the scroll bars and their label had.
+        if (!loadStopped(guard))
+            ArrangeControls(true);
         return false;
+    }
     SensorData* sensor = mSensor.get();
 
     // The display starts afresh, the note with its hint.
@@ -613,12 +618,6 @@ bool frmGraph::LoadFile(const QString& fileName)
     markZoomout(0);
     if (stop())
         return false;
-    for (std::size_t i = 1; i < mnuViewPlot.size(); ++i)
-        delete mnuViewPlot[i];
-    mnuViewPlot.resize(1);
-    if (stop())
-        return false;
-
     picGraph->clearPicture();
     const int n = std::min<int>(sensor->ChannelsUsedCount(), graph::kMaxAxis);
     const qint32 count = sensor->RecordCount();
@@ -658,14 +657,34 @@ bool frmGraph::loadStopped(const QPointer<frmGraph>& guard)
     return !guard || guard->aborted();
 }
 
-// Reads the file into a new sensor object; refuses a file of fewer than 2 records.
-bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
+void frmGraph::forgetShownFile()
 {
     mSensor.reset();
     state_.ClearRecords();
+    state_.channelCount = 0;
     picGraph->clearPicture();
     picPlot_ = QImage();
     lastPass_ = graph::PaintResult();
+    for (std::size_t i = 1; i < mnuViewPlot.size(); ++i)
+        delete mnuViewPlot[i];
+    mnuViewPlot.resize(1);
+    statistics_ = {};
+    statisticsGrid_->setRowCount(0);
+    statisticsGrid_->setHorizontalHeaderLabels(graph::StatisticsHeadings());
+    mbZoomedOut = true;
+    vsb->hide();
+    hsb->hide();
+    lblHScroll->hide();
+    lblHScroll->clear();
+    lblHScroll->setToolTip(QString());
+    picGraph->setToolTip(QString());
+}
+
+// Reads the file into a new sensor object; refuses a file of fewer than 2 records. A file that is
+// not plotted leaves the window empty under its name, as a file that is starts it afresh.
+bool frmGraph::readForPlot(const QPointer<frmGraph>& guard)
+{
+    forgetShownFile();
     progressPace_.reset();
     showLoadingPanel(QStringLiteral("Reading Data"));
     lblLoading->hide();

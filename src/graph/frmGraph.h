@@ -195,6 +195,9 @@ private:
     // The steps of LoadFile: each gives false when the load stops, the window then perhaps gone.
     static bool loadStopped(const QPointer<frmGraph>& guard);
     bool readForPlot(const QPointer<frmGraph>& guard);
+    // Nothing of the file shown before stays: its plot, records, channels and their items of the
+    // View menu, its statistics and the record position under the graph.
+    void forgetShownFile();
     void describeChannels(const SensorData& sensor, int n);
     bool copyRecords(SensorData& sensor, int n, qint32 count, const QPointer<frmGraph>& guard);
     void setCaption(const QString& title);

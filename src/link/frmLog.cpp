@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -187,9 +188,10 @@ void frmLog::Save()
         return;
     }
     // A failed save is told, naming the file and the reason; a file of that name keeps what it held.
+    const bool existed = QFileInfo::exists(name);
     QString reason;
     if (!SaveToFile(name, &reason))
-        platform::prompts().warning(SaveFailureText(name, reason), platform::appTitle());
+        platform::prompts().warning(SaveFailureText(name, reason, existed), platform::appTitle());
 }
 
 bool frmLog::SaveToFile(const QString& fileName, QString* reason) const
@@ -202,11 +204,12 @@ bool frmLog::SaveToFile(const QString& fileName, QString* reason) const
     return saved;
 }
 
-QString frmLog::SaveFailureText(const QString& fileName, const QString& reason)
+QString frmLog::SaveFailureText(const QString& fileName, const QString& reason, bool existed)
 {
     return QStringLiteral("The communication log could not be saved to\r\n") + QDir::toNativeSeparators(fileName) +
            QStringLiteral(":\r\n") + reason +
-           QStringLiteral("\r\n\r\nA file of that name keeps what it held; the log is still in the window.");
+           (existed ? QStringLiteral("\r\n\r\nA file of that name keeps what it held; the log is still in the window.")
+                    : QStringLiteral("\r\n\r\nNo file was written; the log is still in the window."));
 }
 
 QByteArray frmLog::PlainText() const

@@ -36,8 +36,9 @@ public:
     void Save();
     // Saves the log to FileName by its extension; false on a failure, with the system's reason.
     bool SaveToFile(const QString& fileName, QString* reason = nullptr) const;
-    // What the user is told when the log could not be saved to FileName.
-    static QString SaveFailureText(const QString& fileName, const QString& reason);
+    // What the user is told when the log could not be saved to FileName; Existed: a file of that
+    // name was there before the save (and keeps what it held).
+    static QString SaveFailureText(const QString& fileName, const QString& reason, bool existed);
     // The log as plain text (lines ended by carriage return and line feed), and as RTF.
     QByteArray PlainText() const;
     QByteArray RichText() const;

@@ -142,6 +142,28 @@ QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(
 
 void SetFileSync(int (*sync)(int descriptor)) { gSync = sync; }
 
+int FolderWriteError(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    int descriptor = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed at once.
+        for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+            const QByteArray probe = name + QByteArrayLiteral("/.quorvex-probe-") +
+                                     QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(attempt);
+            descriptor = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (descriptor >= 0)
+                ::unlink(probe.constData());
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (descriptor < 0)
+        return errno;
+    ::close(descriptor);
+    return 0;
+}
+
 QString WriteTargetRefusal(const QString& path)
 {
     const QFileInfo info(path);

@@ -24,6 +24,13 @@ QString SystemErrorText(int code);
 // the file is put in place). nullptr puts fsync() back. Returns 0, or -1 with errno set.
 void SetFileSync(int (*sync)(int descriptor));
 
+// Whether Folder takes a new file, tried as the writers below make theirs: a file is made there
+// and removed again, without a name where the system allows it (so that no list of the folder
+// ever shows it). 0, or the system's error number (errno): a folder the user may not write, one
+// on a disk mounted read-only, one that is gone. Asking the permissions is not enough: the
+// superuser writes where they say no, and nobody writes on a read-only disk whatever they say.
+int FolderWriteError(const QString& folder);
+
 // Why Path must not be written, naming it; empty when it may be. The program writes only a
 // regular file or a new one: saving over a device or a pipe would replace it with a regular file
 // (or wait for ever on the pipe), and a folder is no file at all. A symbolic link is followed: a

@@ -256,6 +256,13 @@ public:
     StatusCode QueryChannelUserUnitsWrite(int Channel, const QString& NewUserUnits);
     StatusCode QueryChannelCommentWrite(int Channel, const QString& Comment);
 
+    // Takes every channel's display unit (its name, factor, offset and decimals) anew from the
+    // display-unit tables, by the rules a read follows (thermistors shown as a resistance, the
+    // data loggers' user units), from what the object already holds: after the user chose other
+    // units, without reading the instrument or the file again. A data file's records keep the
+    // values they were read with.
+    void ApplyDisplayUnits();
+
     // =============================================================================================
     // Calibration blocks (CSensorCalibration.cpp) and their item texts (CSensorCalTexts.cpp)
     // =============================================================================================
@@ -428,6 +435,14 @@ private:
     // The unit of the channel's type from the display-unit tables (base units for a type the
     // tables do not hold).
     void SetChannelUnits(int Channel);
+    // A thermistor channel shows "Ohms" when the user asked for thermistors as a resistance (but
+    // on model 12, whose thermistors are read as temperatures only).
+    void SetThermistorUnitsText(int Channel);
+    // Data loggers: a channel whose type's chosen unit is a user unit ("USER…") shows the
+    // channel's own user-units text, and takes its factor, offset and decimals from its field
+    // calibration (by the model's rules).
+    void SetUserUnitsTexts();
+    void SetUserUnitFactors();
     // Cuts a text area read from the instrument into the channels' shares, blanks trimmed.
     void SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<QString, MaxChannels>& Texts) const;
     // Writes Text into a channel's share of a text area (blank-padded or cut).

@@ -217,8 +217,13 @@ void CSensor::DecodeFieldCal(const RegisterWords& Words, int& Start)
         }
     }
 
-    if (!Models::IsLogger(image_.sensorCode))
-        return;
+    if (Models::IsLogger(image_.sensorCode))
+        SetUserUnitFactors();
+}
+
+void CSensor::SetUserUnitFactors()
+{
+    const CalArray& f = image_.fieldCal;
     for (const UserUnitRule& rule : kUserUnitRules) {
         if (!showsUserUnits(rule.code) || (rule.onlyWithChannels && image_.channelCount != rule.onlyWithChannels))
             continue;

@@ -93,13 +93,7 @@ StatusCode CSensor::QueryChannelInfoBlock()
                 Modbus::ReadBytes(image_.modbusAddress, image_.chUUnitsAddr, 2 * image_.chUUnitsSize, bytes, Op(CI::OpUserUnits));
                 SplitTextArea(bytes, share(image_.chUUnitsSize, count, 2), image_.channelUserUnits);
             }
-            // A type shown in user units shows the channel's own unit text.
-            for (int n = 0; n < count; ++n) {
-                const qint32 code = image_.channelCode[static_cast<std::size_t>(n)];
-                if (code >= 0 && code < gsUnitsName.size() &&
-                    gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
-                    image_.channelUnitsText[static_cast<std::size_t>(n)] = image_.channelUserUnits[static_cast<std::size_t>(n)];
-            }
+            SetUserUnitsTexts();
             // Channels 2 to 4 take their range codes from the gain registers.
             for (int i = 0; i < RM::Gain::Words; ++i) {
                 RegisterWords gain(1, 0);
@@ -191,9 +185,8 @@ void CSensor::DecodeChannelInfo(const RegisterWords& Words, int Start)
                 image_.channelRangeText[c] =
                     QString::number(static_cast<qint64>(CI::UserThermistorCounts) / image_.channelSlope[c]) +
                     QStringLiteral("K ohm");
-            if (gbThermistorAsOhms && !Models::Is(image_.sensorCode, Model::KP44))
-                image_.channelUnitsText[c] = QStringLiteral("Ohms");
         }
+        SetThermistorUnitsText(n);
     }
     BuildChannelMap();
 }
@@ -240,6 +233,45 @@ void CSensor::SetChannelUnits(int Channel)
         image_.channelUnitsSlope[c] = kBaseSlope;
         image_.channelUnitsOffset[c] = kBaseOffset;
         image_.channelUnitsDecPlaces[c] = kBaseDecPlaces;
+    }
+}
+
+void CSensor::SetThermistorUnitsText(int Channel)
+{
+    const std::size_t c = static_cast<std::size_t>(Channel);
+    if (ChannelTypes::IsThermistor(image_.channelCode[c]) && gbThermistorAsOhms &&
+        !Models::Is(image_.sensorCode, Model::KP44))
+        image_.channelUnitsText[c] = QStringLiteral("Ohms");
+}
+
+void CSensor::SetUserUnitsTexts()
+{
+    const int count = std::clamp<int>(image_.channelCount, 0, MaxChannels);
+    for (int n = 0; n < count; ++n) {
+        const std::size_t c = static_cast<std::size_t>(n);
+        const qint32 code = image_.channelCode[c];
+        if (code >= 0 && code < gsUnitsName.size() && gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
+            image_.channelUnitsText[c] = image_.channelUserUnits[c];
+    }
+}
+
+void CSensor::ApplyDisplayUnits()
+{
+    const int count = std::clamp<int>(image_.channelCount, 0, MaxChannels);
+    for (int n = 0; n < count; ++n) {
+        SetChannelUnits(n);
+        if (image_.newInterface)
+            SetThermistorUnitsText(n);
+    }
+    if (Models::IsLogger(image_.sensorCode)) {
+        SetUserUnitsTexts();
+        SetUserUnitFactors();
+    }
+    // A compensated file's uncompensated pressure, beyond its channels, is shown as its pressure.
+    if (image_.isTVB && count > 0 && count < MaxChannels) {
+        const std::size_t u = static_cast<std::size_t>(count);
+        image_.channelUnitsSlope[u] = image_.channelUnitsSlope[0];
+        image_.channelUnitsOffset[u] = image_.channelUnitsOffset[0];
     }
 }
 

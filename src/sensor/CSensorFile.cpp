@@ -455,12 +455,7 @@ bool CSensor::ReadHeaderBlocks(QIODevice& File, qint64 blockStart)
         if (!blockBytes(image_.chUUnitsAddr, image_.chUUnitsSize, bytes))
             return false;
         SplitTextArea(bytes, shareChars(image_.chUUnitsSize), image_.channelUserUnits);
-        for (int n = 0; n < count; ++n) {
-            const qint32 code = image_.channelCode[static_cast<std::size_t>(n)];
-            if (code >= 0 && code < gsUnitsName.size() &&
-                gsUnitsName.at(code).left(4).toUpper() == QLatin1String("USER"))
-                image_.channelUnitsText[static_cast<std::size_t>(n)] = image_.channelUserUnits[static_cast<std::size_t>(n)];
-        }
+        SetUserUnitsTexts();
     }
     return true;
 }

@@ -366,6 +366,10 @@ void frmTestComm::setRun(bool on)
         Timer1->start(tester_.timerPeriodMs());
     } else if (!on && tester_.running()) {
         tester_.StopRun();
+        // The last tests may not have been shown yet (a tick not due for a redraw): the totals and
+        // the grid show the run as it ended, both with the same count.
+        showState();
+        showGrid();
     }
     if (!tester_.running()) {
         Utils::LockControl(cboTest, false);

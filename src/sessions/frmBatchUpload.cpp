@@ -3,12 +3,14 @@
 #include "sessions/BatchUpload.h"
 
 #include "link/Globals.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/DialogButtons.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 #include "platform/widgets/WindowTitle.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -88,6 +90,19 @@ void frmBatchUploadFolder::cmdOK_Click()
         platform::prompts().message(QStringLiteral("Specified Path Does Not Exist"), platform::Icon::Warning,
                                     platform::Buttons::OK, QStringLiteral("Quorvex - Select batch upload folder"),
                                     platform::Answer::OK);
+        FolderName->setFocus(Qt::OtherFocusReason);
+        FolderName->selectAll();
+        return;
+    }
+    // Every instrument's file is made in the folder: one that takes no file (the user may not
+    // write it, or it is on a read-only disk) is refused now, before any instrument is asked for
+    // its session, rather than told row by row once the whole batch has run.
+    if (const int error = platform::FolderWriteError(folder)) {
+        platform::prompts().message(QStringLiteral("Nothing can be saved in the folder \"%1\": %2.\r\nNothing was "
+                                                   "uploaded. Choose another folder.")
+                                        .arg(QDir::toNativeSeparators(folder), platform::SystemErrorText(error)),
+                                    platform::Icon::Warning, platform::Buttons::OK,
+                                    QStringLiteral("Quorvex - Select batch upload folder"), platform::Answer::OK);
         FolderName->setFocus(Qt::OtherFocusReason);
         FolderName->selectAll();
         return;

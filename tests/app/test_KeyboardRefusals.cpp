@@ -1,19 +1,24 @@
 // After a refusal the keys go back to the box refused, by keys alone (KeyboardUser): the Session
 // window's delayed start a year ahead or less than a minute ahead and a session of more records
 // than the instrument holds, the batch window started with no instrument ticked, a batch upload
-// into a folder that does not exist, and a new password too short or typed differently twice.
+// into a folder that does not exist or takes no file, and a new password too short or typed differently twice.
 // Never to the toolbar's port chooser, where the next arrow key would ask to close the Sensor
 // window.
 
 #include "KeyboardUser.h"
 
+#include "UnwritableFile.h"
+
 #include "sessions/frmSession.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLineEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
 
 using namespace apptest;
 
@@ -118,6 +123,62 @@ TEST(KeyboardRefusals, TheBatchWindowsRefusalsPutTheFocusInTheBoxRefused)
     EXPECT_TRUE(folderSeen);
     EXPECT_EQ(keys.unopened(), QStringList{});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A folder that takes no file is refused by the batch upload's folder dialog before any instrument
+// is asked for its session (before, every row failed in turn once the whole batch had run), and
+// the folder typed next takes the files.
+TEST(KeyboardRefusals, ABatchUploadIntoAFolderThatTakesNoFileIsRefusedBeforeTheBatchRuns)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& prompts = p.program.env.prompts;
+    const QDir dir(p.program.env.dir.path());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    const QString open = dir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(open));
+    testsupport::UnwritableFile unwritable(locked);
+    ASSERT_TRUE(unwritable.active());
+    bool folderSeen = false;
+    QStringList rows;
+    keys.whenOpen(QStringLiteral("frmBatchOperations"), [&](QWidget* batch) {
+        keys.whenOpen(QStringLiteral("frmBatchUploadFolder"), [&](QWidget*) {
+            folderSeen = true;
+            p.asked();
+            const auto typeFolder = [&](const QString& folder) {
+                keys.press(Qt::CTRL | Qt::Key_A);
+                keys.type(folder);
+                keys.press({Qt::Key_Tab, Qt::Key_Tab});
+                ASSERT_EQ(keys.focusName(), QStringLiteral("cmdOK"));
+                prompts.shown.clear();
+                keys.press(Qt::Key_Return);
+            };
+            typeFolder(locked);
+            EXPECT_EQ(prompts.texts(),
+                      QStringList{QStringLiteral("Nothing can be saved in the folder \"%1\": %2.\r\nNothing was uploaded. "
+                                                 "Choose another folder.")
+                                      .arg(locked, testsupport::UnwritableFile::refusal())});
+            ASSERT_FALSE(prompts.shown.empty());
+            EXPECT_EQ(prompts.shown.front().title, QStringLiteral("Quorvex - Select batch upload folder"));
+            EXPECT_EQ(keys.focusName(), QStringLiteral("FolderName"));
+            EXPECT_EQ(p.asked(), QList<int>{});
+            typeFolder(open);
+        });
+        prompts.answer(platform::Answer::Yes);
+        keys.press(Qt::ALT | Qt::Key_S);  // Select All
+        keys.press(Qt::ALT | Qt::Key_O);
+        for (QTreeWidget* list : batch->findChildren<QTreeWidget*>())
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(list->columnCount() - 1);
+        keys.press(Qt::Key_Escape);
+    });
+    // Session > Batch Operations > Batch Session Upload...
+    keys.press({Qt::ALT | Qt::Key_S, Qt::Key_B, Qt::Key_U});
+    EXPECT_TRUE(folderSeen);
+    EXPECT_EQ(keys.unopened(), QStringList{});
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_FALSE(QDir(open).entryList({QStringLiteral("*.tvd")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(rows.contains(QStringLiteral("Session Uploaded"))) << rows.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(KeyboardRefusals, ANewPasswordRefusedPutsTheFocusInTheBoxToTypeAgain)

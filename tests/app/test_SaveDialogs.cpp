@@ -13,6 +13,7 @@
 #include "ModelCodes.h"
 #include "ShellEnv.h"
 #include "TestPaths.h"
+#include "UnwritableFile.h"
 
 #include "Flash.h"
 #include "Profiles.h"
@@ -45,6 +46,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -269,6 +271,18 @@ std::function<void(QWidget*)> pasteName(const QString& name)
     };
 }
 
+bool isMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
+
+// OK in a message box, its title and text put into Shown first.
+std::function<void(QWidget*)> okInto(QStringList& shown)
+{
+    return [&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
 std::function<void(QWidget*)> cancel()
 {
     return [](QWidget* w) { apptest::closeDialog(w); };
@@ -405,9 +419,19 @@ TEST(SaveDialogs, TheReplaceQuestionShowsTheNameAsItStands)
     platform::setPrompts(&program.prompts);
 }
 
-TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
+namespace {
+
+// Every command that saves a file the user names, as the user opens its save dialog.
+std::vector<Case> saveCommands()
 {
-    const Case cases[] = {
+    return {
+        {"Save Session Profile",
+         [](Program& p) {
+             p.select(QStringLiteral("S001P001"));
+             p.main->RunCommand(QStringLiteral("mnuSessionProfile"));
+             p.main->RunCommand(QStringLiteral("mnuFileSaveAs"));
+         },
+         true},
         {"Save Session Data to File",
          [](Program& p) {
              p.select(QStringLiteral("S002P001"));
@@ -437,8 +461,14 @@ TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithou
         {"Save Radio Map File", [](Program&) { trigger(frmRadioMap::Display(), "mnuFileSaveAs"); }, true},
         {"Save Schedule to File", [](Program&) { trigger(frmPowerSched::Display(), "mnuFileSaveAs"); }, true},
     };
+}
+
+}  // namespace
+
+TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
+{
     Program program;
-    for (const Case& c : cases) {
+    for (const Case& c : saveCommands()) {
         SCOPED_TRACE(c.title);
         const QString expected = QLatin1String(c.title) + (c.dialogAsks ? QStringLiteral(": asks")
                                                                         : QStringLiteral(": asks nothing"));
@@ -503,12 +533,7 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
             .arg(name, folder, reason);
     };
     QStringList shown;
-    const auto message = [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
-    const auto ok = [&shown](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
-        box->button(QMessageBox::Ok)->click();
-    };
+    const auto ok = okInto(shown);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const QString title = QLatin1String(c.title);
@@ -516,19 +541,19 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         const QString good = QStringLiteral("good.") + QLatin1String(c.ext);
         shown.clear();
         std::vector<Step> steps{{fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/") + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(program.dataFile + QLatin1Char('/') + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), pasteName(deep + QLatin1Char('/') + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), pasteName(QString(300, QLatin1Char('n')) + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(documents + QStringLiteral("/nosuchdir/../") + name)},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(name + QLatin1Char(' '))},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(QStringLiteral("typo "))},
-                                {message, ok},
+                                {isMessageBox, ok},
                                 {fileDialog(title), typeName(good)}};
         if (c.then)
             steps.push_back({[&c](QWidget* w) {
@@ -569,6 +594,77 @@ TEST(SaveDialogs, ANameThatCannotBeSavedIsToldAndTheDialogStaysOpen)
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/nosuchdir")));
         EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name + QLatin1Char(' '))));
         EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(name)));
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// A folder that takes no file, one the user may not write or one removed while the dialog stood
+// in it, is refused while the dialog is open, by every command that saves a file: the dialog says
+// so in a box titled as itself and stays open, and nothing is written anywhere, where before the
+// dialog closed and the command's writer failed after it.
+TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
+{
+    Program program;
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    const QDir documents(gPrefs.gsDefaultPath);
+    const QString out = documents.filePath(QStringLiteral("out"));
+    const QStringList before = documents.entryList(QDir::Files);
+    struct Way {
+        const char* name;
+        bool removed;  // else unwritable
+    };
+    QStringList shown;
+    const auto ok = okInto(shown);
+    for (const Case& c : saveCommands()) {
+        for (const Way way : {Way{"unwritable", false}, Way{"removed", true}}) {
+            SCOPED_TRACE(std::string(c.title) + ", " + way.name);
+            const QString title = QLatin1String(c.title);
+            ASSERT_TRUE(QDir().mkpath(out));
+            std::optional<testsupport::UnwritableFile> locked;
+            if (!way.removed) {
+                locked.emplace(out);
+                ASSERT_TRUE(locked->active());
+            }
+            // The user goes into the folder in the dialog; then it is removed (or stays
+            // unwritable) and a name is typed there.
+            const auto inFolder = [title, out](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                return dialog && dialog->windowTitle() == title && dialog->directory().absolutePath() == out;
+            };
+            const auto typeThere = [&way, out](QWidget* w) {
+                if (way.removed) {
+                    ASSERT_TRUE(QDir(out).removeRecursively());
+                }
+                typeName("kept")(w);
+            };
+            std::vector<Step> steps;
+            if (c.opener)
+                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
+                                 [&c](QWidget* w) { w->findChild<QPushButton*>(QLatin1String(c.button))->click(); }});
+            steps.insert(steps.end(), {{fileDialog(title), typeName(out)},
+                                       {inFolder, typeThere},
+                                       {isMessageBox, ok},
+                                       {fileDialog(title), cancel()}});
+            if (c.opener)
+                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
+                                 [](QWidget* w) { w->close(); }});
+            shown.clear();
+            EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+            const QString reason = way.removed ? QStringLiteral("No such file or directory") : testsupport::UnwritableFile::refusal();
+            ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+            // The name as the dialog gives it, with its kind's extension where it adds one.
+            EXPECT_TRUE(shown[0].startsWith(title + QStringLiteral(": \"kept"))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\" cannot be saved in the folder \"%1\": %2.\r\nNothing was "
+                                                         "saved. Choose another folder or name.")
+                                              .arg(out, reason)))
+                << shown[0].toStdString();
+            locked.reset();
+            EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(documents.entryList(QDir::Files), before);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            QDir(out).removeRecursively();
+        }
     }
     platform::setPrompts(&program.prompts);
 }

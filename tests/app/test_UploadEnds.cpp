@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 #include "ModelCodes.h"
 #include "ShellEnv.h"
+#include "UnwritableFile.h"
 
 #include "Flash.h"
 #include "Profiles.h"
@@ -16,6 +17,7 @@
 #include "shell/Main.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -230,6 +232,52 @@ TEST_F(Upload, EachEndIsToldInTheStatusBarAndLeavesWholeRecords)
                                           .arg(kept)});
             }
         }
+    }
+}
+
+// A folder that no longer takes the file when Start is clicked (made unwritable, or removed, after
+// it was chosen) ends the upload before a record is asked for: the upload window says it failed,
+// the message names the file and the reason, and nothing is written.
+TEST_F(Upload, AFolderThatNoLongerTakesTheFileEndsTheUploadBeforeAnyRecordIsAskedFor)
+{
+    const QString folder = env.dir.filePath(QStringLiteral("out"));
+    file = QDir(folder).filePath(QStringLiteral("s2.tvd"));
+    const QString unwritable = QStringLiteral("The folder \"%1\" cannot be written: %2.")
+                                   .arg(folder, testsupport::UnwritableFile::refusal());
+    struct Case {
+        const char* what;
+        bool removed;
+        QString reason;
+    } cases[] = {{"unwritable", false, unwritable}, {"removed", true, QStringLiteral("No such file or directory")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        env.prompts.shown.clear();
+        std::optional<testsupport::UnwritableFile> locked;
+        QList<int> functions;
+        const Seen seen = upload(
+            nullptr,
+            [&] {
+                if (c.removed)
+                    QDir(folder).removeRecursively();
+                else
+                    locked.emplace(folder);
+                env.bus.clearRequests();
+            },
+            {},
+            [&] {
+                for (const auto& r : env.bus.requests())
+                    functions << r.function();
+            });
+        EXPECT_EQ(seen.state, QStringLiteral("** Upload Failed **"));
+        EXPECT_EQ(seen.status, QStringLiteral("0 Records "));
+        EXPECT_EQ(seen.extStatus, QStringLiteral("Upload Failed "));
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("The data file \"%1\" could not be written:\r\n%2").arg(file, c.reason)});
+        EXPECT_EQ(functions, QList<int>{});
+        locked.reset();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QDir(folder).removeRecursively();
     }
 }
 

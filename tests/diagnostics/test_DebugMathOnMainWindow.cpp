@@ -20,12 +20,14 @@
 #include "sensorwindow/frmMonitor.h"
 #include "sensorwindow/ui/LinkUtilities.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -381,4 +383,94 @@ TEST_F(DebugMathOnMain, WideWidensTheWindowByItsLabelColumnsInFull)
     settle();
     EXPECT_EQ(math->width(), narrow);
     EXPECT_EQ(grid->columnWidth(1), pressure);
+}
+
+namespace {
+
+// A conductivity sensor (temperature, then conductivity) at 4 on the line, the Sensor window open
+// on it and Debug Channel Math opened from the main window by F9.
+class DebugMathUnits : public WindowTest {
+protected:
+    DebugMathUnits()
+    {
+        frmDump::Install();
+        add(4, 6);
+        QTest::keyClick(main.get(), Qt::Key_F5);
+        window().Timer1_Timer();
+        window().Tree_NodeClick(QStringLiteral("P004"));
+        window().Timer1_Timer();
+        settle();
+        main->activateWindow();
+        settle();
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        settle();
+    }
+    ~DebugMathUnits() override
+    {
+        if (frmDebugMath* w = frmDebugMath::Instance())
+            w->close();
+        settle();
+        services::setDiagnostics(nullptr);
+    }
+
+    // Options > Display Units: the temperature's list moved by Key (Down or Up), then Enter.
+    void chooseTemperature(Qt::Key key)
+    {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* temperature = dialog->findChild<QComboBox*>(QStringLiteral("cboUnits_2"));
+            ASSERT_NE(temperature, nullptr);
+            temperature->setFocus();
+            QTest::keyClick(temperature, key);
+            QTest::keyClick(temperature, Qt::Key_Return);
+            chosen = true;
+        });
+        main->findChild<QAction*>(QStringLiteral("mnuOptionsUnits"))->trigger();
+        settle();
+        EXPECT_TRUE(chosen);
+    }
+};
+
+}  // namespace
+
+// The window shows its instrument in the units the user has just chosen, headers and unit rows
+// alike, and the readings Sample! asks for come under them; where before it kept the units of
+// the instrument's last read until F9 rebuilt it.
+TEST_F(DebugMathUnits, ADisplayUnitsChangeReachesTheHeadersTheUnitRowsAndTheReadings)
+{
+    frmDebugMath* math = frmDebugMath::Instance();
+    ASSERT_NE(math, nullptr);
+    QTableWidget* grid = math->Grid();
+    const auto cell = [grid](int row, int column) {
+        const QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const int slopeRow = grid->rowCount() - 2;
+    const auto sampled = [&] {
+        math->findChild<QAction*>(QStringLiteral("mnuSample"))->trigger();
+        settle();
+        return QLocale().toDouble(cell(diagnostics::MathRow::LastStage, 1));
+    };
+    ASSERT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°C)"));
+    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.0"));
+    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("0.0"));
+    const double celsius = sampled();
+    // The instrument's advanced stage (stage 4) stays in base units whatever is shown.
+    const QString advanced = cell(diagnostics::MathRow::LastStage - 1, 1);
+
+    chooseTemperature(Qt::Key_Down);  // °C to °F
+    EXPECT_EQ(frmDebugMath::Instance(), math);
+    EXPECT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°F)"));
+    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.8"));
+    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("32.0"));
+    EXPECT_NEAR(sampled(), celsius * 1.8 + 32, 0.01);
+    EXPECT_EQ(cell(diagnostics::MathRow::LastStage - 1, 1), advanced);
+
+    chooseTemperature(Qt::Key_Up);  // back to °C
+    EXPECT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°C)"));
+    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.0"));
+    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("0.0"));
+    EXPECT_NEAR(sampled(), celsius, 0.01);
 }

@@ -119,6 +119,35 @@ TEST_F(GraphWindow, AFileOfOneRecordIsRefusedWithTheWindowLeftOpen)
     EXPECT_FALSE(w.lastPass().drawn);
 }
 
+// A file that cannot be plotted, opened in the window over one that was, leaves nothing of that
+// one under the new name: no statistics, no record position, no channel items, no plot.
+TEST_F(GraphWindow, AFileThatCannotBePlottedLeavesNothingOfTheFileShownBefore)
+{
+    AppSettings::SaveText(graph::kSection, QStringLiteral("Statistics"), QStringLiteral("True"));
+    frmGraph& w = open(plotted(QStringLiteral("Well 3.tvd"), 480));
+    auto* position = w.findChild<QLabel*>(QStringLiteral("lblHScroll"));
+    QTableWidget* statistics = w.StatisticsGrid();
+    ASSERT_EQ(statistics->rowCount(), 2);
+    action(QStringLiteral("ZOOM"))->trigger();
+    ASSERT_TRUE(position->isVisible());
+    ASSERT_EQ(position->text(), QStringLiteral("1 of 480"));
+
+    const QString single = plotted(QStringLiteral("Single.tvd"), 1);
+    env.prompts.answerFiles({single});
+    action(QStringLiteral("mnuOpen"))->trigger();
+    settle();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Single.tvd has fewer than 2 records, cannot plot.")});
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Plot - Single.tvd"));
+    EXPECT_EQ(w.DataFileName(), single);
+    EXPECT_EQ(statistics->rowCount(), 0);
+    EXPECT_TRUE(w.Statistics().rows.empty());
+    EXPECT_FALSE(position->isVisible());
+    EXPECT_FALSE(bar("hsb")->isVisible() || bar("vsb")->isVisible());
+    EXPECT_EQ(action(QStringLiteral("mnuViewPlot_1")), nullptr);
+    EXPECT_EQ(w.state().recordCount, 0);
+    EXPECT_FALSE(w.lastPass().drawn);
+}
+
 TEST_F(GraphWindow, ACancelledOpenDialogShowsNoWindow)
 {
     frmGraph::Display(QStringLiteral("   "), QString());

@@ -212,7 +212,7 @@ TEST_F(LogWindow, SaveAsTextOrRichTextByTheNamesEnding)
 }
 
 // Save! that fails says so, naming the file and the system's reason; an earlier file of that name
-// keeps its bytes.
+// keeps its bytes, and the message says so only where there was one.
 TEST_F(LogWindow, AFailedSaveIsToldWithTheFileAndTheReason)
 {
     frmLog::Display();
@@ -247,10 +247,13 @@ TEST_F(LogWindow, AFailedSaveIsToldWithTheFileAndTheReason)
                 full.emplace(4);  // no file of the test may grow past 4 bytes
             w->mnuSave->trigger();
         }
+        // What became of a file of that name is told only where there was one.
         EXPECT_EQ(env.prompts.texts(),
-                  QStringList{QStringLiteral("The communication log could not be saved to\r\n%1:\r\n%2\r\n\r\n"
-                                             "A file of that name keeps what it held; the log is still in the window.")
-                                  .arg(c.file, c.reason)});
+                  QStringList{QStringLiteral("The communication log could not be saved to\r\n%1:\r\n%2\r\n\r\n%3; the "
+                                             "log is still in the window.")
+                                  .arg(c.file, c.reason,
+                                       c.fullDisk ? QStringLiteral("A file of that name keeps what it held")
+                                                  : QStringLiteral("No file was written"))});
         ASSERT_FALSE(env.prompts.shown.empty());
         EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Warning);
         EXPECT_EQ(readFile(c.file), c.fullDisk ? earlier : QByteArray());

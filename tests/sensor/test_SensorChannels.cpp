@@ -6,6 +6,7 @@
 
 #include "sensor/SensorTexts.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace sensortest;
@@ -234,6 +235,55 @@ TEST_F(ChannelTest, ThermistorRangeTextsAndUnits)
         scan();
         EXPECT_EQ(sensor.ChannelRangeText(0), u8(c.rangeText)) << c.model << " " << c.code << " " << c.slope;
         EXPECT_EQ(sensor.ChannelUnitsText(0), u8(c.unitsText)) << c.model << " " << c.code << " " << c.asOhms;
+    }
+}
+
+// Display units chosen after a read reach the object without a new read, as that read would have
+// taken them: a type's unit, thermistors as a resistance, the loggers' user units and their
+// factors from the field calibration, on both layouts.
+TEST_F(ChannelTest, NewDisplayUnitsAreTakenAsANewReadWouldTakeThem)
+{
+    struct Units {
+        QString name;
+        float slope, offset;
+        qint16 decimals;
+    };
+    const auto unitsOf = [](const CSensor& s) {
+        std::vector<Units> out;
+        for (int c = 0; c < s.ChannelCount(); ++c)
+            out.push_back({s.ChannelUnitsText(c), float(s.ChannelUnitsSlope(c)), float(s.ChannelUnitsOffset(c)),
+                           s.ChannelUnitsDecPlaces(c)});
+        return out;
+    };
+    const auto same = [](const std::vector<Units>& a, const std::vector<Units>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Units& x, const Units& y) {
+                   return x.name == y.name && x.slope == y.slope && x.offset == y.offset && x.decimals == y.decimals;
+               });
+    };
+    const auto choose = [](bool other) {
+        chooseUnit(1, other ? QStringLiteral("kPa") : QStringLiteral("psi"), other ? 6.894757f : 1, 0, other ? 2 : 3);
+        chooseUnit(2, other ? u8("°F") : u8("°C"), other ? 1.8f : 1, other ? 32 : 0, 2);
+        chooseUnit(16, other ? u8("°F") : u8("°C"), other ? 1.8f : 1, other ? 32 : 0, 2);
+        chooseUnit(7, other ? QStringLiteral("User Defined") : QStringLiteral("mV"), 1, 0, other ? 3 : 1);
+        chooseUnit(14, other ? QStringLiteral("Units") : QStringLiteral("mV"), 1, 0, 1);
+        gbThermistorAsOhms = other;
+    };
+    for (const int model : {5, 7, 6, 12, 1, 3}) {
+        SCOPED_TRACE(model);
+        env.bus.remove(kAddress);
+        add(kAddress, model);
+        choose(false);
+        initialize();
+        const std::vector<Units> before = unitsOf(sensor);
+        for (const bool other : {true, false}) {
+            choose(other);
+            sensor.ApplyDisplayUnits();
+            CSensor read;
+            ASSERT_EQ(read.QueryInitialize(kAddress), stsOK);
+            sent();
+            EXPECT_TRUE(same(unitsOf(sensor), unitsOf(read))) << other;
+            EXPECT_EQ(same(unitsOf(sensor), before), !other);
+        }
     }
 }
 

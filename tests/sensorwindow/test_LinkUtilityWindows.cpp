@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -140,6 +141,48 @@ TEST_F(LinkWindowTest, CommTestOpensThePortRunsOnF5AndRestoresTheRetries)
     EXPECT_EQ(frmTestComm::Instance(), nullptr);
     EXPECT_EQ(gComm.giRetries, 3);
     EXPECT_FALSE(env.line.isOpen());  // opened by the window, closed by it
+}
+
+// Tests made faster than the window redraws are shown when the run stops: the Results line and
+// the grid's row count the same tests, however the Stop falls among the redraws.
+TEST_F(LinkWindowTest, CommTestShowsTheSameCountInTheResultsLineAndTheGridAfterStop)
+{
+    add(7, 5);
+    bool checked = false;
+    QTimer::singleShot(0, [&] { whenShown<frmTestComm>([&](frmTestComm* w) {
+        auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+        auto* grid = child<QTableWidget>(w, QStringLiteral("grid"));
+        auto* results = child<QLabel>(w, QStringLiteral("lblResults"), 0);
+        auto* run = child<QPushButton>(w, QStringLiteral("chkRun"));
+        w->activateWindow();
+        run->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        for (const int ticks : {1, 4}) {
+            SCOPED_TRACE(ticks);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            EXPECT_TRUE(w->tester().running());
+            timer->stop();  // the test ticks it
+            // The first tick is shown; the ones after it, within the redraw interval, are not.
+            env.clock.advanceMs(platform::ProgressIntervalMs);
+            for (int i = 0; i < ticks; ++i)
+                w->Timer1_Timer();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            EXPECT_FALSE(w->tester().running());
+            // At once, and after the idle tick that follows.
+            for (int idle = 0; idle < 2; ++idle) {
+                EXPECT_EQ(results->text(), QStringLiteral("%1 packets, 0 errors, 0.00%").arg(ticks));
+                const QTableWidgetItem* tests = grid->item(grid->rowCount() - 1, 4);
+                EXPECT_EQ(tests ? tests->text().trimmed() : QString(), QString::number(ticks));
+                env.clock.advanceMs(platform::ProgressIntervalMs);
+                w->Timer1_Timer();
+            }
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+        checked = true;
+    }); });
+    frmTestComm::Display(7);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(LinkWindowTest, CommTestRunsOnF5FromEveryBoxAndRunTurnsIntoStop)

@@ -1,12 +1,16 @@
 #pragma once
 
-// A file that nobody may write or replace while an UnwritableFile lives, the superuser included:
+// A file (or a folder) that nobody may write or replace while an UnwritableFile lives, the
+// superuser included:
 // its write permissions are taken away and, for the superuser (whom permissions do not stop), the
 // file system's immutable flag is set. The file keeps its name and bytes and can still be read.
 // Everything is put back at the end.
 
 #include <QFile>
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -37,6 +41,10 @@ public:
     // False when the file could not be made unwritable (for the superuser: a file system without
     // the immutable flag).
     bool active() const { return active_; }
+
+    // The system's words for a write refused here: the immutable flag's for the superuser, the
+    // permissions' for anyone else.
+    static QString refusal() { return QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)); }
 
 private:
     bool immutable(bool on)

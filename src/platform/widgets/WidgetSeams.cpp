@@ -111,8 +111,11 @@ QString shortened(const QString& text)
 // that of a file the dialog did not ask about. The path is checked as the writer opens it, as the
 // dialog gives it: "…/nosuch/../x.sch" is in the folder "…/nosuch/..", which the system cannot
 // enter when "nosuch" does not exist (Qt's file information would look at the collapsed path
-// "…/x.sch" instead). Whether the folder or the file may be written is left to the writer, which
-// tells it in its own words.
+// "…/x.sch" instead). Every writer makes its file beside the one it replaces, so the folder must
+// take a new file, also for the name of one that exists: a folder the user may not write, one on a
+// read-only disk, and one removed while the dialog stood open are refused here, before anything
+// is done, rather than by the writer once its work is done. Whether a file that exists may be
+// replaced is left to the writer, which tells it in its own words.
 QString saveChoiceRefusal(const QString& chosen)
 {
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
@@ -126,20 +129,23 @@ QString saveChoiceRefusal(const QString& chosen)
     if (!name.isEmpty() && name.back().isSpace())
         return refusal(QStringLiteral("the name ends in a blank"));
     struct stat st {};
-    // An existing name is a folder the dialog enters, or a file the command replaces.
-    if (::stat(QFile::encodeName(chosen).constData(), &st) == 0)
-        return {};
-    int error = errno;
-    if (error == ENOENT) {
+    int error = 0;
+    if (::stat(QFile::encodeName(chosen).constData(), &st) == 0) {
+        // An existing name is a folder the dialog enters, or a file the command replaces.
+        if (S_ISDIR(st.st_mode))
+            return {};
+    } else if ((error = errno) == ENOENT) {
         // A new name: its folder must be there.
         if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
             error = errno;
         else if (!S_ISDIR(st.st_mode))
             error = ENOTDIR;
         else
-            return {};
+            error = 0;
     }
-    return refusal(SystemErrorText(error));
+    if (error == 0)
+        error = FolderWriteError(folder);
+    return error == 0 ? QString() : refusal(SystemErrorText(error));
 }
 
 // Tells why the choice cannot be saved, in a box titled as the dialog; false when it can be tried.
