@@ -309,6 +309,7 @@ StatusCode SensorRegisters::QueryContinuousInterval()
 StatusCode SensorRegisters::QueryContinousIntervalWrite(double NewInterval)
 {
     Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new continuous interval"));
     image_.continuousInterval = NewInterval;
     const double word = Numeric::RoundEven(NewInterval);
     StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
