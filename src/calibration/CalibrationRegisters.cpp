@@ -48,6 +48,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
     done = {};
+    const CSensor::FailuresToldByCaller quiet(sensor);
     Modbus::ModbusOp op(QString::fromLatin1(kOperation));
     // The block goes from a copy: a failed write leaves the caller's copy as it is.
     CSensor::CalArray block = cal;
@@ -156,6 +157,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
     done = {};
+    const CSensor::FailuresToldByCaller quiet(sensor);
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(QString::fromLatin1(kOperation));
@@ -226,7 +228,7 @@ StatusCode ReadBack(CSensor& sensor) { return sensor.QueryAdvancedCal(); }
 
 namespace Calibration {
 
-QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed, bool reopens)
+QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWrites& port)
 {
     QString text;
     const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
@@ -255,14 +257,22 @@ QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed, b
                    .arg(failed, written);
     }
     text += QStringLiteral("\r\n\r\n");
-    if (portClosed && reopens)
-        text += QStringLiteral("The communications port has been closed. The values are still in this dialog: once the "
-                               "port is back, OK opens it again and writes them; Cancel closes this dialog without "
-                               "them.");
-    else if (portClosed)
+    if (port.closed && port.reopens) {
+        if (!port.lost.isEmpty())
+            text += port.lost;
+        else if (!port.openError.isEmpty())
+            text += QStringLiteral("The communications port is closed and did not open again (%1).").arg(port.openError);
+        else
+            text += QStringLiteral("The communications port has been closed.");
+        text += QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it again and "
+                               "writes them; Cancel closes this dialog without them.");
+    } else if (port.closed && !port.lost.isEmpty()) {
+        text += port.lost + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its "
+                                           "values, and Rescan Sensors (F5) opens the port again.");
+    } else if (port.closed) {
         text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
                                "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
-    else if (mayBeHeld)
+    } else if (mayBeHeld)
         text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
                                "the sensor as it is now.")
                     .arg(failed);

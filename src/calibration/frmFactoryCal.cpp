@@ -845,10 +845,13 @@ void frmFactoryCal::cmdOK_Click()
     request.held = &kindsRead_;
     request.elements = mtElements;
     request.now = OkNow();
+    DateBlockForWriting(mdCal, s.AdvancedCalHeld(mdCal));
     StatusCode rc = stsOK;
+    bool lineLost = false;
     {
-        const Modbus::ChangeUnderWay change(QString(), LineLostNote());
+        const Modbus::LineLossHold hold;
         rc = AdvancedCalibration::Write(s, mdCal, request, &steps);
+        lineLost = hold.lost();
     }
     // Once the mask went out, the instrument holds the new one only with its sessions erased.
     const auto tried = [&steps](const QString& step) { return steps.written.contains(step) || steps.failed == step; };
@@ -861,12 +864,18 @@ void frmFactoryCal::cmdOK_Click()
     // and thermistor element that differs from the one the instrument holds (as read, and as the
     // writes that went through left it).
     if (rc != stsOK && !steps.failed.isEmpty()) {
-        ReportWriteFailure(steps);
+        WritesFailed();
+        ReportWriteFailure(steps, lineLost);
         return;
     }
-    // Everything was written; only the header's read failed.
-    if (rc != stsOK)
+    // Everything was written; only the header's read failed, told as any lost line is (the
+    // boxes of the reads that follow it are then left out) or by its status.
+    if (lineLost) {
+        platform::prompts().warning(Modbus::LineLostText(), platform::appTitle());
+        Modbus::LineLossTold();
+    } else if (rc != stsOK) {
         STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
+    }
     const StatusCode reread = AdvancedCalibration::ReadBack(s);
     if (reread != stsOK)
         STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);

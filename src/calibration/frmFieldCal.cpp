@@ -1289,20 +1289,24 @@ void frmFieldCal::cmdOK_Click()
     CSensor::CalArray block = mdCal;
     if (Models::Is(s.SensorCode(), Model::KXR) && Firmware::LoggerWideRows(s.FirmwareVersion()))
         CopyLoggerDigitalItems(block, [&s](int c) { return static_cast<int>(s.ChannelCode(c)); }, &calRead_);
+    DateBlockForWriting(block, s.FieldCalHeld(block));
 
-    // A failed write stays open with the copies, after saying what was written and what was not.
-    // What the instrument holds of what failed is unknown: the next OK sends the block again, and
-    // every text that differs from the instrument's as the dialog read them and its writes left
-    // them.
+    // A failed write stays open with the copies, after saying in one box what was written and
+    // what was not (a line lost under the writes included). What the instrument holds of what
+    // failed is unknown: the next OK sends the block again, and every text that differs from the
+    // instrument's as the dialog read them and its writes left them.
     CSensor::CalWriteSteps steps;
     StatusCode rc = stsOK;
+    bool lineLost = false;
     {
-        const Modbus::ChangeUnderWay change(QString(), LineLostNote());
+        const Modbus::LineLossHold hold;
         rc = FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments},
                                      &textsRead_, &steps, OkNow());
+        lineLost = hold.lost();
     }
     if (rc != stsOK) {
-        ReportWriteFailure(steps);
+        WritesFailed();
+        ReportWriteFailure(steps, lineLost);
         return;
     }
     pushedUnits_.clear();

@@ -300,6 +300,25 @@ public:
                                      std::optional<double> Now = std::nullopt);
     StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
                                   std::optional<double> Now = std::nullopt);
+    // A write of CalData would send nothing: its block's words (after the model's copies) are
+    // those of the block the instrument is known to hold, and no copy of the cell constant is
+    // owed. A caller that stamps the time of a calibration into the dates of its channels does
+    // so only when the block goes out, so that a block held stays held.
+    bool AdvancedCalHeld(const CalArray& CalData) const;
+    bool FieldCalHeld(const CalArray& CalData) const;
+    // While one lives, the object's calibration and text writes and the erase of its sessions
+    // show no failure box of their own ("Error writing ... to sensor!"): the caller tells the
+    // failure in one message, with what was written before it.
+    class FailuresToldByCaller {
+    public:
+        explicit FailuresToldByCaller(CSensor& sensor) : sensor_(sensor) { ++sensor_.failuresToldByCaller_; }
+        ~FailuresToldByCaller() { --sensor_.failuresToldByCaller_; }
+        FailuresToldByCaller(const FailuresToldByCaller&) = delete;
+        FailuresToldByCaller& operator=(const FailuresToldByCaller&) = delete;
+
+    private:
+        CSensor& sensor_;
+    };
     // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
     // the object first. Anything else, and an advanced item on the old layout, is refused with
     // stsUnrecognizedParameter and sends nothing.
@@ -470,6 +489,10 @@ private:
     // field block in the model's arrangement, padded with zeros to the block's size.
     RegisterWords EncodeAdvancedBlock(const CalArray& CalData) const;
     RegisterWords EncodeFieldBlock(const CalArray& CalData) const;
+    // The copies the model keeps in step in an advanced block (see QueryAdvancedCalWrite).
+    void FollowLinkedItems(CalArray& CalData) const;
+    // A failed write shows no box of its own (FailuresToldByCaller).
+    bool WritesSilent() const { return failuresToldByCaller_ > 0; }
     // The cell constant (advanced item 2 of channel 1) in the words of the advanced block as the
     // instrument is known to hold it; empty while that is not known.
     RegisterWords HeldCellConstant() const;
@@ -531,6 +554,8 @@ private:
     // whatever item 3 holds. Both are forgotten once the gains are read.
     std::array<std::optional<qint32>, 3> gainWritten_{};
     std::array<bool, 3> gainUnknown_{};
+    // FailuresToldByCaller in force.
+    int failuresToldByCaller_ = 0;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

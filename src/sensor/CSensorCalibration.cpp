@@ -370,6 +370,34 @@ void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc,
 
 }  // namespace
 
+void CSensor::FollowLinkedItems(CalArray& CalData) const
+{
+    const auto follow = [&CalData](int to, int from) {
+        for (int k = 1; k <= 2; ++k)
+            if (CalData.has(to, k) && CalData.has(from, k))
+                CalData.at(to, k) = CalData.at(from, k);
+    };
+    if (Models::Is(image_.sensorCode, Model::Pelagix) && Firmware::PelagixShortLayout(image_.firmwareVersion))
+        follow(5, 0);
+    if (Models::Is(image_.sensorCode, Model::MVQ))
+        for (int c = 2; c < image_.channelCount; ++c)
+            follow(c, c & 1);
+}
+
+bool CSensor::AdvancedCalHeld(const CalArray& CalData) const
+{
+    if (advancedCalHeld_.empty() || cellCopyOwed_)
+        return false;
+    CalArray followed = CalData;
+    FollowLinkedItems(followed);
+    return EncodeAdvancedBlock(followed) == advancedCalHeld_;
+}
+
+bool CSensor::FieldCalHeld(const CalArray& CalData) const
+{
+    return !fieldCalHeld_.empty() && EncodeFieldBlock(CalData) == fieldCalHeld_;
+}
+
 StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
 {
     if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
@@ -384,16 +412,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
     };
     try {
         // The copies the model keeps in step.
-        const auto follow = [&CalData](int to, int from) {
-            for (int k = 1; k <= 2; ++k)
-                if (CalData.has(to, k) && CalData.has(from, k))
-                    CalData.at(to, k) = CalData.at(from, k);
-        };
-        if (Models::Is(image_.sensorCode, Model::Pelagix) && Firmware::PelagixShortLayout(image_.firmwareVersion))
-            follow(5, 0);
-        if (Models::Is(image_.sensorCode, Model::MVQ))
-            for (int c = 2; c < image_.channelCount; ++c)
-                follow(c, c & 1);
+        FollowLinkedItems(CalData);
         // Conductivity: the cell constant goes to field item 5 of channel 1 as well when it
         // changed on the instrument: when it differs from the one the instrument's block held
         // before (as its SensorFloat words: two numbers with the same words are the same value),
@@ -416,7 +435,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
                 Modbus::DateToRegisters(words, LC::BlockDate, now);
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
-                                    Op(Cal::OpAdvancedWrite), false);
+                                    Op(Cal::OpAdvancedWrite), WritesSilent());
             noteStep(Steps, blockStep(), rc, watch);
             if (rc != stsOK) {
                 // The block may hold the new constant without its copy.
@@ -437,7 +456,8 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
                 const qint32 at =
                     image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
                 const WriteOutcome::Watch watch;
-                rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell), false);
+                rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell),
+                                        WritesSilent());
                 noteStep(Steps, cellStep(), rc, watch);
                 if (rc != stsOK) {
                     cellCopyOwed_ = true;
@@ -455,7 +475,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             Modbus::DateToRegisters(date, 0, now);
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
-                                    Op(Cal::OpAdvancedDate), false);
+                                    Op(Cal::OpAdvancedDate), WritesSilent());
             noteStep(Steps, dateStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
@@ -486,7 +506,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
         if (words != fieldCalHeld_) {
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
-                                    Op(Cal::OpFieldWrite), false);
+                                    Op(Cal::OpFieldWrite), WritesSilent());
             noteStep(Steps, blockStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
@@ -543,7 +563,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
             Modbus::DateToRegisters(date, 0, now);
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
-                                    false);
+                                    WritesSilent());
             noteStep(Steps, dateStep(), rc, watch);
             if (rc != stsOK)
                 return failed(rc);
@@ -574,7 +594,8 @@ StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Ind
     }
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
-    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), false);
+    const StatusCode rc =
+        Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), WritesSilent());
     if (rc == stsOK)
         NoteItemWritten(at, value);
     else
@@ -590,7 +611,8 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
     const qint32 at = image_.advancedCalAddr + (Channel * image_.advancedCalItemCount + Index) * Cal::ItemWords;
-    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem), false);
+    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem),
+                                             WritesSilent());
     if (rc == stsOK)
         NoteItemWritten(at, value);
     else

@@ -505,7 +505,7 @@ StatusCode CSensor::QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int E
 StatusCode CSensor::WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description)
 {
     QByteArray bytes = Text.toLatin1().left(ByteCount);
-    return Modbus::WriteBlock(image_.modbusAddress, Start, bytes, ByteCount, Description, false);
+    return Modbus::WriteBlock(image_.modbusAddress, Start, bytes, ByteCount, Description, WritesSilent());
 }
 
 StatusCode CSensor::QueryChannelDescriptionWrite(int Channel, const QString& NewDescription)

@@ -112,11 +112,11 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
 
     hooks::mainWindow().SetEnabled(false);
     // The erase command and its guard word in one write, with its own bracket, hourglass and
-    // failure box.
+    // failure box (none while the caller tells failures).
     StatusCode rc;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its sessions"));
-        rc = Registers().SessionEraseWrite();
+        rc = Registers().SessionEraseWrite(WritesSilent());
     }
     if (rc == stsOK) {
         ClearSessionFields();

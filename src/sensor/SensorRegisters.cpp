@@ -309,6 +309,7 @@ StatusCode SensorRegisters::QueryContinuousInterval()
 StatusCode SensorRegisters::QueryContinousIntervalWrite(double NewInterval)
 {
     Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new continuous interval"));
     image_.continuousInterval = NewInterval;
     const double word = Numeric::RoundEven(NewInterval);
     StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
@@ -512,8 +513,19 @@ StatusCode SensorRegisters::SessionCommandWrite(quint16 Command, const QString& 
     return Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Operation, {double(Command)});
 }
 
-StatusCode SensorRegisters::SessionEraseWrite()
+StatusCode SensorRegisters::SessionEraseWrite(bool Silent)
 {
-    return Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase),
-                                    {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+    const std::vector<double> command{double(RM::Command::EraseAll), double(RM::Command::EraseGuard)};
+    if (!Silent)
+        return Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase), command);
+    platform::Desktop& desktop = platform::desktop();
+    const platform::Pointer pointer = desktop.pointer();
+    desktop.setPointer(platform::Pointer::Hourglass);
+    StatusCode rc = stsOK;
+    {
+        Modbus::ModbusOp op(Op(RM::Command::OpErase));
+        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase), command);
+    }
+    desktop.setPointer(pointer);
+    return rc;
 }

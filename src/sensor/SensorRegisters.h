@@ -113,8 +113,8 @@ public:
     // of its own.
     StatusCode SessionCommandWrite(quint16 Command, const QString& Operation);
     // The erase command and its guard word in one write, with the link's own bracket, hourglass
-    // and failure box.
-    StatusCode SessionEraseWrite();
+    // and (unless Silent) failure box.
+    StatusCode SessionEraseWrite(bool Silent = false);
 
 private:
     static QString Op(const char* text) { return QString::fromLatin1(text); }

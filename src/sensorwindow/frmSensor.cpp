@@ -90,6 +90,12 @@ public:
         frmSensor* w = frmSensor::Instance();
         return w && w->ReopenLine();
     }
+    bool ReopenLineQuietly(QString& error) override
+    {
+        error.clear();
+        frmSensor* w = frmSensor::Instance();
+        return w && w->ReopenLine(&error);
+    }
     bool LineReopens() override
     {
         frmSensor* w = frmSensor::Instance();

@@ -170,8 +170,9 @@ public:
     // The line lost under the window is still closed.
     bool LineClosed() const { return loaded_ && lineClosed_; }
     // Opens the closed line again on the chosen direct port, without a scan
-    // (services::SensorWindow::ReopenLine).
-    bool ReopenLine();
+    // (services::SensorWindow::ReopenLine). A port that does not open is told in a box, or,
+    // with Error given, said there instead.
+    bool ReopenLine(QString* error = nullptr);
     // ReopenLine opens the line by itself: the window is loaded on a direct port.
     bool LineReopens() const;
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).

@@ -166,7 +166,7 @@ bool frmSensor::RefuseOnClosedLine()
 
 bool frmSensor::LineReopens() const { return loaded_ && !gbConnectionSelected; }
 
-bool frmSensor::ReopenLine()
+bool frmSensor::ReopenLine(QString* errorOut)
 {
     if (!loaded_)
         return false;
@@ -184,7 +184,10 @@ bool frmSensor::ReopenLine()
         configureMenus(false);
         return true;
     }
-    OwnPort::ShowOpenError(error);
+    if (errorOut)
+        *errorOut = error;
+    else
+        OwnPort::ShowOpenError(error);
     return false;
 }
 

@@ -74,4 +74,11 @@ qint64 ShownInterval(double interval) { return std::isfinite(interval) ? Numeric
 
 QString IntervalText(qint64 milliseconds) { return QString::number(milliseconds); }
 
+QString MayBeHeldText(qint64 milliseconds)
+{
+    return QStringLiteral("No reply came after the new interval of %1 ms was sent: the sensor may or may not sample "
+                          "at it now.\r\n\r\nOK sends it again.")
+        .arg(IntervalText(milliseconds));
+}
+
 }  // namespace ContinuousRate

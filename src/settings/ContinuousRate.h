@@ -30,5 +30,8 @@ QString RateText(double interval);
 qint64 ShownInterval(double interval);
 // The text the interval box shows for a number of milliseconds.
 QString IntervalText(qint64 milliseconds);
+// A write of the interval that went out and whose reply was lost: the instrument may or may not
+// sample at it now, and OK sends it again.
+QString MayBeHeldText(qint64 milliseconds);
 
 }  // namespace ContinuousRate

@@ -1,8 +1,10 @@
 #include "settings/frmContinuous.h"
 
+#include "link/STS.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 #include "settings/ContinuousRate.h"
 #include "link/TypedNumber.h"
 
@@ -92,7 +94,16 @@ void frmContinuous::cmdOK_Click()
         cboRate->setFocus();
         return;
     }
-    if (Failed(QLatin1String(CR::kOperation), sensor->QueryContinousIntervalWrite(double(*interval))))
+    // A write whose reply was lost went out: the instrument may sample at the new interval or at
+    // the old one, and says so (unless the port died under it, which the link has told). A
+    // refusal is told as it is. Either way the dialog stays open, and OK sends it again.
+    const WriteOutcome::Watch watch;
+    const StatusCode rc = sensor->QueryContinousIntervalWrite(double(*interval));
+    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+        STS::ShowOutcomeUnknown(QLatin1String(CR::kOperation), CR::MayBeHeldText(*interval));
+        return;
+    }
+    if (Failed(QLatin1String(CR::kOperation), rc))
         return;
     accept();
 }

@@ -146,6 +146,13 @@ public:
     // whose instrument answers no scan (one waiting in its boot loader). False, with the port's
     // error shown, when it cannot be opened; true when the line is open.
     virtual bool ReopenLine() { return false; }
+    // The same without a box: Error says why the port did not open (empty when there is no
+    // window to open it).
+    virtual bool ReopenLineQuietly(QString& error)
+    {
+        error.clear();
+        return false;
+    }
     // ReopenLine can open that line again by itself: it is a direct port (a dial-out needs
     // Rescan Sensors, which dials again).
     virtual bool LineReopens() { return false; }

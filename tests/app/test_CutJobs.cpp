@@ -14,6 +14,7 @@
 #include "Firmware.h"
 #include "Flash.h"
 #include "Profiles.h"
+#include "WriteJournal.h"
 #include "PtyServer.h"
 #include "RadioHost.h"
 #include "ReadingScript.h"
@@ -27,6 +28,7 @@
 #include "shell/Main.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -105,8 +107,23 @@ bool printable(const QString& text)
     return true;
 }
 
+// While Cutting is set, the port fails once a write to Register has gone out: every wait for its
+// reply ends with an error, as for an adapter pulled out.
+void cutPortAtWrite(shelltest::ShellEnv& env, const bool& cutting, int reg)
+{
+    env.bus.setReplyFilter([&env, &cutting, reg](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (cutting && request.size() > 3 && request[1] == 16 &&
+            (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == reg)
+            env.line.failReads(QStringLiteral("Input/output error"));
+        return reply;
+    });
+}
+
 const QString kPortGone =
     QStringLiteral("The communications port COM 3 went away or stopped answering, and the program closed it.");
+// What a calibration dialog says it does once the port is back.
+const QString kOkOpensIt = QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it "
+                                          "again and writes them; Cancel closes this dialog without them.");
 
 }  // namespace
 
@@ -353,12 +370,7 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
         gAccess.gbAdvancedUnlocked = true;  // the password given
 
         bool cutting = true;
-        env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-            if (cutting && request.size() > 3 && request[1] == 16 &&
-                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == cut)
-                env.line.failReads(QStringLiteral("Input/output error"));
-            return reply;
-        });
+        cutPortAtWrite(env, cutting, cut);
         QStringList told;
         QStringList secondWrites;
         bool closedBySecondOk = false;
@@ -403,15 +415,12 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
                                            : QStringLiteral("the calibration block and the calibration date");
         const QString failed = c.advanced ? QStringLiteral("the calibration date")
                                           : QStringLiteral("the description of channel 2");
-        EXPECT_EQ(told,
-                  (QStringList{kPortGone + QStringLiteral("\r\n\r\nThe values are still in the calibration dialog, "
-                                                          "which says next what was written."),
-                               QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may "
-                                              "not hold it now.\r\nWritten before it: %2.\r\nNot written: everything "
-                                              "after it.\r\n\r\nThe communications port has been closed. The values "
-                                              "are still in this dialog: once the port is back, OK opens it again and "
-                                              "writes them; Cancel closes this dialog without them.")
-                                   .arg(failed, written)}));
+        // One box for the one failed step (before, the link's box of the lost port came first).
+        EXPECT_EQ(told, QStringList{QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may "
+                                                   "or may not hold it now.\r\nWritten before it: %2.\r\nNot written: "
+                                                   "everything after it.\r\n\r\n")
+                                        .arg(failed, written) +
+                                    kPortGone + kOkOpensIt});
         EXPECT_TRUE(closedBySecondOk);
         EXPECT_EQ(env.prompts.texts(), QStringList());
         if (c.advanced) {
@@ -424,6 +433,125 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
             EXPECT_EQ(sim::channelText(kp, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
             EXPECT_EQ(sim::fieldItem(kp, 1, 1), 2.5);
         }
+        EXPECT_TRUE(env.line.isOpen());
+        EXPECT_TRUE(gAccess.gbConnected);
+        apptest::closeProgram(main);
+    }
+}
+
+// A calibration dialog left open while the adapter is pulled out with nothing sent (the port
+// closes itself), an item edited: OK finds the port gone and says in one box that it went away,
+// that nothing was written and that OK opens it again once it is back; an OK while it is still
+// out writes nothing and says that it did not open; the adapter plugged in again (the same
+// device), OK opens the port and writes, and the dialog closes (before, every OK said the first
+// message again, with no try to open the port, and only Cancel and typing everything again were
+// left). The same when the port dies under OK's date write (the KC40; the KP44's is above): one
+// box, and OK opens the port once it is back. Both dialogs on a KP44 and a KC40, the clock at 14
+// March 2026 18:00 when the port is back, packed by hand as 4096 x (18 AND 15) = 0x2000 and 18 /
+// 16 + 2 x 14 + 64 x 3 + 1024 x 26 = 0x68DD: the item, the edited page's date and the date
+// register. 2.5 = 0.625 x 2^2: 0xA000, 0x0002; 0.6 = 0.6 x 2^0, 0.6 x 2^23 rounded = 0x4CCCCD:
+// 0x9999, 0x9A00 (the KC40's CELL 1, which goes to its copy in field item 5 of channel 1 too).
+TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
+{
+    using Words = std::vector<int>;
+    struct Case {
+        const char* name;
+        int model;
+        bool advanced;
+        bool underOk;  // the port dies under OK's date write, not while the dialog sits open
+        int row, box;
+        const char* typed;
+        Words item;
+    };
+    const Case cases[] = {
+        {"KP44 field", ModelCode::KP44, false, false, 1, 1, "2.5", {0xA000, 0x0002}},
+        {"KP44 advanced", ModelCode::KP44, true, false, 1, 1, "2.5", {0xA000, 0x0002}},
+        {"KC40 field", ModelCode::KC40, false, false, 0, 1, "2.5", {0xA000, 0x0002}},
+        {"KC40 advanced", ModelCode::KC40, true, false, 1, 2, "0.6", {0x9999, 0x9A00}},
+        {"KC40 field, under OK", ModelCode::KC40, false, true, 0, 1, "2.5", {0xA000, 0x0002}},
+        {"KC40 advanced, under OK", ModelCode::KC40, true, true, 1, 2, "0.6", {0x9999, 0x9A00}},
+    };
+    const Words stamp{0x2000, 0x68DD};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 5, c.model);
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("P005"));
+        gAccess.gbAdvancedUnlocked = true;  // the password given
+        const int item = c.advanced ? sim::advancedItemRegister(inst, c.row, c.box)
+                                    : sim::fieldItemRegister(inst, c.row, c.box);
+        const int pageDate = c.advanced ? sim::advancedItemRegister(inst, c.row, 0)
+                                        : sim::fieldItemRegister(inst, c.row, 0);
+        const int dateRegister = c.advanced ? 0x8018 : 0x801C;
+        const char* dialog = c.advanced ? "frmFactoryCal" : "frmFieldCal";
+        bool cutting = c.underOk;
+        cutPortAtWrite(env, cutting, dateRegister);
+
+        QStringList told;
+        QByteArray sentWhileOut;
+        bool closed = false;
+        {
+            ModalHandler act(dialog, [&](QWidget* w) {
+                w->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
+                auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
+                ASSERT_NE(box, nullptr);
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, QLatin1String(c.typed));
+                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                env.prompts.shown.clear();
+                if (c.underOk) {
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                } else {
+                    env.line.pullOut(QStringLiteral("No such file or directory"));
+                    const QByteArray before = env.line.written();
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    sentWhileOut = env.line.written().mid(before.size());
+                }
+                told = env.prompts.texts();
+
+                // The adapter plugged in again.
+                cutting = false;
+                env.line.failReads(QString());
+                env.line.plugIn();
+                env.bus.clearRequests();
+                env.prompts.shown.clear();
+                env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
+                QTest::mouseClick(ok, Qt::LeftButton);
+                closed = !w->isVisible();
+                if (w->isVisible())
+                    apptest::closeDialog(w);
+            });
+            main->item(QLatin1String(c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
+        }
+        env.bus.setReplyFilter({});
+        if (c.underOk)
+            EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
+                                                       "sent: the sensor may or may not hold it now.\r\nWritten before "
+                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                            .arg(c.advanced ? "the calibration block and the cell constant"
+                                                            : "the calibration block") +
+                                        kPortGone + kOkOpensIt});
+        else
+            EXPECT_EQ(told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                             kOkOpensIt,
+                                         QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe communications "
+                                                        "port is closed and did not open again (No such file or "
+                                                        "directory).") +
+                                             kOkOpensIt}));
+        EXPECT_TRUE(sentWhileOut.isEmpty());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(env.prompts.texts(), QStringList());
+        EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, item), c.item);
+        EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, pageDate), stamp);
+        EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, dateRegister), stamp);
+        if (c.model == ModelCode::KC40 && c.advanced)
+            EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, sim::fieldItemRegister(inst, 1, 5)), c.item);
         EXPECT_TRUE(env.line.isOpen());
         EXPECT_TRUE(gAccess.gbConnected);
         apptest::closeProgram(main);

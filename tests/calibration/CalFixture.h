@@ -16,6 +16,7 @@
 #include "ModalDialogs.h"
 #include "ReadingScript.h"
 #include "TestPaths.h"
+#include "WriteJournal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,22 +110,18 @@ protected:
     // registers after it, from the request log; empty when none did.
     std::vector<int> wordsWritten(int address, int reg, int count = 2) const
     {
-        std::vector<int> out;
-        for (const auto& w : sim::registerWrites(env.bus, address))
-            if (w.start <= reg && reg + count <= w.start + static_cast<int>(w.words.size()))
-                out.assign(w.words.begin() + (reg - w.start), w.words.begin() + (reg - w.start + count));
-        return out;
+        return sim::wordsWrittenAt(env.bus, address, reg, count);
     }
 
     // The register of item Item of channel Channel in the field or advanced block, laid out as
     // the instrument's memory map says: channel after channel, two words an item.
     static int fieldItemRegister(const sim::Instrument& inst, int channel, int item)
     {
-        return itemRegister(inst.reg(0x8000 + 27), inst.reg(0x8000 + 26), inst.reg(0x8000 + 9), channel, item);
+        return sim::fieldItemRegister(inst, channel, item);
     }
     static int advancedItemRegister(const sim::Instrument& inst, int channel, int item)
     {
-        return itemRegister(inst.reg(0x8000 + 23), inst.reg(0x8000 + 22), inst.reg(0x8000 + 9), channel, item);
+        return sim::advancedItemRegister(inst, channel, item);
     }
 
     // Presses Measure button Index of the dialog as the user does: the reading window takes one
@@ -177,13 +174,6 @@ protected:
         fault.param = 4;
         fault.times = gComm.giRetries + 1;
         env.bus.pushFault(address, fault.onRegisters(first, last));
-    }
-
-private:
-    static int itemRegister(int address, int size, int channels, int channel, int item)
-    {
-        const int items = channels > 0 ? size / channels / 2 : 0;
-        return 0x8000 + address + (channel * items + item) * 2;
     }
 };
 

@@ -85,27 +85,49 @@ TEST_F(FieldCal, CancelWritesNothing)
     EXPECT_TRUE(sim::registerWrites(env.bus, kAddress).empty());
 }
 
+// A block write that fails, its reply lost after the instrument took it or an exception reply:
+// the dialog stays with its edits, and the one failed step brings one box, the dialog's, which
+// says what the instrument may hold (before, the link's "Error writing ... to sensor!" came
+// first). How an exception reply to a write is classified is the link's: only its one box is
+// checked here.
 TEST_F(FieldCal, FailedWriteKeepsTheDialogAndItsEdits)
 {
-    auto& inst = instrument(kAddress, ModelCode::KP44);
-    open(kAddress);
-    const int block = fieldBlock(inst);
-    ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        d.txtCalValue[1]->setText(QStringLiteral("2.25"));
-        failNext(kAddress, block, block + 40);
-        d.cmdOK->click();
-        EXPECT_TRUE(d.isVisible());
-        bool reported = false;
-        for (const auto& box : env.prompts.shown)
-            reported = reported || box.title.contains(QStringLiteral("Error writing"));
-        EXPECT_TRUE(reported);
-        EXPECT_DOUBLE_EQ(d.WorkingCopy().at(0, 1), 2.25);
-        EXPECT_DOUBLE_EQ(Calibration::Val(d.txtCalValue[1]->text()), 2.25);
-        // A second OK writes the block again and closes.
-        d.cmdOK->click();
-        EXPECT_FALSE(d.isVisible());
-    }));
-    EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 0, 1), 2.25);
+    struct Case {
+        const char* name;
+        sim::Fault::Kind fault;
+        const char* told;  // nullptr: any one box about the block
+    };
+    const Case cases[] = {
+        {"reply lost", sim::Fault::NoReply,
+         "Writing the calibration block to the sensor failed after it was sent: the sensor may or may not hold it "
+         "now.\r\nNot written: everything after it.\r\n\r\nThe values are still in this dialog: OK writes them again, "
+         "the calibration block included; Cancel leaves the sensor as it is now."},
+        {"exception reply", sim::Fault::Exception, nullptr},
+    };
+    int address = kAddress;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, ModelCode::KP44);
+        open(address);
+        const int block = fieldBlock(inst);
+        ASSERT_TRUE(whileShown<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            d.txtCalValue[1]->setText(QStringLiteral("2.25"));
+            failNext(address, block, block + 40, c.fault);
+            d.cmdOK->click();
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+            if (c.told)
+                EXPECT_EQ(env.prompts.texts().constFirst(), QLatin1String(c.told));
+            else
+                EXPECT_TRUE(env.prompts.texts().constFirst().contains(QStringLiteral("the calibration block")));
+            EXPECT_DOUBLE_EQ(d.WorkingCopy().at(0, 1), 2.25);
+            EXPECT_DOUBLE_EQ(Calibration::Val(d.txtCalValue[1]->text()), 2.25);
+            // A second OK writes the block again and closes.
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_DOUBLE_EQ(sim::fieldItem(inst, 0, 1), 2.25);
+    }
 }
 
 TEST_F(FieldCal, NonNumericBoxIsRefusedAtOkAndNothingIsWritten)

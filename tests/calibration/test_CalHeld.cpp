@@ -46,16 +46,22 @@ QString lostReplyText(const QString& failed, const QString& written)
         .arg(failed, written);
 }
 
-// What they say when the line was lost under the first write (Tried: the block may have gone
-// out before the port died) or before OK, with no Sensor window to open the port again.
-QString lineClosedText(bool tried)
+// What they say when the line was lost under the first write (the block may have gone out
+// before the port died), in the one box that tells the loss, and at an OK after it, with no
+// Sensor window to open the port again.
+QString lineLostText()
 {
-    return (tried ? QStringLiteral("Writing the calibration block to the sensor failed after it was sent: the sensor "
-                                   "may or may not hold it now.\r\nNot written: everything after it.")
-                  : QStringLiteral("Nothing was written to the sensor."))
-           + QStringLiteral("\r\n\r\nThe communications port has been closed, so nothing more can be written now: "
-                            "Cancel closes this dialog without its values, and Rescan Sensors (F5) opens the port "
-                            "again.");
+    return QStringLiteral("Writing the calibration block to the sensor failed after it was sent: the sensor may or "
+                          "may not hold it now.\r\nNot written: everything after it.\r\n\r\n")
+           + Modbus::LineLostSentence(QStringLiteral("sim"))
+           + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its values, and "
+                            "Rescan Sensors (F5) opens the port again.");
+}
+QString lineClosedText()
+{
+    return QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe communications port has been closed, so "
+                          "nothing more can be written now: Cancel closes this dialog without its values, and Rescan "
+                          "Sensors (F5) opens the port again.");
 }
 
 }  // namespace
@@ -69,6 +75,12 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Tab);
+    }
+
+    // The wall clock on 14 March 2026 at Time.
+    void clockAt(const QTime& time)
+    {
+        env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), time).addMSecs(-env.clock.ms()));
     }
 
     template <typename D>
@@ -124,9 +136,9 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
             failNext(address, failing, failing + 1);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
-            ASSERT_FALSE(env.prompts.shown.empty());
-            EXPECT_EQ(env.prompts.shown.back().text,
-                      lostReplyText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block")));
+            // One box for the one failed step (before, the link's "Error writing" came first).
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{lostReplyText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block"))});
             // The block went in: 2.5 = 0.625 x 2^2.
             EXPECT_EQ(inst.regs(item, 2), (std::vector<std::uint16_t>{0xA000, 0x0002}));
 
@@ -147,10 +159,10 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
     }
 }
 
-// The line dies under OK's first write: the lost line is told, with the dialog's values kept, and
-// the dialog says that the block may or may not have gone in (the port may have sent it before it
-// died) and what to do; a second OK (the line closed, and no Sensor window here to open it
-// again) writes nothing, closes nothing and says that nothing was written.
+// The line dies under OK's first write: one box tells the lost line, that the block may or may
+// not have gone in (the port may have sent it before it died) and what to do (before, the link's
+// box of the loss came first); a second OK (the line closed, and no Sensor window here to open
+// it again) writes nothing, closes nothing and says that nothing was written.
 TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
 {
     for (const bool advanced : {false, true}) {
@@ -168,17 +180,13 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
             env.line.failWrites(QStringLiteral("Input/output error"));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
-            EXPECT_EQ(env.prompts.texts(),
-                      (QStringList{Modbus::LineLostSentence(QStringLiteral("sim")) +
-                                       QStringLiteral("\r\n\r\nThe values are still in the calibration dialog, "
-                                                      "which says next what was written."),
-                                   lineClosedText(true)}));
+            EXPECT_EQ(env.prompts.texts(), QStringList{lineLostText()});
 
             env.prompts.shown.clear();
             const QByteArray sent = env.line.written();
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_TRUE(d.isVisible());
-            EXPECT_EQ(env.prompts.texts(), QStringList{lineClosedText(false)});
+            EXPECT_EQ(env.prompts.texts(), QStringList{lineClosedText()});
             EXPECT_EQ(env.line.written(), sent);
             QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
         };
@@ -312,9 +320,12 @@ TEST_F(CalHeld, TheToursTwoPointPhCalibrationGivesAGoodElectrodesSlope)
 // hidden item 1 of channel 1 (0x805E) goes back as the instrument holds it, 0 (before, every
 // change of CELL 1 put the old CELL 1 there). Every word of both blocks is checked: the first is
 // the block as read with the constant and the page's date changed, the second the block as read
-// (the constant typed back, so the page keeps the date it had). By hand: 0.6 = 0.6 x 2^0, a
-// mantissa of 0.6 x 2^23 = 5033164.8, rounded 5033165 = 0x4CCCCD: 0x9999 and 0x9A00 (its low 7
-// bits 0x4D in bits 9-15, exponent 0); 0.55: 4613734.4 -> 0x466666: 0x8CCC and 0xCC00; 14 March
+// but for the page's date, which is the second OK's as at 0x8018: the instrument held 0.6 dated
+// by the first OK, so the constant typed back is a calibration of its own (before, the block
+// carried the date read, 2 June 2025 14:30, packed 64 x 30 + 4096 x 14 = 0xE780, 2 x 2 + 64 x 6
+// + 1024 x 25 = 0x6584, while 0x8018 took 18:05). By hand: 0.6 = 0.6 x 2^0, a mantissa of 0.6 x
+// 2^23 = 5033164.8, rounded 5033165 = 0x4CCCCD: 0x9999 and 0x9A00 (its low 7 bits 0x4D in bits
+// 9-15, exponent 0); 0.55: 4613734.4 -> 0x466666: 0x8CCC and 0xCC00; 14 March
 // 2026 18:00:00 packed as 0 + 64 x 0 + 4096 x (18 AND 15) = 0x2000, 18 / 16 + 2 x 14 + 64 x 3 +
 // 1024 x 26 = 0x68DD, and 18:05:00 as 0x2000 + 64 x 5 = 0x2140, 0x68DD. Every locale (the box
 // reads "0,6" under de_DE and fr_FR).
@@ -350,9 +361,6 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
                     return w.words;
             return std::vector<std::uint16_t>{};
         };
-        const auto at = [this](int hour, int minute) {
-            env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(hour, minute)).addMSecs(-env.clock.ms()));
-        };
         open(address);
         ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
             choosePage(d, 1);
@@ -365,13 +373,13 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
             } else {
                 failNext(address, 0x8018, 0x8019);
             }
-            at(18, 0);
+            clockAt(QTime(18, 0));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             gComm.giRetries = retries;
             ASSERT_TRUE(d.isVisible());
-            EXPECT_EQ(env.prompts.texts().constLast(),
-                      lostReplyText(QStringLiteral("the calibration date"),
-                                    QStringLiteral("the calibration block and the cell constant")));
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{lostReplyText(QStringLiteral("the calibration date"),
+                                                QStringLiteral("the calibration block and the cell constant"))});
             EXPECT_EQ(blockWritten(), first);
             EXPECT_EQ(wordsWritten(address, 0x805E), zero);
             EXPECT_EQ(wordsWritten(address, 0x808A), six);
@@ -384,15 +392,20 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
             if (late)
                 env.clock.advanceMs(6000);
             typeAndTab(d.txtCalValue[2], local("0.550"));
-            at(18, 5);
+            clockAt(QTime(18, 5));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(), QStringList());
         }));
-        EXPECT_EQ(blockWritten(), read);
+        std::vector<std::uint16_t> second = read;
+        ASSERT_EQ(read[0x805C - 0x8048], 0xE780);
+        ASSERT_EQ(read[0x805D - 0x8048], 0x6584);
+        second[0x805C - 0x8048] = 0x2140;
+        second[0x805D - 0x8048] = 0x68DD;
+        EXPECT_EQ(blockWritten(), second);
         EXPECT_EQ(wordsWritten(address, 0x808A), fiftyFive);
         EXPECT_EQ(wordsWritten(address, 0x8018), (Words{0x2140, 0x68DD}));
-        EXPECT_EQ(inst.regs(0x8048, 40), read);
+        EXPECT_EQ(inst.regs(0x8048, 40), second);
         EXPECT_EQ(inst.regs(0x808A, 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
         // The late replies, which have not come yet, come now and go: the next run starts on a
         // quiet line.
@@ -408,36 +421,62 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
 // at 38400 baud). Both are 18:00:59, packed by hand as 59 + 64 x 0 + 4096 x (18 AND 15) = 0x203B,
 // then 18 / 16 + 2 x 14 + 64 x 3 + 1024 x 26 = 0x68DD (before, the second reading gave 18:01:00,
 // 0x2040). Both dialogs, on the KP44's pressure page, in every locale (2.5 typed as "2,5" under
-// de_DE and fr_FR: 0.625 x 2^2, 0xA000, 0x0002).
+// de_DE and fr_FR: 0.625 x 2^2, 0xA000, 0x0002). The same for an OK pressed again, nothing
+// changed, after one at 18:00 (0x2000, 0x68DD) whose date lost its reply on every try: the block
+// goes out again (the date's failure leaves it unknown) with the second OK's time, as the date
+// register takes it (before, the block kept the first OK's 18:00). The page left as read keeps
+// the date read.
 TEST_F(CalHeld, TheCalibrationDateIsReadOncePerOk)
 {
     const Words stamp{0x203B, 0x68DD};
     int address = 100;
-    std::vector<std::pair<QLocale, bool>> runs;  // the locale, and whether it is Advanced Calibration
+    struct Run {
+        QLocale locale;
+        bool advanced;
+        bool again;  // a second OK after a first whose date's reply was lost
+    };
+    std::vector<Run> runs;
     for (const QLocale& locale : userLocales())
         for (const bool advanced : {false, true})
-            runs.emplace_back(locale, advanced);
-    for (const auto& [locale, advanced] : runs) {
-        const LocaleScope scope(locale);
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(locale.name(), advanced ? "advanced" : "field").toStdString());
+            runs.push_back({locale, advanced, false});
+    for (const bool advanced : {false, true})
+        runs.push_back({QLocale::c(), advanced, true});
+    for (const Run& run : runs) {
+        const LocaleScope scope(run.locale);
+        SCOPED_TRACE(QStringLiteral("%1 %2%3")
+                         .arg(run.locale.name(), run.advanced ? "advanced" : "field", run.again ? ", again" : "")
+                         .toStdString());
         auto& inst = instrument(++address, ModelCode::KP44);
+        const int dateRegister = run.advanced ? 0x8018 : 0x801C;
+        const int pageDate = run.advanced ? advancedItemRegister(inst, 1, 0) : fieldItemRegister(inst, 1, 0);
+        const int untouchedDate = run.advanced ? advancedItemRegister(inst, 0, 0) : fieldItemRegister(inst, 0, 0);
+        const std::vector<std::uint16_t> untouched = inst.regs(untouchedDate, 2);
         open(address);
         auto act = [&](auto& d) {
             choosePage(d, 1);
             typeAndTab(d.txtCalValue[1], local("2.5"));
-            env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0, 59, 480)).addMSecs(-env.clock.ms()));
+            if (run.again) {
+                failNext(address, dateRegister, dateRegister + 1);
+                clockAt(QTime(18, 0));
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                ASSERT_TRUE(d.isVisible());
+                EXPECT_EQ(wordsWritten(address, pageDate), (Words{0x2000, 0x68DD}));
+                env.bus.clearRequests();
+                env.prompts.shown.clear();
+            }
+            clockAt(QTime(18, 0, 59, 480));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
         };
-        if (advanced)
+        if (run.advanced)
             ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
         else
             ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
         EXPECT_EQ(env.prompts.texts(), QStringList());
-        const int pageDate = advanced ? advancedItemRegister(inst, 1, 0) : fieldItemRegister(inst, 1, 0);
         EXPECT_EQ(wordsWritten(address, pageDate), stamp);
-        EXPECT_EQ(wordsWritten(address, advanced ? 0x8018 : 0x801C), stamp);
+        EXPECT_EQ(wordsWritten(address, dateRegister), stamp);
         EXPECT_EQ(wordsWritten(address, pageDate + 2), (Words{0xA000, 0x0002}));
+        EXPECT_EQ(inst.regs(untouchedDate, 2), untouched);
     }
 }
 
@@ -611,7 +650,10 @@ TEST_F(CalHeld, ADescriptionTypedBackAfterALostReplyIsWrittenBack)
 // register or the range word. The user chooses range 1 again and presses OK: the block, the gain
 // and the range word go out as 1 and the instrument holds 1 in all three (before, with the
 // date's reply lost, the program still took the gain for 1, sent only the block and the date,
-// and the instrument measured on gain 2 while its calibration said range 1).
+// and the instrument measured on gain 2 while its calibration said range 1). The channel's date
+// in that block is the second OK's, 14 March 2026 18:05 (0x2140, 0x68DD), as the date register
+// 0x801C takes it: the instrument held range 2 dated by the first OK, 18:00 (before, the block
+// carried the date read while 0x801C took 18:05).
 TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
 {
     const std::pair<const char*, int> steps[] = {
@@ -632,6 +674,7 @@ TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
             ASSERT_EQ(d.cboKXRRange->currentIndex(), 1);
             d.cboKXRRange->setCurrentIndex(2);
             failNext(address, failing, failing + 1);
+            clockAt(QTime(18, 0));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             ASSERT_TRUE(d.isVisible());
             EXPECT_TRUE(env.prompts.texts().constLast().startsWith(
@@ -642,6 +685,7 @@ TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
             d.cboKXRRange->setCurrentIndex(1);
             env.bus.clearRequests();
             env.prompts.shown.clear();
+            clockAt(QTime(18, 5));
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(), QStringList());
@@ -651,5 +695,7 @@ TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
         EXPECT_EQ(inst.reg(0xFE00), 1);
         EXPECT_EQ(inst.reg(rangeWord), 1);
         EXPECT_EQ(sim::fieldItem(inst, 2, 3), 1.0);
+        EXPECT_EQ(wordsWritten(address, fieldItemRegister(inst, 2, 0)), (Words{0x2140, 0x68DD}));
+        EXPECT_EQ(wordsWritten(address, 0x801C), (Words{0x2140, 0x68DD}));
     }
 }

@@ -3,6 +3,7 @@
 #include "Locales.h"
 #include "SettingsFixture.h"
 
+#include "link/Modbus.h"
 #include "platform/AppSettings.h"
 #include "settings/ContinuousRate.h"
 #include "settings/LineSettings.h"
@@ -51,14 +52,37 @@ TEST_F(SettingsTest, ContinuousRateWritesTheIntervalOfTheChosenRate)
     d.cboRate_Click();
     EXPECT_EQ(d.txtInterval->text(), QStringLiteral("500"));
 
+    // The replies to the interval's write are lost on every try after the instrument took it: one
+    // box says that it may or may not sample at the new interval (before, "** Communications
+    // Failure **" alone), the dialog stays, and OK sends both writes again.
     failNext(kAddress, 0xFC00, 0xFC00);
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.shown.at(0).title, platform::appTitle() + QStringLiteral(" - Continous Interval"));
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Continous Interval"));
+    EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("No reply came after the new interval of 500 ms was sent: the sensor may or may not "
+                             "sample at it now.\r\n\r\nOK sends it again."));
+    EXPECT_EQ(env.bus.find(kAddress)->reg(0xFC00), 500);
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {500}), write(kAddress, 0x8012, {500})}));
+
+    // The port dies under the write: one box, the loss's, says the same and how to see what the
+    // sensor holds.
+    frmContinuous again;
+    ASSERT_TRUE(again.Load(sensor));
+    env.prompts.shown.clear();
+    env.line.failWrites(QStringLiteral("Input/output error"));
+    again.cmdOK_Click();
+    env.line.failWrites(QString());
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{Modbus::LineLostSentence(env.line.device()) +
+                          QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new continuous interval. "
+                                         "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")});
 }
 
 TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalButNeverNone)

@@ -10,6 +10,10 @@ bool VirtualLine::open(const QString& device, const platform::SerialSettings& se
                        platform::Handshake handshake)
 {
     error_.clear();
+    if (!pulledOut_.isEmpty()) {
+        error_ = pulledOut_;
+        return false;
+    }
     if (!openError_.isEmpty()) {
         error_ = openError_;
         openError_.clear();
@@ -22,6 +26,13 @@ bool VirtualLine::open(const QString& device, const platform::SerialSettings& se
     rx_.clear();
     due_.clear();
     return true;
+}
+
+void VirtualLine::pullOut(const QString& error)
+{
+    close();
+    error_ = error;
+    pulledOut_ = error;
 }
 
 void VirtualLine::close()

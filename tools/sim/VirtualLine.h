@@ -34,6 +34,11 @@ public:
     void failOpen(const QString& error) { openError_ = error; }
     void failWrites(const QString& error) { writeError_ = error; }
     void failReads(const QString& error) { readError_ = error; }
+    // The adapter pulled out while nothing is sent: the port closes itself keeping Error as its
+    // reason, as a real port does when its device goes away, and every open fails with Error
+    // until the adapter is plugged in again (the same device).
+    void pullOut(const QString& error);
+    void plugIn() { pulledOut_.clear(); }
     // Bytes that appear on the line now, as from a noisy cable.
     void inject(const QByteArray& bytes) { rx_.append(bytes); }
 
@@ -70,6 +75,7 @@ private:
     QString openError_;
     QString writeError_;
     QString readError_;
+    QString pulledOut_;
     platform::SerialSettings settings_;
     platform::Handshake handshake_ = platform::Handshake::None;
     QByteArray rx_;

@@ -33,6 +33,35 @@ std::vector<JournalWrite> writeJournal(const Bus& bus, int address)
     return out;
 }
 
+std::vector<int> wordsWrittenAt(const Bus& bus, int address, int reg, int count)
+{
+    std::vector<int> out;
+    for (const JournalWrite& w : writeJournal(bus, address))
+        if (w.start <= reg && reg + count <= w.end())
+            out.assign(w.words.begin() + (reg - w.start), w.words.begin() + (reg - w.start + count));
+    return out;
+}
+
+namespace {
+
+int itemRegister(int address, int size, int channels, int channel, int item)
+{
+    const int items = channels > 0 ? size / channels / 2 : 0;
+    return 0x8000 + address + (channel * items + item) * 2;
+}
+
+}  // namespace
+
+int fieldItemRegister(const Instrument& inst, int channel, int item)
+{
+    return itemRegister(inst.reg(0x8000 + 27), inst.reg(0x8000 + 26), inst.reg(0x8000 + 9), channel, item);
+}
+
+int advancedItemRegister(const Instrument& inst, int channel, int item)
+{
+    return itemRegister(inst.reg(0x8000 + 23), inst.reg(0x8000 + 22), inst.reg(0x8000 + 9), channel, item);
+}
+
 void wipeConfiguration(Instrument& instrument, int words)
 {
     for (int r = 0; r < words; ++r)

@@ -24,6 +24,16 @@ struct JournalWrite {
 // one entry a packet.
 std::vector<JournalWrite> writeJournal(const Bus& bus, int address = -1);
 
+// The words the last function-16 request to Address that reached Register gave it and the
+// Count - 1 registers after it; empty when none did.
+std::vector<int> wordsWrittenAt(const Bus& bus, int address, int reg, int count = 2);
+
+// The register of item Item of channel Channel in the field or advanced calibration block of a
+// new-layout instrument, as its header lays the block out: channel after channel, two words an
+// item.
+int fieldItemRegister(const Instrument& instrument, int channel, int item);
+int advancedItemRegister(const Instrument& instrument, int channel, int item);
+
 // The configuration area of a new or wiped instrument: 0xFFFF from 0x8000 over Words registers.
 void wipeConfiguration(Instrument& instrument, int words = 0x1000);
 

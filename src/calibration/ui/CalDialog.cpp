@@ -6,6 +6,7 @@
 #include "link/DateTime.h"
 #include "link/Globals.h"
 #include "link/Hooks.h"
+#include "link/Modbus.h"
 #include "link/TypedNumber.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
@@ -28,6 +29,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -475,25 +477,52 @@ bool CalDialog::LineForWriting()
     if (LineOpen())
         return true;
     services::SensorWindow& window = services::sensorWindow();
-    if (window.LineClosed() && window.LineReopens())
-        return window.ReopenLine();  // a port that does not open has said so
-    ReportWriteFailure({});
+    if (!window.LineReopens()) {
+        ReportWriteFailure({});
+        return false;
+    }
+    // A port that failed while nothing was sent has closed itself, keeping its reason, and the
+    // Sensor window does not know it yet: that is the loss of the line, noted now as a loss under
+    // a request is (the window takes its line for closed) and told in this dialog's one box.
+    bool lostNow = false;
+    if (!window.LineClosed()) {
+        const Modbus::LineLossHold hold;
+        Modbus::LineLost(platform::serial().errorString());
+        lostNow = hold.lost();
+    }
+    QString error;
+    if (window.ReopenLineQuietly(error))
+        return true;
+    ReportWriteFailure({}, lostNow, lostNow ? QString() : error);
     return false;
 }
 
 void CalDialog::OkBegins() { okNow_ = DateTime::Now(); }
 
-void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps)
+void CalDialog::DateBlockForWriting(CSensor::CalArray& block, bool held)
 {
-    platform::desktop().setPointer(platform::Pointer::Default);
-    const bool closed = !LineOpen();
-    const bool reopens = closed && services::sensorWindow().LineReopens();
-    platform::prompts().warning(Calibration::WriteFailureText(steps, closed, reopens), platform::appTitle());
+    if (held || !okNow_)
+        return;
+    for (const int ch : std::as_const(dated_)) {
+        if (mdCal.has(ch, 0))
+            mdCal.at(ch, 0) = *okNow_;
+        if (block.has(ch, 0))
+            block.at(ch, 0) = *okNow_;
+    }
 }
 
-QString CalDialog::LineLostNote()
+void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost, const QString& openError)
 {
-    return QStringLiteral("The values are still in the calibration dialog, which says next what was written.");
+    platform::desktop().setPointer(platform::Pointer::Default);
+    Calibration::PortAfterWrites port;
+    port.closed = !LineOpen();
+    port.reopens = port.closed && services::sensorWindow().LineReopens();
+    if (lineLost)
+        port.lost = Modbus::LineLostSentence(Modbus::LastLineLossPort());
+    port.openError = openError;
+    platform::prompts().warning(Calibration::WriteFailureText(steps, port), platform::appTitle());
+    if (lineLost)
+        Modbus::LineLossTold();
 }
 
 void CalDialog::UnlockCalculatorBox(QLineEdit* box)
@@ -620,10 +649,16 @@ void CalDialog::DateEditedPage(int ch)
 {
     if (!mdCal.has(ch, 0))
         return;
-    bool asRead = calRead_.has(ch, 0);
+    bool asRead = calRead_.has(ch, 0) && !sentDated_.contains(ch);
     for (int i = 1; asRead && i < mdCal.items; ++i)
         asRead = Calibration::AsStored(mdCal.at(ch, i)) == Calibration::AsStored(calRead_.value(ch, i));
-    mdCal.at(ch, 0) = asRead ? calRead_.at(ch, 0) : okNow_ ? *okNow_ : DateTime::Now();
+    if (asRead) {
+        mdCal.at(ch, 0) = calRead_.at(ch, 0);
+        dated_.remove(ch);
+    } else {
+        mdCal.at(ch, 0) = okNow_ ? *okNow_ : DateTime::Now();
+        dated_.insert(ch);
+    }
 }
 
 std::optional<QString> CalDialog::BoxText(int index, const QString& text) const

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -156,26 +157,37 @@ protected:
     static QString CalculatorCaption(const QLineEdit* box);
 
     // ---- OK ----
-    // OK's writes stopped at a failed step: the user is told what was written and what was not,
-    // and what can be done now; the dialog stays open with its working copies.
-    void ReportWriteFailure(const CSensor::CalWriteSteps& steps);
-    // While OK writes: a port that fails under the writes is told by the link with this note
-    // instead of Rescan Sensors (F5), which cannot be reached while the dialog is shown.
-    static QString LineLostNote();
+    // OK's writes stopped at a failed step: the user is told in one box what was written and
+    // what was not, and what can be done now; the dialog stays open with its working copies.
+    // LineLost: the line was lost under the writes (or found lost before them) and nothing has
+    // told that yet, so this box does. OpenError: OK tried to open the port again, and it did not
+    // open for this reason.
+    void ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost = false,
+                            const QString& openError = {});
     // The serial line is open: a write can be tried.
     static bool LineOpen();
     // OK's first step: a line to write on. After the port failed under the Sensor window, F5
     // cannot be reached while this dialog is shown (and a rescan would take the values typed
     // here), so OK opens that port again itself once it is back, as Download Firmware does for an
-    // instrument left in its boot loader. False, after saying why, when no line can be had: the
-    // port does not open (its error is shown), or there is none to open (a dial-out, no Sensor
-    // window): the values stay in the dialog.
+    // instrument left in its boot loader: whether the port died under a request or closed itself
+    // while nothing was sent. False, after saying why in one box, when no line can be had: the
+    // port does not open, or there is none to open (a dial-out, no Sensor window): the values
+    // stay in the dialog.
     bool LineForWriting();
     // OK begins: the time of the calibration, read once, which the page committed now and every
     // date the writes stamp take. OkEnds: outside OK the clock is read for each page left.
     void OkBegins();
     void OkEnds() { okNow_.reset(); }
     std::optional<double> OkNow() const { return okNow_; }
+    // Before OK's writes, unless Held (the instrument is known to hold the block they would
+    // send, which then does not go out): every channel dated by an edit (DateEditedPage) takes
+    // the time of this OK, in the working copy and in Block, so that a block sent again after a
+    // failed OK carries the same date as the date register this OK writes.
+    void DateBlockForWriting(CSensor::CalArray& block, bool held);
+    // OK's writes failed: the channels dated by this OK may now hold on the instrument what was
+    // sent, so each keeps the date of the OK that writes it, also when its items are typed back
+    // to those read.
+    void WritesFailed() { sentDated_.unite(dated_); }
 
     // ---- Item boxes ----
     // Why a box is checked: the user leaves it (the dialog's BoxChecked says which boxes count),
@@ -217,9 +229,11 @@ protected:
     Refusal refusal_ = Refusal::SelectText;
     // The page's item boxes into the working copy of channel ch, with today's calibration date.
     void TakeItemBoxes(int ch);
-    // The date of an edited page, once its items are taken: today's when an item of channel ch
-    // differs from the instrument's as it stores them; the instrument's own date when every item
-    // is again what it holds (a value typed and typed back is no calibration).
+    // The date of an edited page, once its items are taken: today's (the time of the OK under
+    // way) when an item of channel ch differs from the instrument's as it stores them, or when a
+    // failed OK may have left other items there; the instrument's own date when every item is
+    // again what it was read holding and no OK sent it other ones (a value typed and typed back
+    // is no calibration).
     void DateEditedPage(int ch);
     // The box's text differs from the one the page was set up with.
     bool BoxTouched(int index) const;
@@ -259,6 +273,10 @@ private:
     std::span<QLabel* const> calcCaptions_;
     QWidget* strip_ = nullptr;
     std::optional<double> okNow_;
+    // The channels whose date is the time of the calibration (DateEditedPage), and those dated
+    // so by an OK whose writes failed.
+    QSet<int> dated_;
+    QSet<int> sentDated_;
     bool mbShowDebugMath = false;
     bool pagesShown_ = false;
     // The current entry when the mouse was pressed on the list.
