@@ -209,4 +209,13 @@ TEST(KeyboardFocusAfterJobs, SingleKeepsTheKeysSoASecondSpaceTakesAnotherReading
     // Tab goes on from Single as before.
     keys.press(Qt::Key_Tab);
     EXPECT_EQ(keys.focusName(), QStringLiteral("cmdClear"));
+    // The keys moved elsewhere while Single reads stay where they were put.
+    keys.press(Qt::SHIFT | Qt::Key_Backtab);
+    keys.press(Qt::Key_Space);
+    keys.press(Qt::Key_Tab);
+    const QString moved = keys.focusName();
+    EXPECT_NE(moved, QStringLiteral("cmdSingle"));
+    p.readingTicks(3);
+    EXPECT_EQ(p.readingRows(), 3);
+    EXPECT_EQ(keys.focusName(), moved);
 }

@@ -201,6 +201,16 @@ TEST(KeyboardRefusals, AGreyedCommandChosenByTheKeysSaysWhyItIsGreyed)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
+    // A greyed item the rules give no reason is only highlighted: no box.
+    prompts.shown.clear();
+    keys.press({Qt::ALT | Qt::Key_C, Qt::Key_V, Qt::Key_R});
+    EXPECT_EQ(highlighted(), QStringLiteral("mnuConfigureRadio"));
+    EXPECT_FALSE(main.item(QStringLiteral("mnuConfigureRadio"))->isEnabled());
+    keys.press(Qt::Key_Return);
+    for (int i = 0; QApplication::activePopupWidget() && i < 3; ++i)
+        keys.press(Qt::Key_Escape);
+    EXPECT_EQ(prompts.texts(), QStringList{});
+
     // The step the reason names: with the Sensor window closed, Connections... opens.
     keys.press(Qt::CTRL | Qt::Key_F4);
     bool connections = false;
