@@ -92,7 +92,7 @@ void frmBaroUtility::buildControls()
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
-    auto* label2 = new QLabel(QStringLiteral("&Barometric Sensor Data File"), this);
+    auto* label2 = new QLabel(QStringLiteral("Barometric Sensor &Data File"), this);
     txtBaro = new QLineEdit(this);
     txtBaro->setObjectName(QStringLiteral("txtBaro"));
     txtBaro->setReadOnly(true);

@@ -205,9 +205,9 @@ void frmGraph::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    mnuOpen = file->addAction(QStringLiteral("Open..."), this, [this] { mnuOpen_Click(); });
+    mnuOpen = file->addAction(QStringLiteral("&Open..."), this, [this] { mnuOpen_Click(); });
     mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
-    mnuClose = file->addAction(QStringLiteral("Close"), this, [this] { Unload(); });
+    mnuClose = file->addAction(QStringLiteral("&Close"), this, [this] { Unload(); });
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
     // The platform's keys for closing the window in front, as in the main window's child windows.
     mnuClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
@@ -225,20 +225,20 @@ void frmGraph::buildMenus()
         });
         return a;
     };
-    mnuViewNotes = option(QStringLiteral("Notes"), "mnuViewNotes", QStringLiteral("NOTE"));
-    mnuViewStatistics = option(QStringLiteral("Statistics"), "mnuViewStatistics", QStringLiteral("STATISTICS"));
-    mnuViewGrid = option(QStringLiteral("Grid"), "mnuViewGrid", QStringLiteral("GRID"));
-    mnuViewDataPoints = option(QStringLiteral("Data Points"), "mnuViewDataPoints", QStringLiteral("POINTS"));
-    mnuViewColor = option(QStringLiteral("In Color"), "mnuViewColor", QStringLiteral("COLORS"));
+    mnuViewNotes = option(QStringLiteral("&Notes"), "mnuViewNotes", QStringLiteral("NOTE"));
+    mnuViewStatistics = option(QStringLiteral("&Statistics"), "mnuViewStatistics", QStringLiteral("STATISTICS"));
+    mnuViewGrid = option(QStringLiteral("&Grid"), "mnuViewGrid", QStringLiteral("GRID"));
+    mnuViewDataPoints = option(QStringLiteral("Data &Points"), "mnuViewDataPoints", QStringLiteral("POINTS"));
+    mnuViewColor = option(QStringLiteral("In &Color"), "mnuViewColor", QStringLiteral("COLORS"));
     mnuView->addSeparator();
-    mnuViewDataWindow = mnuView->addAction(QStringLiteral("File Display Window"), this, [this] { mnuViewDataWindow_Click(); });
+    mnuViewDataWindow = mnuView->addAction(QStringLiteral("File &Display Window"), this, [this] { mnuViewDataWindow_Click(); });
     mnuViewDataWindow->setObjectName(QStringLiteral("mnuViewDataWindow"));
     mnuViewDataWindow->setShortcut(QKeySequence(Qt::Key_F6));
     mnuViewPlot.push_back(mnuView->addSeparator());
     mnuViewPlot[0]->setObjectName(QStringLiteral("mnuViewPlot_0"));
 
     mnuZoomOutPopup = widgets::named<QMenu>(this, "mnuZoomOutPopup");
-    const QString zoomCaptions[] = {QStringLiteral("Full Scale"), QStringLiteral("Zoom to Data"), QStringLiteral("User")};
+    const QString zoomCaptions[] = {QStringLiteral("&Full Scale"), QStringLiteral("Zoom to &Data"), QStringLiteral("&User")};
     for (int k = 0; k < 3; ++k) {
         QAction* a = mnuZoomOutPopup->addAction(zoomCaptions[k]);
         a->setObjectName(QStringLiteral("mnuZoomout_%1").arg(k));

@@ -125,9 +125,9 @@ void frmGraph::buildOutputControls()
         return a;
     };
     if (file) {
-        addTo(file, QStringLiteral("Export Graph..."), "mnuSaveAs", QKeySequence(Qt::CTRL | Qt::Key_S),
+        addTo(file, QStringLiteral("&Export Graph..."), "mnuSaveAs", QKeySequence(Qt::CTRL | Qt::Key_S),
               [this] { mnuSaveAs_Click(); });
-        addTo(file, QStringLiteral("Print..."), "mnuPrint", QKeySequence(), [this] { mnuPrint_Click(); });
+        addTo(file, QStringLiteral("&Print..."), "mnuPrint", QKeySequence(), [this] { mnuPrint_Click(); });
     }
     QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
     edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -140,10 +140,10 @@ void frmGraph::buildOutputControls()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    addEdit(QStringLiteral("Copy"), "mnuCopy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { mnuCopy_Click(); });
+    addEdit(QStringLiteral("&Copy"), "mnuCopy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { mnuCopy_Click(); });
     addEdit(QStringLiteral("Copy &All"), "mnuCopyAll", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { mnuCopyAll_Click(); });
-    addEdit(QStringLiteral("Font..."), "mnuEditFont", QKeySequence(), [this] { ChangeFont(); });
-    addEdit(QStringLiteral("Scales..."), "mnuEditScales", QKeySequence(), [this] { mnuEditScales_Click(); });
+    addEdit(QStringLiteral("&Font..."), "mnuEditFont", QKeySequence(), [this] { ChangeFont(); });
+    addEdit(QStringLiteral("&Scales..."), "mnuEditScales", QKeySequence(), [this] { mnuEditScales_Click(); });
     auto* copyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
     connect(copyKey, &QShortcut::activated, this, [this] { mnuCopy_Click(); });
 }

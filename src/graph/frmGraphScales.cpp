@@ -96,10 +96,12 @@ frmGraphScales::frmGraphScales(graph::ScalesTarget& target, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
+    // Tab goes from the grid to the buttons in the order they stand, Close, OK and Apply (the
+    // arrow keys move between the grid's cells; the editor's own Tab goes from Min to Max).
     setTabOrder(grid_, txtEdit_);
-    setTabOrder(txtEdit_, cmdOK_);
-    setTabOrder(cmdOK_, cmdCancel_);
-    setTabOrder(cmdCancel_, cmdApply_);
+    setTabOrder(txtEdit_, cmdCancel_);
+    setTabOrder(cmdCancel_, cmdOK_);
+    setTabOrder(cmdOK_, cmdApply_);
     // The smallest height: 2000 twips.
     setMinimumHeight(static_cast<int>(2000 * Utils::DotsPerInchY(this) / 1440));
 }
@@ -254,31 +256,12 @@ bool frmGraphScales::Apply()
     return setup_.Apply(target_);
 }
 
-void frmGraphScales::moveRight()
-{
-    int row = grid_->currentRow();
-    int column = grid_->currentColumn() + 1;
-    if (column >= DisplaySetup::kColumns) {
-        if (row + 1 >= grid_->rowCount()) {
-            cmdOK_->setFocus();
-            return;
-        }
-        ++row;
-        column = 1;
-    }
-    grid_->setCurrentCell(row, column);
-}
-
 bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && grid_->currentColumn() > 0) {
             CellClicked(grid_->currentRow() + 1, grid_->currentColumn());
-            return true;
-        }
-        if (key->key() == Qt::Key_Tab) {
-            moveRight();
             return true;
         }
         if (gridKeyEdits(key))

@@ -53,7 +53,6 @@ private:
     void BeginEdit(int row, int column);
     // Commits an open edit; false (with a message, the editor kept) when its text is refused.
     bool CommitEdit();
-    void moveRight();
     // A key in the grid that edits Min or Max (F2, Enter, a typed character); true when taken.
     bool gridKeyEdits(QKeyEvent* key);
 

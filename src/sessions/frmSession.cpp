@@ -360,6 +360,10 @@ void frmSession::ShowPhaseRows(bool readOnly)
     form_.cmdClear->setVisible(!readOnly);
     form_.cmdDelete->setVisible(!readOnly);
     form_.cmdDelete->setEnabled(table_.phaseCount > 1 && !readOnly);
+    // The catchers add phases: a read-only table has no stop for them, where Tab would only
+    // rest on nothing to be seen.
+    for (QWidget* p : form_.picAdd)
+        p->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::TabFocus);
     setStartEnabled();
 }
 

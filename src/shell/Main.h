@@ -201,6 +201,9 @@ private:
     // From the first child window on, the child windows' own access keys win over the menu bar's
     // while the focus is in them (MainMnemonics.cpp).
     void installChildMnemonics();
+    // From the first child window on, a control greyed while it has the focus gets it back once
+    // it is usable again (MainFocus.cpp).
+    void installFocusKeeper();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -230,6 +233,7 @@ private:
     QMdiSubWindow* activeChild_ = nullptr;
     bool childSwitchConnected_ = false;
     QObject* childMnemonics_ = nullptr;
+    QObject* greyedFocus_ = nullptr;
     // The control that had the keyboard focus when SetEnabled greyed the window.
     QPointer<QWidget> focusBeforeGreying_;
     QHash<QString, QMenu*> menus_;

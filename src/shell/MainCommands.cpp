@@ -256,7 +256,7 @@ void MainCommands::mnuViewFontSize_Click(Main& main, int index)
         QAction* size = main.item(QStringLiteral("mnuViewFontSize(%1)").arg(i));
         size->setChecked(i == index);
         if (i == index)
-            points = size->text().toInt();
+            points = size->text().remove(QLatin1Char('&')).toInt();  // the caption less its access key
     }
     if (ChildWindow* child = main.ActiveChild())
         child->SetFontSize(points);

@@ -8,6 +8,7 @@
 
 #include "link/Modbus.h"
 #include "link/UtilsGuard.h"
+#include "platform/Platform.h"
 #include "shell/MainCommands.h"
 #include "shell/Services.h"
 #include "shell/frmPassword.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
@@ -95,24 +98,24 @@ const MenuRow kMenus[] = {
     {"mnuOptions", "mnuOptionsCompany", "&Company Name...", "", G, &C::mnuOptionsCompany_Click},
     {"mnuOptions", "mnuOptionsFolder", "Default Data &Folder...", "", G, &C::mnuOptionsFolder_Click},
     {"mnuOptions", "mnuOptionsSensorFolder", "Default 1-&Wire ID Folder...", "", G, &C::mnuOptionsSensorFolder_Click},
-    {"mnuOptions", "mnuConnections", "Connections...", "", G, &C::mnuConnections_Click},
+    {"mnuOptions", "mnuConnections", "Co&nnections...", "", G, &C::mnuConnections_Click},
     {"mnuOptions", "mnuOptionsModbus", "Co&mmunication...", "", G | I, &C::mnuOptionsModbus_Click},
     {"mnuOptions", "mnuOptionsBaud", "&Baud Rate...", "", G | I, &C::mnuOptionsBaud_Click},
     {"mnuOptions", "mnuConfigAdvPassword", "Change &Password...", "", G | L, &C::mnuConfigAdvPassword_Click, nullptr,
      "Enter current Password."},
-    {"mnuOptions", "mnuOptionLogToFile", "Log Communication Errors to File", "", Checkable, nullptr,
+    {"mnuOptions", "mnuOptionLogToFile", "&Log Communication Errors to File", "", Checkable, nullptr,
      "mnuDiagnosticLogErrors"},
-    {"mnuOptions", "mnuOptionFont", "FontSize", "", Submenu},
-    {"mnuOptionFont", "mnuViewFontSize(0)", "8", "", Checkable, &C::mnuViewFontSize_Click},
-    {"mnuOptionFont", "mnuViewFontSize(1)", "9", "", Checkable, &C::mnuViewFontSize_Click},
-    {"mnuOptionFont", "mnuViewFontSize(2)", "10", "", Checkable, &C::mnuViewFontSize_Click},
-    {"mnuOptionFont", "mnuViewFontSize(3)", "11", "", Checkable, &C::mnuViewFontSize_Click},
-    {"mnuOptionFont", "mnuViewFontSize(4)", "12", "", Checkable, &C::mnuViewFontSize_Click},
-    {"mnuOptionFont", "mnuViewFontSize(5)", "14", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptions", "mnuOptionFont", "Font&Size", "", Submenu},
+    {"mnuOptionFont", "mnuViewFontSize(0)", "&8", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(1)", "&9", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(2)", "1&0", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(3)", "1&1", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(4)", "1&2", "", Checkable, &C::mnuViewFontSize_Click},
+    {"mnuOptionFont", "mnuViewFontSize(5)", "1&4", "", Checkable, &C::mnuViewFontSize_Click},
     {"mnuOptions", "mnuOptionsTestGap", "", "", Separator},
-    {"mnuOptions", "mnuOptionFactory", "Factory Options", "", Checkable, &C::mnuOptionFactory_Click},
+    {"mnuOptions", "mnuOptionFactory", "Factor&y Options", "", Checkable, &C::mnuOptionFactory_Click},
     {"mnuOptions", "mnuOptionsAutoscan", "&Automatically Scan at Startup", "", Checkable, &C::mnuOptionsAutoscan_Click},
-    {"mnuOptions", "mnuOptionsSuppressRadioWakeup", "Short Initial Radio Wakeup", "", Checkable,
+    {"mnuOptions", "mnuOptionsSuppressRadioWakeup", "Short &Initial Radio Wakeup", "", Checkable,
      &C::mnuOptionsSuppressRadioWakeup_Click},
 
     {"", "mnuSession", "&Session", "", Submenu},
@@ -133,37 +136,37 @@ const MenuRow kMenus[] = {
     {"mnuConfig", "mnuConfigDescription", "Sensor &Description...", "", G | N, &C::mnuConfigDescription_Click},
     {"mnuConfig", "mnuConfigAddress", "Sensor &Address...", "", G | N,
      connectionDialog<&services::ConnectionDialogs::Address>},
-    {"mnuConfig", "mnuConfigContinuous", "Sensor Continuous Rate...", "", G | N, settingsDialog<&SD::Continuous>},
-    {"mnuConfig", "mnuConfigWarmUp", "Warm Up Time...", "", N, settingsDialog<&SD::WarmUp>},
+    {"mnuConfig", "mnuConfigContinuous", "Sensor Co&ntinuous Rate...", "", G | N, settingsDialog<&SD::Continuous>},
+    {"mnuConfig", "mnuConfigWarmUp", "&Warm Up Time...", "", N, settingsDialog<&SD::WarmUp>},
     {"mnuConfig", "mnuConfigAccumulatorSettings", "Accumulator &Settings...", "", G | N,
      settingsDialog<&SD::AccumulatorSettings>},
-    {"mnuConfig", "mnuConfigResetAccumulator", "Reset Accumulator...", "", G | N,
+    {"mnuConfig", "mnuConfigResetAccumulator", "&Reset Accumulator...", "", G | N,
      settingsDialog<&SD::ResetAccumulator>},
     {"mnuConfig", "mnuConfigTimeouts", "&Timeouts...", "", G | N, radioDialog<&services::RadioWindows::KOROTimeouts>},
     {"mnuConfig", "mnuConfigErase", "&Erase All Sessions", "Ctrl+E", 0, nullptr, "mnuSessionsErase"},
     {"mnuConfig", "mnuConfigFieldCal", "&Field Calibration...", "Ctrl+F", G | N,
      calibrationDialog<&services::Calibration::FieldCal>},
     {"mnuConfig", "mnuConfigAdvanced", "Ad&vanced", "", Submenu},
-    {"mnuConfigAdvanced", "mnuConfigAdvFirmware", "Download Firmware...", "", G | I | L | Own,
+    {"mnuConfigAdvanced", "mnuConfigAdvFirmware", "&Download Firmware...", "", G | I | L | Own,
      &C::mnuConfigAdvFirmware_Click},
-    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced Calibration...", "Ctrl+A", G | L | N,
+    {"mnuConfigAdvanced", "mnuConfigAdvCal", "Advanced &Calibration...", "Ctrl+A", G | L | N,
      calibrationDialog<&services::Calibration::FactoryCal>},
-    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "Monitor Settings...", "F12", G | L | N,
+    {"mnuConfigAdvanced", "mnuConfigMonitorSettings", "&Monitor Settings...", "F12", G | L | N,
      settingsDialog<&SD::MonitorSettings>, nullptr, "Enter current Password."},
-    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "Filtering Level...", "", G | N,
+    {"mnuConfigAdvanced", "mnuConfigureFilteringLevel", "&Filtering Level...", "", G | N,
      settingsDialog<&SD::FilteringLevel>},
-    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor Baud Rate...", "", G | N, settingsDialog<&SD::SensorBaud>},
-    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read Units...", "", G | N,
+    {"mnuConfigAdvanced", "mnuConfigureBaud", "Sensor &Baud Rate...", "", G | N, settingsDialog<&SD::SensorBaud>},
+    {"mnuConfigAdvanced", "mnuConfigAdvDirectReadUnits", "Direct Read &Units...", "", G | N,
      settingsDialog<&SD::DirectUnits>, nullptr, nullptr, "mnuConfigAdvDirectReadUnits"},
-    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "SDI-12 Setup...", "", N, settingsDialog<&SD::SDIDescriptors>},
+    {"mnuConfigAdvanced", "mnuConfigAdvSDI12Setup", "&SDI-12 Setup...", "", N, settingsDialog<&SD::SDIDescriptors>},
     {"mnuConfigAdvanced", "mnuConfigureOneWireTable", "1-&Wire Table...", "", G | N,
      &C::mnuConfigureOneWireTable_Click},
-    {"mnuConfigAdvanced", "mnuConfigureRadio", "Radio...", "", G | N, radioDialog<&services::RadioWindows::RFConfig>},
-    {"mnuConfigAdvanced", "mnuConfigWakeup", "Power Saver Mode", "", Hidden | Disabled | G | I | L | N,
+    {"mnuConfigAdvanced", "mnuConfigureRadio", "&Radio...", "", G | N, radioDialog<&services::RadioWindows::RFConfig>},
+    {"mnuConfigAdvanced", "mnuConfigWakeup", "&Power Saver Mode", "", Hidden | Disabled | G | I | L | N,
      radioDialog<&services::RadioWindows::PowerSaver>},
-    {"mnuConfig", "mnuConfigFactory", "Factory Setup", "", Submenu},
-    {"mnuConfigFactory", "mnuConfigFactorySerial", "Serial Number...", "", G | N, settingsDialog<&SD::SerialNumber>},
-    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor Range...", "Ctrl+R", G | N, settingsDialog<&SD::Range>},
+    {"mnuConfig", "mnuConfigFactory", "Factory Set&up", "", Submenu},
+    {"mnuConfigFactory", "mnuConfigFactorySerial", "&Serial Number...", "", G | N, settingsDialog<&SD::SerialNumber>},
+    {"mnuConfigFactory", "mnuConfigFactoryRange", "Sensor &Range...", "Ctrl+R", G | N, settingsDialog<&SD::Range>},
 
     {"", "mnuUtil", "&Utilities", "", Submenu},
     {"mnuUtil", "mnuUtilityBaro", "&Barometric Compensation Utility...", "", G, &C::mnuUtilityBaro_Click},
@@ -181,7 +184,7 @@ const MenuRow kMenus[] = {
     {"mnuUtil", "mnuUtiltyTestCom", "Test &Communications...", "", G, &C::mnuUtiltyTestCom_Click},
     {"mnuUtil", "mnuUtilitiesRadioChannel", "&Radio Channel...", "", Hidden | Disabled | G,
      +[](Main&, int) { services::radioWindows().RadioChannel(); }},
-    {"mnuUtil", "mnuUtilityDefaultAddress", "Default &Address...", "", Hidden},
+    {"mnuUtil", "mnuUtilityDefaultAddress", "&Default Address...", "", Hidden},
 
     {"", "mnuMainDiagnostic", "&Diagnostic", "", Submenu},
     {"mnuMainDiagnostic", "mnuDiagnosticDebugMath", "Debug Channel &Math", "F9", G, &C::mnuDiagnosticDebugMath_Click},
@@ -200,24 +203,24 @@ const MenuRow kMenus[] = {
 
     {"", "mnuHelp", "&Help", "", Submenu},
     {"mnuHelp", "mnuHelpManual", "&Manual", "F1", 0, &C::mnuHelpManual_Click},
-    {"mnuHelp", "mnuVQK", "VQK on the web", "", 0, &C::mnuVQK_Click},
-    {"mnuHelp", "mnuHiddenCommands", "Hidden Commands", "Ctrl+F1", 0, &C::mnuHiddenCommands_Click},
+    {"mnuHelp", "mnuVQK", "&VQK on the web", "", 0, &C::mnuVQK_Click},
+    {"mnuHelp", "mnuHiddenCommands", "&Hidden Commands", "Ctrl+F1", 0, &C::mnuHiddenCommands_Click},
     {"mnuHelp", "mnuHelpAbout", "&About...", "", 0, &C::mnuHelpAbout_Click},
 
     // The Sensor window's right-click menu, never shown in the menu bar.
     {"#", "mnuSensorPopup", "SensorPopup", "", Submenu},
-    {"mnuSensorPopup", "mnuSPopRescan", "Rescan this sensor", "", 0, nullptr, "mnuViewRescan"},
-    {"mnuSensorPopup", "mnuSPopMapper", "Radio Sensor Mapper", "", 0, nullptr, "mnuUtilMapper"},
+    {"mnuSensorPopup", "mnuSPopRescan", "&Rescan this sensor", "", 0, nullptr, "mnuViewRescan"},
+    {"mnuSensorPopup", "mnuSPopMapper", "R&adio Sensor Mapper", "", 0, nullptr, "mnuUtilMapper"},
     // Without the busy guard, so that it is never refused.
-    {"mnuSensorPopup", "mnuSPopErase", "Erase All Sessions...", "", I | N, &C::mnuSessionsErase_Click},
-    {"mnuSensorPopup", "mnuSPopNewSession", "New Session", "", 0, nullptr, "mnuSessionNew"},
-    {"mnuSensorPopup", "mnuMonitor", "Monitor", "", 0, &C::mnuMonitor_Click},
+    {"mnuSensorPopup", "mnuSPopErase", "&Erase All Sessions...", "", I | N, &C::mnuSessionsErase_Click},
+    {"mnuSensorPopup", "mnuSPopNewSession", "&New Session", "", 0, nullptr, "mnuSessionNew"},
+    {"mnuSensorPopup", "mnuMonitor", "&Monitor", "", 0, &C::mnuMonitor_Click},
     {"mnuSensorPopup", "mnuSPopGap1", "", "", Separator},
-    {"mnuSensorPopup", "mnuSPopUploadSession", "Upload Session...", "", 0, nullptr, "mnuSessionUpload"},
-    {"mnuSensorPopup", "mnuSPopExamineSession", "Examine Profile", "", 0, nullptr, "mnuSessionProfile"},
-    {"mnuSensorPopup", "mnuSPopSessionPause", "Pause", "", 0, nullptr, "mnuSessionPause"},
-    {"mnuSensorPopup", "mnuSPopSessionResume", "Resume", "", 0, nullptr, "mnuSessionResume"},
-    {"mnuSensorPopup", "mnuSPopSessionTerminate", "Terminate", "", 0, nullptr, "mnuSessionTerminate"},
+    {"mnuSensorPopup", "mnuSPopUploadSession", "&Upload Session...", "", 0, nullptr, "mnuSessionUpload"},
+    {"mnuSensorPopup", "mnuSPopExamineSession", "E&xamine Profile", "", 0, nullptr, "mnuSessionProfile"},
+    {"mnuSensorPopup", "mnuSPopSessionPause", "&Pause", "", 0, nullptr, "mnuSessionPause"},
+    {"mnuSensorPopup", "mnuSPopSessionResume", "Re&sume", "", 0, nullptr, "mnuSessionResume"},
+    {"mnuSensorPopup", "mnuSPopSessionTerminate", "&Terminate", "", 0, nullptr, "mnuSessionTerminate"},
 };
 
 struct ButtonRow {
@@ -278,10 +281,64 @@ QString arrayName(const QString& name, int& index)
     return name.left(open);
 }
 
+// A greyed item whose status tip says why it is greyed (the menu rules' reasons) tells it when the
+// keyboard chooses it: the menus let the keys stop on greyed items, and the status bar shows the
+// tip while the item is highlighted; Enter on it, or its access key, closes the menus and shows
+// the same text in a box. The mouse has the tip as the item's tool tip.
+class GreyedReasons : public QObject {
+public:
+    explicit GreyedReasons(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("greyedReasons")); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::KeyPress)
+            return false;
+        QAction* chosen = chosenBy(*menu, *static_cast<QKeyEvent*>(event));
+        if (!chosen || chosen->isEnabled() || chosen->menu() || chosen->statusTip().isEmpty())
+            return false;
+        const QString reason = chosen->statusTip();
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        // Once the menus have gone (a pop-up menu's own loop ends first).
+        QTimer::singleShot(0, parent(), [reason] {
+            platform::prompts().message(reason, platform::Icon::Information, platform::Buttons::OK,
+                                        platform::appTitle(), platform::Answer::OK);
+        });
+        return true;
+    }
+
+private:
+    // The item Key chooses in Menu: the highlighted one for Enter (and Space where the style
+    // lets Space choose), the one item whose access key it is for a letter.
+    static QAction* chosenBy(const QMenu& menu, const QKeyEvent& key)
+    {
+        const bool space = key.key() == Qt::Key_Space &&
+                           menu.style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, &menu);
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || space)
+            return menu.activeAction();
+        if (key.text().size() != 1 || (key.modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier)))
+            return nullptr;
+        const int letter = key.text().toUpper().at(0).unicode();
+        QAction* found = nullptr;
+        for (QAction* a : menu.actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+            if (!a->isVisible() || a->isSeparator() || mnemonic.isEmpty() || mnemonic[0].key() != letter)
+                continue;
+            if (found)
+                return nullptr;  // two items share the letter: it only moves between them
+            found = a;
+        }
+        return found;
+    }
+};
+
 }  // namespace
 
 void Main::buildMenus()
 {
+    auto* reasons = new GreyedReasons(this);
     for (const MenuRow& row : kMenus) {
         const QString parentName = QString::fromLatin1(row.parent);
         const QString name = QString::fromLatin1(row.name);
@@ -295,6 +352,8 @@ void Main::buildMenus()
             m->setObjectName(objectName);
             // Only the tips the menu rules set show (why a command is closed).
             m->setToolTipsVisible(true);
+            look::LetKeysReachGreyedItems(m);
+            m->installEventFilter(reasons);
             if (parentName.isEmpty())
                 menuBar()->addMenu(m);
             else if (parentMenu)

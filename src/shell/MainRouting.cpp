@@ -47,6 +47,7 @@ QMdiSubWindow* Main::AddChild(QWidget* window, const QIcon& icon, std::function<
         connect(mdiArea_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     }
     installChildMnemonics();
+    installFocusKeeper();
     return frame;
 }
 
@@ -55,6 +56,8 @@ void Main::forgetChildren()
     // The windows outlive this object's own parts while the frame is taken down.
     delete childMnemonics_;
     childMnemonics_ = nullptr;
+    delete greyedFocus_;
+    greyedFocus_ = nullptr;
     disconnect(mdiArea_, nullptr, this, nullptr);
     for (const ChildHooks& hooks : std::as_const(children_))
         if (hooks.window)
@@ -105,7 +108,7 @@ void Main::ShowFontSize(int points)
 {
     for (int i = 0; i < 6; ++i) {
         QAction* size = item(QStringLiteral("mnuViewFontSize(%1)").arg(i));
-        size->setChecked(size->text().toInt() == points);
+        size->setChecked(size->text().remove(QLatin1Char('&')).toInt() == points);
     }
     item(QStringLiteral("mnuOptionFont"))->setVisible(true);
 }

@@ -279,30 +279,6 @@ void Main::ShowRadioWake(bool visible, const QString& caption)
 
 void Main::SetLogToWindowChecked(bool checked) { item(QStringLiteral("mnuDiagnosticLogWindow"))->setChecked(checked); }
 
-void Main::SetEnabled(bool enabled)
-{
-    // Greying the window takes the keyboard focus from the control that had it, and Qt gives it
-    // to none when the window is usable again: the next Tab would start at the first control (the
-    // port chooser) and an arrow key would go nowhere. The control that had the focus when the
-    // window was greyed gets it back, unless that control has gone, is hidden or greyed itself,
-    // or another control of the window took the focus meanwhile. A greying inside a greying (a
-    // refresh within a scan) keeps the first one's control.
-    if (!enabled && isEnabled()) {
-        QWidget* focus = QApplication::focusWidget();
-        focusBeforeGreying_ = focus && isAncestorOf(focus) ? focus : nullptr;
-    }
-    setEnabled(enabled);
-    if (!enabled || !focusBeforeGreying_)
-        return;
-    QWidget* back = focusBeforeGreying_;
-    focusBeforeGreying_ = nullptr;
-    QWidget* now = QApplication::focusWidget();
-    if (now && now != back && isAncestorOf(now))
-        return;
-    if (back->isVisible() && back->isEnabled() && back->focusPolicy() != Qt::NoFocus)
-        back->setFocus(Qt::OtherFocusReason);
-}
-
 void Main::ShowDialout(bool visible)
 {
     const QSize before = mdiArea_->viewport()->size();

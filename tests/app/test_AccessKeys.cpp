@@ -7,6 +7,7 @@
 
 #include "KeyboardUser.h"
 
+#include "graph/frmGraph.h"
 #include "sessions/frmSession.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -55,25 +57,32 @@ const std::vector<MenuKeys>& menuKeys()
     static const std::vector<MenuKeys> table = {
         {"mnuFile", "&File", {"&New", "&Open...", "&Close", "&Save", "Save &As...", "&Export...", "&Print...", "E&xit"}},
         {"mnuView", "&View", {"&Sensor Window", "Sessio&n Window", "File &Display Window", "File &Graphing Window",
-                              "&Rescan Sensors", "Rescan Se&lected Sensor", "Scan Specific &Address Range"}},
+                              "&Rescan Sensors", "Rescan Se&lected Sensor", "Scan Specific &Address Range",
+                              "&Modbus Statistics"}},
         {"mnuOptions", "&Options", {"Display &Units...", "&Company Name...", "Default Data &Folder...",
-                                    "Default 1-&Wire ID Folder...", "Co&mmunication...", "&Baud Rate...",
-                                    "Change &Password...", "&Automatically Scan at Startup"}},
+                                    "Default 1-&Wire ID Folder...", "Co&nnections...", "Co&mmunication...",
+                                    "&Baud Rate...", "Change &Password...", "&Log Communication Errors to File",
+                                    "Font&Size", "Factor&y Options", "&Automatically Scan at Startup",
+                                    "Short &Initial Radio Wakeup"}},
         {"mnuSession", "&Session", {"&New", "&Examine Profile", "&Upload...", "&Pause", "&Resume", "&Terminate",
                                     "Erase &All Sessions...", "&Batch Operations"}},
         {"mnuSessionBatch", "&Batch Operations", {"Batch &New Session...", "Batch Session &Upload...",
                                                   "Batch Session &Erase..."}},
         {"mnuConfig", "&Configure", {"Sensor &Clock...", "Sensor &Description...", "Sensor &Address...",
-                                     "Accumulator &Settings...", "&Timeouts...", "&Erase All Sessions",
-                                     "&Field Calibration...", "Ad&vanced"}},
-        {"mnuConfigAdvanced", "Ad&vanced", {"1-&Wire Table..."}},
+                                     "Sensor Co&ntinuous Rate...", "&Warm Up Time...", "Accumulator &Settings...",
+                                     "&Reset Accumulator...", "&Timeouts...", "&Erase All Sessions",
+                                     "&Field Calibration...", "Ad&vanced", "Factory Set&up"}},
+        {"mnuConfigAdvanced", "Ad&vanced", {"&Download Firmware...", "Advanced &Calibration...", "&Monitor Settings...",
+                                            "&Filtering Level...", "Sensor &Baud Rate...", "Direct Read &Units...",
+                                            "&SDI-12 Setup...", "1-&Wire Table...", "&Radio...", "&Power Saver Mode"}},
+        {"mnuConfigFactory", "Factory Set&up", {"&Serial Number...", "Sensor &Range..."}},
         {"mnuUtil", "&Utilities", {"&Barometric Compensation Utility...", "&Find sensors...", "&Advanced Utilities",
-                                   "Test &Communications..."}},
+                                   "Test &Communications...", "&Radio Channel...", "&Default Address..."}},
         {"mnuUtilitiesAdvanced", "&Advanced Utilities", {"&Initialize Sensor...", "&Radio Sensor Mapper...",
                                                          "&Switch Scheduling...", "Enable &Manual Switching",
-                                                         "Enable 1-&Wire Query"}},
+                                                         "Enable 1-&Wire Query", "&Address Recovery Utility..."}},
         {"mnuWindow", "&Window", {"&Cascade", "Tile &Horizontal", "Tile &Vertical"}},
-        {"mnuHelp", "&Help", {"&Manual", "&About..."}},
+        {"mnuHelp", "&Help", {"&Manual", "&VQK on the web", "&Hidden Commands", "&About..."}},
     };
     return table;
 }
@@ -150,6 +159,66 @@ TEST(AccessKeys, EveryMenuAndItemOfTheMenuBarOpensByItsLetter)
 
 namespace {
 
+// Menu and the menus its items open, in turn.
+void addMenus(QMenu* menu, QList<QMenu*>& menus)
+{
+    menus << menu;
+    for (QAction* a : menu->actions())
+        if (a->menu())
+            addMenus(a->menu(), menus);
+}
+
+}  // namespace
+
+// No item goes without a letter of its own: with the keys a menu's items are reached by their
+// letters, and an item without one only by the arrows, past every item above it.
+TEST(AccessKeys, EveryItemOfTheMainWindowsAndTheGraphsMenusHasALetterOfItsOwn)
+{
+    KeyboardProgram p;
+    Main& main = p.main();
+    p.program.env.prompts.answerFiles({p.sessionFile()});
+    p.keys.press(Qt::Key_F7);
+    frmGraph* graph = frmGraph::Instance();
+    ASSERT_NE(graph, nullptr);
+
+    QList<QMenu*> menus;
+    for (const QString& name : main.ItemNames())
+        if (QMenu* m = main.menu(name); m && !menus.contains(m))
+            menus << m;
+    for (QAction* a : graph->menuBar()->actions())
+        if (a->menu())
+            addMenus(a->menu(), menus);
+    QStringList faults;
+    for (const QMenu* m : menus) {
+        QMap<QChar, QString> taken;
+        for (const QAction* a : m->actions()) {
+            // The graph's channel items are named after the file's channels.
+            if (a->isSeparator() || a->objectName().startsWith(QLatin1String("mnuViewPlot_")))
+                continue;
+            const QChar key = accessKey(a->text());
+            if (key.isNull())
+                faults << m->title() + QStringLiteral(" > ") + a->text() + QStringLiteral(": no access key");
+            else if (taken.contains(key))
+                faults << m->title() + QStringLiteral(" > ") + a->text() + QStringLiteral(": Alt+") + key +
+                              QStringLiteral(" is ") + taken.value(key) + QStringLiteral("'s too");
+            else
+                taken.insert(key, a->text());
+        }
+    }
+    EXPECT_EQ(faults, QStringList{});
+
+    // The graph's Edit > Scales... by its letters opens Display Setup.
+    bool scales = false;
+    p.keys.whenOpen(QStringLiteral("frmGraphScales"), [&](QWidget*) {
+        scales = true;
+        p.keys.press(Qt::Key_Escape);
+    });
+    p.keys.press({Qt::ALT | Qt::Key_E, Qt::Key_S});
+    EXPECT_TRUE(scales);
+}
+
+namespace {
+
 // Presses every access key of the controls of Window that are shown and enabled, and reports
 // what each did where it did not do its work: a label's key must put the focus in its box, a
 // check box's toggle it (it is toggled back), a button's press it (its click is held back unless
@@ -179,11 +248,6 @@ QStringList accessKeysOf(KeyboardUser& keys, QWidget* window, bool clicks = fals
         int claims = 0;
         for (const Control& other : controls)
             claims += other.key == c.key;
-        // The barometric utility's Part gives Alt+B to both its first Browse button and the
-        // barometric file's label: the key moves the focus between the two (Space then presses
-        // Browse), as the Part has it.
-        if (claims == 2 && window->objectName() == QLatin1String("frmBaroUtility") && c.key == QLatin1Char('B'))
-            continue;
         if (claims > 1) {
             faults << QStringLiteral("%1: Alt+%2 is claimed %3 times").arg(c.caption).arg(c.key).arg(claims);
             continue;

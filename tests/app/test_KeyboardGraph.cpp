@@ -147,8 +147,8 @@ TEST(KeyboardGraph, DisplaySetupEditsMinAndMaxFromTheKeyboard)
         // Enter there is OK: applied, closed.
         keys.press(Qt::Key_Return);
     });
-    // Edit > Scales..., the menu's last item.
-    keys.press({Qt::ALT | Qt::Key_E, Qt::Key_Up, Qt::Key_Return});
+    // Edit > Scales...
+    keys.press({Qt::ALT | Qt::Key_E, Qt::Key_S});
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_DOUBLE_EQ(graph->state().lower(1), 10.0);

@@ -1,9 +1,11 @@
 // After a refusal the keys go back to the box refused, by keys alone (KeyboardUser): the Session
 // window's delayed start a year ahead or less than a minute ahead and a session of more records
 // than the instrument holds, the batch window started with no instrument ticked, a batch upload
-// into a folder that does not exist or takes no file, and a new password too short or typed differently twice.
+// into a folder that does not exist or takes no file, and a new password too short or typed
+// differently twice.
 // Never to the toolbar's port chooser, where the next arrow key would ask to close the Sensor
-// window.
+// window. And a command greyed for a reason tells the keyboard why: the keys reach the greyed
+// item, the status bar shows the reason while it is highlighted, and choosing it shows the reason.
 
 #include "KeyboardUser.h"
 
@@ -15,6 +17,8 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -206,4 +210,76 @@ TEST(KeyboardRefusals, ANewPasswordRefusedPutsTheFocusInTheBoxToTypeAgain)
     // Options > Change Password... (test mode: straight to the new password's two boxes)
     keys.press({Qt::ALT | Qt::Key_O, Qt::Key_P});
     EXPECT_EQ(keys.unopened(), QStringList{});
+}
+
+TEST(KeyboardRefusals, AGreyedCommandChosenByTheKeysSaysWhyItIsGreyed)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    Main& main = p.main();
+    auto& prompts = p.program.env.prompts;
+    const auto highlighted = [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->activeAction() ? menu->activeAction()->objectName() : QString();
+    };
+    const struct {
+        const char* why;
+        const char* item;
+        std::vector<QKeyCombination> open;  // the keys that open the item's menu
+        Qt::Key arrowsTo;                   // Down until highlighted (Key_unknown: opens on it)
+        Qt::Key letter;
+    } cases[] = {
+        {"the instrument at 1 holds sessions", "mnuConfigAdvFirmware", {Qt::ALT | Qt::Key_C, Qt::Key_V},
+         Qt::Key_unknown, Qt::Key_D},
+        {"the Sensor window is open", "mnuConnections", {Qt::ALT | Qt::Key_O}, Qt::Key_Down, Qt::Key_N},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QAction* item = main.item(QLatin1String(c.item));
+        ASSERT_NE(item, nullptr);
+        ASSERT_FALSE(item->isEnabled());
+        const QString reason = item->toolTip();
+        ASSERT_FALSE(reason.isEmpty());
+
+        // Highlighted by the arrows: the status bar says why.
+        for (const QKeyCombination k : c.open)
+            keys.press(k);
+        for (int i = 0; c.arrowsTo != Qt::Key_unknown && highlighted() != QLatin1String(c.item) && i < 12; ++i)
+            keys.press(c.arrowsTo);
+        ASSERT_EQ(highlighted(), QLatin1String(c.item));
+        EXPECT_EQ(main.statusBar()->currentMessage(), reason);
+        // Enter on it: the menus close and a box says the same; nothing else runs.
+        prompts.shown.clear();
+        keys.press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(prompts.texts(), QStringList{reason});
+        // Its access key does the same.
+        for (const QKeyCombination k : c.open)
+            keys.press(k);
+        keys.press(c.letter);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(prompts.texts(), (QStringList{reason, reason}));
+        EXPECT_TRUE(prompts.openDialogs.empty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // A greyed item the rules give no reason is only highlighted: no box.
+    prompts.shown.clear();
+    keys.press({Qt::ALT | Qt::Key_C, Qt::Key_V, Qt::Key_R});
+    EXPECT_EQ(highlighted(), QStringLiteral("mnuConfigureRadio"));
+    EXPECT_FALSE(main.item(QStringLiteral("mnuConfigureRadio"))->isEnabled());
+    keys.press(Qt::Key_Return);
+    for (int i = 0; QApplication::activePopupWidget() && i < 3; ++i)
+        keys.press(Qt::Key_Escape);
+    EXPECT_EQ(prompts.texts(), QStringList{});
+
+    // The step the reason names: with the Sensor window closed, Connections... opens.
+    keys.press(Qt::CTRL | Qt::Key_F4);
+    bool connections = false;
+    keys.whenOpen(QStringLiteral("frmConnection"), [&](QWidget*) {
+        connections = true;
+        keys.press(Qt::Key_Escape);
+    });
+    keys.press({Qt::ALT | Qt::Key_O, Qt::Key_N});
+    EXPECT_TRUE(connections);
 }

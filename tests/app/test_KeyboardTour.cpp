@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -179,19 +178,14 @@ TEST(KeyboardTour, ScanReadingsCalibrationsSessionUploadDisplayGraphAndClosingBy
     keys.press(Qt::CTRL | Qt::Key_F4);
     EXPECT_FALSE(frmSensor::Loaded());
 
-    // Options > Connections..., offered now, by the arrow keys (it has no access key).
+    // Options > Connections..., offered now (Alt+O, N).
     bool connectionsSeen = false;
     keys.whenOpen(QStringLiteral("frmConnection"), [&](QWidget*) {
         connectionsSeen = true;
         keys.press(Qt::Key_Escape);
     });
-    QAction* connections = main.item(QStringLiteral("mnuConnections"));
-    ASSERT_TRUE(reachable(connections));
-    keys.press(Qt::ALT | Qt::Key_O);
-    while (QApplication::activePopupWidget() &&
-           static_cast<QMenu*>(QApplication::activePopupWidget())->activeAction() != connections)
-        keys.press(Qt::Key_Down);
-    keys.press(Qt::Key_Return);
+    ASSERT_TRUE(reachable(main.item(QStringLiteral("mnuConnections"))));
+    keys.press({Qt::ALT | Qt::Key_O, Qt::Key_N});
     EXPECT_TRUE(connectionsSeen);
     EXPECT_EQ(keys.unopened(), QStringList{});
 }

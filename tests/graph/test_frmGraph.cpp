@@ -303,7 +303,7 @@ TEST_F(GraphWindow, FileDisplayWindowOpensOnThePlottedFileOrOnlyTakesTheFocus)
     services::setDataWindow(&data);
     const QString file = plotted(QStringLiteral("Linked.tvd"), 10);
     frmGraph& w = open(file);
-    EXPECT_EQ(action(QStringLiteral("mnuViewDataWindow"))->text(), QStringLiteral("File Display Window"));
+    EXPECT_EQ(action(QStringLiteral("mnuViewDataWindow"))->text(), QStringLiteral("File &Display Window"));
     w.mnuViewDataWindow_Click();
     w.mnuViewDataWindow_Click();
     services::setDataWindow(nullptr);

@@ -162,6 +162,30 @@ TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(ScalesDialog, TabLeavesTheGridForTheButtonsInTheOrderTheyStand)
+{
+    QCoreApplication::processEvents();
+    const auto x = [&](const char* name) { return button(name)->mapTo(dialog.get(), QPoint(0, 0)).x(); };
+    ASSERT_LT(x("cmdCancel"), x("cmdOK"));
+    ASSERT_LT(x("cmdOK"), x("cmdApply"));
+    const auto walk = [](Qt::Key key) {
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    dialog->grid()->setFocus();
+    dialog->grid()->setCurrentCell(1, DisplaySetup::PlotCol);
+    EXPECT_EQ(walk(Qt::Key_Tab), (QStringList{"cmdCancel", "cmdOK", "cmdApply", "grid"}));
+    EXPECT_EQ(walk(Qt::Key_Backtab), (QStringList{"cmdApply", "cmdOK", "cmdCancel", "grid"}));
+    // The arrows move between the cells; Tab left the cell where it was.
+    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::PlotCol);
+    QTest::keyClick(dialog->grid(), Qt::Key_Right);
+    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::PlotCol + 1);
+}
+
 TEST_F(ScalesDialog, CloseLeavesGraphAndSettingsAlone)
 {
     click(2, DisplaySetup::PlotCol);

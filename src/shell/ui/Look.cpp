@@ -19,9 +19,19 @@ namespace {
 // The platform's style with a visible keyboard focus on push buttons: a dotted frame inside the
 // button that has the focus, drawn over whatever the style itself draws for it (Fusion draws its
 // faint focus fill only once the window has seen a Tab, and nothing before).
+constexpr char kGreyedReachable[] = "greyedItemsReachable";
+
 class FocusFrameStyle : public QProxyStyle {
 public:
     FocusFrameStyle() { setObjectName(QStringLiteral("quorvexStyle")); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled && widget && widget->property(kGreyedReachable).toBool())
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
@@ -49,6 +59,8 @@ void InstallStyle()
         return;
     QApplication::setStyle(new FocusFrameStyle);
 }
+
+void LetKeysReachGreyedItems(QWidget* menu) { menu->setProperty(kGreyedReachable, true); }
 
 QString SansFamily()
 {

@@ -25,6 +25,9 @@ QString SansFamily();
 // the push button that has the keyboard focus (the platform's own cue is faint or missing). Once;
 // later calls do nothing.
 void InstallStyle();
+// In Menu the arrow keys and access keys stop on greyed items too, as a desktop's menus do, so
+// that the keyboard reaches an item whose status tip says why it is greyed (the program's style).
+void LetKeysReachGreyedItems(QWidget* menu);
 
 // Twips (1/1440 inch) to pixels at the 96 dots per inch of a logical pixel, and back.
 int Px(double twips);
