@@ -27,6 +27,7 @@
 #include "sessions/frmUpload.h"
 #include "sensorwindow/frmConnection.h"
 #include "sensorwindow/frmSensor.h"
+#include "sessions/frmSession.h"
 #include "shell/Services.h"
 
 #include <QAction>
@@ -592,6 +593,43 @@ TEST(EnterPressesTheFocusedButton, TheCasesFoundByHand)
             EXPECT_EQ(env.prompts.texts(), QStringList{});
         }
     }
+}
+
+// Windows that are not dialogs: the Sensor window and the Session window. Enter presses the push
+// button with the focus; on a check box drawn as a button it switches nothing.
+TEST(EnterPressesTheFocusedButton, TheButtonsOfWindowsThatAreNotDialogs)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    const auto enterOn = [&](QWidget* window, const QString& button) {
+        if (!tabTo(keys, button)) {
+            ADD_FAILURE() << "Tab never reaches " << button.toStdString();
+            return QStringList();
+        }
+        const Clicks clicks(window);
+        keys.press(Qt::Key_Return);
+        return clicks.names;
+    };
+    frmSensor* sensor = frmSensor::Instance();
+    ASSERT_NE(sensor, nullptr);
+    for (const char* button : {"cmdRefresh", "cmdSingle", "cmdClear", "cmdStart"})
+        EXPECT_EQ(enterOn(sensor, QLatin1String(button)), QStringList{QLatin1String(button)});
+    // Start gave the focus to Stop, which Enter presses.
+    EXPECT_EQ(keys.focusName(), QStringLiteral("cmdStop"));
+    EXPECT_EQ(enterOn(sensor, QStringLiteral("cmdStop")), QStringList{QStringLiteral("cmdStop")});
+    EXPECT_FALSE(sensor->ReadingsRunning());
+    auto* drop = sensor->findChild<QPushButton*>(QStringLiteral("chkDrop"));
+    const bool dropped = drop->isChecked();
+    EXPECT_EQ(enterOn(sensor, QStringLiteral("chkDrop")), QStringList{});
+    EXPECT_EQ(drop->isChecked(), dropped);
+
+    keys.press({Qt::ALT | Qt::Key_S, Qt::Key_N});  // Session > New
+    QWidget* session = frmSession::Instance();
+    ASSERT_NE(session, nullptr);
+    auto& prompts = p.program.env.prompts;
+    const std::size_t asked = prompts.openDialogs.size() + prompts.fileDialogs.size();
+    EXPECT_EQ(enterOn(session, QStringLiteral("cmdOpen")), QStringList{QStringLiteral("cmdOpen")});
+    EXPECT_EQ(prompts.openDialogs.size() + prompts.fileDialogs.size(), asked + 1) << "the profile to open asked for";
 }
 
 // Every message box the program shows goes through the prompts' widgets: each kind of box, each of
