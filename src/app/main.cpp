@@ -2,6 +2,7 @@
 #include "shell/Main.h"
 
 #include "platform/Platform.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
     // and not this setting.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    // Enter presses the push button that has the focus, in every window and box.
+    widgets::InstallButtonKeys();
 
     platform::WidgetPrompts prompts;
     platform::WidgetDesktop desktop;

@@ -145,13 +145,11 @@ frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
     buttons->addStretch();
     cmdClear = new QPushButton(QStringLiteral("Clear"), this);
     cmdClear->setObjectName(QStringLiteral("cmdClear"));
-    cmdClear->setAutoDefault(false);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
     buttons->addWidget(cmdClear);
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);

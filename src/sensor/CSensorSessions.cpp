@@ -107,7 +107,7 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
         platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
                                         image_.description,
                                     platform::Icon::Question, platform::Buttons::YesNo,
-                                    QStringLiteral("Erase Session Data"), platform::Answer::Yes) != platform::Answer::Yes)
+                                    QStringLiteral("Erase Session Data"), platform::Answer::No) != platform::Answer::Yes)
         return stsUnknownError;
 
     hooks::mainWindow().SetEnabled(false);

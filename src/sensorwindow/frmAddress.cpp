@@ -53,14 +53,13 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     cboAddress->setToolTip(QStringLiteral("Select New Sensor Address"));
     auto* label = new QLabel(QStringLiteral("New Sensor Address:"), this);
     label->setBuddy(cboAddress);
-    // Enter presses neither button (a new address is written only when OK itself is pressed); Esc
-    // closes without writing, as Cancel does.
+    // Neither button is the default: Enter in the list presses nothing (a new address is written
+    // only when OK itself is pressed, by a click, Space or Enter on it). Esc closes without
+    // writing, as Cancel does.
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAutoDefault(false);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
     lblNoSessions = new QLabel(QStringLiteral("Can only be changed when there are no sessions on the sensor!"), this);
     lblNoSessions->setObjectName(QStringLiteral("lblNoSessions"));
     lblNoSessions->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; font-weight: bold; }"));

@@ -84,8 +84,6 @@ frmFindSensors::frmFindSensors()
     cmdInitialize = new QPushButton(QStringLiteral("(Re)Initialize Sensor"), buttons_);
     cmdInitialize->setObjectName(QStringLiteral("cmdInitialize"));
     cmdInitialize->setEnabled(false);
-    for (QPushButton* b : {cmdStop, cmdSetAddress, cmdInitialize})
-        b->setAutoDefault(false);
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(cmdStop);

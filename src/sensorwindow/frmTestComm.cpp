@@ -141,7 +141,6 @@ void frmTestComm::buildBoxes()
 
     chkRun = widgets::named<QPushButton>(this, "chkRun", QStringLiteral("Run"));
     chkRun->setCheckable(true);
-    chkRun->setAutoDefault(false);
 }
 
 QWidget* frmTestComm::buildBar()
@@ -208,7 +207,6 @@ void frmTestComm::buildBottomPanel()
     auto* idleLabel = new QLabel(QStringLiteral("Bytes recieved while idle:"), bottomPanel_);
     lblIdle = widgets::named<QLabel>(bottomPanel_, "lblIdle", QStringLiteral("0"));
     cmdCancel = widgets::named<QPushButton>(bottomPanel_, "cmdCancel", QStringLiteral("Close"));
-    cmdCancel->setAutoDefault(false);
     auto* bottom = new QHBoxLayout(bottomPanel_);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(idleLabel);

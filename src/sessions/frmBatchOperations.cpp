@@ -90,7 +90,6 @@ void frmBatchOperations::buildControls()
         b->setObjectName(QStringLiteral("cmdSelect"));
         look::SetIndex(b, i);
         b->setToolTip(QString::fromLatin1(tips[i]));
-        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdSelect_Click(i); });
         cmdSelect[static_cast<std::size_t>(i)] = b;
     }
@@ -129,7 +128,6 @@ void frmBatchOperations::buildControls()
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), Picture1);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setToolTip(QStringLiteral("Cancel operation and close box"));
-    cmdCancel->setAutoDefault(false);
     connect(cmdOK, &QPushButton::clicked, this, &frmBatchOperations::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmBatchOperations::cmdCancel_Click);
     lblSensor = new QLabel(this);

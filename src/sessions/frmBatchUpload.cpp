@@ -55,7 +55,6 @@ frmBatchUploadFolder::frmBatchUploadFolder(QWidget* parent)
     FolderName->setMinimumWidth(look::Px(4800));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
     browse->setObjectName(QStringLiteral("cmdBrowse"));
-    browse->setAutoDefault(false);
     const widgets::OkCancel buttons = widgets::MakeOkCancel(this);
     connect(browse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(buttons.ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });

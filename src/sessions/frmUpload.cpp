@@ -114,7 +114,6 @@ frmUpload::frmUpload(CSensor& sensor, QWidget* parent) : QDialog(parent, kFixedD
     const auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
         return b;
     };
     cmdStart = button("cmdStart", QStringLiteral("Start"));
@@ -306,7 +305,6 @@ frmOverwrite::frmOverwrite(const QString& filename, QWidget* parent, qint64 part
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
-        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, result] {
             result_ = result;
             accept();

@@ -68,7 +68,6 @@ frm1WQuery::frm1WQuery(QWidget* parent)
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setToolTip(tip);
-        b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
     };

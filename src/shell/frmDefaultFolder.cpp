@@ -37,7 +37,6 @@ frmDefaultFolder::frmDefaultFolder(QWidget* parent, bool sensorFolder)
     FolderName->setText(sensorFolder ? FolderOptions::SensorFolder() : gPrefs.gsDefaultPath);
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
     browse->setObjectName(QStringLiteral("cmdBrowse"));
-    browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, &frmDefaultFolder::cmdBrowse_Click);
     grid->addWidget(FolderName, row, 0, 1, 3);
     grid->addWidget(browse, row++, 3);
@@ -78,7 +77,6 @@ frmSensorFolder::frmSensorFolder(QWidget* parent) : frmDefaultFolder(parent, tru
 {
     auto* reset = new QPushButton(QStringLiteral("Reset to Factory Default"), this);
     reset->setObjectName(QStringLiteral("cmdReset"));
-    reset->setAutoDefault(false);
     connect(reset, &QPushButton::clicked, this, &frmSensorFolder::cmdReset_Click);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(reset, grid->rowCount() - 1, 0, 1, 2, Qt::AlignLeft);

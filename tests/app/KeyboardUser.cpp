@@ -219,7 +219,7 @@ QList<int> KeyboardProgram::asked()
     return addresses;
 }
 
-QString KeyboardProgram::sessionFile()
+QString sessionFile(MenuProgram& program)
 {
     const QString name = program.env.dir.filePath(QStringLiteral("session.tvd"));
     auto* logger = dynamic_cast<sim::LoggingInstrument*>(program.env.bus.find(1));

@@ -57,6 +57,10 @@ private:
 // array ("txtCalValue(3)").
 QString controlName(const QWidget* w);
 
+// Session 1 of the instrument at 1 of Program's line as a data file ("session.tvd" in the
+// test's folder), for the File Display and the graph; empty when it cannot be written.
+QString sessionFile(MenuProgram& program);
+
 // The program as a keyboard user has it: the main window 1024 x 768 pixels in front, the
 // instruments of the field line scanned, the first one selected and read. Time passing is the
 // windows' own timers' ticks, run by the test: the Sensor window's 500 ms read of a selected node
@@ -82,7 +86,7 @@ struct KeyboardProgram {
     // The addresses the line was asked since the last call (broadcasts left out).
     QList<int> asked();
     // A session of the instrument at 1 as a data file, for the File Display and the graph.
-    QString sessionFile();
+    QString sessionFile() { return apptest::sessionFile(program); }
 };
 
 // The controls Key (Tab) reaches from the focus, in order, until it comes back to where it

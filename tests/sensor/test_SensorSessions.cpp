@@ -13,6 +13,7 @@
 #include "sensor/RegisterMap.h"
 
 #include <functional>
+#include <optional>
 
 using namespace sensortest;
 
@@ -363,15 +364,20 @@ TEST_F(Sessions, EraseConfirmedSendsTheGuardWordAndEmptiesTheList)
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
 }
 
-TEST_F(Sessions, EraseAnsweredNoSendsNothing)
+TEST_F(Sessions, EraseAnsweredNoOrByItsDefaultSendsNothing)
 {
     sim::LoggingInstrument& inst = logger(5, 3, 10);
     ready();
-    env.prompts.answer(platform::Answer::No);
-    EXPECT_EQ(sensor.QuerySessionEraseWrite(true), stsUnknownError);
-    EXPECT_TRUE(sent().isEmpty());
-    EXPECT_TRUE(env.main.enabledHistory.empty());
-    EXPECT_EQ(inst.sessionAddresses().size(), 3u);
+    // No, and the question's default button (Enter as it opens), which is No.
+    for (const std::optional<platform::Answer> answer :
+         {std::optional(platform::Answer::No), std::optional<platform::Answer>()}) {
+        if (answer)
+            env.prompts.answer(*answer);
+        EXPECT_EQ(sensor.QuerySessionEraseWrite(true), stsUnknownError);
+        EXPECT_TRUE(sent().isEmpty());
+        EXPECT_TRUE(env.main.enabledHistory.empty());
+        EXPECT_EQ(inst.sessionAddresses().size(), 3u);
+    }
 }
 
 TEST_F(Sessions, EraseWithoutConfirmAsksNothing)

@@ -1,5 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform, then GoogleTest.
 
+#include "platform/widgets/ButtonKeys.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
         setenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
     }
     QApplication app(argc, argv);
+    // The keys of the program's buttons, as the program has them.
+    widgets::InstallButtonKeys();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (const std::string damage = damagedDevices(); !damage.empty()) {

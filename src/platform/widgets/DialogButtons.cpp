@@ -12,7 +12,6 @@ OkCancel MakeOkCancel(QWidget* parent)
     buttons.ok->setDefault(true);
     buttons.cancel = new QPushButton(QStringLiteral("Cancel"), parent);
     buttons.cancel->setObjectName(QStringLiteral("cmdCancel"));
-    buttons.cancel->setAutoDefault(false);
     return buttons;
 }
 

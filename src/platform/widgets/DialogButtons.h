@@ -1,7 +1,8 @@
 #pragma once
 
 // The OK and Cancel buttons every small dialog of the program has, made alike: OK is the default
-// button (Enter), Cancel never becomes the default by taking the focus.
+// button, pressed by Enter in the dialog's boxes; a button with the focus takes Enter itself
+// (widgets::InstallButtonKeys), Cancel included.
 
 class QPushButton;
 class QWidget;

@@ -68,7 +68,6 @@ SettingsDialog::SettingsDialog(const QString& objectName, const QString& caption
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
     connect(cmdCancel, &QPushButton::clicked, this, &SettingsDialog::cmdCancel_Click);
     panel_->addWidget(cmdCancel);
     outer->addLayout(panel_);
@@ -81,7 +80,6 @@ QPushButton* SettingsDialog::addButton(const QString& name, const QString& text)
 {
     auto* button = new QPushButton(text, this);
     button->setObjectName(name);
-    button->setAutoDefault(false);
     panel_->insertWidget(panel_->indexOf(cmdCancel), button);
     return button;
 }

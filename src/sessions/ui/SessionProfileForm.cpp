@@ -92,7 +92,6 @@ void SessionProfileForm::buildRows()
         button->setObjectName(QStringLiteral("optPhase"));
         look::SetIndex(button, i);
         button->setCheckable(true);
-        button->setAutoDefault(false);
         if (options_.boldPhaseButtons) {
             QFont f = button->font();
             f.setBold(true);
@@ -148,7 +147,6 @@ void SessionProfileForm::buildCommands()
         b = new QPushButton(caption, window_);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
-        b->setAutoDefault(false);
     };
     command(cmdStart, "cmdStart", options_.startCaption, options_.startTip);
     cmdStart->setDefault(true);
