@@ -41,12 +41,14 @@ public:
     int shown = 0;
     QString proposedPrinter;
     QPageLayout::Orientation proposedOrientation = QPageLayout::Portrait;
+    QString proposedFile;  // the PDF file proposed; empty when a printer was
 
     bool choose(QPrinter& printer, const QString&) override
     {
         ++shown;
         proposedPrinter = printer.printerName();
         proposedOrientation = printer.pageLayout().orientation();
+        proposedFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         printer.setPageSize(page);
