@@ -34,7 +34,7 @@ QString controlName(const QWidget* w)
     return nameOf(w) + (index.isValid() ? QStringLiteral("(%1)").arg(index.toInt()) : QString());
 }
 
-KeyboardUser::KeyboardUser(QWidget* mainWindow) : main_(mainWindow), lastWindow_(mainWindow) {}
+KeyboardUser::KeyboardUser(QWidget* mainWindow) : main_(mainWindow) { trail_.append(mainWindow); }
 
 KeyboardUser::~KeyboardUser()
 {
@@ -45,20 +45,25 @@ KeyboardUser::~KeyboardUser()
 QWidget* KeyboardUser::activeWindow()
 {
     QWidget* active = QApplication::activeWindow();
-    // The offscreen platform leaves the activation with a pop-up menu that has closed; a desktop
-    // gives it back to the window the menu belonged to (or the dialog that is open).
+    // The offscreen platform leaves the activation with a pop-up menu that has closed, or with a
+    // dialog that has closed; a desktop gives it back to the window the menu belonged to (or the
+    // dialog that is open), and from a closed dialog to the window it was opened from.
     if (!active || !active->isVisible() || qobject_cast<QMenu*>(active)) {
         QWidget* back = QApplication::activeModalWidget();
+        while (!back && !trail_.isEmpty() && (!trail_.last() || !trail_.last()->isVisible()))
+            trail_.removeLast();
         if (!back)
-            back = lastWindow_ && lastWindow_->isVisible() ? lastWindow_.data() : main_.data();
+            back = !trail_.isEmpty() ? trail_.last().data() : main_.data();
         if (back) {
             back->activateWindow();
             MenuProgram::settle();
         }
         active = QApplication::activeWindow();
     }
-    if (active && active->isVisible() && !qobject_cast<QMenu*>(active))
-        lastWindow_ = active;
+    if (active && active->isVisible() && !qobject_cast<QMenu*>(active)) {
+        trail_.removeAll(QPointer<QWidget>(active));
+        trail_.append(active);
+    }
     return active;
 }
 
@@ -149,7 +154,8 @@ void KeyboardUser::whenOpen(const QString& name, std::function<void(QWidget*)> s
             return;
         p->poll->stop();
         p->ran = true;
-        lastWindow_ = dialog;
+        trail_.removeAll(QPointer<QWidget>(dialog));
+        trail_.append(dialog);
         QPointer<QWidget> open(dialog);
         p->steps(dialog);
         // Steps that failed half-way leave their dialog open: it is closed, so the test ends.

@@ -49,7 +49,9 @@ private:
     struct Pending;
     QWidget* activeWindow();
     QPointer<QWidget> main_;
-    QPointer<QWidget> lastWindow_;
+    // The windows that had the keys, the last one last: where the keys go back to once a dialog
+    // has closed.
+    QList<QPointer<QWidget>> trail_;
     QList<Pending*> pending_;
 };
 
