@@ -3,6 +3,7 @@
 #include "DataFiles.h"
 #include "Flash.h"
 
+#include "link/Globals.h"
 #include "sensorwindow/frmSensor.h"
 
 #include <QAbstractButton>
@@ -236,6 +237,19 @@ QString KeyboardProgram::sessionFile()
     return name;
 }
 
+ServiceMode::ServiceMode()
+    : test_(gMode.gbTestMode), factory_(gMode.gbFactoryMode), unlocked_(gAccess.gbAdvancedUnlocked)
+{
+    gMode.gbTestMode = gMode.gbFactoryMode = gAccess.gbAdvancedUnlocked = false;
+}
+
+ServiceMode::~ServiceMode()
+{
+    gMode.gbTestMode = test_;
+    gMode.gbFactoryMode = factory_;
+    gAccess.gbAdvancedUnlocked = unlocked_;
+}
+
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)
 {
     QStringList walk;
@@ -248,6 +262,13 @@ QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)
             break;
     }
     return walk;
+}
+
+bool tabTo(KeyboardUser& keys, const QString& name, int limit)
+{
+    for (int i = 0; i < limit && keys.focusName() != name; ++i)
+        keys.press(Qt::Key_Tab);
+    return keys.focusName() == name;
 }
 
 QWidget* shownWindow(const QString& name)

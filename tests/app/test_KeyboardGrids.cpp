@@ -116,9 +116,7 @@ TEST(KeyboardGrids, TheFileDisplayKeepsRecAndDateInViewAndItsCursorGoesFromTheTi
     MenuProgram::settle();
     auto* grid = window->findChild<widgets::FrozenColumnsTable*>(QStringLiteral("gridData"));
     ASSERT_NE(grid, nullptr);
-    for (int i = 0; i < 40 && keys.focusName() != QStringLiteral("gridData"); ++i)
-        keys.press(Qt::Key_Tab);
-    ASSERT_EQ(keys.focusName(), QStringLiteral("gridData"));
+    ASSERT_TRUE(tabTo(keys, QStringLiteral("gridData")));
 
     // The cursor starts on the first record; Up at the file's start goes to the column titles,
     // Down from there back into the records, and on from the records it pages.

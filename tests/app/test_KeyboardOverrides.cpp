@@ -7,8 +7,6 @@
 
 #include "KeyboardUser.h"
 
-#include "link/Globals.h"
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,32 +18,6 @@ using namespace apptest;
 namespace {
 
 const QKeyCombination kOverride = Qt::CTRL | Qt::ALT | Qt::Key_Space;
-
-// The technician's program: neither test nor factory mode, the password not given yet.
-class ServiceMode {
-public:
-    ServiceMode() : test_(gMode.gbTestMode), factory_(gMode.gbFactoryMode), unlocked_(gAccess.gbAdvancedUnlocked)
-    {
-        gMode.gbTestMode = gMode.gbFactoryMode = gAccess.gbAdvancedUnlocked = false;
-    }
-    ~ServiceMode()
-    {
-        gMode.gbTestMode = test_;
-        gMode.gbFactoryMode = factory_;
-        gAccess.gbAdvancedUnlocked = unlocked_;
-    }
-
-private:
-    bool test_, factory_, unlocked_;
-};
-
-// Tab until the control Name has the focus (at most 40 presses).
-bool tabTo(KeyboardUser& keys, const QString& name)
-{
-    for (int i = 0; i < 40 && keys.focusName() != name; ++i)
-        keys.press(Qt::Key_Tab);
-    return keys.focusName() == name;
-}
 
 // The read-only boxes of a calibration dialog's calculators, by name.
 QStringList lockedCalculatorBoxes(const QWidget* dialog)

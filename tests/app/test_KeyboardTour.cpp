@@ -63,14 +63,6 @@ protected:
         EXPECT_EQ(p.main().size(), QSize(1024, 768));
     }
 
-    // Tab until the control Name has the focus (at most 40 presses).
-    bool tabTo(const QString& name)
-    {
-        for (int i = 0; i < 40 && keys.focusName() != name; ++i)
-            keys.press(Qt::Key_Tab);
-        return keys.focusName() == name;
-    }
-
     // The status bar's first panel.
     QString status() const
     {
@@ -244,8 +236,7 @@ TEST_F(KeyboardTour, BothCalibrationsAndTheTwoPointPhCalibrationWithThePassword)
 
     // The Pelagix, as a technician has the program: no test or factory mode, so the overrides ask
     // for the password; the help texts beside the program.
-    const bool testMode = gMode.gbTestMode, factoryMode = gMode.gbFactoryMode;
-    gMode.gbTestMode = gMode.gbFactoryMode = gAccess.gbAdvancedUnlocked = false;
+    ServiceMode service;
     for (const char* help : {"FieldCal_pH.html", "FieldCal_Thermistor.html"}) {
         QFile shipped(QDir(testpaths::DataDir()).filePath(QLatin1String(help)));
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
@@ -267,9 +258,9 @@ TEST_F(KeyboardTour, BothCalibrationsAndTheTwoPointPhCalibrationWithThePassword)
         ASSERT_EQ(list->currentItem()->text(), QStringLiteral("2: pH"));
 
         // The first point: 7 typed into its Ref box, Measure, the reading window's OK.
-        ASSERT_TRUE(tabTo(QStringLiteral("txtCalc(0)")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("txtCalc(0)")));
         keys.type(QStringLiteral("7"));
-        ASSERT_TRUE(tabTo(QStringLiteral("cmdCalc(0)")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdCalc(0)")));
         bool measured = false;
         keys.whenOpen(QStringLiteral("frmCalMeasure"), [&](QWidget*) {
             measured = true;
@@ -306,7 +297,7 @@ TEST_F(KeyboardTour, BothCalibrationsAndTheTwoPointPhCalibrationWithThePassword)
         EXPECT_NEAR(german(intercept), 417, 10);
 
         // Apply copies M, I, the buffers and the temperature into the page's boxes.
-        ASSERT_TRUE(tabTo(QStringLiteral("cmdApply")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdApply")));
         keys.press(Qt::Key_Space);
         EXPECT_NEAR(german(box("txtCalValue(1)")->text()), german(slope), 0.06);
         EXPECT_NEAR(german(box("txtCalValue(2)")->text()), german(intercept), 0.06);
@@ -316,7 +307,7 @@ TEST_F(KeyboardTour, BothCalibrationsAndTheTwoPointPhCalibrationWithThePassword)
         // The help text's steps, marked from the keyboard: Tab into it, Down to a step.
         auto* help = p.control<QTextBrowser>(dialog, QStringLiteral("rtfHelp"));
         ASSERT_TRUE(help->isVisible());
-        ASSERT_TRUE(tabTo(QStringLiteral("rtfHelp")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("rtfHelp")));
         // A line is marked when its text is underlined (its first character tells).
         const auto marked = [help](const QTextBlock& line) {
             QTextCursor c(line);
@@ -336,16 +327,14 @@ TEST_F(KeyboardTour, BothCalibrationsAndTheTwoPointPhCalibrationWithThePassword)
         EXPECT_TRUE(marked(help->textCursor().block()));
 
         // OK behind the red notice by Ctrl+Alt+Space (the password given now), then pressed.
-        ASSERT_TRUE(tabTo(QStringLiteral("lvChannels")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("lvChannels")));
         keys.press(kOverride);
         ASSERT_TRUE(ok->isVisible());
-        ASSERT_TRUE(tabTo(QStringLiteral("cmdOK")));
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdOK")));
         p.program.writes();
         keys.press(Qt::Key_Space);
     });
     keys.press(Qt::CTRL | Qt::Key_F);
-    gMode.gbTestMode = testMode;
-    gMode.gbFactoryMode = factoryMode;
     EXPECT_TRUE(phSeen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The field calibration block of the Pelagix went out; read back, its pH channel holds M and I.
@@ -412,7 +401,7 @@ TEST_F(KeyboardTour, ASessionUploadTheFileDisplayTheGraphAndClosing)
 
     // Its grid: the cursor on the first record, Down from the column titles into the records,
     // Right to the last value with Rec# and Date/Time still in view.
-    ASSERT_TRUE(tabTo(QStringLiteral("gridData")));
+    ASSERT_TRUE(tabTo(keys, QStringLiteral("gridData")));
     auto* grid = p.control<QTableWidget>(frmData::Instance(), QStringLiteral("gridData"));
     keys.press({Qt::Key_Up, Qt::Key_Down});
     EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("1"));
