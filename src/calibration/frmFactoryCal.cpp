@@ -245,6 +245,7 @@ void frmFactoryCal::BuildControls()
         g->addWidget(new QLabel(QStringLiteral("Conductance:"), framCalcConductivity), 1, 0);
         g->addWidget(txtCalc[4], 1, 1);
         g->addWidget(cmdCalc[2], 1, 2);
+        AddOverrideRoute({txtCalc[5], cmdCalc[2]}, txtCalc[4]);
         g->addWidget(new QLabel(QStringLiteral("Cal Value"), framCalcConductivity), 0, 3);
         g->addWidget(new QLabel(QStringLiteral("CELL 1:"), framCalcConductivity), 1, 3);
         g->addWidget(txtCalc[6], 1, 4);

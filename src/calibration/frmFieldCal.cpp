@@ -207,6 +207,9 @@ void frmFieldCal::BuildControls()
     outer->addLayout(left, 3);
     rtfHelp = named<QTextBrowser>(this, "rtfHelp");
     rtfHelp->setReadOnly(true);
+    // The caret moves by the keys too, so a step is marked from the keyboard as by a click: Tab
+    // into the text, then Up and Down.
+    rtfHelp->setTextInteractionFlags(rtfHelp->textInteractionFlags() | Qt::TextSelectableByKeyboard);
     rtfHelp->viewport()->installEventFilter(this);
     connect(rtfHelp, &QTextBrowser::cursorPositionChanged, this, &frmFieldCal::rtfHelp_SelChange);
     outer->addWidget(rtfHelp, 2);
@@ -331,6 +334,7 @@ void frmFieldCal::BuildConductivityCalculator()
     g->addWidget(txtCalc[5], 1, 1);
     g->addWidget(new QLabel(QStringLiteral("µS/cm"), framCalcConductivity), 1, 2);
     g->addWidget(cmdCalc[2], 2, 1);
+    AddOverrideRoute({txtCalc[4], spinCELL, cmdCalc[2]}, txtCalc[5]);
     cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
                                     [this] { cmdApplyCond_Click(); });
     g->addWidget(cmdApplyCond, 2, 2);
@@ -344,6 +348,8 @@ void frmFieldCal::BuildNitrateCalculator()
         g->addWidget(txtCalc[static_cast<std::size_t>(6 + 2 * p)], 0, p);
         g->addWidget(txtCalc[static_cast<std::size_t>(7 + 2 * p)], 1, p);
         g->addWidget(cmdCalc[static_cast<std::size_t>(3 + p)], 2, p);
+        AddOverrideRoute({txtCalc[static_cast<std::size_t>(6 + 2 * p)], cmdCalc[static_cast<std::size_t>(3 + p)]},
+                         txtCalc[static_cast<std::size_t>(7 + 2 * p)]);
     }
     txtd0 = widgets::named<QLineEdit>(framCalcNitrate, "txtd0");
     txtd1 = widgets::named<QLineEdit>(framCalcNitrate, "txtd1");

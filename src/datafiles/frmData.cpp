@@ -7,6 +7,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/FrozenColumnsTable.h"
 #include "platform/widgets/LiteralText.h"
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
@@ -194,8 +195,9 @@ void frmData::buildControls()
     chkStatistics->setChecked(true);
     connect(chkStatistics, &QCheckBox::toggled, this, [this] { chkStatistics_Click(); });
 
-    gridData = new QTableWidget(this);
+    gridData = new widgets::FrozenColumnsTable(this);
     gridData->setObjectName(QStringLiteral("gridData"));
+    gridData->setFrozenColumns(2);
     gridData->horizontalHeader()->hide();
     gridData->verticalHeader()->hide();
     gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -647,7 +649,7 @@ bool frmData::gridScrollsSideways() const
         return false;
     const int last = grid_.columnCount() - 1;
     const int right = gridData->columnViewportPosition(last) + gridData->columnWidth(last);
-    return gridData->columnAt(0) > 2 || look::Tw(gridData->width()) - 105 < look::Tw(right);
+    return gridData->firstScrolledColumn() > 2 || look::Tw(gridData->width()) - 105 < look::Tw(right);
 }
 
 void frmData::Form_Resize()
@@ -812,8 +814,14 @@ bool frmData::PageByKey(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
     case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    // At the file's end (or start) Down (or Up) is left to the grid, whose cursor moves on
+    // through the page (or up into the column titles).
+    case Qt::Key_Down:
+        action = vsb->value() < vsb->maximum() ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderNoAction;
+        break;
+    case Qt::Key_Up:
+        action = vsb->value() > vsb->minimum() ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderNoAction;
+        break;
     case Qt::Key_End: action = ctrl ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderNoAction; break;
     case Qt::Key_Home: action = ctrl ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderNoAction; break;
     default: break;
@@ -847,9 +855,18 @@ bool frmData::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The grid's cursor starts on the first record, where the keys page from.
+    if (event->type() == QEvent::FocusIn && watched == gridData && !gridData->currentIndex().isValid()
+        && gridData->rowCount() > mFixedRows)
+        gridData->setCurrentCell(mFixedRows, 0);
     if (event->type() == QEvent::KeyPress && (watched == gridData || watched == picFocus)) {
         auto* e = static_cast<QKeyEvent*>(event);
-        if (PageByKey(e->key(), e->modifiers()))
+        // In the fixed rows Up and Down move the grid's cursor from row to row, and Down from
+        // the column titles into the records.
+        const bool inFixedRows = watched == gridData && gridData->currentIndex().isValid()
+                                 && gridData->currentRow() < mFixedRows;
+        const bool rowKey = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+        if (!(inFixedRows && rowKey) && PageByKey(e->key(), e->modifiers()))
             return true;
     }
     if (watched == gridData->viewport() || watched == gridData) {

@@ -34,6 +34,9 @@ class QPainter;
 class QProgressBar;
 class QScrollBar;
 class QTableWidget;
+namespace widgets {
+class FrozenColumnsTable;
+}
 class QTimer;
 class QUrl;
 
@@ -100,7 +103,7 @@ public:
     void vsb_Scroll();
     // Paging by the keyboard (Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End) and by the mouse
     // wheel (AngleDelta in eighths of a degree, 120 a notch), as through the scroll bar. False for a
-    // key that does not page.
+    // key that does not page, Down on the last page and Up on the first included.
     bool PageByKey(int key, Qt::KeyboardModifiers modifiers);
     void PageByWheel(int angleDelta);
 
@@ -168,7 +171,8 @@ private:
     std::array<QLabel*, 5> lblInfo{};
     std::array<QLabel*, 5> lblData{};
     QCheckBox* chkStatistics = nullptr;
-    QTableWidget* gridData = nullptr;
+    // Rec# and Date/Time (columns 0 and 1) stay in view while the values scroll sideways.
+    widgets::FrozenColumnsTable* gridData = nullptr;
     QScrollBar* vsb = nullptr;
     QLineEdit* txtScroll = nullptr;
     QWidget* picFocus = nullptr;

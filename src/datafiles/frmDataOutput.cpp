@@ -11,6 +11,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
+#include "platform/widgets/FrozenColumnsTable.h"
 #include "platform/widgets/PrintDialog.h"
 #include "platform/widgets/PrintOutput.h"
 #include "sensor/CSensor.h"
@@ -334,25 +335,6 @@ void printWarning(const QString& text)
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK, kPrintTitle, platform::Answer::OK);
 }
 
-// The printer dialog, opened on the printer stored under Data/Printer; the printer chosen is stored
-// and selected again. False when the user cancelled.
-bool choosePrinter(QPrinter& printer)
-{
-    const QString stored =
-        AppSettings::GetText(QStringLiteral("Data"), QStringLiteral("Printer"), Utils::CurrentPrinterName());
-    Utils::SelectPrinter(stored);
-    const QString current = Utils::CurrentPrinterName();
-    if (!current.isEmpty())
-        printer.setPrinterName(current);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    if (!platform::printDialog().choose(printer, QStringLiteral("Print Session Data")))
-        return false;
-    if (!printer.printerName().isEmpty()) {
-        AppSettings::SaveText(QStringLiteral("Data"), QStringLiteral("Printer"), printer.printerName());
-        Utils::SelectPrinter(printer.printerName());
-    }
-    return true;
-}
 
 // How the pages of a printout ended: all printed, a page the printer refused, or the window that
 // closed or took another file between two pages.
@@ -422,7 +404,7 @@ void frmData::PrintSessionData()
         return;
     }
     QPrinter printer;
-    if (!choosePrinter(printer))
+    if (!Utils::ChoosePrinter(printer, QStringLiteral("Data"), QPageLayout::Portrait, QStringLiteral("Print Session Data")))
         return;
     const double paperHeight = printer.pageLayout().fullRectPoints().height() * 20.0;
     const qint64 perPage = PrintLinesPerPage(paperHeight, mRowHeight, mFixedRows);

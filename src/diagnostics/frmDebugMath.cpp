@@ -887,8 +887,10 @@ void frmDebugMath::mnuCopy_Click()
 void frmDebugMath::mnuPrint_Click()
 {
     QPrinter printer;
+    Utils::ProposePrinter(printer);
     if (!platform::printDialog().choose(printer, QStringLiteral("Print Channel Math")))
         return;
+    Utils::KeepChosenPrinter(printer);
     update();
     // A printout into a file replaces the chosen file only when it is complete.
     platform::PrintOutput output(printer);

@@ -65,6 +65,13 @@ frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     lblNoSessions->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; font-weight: bold; }"));
     lblNoSessions->installEventFilter(this);
     lblNoSessions->hide();
+    // Ctrl+Alt+Space: the banner's override from the keyboard, as Ctrl+Alt and a click on it.
+    Utils::OnOverrideKey(this, [this] {
+        if (lblNoSessions->isVisibleTo(this) && !cmdOK->isVisibleTo(this))
+            Utils::RevealButton(cmdOK);
+        else
+            platform::desktop().beep();
+    });
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblSensor, 0, 0, 1, 2);

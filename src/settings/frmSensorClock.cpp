@@ -4,18 +4,17 @@
 #include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/Platform.h"
+#include "platform/widgets/DateBoxes.h"
 #include "sensor/CSensor.h"
 #include "sensor/WriteOutcome.h"
 #include "settings/IdentitySettings.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,12 +36,12 @@ frmSensorClock::frmSensorClock(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmSensorClock"), QLatin1String(SensorClock::kCaption), parent)
 {
     auto* row = new QHBoxLayout;
-    DTPicker1 = new QDateEdit(this);
+    DTPicker1 = new widgets::DateBox(this);
     DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
     DTPicker1->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
     DTPicker1->setCalendarPopup(true);
     DTPicker1->setDateRange(SensorClock::FirstPickable().date(), SensorClock::LastPickable().date());
-    DTPicker2 = new QTimeEdit(this);
+    DTPicker2 = new widgets::TimeBox(this);
     DTPicker2->setObjectName(QStringLiteral("DTPicker2"));
     DTPicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     row->addWidget(DTPicker1);

@@ -2,6 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/UtilsLog.h"
+#include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
@@ -13,6 +14,13 @@
 frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& caption, QWidget* parent)
     : widgets::SettingsDialog(objectName, caption, CSensor::NoSessionsText(), parent)
 {
+    // Ctrl+Alt+Space: the banner's override from the keyboard, as Ctrl+Alt and a click on it.
+    Utils::OnOverrideKey(this, [this] {
+        if (lblNoSessions->isVisibleTo(this) && commit_ && !commit_->isVisibleTo(this))
+            RevealCommit();
+        else
+            platform::desktop().beep();
+    });
 }
 
 frmSettingsDialog::~frmSettingsDialog() = default;
@@ -54,6 +62,15 @@ void frmSettingsDialog::lblNoSessions_Click()
     platform::Desktop& desktop = platform::desktop();
     if (!(desktop.ctrlDown() && desktop.altDown()))
         return;
+    RevealCommit();
+}
+
+void frmSettingsDialog::RevealCommit()
+{
+    if (guard_ != Guard::BannerWithOverride || !commit_ || !sensor_) {
+        platform::desktop().beep();
+        return;
+    }
     // Writing to an instrument that logs a session can spoil the session: only a user who has
     // given the advanced password (or a factory set-up) may do it.
     if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {

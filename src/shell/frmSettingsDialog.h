@@ -5,9 +5,9 @@
 // are widgets::SettingsDialog's; this adds what concerns the instrument:
 // - the pre-check (Start): title, beep and refusal for an instrument that is not initialised,
 //   the commit button hidden and the banner shown while the instrument holds sessions;
-// - the banner's override: Ctrl+Alt and a click on the banner reveal the commit button, but only
-//   once the advanced password has been given (it is asked for then) or in factory mode, and
-//   every override is written to the error log;
+// - the banner's override: Ctrl+Alt and a click on the banner (or Ctrl+Alt+Space) reveal the
+//   commit button, but only once the advanced password has been given (it is asked for then) or
+//   in factory mode, and every override is written to the error log;
 // - the status error of a failed read or write (a dialog whose read fails does not open; one
 //   whose write fails stays open with its values).
 // The dialog holds the instrument's CSensor only while it is shown; it never owns it.
@@ -58,6 +58,10 @@ protected:
     static bool Failed(const QString& operation, StatusCode code);
 
 private:
+    // The banner's override, Ctrl and Alt held (by the click's check or by the keys): the password
+    // when it has not been given, then the commit button revealed and the override logged.
+    void RevealCommit();
+
     CSensor* sensor_ = nullptr;
     QAbstractButton* commit_ = nullptr;
     Guard guard_ = Guard::TitleOnly;

@@ -3,6 +3,7 @@
 #include "DataFiles.h"
 #include "Flash.h"
 
+#include "link/Globals.h"
 #include "sensorwindow/frmSensor.h"
 
 #include <QAbstractButton>
@@ -34,7 +35,7 @@ QString controlName(const QWidget* w)
     return nameOf(w) + (index.isValid() ? QStringLiteral("(%1)").arg(index.toInt()) : QString());
 }
 
-KeyboardUser::KeyboardUser(QWidget* mainWindow) : main_(mainWindow), lastWindow_(mainWindow) {}
+KeyboardUser::KeyboardUser(QWidget* mainWindow) : main_(mainWindow) { trail_.append(mainWindow); }
 
 KeyboardUser::~KeyboardUser()
 {
@@ -45,20 +46,25 @@ KeyboardUser::~KeyboardUser()
 QWidget* KeyboardUser::activeWindow()
 {
     QWidget* active = QApplication::activeWindow();
-    // The offscreen platform leaves the activation with a pop-up menu that has closed; a desktop
-    // gives it back to the window the menu belonged to (or the dialog that is open).
+    // The offscreen platform leaves the activation with a pop-up menu that has closed, or with a
+    // dialog that has closed; a desktop gives it back to the window the menu belonged to (or the
+    // dialog that is open), and from a closed dialog to the window it was opened from.
     if (!active || !active->isVisible() || qobject_cast<QMenu*>(active)) {
         QWidget* back = QApplication::activeModalWidget();
+        while (!back && !trail_.isEmpty() && (!trail_.last() || !trail_.last()->isVisible()))
+            trail_.removeLast();
         if (!back)
-            back = lastWindow_ && lastWindow_->isVisible() ? lastWindow_.data() : main_.data();
+            back = !trail_.isEmpty() ? trail_.last().data() : main_.data();
         if (back) {
             back->activateWindow();
             MenuProgram::settle();
         }
         active = QApplication::activeWindow();
     }
-    if (active && active->isVisible() && !qobject_cast<QMenu*>(active))
-        lastWindow_ = active;
+    if (active && active->isVisible() && !qobject_cast<QMenu*>(active)) {
+        trail_.removeAll(QPointer<QWidget>(active));
+        trail_.append(active);
+    }
     return active;
 }
 
@@ -149,7 +155,8 @@ void KeyboardUser::whenOpen(const QString& name, std::function<void(QWidget*)> s
             return;
         p->poll->stop();
         p->ran = true;
-        lastWindow_ = dialog;
+        trail_.removeAll(QPointer<QWidget>(dialog));
+        trail_.append(dialog);
         QPointer<QWidget> open(dialog);
         p->steps(dialog);
         // Steps that failed half-way leave their dialog open: it is closed, so the test ends.
@@ -230,6 +237,19 @@ QString sessionFile(MenuProgram& program)
     return name;
 }
 
+ServiceMode::ServiceMode()
+    : test_(gMode.gbTestMode), factory_(gMode.gbFactoryMode), unlocked_(gAccess.gbAdvancedUnlocked)
+{
+    gMode.gbTestMode = gMode.gbFactoryMode = gAccess.gbAdvancedUnlocked = false;
+}
+
+ServiceMode::~ServiceMode()
+{
+    gMode.gbTestMode = test_;
+    gMode.gbFactoryMode = factory_;
+    gAccess.gbAdvancedUnlocked = unlocked_;
+}
+
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)
 {
     QStringList walk;
@@ -242,6 +262,13 @@ QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)
             break;
     }
     return walk;
+}
+
+bool tabTo(KeyboardUser& keys, const QString& name, int limit)
+{
+    for (int i = 0; i < limit && keys.focusName() != name; ++i)
+        keys.press(Qt::Key_Tab);
+    return keys.focusName() == name;
 }
 
 QWidget* shownWindow(const QString& name)

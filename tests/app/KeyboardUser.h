@@ -49,7 +49,9 @@ private:
     struct Pending;
     QWidget* activeWindow();
     QPointer<QWidget> main_;
-    QPointer<QWidget> lastWindow_;
+    // The windows that had the keys, the last one last: where the keys go back to once a dialog
+    // has closed.
+    QList<QPointer<QWidget>> trail_;
     QList<Pending*> pending_;
 };
 
@@ -89,9 +91,25 @@ struct KeyboardProgram {
     QString sessionFile() { return apptest::sessionFile(program); }
 };
 
+// The program as a technician has it, for a scope: neither test nor factory mode, the password
+// not given yet, so that the commands and overrides behind it ask for it.
+class ServiceMode {
+public:
+    ServiceMode();
+    ~ServiceMode();
+    ServiceMode(const ServiceMode&) = delete;
+    ServiceMode& operator=(const ServiceMode&) = delete;
+
+private:
+    bool test_, factory_, unlocked_;
+};
+
 // The controls Key (Tab) reaches from the focus, in order, until it comes back to where it
 // started (at most Limit presses).
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key = QKeyCombination(Qt::Key_Tab), int limit = 40);
+
+// Tab until the control Name has the focus (at most Limit presses); false when it never does.
+bool tabTo(KeyboardUser& keys, const QString& name, int limit = 40);
 
 // The visible top-level window of that object name; null when none is shown.
 QWidget* shownWindow(const QString& name);

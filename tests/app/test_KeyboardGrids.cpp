@@ -1,12 +1,19 @@
 // Tab in the windows whose grids only show values, by keys alone (KeyboardUser): the grid is one
 // stop of the Tab order, so Tab and Shift+Tab leave it for the window's other controls and a walk
 // comes back round to where it started; the arrow keys still move within it. (A table's own Tab
-// moves from cell to cell and wraps round from the last cell to the first: it never left.)
+// moves from cell to cell and wraps round from the last cell to the first: it never left.) The
+// File Display's grid keeps its Rec# and Date/Time columns in view however far right its cursor
+// goes, and its cursor moves between the column titles and the records.
 
 #include "KeyboardUser.h"
 
+#include "datafiles/frmData.h"
+#include "platform/widgets/FrozenColumnsTable.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -94,4 +101,67 @@ TEST(KeyboardGrids, TabLeavesTheFindSensorsAndOneWireTableGrids)
     MenuProgram::settle();
     EXPECT_TRUE(tableSeen);
     EXPECT_EQ(keys.unopened(), QStringList{});
+}
+
+TEST(KeyboardGrids, TheFileDisplayKeepsRecAndDateInViewAndItsCursorGoesFromTheTitlesToTheRecords)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    p.program.env.prompts.answerFiles({p.sessionFile()});
+    keys.press(Qt::Key_F6);
+    frmData* window = frmData::Instance();
+    ASSERT_NE(window, nullptr);
+    // Narrower than its columns, so that the values scroll sideways.
+    window->parentWidget()->resize(600, window->parentWidget()->height());
+    MenuProgram::settle();
+    auto* grid = window->findChild<widgets::FrozenColumnsTable*>(QStringLiteral("gridData"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(tabTo(keys, QStringLiteral("gridData")));
+
+    // The cursor starts on the first record; Up at the file's start goes to the column titles,
+    // Down from there back into the records, and on from the records it pages.
+    const int firstRecordRow = 10;
+    EXPECT_EQ(grid->currentRow(), firstRecordRow);
+    EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("1"));
+    keys.press(Qt::Key_Up);
+    EXPECT_EQ(grid->currentRow(), firstRecordRow - 1);
+    EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("Rec#"));
+    EXPECT_EQ(window->TopRecord(), 1);
+    keys.press(Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), firstRecordRow);
+    EXPECT_EQ(window->TopRecord(), 1);
+    keys.press(Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), firstRecordRow);
+    EXPECT_EQ(window->TopRecord(), 2);
+    EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("2"));
+
+    // Right to the last value: the values scroll, Rec# and Date/Time stay at the left edge, and
+    // the cursor's cell is shown right of them; Left back to the first value brings it out from
+    // under them again.
+    const int last = grid->columnCount() - 1;
+    ASSERT_GT(last, 2);
+    for (int i = 0; i < last; ++i)
+        keys.press(Qt::Key_Right);
+    ASSERT_EQ(grid->currentColumn(), last);
+    EXPECT_GT(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(grid->firstScrolledColumn(), 2);
+    QTableView* fixed = grid->frozenView();
+    ASSERT_TRUE(fixed->isVisible());
+    const int fixedWidth = grid->columnWidth(0) + grid->columnWidth(1);
+    EXPECT_EQ(fixed->viewport()->width(), fixedWidth);
+    for (int c = 0; c <= last; ++c)
+        EXPECT_EQ(fixed->isColumnHidden(c), c > 1) << c;
+    EXPECT_EQ(fixed->visualRect(fixed->model()->index(grid->currentRow(), 0)).left(), 0);
+    EXPECT_GE(grid->visualRect(grid->currentIndex()).left(), fixedWidth);
+    EXPECT_LE(grid->visualRect(grid->currentIndex()).right(), grid->viewport()->width());
+
+    for (int i = 2; i < last; ++i)
+        keys.press(Qt::Key_Left);
+    ASSERT_EQ(grid->currentColumn(), 2);
+    EXPECT_GE(grid->visualRect(grid->currentIndex()).left(), fixedWidth);
+    // And into the fixed columns themselves, which never scroll.
+    const int scrolled = grid->horizontalScrollBar()->value();
+    keys.press(Qt::Key_Left);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled);
 }

@@ -36,7 +36,7 @@ TEST(KeyboardRefusals, TheSessionWindowsStartRefusedPutsTheFocusInTheBoxRefused)
     ASSERT_EQ(keys.focusName(), QStringLiteral("txtSessionID"));
     keys.type(QStringLiteral("Pump 7"));
 
-    // De&layed Start, then its picker a year ahead: Tab to it, Tab twice to its year, Up.
+    // De&layed Start, then its picker a year ahead: Tab to it, Ctrl+Right twice to its year, Up.
     keys.press(Qt::ALT | Qt::Key_L);
     ASSERT_EQ(keys.focusName(), QStringLiteral("chkDelayed"));
     keys.press(Qt::Key_Tab);
@@ -44,7 +44,7 @@ TEST(KeyboardRefusals, TheSessionWindowsStartRefusedPutsTheFocusInTheBoxRefused)
     auto* picker = p.control<QDateTimeEdit>(frmSession::Instance(), QStringLiteral("DTPicker1"));
     ASSERT_NE(picker, nullptr);
     const int year = picker->date().year();
-    keys.press({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Up});
+    keys.press({Qt::CTRL | Qt::Key_Right, Qt::CTRL | Qt::Key_Right, Qt::Key_Up});
     ASSERT_EQ(picker->date().year(), year + 1);
 
     const auto start = [&] {
@@ -59,8 +59,8 @@ TEST(KeyboardRefusals, TheSessionWindowsStartRefusedPutsTheFocusInTheBoxRefused)
     EXPECT_EQ(p.program.writes(), QStringList{});
 
     // Now a year behind, so not a minute ahead of the instrument's clock (whichever way that is
-    // set): the picker, back in its first field, Tab twice to its year, Down twice.
-    keys.press({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down});
+    // set): the picker, back in its first field, Ctrl+Right twice to its year, Down twice.
+    keys.press({Qt::CTRL | Qt::Key_Right, Qt::CTRL | Qt::Key_Right, Qt::Key_Down, Qt::Key_Down});
     ASSERT_EQ(picker->date().year(), year - 1);
     EXPECT_TRUE(start().contains(QStringLiteral("Delayed Start must be at least 1 minute later")));
     EXPECT_EQ(keys.focusName(), QStringLiteral("DTPicker1"));

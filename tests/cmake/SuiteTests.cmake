@@ -6,7 +6,9 @@
 # Set by the including file: QV_BINARY (the test program), QV_PREFIX (the test names' prefix),
 # QV_SUITES_FILE (where the list is kept), QV_ENVIRONMENT (the environment of every test),
 # QV_LAYOUT_ENVIRONMENT (the environment of the layout checks' second run), QV_LAYOUT_PATTERN
-# (a regular expression over test names: the layout checks, run once more in that environment).
+# (a regular expression over test names: the layout checks, run once more in that environment),
+# QV_SMALL_ENVIRONMENT and QV_SMALL_SUITES (a regular expression over suite names: the suites that
+# run in that environment, a small screen, in place of QV_ENVIRONMENT).
 
 if(NOT EXISTS "${QV_SUITES_FILE}" OR "${QV_BINARY}" IS_NEWER_THAN "${QV_SUITES_FILE}")
   set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -24,7 +26,11 @@ if(NOT EXISTS "${QV_SUITES_FILE}" OR "${QV_BINARY}" IS_NEWER_THAN "${QV_SUITES_F
   macro(close_suite)
     if(suite)
       string(APPEND script "add_test([==[${QV_PREFIX}${suite}]==] [==[${QV_BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n")
-      string(APPEND script "set_tests_properties([==[${QV_PREFIX}${suite}]==] PROPERTIES ENVIRONMENT [==[${QV_ENVIRONMENT}]==])\n")
+      set(environment "${QV_ENVIRONMENT}")
+      if(QV_SMALL_SUITES AND suite MATCHES "${QV_SMALL_SUITES}")
+        set(environment "${QV_SMALL_ENVIRONMENT}")
+      endif()
+      string(APPEND script "set_tests_properties([==[${QV_PREFIX}${suite}]==] PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
       if(layout_tests)
         string(REPLACE ";" ":" filter "${layout_tests}")
         string(APPEND script "add_test([==[${QV_PREFIX}1280x800.${suite}]==] [==[${QV_BINARY}]==] [==[--gtest_filter=${filter}]==])\n")
@@ -36,8 +42,9 @@ if(NOT EXISTS "${QV_SUITES_FILE}" OR "${QV_BINARY}" IS_NEWER_THAN "${QV_SUITES_F
   foreach(line IN LISTS lines)
     string(REGEX REPLACE " *#.*$" "" line "${line}")
     if(line MATCHES "^([^ ].*)\\.$")
+      set(next "${CMAKE_MATCH_1}")  # close_suite matches names too
       close_suite()
-      set(suite "${CMAKE_MATCH_1}")
+      set(suite "${next}")
     elseif(line MATCHES "^  ([^ ]+)$")
       set(test "${CMAKE_MATCH_1}")
       if(test MATCHES "${QV_LAYOUT_PATTERN}")

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QTableView>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -663,6 +664,16 @@ TEST_F(DataWindow, WheelAndPagingKeysPageThroughTheFile)
     QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(w.TopRecord(), 1 + QApplication::wheelScrollLines());
+    // Over Rec# and Date/Time, which stay in view above the grid's cells, the same.
+    auto* fixed = grid()->findChild<QTableView*>(QStringLiteral("frozenColumns"));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->isVisible());
+    QWheelEvent overFixed(QPointF(10, 10), fixed->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(fixed->viewport(), &overFixed);
+    EXPECT_EQ(w.TopRecord(), 1);
+    QCoreApplication::sendEvent(fixed->viewport(), &wheel);
     EXPECT_EQ(w.TopRecord(), 1 + QApplication::wheelScrollLines());
     // The grid itself pages the same way.
     QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);

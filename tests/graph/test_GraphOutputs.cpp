@@ -289,6 +289,29 @@ TEST_F(Outputs, PrintedPageHoldsGraphNoteAndStatistics)
     platform::setPrintDialog(nullptr);
 }
 
+TEST_F(Outputs, APrintIntoAPdfFileIsKeptUnderGraphPrinterAndProposedAgain)
+{
+    PdfDialog dialog;
+    platform::setPrintDialog(&dialog);
+    dialog.file = path(QStringLiteral("first.pdf"));
+    PrintGraph(outputs);
+    ASSERT_TRUE(QFile::exists(dialog.file));
+    EXPECT_EQ(AppSettings::GetText("Graph", "Printer"), QStringLiteral("Print to File (PDF)"));
+    EXPECT_EQ(AppSettings::GetText("Graph", "PrintFile"), dialog.file);
+    // The next print proposes that file; so does one after a restart, from the settings (here a
+    // file another run stored).
+    const QString first = dialog.file;
+    dialog.file = path(QStringLiteral("second.pdf"));
+    PrintGraph(outputs);
+    EXPECT_EQ(dialog.proposedFile, first);
+    EXPECT_EQ(AppSettings::GetText("Graph", "PrintFile"), dialog.file);
+    AppSettings::SaveText("Graph", "PrintFile", path(QStringLiteral("stored.pdf")));
+    dialog.accept = false;
+    PrintGraph(outputs);
+    EXPECT_EQ(dialog.proposedFile, path(QStringLiteral("stored.pdf")));
+    platform::setPrintDialog(nullptr);
+}
+
 TEST_F(Outputs, PrintRefusesATallNoteAndACancelChangesNothing)
 {
     PdfDialog dialog;

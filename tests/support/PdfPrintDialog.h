@@ -41,12 +41,14 @@ public:
     int shown = 0;
     QString proposedPrinter;
     QPageLayout::Orientation proposedOrientation = QPageLayout::Portrait;
+    QString proposedFile;  // the PDF file proposed; empty when a printer was
 
     bool choose(QPrinter& printer, const QString&) override
     {
         ++shown;
         proposedPrinter = printer.printerName();
         proposedOrientation = printer.pageLayout().orientation();
+        proposedFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         printer.setPageSize(page);
@@ -108,7 +110,8 @@ inline void CheckPrintRefusals(const std::vector<PrintRefusal>& refusals, const 
 
 // Prints, through Dialog (which the caller has made the print dialog), into its file on a full
 // disk: a file-size limit of Limit bytes that the printout outgrows. The file holds an older
-// printout, which stays byte for byte, and nothing else is left in its folder; one message names
+// printout, which stays byte for byte, and no other file is left in its folder (the settings that
+// keep the printer chosen may be made in a folder of their own there); one message names
 // the file and the system's reason. Then the same print with room to spare replaces the old file
 // with a whole PDF larger than the limit, which shows that the limit was outgrown.
 inline void CheckPrintOntoAFullDisk(PdfPrintDialog& dialog, ScriptedPrompts& prompts, const std::function<void()>& print,
@@ -122,7 +125,7 @@ inline void CheckPrintOntoAFullDisk(PdfPrintDialog& dialog, ScriptedPrompts& pro
     }
     const QString folder = QFileInfo(dialog.file).absolutePath();
     const auto listing = [&folder] {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     };
     const QStringList before = listing();
     const auto read = [&dialog] {

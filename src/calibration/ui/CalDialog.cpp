@@ -82,6 +82,7 @@ CalDialog::CalDialog(const QString& Name, const QString& Title, const QString& O
     live_.append(this);
     setObjectName(Name);
     setWindowTitle(Title);
+    Utils::OnOverrideKey(this, [this] { OverrideKey(); });
 }
 
 CalDialog::~CalDialog() { live_.removeAll(this); }
@@ -277,6 +278,8 @@ QGridLayout* CalDialog::BuildTwoPointCalculator(QLabel* SlopeLabel, QLabel* Offs
     g->addWidget(calcBoxes_[2], 1, 2);
     g->addWidget(calcBoxes_[3], 2, 2);
     g->addWidget(measureButtons_[1], 3, 2);
+    AddOverrideRoute({calcBoxes_[0], measureButtons_[0]}, calcBoxes_[1]);
+    AddOverrideRoute({calcBoxes_[2], measureButtons_[1]}, calcBoxes_[3]);
     txtSlope = new QLineEdit(framCalc);
     txtSlope->setObjectName(QStringLiteral("txtSlope"));
     txtOffset = new QLineEdit(framCalc);
@@ -525,23 +528,55 @@ void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lin
         Modbus::LineLossTold();
 }
 
-void CalDialog::UnlockCalculatorBox(QLineEdit* box)
+void CalDialog::UnlockCalculatorBox(QLineEdit* box) { OpenCalculatorBox(box, false); }
+
+bool CalDialog::OpenCalculatorBox(QLineEdit* box, bool keysHeld)
 {
     if (!box->isReadOnly())
-        return;
+        return true;
     // Allowed saw Ctrl and Alt held at the press; a password box it asked for has had the keys
     // since, so the box opens now without looking at them again.
-    if (!CalOverride::Allowed(overrideWhat_ + QStringLiteral(": ") + box->objectName(), mSensor))
-        return;
+    const QString what = overrideWhat_ + QStringLiteral(": ") + box->objectName();
+    if (!(keysHeld ? CalOverride::Granted(what, mSensor) : CalOverride::Allowed(what, mSensor)))
+        return false;
     Utils::UnlockBox(box);
+    return true;
 }
 
-void CalDialog::lblNoSessions_Click()
+void CalDialog::lblNoSessions_Click() { RevealOk(false); }
+
+void CalDialog::RevealOk(bool keysHeld)
 {
-    if (!CalOverride::Allowed(overrideWhat_, mSensor))
+    if (!(keysHeld ? CalOverride::Granted(overrideWhat_, mSensor) : CalOverride::Allowed(overrideWhat_, mSensor)))
         return;
     Utils::RevealButton(cmdOK);
     overrideUsed_ = true;
+}
+
+void CalDialog::AddOverrideRoute(std::initializer_list<QWidget*> From, QLineEdit* Box)
+{
+    for (QWidget* from : From)
+        overrideRoutes_.push_back({from, Box});
+}
+
+void CalDialog::OverrideKey()
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (const OverrideRoute& route : overrideRoutes_) {
+        if ((route.from != focus && route.box != focus) || !route.box->isVisibleTo(this))
+            continue;
+        if (OpenCalculatorBox(route.box, true)) {
+            route.box->setFocus(Qt::ShortcutFocusReason);
+            route.box->selectAll();
+        }
+        return;
+    }
+    if (lblNoSessions->isVisibleTo(this) && !cmdOK->isVisibleTo(this)) {
+        RevealOk(true);
+        return;
+    }
+    // Nothing to open from here: the keys are told so, as a key a box refuses is.
+    platform::desktop().beep();
 }
 
 void CalDialog::BottomStrip_MouseDown()

@@ -67,6 +67,11 @@ public:
     virtual void cmdCalc_Click(int index) = 0;
     // Ctrl+Alt (with the password) on a read-only calculator entry or result opens it for typing.
     void UnlockCalculatorBox(QLineEdit* box);
+    // Ctrl+Alt+Space, the overrides by keys: with the focus on a calculator point (its reference
+    // box or its Measure button) the point's measured box opens as a Ctrl+Alt click on it opens
+    // it, and takes the focus with its text selected; elsewhere, while the sessions banner hides
+    // OK, OK is revealed as by a Ctrl+Alt click on the banner. The password is asked for as there.
+    void OverrideKey();
 
 protected:
     // Name: the dialog's object name; Title: its caption; OverrideWhat: how a service override
@@ -115,6 +120,8 @@ protected:
                                  std::span<QPushButton*> measure, std::initializer_list<int> Mnemonic,
                                  std::span<QLabel*> captions);
     virtual void CalculatorChanged(int index) = 0;
+    // Ctrl+Alt+Space with the focus on one of From opens Box (OverrideKey).
+    void AddOverrideRoute(std::initializer_list<QWidget*> From, QLineEdit* Box);
     // A calculator's frame, a group box named Name with the caption Title, and its grid.
     QGridLayout* BuildCalculatorFrame(QGroupBox*& frame, const QString& Title, const QString& Name);
     // A calculator's Apply button named Name in Frame, disabled until there is a result to copy,
@@ -261,6 +268,16 @@ protected:
 
 private:
     void BottomStrip_MouseDown();
+    // The override of the banner granted (by the keys or by Ctrl+Alt and a click): OK revealed.
+    void RevealOk(bool keysHeld);
+    // The override of a locked calculator box: the box opened for typing.
+    bool OpenCalculatorBox(QLineEdit* box, bool keysHeld);
+
+    struct OverrideRoute {
+        QWidget* from;
+        QLineEdit* box;
+    };
+    std::vector<OverrideRoute> overrideRoutes_;
 
     static QList<CalDialog*> live_;
     QString overrideWhat_;

@@ -14,10 +14,10 @@ bool CtrlAltHeld()
     return desktop.ctrlDown() && desktop.altDown();
 }
 
-bool Allowed(const QString& what, const CSensor* sensor)
+bool Allowed(const QString& what, const CSensor* sensor) { return CtrlAltHeld() && Granted(what, sensor); }
+
+bool Granted(const QString& what, const CSensor* sensor)
 {
-    if (!CtrlAltHeld())
-        return false;
     if (!gAccess.gbAdvancedUnlocked && !gMode.gbFactoryMode) {
         frmPassword::VerifyPassword(QString());
         if (!gAccess.gbAdvancedUnlocked)

@@ -251,20 +251,10 @@ PrintResult PrintGraphPage(QPrinter& printer, const GraphOutputs& o)
 
 void PrintGraph(const GraphOutputs& o)
 {
-    const QString stored = AppSettings::GetText(kGraphSection, QStringLiteral("Printer"), Utils::CurrentPrinterName());
-    Utils::SelectPrinter(stored);
     QPrinter printer;
-    const QString current = Utils::CurrentPrinterName();
-    if (!current.isEmpty())
-        printer.setPrinterName(current);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    if (!platform::printDialog().choose(printer, QStringLiteral("Print")))
+    if (!Utils::ChoosePrinter(printer, kGraphSection, QPageLayout::Landscape, QStringLiteral("Print")))
         return;
     platform::desktop().setPointer(platform::Pointer::Hourglass);
-    if (!printer.printerName().isEmpty()) {
-        AppSettings::SaveText(kGraphSection, QStringLiteral("Printer"), printer.printerName());
-        Utils::SelectPrinter(printer.printerName());
-    }
     // A printout into a file replaces the chosen file only when it is complete. A failure, of the
     // file or of the printer, is told once.
     platform::PrintOutput output(printer);

@@ -5,6 +5,7 @@
 #include "link/Hooks.h"
 #include "link/Placement.h"
 #include "link/UtilsPositions.h"
+#include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "platform/widgets/PrintDialog.h"
 #include "platform/widgets/PrintOutput.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -82,6 +84,12 @@ QString& currentPrinter()
 {
     static QString name = QPrinterInfo::defaultPrinterName();
     return name;
+}
+
+QString& currentPrintFile()
+{
+    static QString file;
+    return file;
 }
 
 }  // namespace
@@ -448,6 +456,9 @@ void UnlockBox(QWidget* textBox)
     if (!textBox || !IsLocked(textBox))
         return;
     setReadOnly(textBox, false);
+    // Back in the Tab order, so that a user who typed into it and moved on can come back.
+    if (textBox->focusPolicy() != Qt::NoFocus)
+        textBox->setFocusPolicy(static_cast<Qt::FocusPolicy>(textBox->focusPolicy() | Qt::TabFocus));
     constexpr std::uint32_t lightYellow = Colors::RGB(255, 255, 192);
     QPalette palette = textBox->palette();
     palette.setColor(QPalette::Base, ToQColor(lightYellow));
@@ -468,6 +479,14 @@ void RevealButton(QWidget* button)
         return;
     button->setVisible(true);
     button->setEnabled(true);
+}
+
+void OnOverrideKey(QWidget* window, std::function<void()> act)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space), window);
+    key->setObjectName(QStringLiteral("OverrideKey"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, std::move(act));
 }
 
 void LockControl(QWidget* control, bool locked)
@@ -498,6 +517,10 @@ bool SelectPrinter(const QString& deviceName)
     QString& current = currentPrinter();
     if (!current.isEmpty() && current.compare(deviceName, Qt::CaseInsensitive) == 0)
         return true;
+    if (deviceName.compare(QLatin1String(kPdfPrinterName), Qt::CaseInsensitive) == 0) {
+        current = QLatin1String(kPdfPrinterName);
+        return true;
+    }
     const QStringList installed = QPrinterInfo::availablePrinterNames();
     for (const QString& name : installed) {
         if (name.compare(deviceName, Qt::CaseInsensitive) == 0) {
@@ -513,14 +536,53 @@ QString CurrentPrinterName()
     return currentPrinter();
 }
 
+QString CurrentPrintFile() { return currentPrintFile(); }
+
+void ProposePrinter(QPrinter& printer, const QString& pdfFile)
+{
+    const QString current = CurrentPrinterName();
+    if (current == QLatin1String(kPdfPrinterName)) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfFile.isEmpty() ? CurrentPrintFile() : pdfFile);
+    } else if (!current.isEmpty()) {
+        printer.setPrinterName(current);
+    }
+}
+
+QString KeepChosenPrinter(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        currentPrinter() = QLatin1String(kPdfPrinterName);
+        currentPrintFile() = printer.outputFileName();
+        return currentPrinter();
+    }
+    SelectPrinter(printer.printerName());
+    return printer.printerName();
+}
+
+bool ChoosePrinter(QPrinter& printer, const QString& section, QPageLayout::Orientation orientation,
+                   const QString& title)
+{
+    SelectPrinter(AppSettings::GetText(section, QStringLiteral("Printer"), CurrentPrinterName()));
+    ProposePrinter(printer, AppSettings::GetText(section, QStringLiteral("PrintFile"), CurrentPrintFile()));
+    printer.setPageOrientation(orientation);
+    if (!platform::printDialog().choose(printer, title))
+        return false;
+    const QString chosen = KeepChosenPrinter(printer);
+    if (!chosen.isEmpty())
+        AppSettings::SaveText(section, QStringLiteral("Printer"), chosen);
+    if (chosen == QLatin1String(kPdfPrinterName))
+        AppSettings::SaveText(section, QStringLiteral("PrintFile"), CurrentPrintFile());
+    return true;
+}
+
 void PrintWindowImage(QWidget& window, const QString& dialogTitle)
 {
     QPrinter printer;
-    const QString current = CurrentPrinterName();
-    if (!current.isEmpty())
-        printer.setPrinterName(current);
+    ProposePrinter(printer);
     if (!platform::printDialog().choose(printer, dialogTitle))
         return;
+    KeepChosenPrinter(printer);
     const QPixmap image = window.grab();
     // A printout into a file replaces the chosen file only when it is complete.
     platform::PrintOutput output(printer);

@@ -5,12 +5,15 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPageLayout>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QPalette;
+class QPrinter;
 class QWidget;
 
 namespace Utils {
@@ -87,12 +90,17 @@ bool EnforceMinSize(QWidget* window, qint64 smallestWidth, qint64 smallestHeight
 // colour's number as decimal text in its Tag.
 void UnlockOnCtrlAlt(QWidget* textBox);
 // The same without looking at the keys, for an override already granted while they were held (the
-// password box it asked for has taken the keys since).
+// password box it asked for has taken the keys since). The box opened joins the Tab order again.
 void UnlockBox(QWidget* textBox);
 // With Ctrl and Alt held: makes the button visible and enabled.
 void RevealOnCtrlAlt(QWidget* button);
 // The same without looking at the keys (see UnlockBox).
 void RevealButton(QWidget* button);
+// The keys of the service overrides, for a user without a mouse: Ctrl+Alt+Space does what Ctrl+Alt
+// and a click do, on the control the dialog's Act chooses by the focus (a locked box beside it,
+// the sessions banner). Act runs while Window is the active window; Ctrl and Alt are held then,
+// so it does not look at them again.
+void OnOverrideKey(QWidget* window, std::function<void()> act);
 // Sets the control's locked (read-only) state, then its colours and tab stop (SetLockedColors).
 // A combo box has no read-only state of its own: while locked it ignores the mouse, the wheel
 // and the keys that would change its choice.
@@ -103,11 +111,32 @@ void SetLockedColors(QWidget* control, bool locked);
 // The control's locked state as LockControl set it (read-only for text boxes).
 bool IsLocked(const QWidget* control);
 
+// The name the program keeps for the printer dialog's print into a PDF file, which has no device
+// name of its own: stored and selected as a printer's name is, it opens the dialog on the PDF file
+// again.
+inline constexpr char kPdfPrinterName[] = "Print to File (PDF)";
 // Makes the installed printer whose name equals DeviceName, ignoring case, the program's current
-// printer and returns True; False when there is none (the current printer stays).
+// printer and returns True; False when there is none (the current printer stays). The PDF printer
+// (kPdfPrinterName) is always there.
 bool SelectPrinter(const QString& deviceName);
 // The program's current printer (the system's default until SelectPrinter chooses another).
 QString CurrentPrinterName();
+// The file the last print into a PDF file went to in this run (empty before one).
+QString CurrentPrintFile();
+// Sets Printer up as the print dialog is to propose it: on the current printer, or, when that is
+// the PDF printer, printing into PdfFile (the current print file when empty).
+void ProposePrinter(QPrinter& printer, const QString& pdfFile = {});
+// The printer the print dialog confirmed on Printer made the current one, and its name returned to
+// be stored: the device name, or kPdfPrinterName with its file kept as the current print file.
+QString KeepChosenPrinter(const QPrinter& printer);
+// The printer dialog of a print that keeps its printer in the settings: the printer stored under
+// Section/Printer (the current printer when none) made the current one, the dialog captioned Title
+// opened on it in Orientation, and, once confirmed, the printer chosen stored there and made the
+// current one. A print into a PDF file is stored as kPdfPrinterName and its file under
+// Section/PrintFile, which the next dialog proposes again. False, with nothing stored, when the
+// user cancelled.
+bool ChoosePrinter(QPrinter& printer, const QString& section, QPageLayout::Orientation orientation,
+                   const QString& title);
 // Prints the window as drawn on screen, at its size on screen, made smaller only to fit the page,
 // after the print dialog (captioned DialogTitle, on the current printer) is confirmed. A cancelled
 // dialog prints nothing; errors while printing are ignored.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
 namespace platform {
 
@@ -44,6 +45,20 @@ void checkOutputFileFirst(QPrintDialog& dialog, const char* checkSlot)
         QMetaObject::invokeMethod(&dialog, method.constData());
     });
 }
+
+// Once shown, the dialog's first control in its tab order that can be seen and used takes the
+// focus (the printer list). The dialog itself may leave it on a control of its collapsed options
+// (the tab of its Copies page), where no key the user presses shows anything.
+void focusFirstShownControl(QDialog& dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    });
+}
 }  // namespace
 
 bool PrintDialog::choose(QPrinter& printer, const QString& title)
@@ -51,6 +66,7 @@ bool PrintDialog::choose(QPrinter& printer, const QString& title)
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(title);
     checkOutputFileFirst(dialog, checkSlot());
+    focusFirstShownControl(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

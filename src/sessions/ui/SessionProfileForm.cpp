@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
+#include "platform/widgets/DateBoxes.h"
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +64,7 @@ void SessionProfileForm::buildHeader()
     chkDelayed = new QCheckBox(QStringLiteral("De&layed Start"), window_);
     place(chkDelayed, "chkDelayed", 8, 62, 120, 22);
     QObject::connect(chkDelayed, &QCheckBox::toggled, window_, [this] { chkDelayed_Click(); });
-    DTPicker1 = new QDateTimeEdit(window_);
+    DTPicker1 = new widgets::DateTimeBox(window_);
     place(DTPicker1, "DTPicker1", 130, 62, 200, 24);
     DTPicker1->setDisplayFormat(QStringLiteral("dd-MMM-yyyy  HH:mm:ss"));
     DTPicker1->setToolTip(QStringLiteral("Select Start Time for Delayed Start Session"));
