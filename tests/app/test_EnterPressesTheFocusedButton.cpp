@@ -337,7 +337,7 @@ Survey survey(QWidget* dialog, KeyboardUser& keys)
 }
 
 // Tab, else Shift+Tab, until the focus is on Name; false when neither way reaches it.
-bool tabTo(KeyboardUser& keys, const QString& name)
+bool tabEitherWayTo(KeyboardUser& keys, const QString& name)
 {
     for (const QKeyCombination key : {kTab, kBackTab})
         for (int i = 0; i < 40 && nameOfControl(keys.target()) != name; ++i)
@@ -422,7 +422,7 @@ TEST(EnterPressesTheFocusedButton, EveryButtonOfEveryDialogAndTheDefaultFromItsF
             SCOPED_TRACE(name.toStdString());
             bool closed = false;
             const Outcome o = inDialog(programs, d, [&](QWidget* dialog, KeyboardUser& keys) {
-                ASSERT_TRUE(tabTo(keys, name)) << "left at " << nameOfControl(keys.target()).toStdString();
+                ASSERT_TRUE(tabEitherWayTo(keys, name)) << "left at " << nameOfControl(keys.target()).toStdString();
                 auto* button = qobject_cast<QPushButton*>(keys.target());
                 ASSERT_NE(button, nullptr);
                 const bool command = isCommandButton(button);
@@ -481,7 +481,7 @@ TEST(EnterPressesTheFocusedButton, TheCasesFoundByHand)
     ASSERT_TRUE(QDir().mkpath(folder));
 
     const auto pressOn = [&](const char* button) {
-        ASSERT_TRUE(tabTo(keys, QLatin1String(button))) << "left at " << keys.focusName().toStdString();
+        ASSERT_TRUE(tabEitherWayTo(keys, QLatin1String(button))) << "left at " << keys.focusName().toStdString();
         keys.press(Qt::Key_Return);
     };
     const auto label = [](QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); };
@@ -497,7 +497,7 @@ TEST(EnterPressesTheFocusedButton, TheCasesFoundByHand)
          [&] {
              keys.whenOpen(QStringLiteral("frmSensorClock"), [&](QWidget* w) {
                  auto* time = w->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"));
-                 ASSERT_TRUE(tabTo(keys, QStringLiteral("DTPicker2")));
+                 ASSERT_TRUE(tabEitherWayTo(keys, QStringLiteral("DTPicker2")));
                  const QTime before = time->time();
                  keys.type(before.hour() == 7 ? QStringLiteral("08") : QStringLiteral("07"));
                  ASSERT_NE(time->time(), before);
@@ -602,7 +602,7 @@ TEST(EnterPressesTheFocusedButton, TheButtonsOfWindowsThatAreNotDialogs)
     KeyboardProgram p;
     KeyboardUser& keys = p.keys;
     const auto enterOn = [&](QWidget* window, const QString& button) {
-        if (!tabTo(keys, button)) {
+        if (!tabEitherWayTo(keys, button)) {
             ADD_FAILURE() << "Tab never reaches " << button.toStdString();
             return QStringList();
         }
