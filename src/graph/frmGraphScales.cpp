@@ -63,7 +63,6 @@ frmGraphScales::frmGraphScales(graph::ScalesTarget& target, QWidget* parent) : Q
     txtScale_->setObjectName(QStringLiteral("txtScale"));
     txtScale_->setReadOnly(true);
     txtScale_->setAlignment(Qt::AlignCenter);
-    txtScale_->setFocusPolicy(Qt::NoFocus);
 
     cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
@@ -96,12 +95,14 @@ frmGraphScales::frmGraphScales(graph::ScalesTarget& target, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
-    // Tab goes from the grid to the buttons in the order they stand, Close, OK and Apply (the
-    // arrow keys move between the grid's cells; the editor's own Tab goes from Min to Max).
+    // Tab walks the grid's cells (tabRight) and leaves it after the last one for OK, the
+    // default button, then Close, Apply and the "Scale" box; the editor, reached only from Min or
+    // Max, has its own Tab between them.
     setTabOrder(grid_, txtEdit_);
-    setTabOrder(txtEdit_, cmdCancel_);
-    setTabOrder(cmdCancel_, cmdOK_);
-    setTabOrder(cmdOK_, cmdApply_);
+    setTabOrder(txtEdit_, cmdOK_);
+    setTabOrder(cmdOK_, cmdCancel_);
+    setTabOrder(cmdCancel_, cmdApply_);
+    setTabOrder(cmdApply_, txtScale_);
     // The smallest height: 2000 twips.
     setMinimumHeight(static_cast<int>(2000 * Utils::DotsPerInchY(this) / 1440));
 }
@@ -256,6 +257,42 @@ bool frmGraphScales::Apply()
     return setup_.Apply(target_);
 }
 
+namespace {
+
+// The way a key moves the focus as Qt's own focus chain reads it: 1 for Tab, -1 for Shift+Tab
+// (Backtab, or Tab with Shift as some keyboards send it), 0 for anything else, Ctrl+Tab included.
+int tabDirection(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return 0;
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return key->key() == Qt::Key_Tab ? 1 : 0;
+}
+
+}  // namespace
+
+void frmGraphScales::tabRight()
+{
+    // Tab walks the cells left to right, from the Grid column to the Plot column of the next row,
+    // and from the last cell of the last row to OK; Shift+Tab leaves the grid at once. Without a
+    // current cell the walk starts at the first row's Plot column.
+    int row = grid_->currentRow();
+    int column = grid_->currentColumn() + 1;
+    if (row < 0) {
+        row = 0;
+        column = DisplaySetup::PlotCol;
+    } else if (column >= DisplaySetup::kColumns) {
+        if (row + 1 >= grid_->rowCount()) {
+            cmdOK_->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        ++row;
+        column = DisplaySetup::PlotCol;
+    }
+    grid_->setCurrentCell(row, column);
+}
+
 bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
@@ -264,13 +301,17 @@ bool frmGraphScales::eventFilter(QObject* watched, QEvent* event)
             CellClicked(grid_->currentRow() + 1, grid_->currentColumn());
             return true;
         }
+        if (tabDirection(key) > 0) {
+            tabRight();
+            return true;
+        }
         if (gridKeyEdits(key))
             return true;
     }
     if (watched == txtEdit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool back = key->key() == Qt::Key_Backtab;
-        if (key->key() == Qt::Key_Tab || back) {
+        const bool back = tabDirection(key) < 0;
+        if (tabDirection(key) != 0) {
             const int row = editRow_;
             const int column = editCol_;
             if (!CommitEdit())

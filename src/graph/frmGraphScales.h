@@ -53,6 +53,8 @@ private:
     void BeginEdit(int row, int column);
     // Commits an open edit; false (with a message, the editor kept) when its text is refused.
     bool CommitEdit();
+    // Tab in the grid: the next cell to the right, or OK after the last one.
+    void tabRight();
     // A key in the grid that edits Min or Max (F2, Enter, a typed character); true when taken.
     bool gridKeyEdits(QKeyEvent* key);
 

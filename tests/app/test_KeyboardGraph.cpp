@@ -2,7 +2,7 @@
 // about its middle and the arrow keys scroll the zoomed window; View > Zoom offers the toolbar's
 // ZOOM, ZOOMOUT and its choice of limits as menu items, with Ctrl++ and Ctrl+-; Display Setup's
 // Min and Max cells edit from the keyboard (F2, Enter or typing opens the editor, Enter takes the
-// value without pressing OK, Esc drops it).
+// value without pressing OK, Esc drops it), and its Tab walks the cells on to OK.
 
 #include "KeyboardUser.h"
 
@@ -16,6 +16,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace apptest;
 
@@ -33,6 +35,21 @@ frmGraph* plotByKeys(KeyboardProgram& p)
 }
 
 QString zoomFactors(const frmGraph* graph) { return graph->findChild<QWidget*>(QStringLiteral("picGraph"))->toolTip(); }
+
+// Display Setup opened by the graph's Edit > Scales...; Steps run on it and its grid while it is
+// open. Whether it opened.
+bool displaySetupByKeys(KeyboardProgram& p, const std::function<void(QWidget*, QTableWidget*)>& steps)
+{
+    bool seen = false;
+    p.keys.whenOpen(QStringLiteral("frmGraphScales"), [&](QWidget* dialog) {
+        seen = true;
+        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grid"));
+        ASSERT_NE(grid, nullptr);
+        steps(dialog, grid);
+    });
+    p.keys.press({Qt::ALT | Qt::Key_E, Qt::Key_S});
+    return seen;
+}
 
 }  // namespace
 
@@ -98,12 +115,9 @@ TEST(KeyboardGraph, DisplaySetupEditsMinAndMaxFromTheKeyboard)
     KeyboardUser& keys = p.keys;
     frmGraph* graph = plotByKeys(p);
     ASSERT_NE(graph, nullptr);
-    bool seen = false;
-    keys.whenOpen(QStringLiteral("frmGraphScales"), [&](QWidget* dialog) {
-        seen = true;
-        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grid"));
+    const bool seen = displaySetupByKeys(p, [&](QWidget* dialog, QTableWidget* grid) {
         auto* editor = dialog->findChild<QLineEdit*>(QStringLiteral("txtEdit"));
-        ASSERT_TRUE(grid && editor);
+        ASSERT_NE(editor, nullptr);
         ASSERT_EQ(keys.focusName(), QStringLiteral("grid"));
         // The first channel's row, its Min cell.
         keys.press({Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
@@ -147,10 +161,44 @@ TEST(KeyboardGraph, DisplaySetupEditsMinAndMaxFromTheKeyboard)
         // Enter there is OK: applied, closed.
         keys.press(Qt::Key_Return);
     });
-    // Edit > Scales...
-    keys.press({Qt::ALT | Qt::Key_E, Qt::Key_S});
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_DOUBLE_EQ(graph->state().lower(1), 10.0);
     EXPECT_DOUBLE_EQ(graph->state().upper(1), 20.0);
+}
+
+TEST(KeyboardGraph, DisplaySetupTabWalksEveryCellOnToOk)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    ASSERT_NE(plotByKeys(p), nullptr);
+    const bool seen = displaySetupByKeys(p, [&](QWidget*, QTableWidget* grid) {
+        ASSERT_GT(grid->rowCount(), 2);  // the time row and several channels
+        ASSERT_EQ(keys.focusName(), QStringLiteral("grid"));
+        ASSERT_EQ(grid->currentRow(), 0);
+        ASSERT_EQ(grid->currentColumn(), 1);
+        // Columns 1 to 8 of every row, one Tab each: each next row is entered at column 1, and
+        // the Tab on the last row's column 8 goes to OK.
+        QList<int> entered;
+        int presses = 0;
+        while (keys.focusName() == QStringLiteral("grid") && presses <= 8 * grid->rowCount()) {
+            const int row = grid->currentRow();
+            keys.press(Qt::Key_Tab);
+            ++presses;
+            if (keys.focusName() == QStringLiteral("grid") && grid->currentRow() != row)
+                entered << grid->currentColumn();
+        }
+        EXPECT_EQ(keys.focusName(), QStringLiteral("cmdOK"));
+        EXPECT_EQ(presses, 8 * grid->rowCount());
+        EXPECT_EQ(entered, QList<int>(grid->rowCount() - 1, 1));
+        EXPECT_EQ(grid->currentRow(), grid->rowCount() - 1);
+        EXPECT_EQ(grid->currentColumn(), 8);
+        keys.press(Qt::Key_Tab);
+        EXPECT_EQ(keys.focusName(), QStringLiteral("cmdCancel"));
+        keys.press(Qt::Key_Tab);
+        EXPECT_EQ(keys.focusName(), QStringLiteral("cmdApply"));
+        keys.press(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -30,9 +30,14 @@ protected:
     ScalesDialog()
     {
         sensor_ = file(ModelCode::KXR, 4);
+        open(sensor_->ChannelsUsedCount());
+    }
+    // A new dialog on the file's first Channels channels, shown and active.
+    void open(int channels)
+    {
         std::array<int, kMaxAxes> codes{}, selections{}, digits{};
         LimitsTable limits{};
-        for (int i = 1; i <= sensor_->ChannelsUsedCount(); ++i) {
+        for (int i = 1; i <= channels; ++i) {
             codes[i] = 1;
             selections[i] = Limit::FullScale;
             digits[i] = 1;
@@ -43,6 +48,7 @@ protected:
         dialog->Load(*sensor_, codes, selections, limits, digits);
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
+        QCoreApplication::processEvents();
     }
     ~ScalesDialog() override { frmGraphScales::chooseColour = saved_; }
 
@@ -53,6 +59,24 @@ protected:
         QTest::mouseClick(dialog->grid()->viewport(), Qt::LeftButton, {}, r.center());
     }
     QPushButton* button(const char* name) { return dialog->findChild<QPushButton*>(QLatin1String(name)); }
+    // Where the focus is: the grid's current cell ("row,column" of the table) or the control.
+    QString focusAt() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != dialog->grid())
+            return focus ? focus->objectName() : QString();
+        return QStringLiteral("%1,%2").arg(dialog->grid()->currentRow()).arg(dialog->grid()->currentColumn());
+    }
+    // Presses Key where the focus is, Count times, and lists where each press left it.
+    QStringList presses(QKeyCombination key, int count)
+    {
+        QStringList seen;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            seen << focusAt();
+        }
+        return seen;
+    }
 
 private:
     decltype(frmGraphScales::chooseColour) saved_ = frmGraphScales::chooseColour;
@@ -152,7 +176,20 @@ TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)
     QTest::keyClick(editor, Qt::Key_Tab);
     // Tab from Max goes to the Grid Lines column.
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::GridLinesCol);
+    EXPECT_EQ(focusAt(), QStringLiteral("1,%1").arg(DisplaySetup::GridLinesCol));
+    // Shift+Tab from Max goes to Min and from Min to the Limits column, whether it comes as
+    // Backtab or as Tab with Shift; the row stays on User.
+    for (const QKeyCombination back : {QKeyCombination(Qt::Key_Backtab), QKeyCombination(Qt::SHIFT | Qt::Key_Tab)}) {
+        click(3, DisplaySetup::Max);
+        QTest::keyClick(editor, back.key(), back.keyboardModifiers());
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(focusAt(), QStringLiteral("txtEdit"));
+        EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::Min);
+        QTest::keyClick(editor, back.key(), back.keyboardModifiers());
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(focusAt(), QStringLiteral("2,%1").arg(DisplaySetup::Limits));
+        EXPECT_EQ(item(3, DisplaySetup::Limits)->text(), QStringLiteral("User"));
+    }
 
     button("cmdOK")->click();
     EXPECT_EQ(target.selection[1], Limit::User);
@@ -162,28 +199,58 @@ TEST_F(ScalesDialog, EditorRefusesBadTextAndTabsBetweenMinAndMax)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST_F(ScalesDialog, TabLeavesTheGridForTheButtonsInTheOrderTheyStand)
+TEST_F(ScalesDialog, TabWalksEveryCellThenGoesToOkCloseAndApply)
 {
-    QCoreApplication::processEvents();
+    for (const int channels : {1, static_cast<int>(sensor_->ChannelsUsedCount())}) {
+        SCOPED_TRACE(channels);
+        open(channels);
+        QTableWidget* grid = dialog->grid();
+        ASSERT_EQ(grid->rowCount(), channels + 1);
+        ASSERT_EQ(focusAt(), QStringLiteral("0,1"));
+        // One cell to the right per Tab, from a row's Grid column to the next row's Plot column,
+        // and from the last row's Grid column to OK, the default button.
+        QStringList walk;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = DisplaySetup::PlotCol; column < DisplaySetup::kColumns; ++column)
+                walk << QStringLiteral("%1,%2").arg(row).arg(column);
+        walk.removeFirst();
+        walk << QStringLiteral("cmdOK");
+        EXPECT_EQ(presses(Qt::Key_Tab, static_cast<int>(walk.size())), walk);
+        ASSERT_TRUE(button("cmdOK")->isDefault());
+        // The buttons in their own order, which is not the order they stand in; back in the grid
+        // at its last cell, Tab goes on to OK.
+        const QString last = QStringLiteral("%1,8").arg(channels);
+        EXPECT_EQ(presses(Qt::Key_Tab, 5), (QStringList{"cmdCancel", "cmdApply", "txtScale", last, "cmdOK"}));
+    }
     const auto x = [&](const char* name) { return button(name)->mapTo(dialog.get(), QPoint(0, 0)).x(); };
-    ASSERT_LT(x("cmdCancel"), x("cmdOK"));
-    ASSERT_LT(x("cmdOK"), x("cmdApply"));
-    const auto walk = [](Qt::Key key) {
-        QStringList names;
-        for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), key);
-            names << QApplication::focusWidget()->objectName();
-        }
-        return names;
-    };
-    dialog->grid()->setFocus();
-    dialog->grid()->setCurrentCell(1, DisplaySetup::PlotCol);
-    EXPECT_EQ(walk(Qt::Key_Tab), (QStringList{"cmdCancel", "cmdOK", "cmdApply", "grid"}));
-    EXPECT_EQ(walk(Qt::Key_Backtab), (QStringList{"cmdApply", "cmdOK", "cmdCancel", "grid"}));
-    // The arrows move between the cells; Tab left the cell where it was.
-    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::PlotCol);
+    EXPECT_LT(x("cmdCancel"), x("cmdOK"));
+    EXPECT_LT(x("cmdOK"), x("cmdApply"));
+}
+
+TEST_F(ScalesDialog, ShiftTabLeavesTheGridAtOnce)
+{
     QTest::keyClick(dialog->grid(), Qt::Key_Right);
-    EXPECT_EQ(dialog->grid()->currentColumn(), DisplaySetup::PlotCol + 1);
+    ASSERT_EQ(focusAt(), QStringLiteral("0,2"));
+    // Shift+Tab as Backtab or as Tab with Shift; the hidden editor takes no stop, and the cell
+    // the grid had is where it comes back to.
+    for (const QKeyCombination back : {QKeyCombination(Qt::Key_Backtab), QKeyCombination(Qt::SHIFT | Qt::Key_Tab)})
+        EXPECT_EQ(presses(back, 5), (QStringList{"txtScale", "cmdApply", "cmdCancel", "cmdOK", "0,2"}));
+}
+
+TEST_F(ScalesDialog, TheTimeWindowCannotBeEdited)
+{
+    // The time row offers grid lines and colours only: neither a click, F2 nor a typed digit
+    // opens the editor on its Min or Max, and the row keeps its window.
+    for (const int column : {DisplaySetup::Min, DisplaySetup::Max}) {
+        SCOPED_TRACE(column);
+        const QString shown = item(DisplaySetup::kTimeRow, column)->text();
+        click(DisplaySetup::kTimeRow, column);
+        QTest::keyClick(dialog->grid(), Qt::Key_F2);
+        QTest::keyClick(dialog->grid(), Qt::Key_5);
+        EXPECT_FALSE(dialog->editor()->isVisible());
+        EXPECT_EQ(focusAt(), QStringLiteral("0,%1").arg(column));
+        EXPECT_EQ(item(DisplaySetup::kTimeRow, column)->text(), shown);
+    }
 }
 
 TEST_F(ScalesDialog, CloseLeavesGraphAndSettingsAlone)
