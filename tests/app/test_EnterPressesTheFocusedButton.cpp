@@ -18,6 +18,7 @@
 #include "DataFiles.h"
 #include "FileBytes.h"
 #include "ModalDialogs.h"
+#include "Crc.h"
 #include "Flash.h"
 
 #include "calibration/frmCalMeasure.h"
@@ -50,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -351,6 +353,12 @@ bool isCancel(const QString& button)
            button == QLatin1String("cmdClose");
 }
 
+// The data logger at address 1 of the keyboard user's line.
+sim::LoggingInstrument* loggerAt1(KeyboardProgram& p)
+{
+    return dynamic_cast<sim::LoggingInstrument*>(p.program.env.bus.find(1));
+}
+
 }  // namespace
 
 TEST(EnterPressesTheFocusedButton, EveryButtonOfEveryDialogAndTheDefaultFromItsFirstControl)
@@ -463,7 +471,7 @@ TEST(EnterPressesTheFocusedButton, TheCasesFoundByHand)
     KeyboardProgram p;
     KeyboardUser& keys = p.keys;
     auto& env = p.program.env;
-    auto* logger = dynamic_cast<sim::LoggingInstrument*>(env.bus.find(1));
+    sim::LoggingInstrument* logger = loggerAt1(p);
     ASSERT_NE(logger, nullptr);
     // Session 2 of the instrument at 1 as an upload writes it, and an earlier upload of its first
     // half whose first record differs from the instrument's, so that an append (which keeps what
@@ -630,6 +638,208 @@ TEST(EnterPressesTheFocusedButton, TheButtonsOfWindowsThatAreNotDialogs)
     const std::size_t asked = prompts.openDialogs.size() + prompts.fileDialogs.size();
     EXPECT_EQ(enterOn(session, QStringLiteral("cmdOpen")), QStringList{QStringLiteral("cmdOpen")});
     EXPECT_EQ(prompts.openDialogs.size() + prompts.fileDialogs.size(), asked + 1) << "the profile to open asked for";
+}
+
+// The Session window, a child window of the main window, by keys: Enter in a box (or on a check
+// box) runs Start as a click on it does, with the same messages, the same writes to the instrument
+// and the same session header: its checks first (the name, the delayed start, nothing written),
+// then the clock's question, where Cancel starts nothing. Examining a stored session, where Start
+// is hidden, Enter presses nothing.
+TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& env = p.program.env;
+    sim::LoggingInstrument* logger = loggerAt1(p);
+    ASSERT_NE(logger, nullptr);
+    logger->setClock(env.clock.now());
+
+    // What one press of Start did, from just before it.
+    struct Outcome {
+        QStringList clicks, texts;
+        QStringList writes;  // where no session was added (the flash's window moves on with one)
+        std::size_t sessions = 0;  // added to the instrument
+        std::vector<std::uint16_t> header;  // the new session's header in the flash, where one was
+        bool open = false;  // the Session window still shown
+        QString focus;
+        bool operator==(const Outcome& o) const
+        {
+            return std::tie(clicks, texts, writes, sessions, header, open) ==
+                   std::tie(o.clicks, o.texts, o.writes, o.sessions, o.header, o.open);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // from Session > New, the focus in the name box
+        const char* box;                // where Enter is pressed
+        std::optional<platform::Answer> answer;
+        QStringList texts;  // what the first line of each message shown holds
+        bool starts;
+        const char* focus;  // where Enter leaves the focus
+    };
+    const QString blank = QStringLiteral("Session ID is Blank. Please Enter a Session ID in the Space Provided");
+    const auto noName = [&] { keys.press(Qt::Key_Delete); };
+    const Case cases[] = {
+        {"a blank name, Enter in the name box", noName, "txtSessionID", {}, {blank}, false, "txtSessionID"},
+        {"a blank name, Enter on the Delayed Start check box", noName, "chkDelayed", {}, {blank}, false,
+         "txtSessionID"},
+        {"a delayed start a year ahead, Enter in its picker",
+         [&] {
+             keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Up});
+         },
+         "DTPicker1", {},
+         {QStringLiteral("is more than a month ahead of the computer's clock")}, false, "DTPicker1"},
+        {"the instrument's clock an hour behind, the question answered Cancel",
+         [&] { logger->setClock(env.clock.now().addSecs(-3600)); }, "txtSamples(0)", platform::Answer::Cancel,
+         {QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!")}, false, nullptr},
+        {"5 records typed, Enter in the interval box",
+         [&] {
+             ASSERT_TRUE(tabTo(keys, QStringLiteral("txtTotal")));
+             keys.type(QStringLiteral("5"));
+         },
+         "txtPeriod(0)", {}, {}, true, "Tree"},
+    };
+    const auto press = [&](const Case& c, bool enter) {
+        p.program.select(QStringLiteral("P001"));
+        p.nodeReadTick();
+        logger->setClock(env.clock.now());
+        keys.press({Qt::ALT | Qt::Key_S, Qt::Key_N});  // Session > New
+        QWidget* window = frmSession::Instance();
+        Outcome o;
+        if (!window) {
+            ADD_FAILURE() << "no Session window";
+            return o;
+        }
+        c.prepare();
+        if (!tabTo(keys, QLatin1String(c.box))) {
+            ADD_FAILURE() << "Tab never reaches " << c.box;
+            return o;
+        }
+        if (c.answer)
+            env.prompts.answer(*c.answer);
+        env.prompts.shown.clear();
+        p.program.writes();
+        const std::size_t sessions = logger->sessionAddresses().size();
+        const std::uint32_t free = logger->freePointer();
+        const Clicks clicks(window);
+        if (enter)
+            keys.press(Qt::Key_Return);
+        else
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+        MenuProgram::settle();
+        o.clicks = clicks.names;
+        for (const QString& text : env.prompts.texts())
+            o.texts << text.section(QLatin1Char('\n'), 0, 0);
+        const QStringList writes = p.program.writes();
+        o.sessions = logger->sessionAddresses().size() - sessions;
+        if (o.sessions > 0)
+            o.header = logger->flash(free + 2, 60);
+        else
+            o.writes = writes;
+        o.open = frmSession::Loaded();
+        o.focus = keys.focusName();
+        if (frmSession* open = frmSession::Instance())
+            open->mnuFileClose();
+        MenuProgram::settle();
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome byEnter = press(c, true);
+        EXPECT_EQ(byEnter.clicks, QStringList{QStringLiteral("cmdStart")});
+        EXPECT_EQ(byEnter.texts.size(), c.texts.size()) << byEnter.texts.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < std::min(byEnter.texts.size(), c.texts.size()); ++i)
+            EXPECT_TRUE(byEnter.texts[i].contains(c.texts[i])) << byEnter.texts[i].toStdString();
+        EXPECT_EQ(byEnter.sessions, c.starts ? 1u : 0u);
+        EXPECT_EQ(byEnter.open, !c.starts);
+        if (c.focus) {
+            EXPECT_EQ(byEnter.focus, QLatin1String(c.focus));
+        }
+        // Nothing written before the question. Cancel there writes no session: only the end of
+        // one still running, which Start sends before it reads the clock (command 0x8002 to
+        // register 0xFA00 of the instrument at 1, function 16).
+        if (c.answer) {
+            EXPECT_EQ(byEnter.writes, QStringList{testsupport::hex(sim::withCrc(QByteArray::fromHex("0110fa000001028002")))});
+        } else if (!c.starts) {
+            EXPECT_EQ(byEnter.writes, QStringList{});
+        }
+        const Outcome byClick = press(c, false);
+        EXPECT_TRUE(byEnter == byClick) << "Enter: " << byEnter.texts.join(QLatin1Char('|')).toStdString() << " / "
+                                        << byEnter.writes.join(QLatin1Char(' ')).toStdString()
+                                        << "\nclick: " << byClick.texts.join(QLatin1Char('|')).toStdString() << " / "
+                                        << byClick.writes.join(QLatin1Char(' ')).toStdString();
+    }
+
+    // A stored session examined: Start hidden, Enter in a box (the total) presses nothing.
+    p.program.select(QStringLiteral("S002P001"));
+    p.nodeReadTick();
+    keys.press({Qt::ALT | Qt::Key_S, Qt::Key_E});  // Session > Examine Profile
+    QWidget* examined = frmSession::Instance();
+    ASSERT_NE(examined, nullptr);
+    ASSERT_FALSE(examined->findChild<QPushButton*>(QStringLiteral("cmdStart"))->isVisible());
+    ASSERT_TRUE(tabTo(keys, QStringLiteral("txtTotal")));
+    env.prompts.shown.clear();
+    p.program.writes();
+    const Clicks clicks(examined);
+    keys.press(Qt::Key_Return);
+    EXPECT_EQ(clicks.names, QStringList{});
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(p.program.writes(), QStringList{});
+    EXPECT_TRUE(frmSession::Loaded());
+}
+
+// The Address Recovery window, a window of its own: Enter in the address list presses ReAddress,
+// which asks first as its click does (Cancel sends nothing, OK the three frames); Enter in the help
+// text presses nothing.
+TEST(EnterPressesTheFocusedButton, EnterInTheAddressListPressesReAddress)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    auto& prompts = p.program.env.prompts;
+    p.main().RunCommand(QStringLiteral("mnuUtilAddressRecovery"));
+    MenuProgram::settle();
+    QWidget* window = shownWindow(QStringLiteral("frmAddressRecovery"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    auto* list = p.control<QComboBox>(window, QStringLiteral("cboAddress"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(tabTo(keys, QStringLiteral("cboAddress")));
+    for (int i = 0; i < 17; ++i)
+        keys.press(Qt::Key_Down);
+    ASSERT_EQ(list->currentText(), QStringLiteral("17"));
+    const QString asked = QStringLiteral("This will change all sensors on address 17 to their default addresses.\r\n"
+                                         "Do you want to continue?");
+
+    const auto press = [&](const char* where, std::optional<platform::Answer> answer) {
+        prompts.shown.clear();
+        p.program.writes();
+        if (answer)
+            prompts.answer(*answer);
+        const Clicks clicks(window);
+        if (where) {
+            EXPECT_TRUE(tabTo(keys, QLatin1String(where)));
+            keys.press(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        }
+        MenuProgram::settle();
+        return std::make_tuple(clicks.names, prompts.texts(), p.program.writes());
+    };
+    // Cancel, by Enter as by a click.
+    const auto cancelled = std::make_tuple(QStringList{QStringLiteral("cmdOK")}, QStringList{asked}, QStringList{});
+    EXPECT_EQ(press("cboAddress", platform::Answer::Cancel), cancelled);
+    EXPECT_EQ(press(nullptr, platform::Answer::Cancel), cancelled);
+    EXPECT_EQ(press("rtfHelp", {}), std::make_tuple(QStringList{}, QStringList{}, QStringList{}));
+    // OK: three frames to address 17, function 16, register 0xF601, one word 0x5AA5.
+    const QString recovery = testsupport::hex(sim::withCrc(QByteArray::fromHex("1110f6010001025aa5")));
+    EXPECT_EQ(press("cboAddress", platform::Answer::OK),
+              std::make_tuple(QStringList{QStringLiteral("cmdOK")},
+                              QStringList{asked, QStringLiteral("Address change command issued.")},
+                              QStringList(3, recovery)));
+    // ReAddress hidden (and the list with it) once sent: Enter in the help text presses nothing.
+    EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->isVisible());
+    EXPECT_EQ(press("rtfHelp", {}), std::make_tuple(QStringList{}, QStringList{}, QStringList{}));
+    window->close();
 }
 
 // Every message box the program shows goes through the prompts' widgets: each kind of box, each of

@@ -1,11 +1,15 @@
 #include "platform/widgets/ButtonKeys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -26,12 +30,34 @@ bool isEnter(const QKeyEvent* key)
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// The push buttons of Dialog itself (not those of a dialog it holds).
-QList<QPushButton*> buttonsOf(const QDialog* dialog)
+// The push buttons of Window itself (not those of a window it holds: a dialog, a child window).
+QList<QPushButton*> buttonsOf(const QWidget* window)
 {
-    QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
-    buttons.removeIf([dialog](const QPushButton* b) { return b->window() != dialog; });
+    QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    buttons.removeIf([window](QPushButton* b) { return OwnerWindow(b) != window; });
     return buttons;
+}
+
+// Whether Enter in Focus is its own (or that of the grid, list or multi-line box it is part of, an
+// editor in a grid's cell say) up to its window Owner: such controls act on Enter themselves, or
+// pass it on only after acting on it (a list opens the item chosen).
+bool keepsEnter(const QWidget* focus, const QWidget* owner)
+{
+    for (const QWidget* w = focus; w && w != owner; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w))
+            return true;
+    return false;
+}
+
+// The default button of Window that Enter presses, as a dialog finds its own: the first shown;
+// null when it has none shown, or that one is greyed.
+QPushButton* pressableDefault(const QWidget* window)
+{
+    for (QPushButton* b : buttonsOf(window))
+        if (b->isDefault() && b->isVisible())
+            return b->isEnabled() ? b : nullptr;
+    return nullptr;
 }
 
 // Whether Dialog has a default button of its own (set by the dialog, not taken with the focus).
@@ -71,14 +97,28 @@ protected:
             break;
         case QEvent::KeyPress:
             if (isEnter(static_cast<QKeyEvent*>(event))) {
+                // Only the key that the control with the focus passed on, on its way up.
+                QWidget* focus = QApplication::focusWidget();
+                auto* receiver = qobject_cast<QWidget*>(watched);
+                if (!focus || !receiver || receiver == focus || !receiver->isAncestorOf(focus))
+                    break;
                 // The key reaches the button first; one that did not take it (not auto-default)
                 // passes it on towards its window, on whose way it is the button's press.
-                QPushButton* focus = commandButton(QApplication::focusWidget());
-                auto* receiver = qobject_cast<QWidget*>(watched);
-                if (focus && receiver && receiver != focus && receiver->isAncestorOf(focus) && focus->isEnabled() &&
-                    focus->isVisible()) {
+                if (QPushButton* button = commandButton(focus)) {
+                    if (!button->isEnabled() || !button->isVisible())
+                        break;
                     event->accept();
-                    focus->click();
+                    button->click();
+                    return true;
+                }
+                // Reaching a window that is not a dialog (a dialog presses its default itself):
+                // its default button, as in a dialog. The window sees the key after this, so a
+                // window with a default button takes no Enter of its own.
+                if (receiver != OwnerWindow(focus) || qobject_cast<QDialog*>(receiver) || keepsEnter(focus, receiver))
+                    break;
+                if (QPushButton* button = pressableDefault(receiver)) {
+                    event->accept();
+                    button->click();
                     return true;
                 }
             }
@@ -91,6 +131,17 @@ protected:
 };
 
 }  // namespace
+
+QWidget* OwnerWindow(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->isWindow())
+            return p;
+        if (const auto* frame = qobject_cast<QMdiSubWindow*>(p->parentWidget()); frame && frame->widget() == p)
+            return p;
+    }
+    return nullptr;
+}
 
 void InstallButtonKeys()
 {
