@@ -685,7 +685,9 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
          "txtSessionID"},
         {"a delayed start a year ahead, Enter in its picker",
          [&] {
-             keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Up});
+             // De&layed Start, Tab to its picker, Ctrl+Right twice to its year, Up.
+             keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab, Qt::CTRL | Qt::Key_Right, Qt::CTRL | Qt::Key_Right,
+                         Qt::Key_Up});
          },
          "DTPicker1", {},
          {QStringLiteral("is more than a month ahead of the computer's clock")}, false, "DTPicker1"},
@@ -694,7 +696,7 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
          {QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!")}, false, nullptr},
         {"5 records typed, Enter in the interval box",
          [&] {
-             ASSERT_TRUE(tabTo(keys, QStringLiteral("txtTotal")));
+             ASSERT_TRUE(tabEitherWayTo(keys, QStringLiteral("txtTotal")));
              keys.type(QStringLiteral("5"));
          },
          "txtPeriod(0)", {}, {}, true, "Tree"},
@@ -711,7 +713,7 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
             return o;
         }
         c.prepare();
-        if (!tabTo(keys, QLatin1String(c.box))) {
+        if (!tabEitherWayTo(keys, QLatin1String(c.box))) {
             ADD_FAILURE() << "Tab never reaches " << c.box;
             return o;
         }
@@ -777,7 +779,7 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
     QWidget* examined = frmSession::Instance();
     ASSERT_NE(examined, nullptr);
     ASSERT_FALSE(examined->findChild<QPushButton*>(QStringLiteral("cmdStart"))->isVisible());
-    ASSERT_TRUE(tabTo(keys, QStringLiteral("txtTotal")));
+    ASSERT_TRUE(tabEitherWayTo(keys, QStringLiteral("txtTotal")));
     env.prompts.shown.clear();
     p.program.writes();
     const Clicks clicks(examined);
@@ -803,7 +805,7 @@ TEST(EnterPressesTheFocusedButton, EnterInTheAddressListPressesReAddress)
     ASSERT_EQ(QApplication::activeWindow(), window);
     auto* list = p.control<QComboBox>(window, QStringLiteral("cboAddress"));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(tabTo(keys, QStringLiteral("cboAddress")));
+    ASSERT_TRUE(tabEitherWayTo(keys, QStringLiteral("cboAddress")));
     for (int i = 0; i < 17; ++i)
         keys.press(Qt::Key_Down);
     ASSERT_EQ(list->currentText(), QStringLiteral("17"));
@@ -817,7 +819,7 @@ TEST(EnterPressesTheFocusedButton, EnterInTheAddressListPressesReAddress)
             prompts.answer(*answer);
         const Clicks clicks(window);
         if (where) {
-            EXPECT_TRUE(tabTo(keys, QLatin1String(where)));
+            EXPECT_TRUE(tabEitherWayTo(keys, QLatin1String(where)));
             keys.press(Qt::Key_Return);
         } else {
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
