@@ -705,6 +705,10 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         ASSERT_TRUE(p.line.isOpen());
         gAccess.gbAdvancedUnlocked = true;  // the password given
         sim::Instrument& inst = p.instrument();
+        frmSensor& sensors = *frmSensor::Instance();
+        const QString caption = sensors.windowTitle();
+        ASSERT_EQ(caption, QStringLiteral("Sensors - KP40: Sensor 5").replace(QLatin1String("KP40"),
+                                                                           c.model == ModelCode::KC40 ? "KC40" : "KP40"));
         const int item = c.advanced ? sim::advancedItemRegister(inst, c.row, c.box) : sim::fieldItemRegister(inst, c.row, c.box);
         const int pageDate = c.advanced ? sim::advancedItemRegister(inst, c.row, 0) : sim::fieldItemRegister(inst, c.row, 0);
         const int dateRegister = c.advanced ? 0x8018 : 0x801C;
@@ -804,6 +808,17 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         EXPECT_TRUE(p.line.isOpen());
         EXPECT_TRUE(gAccess.gbConnected);
         EXPECT_FALSE(gBusy.gbCommandBusy);
+        // The Sensor window shows the instrument written as one read, not a port closed or an
+        // instrument it cannot read: its caption, its details and Refresh are back.
+        EXPECT_EQ(sensors.windowTitle(), caption);
+        const auto shown = [&sensors](const char* name) {
+            auto* w = sensors.findChild<QWidget*>(QLatin1String(name));
+            return w && w->isVisibleTo(&sensors);
+        };
+        EXPECT_FALSE(shown("lblNoSensor"));
+        EXPECT_TRUE(shown("picPanelSensor"));
+        EXPECT_TRUE(shown("lblSensorRange1"));
+        EXPECT_TRUE(sensors.findChild<QPushButton*>(QStringLiteral("cmdRefresh"))->isEnabled());
     }
 }
 
