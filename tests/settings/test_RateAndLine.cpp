@@ -163,17 +163,44 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
         d.cmdOK_Click();  // refused, and rewritten to the nearest multiple
         EXPECT_EQ(d.txtWarmUp->text(), QStringLiteral("1000"));
         EXPECT_TRUE(sent().isEmpty());
+        // The replies to the delay's write are lost on every try after the instrument took it:
+        // one box says that it may or may not use the new delay (before, "*** Warmup Time
+        // Programming Failed ***", though the instrument had taken it), the dialog stays, and OK
+        // sends it again.
         failNext(kAddress, 0xFD00, 0xFD00);
         env.prompts.shown.clear();
         d.cmdOK_Click();
         ASSERT_EQ(env.prompts.shown.size(), 1u);
-        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("*** Warmup Time Programming Failed ***"));
-        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Set Warmup"));
+        EXPECT_EQ(env.prompts.shown[0].text,
+                  QStringLiteral("No reply came after the new warm-up time of 1000 ms was sent: the sensor may or may "
+                                 "not use it now.\r\n\r\nOK sends it again."));
+        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Set Warmup"));
+        EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(inst.reg(0xFD00), 1000);
         EXPECT_NE(d.result(), QDialog::Accepted);
         sent();
         d.cmdOK_Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD00, {1000})});
+    }
+    // The port dies under the write: one box, the loss's, says the same and how to see what the
+    // sensor holds.
+    {
+        frmWarmUp d;
+        ASSERT_TRUE(d.Load(sensor));
+        env.prompts.shown.clear();
+        env.line.failWrites(QStringLiteral("Input/output error"));
+        d.cmdOK_Click();
+        env.line.failWrites(QString());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{Modbus::LineLostSentence(env.line.device()) +
+                              QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new warm-up time. "
+                                             "Rescan Sensors (F5) opens the port again and shows what the sensor "
+                                             "holds.")});
+        Modbus::ForgetLineLossTold();
+        env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+        open(kAddress);
     }
     // A delay that cannot be read opens nothing.
     env.prompts.shown.clear();
@@ -238,6 +265,45 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
+
+    // The replies to the level's write are lost on every try after the instrument took it: one
+    // box says that it may or may not filter at the new level (before, "** Communications
+    // Failure **" alone), the dialog stays, and OK sends it again. The port dying under the write:
+    // the loss's box says the same.
+    frmFilteringLevel lost;
+    ASSERT_TRUE(lost.Load(sensor));
+    lost.cboLevel->setCurrentIndex(4);
+    lost.cboLevel_Click();
+    failNext(kAddress, 0xFC10, 0xFC10);
+    env.prompts.shown.clear();
+    lost.cmdOK_Click();
+    EXPECT_NE(lost.result(), QDialog::Accepted);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("No reply came after the new filtering level 5 was sent: the sensor may or may not filter "
+                             "at it now.\r\n\r\nOK sends it again."));
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Filtering Level"));
+    EXPECT_EQ(inst.reg(0xFC10), 5);
+    sent();
+    lost.cmdOK_Click();
+    EXPECT_EQ(lost.result(), QDialog::Accepted);
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {5})});
+    frmFilteringLevel died;
+    ASSERT_TRUE(died.Load(sensor));
+    died.cboLevel->setCurrentIndex(1);
+    died.cboLevel_Click();
+    env.prompts.shown.clear();
+    env.line.failWrites(QStringLiteral("Input/output error"));
+    died.cmdOK_Click();
+    env.line.failWrites(QString());
+    EXPECT_NE(died.result(), QDialog::Accepted);
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{Modbus::LineLostSentence(env.line.device()) +
+                          QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new filtering level. "
+                                         "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")});
+    Modbus::ForgetLineLossTold();
+    env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+    open(kAddress);
 
     // A level no entry holds is shown all the same; nothing is selected, so OK stays off.
     inst.setReg(0xFC10, 0);
