@@ -445,6 +445,53 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
     }
 }
 
+namespace {
+
+// An item typed on a page of a calibration dialog before OK, and its words by hand.
+struct CalEdit {
+    const char* name;
+    int model;
+    bool advanced;
+    bool underOk;  // the port dies under OK's date write, not while the dialog sits open
+    int row, box;
+    const char* typed;
+    std::vector<int> item;
+};
+
+// Where such an edit lands: the item, the page's date in the block and the date register, and the
+// dialog with the menu item that opens it.
+struct CalTarget {
+    int item;
+    int pageDate;
+    int dateRegister;
+    const char* dialog;
+    const char* menu;
+};
+CalTarget calTarget(const sim::Instrument& inst, const CalEdit& c)
+{
+    const auto itemAt = [&](int item) {
+        return c.advanced ? sim::advancedItemRegister(inst, c.row, item) : sim::fieldItemRegister(inst, c.row, item);
+    };
+    return {itemAt(c.box), itemAt(0), c.advanced ? 0x8018 : 0x801C, c.advanced ? "frmFactoryCal" : "frmFieldCal",
+            c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"};
+}
+
+// Chooses the edit's page in the dialog and types its text over the box's; OK is returned.
+QPushButton* typeOnPage(QWidget* dialog, const CalEdit& c)
+{
+    dialog->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
+    EXPECT_NE(box, nullptr);
+    if (box) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+    }
+    return dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+}
+
+}  // namespace
+
 // A calibration dialog left open while the adapter is pulled out with nothing sent (the port
 // closes itself), an item edited: OK finds the port gone and says in one box that it went away,
 // that nothing was written and that OK opens it again once it is back; an OK while it is still
@@ -460,16 +507,7 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
 TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
 {
     using Words = std::vector<int>;
-    struct Case {
-        const char* name;
-        int model;
-        bool advanced;
-        bool underOk;  // the port dies under OK's date write, not while the dialog sits open
-        int row, box;
-        const char* typed;
-        Words item;
-    };
-    const Case cases[] = {
+    const CalEdit cases[] = {
         {"KP44 field", ModelCode::KP44, false, false, 1, 1, "2.5", {0xA000, 0x0002}},
         {"KP44 advanced", ModelCode::KP44, true, false, 1, 1, "2.5", {0xA000, 0x0002}},
         {"KC40 field", ModelCode::KC40, false, false, 0, 1, "2.5", {0xA000, 0x0002}},
@@ -478,7 +516,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         {"KC40 advanced, under OK", ModelCode::KC40, true, true, 1, 2, "0.6", {0x9999, 0x9A00}},
     };
     const Words stamp{0x2000, 0x68DD};
-    for (const Case& c : cases) {
+    for (const CalEdit& c : cases) {
         SCOPED_TRACE(c.name);
         shelltest::ShellEnv env;
         env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
@@ -487,12 +525,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         std::unique_ptr<Main> main = apptest::startProgram(env);
         apptest::selectNode(QStringLiteral("P005"));
         gAccess.gbAdvancedUnlocked = true;  // the password given
-        const int item = c.advanced ? sim::advancedItemRegister(inst, c.row, c.box)
-                                    : sim::fieldItemRegister(inst, c.row, c.box);
-        const int pageDate = c.advanced ? sim::advancedItemRegister(inst, c.row, 0)
-                                        : sim::fieldItemRegister(inst, c.row, 0);
-        const int dateRegister = c.advanced ? 0x8018 : 0x801C;
-        const char* dialog = c.advanced ? "frmFactoryCal" : "frmFieldCal";
+        const auto [item, pageDate, dateRegister, dialog, menu] = calTarget(inst, c);
         bool cutting = c.underOk;
         cutPortAtWrite(env, cutting, dateRegister);
 
@@ -501,13 +534,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         bool closed = false;
         {
             ModalHandler act(dialog, [&](QWidget* w) {
-                w->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
-                auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
-                ASSERT_NE(box, nullptr);
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, QLatin1String(c.typed));
-                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                QPushButton* ok = typeOnPage(w, c);
                 env.prompts.shown.clear();
                 if (c.underOk) {
                     QTest::mouseClick(ok, Qt::LeftButton);
@@ -532,7 +559,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
                 if (w->isVisible())
                     apptest::closeDialog(w);
             });
-            main->item(QLatin1String(c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"))->trigger();
+            main->item(QLatin1String(menu))->trigger();
             EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
         }
         env.bus.setReplyFilter({});
@@ -556,8 +583,9 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, item), c.item);
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, pageDate), stamp);
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, dateRegister), stamp);
-        if (c.model == ModelCode::KC40 && c.advanced)
+        if (c.model == ModelCode::KC40 && c.advanced) {
             EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, sim::fieldItemRegister(inst, 1, 5)), c.item);
+        }
         EXPECT_TRUE(env.line.isOpen());
         EXPECT_TRUE(gAccess.gbConnected);
         apptest::closeProgram(main);
@@ -661,6 +689,51 @@ public:
     }
 };
 
+// While Dropping is set, the replies to the writes to Register are lost after the instrument took
+// them; with Pull, the adapter is then pulled out at once, from a thread of its own, whatever the
+// program's thread waits in. Done() ends the watch.
+class LostAtWrite {
+public:
+    LostAtWrite(RealPortProgram& p, int reg, bool pull) : bus_(p.env.bus), pull_(pull)
+    {
+        p.env.bus.setReplyFilter([this, reg](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            if (dropping && request.size() > 3 && request[1] == 16 &&
+                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == reg) {
+                pulling_ = pull_;
+                return std::vector<sim::ReplyPart>{};
+            }
+            return reply;
+        });
+        puller_ = std::thread([this, &p] {
+            while (watching_ && !pulling_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (pulling_)
+                p.adapter.pullOut();
+        });
+    }
+    ~LostAtWrite()
+    {
+        done();
+        bus_.setReplyFilter({});
+    }
+    void done()
+    {
+        dropping = false;
+        watching_ = false;
+        if (puller_.joinable())
+            puller_.join();
+    }
+
+    std::atomic<bool> dropping{true};
+
+private:
+    sim::Bus& bus_;
+    bool pull_;
+    std::atomic<bool> pulling_{false};
+    std::atomic<bool> watching_{true};
+    std::thread puller_;
+};
+
 }  // namespace
 
 // As the user meets it on a real serial line: a calibration dialog left open, a value typed, while
@@ -678,16 +751,7 @@ public:
 TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
 {
     using Words = std::vector<int>;
-    struct Case {
-        const char* name;
-        int model;
-        bool advanced;
-        bool underOk;
-        int row, box;
-        const char* typed;
-        Words item;
-    };
-    const Case cases[] = {
+    const CalEdit cases[] = {
         {"KP44 field, idle", ModelCode::KP44, false, false, 1, 1, "1.75", {0xE000, 0x0001}},
         {"KP44 advanced, idle", ModelCode::KP44, true, false, 1, 1, "3", {0xC000, 0x0002}},
         {"KC40 field, idle", ModelCode::KC40, false, false, 0, 1, "12.5", {0xC800, 0x0004}},
@@ -698,7 +762,7 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         {"KC40 advanced, under OK", ModelCode::KC40, true, true, 1, 2, "0.45", {0xE666, 0x6681}},
     };
     const Words stamp{0x996A, 0x6ECA};
-    for (const Case& c : cases) {
+    for (const CalEdit& c : cases) {
         SCOPED_TRACE(c.name);
         RealPortProgram p(c.model);
         ASSERT_TRUE(frmSensor::Loaded());
@@ -709,52 +773,25 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         const QString caption = sensors.windowTitle();
         ASSERT_EQ(caption, QStringLiteral("Sensors - KP40: Sensor 5").replace(QLatin1String("KP40"),
                                                                            c.model == ModelCode::KC40 ? "KC40" : "KP40"));
-        const int item = c.advanced ? sim::advancedItemRegister(inst, c.row, c.box) : sim::fieldItemRegister(inst, c.row, c.box);
-        const int pageDate = c.advanced ? sim::advancedItemRegister(inst, c.row, 0) : sim::fieldItemRegister(inst, c.row, 0);
-        const int dateRegister = c.advanced ? 0x8018 : 0x801C;
-        const char* dialog = c.advanced ? "frmFactoryCal" : "frmFieldCal";
+        const auto [item, pageDate, dateRegister, dialog, menu] = calTarget(inst, c);
 
         // Under OK: the date write reaches the instrument, and the adapter is pulled out before
         // its reply.
-        std::atomic<bool> cutting{c.underOk};
-        std::atomic<bool> pull{false};
-        p.env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-            if (cutting && request.size() > 3 && request[1] == 16 &&
-                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == dateRegister) {
-                cutting = false;
-                pull = true;
-                return std::vector<sim::ReplyPart>{};
-            }
-            return reply;
-        });
-        // Pulled out from a thread of its own, at once, whatever the program's thread waits in.
-        std::atomic<bool> watching{true};
-        std::thread puller([&] {
-            while (watching && !pull)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (pull)
-                p.adapter.pullOut();
-        });
+        LostAtWrite cut(p, dateRegister, true);
+        cut.dropping = c.underOk;
 
         QStringList told;
         QStringList toldWhileOut;
         bool closed = false;
         {
             ModalHandler act(dialog, [&](QWidget* w) {
-                w->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
-                auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
-                ASSERT_NE(box, nullptr);
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, QLatin1String(c.typed));
-                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                QPushButton* ok = typeOnPage(w, c);
                 p.env.prompts.shown.clear();
                 if (!c.underOk)
                     p.pullOutWhileIdle();
                 p.clock.wall = QDateTime(QDate(2027, 11, 5), QTime(9, 30));
                 QTest::mouseClick(ok, Qt::LeftButton);
-                watching = false;
-                puller.join();
+                cut.done();
                 told = p.env.prompts.texts();
                 p.env.prompts.shown.clear();
                 // Still out: OK tries the port, which does not open.
@@ -773,13 +810,10 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
                 if (w->isVisible())
                     apptest::closeDialog(w);
             });
-            p.main->item(QLatin1String(c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"))->trigger();
+            p.main->item(QLatin1String(menu))->trigger();
             EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
         }
-        if (puller.joinable()) {
-            watching = false;
-            puller.join();
-        }
+        cut.done();
         if (c.underOk) {
             EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
                                                        "sent: the sensor may or may not hold it now.\r\nWritten before "
@@ -803,8 +837,9 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, dateRegister), stamp);
         EXPECT_EQ(inst.regs(pageDate, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
         EXPECT_EQ(inst.regs(dateRegister, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
-        if (c.model == ModelCode::KC40 && c.advanced)
+        if (c.model == ModelCode::KC40 && c.advanced) {
             EXPECT_EQ(inst.regs(sim::fieldItemRegister(inst, 1, 5), 2), (std::vector<std::uint16_t>{0xE666, 0x6681}));
+        }
         EXPECT_TRUE(p.line.isOpen());
         EXPECT_TRUE(gAccess.gbConnected);
         EXPECT_FALSE(gBusy.gbCommandBusy);
@@ -835,23 +870,7 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
         RealPortProgram p(ModelCode::KP44);
         ASSERT_TRUE(frmSensor::Loaded());
         p.instrument().setReg(0xFC00, 1000);
-        std::atomic<bool> dropping{true};
-        std::atomic<bool> pull{false};
-        p.env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-            if (dropping && request.size() > 3 && request[1] == 16 &&
-                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == 0xFC00) {
-                pull = pulled;
-                return std::vector<sim::ReplyPart>{};
-            }
-            return reply;
-        });
-        std::atomic<bool> watching{true};
-        std::thread puller([&] {
-            while (watching && !pull)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (pull)
-                p.adapter.pullOut();
-        });
+        LostAtWrite lost(p, 0xFC00, pulled);
         QStringList told;
         QList<platform::Icon> icons;
         QStringList titles;
@@ -865,8 +884,7 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
                 QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
                 p.env.prompts.shown.clear();
                 QTest::mouseClick(ok, Qt::LeftButton);
-                watching = false;
-                puller.join();
+                lost.done();
                 told = p.env.prompts.texts();
                 for (const auto& box : p.env.prompts.shown) {
                     icons << box.icon;
@@ -877,7 +895,6 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
                     apptest::pressEscIn(w);
                     return;
                 }
-                dropping = false;
                 p.env.bus.clearRequests();
                 p.env.prompts.shown.clear();
                 runEventsFor(20);
@@ -889,10 +906,7 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
             p.main->item(QStringLiteral("mnuConfigContinuous"))->trigger();
             EXPECT_EQ(act.seen, QStringList{QStringLiteral("frmContinuous")});
         }
-        if (puller.joinable()) {
-            watching = false;
-            puller.join();
-        }
+        lost.done();
         EXPECT_EQ(p.instrument().reg(0xFC00), 250);
         if (!pulled) {
             EXPECT_EQ(told, QStringList{QStringLiteral("No reply came after the new interval of 250 ms was sent: the "

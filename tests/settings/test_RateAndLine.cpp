@@ -14,11 +14,36 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 using namespace settingstest;
 
 namespace {
 
 constexpr int kAddress = 7;
+
+// What OK shows when the port dies under its write, the port then opened again for what follows.
+QStringList okWhileThePortDies(testsupport::TablesEnv& env, const std::function<void()>& ok)
+{
+    env.prompts.shown.clear();
+    env.line.failWrites(QStringLiteral("Input/output error"));
+    ok();
+    env.line.failWrites(QString());
+    const QStringList told = env.prompts.texts();
+    Modbus::ForgetLineLossTold();
+    env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+    return told;
+}
+
+// The one box of a port lost under the write of Change: the loss, that the sensor may or may not
+// have taken it, and how to see what it holds.
+QString lostUnder(const testsupport::TablesEnv& env, const char* change)
+{
+    return Modbus::LineLostSentence(env.line.device()) +
+           QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1. Rescan Sensors (F5) opens the port again "
+                          "and shows what the sensor holds.")
+               .arg(QLatin1String(change));
+}
 
 TEST(ContinuousRateRules, RatesIntervalsAndThePreselection)
 {
@@ -74,15 +99,9 @@ TEST_F(SettingsTest, ContinuousRateWritesTheIntervalOfTheChosenRate)
     // sensor holds.
     frmContinuous again;
     ASSERT_TRUE(again.Load(sensor));
-    env.prompts.shown.clear();
-    env.line.failWrites(QStringLiteral("Input/output error"));
-    again.cmdOK_Click();
-    env.line.failWrites(QString());
+    EXPECT_EQ(okWhileThePortDies(env, [&] { again.cmdOK_Click(); }),
+              QStringList{lostUnder(env, "the new continuous interval")});
     EXPECT_NE(again.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{Modbus::LineLostSentence(env.line.device()) +
-                          QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new continuous interval. "
-                                         "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")});
 }
 
 TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalButNeverNone)
@@ -188,18 +207,8 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
     {
         frmWarmUp d;
         ASSERT_TRUE(d.Load(sensor));
-        env.prompts.shown.clear();
-        env.line.failWrites(QStringLiteral("Input/output error"));
-        d.cmdOK_Click();
-        env.line.failWrites(QString());
+        EXPECT_EQ(okWhileThePortDies(env, [&] { d.cmdOK_Click(); }), QStringList{lostUnder(env, "the new warm-up time")});
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(env.prompts.texts(),
-                  QStringList{Modbus::LineLostSentence(env.line.device()) +
-                              QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new warm-up time. "
-                                             "Rescan Sensors (F5) opens the port again and shows what the sensor "
-                                             "holds.")});
-        Modbus::ForgetLineLossTold();
-        env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
         open(kAddress);
     }
     // A delay that cannot be read opens nothing.
@@ -292,17 +301,8 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     ASSERT_TRUE(died.Load(sensor));
     died.cboLevel->setCurrentIndex(1);
     died.cboLevel_Click();
-    env.prompts.shown.clear();
-    env.line.failWrites(QStringLiteral("Input/output error"));
-    died.cmdOK_Click();
-    env.line.failWrites(QString());
+    EXPECT_EQ(okWhileThePortDies(env, [&] { died.cmdOK_Click(); }), QStringList{lostUnder(env, "the new filtering level")});
     EXPECT_NE(died.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{Modbus::LineLostSentence(env.line.device()) +
-                          QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new filtering level. "
-                                         "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")});
-    Modbus::ForgetLineLossTold();
-    env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
     open(kAddress);
 
     // A level no entry holds is shown all the same; nothing is selected, so OK stays off.
