@@ -179,8 +179,22 @@ bool frmSensor::ReopenLine(QString* errorOut)
     } else if (openDirectPort(error)) {
         lineClosed_ = false;
         gAccess.gbConnected = true;
-        // Nothing has been read on it yet.
-        ShowPanels(true);
+        // Nothing has been read on it yet. The instrument selected, when it was read before the
+        // loss, is shown as then (caption, panels, Refresh), as the caller that reopened the
+        // port (a calibration dialog) reads and shows it again; otherwise the panels say that
+        // it could not be read.
+        const SensorTreeNode* node = tree_.selected();
+        const QString sensorKey = node && SensorTree::IsSessionKey(node->key) ? tree_.parentKey(node->key)
+                                  : node                                      ? node->key
+                                                                              : QString();
+        const SensorTreeNode* sensorNode = sensorKey.isEmpty() ? nullptr : tree_.find(sensorKey);
+        if (sensorNode && mSensor && mSensor->ModbusAddress() == SensorTree::KeyNumber(sensorKey)) {
+            setCaption(QStringLiteral("Sensors - ") + sensorNode->text);
+            ShowPanels(false);
+            DisplayStatus();
+        } else {
+            ShowPanels(true);
+        }
         configureMenus(false);
         return true;
     }

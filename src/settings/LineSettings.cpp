@@ -42,6 +42,13 @@ Verdict Check(const QString& text)
 
 QString Text(qint64 milliseconds) { return QString::number(milliseconds); }
 
+QString MayBeHeldText(qint64 milliseconds)
+{
+    return QStringLiteral("No reply came after the new warm-up time of %1 ms was sent: the sensor may or may not use "
+                          "it now.\r\n\r\nOK sends it again.")
+        .arg(milliseconds);
+}
+
 }  // namespace WarmUp
 
 namespace FilteringLevel {
@@ -70,6 +77,13 @@ StatusCode Write(int address, int level)
 {
     return Modbus::WriteRegisters(address, RegisterMap::FilterLevel::Register,
                                   QLatin1String(RegisterMap::FilterLevel::OpName), {double(level)});
+}
+
+QString MayBeHeldText(int level)
+{
+    return QStringLiteral("No reply came after the new filtering level %1 was sent: the sensor may or may not filter "
+                          "at it now.\r\n\r\nOK sends it again.")
+        .arg(level);
 }
 
 }  // namespace FilteringLevel

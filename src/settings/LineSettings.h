@@ -19,6 +19,9 @@ inline constexpr int kMax = 32750;
 inline constexpr int kStep = 250;
 inline constexpr int kSteady = 750;  // shorter delays get a warning
 inline constexpr auto kBox = "Warm-Up time";  // the box's caption, which names it in its refusals
+// A write of the delay that went out and whose reply was lost: the instrument may or may not use
+// it now, and OK sends it again.
+QString MayBeHeldText(qint64 milliseconds);
 
 // What leaving the box decides.
 struct Verdict {
@@ -47,6 +50,9 @@ int EntryOf(int level);
 // The instrument's filtering level register; Level is changed only when the read succeeds.
 StatusCode Read(int address, int& level);
 StatusCode Write(int address, int level);
+// A write of the level that went out and whose reply was lost: the instrument may or may not
+// filter at it now, and OK sends it again.
+QString MayBeHeldText(int level);
 
 }  // namespace FilteringLevel
 

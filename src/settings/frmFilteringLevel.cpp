@@ -1,9 +1,11 @@
 #include "settings/frmFilteringLevel.h"
 
 #include "link/Modbus.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
+#include "sensor/WriteOutcome.h"
 #include "settings/LineSettings.h"
 
 #include <QComboBox>
@@ -76,7 +78,20 @@ void frmFilteringLevel::cmdOK_Click()
     const int entry = cboLevel->currentIndex();
     if (!sensor || entry < 0)
         return;
-    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), FL::Write(sensor->ModbusAddress(), entry + 1)))
+    // A write whose reply was lost went out: the instrument may filter at the new level or at the
+    // old one, and says so (unless the port died under it, which the link has told in the same
+    // words). Either way the dialog stays open, and OK sends it again.
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the new filtering level"));
+        rc = FL::Write(sensor->ModbusAddress(), entry + 1);
+    }
+    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+        STS::ShowOutcomeUnknown(QLatin1String(RegisterMap::FilterLevel::OpName), FL::MayBeHeldText(entry + 1));
+        return;
+    }
+    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), rc))
         return;
     accept();
 }

@@ -1,8 +1,10 @@
 #include "settings/frmWarmUp.h"
 
 #include "link/Modbus.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 #include "settings/LineSettings.h"
 #include "link/TypedNumber.h"
 
@@ -94,7 +96,20 @@ void frmWarmUp::cmdOK_Click()
     if (!sensor || !CheckAll())
         return;
     const qint64 delay = *TypedNumber::Whole(txtWarmUp->text(), WarmUp::kMin, WarmUp::kMax);
-    if (sensor->QueryWarmUptimeWrite(qint32(delay)) != stsOK) {
+    // A write whose reply was lost went out: the instrument may use the new delay or the old one,
+    // and says so (unless the port died under it, which the link has told in the same words).
+    // Either way the dialog stays open, and OK sends it again.
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the new warm-up time"));
+        rc = sensor->QueryWarmUptimeWrite(qint32(delay));
+    }
+    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+        STS::ShowOutcomeUnknown(QLatin1String(WarmUp::kFailedTitle), WarmUp::MayBeHeldText(delay));
+        return;
+    }
+    if (rc != stsOK) {
         platform::prompts().message(QLatin1String(WarmUp::kFailed), platform::Icon::Warning, platform::Buttons::OK,
                                     QLatin1String(WarmUp::kFailedTitle), platform::Answer::OK);
         return;

@@ -20,6 +20,7 @@
 #include "ReadingScript.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "link/RadioHost.h"
 #include "platform/QtSerialLine.h"
 #include "sensor/SensorTexts.h"
@@ -29,7 +30,9 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -44,8 +47,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -439,6 +445,53 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
     }
 }
 
+namespace {
+
+// An item typed on a page of a calibration dialog before OK, and its words by hand.
+struct CalEdit {
+    const char* name;
+    int model;
+    bool advanced;
+    bool underOk;  // the port dies under OK's date write, not while the dialog sits open
+    int row, box;
+    const char* typed;
+    std::vector<int> item;
+};
+
+// Where such an edit lands: the item, the page's date in the block and the date register, and the
+// dialog with the menu item that opens it.
+struct CalTarget {
+    int item;
+    int pageDate;
+    int dateRegister;
+    const char* dialog;
+    const char* menu;
+};
+CalTarget calTarget(const sim::Instrument& inst, const CalEdit& c)
+{
+    const auto itemAt = [&](int item) {
+        return c.advanced ? sim::advancedItemRegister(inst, c.row, item) : sim::fieldItemRegister(inst, c.row, item);
+    };
+    return {itemAt(c.box), itemAt(0), c.advanced ? 0x8018 : 0x801C, c.advanced ? "frmFactoryCal" : "frmFieldCal",
+            c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"};
+}
+
+// Chooses the edit's page in the dialog and types its text over the box's; OK is returned.
+QPushButton* typeOnPage(QWidget* dialog, const CalEdit& c)
+{
+    dialog->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
+    EXPECT_NE(box, nullptr);
+    if (box) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+    }
+    return dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+}
+
+}  // namespace
+
 // A calibration dialog left open while the adapter is pulled out with nothing sent (the port
 // closes itself), an item edited: OK finds the port gone and says in one box that it went away,
 // that nothing was written and that OK opens it again once it is back; an OK while it is still
@@ -454,16 +507,7 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
 TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
 {
     using Words = std::vector<int>;
-    struct Case {
-        const char* name;
-        int model;
-        bool advanced;
-        bool underOk;  // the port dies under OK's date write, not while the dialog sits open
-        int row, box;
-        const char* typed;
-        Words item;
-    };
-    const Case cases[] = {
+    const CalEdit cases[] = {
         {"KP44 field", ModelCode::KP44, false, false, 1, 1, "2.5", {0xA000, 0x0002}},
         {"KP44 advanced", ModelCode::KP44, true, false, 1, 1, "2.5", {0xA000, 0x0002}},
         {"KC40 field", ModelCode::KC40, false, false, 0, 1, "2.5", {0xA000, 0x0002}},
@@ -472,7 +516,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         {"KC40 advanced, under OK", ModelCode::KC40, true, true, 1, 2, "0.6", {0x9999, 0x9A00}},
     };
     const Words stamp{0x2000, 0x68DD};
-    for (const Case& c : cases) {
+    for (const CalEdit& c : cases) {
         SCOPED_TRACE(c.name);
         shelltest::ShellEnv env;
         env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
@@ -481,12 +525,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         std::unique_ptr<Main> main = apptest::startProgram(env);
         apptest::selectNode(QStringLiteral("P005"));
         gAccess.gbAdvancedUnlocked = true;  // the password given
-        const int item = c.advanced ? sim::advancedItemRegister(inst, c.row, c.box)
-                                    : sim::fieldItemRegister(inst, c.row, c.box);
-        const int pageDate = c.advanced ? sim::advancedItemRegister(inst, c.row, 0)
-                                        : sim::fieldItemRegister(inst, c.row, 0);
-        const int dateRegister = c.advanced ? 0x8018 : 0x801C;
-        const char* dialog = c.advanced ? "frmFactoryCal" : "frmFieldCal";
+        const auto [item, pageDate, dateRegister, dialog, menu] = calTarget(inst, c);
         bool cutting = c.underOk;
         cutPortAtWrite(env, cutting, dateRegister);
 
@@ -495,13 +534,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         bool closed = false;
         {
             ModalHandler act(dialog, [&](QWidget* w) {
-                w->findChild<QListWidget*>(QStringLiteral("lvChannels"))->setCurrentRow(c.row);
-                auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtCalValue(%1)").arg(c.box));
-                ASSERT_NE(box, nullptr);
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, QLatin1String(c.typed));
-                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                QPushButton* ok = typeOnPage(w, c);
                 env.prompts.shown.clear();
                 if (c.underOk) {
                     QTest::mouseClick(ok, Qt::LeftButton);
@@ -526,7 +559,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
                 if (w->isVisible())
                     apptest::closeDialog(w);
             });
-            main->item(QLatin1String(c.advanced ? "mnuConfigAdvCal" : "mnuConfigFieldCal"))->trigger();
+            main->item(QLatin1String(menu))->trigger();
             EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
         }
         env.bus.setReplyFilter({});
@@ -550,10 +583,355 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, item), c.item);
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, pageDate), stamp);
         EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, dateRegister), stamp);
-        if (c.model == ModelCode::KC40 && c.advanced)
+        if (c.model == ModelCode::KC40 && c.advanced) {
             EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, sim::fieldItemRegister(inst, 1, 5)), c.item);
+        }
         EXPECT_TRUE(env.line.isOpen());
         EXPECT_TRUE(gAccess.gbConnected);
         apptest::closeProgram(main);
+    }
+}
+
+namespace {
+
+// The wall clock at a time the test sets, the rest real: the waits on a real line need real time.
+class WallClock : public platform::SystemClock {
+public:
+    QDateTime wall;
+    QDateTime now() override { return wall.isValid() ? wall : platform::SystemClock::now(); }
+};
+
+// A USB adapter with the simulator behind it, at a fixed device path (a link to the
+// pseudo-terminal it serves on), as the system names an adapter plugged in again: pulled out,
+// the path goes and the pseudo-terminal closes under the program's port; plugged in, the
+// simulator serves a new one under the same path.
+class Adapter {
+public:
+    Adapter(sim::Bus& bus, QString path) : bus_(bus), path_(std::move(path)) {}
+    ~Adapter() { pullOut(); }
+
+    const QString& path() const { return path_; }
+    bool plugIn()
+    {
+        server_ = std::make_unique<sim::PtyServer>(bus_);
+        QString error;
+        if (!server_->open(&error)) {
+            ADD_FAILURE() << "No pseudo-terminal for the simulator: " << error.toStdString();
+            return false;
+        }
+        server_->startThread();
+        QFile::remove(path_);
+        return QFile::link(server_->path(), path_);
+    }
+    void pullOut()
+    {
+        QFile::remove(path_);
+        server_.reset();
+    }
+    bool in() const { return server_ != nullptr; }
+
+private:
+    sim::Bus& bus_;
+    QString path_;
+    std::unique_ptr<sim::PtyServer> server_;
+};
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The program on a real serial line to the simulator behind an Adapter, on COM 3.
+class RealPortProgram {
+public:
+    shelltest::ShellEnv env;
+    platform::QtSerialLine line;
+    WallClock clock;
+    Adapter adapter{env.bus, env.dir.filePath(QStringLiteral("ttyUSB0"))};
+    std::unique_ptr<Main> main;
+
+    explicit RealPortProgram(int model)
+    {
+        sim::addLogger(env.bus, 5, model);
+        EXPECT_TRUE(adapter.plugIn());
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), adapter.path());
+        env.ports.openable << adapter.path();
+        main = env.start();
+        platform::setSerial(&line);
+        platform::setClock(&clock);
+        gComm.giMinAddress = 5;
+        gComm.giMaxAddress = 5;
+        gComm.giTimeout = 200;
+        program::InstallServices();
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        if (frmSensor* w = frmSensor::Instance())
+            w->Timer1_Timer();
+        apptest::selectNode(QStringLiteral("P005"));
+    }
+    ~RealPortProgram()
+    {
+        apptest::closeProgram(main);
+        adapter.pullOut();
+        env.bus.setReplyFilter({});
+        line.close();
+        platform::setSerial(&env.line);
+        platform::setClock(&env.clock);
+    }
+    sim::Instrument& instrument() { return *env.bus.find(5); }
+    // Pulls the adapter out while nothing is sent, and waits for the port to notice.
+    void pullOutWhileIdle()
+    {
+        adapter.pullOut();
+        for (int i = 0; i < 300 && line.isOpen(); ++i)
+            runEventsFor(10);
+    }
+};
+
+// While Dropping is set, the replies to the writes to Register are lost after the instrument took
+// them; with Pull, the adapter is then pulled out at once, from a thread of its own, whatever the
+// program's thread waits in. Done() ends the watch.
+class LostAtWrite {
+public:
+    LostAtWrite(RealPortProgram& p, int reg, bool pull) : bus_(p.env.bus), pull_(pull)
+    {
+        p.env.bus.setReplyFilter([this, reg](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            if (dropping && request.size() > 3 && request[1] == 16 &&
+                (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == reg) {
+                pulling_ = pull_;
+                return std::vector<sim::ReplyPart>{};
+            }
+            return reply;
+        });
+        puller_ = std::thread([this, &p] {
+            while (watching_ && !pulling_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (pulling_)
+                p.adapter.pullOut();
+        });
+    }
+    ~LostAtWrite()
+    {
+        done();
+        bus_.setReplyFilter({});
+    }
+    void done()
+    {
+        dropping = false;
+        watching_ = false;
+        if (puller_.joinable())
+            puller_.join();
+    }
+
+    std::atomic<bool> dropping{true};
+
+private:
+    sim::Bus& bus_;
+    bool pull_;
+    std::atomic<bool> pulling_{false};
+    std::atomic<bool> watching_{true};
+    std::thread puller_;
+};
+
+}  // namespace
+
+// As the user meets it on a real serial line: a calibration dialog left open, a value typed, while
+// the adapter is pulled out (the simulator's pseudo-terminal goes away) and plugged in again under
+// the same device path. Pulled out while nothing is sent: OK says in one box that the port went
+// away and nothing was written, an OK while it is still out that it did not open; plugged in, OK
+// opens it and writes, and the dialog closes. Pulled out under OK's date write (its reply never
+// comes): one box says what may be held, and OK once it is back writes what is owed. Field and
+// Advanced Calibration on a KP44 and a KC40. The words, by hand: 5 November 2027 09:37:42 packs
+// as 42 + 64 x 37 + 4096 x (9 AND 15) = 0x996A, 9 / 16 (0) + 2 x 5 + 64 x 11 + 1024 x 27 = 0x6ECA;
+// 1.75 = 0.875 x 2^1: 0.875 x 2^23 = 0x700000, 0xE000 and 0x0001; 3 = 0.75 x 2^2: 0x600000,
+// 0xC000 and 0x0002; 12.5 = 0.78125 x 2^4: 0x640000, 0xC800 and 0x0004; 0.45 = 0.9 x 2^-1:
+// 0.9 x 2^23 = 7549747.2, 7549747 = 0x733333, 0xE666 and 51 x 512 + 128 (a negative exponent)
+// + 1 = 0x6681 (the KC40's CELL 1, copied to field item 5 of channel 1 too).
+TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
+{
+    using Words = std::vector<int>;
+    const CalEdit cases[] = {
+        {"KP44 field, idle", ModelCode::KP44, false, false, 1, 1, "1.75", {0xE000, 0x0001}},
+        {"KP44 advanced, idle", ModelCode::KP44, true, false, 1, 1, "3", {0xC000, 0x0002}},
+        {"KC40 field, idle", ModelCode::KC40, false, false, 0, 1, "12.5", {0xC800, 0x0004}},
+        {"KC40 advanced, idle", ModelCode::KC40, true, false, 1, 2, "0.45", {0xE666, 0x6681}},
+        {"KP44 field, under OK", ModelCode::KP44, false, true, 1, 1, "1.75", {0xE000, 0x0001}},
+        {"KP44 advanced, under OK", ModelCode::KP44, true, true, 1, 1, "3", {0xC000, 0x0002}},
+        {"KC40 field, under OK", ModelCode::KC40, false, true, 0, 1, "12.5", {0xC800, 0x0004}},
+        {"KC40 advanced, under OK", ModelCode::KC40, true, true, 1, 2, "0.45", {0xE666, 0x6681}},
+    };
+    const Words stamp{0x996A, 0x6ECA};
+    for (const CalEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealPortProgram p(c.model);
+        ASSERT_TRUE(frmSensor::Loaded());
+        ASSERT_TRUE(p.line.isOpen());
+        gAccess.gbAdvancedUnlocked = true;  // the password given
+        sim::Instrument& inst = p.instrument();
+        frmSensor& sensors = *frmSensor::Instance();
+        const QString caption = sensors.windowTitle();
+        ASSERT_EQ(caption, QStringLiteral("Sensors - KP40: Sensor 5").replace(QLatin1String("KP40"),
+                                                                           c.model == ModelCode::KC40 ? "KC40" : "KP40"));
+        const auto [item, pageDate, dateRegister, dialog, menu] = calTarget(inst, c);
+
+        // Under OK: the date write reaches the instrument, and the adapter is pulled out before
+        // its reply.
+        LostAtWrite cut(p, dateRegister, true);
+        cut.dropping = c.underOk;
+
+        QStringList told;
+        QStringList toldWhileOut;
+        bool closed = false;
+        {
+            ModalHandler act(dialog, [&](QWidget* w) {
+                QPushButton* ok = typeOnPage(w, c);
+                p.env.prompts.shown.clear();
+                if (!c.underOk)
+                    p.pullOutWhileIdle();
+                p.clock.wall = QDateTime(QDate(2027, 11, 5), QTime(9, 30));
+                QTest::mouseClick(ok, Qt::LeftButton);
+                cut.done();
+                told = p.env.prompts.texts();
+                p.env.prompts.shown.clear();
+                // Still out: OK tries the port, which does not open.
+                runEventsFor(50);
+                ASSERT_FALSE(p.adapter.in());
+                QTest::mouseClick(ok, Qt::LeftButton);
+                toldWhileOut = p.env.prompts.texts();
+
+                // Plugged in again, the same device.
+                ASSERT_TRUE(p.adapter.plugIn());
+                p.env.bus.clearRequests();
+                p.env.prompts.shown.clear();
+                p.clock.wall = QDateTime(QDate(2027, 11, 5), QTime(9, 37, 42));
+                QTest::mouseClick(ok, Qt::LeftButton);
+                closed = !w->isVisible();
+                if (w->isVisible())
+                    apptest::closeDialog(w);
+            });
+            p.main->item(QLatin1String(menu))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
+        }
+        cut.done();
+        if (c.underOk) {
+            EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
+                                                       "sent: the sensor may or may not hold it now.\r\nWritten before "
+                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                            .arg(c.model == ModelCode::KC40 && c.advanced
+                                                     ? "the calibration block and the cell constant"
+                                                     : "the calibration block") +
+                                        kPortGone + kOkOpensIt});
+        } else {
+            EXPECT_EQ(told, QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone + kOkOpensIt});
+        }
+        ASSERT_EQ(toldWhileOut.size(), 1) << toldWhileOut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(toldWhileOut[0].startsWith(QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe communications "
+                                                              "port is closed and did not open again (")))
+            << toldWhileOut[0].toStdString();
+        EXPECT_TRUE(toldWhileOut[0].endsWith(kOkOpensIt)) << toldWhileOut[0].toStdString();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(p.env.prompts.texts(), QStringList()) << p.env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, item), c.item);
+        EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, pageDate), stamp);
+        EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, dateRegister), stamp);
+        EXPECT_EQ(inst.regs(pageDate, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
+        EXPECT_EQ(inst.regs(dateRegister, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
+        if (c.model == ModelCode::KC40 && c.advanced) {
+            EXPECT_EQ(inst.regs(sim::fieldItemRegister(inst, 1, 5), 2), (std::vector<std::uint16_t>{0xE666, 0x6681}));
+        }
+        EXPECT_TRUE(p.line.isOpen());
+        EXPECT_TRUE(gAccess.gbConnected);
+        EXPECT_FALSE(gBusy.gbCommandBusy);
+        // The Sensor window shows the instrument written as one read, not a port closed or an
+        // instrument it cannot read: its caption, its details and Refresh are back.
+        EXPECT_EQ(sensors.windowTitle(), caption);
+        const auto shown = [&sensors](const char* name) {
+            auto* w = sensors.findChild<QWidget*>(QLatin1String(name));
+            return w && w->isVisibleTo(&sensors);
+        };
+        EXPECT_FALSE(shown("lblNoSensor"));
+        EXPECT_TRUE(shown("picPanelSensor"));
+        EXPECT_TRUE(shown("lblSensorRange1"));
+        EXPECT_TRUE(sensors.findChild<QPushButton*>(QStringLiteral("cmdRefresh"))->isEnabled());
+    }
+}
+
+// The continuous rate on a real serial line, the KP44 at 1000 ms, "4" chosen (250 ms: 0x00FA).
+// Its write's replies lost on every try after the instrument took it: one box, titled with the
+// operation, says that the sensor may or may not sample at 250 ms now and that OK sends it again;
+// OK does (0x00FA to 0xFC00, then to its copy at 0x8012) and closes. The adapter pulled out
+// under the write: one box says the same of the interval and that Rescan Sensors (F5) opens the
+// port again; the dialog closed with Esc, F5 does, with the instrument holding 250 ms.
+TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
+{
+    for (const bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "pulled out" : "replies lost");
+        RealPortProgram p(ModelCode::KP44);
+        ASSERT_TRUE(frmSensor::Loaded());
+        p.instrument().setReg(0xFC00, 1000);
+        LostAtWrite lost(p, 0xFC00, pulled);
+        QStringList told;
+        QList<platform::Icon> icons;
+        QStringList titles;
+        bool closedByOk = false;
+        {
+            ModalHandler act("frmContinuous", [&](QWidget* w) {
+                auto* rate = w->findChild<QComboBox*>(QStringLiteral("cboRate"));
+                rate->setFocus();
+                QTest::keyClicks(rate, QStringLiteral("4"));
+                ASSERT_EQ(w->findChild<QLineEdit*>(QStringLiteral("txtInterval"))->text(), QStringLiteral("250"));
+                QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                p.env.prompts.shown.clear();
+                QTest::mouseClick(ok, Qt::LeftButton);
+                lost.done();
+                told = p.env.prompts.texts();
+                for (const auto& box : p.env.prompts.shown) {
+                    icons << box.icon;
+                    titles << box.title;
+                }
+                ASSERT_TRUE(w->isVisible());
+                if (pulled) {
+                    apptest::pressEscIn(w);
+                    return;
+                }
+                p.env.bus.clearRequests();
+                p.env.prompts.shown.clear();
+                runEventsFor(20);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                closedByOk = !w->isVisible();
+                if (w->isVisible())
+                    apptest::closeDialog(w);
+            });
+            p.main->item(QStringLiteral("mnuConfigContinuous"))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QStringLiteral("frmContinuous")});
+        }
+        lost.done();
+        EXPECT_EQ(p.instrument().reg(0xFC00), 250);
+        if (!pulled) {
+            EXPECT_EQ(told, QStringList{QStringLiteral("No reply came after the new interval of 250 ms was sent: the "
+                                                       "sensor may or may not sample at it now.\r\n\r\nOK sends it "
+                                                       "again.")});
+            EXPECT_EQ(titles, QStringList{platform::appTitle() + QStringLiteral(" - Continous Interval")});
+            EXPECT_EQ(icons, QList<platform::Icon>{platform::Icon::Warning});
+            EXPECT_TRUE(closedByOk);
+            EXPECT_EQ(p.env.prompts.texts(), QStringList());
+            EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, 0xFC00, 1), std::vector<int>{0x00FA});
+            EXPECT_EQ(sim::wordsWrittenAt(p.env.bus, 5, 0x8012, 1), std::vector<int>{0x00FA});
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new "
+                                                               "continuous interval. Rescan Sensors (F5) opens the port "
+                                                               "again and shows what the sensor holds.")});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // As it says: plugged in again, F5.
+        ASSERT_TRUE(p.adapter.plugIn());
+        p.env.prompts.shown.clear();
+        p.main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        EXPECT_EQ(p.env.prompts.texts(), QStringList());
+        ASSERT_TRUE(frmSensor::Loaded());
+        EXPECT_TRUE(p.line.isOpen());
+        EXPECT_TRUE(gAccess.gbConnected);
+        EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
     }
 }

@@ -699,3 +699,73 @@ TEST_F(CalHeld, AnInputRangeChosenBackAfterALostReplyIsWrittenBack)
         EXPECT_EQ(wordsWritten(address, 0x801C), (Words{0x2140, 0x68DD}));
     }
 }
+
+// A value set back after an OK whose block lost its reply (the instrument may hold the new value
+// dated by that OK), the user leaving the page and coming back to it before typing it back: the
+// second OK sends the block with the value as read and its own time in the page's date, and the
+// date register takes the same time. The KC40's CELL 1 (advanced, 0.55 -> 0.45 -> 0.55, its copy
+// in field item 5 of channel 1 following) and the KXR's input range of channel 3 (field, range 1
+// -> 2 -> 1: the gain register 0xFE00 and the range word follow). By hand: 5 November 2027
+// 09:30:00 packs as 64 x 30 + 4096 x 9 = 0x9780, 2 x 5 + 64 x 11 + 1024 x 27 = 0x6ECA; 09:37:42
+// as 42 + 64 x 37 + 0x9000 = 0x996A, 0x6ECA. 0.45 = 0.9 x 2^-1, 0.9 x 2^23 rounded = 0x733333:
+// 0xE666, 51 x 512 + 128 + 1 = 0x6681; 0.55: 0x466666: 0x8CCC, 102 x 512 = 0xCC00.
+TEST_F(CalHeld, AValueSetBackAfterALostBlockReplyCarriesTheSecondOksDate)
+{
+    const Words first{0x9780, 0x6ECA}, second{0x996A, 0x6ECA};
+    const auto at = [this](const QTime& time) {
+        env.clock.setWallStart(QDateTime(QDate(2027, 11, 5), time).addMSecs(-env.clock.ms()));
+    };
+    for (const bool advanced : {true, false}) {
+        SCOPED_TRACE(advanced ? "KC40 CELL 1" : "KXR input range");
+        const int address = advanced ? 150 : 151;
+        auto& inst = instrument(address, advanced ? ModelCode::KC40 : ModelCode::KXR);
+        const int row = advanced ? 1 : 2;
+        const int block = advanced ? advancedItemRegister(inst, 0, 0) : fieldItemRegister(inst, 0, 0);
+        const int pageDate = advanced ? advancedItemRegister(inst, row, 0) : fieldItemRegister(inst, row, 0);
+        const int dateRegister = advanced ? 0x8018 : 0x801C;
+        open(address);
+        auto act = [&](auto& d) {
+            choosePage(d, row);
+            if constexpr (std::is_same_v<std::decay_t<decltype(d)>, frmFactoryCal>)
+                typeAndTab(d.txtCalValue[2], QStringLiteral("0.45"));
+            else
+                d.cboKXRRange->setCurrentIndex(2);
+            failNext(address, block, block + 1);
+            at(QTime(9, 30));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts().size(), 1) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(wordsWritten(address, pageDate), first);
+
+            // Away to the first page and back, then the value as read.
+            choosePage(d, 0);
+            choosePage(d, row);
+            if constexpr (std::is_same_v<std::decay_t<decltype(d)>, frmFactoryCal>)
+                typeAndTab(d.txtCalValue[2], QStringLiteral("0.55"));
+            else
+                d.cboKXRRange->setCurrentIndex(1);
+            env.bus.clearRequests();
+            env.prompts.shown.clear();
+            at(QTime(9, 37, 42));
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        };
+        if (advanced)
+            ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, act));
+        else
+            ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, act));
+        EXPECT_EQ(wordsWritten(address, pageDate), second);
+        EXPECT_EQ(wordsWritten(address, dateRegister), second);
+        EXPECT_EQ(inst.regs(pageDate, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
+        EXPECT_EQ(inst.regs(dateRegister, 2), (std::vector<std::uint16_t>{0x996A, 0x6ECA}));
+        if (advanced) {
+            EXPECT_EQ(inst.regs(advancedItemRegister(inst, 1, 2), 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
+            EXPECT_EQ(inst.regs(fieldItemRegister(inst, 1, 5), 2), (std::vector<std::uint16_t>{0x8CCC, 0xCC00}));
+        } else {
+            EXPECT_EQ(inst.reg(0xFE00), 1);
+            EXPECT_EQ(inst.reg(0x8049), 1);
+            EXPECT_EQ(sim::fieldItem(inst, 2, 3), 1.0);
+        }
+    }
+}

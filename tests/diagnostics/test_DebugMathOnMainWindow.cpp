@@ -448,14 +448,16 @@ TEST_F(DebugMathUnits, ADisplayUnitsChangeReachesTheHeadersTheUnitRowsAndTheRead
         return item ? item->text() : QString();
     };
     const int slopeRow = grid->rowCount() - 2;
+    // The unit rows in the desktop's own number format.
+    const auto number = [](double value) { return QLocale().toString(value, 'f', 1); };
     const auto sampled = [&] {
         math->findChild<QAction*>(QStringLiteral("mnuSample"))->trigger();
         settle();
         return QLocale().toDouble(cell(diagnostics::MathRow::LastStage, 1));
     };
     ASSERT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°C)"));
-    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.0"));
-    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(cell(slopeRow, 1), number(1.0));
+    EXPECT_EQ(cell(slopeRow + 1, 1), number(0.0));
     const double celsius = sampled();
     // The instrument's advanced stage (stage 4) stays in base units whatever is shown.
     const QString advanced = cell(diagnostics::MathRow::LastStage - 1, 1);
@@ -463,14 +465,14 @@ TEST_F(DebugMathUnits, ADisplayUnitsChangeReachesTheHeadersTheUnitRowsAndTheRead
     chooseTemperature(Qt::Key_Down);  // °C to °F
     EXPECT_EQ(frmDebugMath::Instance(), math);
     EXPECT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°F)"));
-    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.8"));
-    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("32.0"));
+    EXPECT_EQ(cell(slopeRow, 1), number(1.8));
+    EXPECT_EQ(cell(slopeRow + 1, 1), number(32.0));
     EXPECT_NEAR(sampled(), celsius * 1.8 + 32, 0.01);
     EXPECT_EQ(cell(diagnostics::MathRow::LastStage - 1, 1), advanced);
 
     chooseTemperature(Qt::Key_Up);  // back to °C
     EXPECT_EQ(cell(0, 1), QStringLiteral(u"Temperature(°C)"));
-    EXPECT_EQ(cell(slopeRow, 1), QStringLiteral("1.0"));
-    EXPECT_EQ(cell(slopeRow + 1, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(cell(slopeRow, 1), number(1.0));
+    EXPECT_EQ(cell(slopeRow + 1, 1), number(0.0));
     EXPECT_NEAR(sampled(), celsius, 0.01);
 }

@@ -171,7 +171,8 @@ TEST_F(LinkWindowTest, CommTestShowsTheSameCountInTheResultsLineAndTheGridAfterS
             EXPECT_FALSE(w->tester().running());
             // At once, and after the idle tick that follows.
             for (int idle = 0; idle < 2; ++idle) {
-                EXPECT_EQ(results->text(), QStringLiteral("%1 packets, 0 errors, 0.00%").arg(ticks));
+                EXPECT_EQ(results->text(),
+                          QStringLiteral("%1 packets, 0 errors, %2%").arg(ticks).arg(QLocale().toString(0.0, 'f', 2)));
                 const QTableWidgetItem* tests = grid->item(grid->rowCount() - 1, 4);
                 EXPECT_EQ(tests ? tests->text().trimmed() : QString(), QString::number(ticks));
                 env.clock.advanceMs(platform::ProgressIntervalMs);

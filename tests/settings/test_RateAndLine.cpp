@@ -14,11 +14,36 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 using namespace settingstest;
 
 namespace {
 
 constexpr int kAddress = 7;
+
+// What OK shows when the port dies under its write, the port then opened again for what follows.
+QStringList okWhileThePortDies(testsupport::TablesEnv& env, const std::function<void()>& ok)
+{
+    env.prompts.shown.clear();
+    env.line.failWrites(QStringLiteral("Input/output error"));
+    ok();
+    env.line.failWrites(QString());
+    const QStringList told = env.prompts.texts();
+    Modbus::ForgetLineLossTold();
+    env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+    return told;
+}
+
+// The one box of a port lost under the write of Change: the loss, that the sensor may or may not
+// have taken it, and how to see what it holds.
+QString lostUnder(const testsupport::TablesEnv& env, const char* change)
+{
+    return Modbus::LineLostSentence(env.line.device()) +
+           QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1. Rescan Sensors (F5) opens the port again "
+                          "and shows what the sensor holds.")
+               .arg(QLatin1String(change));
+}
 
 TEST(ContinuousRateRules, RatesIntervalsAndThePreselection)
 {
@@ -74,15 +99,9 @@ TEST_F(SettingsTest, ContinuousRateWritesTheIntervalOfTheChosenRate)
     // sensor holds.
     frmContinuous again;
     ASSERT_TRUE(again.Load(sensor));
-    env.prompts.shown.clear();
-    env.line.failWrites(QStringLiteral("Input/output error"));
-    again.cmdOK_Click();
-    env.line.failWrites(QString());
+    EXPECT_EQ(okWhileThePortDies(env, [&] { again.cmdOK_Click(); }),
+              QStringList{lostUnder(env, "the new continuous interval")});
     EXPECT_NE(again.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.texts(),
-              QStringList{Modbus::LineLostSentence(env.line.device()) +
-                          QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new continuous interval. "
-                                         "Rescan Sensors (F5) opens the port again and shows what the sensor holds.")});
 }
 
 TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalButNeverNone)
@@ -163,17 +182,34 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
         d.cmdOK_Click();  // refused, and rewritten to the nearest multiple
         EXPECT_EQ(d.txtWarmUp->text(), QStringLiteral("1000"));
         EXPECT_TRUE(sent().isEmpty());
+        // The replies to the delay's write are lost on every try after the instrument took it:
+        // one box says that it may or may not use the new delay (before, "*** Warmup Time
+        // Programming Failed ***", though the instrument had taken it), the dialog stays, and OK
+        // sends it again.
         failNext(kAddress, 0xFD00, 0xFD00);
         env.prompts.shown.clear();
         d.cmdOK_Click();
         ASSERT_EQ(env.prompts.shown.size(), 1u);
-        EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("*** Warmup Time Programming Failed ***"));
-        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Set Warmup"));
+        EXPECT_EQ(env.prompts.shown[0].text,
+                  QStringLiteral("No reply came after the new warm-up time of 1000 ms was sent: the sensor may or may "
+                                 "not use it now.\r\n\r\nOK sends it again."));
+        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Set Warmup"));
+        EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(inst.reg(0xFD00), 1000);
         EXPECT_NE(d.result(), QDialog::Accepted);
         sent();
         d.cmdOK_Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD00, {1000})});
+    }
+    // The port dies under the write: one box, the loss's, says the same and how to see what the
+    // sensor holds.
+    {
+        frmWarmUp d;
+        ASSERT_TRUE(d.Load(sensor));
+        EXPECT_EQ(okWhileThePortDies(env, [&] { d.cmdOK_Click(); }), QStringList{lostUnder(env, "the new warm-up time")});
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        open(kAddress);
     }
     // A delay that cannot be read opens nothing.
     env.prompts.shown.clear();
@@ -238,6 +274,36 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
+
+    // The replies to the level's write are lost on every try after the instrument took it: one
+    // box says that it may or may not filter at the new level (before, "** Communications
+    // Failure **" alone), the dialog stays, and OK sends it again. The port dying under the write:
+    // the loss's box says the same.
+    frmFilteringLevel lost;
+    ASSERT_TRUE(lost.Load(sensor));
+    lost.cboLevel->setCurrentIndex(4);
+    lost.cboLevel_Click();
+    failNext(kAddress, 0xFC10, 0xFC10);
+    env.prompts.shown.clear();
+    lost.cmdOK_Click();
+    EXPECT_NE(lost.result(), QDialog::Accepted);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("No reply came after the new filtering level 5 was sent: the sensor may or may not filter "
+                             "at it now.\r\n\r\nOK sends it again."));
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Filtering Level"));
+    EXPECT_EQ(inst.reg(0xFC10), 5);
+    sent();
+    lost.cmdOK_Click();
+    EXPECT_EQ(lost.result(), QDialog::Accepted);
+    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {5})});
+    frmFilteringLevel died;
+    ASSERT_TRUE(died.Load(sensor));
+    died.cboLevel->setCurrentIndex(1);
+    died.cboLevel_Click();
+    EXPECT_EQ(okWhileThePortDies(env, [&] { died.cmdOK_Click(); }), QStringList{lostUnder(env, "the new filtering level")});
+    EXPECT_NE(died.result(), QDialog::Accepted);
+    open(kAddress);
 
     // A level no entry holds is shown all the same; nothing is selected, so OK stays off.
     inst.setReg(0xFC10, 0);
