@@ -685,7 +685,7 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
          "txtSessionID"},
         {"a delayed start a year ahead, Enter in its picker",
          [&] {
-             keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Up});
+             keys.press({Qt::ALT | Qt::Key_L, Qt::Key_Tab, Qt::CTRL | Qt::Key_Right, Qt::CTRL | Qt::Key_Right, Qt::Key_Up});
          },
          "DTPicker1", {},
          {QStringLiteral("is more than a month ahead of the computer's clock")}, false, "DTPicker1"},
@@ -694,7 +694,7 @@ TEST(EnterPressesTheFocusedButton, EnterInABoxOfTheSessionWindowIsAClickOnStart)
          {QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!")}, false, nullptr},
         {"5 records typed, Enter in the interval box",
          [&] {
-             ASSERT_TRUE(tabTo(keys, QStringLiteral("txtTotal")));
+             ASSERT_TRUE(tabEitherWayTo(keys, QStringLiteral("txtTotal")));
              keys.type(QStringLiteral("5"));
          },
          "txtPeriod(0)", {}, {}, true, "Tree"},
