@@ -7,6 +7,7 @@
 #include "KeyboardUser.h"
 
 #include "Firmware.h"
+#include "Flash.h"
 #include "HexFiles.h"
 #include "ModelCodes.h"
 #include "Profiles.h"
@@ -124,12 +125,22 @@ TEST(KeyboardFocusAfterJobs, AfterEachLongJobTheKeysAreBackWhereItStartedAndDown
              p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_U});
          }},
         {"Session > Batch Operations > Batch Session Erase..., all, OK, Yes", "P001", "Tree",
-         [](KeyboardProgram& p, RealBoxes&) {
+         [](KeyboardProgram& p, RealBoxes& boxes) {
+             // The confirmation has No as its default: Shift+Tab to Yes.
+             boxes.keysFor = [](const QString& text) {
+                 return text.startsWith(QLatin1String("Are you sure"))
+                            ? QList<QKeyCombination>{Qt::SHIFT | Qt::Key_Backtab, Qt::Key_Return}
+                            : QList<QKeyCombination>{};
+             };
              p.keys.whenOpen(QStringLiteral("frmBatchOperations"), [&p](QWidget*) {
                  p.keys.press({Qt::ALT | Qt::Key_S, Qt::ALT | Qt::Key_O});
                  p.keys.press(Qt::Key_Escape);
              });
              p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_B, Qt::Key_E});
+             // The job ran: the instrument at 1 holds no sessions any more.
+             auto* logger = dynamic_cast<sim::LoggingInstrument*>(p.program.env.bus.find(1));
+             ASSERT_NE(logger, nullptr);
+             EXPECT_TRUE(logger->sessionAddresses().empty());
          }},
         {"Utilities > Advanced Utilities > Initialize Sensor..., OK", "P003", "Tree",
          [](KeyboardProgram& p, RealBoxes&) {
