@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -251,12 +252,12 @@ void frmTestComm::buildPopupMenu()
     Timer1->setInterval(CommTest::IdlePeriodMs);
 
     mnuPopup = widgets::named<QMenu>(this, "mnuPopup");
-    QAction* clear = mnuPopup->addAction(QStringLiteral("Clear"));
+    QAction* clear = mnuPopup->addAction(QStringLiteral("C&lear"));
     clear->setObjectName(QStringLiteral("mnuPopupClear"));
-    QAction* copy = mnuPopup->addAction(QStringLiteral("Copy"));
+    QAction* copy = mnuPopup->addAction(QStringLiteral("&Copy"));
     copy->setObjectName(QStringLiteral("mnuPopupCopy"));
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    QAction* run = mnuPopup->addAction(QStringLiteral("Run"));
+    QAction* run = mnuPopup->addAction(QStringLiteral("&Run"));
     run->setObjectName(QStringLiteral("mnuRopupRun"));
     run->setShortcut(QKeySequence(QStringLiteral("F5")));
     connect(clear, &QAction::triggered, this, &frmTestComm::mnuPopupClear_Click);
@@ -276,7 +277,8 @@ void frmTestComm::connectControls()
         setRun(on);
     });
     connect(Timer1, &QTimer::timeout, this, &frmTestComm::Timer1_Timer);
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, &frmTestComm::TabStrip1_Click);
+    // A page shows once its tab is current, by a click or by the arrow keys on the tab bar.
+    connect(TabStrip1, &QTabBar::currentChanged, this, &frmTestComm::TabStrip1_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmTestComm::cmdCancel_Click);
 
     // The window sees keys before its controls, and the boxes' focus changes.
@@ -446,6 +448,13 @@ void frmTestComm::showGrid()
         }
 }
 
+void frmTestComm::popupAtCurrentCell()
+{
+    const QTableWidgetItem* cell = grid->currentItem();
+    const QPoint at = cell ? grid->visualItemRect(cell).center() : QPoint(0, 0);
+    mnuPopup->popup(grid->viewport()->mapToGlobal(at));
+}
+
 void frmTestComm::mnuPopupClear_Click()
 {
     setRun(false);
@@ -526,6 +535,10 @@ bool frmTestComm::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
+        // The open pop-up menu takes its own keys: Esc closes it (not the window), its items'
+        // letters and shortcuts choose them.
+        if (watched == mnuPopup)
+            break;
         auto* key = static_cast<QKeyEvent*>(event);
         const bool press = event->type() == QEvent::KeyPress;
         if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
@@ -544,8 +557,24 @@ bool frmTestComm::eventFilter(QObject* watched, QEvent* event)
             cmdCancel_Click();
             return true;
         }
+        // The grid's pop-up menu from the keyboard: the Menu key or Shift+F10.
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (press && watched == grid &&
+            ((key->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+             (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier))) {
+            popupAtCurrentCell();
+            return true;
+        }
         break;
     }
+    case QEvent::ContextMenu:
+        // Some platforms follow a Menu key the grid did not take with a request of their own.
+        if (watched == grid && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            if (!mnuPopup->isVisible())
+                popupAtCurrentCell();
+            return true;
+        }
+        break;
     case QEvent::FocusIn: {
         QWidget* w = qobject_cast<QWidget*>(watched);
         // An editable combo box's line edit stands for the box.

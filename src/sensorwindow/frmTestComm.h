@@ -71,6 +71,8 @@ private:
     void showGrid();
     // Leaving a box: false (after a beep or a message) keeps the focus there.
     bool boxLeft(QWidget* box);
+    // The grid's pop-up menu at its current cell (the grid's corner without one), for the keys.
+    void popupAtCurrentCell();
 
     CommTester tester_;
     bool ticking_ = false;

@@ -301,6 +301,14 @@ protected:
         const QString reason = chosen->statusTip();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        // A menu of the menu bar opened by the keys left the bar with the focus: it leaves it as
+        // on Esc, giving the focus back to the control that had it before (the tree, say), as a
+        // chosen command does. Otherwise the box would hand the keys back to the bar, and Tab
+        // from there goes to the port chooser.
+        if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &esc);
+        }
         // Once the menus have gone (a pop-up menu's own loop ends first).
         QTimer::singleShot(0, parent(), [reason] {
             platform::prompts().message(reason, platform::Icon::Information, platform::Buttons::OK,

@@ -7,6 +7,7 @@
 #include "KeyboardUser.h"
 
 #include "Firmware.h"
+#include "Flash.h"
 #include "HexFiles.h"
 #include "ModelCodes.h"
 #include "Profiles.h"
@@ -93,13 +94,30 @@ QString firmwareInstrument(KeyboardProgram& p)
     return file.fileName();
 }
 
+// The job that erases sessions ran: the instrument at 1 holds none any more.
+void expectNoSessionsAt1(KeyboardProgram& p)
+{
+    auto* logger = dynamic_cast<sim::LoggingInstrument*>(p.program.env.bus.find(1));
+    ASSERT_NE(logger, nullptr);
+    EXPECT_TRUE(logger->sessionAddresses().empty());
+}
+
 }  // namespace
 
 TEST(KeyboardFocusAfterJobs, AfterEachLongJobTheKeysAreBackWhereItStartedAndDownNeverChangesThePort)
 {
     const std::vector<LongJob> jobs = {
         {"Configure > Erase All Sessions (Ctrl+E), Yes", "P001", "Tree",
-         [](KeyboardProgram& p, RealBoxes&) { p.keys.press(Qt::CTRL | Qt::Key_E); }},
+         [](KeyboardProgram& p, RealBoxes& boxes) {
+             // The question has No as its default: Shift+Tab to Yes.
+             boxes.keysFor = [](const QString& text) {
+                 return text.startsWith(QLatin1String("Do You Want to Erase"))
+                            ? QList<QKeyCombination>{Qt::SHIFT | Qt::Key_Backtab, Qt::Key_Return}
+                            : QList<QKeyCombination>{};
+             };
+             p.keys.press(Qt::CTRL | Qt::Key_E);
+             expectNoSessionsAt1(p);
+         }},
         // The profile read shows in the Session window, whose table boxes take no keys then.
         {"Session > Examine Profile", "S001P001", "txtTotal",
          [](KeyboardProgram& p, RealBoxes&) { p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_E}); }},
@@ -113,6 +131,7 @@ TEST(KeyboardFocusAfterJobs, AfterEachLongJobTheKeysAreBackWhereItStartedAndDown
              };
              p.keys.press({Qt::ALT | Qt::Key_C, Qt::Key_V, Qt::Key_D});
              p.nodeReadTick();
+             EXPECT_TRUE(boxes.texts().contains(QStringLiteral("Firmware Download Complete")));
          }},
         {"Session > Upload..., Start, Done", "S001P001", "Tree",
          [](KeyboardProgram& p, RealBoxes& boxes) {
@@ -122,14 +141,22 @@ TEST(KeyboardFocusAfterJobs, AfterEachLongJobTheKeysAreBackWhereItStartedAndDown
                  p.keys.press(Qt::Key_Escape);
              });
              p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_U});
+             EXPECT_TRUE(QFile::exists(p.program.env.dir.filePath(QStringLiteral("documents/upload.tvd"))));
          }},
         {"Session > Batch Operations > Batch Session Erase..., all, OK, Yes", "P001", "Tree",
-         [](KeyboardProgram& p, RealBoxes&) {
+         [](KeyboardProgram& p, RealBoxes& boxes) {
+             // The confirmation has No as its default: Shift+Tab to Yes.
+             boxes.keysFor = [](const QString& text) {
+                 return text.startsWith(QLatin1String("Are you sure"))
+                            ? QList<QKeyCombination>{Qt::SHIFT | Qt::Key_Backtab, Qt::Key_Return}
+                            : QList<QKeyCombination>{};
+             };
              p.keys.whenOpen(QStringLiteral("frmBatchOperations"), [&p](QWidget*) {
                  p.keys.press({Qt::ALT | Qt::Key_S, Qt::ALT | Qt::Key_O});
                  p.keys.press(Qt::Key_Escape);
              });
              p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_B, Qt::Key_E});
+             expectNoSessionsAt1(p);
          }},
         {"Utilities > Advanced Utilities > Initialize Sensor..., OK", "P003", "Tree",
          [](KeyboardProgram& p, RealBoxes&) {

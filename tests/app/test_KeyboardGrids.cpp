@@ -3,18 +3,25 @@
 // comes back round to where it started; the arrow keys still move within it. (A table's own Tab
 // moves from cell to cell and wraps round from the last cell to the first: it never left.) The
 // File Display's grid keeps its Rec# and Date/Time columns in view however far right its cursor
-// goes, and its cursor moves between the column titles and the records.
+// goes, and its cursor moves between the column titles and the records. The communication test's
+// results grid is shown by the arrow keys on its tab bar, and its pop-up menu opens by the Menu key
+// or Shift+F10.
 
 #include "KeyboardUser.h"
 
 #include "datafiles/frmData.h"
+#include "platform/ProgressPace.h"
+#include "sensorwindow/frmTestComm.h"
 #include "platform/widgets/FrozenColumnsTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +171,64 @@ TEST(KeyboardGrids, TheFileDisplayKeepsRecAndDateInViewAndItsCursorGoesFromTheTi
     keys.press(Qt::Key_Left);
     EXPECT_EQ(grid->currentColumn(), 1);
     EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled);
+}
+
+// Utilities > Test Communications by keys: Right on the tab bar shows the Results page (the grid)
+// in place of the Errors page, Left the Errors page again; in the grid the Menu key opens its
+// pop-up menu at the current cell, whose Clear (its letter L) empties the grid of the run
+// just made; Shift+F10 opens it too, and Esc closes it with the keys back in the grid.
+TEST(KeyboardGrids, TheCommunicationTestsResultsPageAndItsPopUpMenuByKeys)
+{
+    KeyboardProgram p;
+    KeyboardUser& keys = p.keys;
+    bool seen = false;
+    keys.whenOpen(QStringLiteral("frmTestComm"), [&](QWidget* dialog) {
+        seen = true;
+        auto* w = static_cast<frmTestComm*>(dialog);
+        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("grid"));
+        QWidget* errors = w->findChild<QWidget*>(QStringLiteral("txtErrors"));
+        auto* popup = w->findChild<QMenu*>(QStringLiteral("mnuPopup"));
+        ASSERT_TRUE(grid && errors && popup);
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("TabStrip1")));
+        keys.press(Qt::Key_Right);
+        EXPECT_TRUE(grid->isVisible());
+        EXPECT_FALSE(errors->isVisible());
+        keys.press(Qt::Key_Left);
+        EXPECT_FALSE(grid->isVisible());
+        EXPECT_TRUE(errors->isVisible());
+        keys.press(Qt::Key_Right);
+
+        // A run of three tests (F5, the window's timer ticked by the test, F5).
+        keys.press(Qt::Key_F5);
+        ASSERT_TRUE(w->tester().running());
+        w->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+        for (int i = 0; i < 3; ++i) {
+            p.program.env.clock.advanceMs(platform::ProgressIntervalMs);
+            w->Timer1_Timer();
+        }
+        keys.press(Qt::Key_F5);
+        ASSERT_FALSE(w->tester().running());
+        const auto tests = [grid] {
+            const QTableWidgetItem* cell = grid->item(grid->rowCount() - 1, 4);
+            return cell ? cell->text().trimmed() : QString();
+        };
+        ASSERT_EQ(tests(), QStringLiteral("3"));
+
+        ASSERT_TRUE(tabTo(keys, QStringLiteral("grid")));
+        keys.press(Qt::Key_Menu);
+        ASSERT_EQ(QApplication::activePopupWidget(), popup);
+        keys.press(Qt::Key_L);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(tests(), QString());
+        EXPECT_EQ(keys.focusName(), QStringLiteral("grid"));
+        keys.press(Qt::SHIFT | Qt::Key_F10);
+        EXPECT_EQ(QApplication::activePopupWidget(), popup);
+        keys.press(Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(keys.focusName(), QStringLiteral("grid"));
+        keys.press(Qt::Key_Escape);
+    });
+    keys.press({Qt::ALT | Qt::Key_U, Qt::Key_C});
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(keys.unopened(), QStringList{});
 }

@@ -261,6 +261,9 @@ TEST(KeyboardRefusals, AGreyedCommandChosenByTheKeysSaysWhyItIsGreyed)
         EXPECT_EQ(prompts.texts(), (QStringList{reason, reason}));
         EXPECT_TRUE(prompts.openDialogs.empty());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The keys are back in the tree, where they were: Down walks it and Tab goes on to Refresh,
+        // not to the toolbar's port chooser.
+        EXPECT_EQ(keys.focusName(), QStringLiteral("Tree"));
     }
 
     // A greyed item the rules give no reason is only highlighted: no box.
