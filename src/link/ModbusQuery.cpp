@@ -60,6 +60,7 @@ void SensorWakeup()
 StatusCode bringIntoStep(const OwedReply& request, double factor)
 {
     OwedReplies& owed = LineAccount();
+    TakeWaitingReplies();
     owed.expire(platform::clock().ms());
     if (!owed.needsLineCheck(request))
         return stsOK;
@@ -113,7 +114,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     if (replyLength > 100)
         timeout = Numeric::RoundEvenInt(double(replyLength + request.size()) * double(timeout) / 100.0);
     const qint64 baseTimeout = timeout;
-    const auto learned = [&] { return LineAccount().factor(address); };
+    const auto learned = [&] { return LineAccount().factor(address, clock.ms()); };
     timeout = Numeric::RoundEvenInt(double(baseTimeout) * learned());
 
     // "(ad 7, fn 3, sz 8, to 125": description and names are joined, never used as patterns.
@@ -131,13 +132,19 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
+    QueryReply outcome;
+    outcome.address = address;
+    outcome.function = functionCode;
     gQuery.giQueryTries = 0;
     const int losses = LineLosses();
     StatusCode status = stsOK;
     bool woken = false;
     for (;;) {
-        if (allowAbort && userWantsAbort())
+        if (allowAbort && userWantsAbort()) {
+            outcome.status = stsUserAbort;
+            NoteQuery(outcome);
             return stsUserAbort;
+        }
 
         if (!gQuery.gbQueriedYet || clock.ms() - gQuery.glLastQueryTime >= kQuietBeforeWakeupMs)
             SensorWakeup();
@@ -151,6 +158,11 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             timeout = Numeric::RoundEvenInt(double(baseTimeout) * factor);
             status = Transaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout),
                                  factor);
+            static_cast<ExchangeReply&>(outcome) = LastExchange();
+            outcome.triesSent += outcome.sent ? 1 : 0;
+        } else {
+            // The try's request did not go out: its check got no answer.
+            static_cast<ExchangeReply&>(outcome) = ExchangeReply{};
         }
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
@@ -175,6 +187,8 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             Connections::IdleHook();
     }
     gQuery.giQueryTries = failedTries;
+    outcome.status = status;
+    NoteQuery(outcome);
     // An instrument that answers once the radio host has woken it is reached through the host.
     if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)
         gAddress.glRadioReach[static_cast<std::size_t>(address)] |= RadioReach::Woken;

@@ -30,6 +30,9 @@ struct Result {
     // Unknown: the serial number of another instrument that answered at the new address, 0 when
     // none did. Two instruments at one address answer together, so neither can be reached there.
     quint32 otherSerial = 0;
+    // Unknown: the instrument answered the write, but with a reply that answers another request;
+    // what that reply names (empty when no whole reply came).
+    QString unmatched;
 };
 
 // Writes NewAddress to the instrument at its present address (CSensor::QueryAddressWrite).
@@ -40,7 +43,9 @@ struct Result {
 Result Write(CSensor& sensor, int newAddress);
 
 // What the user is told of an Unknown outcome: where the instrument may be and how to find it;
-// with OtherSerial (not 0), that another instrument answers at the new address.
-QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0);
+// with OtherSerial (not 0), that another instrument answers at the new address; with Unmatched,
+// that the reply to the write came but names another request (Result::unmatched), rather than
+// that no reply came.
+QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0, const QString& unmatched = {});
 
 }  // namespace AddressChange
