@@ -31,6 +31,7 @@ std::array<bool, 256> gToldTooLate{};
 // last query got back.
 ExchangeReply gLastExchange;
 QueryReply gLastQuery;
+QueryReply gLastFailedQuery;
 quint64 gQueries = 0;
 // Per address, the number of the last query that wrote registers and was answered.
 std::array<quint64, 256> gWriteAnswered{};
@@ -169,7 +170,7 @@ bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
     if (answer.isEmpty() || got.size() % answer.size() != 0)
         return false;
     for (qsizetype at = 0; at < got.size(); at += answer.size())
-        if (got.mid(at, answer.size()) != answer)
+        if (QByteArrayView(got).sliced(at, answer.size()) != QByteArrayView(answer))
             return false;
     return true;
 }
@@ -229,8 +230,10 @@ ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const 
     judged = scanner.all();
     if (!inStep || (scanner.answered() && onlyCopiesOf(judged, scanner.answer())))
         judged = scanner.answered() ? scanner.answer() : scanner.rest();
+    // An answer was taken as a whole frame with a good CRC.
+    const bool crcChecked = scanner.answered() && judged.size() == scanner.answer().size();
     const ReplyVerdict verdict =
-        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
+        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data, crcChecked);
     // Whatever it looks like, a frame that only another request can have sent is no answer.
     if (verdict.status == stsOK && !scanner.answered()) {
         judged.clear();
@@ -359,6 +362,7 @@ void ForgetOwedReplies()
     gToldTooLate.fill(false);
     gLastExchange = {};
     gLastQuery = {};
+    gLastFailedQuery = {};
     gQueries = 0;
     gWriteAnswered.fill(0);
     gLastReadMs = 0;
@@ -397,12 +401,16 @@ void NoteQuery(QueryReply query)
     if (query.status == stsOK && query.function == FC::WriteMultipleRegisters && query.address >= 0 &&
         query.address <= 255)
         gWriteAnswered[static_cast<std::size_t>(query.address)] = query.serial;
+    if (query.status != stsOK)
+        gLastFailedQuery = query;
     gLastQuery = std::move(query);
 }
 
 QString FailureText(StatusCode code)
 {
-    const QueryReply& q = gLastQuery;
+    // The failure told is, as a rule, the last query that failed: an operation that failed may
+    // read what the instrument holds before it shows the failure.
+    const QueryReply& q = gLastFailedQuery;
     if (q.serial == 0 || q.status != code || code == stsOK)
         return STS::StatusText(code);
     if (q.refusal)

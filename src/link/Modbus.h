@@ -72,9 +72,10 @@ quint64 QueriesMade();
 // The number (QueryReply::serial) of the last write to Address that was answered, 0 for none.
 quint64 LastWriteAnswered(int address);
 
-// The message of Code as the failure of the last query: STS::StatusText, said more closely where
-// its reply showed more: a refusal (an exception reply only that request can have sent), a reply
-// that answers another request of the same address (never "Unmatched Address Response").
+// The message of Code as the failure of the last query that failed with it: STS::StatusText, said
+// more closely where its reply showed more: a refusal (an exception reply only that request can
+// have sent), a reply that answers another request of the same address (never "Unmatched Address
+// Response").
 QString FailureText(StatusCode code);
 // When a reply later than its time-out was seen since the operation began (or since the last one
 // began): which address answered how late, and where the time-out is raised. Empty otherwise.

@@ -4,6 +4,7 @@
 #include "link/Modbus.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace Modbus {
@@ -21,14 +22,27 @@ int wordAt(const QByteArray& bytes, qsizetype i) { return byteAt(bytes, i) * 256
 bool crcGood(const QByteArray& bytes, qsizetype at, qsizetype length) { return CrcMatches(bytes, at, length); }
 
 // The bytes after address and function that a normal reply to Request must carry: a read's byte
-// count, a write's echoed start and count.
-QByteArray fixedReplyBytes(const OwedReply& request)
+// count, a write's echoed start and count (Count of them, at most 4, in Bytes).
+struct FixedBytes {
+    char bytes[4] = {};
+    qsizetype count = 0;
+    bool operator==(const FixedBytes& o) const
+    {
+        return count == o.count && std::equal(bytes, bytes + count, o.bytes);
+    }
+};
+
+FixedBytes fixedReplyBytes(const OwedReply& request)
 {
-    if (request.function() == FC::ReadHoldingRegisters && request.replyLength >= 1)
-        return QByteArray(1, static_cast<char>((request.replyLength - 1) & 0xFF));
-    if (request.function() == FC::WriteMultipleRegisters && request.frame.size() >= 8)
-        return request.frame.mid(2, 4);
-    return {};
+    FixedBytes f;
+    if (request.function() == FC::ReadHoldingRegisters && request.replyLength >= 1) {
+        f.bytes[0] = static_cast<char>((request.replyLength - 1) & 0xFF);
+        f.count = 1;
+    } else if (request.function() == FC::WriteMultipleRegisters && request.frame.size() >= 8) {
+        std::copy_n(request.frame.constData() + 2, 4, f.bytes);
+        f.count = 4;
+    }
+    return f;
 }
 
 OwedReply checkRequest(int address, int function, const QByteArray& data, int replyLength)
@@ -54,7 +68,7 @@ constexpr std::size_t kMaxPendingLessons = 64;
 }  // namespace
 
 ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint32 timeoutMs, const QByteArray& got,
-                           const QByteArray& request)
+                           const QByteArray& request, bool crcChecked)
 {
     ReplyVerdict v;
     const auto failed = [&v](StatusCode code, QString text) {
@@ -90,13 +104,13 @@ ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint3
         return failed(stsErrorResponse, {});
     if (gotFunction != functionCode)
         return failed(stsUnmatchedResponse, QStringLiteral("  unknown modbus error "));
-    if (!CrcMatches(got, 0, length)) {
+    if (!crcChecked && !CrcMatches(got, 0, length)) {
         v.crcError = true;
         return failed(stsCRCError, {});
     }
     // A good frame of the right length can still answer another request of the same function.
     if (functionCode == FC::WriteMultipleRegisters && request.size() >= 4 && dataLength >= 4 &&
-        got.mid(2, 4) != request.left(4)) {
+        QByteArrayView(got).sliced(2, 4) != QByteArrayView(request).first(4)) {
         v.otherRequestsReply = true;
         v.unmatched = QStringLiteral("it names %1 from register %2, where %3 from register %4 were written")
                           .arg(registers(wordAt(got, 4)))
@@ -141,10 +155,10 @@ int MatchReply(const QByteArray& bytes, qsizetype at, const OwedReply& request)
         return -1;
     const int function = byteAt(bytes, at + 1);
     if (function == request.function()) {
-        const QByteArray fixed = fixedReplyBytes(request);
-        const qsizetype compare = std::min(have - 2, fixed.size());
+        const FixedBytes fixed = fixedReplyBytes(request);
+        const qsizetype compare = std::min(have - 2, fixed.count);
         for (qsizetype i = 0; i < compare; ++i)
-            if (bytes.at(at + 2 + i) != fixed.at(i))
+            if (bytes.at(at + 2 + i) != fixed.bytes[i])
                 return 0;
         const qsizetype length = request.replyLength + 4;
         if (have < length)
@@ -165,23 +179,39 @@ bool SameReplyForm(const OwedReply& a, const OwedReply& b)
            fixedReplyBytes(a) == fixedReplyBytes(b);
 }
 
+namespace {
+bool sameFrame(const QByteArray& a, const QByteArray& b)
+{
+    // Copies of one request share their bytes.
+    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+}
+}  // namespace
+
 bool SameAnswer(const OwedReply& earlier, const OwedReply& later)
 {
-    return earlier.frame == later.frame && later.changeBefore <= earlier.seq;
+    return later.changeBefore <= earlier.seq && sameFrame(earlier.frame, later.frame);
 }
 
 // ---- OwedReplies ----
 
 void OwedReplies::noteOwing(std::size_t a)
 {
-    const bool owing = !owed_[a].empty() || !dropped_[a].empty();
-    if (owing == isOwing_[a])
+    const std::uint64_t bit = std::uint64_t(1) << (a % 64);
+    std::uint64_t& word = owing_[a / 64];
+    const bool was = (word & bit) != 0;
+    const bool now = !owed_[a].empty() || !dropped_[a].empty();
+    if (was == now)
         return;
-    isOwing_[a] = owing;
-    if (owing)
-        owing_.push_back(static_cast<int>(a));
-    else
-        owing_.erase(std::find(owing_.begin(), owing_.end(), static_cast<int>(a)));
+    word ^= bit;
+    owingCount_ += now ? 1 : -1;
+}
+
+template <typename F>
+void OwedReplies::forEachOwing(F&& f) const
+{
+    for (std::size_t w = 0; w < owing_.size(); ++w)
+        for (std::uint64_t bits = owing_[w]; bits != 0; bits &= bits - 1)
+            f(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
 }
 
 quint64 OwedReplies::changeBefore(const OwedReply& request) const
@@ -206,7 +236,7 @@ OwedReply OwedReplies::sent(const OwedReply& request)
             lastBroadcastChange_ = r.seq;
         } else if (valid) {
             Changes& c = changes_[a];
-            if (c.lastFrame != r.frame) {
+            if (!sameFrame(c.lastFrame, r.frame)) {
                 c.lastOther = c.last;
                 c.lastFrame = r.frame;
             }
@@ -249,19 +279,21 @@ bool OwedReplies::droppedCopiesOnly(int address, std::size_t index) const
 
 bool OwedReplies::othersOweSince(int address, qint64 sinceMs) const
 {
-    for (const int other : owing_) {
-        if (other == address)
-            continue;
+    bool found = false;
+    forEachOwing([&](int other) {
+        if (other == address || found)
+            return;
         const auto a = static_cast<std::size_t>(other);
-        if (!owed_[a].empty() && owed_[a].back().sentMs >= sinceMs)
-            return true;
-        if (!dropped_[a].empty() && droppedMs_[a] >= sinceMs)
-            return true;
-    }
-    return false;
+        found = (!owed_[a].empty() && owed_[a].back().sentMs >= sinceMs) ||
+                (!dropped_[a].empty() && droppedMs_[a] >= sinceMs);
+    });
+    return found;
 }
 
-bool OwedReplies::owes(int address) const { return validAddress(address) && isOwing_[static_cast<std::size_t>(address)]; }
+bool OwedReplies::owes(int address) const
+{
+    return validAddress(address) && (owing_[static_cast<std::size_t>(address) / 64] >> (address % 64) & 1) != 0;
+}
 
 const std::deque<OwedReply>& OwedReplies::owed(int address) const
 {
@@ -281,10 +313,9 @@ void OwedReplies::expire(qint64 nowMs)
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                       [nowMs](const Pending& p) { return nowMs - p.reply.arrivedMs >= DroppedForgetMs; }),
                        pending_.end());
-    if (owing_.empty())
+    if (!anyOwed())
         return;
-    const std::vector<int> owing = owing_;
-    for (const int address : owing) {
+    forEachOwing([&](int address) {
         const auto a = static_cast<std::size_t>(address);
         auto& list = owed_[a];
         while (!list.empty() && nowMs - list.front().sentMs >= DroppedForgetMs)
@@ -294,7 +325,7 @@ void OwedReplies::expire(qint64 nowMs)
             droppedMixed_[a].clear();
         }
         noteOwing(a);
-    }
+    });
 }
 
 bool OwedReplies::needsLineCheck(const OwedReply& request) const
@@ -387,9 +418,12 @@ void OwedReplies::settleBefore(int address, std::size_t index)
     const auto a = static_cast<std::size_t>(address);
     auto& list = owed_[a];
     // The dropped ones were asked before all of these.
-    dropped_[a].clear();
-    droppedMixed_[a].clear();
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())));
+    if (!dropped_[a].empty()) {
+        dropped_[a].clear();
+        droppedMixed_[a].clear();
+    }
+    if (index > 0)
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())));
     noteOwing(a);
 }
 
@@ -409,8 +443,7 @@ void OwedReplies::forget(int address)
 
 void OwedReplies::clear()
 {
-    for (const int address : std::vector<int>(owing_))
-        forget(address);
+    forEachOwing([this](int address) { forget(address); });
     pending_.clear();
     confirmed_.clear();
     changes_.fill(Changes{});
@@ -478,6 +511,8 @@ void OwedReplies::awaitOthers(const OwedReply& credited, qint64 arrivedMs, std::
 
 void OwedReplies::credit(int address, quint64 seq)
 {
+    if (pending_.empty())
+        return;
     for (auto p = pending_.begin(); p != pending_.end();) {
         if (p->reply.request.address() == address)
             p->others.erase(std::remove(p->others.begin(), p->others.end(), seq), p->others.end());
@@ -524,6 +559,8 @@ std::vector<quint64> ReplyScanner::laterSenders(int address, std::size_t index, 
 {
     std::vector<quint64> others;
     const auto& list = owed_.owed(address);
+    if (index + 1 >= list.size())
+        return others;
     const OwedReply& credited = list[index];
     for (std::size_t j = index + 1; j < list.size(); ++j) {
         const bool could = exception ? list[j].function() == credited.function() : SameReplyForm(list[j], credited);
@@ -624,7 +661,7 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
             continue;
         }
         if (found < list.size()) {
-            const OwedReply owed = list[found];
+            const OwedReply& owed = list[found];  // until it is settled
             const qsizetype length = owed.replyLength + 4;
             std::optional<OwedReply> newest;
             std::vector<quint64> others = laterSenders(address, found, false, &newest);
@@ -634,7 +671,7 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
             if (mine && !answered_) {
                 answered_ = true;
                 answerIsException_ = false;
-                answer_ = all_.mid(pos_, length);
+                answer_ = pos_ == 0 && length == all_.size() ? all_ : all_.mid(pos_, length);
                 answeredCopy_ = owed;
             } else if (!mine) {
                 settled_.push_back({owed, nowMs, false, newest});

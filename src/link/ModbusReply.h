@@ -33,6 +33,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -61,9 +62,9 @@ struct ReplyVerdict {
 // reply expected at all, at least 4 bytes, the data length, the address, the exception flag, the
 // function, the CRC; then, when Request (the request data after the function code) is given, that
 // the reply is the one that request asks for: a read's byte count, a write's echoed start
-// register and count.
+// register and count. CrcChecked: Got is a frame whose CRC was found good already.
 ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint32 timeoutMs, const QByteArray& got,
-                           const QByteArray& request = {});
+                           const QByteArray& request = {}, bool crcChecked = false);
 
 // One request as sent, whose reply is owed until a frame that answers it has come (or a later
 // reply of its slave shows it never will).
@@ -124,7 +125,7 @@ public:
     OwedReply sent(const OwedReply& request);
     bool owes(int address) const;
     // Whether any address owes anything.
-    bool anyOwed() const { return !owing_.empty(); }
+    bool anyOwed() const { return owingCount_ > 0; }
     const std::deque<OwedReply>& owed(int address) const;
     // The forms of the owed replies no longer kept in full (one request of each, the oldest).
     const std::vector<OwedReply>& dropped(int address) const;
@@ -184,6 +185,8 @@ private:
         std::vector<quint64> others;
     };
     void noteOwing(std::size_t a);
+    template <typename F>
+    void forEachOwing(F&& f) const;
     void dropPendingFor(const OwedReply& request);
     // The newest request to Request's slave, before it is sent, that may change what it answers.
     quint64 changeBefore(const OwedReply& request) const;
@@ -192,9 +195,9 @@ private:
     std::array<std::vector<OwedReply>, 256> dropped_{};
     std::array<std::vector<bool>, 256> droppedMixed_{};  // per dropped form: other frames too
     std::array<qint64, 256> droppedMs_{};
-    // The addresses that owe something (owed or dropped), each once.
-    std::vector<int> owing_;
-    std::array<bool, 256> isOwing_{};
+    // The addresses that owe something (owed or dropped), one bit each.
+    std::array<std::uint64_t, 4> owing_{};
+    int owingCount_ = 0;
     quint64 nextSeq_ = 0;
     // Per address, the newest request that may change what it answers, its frame, and the newest
     // such request that is not a copy of it.

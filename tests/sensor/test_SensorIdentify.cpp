@@ -3,7 +3,9 @@
 
 #include "SensorFixture.h"
 
+#include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -372,14 +374,22 @@ TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHead
     EXPECT_EQ(statusUpdates, 2);
 }
 
+// A refresh is an operation of its own: after a live reading (an operation that ended), its
+// failure line in the log names the refresh, not "??? GetReading ???".
 TEST_F(SensorTest, RefreshShowsAFailure)
 {
     add(kAddress, 12);
     ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    Modbus::BeginModbusOp(QStringLiteral("GetReading"));
+    Modbus::EndModbusOp();
     env.bus.remove(kAddress);
     EXPECT_EQ(sensor.Refresh(), stsCommFailure);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Accessing Sensor")));
+    const QStringList failed = env.log.texts(Colors::LogRed).filter(QStringLiteral(" FAILED === "));
+    ASSERT_FALSE(failed.isEmpty());
+    EXPECT_TRUE(failed.back().startsWith(QStringLiteral("=== Refresh FAILED === with "))) << failed.back().toStdString();
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
 TEST_F(SensorTest, ClearForgetsThePreviousInstrument)
