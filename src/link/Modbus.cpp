@@ -19,6 +19,8 @@ bool gCrcTablesBuilt = false;
 constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
+// What a reply heard out after an operation may take beyond its pace: the port's own delay.
+constexpr qint64 kHearOutSlackMs = 25;
 
 // The replies owed on the program's line, and the time-out factors they taught.
 OwedReplies gOwed;
@@ -403,6 +405,9 @@ void NoteQuery(QueryReply query)
         gWriteAnswered[static_cast<std::size_t>(query.address)] = query.serial;
     if (query.status != stsOK)
         gLastFailedQuery = query;
+    // An instrument that answered late and is reached now needs no advice any more.
+    else if (query.address == gLateSeen.address)
+        gLateSeen = {};
     gLastQuery = std::move(query);
 }
 
@@ -461,11 +466,11 @@ void HearOutLateReplies()
         return;
     platform::Clock& clock = platform::clock();
     // Until each reply the address owes could still come as the address's pace (LearnedRatio
-    // time-outs after it was asked, and half a time-out for the frame itself).
+    // time-outs after it was asked, and a little for the port).
     qint64 until = 0;
     for (const OwedReply& r : gOwed.owed(q.address)) {
         const double base = r.timeoutMs / (r.factor > 0 ? r.factor : 1.0);
-        until = qMax(until, r.sentMs + Numeric::RoundEvenInt((LateReplyFactor::LearnedRatio + 0.5) * base));
+        until = qMax(until, r.sentMs + Numeric::RoundEvenInt(LateReplyFactor::LearnedRatio * base) + kHearOutSlackMs);
     }
     ReplyScanner scanner(gOwed, OwedReply{});
     std::vector<ReplyScanner::Settled> settled;

@@ -36,7 +36,7 @@ bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length);
 // to an address that owes no earlier reply the exchange is the plain one, the reply taken the
 // moment it is whole; to an address that still owes replies to earlier requests, what comes is
 // read frame by frame, those replies are put aside, and the reply is the first frame that only
-// this request (or an earlier copy of it) can have sent.
+// this request (or an earlier copy of it, with nothing but reads asked between) can have sent.
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
 // Forgets the replies owed and the time-outs learned (the start-up state).
@@ -90,8 +90,8 @@ void TakeWaitingReplies();
 void OperationBegins();
 void OperationEnded();
 // Reads the line, without letting events run, until every reply the address of the last failed
-// query owes has come or could no longer teach its pace (three and a half of its time-outs after
-// it was asked); what comes is settled and learned from.
+// query owes has come or could no longer teach its pace (three of its time-outs after it was
+// asked); what comes is settled and learned from.
 void HearOutLateReplies();
 
 // ---- A lost line ----
@@ -164,7 +164,8 @@ void ForgetLineLossTold();
 // optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines. Before a try to
 // an address that still owes a reply that could be taken for this request's, one line check
 // (ModbusReply.h) brings the line into step, and an unanswered check is that try's failure; the
-// time-out is as much longer as late replies of the address have taught in this operation.
+// time-out is as much longer as late replies of the address have taught (until a minute passes
+// without a reply that needed it).
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 

@@ -392,6 +392,27 @@ TEST_F(SensorTest, RefreshShowsAFailure)
     EXPECT_FALSE(gBusy.gbModbusOpActive);
 }
 
+// An instrument that answers 2.8 time-outs after each request: the refresh fails, and its box
+// says that the sensor answered later than its time-out and where the time-out is raised; the
+// pace is learned, so Refresh pressed again reads the sensor.
+TEST_F(SensorTest, ARefreshOfAnInstrumentSlowerThanItsTimeOutSaysSoAndTheNextOneReadsIt)
+{
+    add(kAddress, 12);
+    ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    env.bus.setTurnaroundUs(350000);
+    EXPECT_EQ(sensor.Refresh(), stsCommFailure);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const QString box = env.prompts.shown[0].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 7 answered, "
+                                              "but ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Options > Communication..."))) << box.toStdString();
+    env.prompts.shown.clear();
+    env.clock.advanceMs(2000);
+    EXPECT_EQ(sensor.Refresh(), stsOK);
+    EXPECT_TRUE(env.prompts.shown.empty());
+}
+
 TEST_F(SensorTest, ClearForgetsThePreviousInstrument)
 {
     sim::ModelInstrument& first = add(kAddress, 5);
