@@ -244,8 +244,8 @@ QString WriteFailureText(const CSensor::CalWriteSteps& steps, bool portClosed, b
     if (steps.written.isEmpty() && steps.failed.isEmpty()) {
         text = QStringLiteral("Nothing was written to the sensor.");
     } else if (mayBeHeld && !steps.failedUnmatched.isEmpty()) {
-        text = QStringLiteral("Writing %1 to the sensor failed: the sensor answered it with a reply to another request "
-                              "(%2), so what it holds now is not known.")
+        text = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
+                              "took it (%2), so what it holds now is not known.")
                    .arg(failed, steps.failedUnmatched);
         if (!steps.written.isEmpty())
             text += QStringLiteral("\r\nWritten before it: %1.").arg(written);

@@ -165,6 +165,12 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
     return result;
 }
 
+// What an exception reply that an earlier request may have sent tells, as ExchangeReply::unmatched.
+QString earlierException(int code)
+{
+    return QStringLiteral("an exception reply (code %1), which an earlier request may have sent").arg(code);
+}
+
 // Got holds nothing but one or more copies of Answer: one answer (the same reply to a request
 // asked twice, or sent twice by the slave), not "too many bytes".
 bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
@@ -426,8 +432,8 @@ QString FailureText(StatusCode code)
                    .arg(q.function == FC::WriteMultipleRegisters ? QStringLiteral(": it did not take what was sent")
                                                                  : QString());
     if (q.otherRequestsReply)
-        return QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address %1 answered, but not to this "
-                              "request: %2.%3")
+        return QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address %1 answered, but the reply "
+                              "does not tell whether it answers this request: %2.%3")
             .arg(q.address)
             .arg(q.unmatched)
             .arg(q.function == FC::WriteMultipleRegisters
@@ -611,14 +617,24 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     const ReplyVerdict verdict = judge(scanner, request, data, lineInStep, judged);
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
-    // A refusal: an exception reply that only this request can have sent, judged as it came.
-    if (scanner.answered() && scanner.answerIsException() && scanner.answeredCopy().seq == request.seq &&
-        judged == scanner.answer()) {
-        gLastExchange.refusal = true;
-        gLastExchange.exceptionCode = static_cast<std::uint8_t>(judged.at(2));
-    }
+    // A refusal: an exception reply that only this request can have sent, judged as it came. One
+    // that an earlier request (an earlier copy of it included) may have sent tells nothing of
+    // this one.
     gLastExchange.otherRequestsReply = verdict.otherRequestsReply;
     gLastExchange.unmatched = verdict.unmatched;
+    if (scanner.answered() && scanner.answerIsException() && judged == scanner.answer()) {
+        gLastExchange.exceptionCode = static_cast<std::uint8_t>(judged.at(2));
+        if (scanner.answeredCopy().seq == request.seq) {
+            gLastExchange.refusal = true;
+        } else {
+            gLastExchange.otherRequestsReply = true;
+            gLastExchange.unmatched = earlierException(gLastExchange.exceptionCode);
+        }
+    } else if (scanner.exceptionOfUnknownRequest() && verdict.status != stsOK && judged.size() == 5) {
+        gLastExchange.exceptionCode = static_cast<std::uint8_t>(judged.at(2));
+        gLastExchange.otherRequestsReply = true;
+        gLastExchange.unmatched = earlierException(gLastExchange.exceptionCode);
+    }
     if (verdict.timeout)
         stats.Timeouts += 1;
     if (verdict.crcError)

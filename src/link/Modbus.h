@@ -50,7 +50,8 @@ struct ExchangeReply {
     bool refusal = false;
     int exceptionCode = 0;
     // A whole reply of its address and function that answers another request (a write's echo of
-    // another start or count, a read's other byte count); Unmatched says what it names.
+    // another start or count, a read's other byte count), or an exception reply that an earlier
+    // request may have sent; Unmatched says what it names.
     bool otherRequestsReply = false;
     QString unmatched;
 };

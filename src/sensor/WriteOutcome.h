@@ -7,7 +7,8 @@
 // how the failure is told.
 //
 // The model: the instrument changed nothing when it refused the request (an exception reply that
-// only that request can have sent), when the request was refused before anything was sent (too
+// only that request can have sent: not an earlier try of it, whose reply may have been lost after
+// the instrument took it), when the request was refused before anything was sent (too
 // large, nowhere to write, a line check before every try unanswered), and when the port was
 // already closed as the write began. Every other failure came after the request went out, or may
 // have: its reply was lost, came garbled or short, answered another request, or the port died
@@ -26,7 +27,8 @@ enum class Outcome {
     Taken,      // it went through
     NotSent,    // nothing reached the instrument
     Refused,    // the instrument answered that it does not take it
-    Unmatched,  // a whole reply came that answers another request: what it did is not known
+    Unmatched,  // a whole reply came that does not tell whether it was taken (another request's
+                // echo, or an exception an earlier try may have sent): what it did is not known
     NoReply,    // it went out and no whole reply came: it may or may not have been taken
 };
 

@@ -70,7 +70,7 @@ QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial, const Q
     const QString head =
         unmatched.isEmpty()
             ? QStringLiteral("No reply came to the change of address from %1 to %2").arg(oldAddress).arg(newAddress)
-            : QStringLiteral("The sensor answered the change of address from %1 to %2 with a reply to another request "
+            : QStringLiteral("The reply to the change of address from %1 to %2 does not tell whether the sensor took it "
                              "(%3)")
                   .arg(oldAddress)
                   .arg(newAddress)

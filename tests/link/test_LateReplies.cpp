@@ -210,8 +210,8 @@ TEST(LateReplies, ALostReplyCostsOneTimeOutAndTwoExchanges)
 
 // An instrument steadily slower than the time-out: its pace is learned from the first late reply
 // that can only be the reply of the request it is credited to, said in the log, and kept while it
-// answers that late (a minute after the last reply that needed it); every read is right. The
-// issue's case: 110 to 190 ms against a time-out of 100 ms, 60 reads.
+// answers that late (a minute after the last reply that needed it); every read is right. Also an
+// instrument answering 110 to 190 ms after a request against a time-out of 100 ms, 60 reads.
 TEST(LateReplies, AnInstrumentSlowerThanTheTimeOutIsLearnedWhileItAnswersThatLate)
 {
     struct Case {

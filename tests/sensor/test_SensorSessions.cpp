@@ -437,10 +437,10 @@ TEST_F(Sessions, AnEraseEchoedWithAnotherStartIsToldAsAReplyToAnotherRequest)
     EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsUnmatchedResponse);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].text,
-              QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address 7 answered, but not to "
-                             "this request: it names 2 registers from register 64002, where 2 registers from register "
-                             "64000 were written. What it did with the write is not known: Rescan Sensors (F5) shows "
-                             "what it holds."));
+              QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address 7 answered, but the reply "
+                             "does not tell whether it answers this request: it names 2 registers from register 64002, "
+                             "where 2 registers from register 64000 were written. What it did with the write is not "
+                             "known: Rescan Sensors (F5) shows what it holds."));
 }
 
 // ---- Batch set-up reads ----------------------------------------------------------------------------

@@ -454,8 +454,9 @@ TEST_F(SensorTest, AFailedWriteIsJudgedByWhatCameBack)
         bool mayHaveTaken;
     } cases[] = {
         {"refused on every try", {{sim::Fault::Exception, 3, 2}}, false, O::Refused, false},
+        // The refusal may be the first try's, late: whether the write was taken is not known.
         {"the first try's reply lost, the retry refused", {{sim::Fault::NoReply}, {sim::Fault::Exception, 3}}, false,
-         O::NoReply, true},
+         O::Unmatched, true},
         {"echoed with another start", {{sim::Fault::Raw, 0, 2, otherEcho}}, false, O::Unmatched, true},
         {"no reply on any try", {{sim::Fault::NoReply, 0, 2}}, false, O::NoReply, true},
         {"the port closed before", {}, true, O::NotSent, false},

@@ -622,8 +622,8 @@ TEST_F(SettingsTest, AWriteAnsweredOtherwiseThanByItsEchoIsToldAsItWasAnswered)
                                            "request (exception code 4): it did not take what was sent.",
          false},
         {"another start echoed", sim::Fault::Raw, "** Modbus Unmatched Response **\r\n\r\nThe sensor at address 4 "
-                                                  "answered, but not to this request: it names 1 register from "
-                                                  "register 32, where ",
+                                                  "answered, but the reply does not tell whether it answers this "
+                                                  "request: it names 1 register from register 32, where ",
          true},
         {"no reply", sim::Fault::NoReply, "No reply came after", true},
     };
