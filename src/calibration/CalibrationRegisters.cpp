@@ -21,6 +21,9 @@ StatusCode noteStep(CSensor::CalWriteSteps& done, StatusCode rc, const QString& 
     } else {
         done.failed = what;
         done.failedMayBeHeld = watch.mayHaveTaken(rc);
+        done.failedRefused = watch.outcome(rc) == WriteOutcome::Outcome::Refused;
+        done.failedUnmatched = watch.outcome(rc) == WriteOutcome::Outcome::Unmatched ? Modbus::LastQuery().unmatched
+                                                                                     : QString();
     }
     return rc;
 }
@@ -242,6 +245,13 @@ QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWri
     const bool mayBeHeld = !steps.failed.isEmpty() && steps.failedMayBeHeld;
     if (steps.written.isEmpty() && steps.failed.isEmpty()) {
         text = QStringLiteral("Nothing was written to the sensor.");
+    } else if (mayBeHeld && !steps.failedUnmatched.isEmpty()) {
+        text = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
+                              "took it (%2), so what it holds now is not known.")
+                   .arg(failed, steps.failedUnmatched);
+        if (!steps.written.isEmpty())
+            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
+        text += QStringLiteral("\r\nNot written: everything after it.");
     } else if (mayBeHeld) {
         text = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
                               "now.")
@@ -250,11 +260,14 @@ QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWri
             text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
         text += QStringLiteral("\r\nNot written: everything after it.");
     } else if (steps.written.isEmpty()) {
-        text = QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
+        text = steps.failedRefused
+                   ? QStringLiteral("Nothing was written to the sensor: it refused %1.").arg(failed)
+                   : QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
     } else {
-        text = QStringLiteral("Writing %1 to the sensor failed.\r\nWritten before it: %2.\r\nNot written: %1 and "
+        text = QStringLiteral("Writing %1 to the sensor failed%3.\r\nWritten before it: %2.\r\nNot written: %1 and "
                               "everything after it.")
-                   .arg(failed, written);
+                   .arg(failed, written,
+                        steps.failedRefused ? QStringLiteral(": the sensor refused it") : QString());
     }
     text += QStringLiteral("\r\n\r\n");
     if (port.closed && port.reopens) {

@@ -19,6 +19,8 @@ bool gCrcTablesBuilt = false;
 constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
+// What a reply heard out after an operation may take beyond its pace: the port's own delay.
+constexpr qint64 kHearOutSlackMs = 25;
 
 // The replies owed on the program's line, and the time-out factors they taught.
 OwedReplies gOwed;
@@ -26,6 +28,30 @@ OwedReplies gOwed;
 // The addresses whose reply later than their time-outs can learn was told in the log during the
 // operation (once each).
 std::array<bool, 256> gToldTooLate{};
+
+// What the last exchange got back beyond its status (QueryR keeps its final try's), and what the
+// last query got back.
+ExchangeReply gLastExchange;
+QueryReply gLastQuery;
+QueryReply gLastFailedQuery;
+quint64 gQueries = 0;
+// Per address, the number of the last query that wrote registers and was answered.
+std::array<quint64, 256> gWriteAnswered{};
+
+// When the last exchange stopped reading the line: bytes found waiting later came after it.
+qint64 gLastReadMs = 0;
+
+// The latest reply later than its time-out seen since the operation began (address 0: none).
+struct LateSeen {
+    int address = 0;
+    qint64 replyMs = 0;
+    qint32 timeoutMs = 0;
+    bool atLeast = false;
+    bool learned = false;
+};
+LateSeen gLateSeen;
+// The number of the first query of the operation under way (or of the last one).
+quint64 gOperationFirstQuery = 0;
 
 struct WaitResult {
     bool lineFailed = false;
@@ -103,10 +129,11 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
 // The wait of a request to an address that still owes replies to earlier requests: what comes is
 // read frame by frame as it comes, the owed replies settled and put aside, until the reply to
 // this request (or to an earlier copy of it) is whole. An owed reply that comes shows that the
-// slave is answering in turn: the time-out counts again from it. Settled receives the owed
-// replies that came.
+// slave is answering in turn: the time-out counts again from it. An exception reply ends the
+// wait as it ends the plain one: at the time-out, put off once by half (it is a frame of 5
+// bytes, shorter than the reply expected). Settled receives the owed replies that came.
 WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, ReplyScanner& scanner,
-                      qint32 timeoutMs, qint64 start, std::vector<ReplyScanner::Settled>& settled)
+                      int expected, qint32 timeoutMs, qint64 start, std::vector<ReplyScanner::Settled>& settled)
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
@@ -120,18 +147,28 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
                 settled.push_back(std::move(s));
             }
         }
-        if (scanner.answered()) {
+        if (scanner.answered() && (!scanner.answerIsException() || scanner.answer().size() >= expected)) {
             result.completeMs = now;
             break;
         }
-        if (deadline.over(now, scanner.rest().size()))
+        const qsizetype partial = scanner.answered() ? scanner.answer().size() : scanner.rest().size();
+        if (deadline.over(now, partial)) {
+            if (scanner.answered())
+                result.completeMs = now;
             break;
+        }
         if (!waitSome(line, now, light.wakeBy(deadline.at))) {
             result.lineFailed = true;
             break;
         }
     }
     return result;
+}
+
+// What an exception reply that an earlier request may have sent tells, as ExchangeReply::unmatched.
+QString earlierException(int code)
+{
+    return QStringLiteral("an exception reply (code %1), which an earlier request may have sent").arg(code);
 }
 
 // Got holds nothing but one or more copies of Answer: one answer (the same reply to a request
@@ -141,27 +178,53 @@ bool onlyCopiesOf(const QByteArray& got, const QByteArray& answer)
     if (answer.isEmpty() || got.size() % answer.size() != 0)
         return false;
     for (qsizetype at = 0; at < got.size(); at += answer.size())
-        if (got.mid(at, answer.size()) != answer)
+        if (QByteArrayView(got).sliced(at, answer.size()) != QByteArrayView(answer))
             return false;
     return true;
 }
 
+// What the replies that came teach, as late replies: a frame only one request can have sent
+// teaches its lateness; one that a later owed request could have sent as well teaches no more
+// than its lateness counted from the newest of those (the least it can be), until the frames of
+// the later ones have come (OwedReplies::takeConfirmed). An exception reply teaches nothing.
+void lessonsOf(std::vector<ReplyScanner::Settled>& settled, std::vector<LateReply>& lessons, bool atLeast)
+{
+    for (ReplyScanner::Settled& s : settled) {
+        if (s.exception)
+            continue;
+        LateReply r{s.newest ? *s.newest : s.request, s.arrivedMs};
+        r.atLeast = atLeast || s.newest.has_value();
+        lessons.push_back(std::move(r));
+    }
+    for (LateReply& r : gOwed.takeConfirmed()) {
+        r.atLeast = r.atLeast || atLeast;
+        lessons.push_back(std::move(r));
+    }
+}
+
 // The answer to Request came at AnsweredMs: in step, the address's answer time; after a retry,
 // clearly sooner than the address ever answered (by a tenth, for the jitter of a port), the
-// earlier try's reply, late (a lesson for Settled).
+// earlier try's reply, late (a lesson). An answer later than the plain time-out keeps a learned
+// factor in use.
 void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inStep, qint64 answeredMs,
-                std::vector<ReplyScanner::Settled>& settled)
+                std::vector<LateReply>& lessons)
 {
+    if (scanner.answerIsException())
+        return;
     const int address = request.address();
+    const OwedReply& copy = scanner.answeredCopy();
+    const double base = copy.timeoutMs / (copy.factor > 0 ? copy.factor : 1.0);
+    if (answeredMs - copy.sentMs > base)
+        gOwed.renewFactor(address, answeredMs);
     if (inStep) {
         gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
         return;
     }
-    if (scanner.answeredCopy().sentMs >= request.sentMs)
+    if (copy.seq >= request.seq)
         return;
     const qint64 quickest = gOwed.quickestAnswer(address, request.replyLength);
     if (quickest >= 0 && 10 * (answeredMs - request.sentMs) < 9 * quickest)
-        settled.push_back({scanner.answeredCopy(), answeredMs});
+        lessons.push_back({copy, answeredMs});
 }
 
 // Judged as the Parts judge a reply when nothing was owed on the line and one reply came (or the
@@ -175,8 +238,10 @@ ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const 
     judged = scanner.all();
     if (!inStep || (scanner.answered() && onlyCopiesOf(judged, scanner.answer())))
         judged = scanner.answered() ? scanner.answer() : scanner.rest();
+    // An answer was taken as a whole frame with a good CRC.
+    const bool crcChecked = scanner.answered() && judged.size() == scanner.answer().size();
     const ReplyVerdict verdict =
-        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data);
+        ClassifyReply(address, function, request.replyLength, request.timeoutMs, judged, data, crcChecked);
     // Whatever it looks like, a frame that only another request can have sent is no answer.
     if (verdict.status == stsOK && !scanner.answered()) {
         judged.clear();
@@ -185,27 +250,24 @@ ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const 
     return verdict;
 }
 
-QString operationName()
-{
-    return gBusy.gbModbusOpActive ? QStringLiteral("\"") + gBusy.gsModbusOpName + QStringLiteral("\" ends")
-                                  : QStringLiteral("the next operation ends");
-}
-
 // What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
-// address's pace, and its time-outs are made that much longer (with a margin) until the operation
-// ends; a later one is a reply held back, or the pace of an instrument slower than can be learned,
-// and the log says where the time-out is set.
-void learnFromLateReplies(const std::vector<ReplyScanner::Settled>& settled)
+// address's pace, and its time-outs are made that much longer (with a margin) until a minute
+// passes without a reply that needs it; a later one is a reply held back, or the pace of an
+// instrument slower than can be learned, and the log says where the time-out is set.
+void learnFromLateReplies(const std::vector<LateReply>& lessons)
 {
-    for (const ReplyScanner::Settled& s : settled) {
+    const qint64 now = platform::clock().ms();
+    for (const LateReply& s : lessons) {
         const int address = s.request.address();
         const qint64 replyMs = s.arrivedMs - s.request.sentMs;
         if (address < 1 || address > 255 || replyMs <= s.request.timeoutMs)
             continue;
         const double base = s.request.timeoutMs / (s.request.factor > 0 ? s.request.factor : 1.0);
         const double learned = LateReplyFactor::Learned(replyMs, base);
-        const QString head = QStringLiteral("  address %1 answered %2 ms after a request with a time-out of %3 ms: ")
+        gLateSeen = LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0};
+        const QString head = QStringLiteral("  address %1 answered %2%3 ms after a request with a time-out of %4 ms: ")
                                  .arg(address)
+                                 .arg(s.atLeast ? QStringLiteral("at least ") : QString())
                                  .arg(replyMs)
                                  .arg(s.request.timeoutMs);
         if (learned <= 0) {
@@ -216,14 +278,30 @@ void learnFromLateReplies(const std::vector<ReplyScanner::Settled>& settled)
             told = true;
             continue;
         }
-        if (learned <= gOwed.factor(address))
+        if (learned <= gOwed.factor(address, now)) {
+            gOwed.renewFactor(address, now);
             continue;
-        gOwed.setFactor(address, learned);
-        Utils::LogErrorLine(head + QStringLiteral("its time-outs are %1 times as long until %2 (Options > "
-                                                  "Communication..., TimeOut Level)")
-                                       .arg(QString::number(learned, 'f', 2))
-                                       .arg(operationName()));
+        }
+        gOwed.setFactor(address, learned, now);
+        Utils::LogErrorLine(head + QStringLiteral("its time-outs are %1 times as long until a minute passes without so "
+                                                  "late a reply (Options > Communication..., TimeOut Level)")
+                                       .arg(QString::number(learned, 'f', 2)));
     }
+}
+
+// Replies owed on the line that came while nobody waited, found before the next request empties
+// the input: they settle what they answer and teach what they can (they came after the last
+// exchange stopped reading, so their lateness is at least that).
+void takeWaitingReplies(platform::SerialLine& line)
+{
+    if (!gOwed.anyOwed() || !line.isOpen() || line.bytesAvailable() <= 0)
+        return;
+    ReplyScanner scanner(gOwed, OwedReply{}, true);
+    scanner.feed(line.readAll(), gLastReadMs);
+    std::vector<ReplyScanner::Settled> settled = scanner.takeSettled();
+    std::vector<LateReply> lessons;
+    lessonsOf(settled, lessons, true);
+    learnFromLateReplies(lessons);
 }
 }  // namespace
 
@@ -256,6 +334,23 @@ QByteArray AppendCRC(const QByteArray& frame)
     return out;
 }
 
+bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length)
+{
+    if (length < 2 || at < 0 || at + length > bytes.size())
+        return false;
+    if (!gCrcTablesBuilt)
+        BuildCRCTables();
+    std::uint8_t high = 0xFF;
+    std::uint8_t low = 0xFF;
+    const char* p = bytes.constData() + at;
+    for (qsizetype i = 0; i < length - 2; ++i) {
+        const std::uint8_t index = static_cast<std::uint8_t>(p[i]) ^ low;
+        low = gbyCRCLow[index] ^ high;
+        high = gbyCRCHigh[index];
+    }
+    return static_cast<std::uint8_t>(p[length - 2]) == low && static_cast<std::uint8_t>(p[length - 1]) == high;
+}
+
 QString HexDump(const QByteArray& bytes)
 {
     QString text;
@@ -273,12 +368,134 @@ void ForgetOwedReplies()
 {
     gOwed.clear();
     gToldTooLate.fill(false);
+    gLastExchange = {};
+    gLastQuery = {};
+    gLastFailedQuery = {};
+    gQueries = 0;
+    gWriteAnswered.fill(0);
+    gLastReadMs = 0;
+    gLateSeen = {};
+    gOperationFirstQuery = 0;
 }
 
-void ForgetLearnedTimeouts()
+void TakeWaitingReplies() { takeWaitingReplies(platform::serial()); }
+
+void OperationBegins()
 {
-    gOwed.forgetFactors();
+    gLateSeen = {};
+    gOperationFirstQuery = gQueries + 1;
+}
+
+void OperationEnded()
+{
+    HearOutLateReplies();
     gToldTooLate.fill(false);
+}
+
+const ExchangeReply& LastExchange() { return gLastExchange; }
+
+const QueryReply& LastQuery() { return gLastQuery; }
+
+quint64 QueriesMade() { return gQueries; }
+
+quint64 LastWriteAnswered(int address)
+{
+    return address >= 0 && address <= 255 ? gWriteAnswered[static_cast<std::size_t>(address)] : 0;
+}
+
+void NoteQuery(QueryReply query)
+{
+    query.serial = ++gQueries;
+    if (query.status == stsOK && query.function == FC::WriteMultipleRegisters && query.address >= 0 &&
+        query.address <= 255)
+        gWriteAnswered[static_cast<std::size_t>(query.address)] = query.serial;
+    if (query.status != stsOK)
+        gLastFailedQuery = query;
+    // An instrument that answered late and is reached now needs no advice any more.
+    else if (query.address == gLateSeen.address)
+        gLateSeen = {};
+    gLastQuery = std::move(query);
+}
+
+QString FailureText(StatusCode code)
+{
+    // The failure told is, as a rule, the last query that failed: an operation that failed may
+    // read what the instrument holds before it shows the failure.
+    const QueryReply& q = gLastFailedQuery;
+    if (q.serial == 0 || q.status != code || code == stsOK)
+        return STS::StatusText(code);
+    if (q.refusal)
+        return STS::StatusText(stsErrorResponse) +
+               QStringLiteral("\r\n\r\nThe sensor at address %1 refused the request (exception code %2)%3.")
+                   .arg(q.address)
+                   .arg(q.exceptionCode)
+                   .arg(q.function == FC::WriteMultipleRegisters ? QStringLiteral(": it did not take what was sent")
+                                                                 : QString());
+    if (q.otherRequestsReply)
+        return QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address %1 answered, but the reply "
+                              "does not tell whether it answers this request: %2.%3")
+            .arg(q.address)
+            .arg(q.unmatched)
+            .arg(q.function == FC::WriteMultipleRegisters
+                     ? QStringLiteral(" What it did with the write is not known: Rescan Sensors (F5) shows what it "
+                                      "holds.")
+                     : QString());
+    return STS::StatusText(code);
+}
+
+QString LateReplyAdvice()
+{
+    const LateSeen& late = gLateSeen;
+    if (late.address == 0)
+        return {};
+    QString text = QStringLiteral("The sensor at address %1 answered, but %2%3 ms after a request whose time-out was "
+                                  "%4 ms.")
+                       .arg(late.address)
+                       .arg(late.atLeast ? QStringLiteral("at least ") : QString())
+                       .arg(late.replyMs)
+                       .arg(late.timeoutMs);
+    if (late.learned)
+        text += QStringLiteral(" The program now waits that much longer for it for a minute; if it always answers "
+                               "that late, raise the TimeOut Level under Options > Communication...");
+    else
+        text += QStringLiteral(" Raise the TimeOut Level under Options > Communication... and try again.");
+    return text;
+}
+
+void HearOutLateReplies()
+{
+    const QueryReply& q = gLastQuery;
+    if (q.serial < gOperationFirstQuery || q.serial == 0 || q.status == stsOK || q.refusal || !gOwed.owes(q.address))
+        return;
+    platform::SerialLine& line = platform::serial();
+    if (!line.isOpen())
+        return;
+    platform::Clock& clock = platform::clock();
+    // Until each reply the address owes could still come as the address's pace (LearnedRatio
+    // time-outs after it was asked, and a little for the port).
+    qint64 until = 0;
+    for (const OwedReply& r : gOwed.owed(q.address)) {
+        const double base = r.timeoutMs / (r.factor > 0 ? r.factor : 1.0);
+        until = qMax(until, r.sentMs + Numeric::RoundEvenInt(LateReplyFactor::LearnedRatio * base) + kHearOutSlackMs);
+    }
+    ReplyScanner scanner(gOwed, OwedReply{});
+    std::vector<ReplyScanner::Settled> settled;
+    // What came since the last exchange stopped reading came after it.
+    if (line.bytesAvailable() > 0)
+        takeWaitingReplies(line);
+    for (qint64 now = clock.ms(); now < until && gOwed.owes(q.address); now = clock.ms()) {
+        if (!waitSome(line, now, until))
+            return;
+        if (line.bytesAvailable() <= 0)
+            continue;
+        scanner.feed(line.readAll(), clock.ms());
+        for (ReplyScanner::Settled& s : scanner.takeSettled())
+            settled.push_back(std::move(s));
+    }
+    gLastReadMs = clock.ms();
+    std::vector<LateReply> lessons;
+    lessonsOf(settled, lessons, false);
+    learnFromLateReplies(lessons);
 }
 
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
@@ -292,6 +509,7 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
 StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
                        qint32 timeoutMs, double factor)
 {
+    gLastExchange = {};
     if (address < 0 || address > 255) {
         // No slot to count in and nothing sensible to send.
         Utils::LogErrorLine(QStringLiteral("Modbus address %1 out of range").arg(address));
@@ -331,6 +549,8 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
 
     if (!line.isOpen())
         return portFailure();
+    // The input is emptied; owed replies that came meanwhile are taken into the account first.
+    takeWaitingReplies(line);
     line.clearInput();
 
     QByteArray head;
@@ -344,6 +564,7 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
 
     if (!line.write(frame))
         return portFailure();
+    gLastExchange.sent = true;
 
     // Wait for the reply without letting window events run: as the Parts give it when nothing is
     // owed on the line; frame by frame when the address still owes replies to earlier requests,
@@ -354,14 +575,13 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     gOwed.expire(start);
     const bool inStep = replyLength <= 0 || !gOwed.owes(address);
     const bool lineInStep =
-        inStep && (replyLength <= 0 || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
-    const OwedReply request{frame, replyLength, start, timeoutMs, factor};
-    gOwed.sent(request);
+        inStep && (replyLength <= 0 || !gOwed.anyOwed() || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
+    const OwedReply request = gOwed.sent(OwedReply{frame, replyLength, start, timeoutMs, factor});
     ReplyScanner scanner(gOwed, request);
     std::vector<ReplyScanner::Settled> settled;
     TransmitLight light{main, start + kLightOffMs};
     const WaitResult waited = lineInStep ? waitForReply(line, clock, light, expected, timeoutMs, start)
-                                         : waitInTurn(line, clock, light, scanner, timeoutMs, start, settled);
+                                         : waitInTurn(line, clock, light, scanner, expected, timeoutMs, start, settled);
     if (waited.lineFailed) {
         main.LED(0, 1, Colors::ButtonFace);
         return portFailure();
@@ -374,24 +594,47 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
         main.LED(1, 2, kLightReceive);
 
     // Everything that came: what the wait read, and what waits still (a copy's reply behind it).
-    scanner.feed(line.readAll(), clock.ms());
+    const qint64 readMs = clock.ms();
+    scanner.feed(line.readAll(), readMs);
+    gLastReadMs = readMs;
     for (ReplyScanner::Settled& s : scanner.takeSettled())
         settled.push_back(std::move(s));
-    const QByteArray got = scanner.all();
+    const QByteArray& got = scanner.all();
     if (gLogging.gbLogToWindow && !got.isEmpty())
         Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
                                                      .arg(got.size())
                                                      .arg(expected)
                                                      .arg(clock.ms() - entry) +
                                                      HexDump(got));
+    std::vector<LateReply> lessons;
+    lessonsOf(settled, lessons, false);
     if (scanner.answered())
-        noteAnswer(scanner, request, inStep, waited.completeMs >= 0 ? waited.completeMs : clock.ms(), settled);
-    learnFromLateReplies(settled);
+        noteAnswer(scanner, request, inStep, waited.completeMs >= 0 ? waited.completeMs : readMs, lessons);
+    if (!lessons.empty())
+        learnFromLateReplies(lessons);
 
     QByteArray judged;
     const ReplyVerdict verdict = judge(scanner, request, data, lineInStep, judged);
     if (verdict.dataToCaller)
         reply = judged.mid(2, judged.size() - 4);
+    // A refusal: an exception reply that only this request can have sent, judged as it came. One
+    // that an earlier request (an earlier copy of it included) may have sent tells nothing of
+    // this one.
+    gLastExchange.otherRequestsReply = verdict.otherRequestsReply;
+    gLastExchange.unmatched = verdict.unmatched;
+    if (scanner.answered() && scanner.answerIsException() && judged == scanner.answer()) {
+        gLastExchange.exceptionCode = static_cast<std::uint8_t>(judged.at(2));
+        if (scanner.answeredCopy().seq == request.seq) {
+            gLastExchange.refusal = true;
+        } else {
+            gLastExchange.otherRequestsReply = true;
+            gLastExchange.unmatched = earlierException(gLastExchange.exceptionCode);
+        }
+    } else if (scanner.exceptionOfUnknownRequest() && verdict.status != stsOK && judged.size() == 5) {
+        gLastExchange.exceptionCode = static_cast<std::uint8_t>(judged.at(2));
+        gLastExchange.otherRequestsReply = true;
+        gLastExchange.unmatched = earlierException(gLastExchange.exceptionCode);
+    }
     if (verdict.timeout)
         stats.Timeouts += 1;
     if (verdict.crcError)

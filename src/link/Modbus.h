@@ -25,6 +25,8 @@ void BuildCRCTables();
 
 // Frame followed by its CRC, low byte first.
 QByteArray AppendCRC(const QByteArray& frame);
+// Whether the Length bytes of Bytes from At end in the CRC of the bytes before it.
+bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length);
 
 // One request and its reply. Data is the request after the function code; Reply receives the
 // reply without address, function and CRC (written only when at least 4 bytes came back);
@@ -34,13 +36,64 @@ QByteArray AppendCRC(const QByteArray& frame);
 // to an address that owes no earlier reply the exchange is the plain one, the reply taken the
 // moment it is whole; to an address that still owes replies to earlier requests, what comes is
 // read frame by frame, those replies are put aside, and the reply is the first frame that only
-// this request (or an earlier copy of it) can have sent.
+// this request (or an earlier copy of it, with nothing but reads asked between) can have sent.
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
 // Forgets the replies owed and the time-outs learned (the start-up state).
 void ForgetOwedReplies();
-// Forgets the time-outs learned from late replies: the end of an operation.
-void ForgetLearnedTimeouts();
+
+// What the last exchange got back beyond its status code (the status codes stay as the exchange
+// judges them).
+struct ExchangeReply {
+    bool sent = false;       // the request went out
+    // An exception reply that only this request can have sent: the instrument refused it.
+    bool refusal = false;
+    int exceptionCode = 0;
+    // A whole reply of its address and function that answers another request (a write's echo of
+    // another start or count, a read's other byte count), or an exception reply that an earlier
+    // request may have sent; Unmatched says what it names.
+    bool otherRequestsReply = false;
+    QString unmatched;
+};
+const ExchangeReply& LastExchange();
+
+// What the last query (QueryR) got back: its final try's exchange, its status, and how many of its
+// tries went out.
+struct QueryReply : ExchangeReply {
+    quint64 serial = 0;  // the queries' count since start-up, this one included
+    int address = -1;
+    int function = -1;
+    StatusCode status = stsOK;
+    int triesSent = 0;
+};
+const QueryReply& LastQuery();
+void NoteQuery(QueryReply query);
+// The number of queries made since start-up.
+quint64 QueriesMade();
+// The number (QueryReply::serial) of the last write to Address that was answered, 0 for none.
+quint64 LastWriteAnswered(int address);
+
+// The message of Code as the failure of the last query that failed with it: STS::StatusText, said
+// more closely where its reply showed more: a refusal (an exception reply only that request can
+// have sent), a reply that answers another request of the same address (never "Unmatched Address
+// Response").
+QString FailureText(StatusCode code);
+// When a reply later than its time-out was seen since the operation began (or since the last one
+// began): which address answered how late, and where the time-out is raised. Empty otherwise.
+QString LateReplyAdvice();
+// Takes the replies owed that came while nobody waited into the account (settled and learned
+// from) before a request: the transaction does so as it empties the input, a query before it
+// reckons its time-out.
+void TakeWaitingReplies();
+// The operation bracket's hooks: a new operation forgets the late reply seen in the last; the end
+// of one whose last request got no whole reply first waits for the replies its address still owes
+// (HearOutLateReplies), so that a reply later than the time-out is learned, logged and told.
+void OperationBegins();
+void OperationEnded();
+// Reads the line, without letting events run, until every reply the address of the last failed
+// query owes has come or could no longer teach its pace (three of its time-outs after it was
+// asked); what comes is settled and learned from.
+void HearOutLateReplies();
 
 // ---- A lost line ----
 
@@ -112,7 +165,8 @@ void ForgetLineLossTold();
 // optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines. Before a try to
 // an address that still owes a reply that could be taken for this request's, one line check
 // (ModbusReply.h) brings the line into step, and an unanswered check is that try's failure; the
-// time-out is as much longer as late replies of the address have taught in this operation.
+// time-out is as much longer as late replies of the address have taught (until a minute passes
+// without a reply that needed it).
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
 

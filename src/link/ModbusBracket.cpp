@@ -35,6 +35,7 @@ void WaitModbusIdle()
 void BeginModbusOp(const QString& name)
 {
     WaitModbusIdle();
+    OperationBegins();
     gBusy.gbModbusOpActive = true;
     gBusy.gsModbusOpName = name;
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral("<<<<< ") + name + QStringLiteral(" <<<<<"));
@@ -42,11 +43,12 @@ void BeginModbusOp(const QString& name)
 
 void EndModbusOp()
 {
+    // A reply later than the time-out that the operation's last request waited for is heard out
+    // while the operation still holds the line, so that it is learned and can be told.
+    OperationEnded();
     gBusy.gbModbusOpActive = false;
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gBusy.gsModbusOpName + QStringLiteral(" >>>>>"));
     gBusy.gsModbusOpName = QStringLiteral("??? ") + gBusy.gsModbusOpName + QStringLiteral(" ???");
-    // What late replies taught about the instruments' pace holds for the operation that saw them.
-    ForgetLearnedTimeouts();
     if (gBusy.gbReadingsDeferred) {
         // Cleared first: the reading runs an operation of its own, whose end must not take it
         // again.

@@ -57,29 +57,38 @@ void SensorWakeup()
 // answers in turn, so once its reply has come every earlier one has come or never will, and what
 // came before it was put aside. Returns stsOK when the line is in step for Request, else the
 // failure of the check (the address stays out of step: the tries decide what comes next).
-StatusCode bringIntoStep(const OwedReply& request, double factor)
+StatusCode bringIntoStep(int address, int functionCode, const QByteArray& data, int replyLength, qint64 timeout,
+                         double factor)
 {
     OwedReplies& owed = LineAccount();
+    TakeWaitingReplies();
     owed.expire(platform::clock().ms());
+    // An address that owes nothing is in step (the request's frame is built only when it is not).
+    if (!owed.owes(address))
+        return stsOK;
+    QByteArray head;
+    head.append(static_cast<char>(address & 0xFF));
+    head.append(static_cast<char>(functionCode & 0xFF));
+    const OwedReply request{AppendCRC(head + data), replyLength, 0, static_cast<qint32>(timeout), factor};
     if (!owed.needsLineCheck(request))
         return stsOK;
     const OwedReply check = owed.lineCheckFor(request);
-    const int address = check.address();
-    const QByteArray data = check.frame.mid(2, check.frame.size() - 4);
+    const QByteArray checkData = check.frame.mid(2, check.frame.size() - 4);
     // Its reply comes after the owed replies that still come, each as late as the request it
     // answers could wait: its own time-out and one of Request's.
-    const auto timeout = static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor) + request.timeoutMs);
+    const auto checkTimeout =
+        static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor) + request.timeoutMs);
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Line check (ad %1, fn %2, sz %3, to %4, rt %5) ")
                                                 .arg(address)
                                                 .arg(check.function())
                                                 .arg(check.frame.size())
-                                                .arg(timeout)
+                                                .arg(checkTimeout)
                                                 .arg(check.replyLength) +
-                                                requestDump(data, 30, QLatin1String(" ")));
+                                                requestDump(checkData, 30, QLatin1String(" ")));
     QByteArray ignored;
     const StatusCode status =
-        Transaction(address, check.function(), data, ignored, check.replyLength, timeout, factor);
+        Transaction(address, check.function(), checkData, ignored, check.replyLength, checkTimeout, factor);
     // An exception that only the check can have sent brings the line into step as well.
     if (!owed.needsLineCheck(request))
         return stsOK;
@@ -113,7 +122,7 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
     if (replyLength > 100)
         timeout = Numeric::RoundEvenInt(double(replyLength + request.size()) * double(timeout) / 100.0);
     const qint64 baseTimeout = timeout;
-    const auto learned = [&] { return LineAccount().factor(address); };
+    const auto learned = [&] { return LineAccount().factor(address, clock.ms()); };
     timeout = Numeric::RoundEvenInt(double(baseTimeout) * learned());
 
     // "(ad 7, fn 3, sz 8, to 125": description and names are joined, never used as patterns.
@@ -124,33 +133,40 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         Utils::LogToWindow(Colors::LogBlue, head + QStringLiteral(", rt ") + QString::number(replyLength) +
                                                 QStringLiteral(") ") + requestDump(request, 30, QLatin1String(" ")));
 
-    QByteArray frameHead;
-    frameHead.append(static_cast<char>(address & 0xFF));
-    frameHead.append(static_cast<char>(functionCode & 0xFF));
-    const QByteArray frame = AppendCRC(frameHead + request);
 
     // Counted locally: a handler that runs during the radio wake-up may start a query of its own.
     int failedTries = 0;
+    QueryReply outcome;
+    outcome.address = address;
+    outcome.function = functionCode;
     gQuery.giQueryTries = 0;
     const int losses = LineLosses();
     StatusCode status = stsOK;
     bool woken = false;
     for (;;) {
-        if (allowAbort && userWantsAbort())
+        if (allowAbort && userWantsAbort()) {
+            outcome.status = stsUserAbort;
+            NoteQuery(outcome);
             return stsUserAbort;
+        }
 
         if (!gQuery.gbQueriedYet || clock.ms() - gQuery.glLastQueryTime >= kQuietBeforeWakeupMs)
             SensorWakeup();
 
         gQuery.glLastQueryTime = clock.ms();
         gQuery.gbQueriedYet = true;
-        status = bringIntoStep(OwedReply{frame, replyLength, 0, static_cast<qint32>(timeout), learned()}, learned());
+        status = bringIntoStep(address, functionCode, request, replyLength, timeout, learned());
         if (status == stsOK) {
             // What the check showed of the address's pace counts for this try already.
             const double factor = learned();
             timeout = Numeric::RoundEvenInt(double(baseTimeout) * factor);
             status = Transaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout),
                                  factor);
+            static_cast<ExchangeReply&>(outcome) = LastExchange();
+            outcome.triesSent += outcome.sent ? 1 : 0;
+        } else {
+            // The try's request did not go out: its check got no answer.
+            static_cast<ExchangeReply&>(outcome) = ExchangeReply{};
         }
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
@@ -175,6 +191,8 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
             Connections::IdleHook();
     }
     gQuery.giQueryTries = failedTries;
+    outcome.status = status;
+    NoteQuery(outcome);
     // An instrument that answers once the radio host has woken it is reached through the host.
     if (woken && status == stsOK && address > Radio::HostAddress && address <= 255)
         gAddress.glRadioReach[static_cast<std::size_t>(address)] |= RadioReach::Woken;

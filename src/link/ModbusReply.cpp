@@ -4,6 +4,7 @@
 #include "link/Modbus.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace Modbus {
@@ -18,35 +19,30 @@ std::uint8_t byteAt(const QByteArray& bytes, qsizetype i) { return static_cast<s
 
 int wordAt(const QByteArray& bytes, qsizetype i) { return byteAt(bytes, i) * 256 + byteAt(bytes, i + 1); }
 
-bool crcGood(const QByteArray& bytes, qsizetype at, qsizetype length)
-{
-    const QByteArray frame = bytes.mid(at, length);
-    return AppendCRC(frame.left(length - 2)) == frame;
-}
+bool crcGood(const QByteArray& bytes, qsizetype at, qsizetype length) { return CrcMatches(bytes, at, length); }
 
 // The bytes after address and function that a normal reply to Request must carry: a read's byte
-// count, a write's echoed start and count.
-QByteArray fixedReplyBytes(const OwedReply& request)
-{
-    if (request.function() == FC::ReadHoldingRegisters && request.replyLength >= 1)
-        return QByteArray(1, static_cast<char>((request.replyLength - 1) & 0xFF));
-    if (request.function() == FC::WriteMultipleRegisters && request.frame.size() >= 8)
-        return request.frame.mid(2, 4);
-    return {};
-}
+// count, a write's echoed start and count (Count of them, at most 4, in Bytes).
+struct FixedBytes {
+    char bytes[4] = {};
+    qsizetype count = 0;
+    bool operator==(const FixedBytes& o) const
+    {
+        return count == o.count && std::equal(bytes, bytes + count, o.bytes);
+    }
+};
 
-// How the bytes from At compare with a frame of Length that starts with Head: 1 whole with a good
-// CRC, -1 a prefix of one, 0 not.
-int matchFrame(const QByteArray& bytes, qsizetype at, const QByteArray& head, qsizetype length)
+FixedBytes fixedReplyBytes(const OwedReply& request)
 {
-    const qsizetype have = bytes.size() - at;
-    const qsizetype compare = std::min(have, head.size());
-    for (qsizetype i = 0; i < compare; ++i)
-        if (bytes.at(at + i) != head.at(i))
-            return 0;
-    if (have < length)
-        return -1;
-    return crcGood(bytes, at, length) ? 1 : 0;
+    FixedBytes f;
+    if (request.function() == FC::ReadHoldingRegisters && request.replyLength >= 1) {
+        f.bytes[0] = static_cast<char>((request.replyLength - 1) & 0xFF);
+        f.count = 1;
+    } else if (request.function() == FC::WriteMultipleRegisters && request.frame.size() >= 8) {
+        std::copy_n(request.frame.constData() + 2, 4, f.bytes);
+        f.count = 4;
+    }
+    return f;
 }
 
 OwedReply checkRequest(int address, int function, const QByteArray& data, int replyLength)
@@ -62,10 +58,17 @@ OwedReply checkRequest(int address, int function, const QByteArray& data, int re
 }
 
 bool validAddress(int address) { return address >= 1 && address <= 255; }
+
+QString registers(int count)
+{
+    return count == 1 ? QStringLiteral("1 register") : QStringLiteral("%1 registers").arg(count);
+}
+
+constexpr std::size_t kMaxPendingLessons = 64;
 }  // namespace
 
 ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint32 timeoutMs, const QByteArray& got,
-                           const QByteArray& request)
+                           const QByteArray& request, bool crcChecked)
 {
     ReplyVerdict v;
     const auto failed = [&v](StatusCode code, QString text) {
@@ -101,22 +104,32 @@ ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint3
         return failed(stsErrorResponse, {});
     if (gotFunction != functionCode)
         return failed(stsUnmatchedResponse, QStringLiteral("  unknown modbus error "));
-    if (AppendCRC(got.left(length - 2)) != got) {
+    if (!crcChecked && !CrcMatches(got, 0, length)) {
         v.crcError = true;
         return failed(stsCRCError, {});
     }
     // A good frame of the right length can still answer another request of the same function.
     if (functionCode == FC::WriteMultipleRegisters && request.size() >= 4 && dataLength >= 4 &&
-        got.mid(2, 4) != request.left(4))
+        QByteArrayView(got).sliced(2, 4) != QByteArrayView(request).first(4)) {
+        v.otherRequestsReply = true;
+        v.unmatched = QStringLiteral("it names %1 from register %2, where %3 from register %4 were written")
+                          .arg(registers(wordAt(got, 4)))
+                          .arg(wordAt(got, 2))
+                          .arg(registers(wordAt(request, 2)))
+                          .arg(wordAt(request, 0));
         return failed(stsUnmatchedResponse, QStringLiteral("  unmatched reply: register %1, %2 registers; asked "
                                                            "register %3, %4 registers")
                                                 .arg(wordAt(got, 2))
                                                 .arg(wordAt(got, 4))
                                                 .arg(wordAt(request, 0))
                                                 .arg(wordAt(request, 2)));
-    if (functionCode == FC::ReadHoldingRegisters && !request.isEmpty() && byteAt(got, 2) != replyLength - 1)
+    }
+    if (functionCode == FC::ReadHoldingRegisters && !request.isEmpty() && byteAt(got, 2) != replyLength - 1) {
+        v.otherRequestsReply = true;
+        v.unmatched = QStringLiteral("it counts %1 bytes, where %2 were asked").arg(byteAt(got, 2)).arg(replyLength - 1);
         return failed(stsUnmatchedResponse,
                       QStringLiteral("  unmatched reply: %1 bytes counted of %2").arg(byteAt(got, 2)).arg(replyLength - 1));
+    }
     return v;
 }
 
@@ -124,21 +137,40 @@ int OwedReply::address() const { return frame.isEmpty() ? -1 : byteAt(frame, 0);
 
 int OwedReply::function() const { return frame.size() < 2 ? -1 : byteAt(frame, 1); }
 
+bool OwedReply::plainRead() const
+{
+    const int f = function();
+    return f == FC::ReadHoldingRegisters || f == FC::ReportSlaveId;
+}
+
 int MatchReply(const QByteArray& bytes, qsizetype at, const OwedReply& request)
 {
     if (at >= bytes.size() || request.replyLength <= 0)
         return 0;
-    QByteArray head;
-    head.append(static_cast<char>(request.address()));
-    head.append(static_cast<char>(request.function()));
-    const int normal = matchFrame(bytes, at, head + fixedReplyBytes(request), request.replyLength + 4);
-    if (normal > 0)
-        return 1;
-    head[1] = static_cast<char>((request.function() | FC::ExceptionFlag) & 0xFF);
-    const int exception = matchFrame(bytes, at, head, kExceptionFrameBytes);
-    if (exception > 0)
-        return 2;
-    return (normal < 0 || exception < 0) ? -1 : 0;
+    const qsizetype have = bytes.size() - at;
+    // Address first, then the function or its exception flag: most bytes are settled there.
+    if (byteAt(bytes, at) != static_cast<std::uint8_t>(request.address()))
+        return 0;
+    if (have < 2)
+        return -1;
+    const int function = byteAt(bytes, at + 1);
+    if (function == request.function()) {
+        const FixedBytes fixed = fixedReplyBytes(request);
+        const qsizetype compare = std::min(have - 2, fixed.count);
+        for (qsizetype i = 0; i < compare; ++i)
+            if (bytes.at(at + 2 + i) != fixed.bytes[i])
+                return 0;
+        const qsizetype length = request.replyLength + 4;
+        if (have < length)
+            return -1;
+        return crcGood(bytes, at, length) ? 1 : 0;
+    }
+    if (function == ((request.function() | FC::ExceptionFlag) & 0xFF)) {
+        if (have < kExceptionFrameBytes)
+            return -1;
+        return crcGood(bytes, at, kExceptionFrameBytes) ? 2 : 0;
+    }
+    return 0;
 }
 
 bool SameReplyForm(const OwedReply& a, const OwedReply& b)
@@ -147,30 +179,94 @@ bool SameReplyForm(const OwedReply& a, const OwedReply& b)
            fixedReplyBytes(a) == fixedReplyBytes(b);
 }
 
-void OwedReplies::sent(const OwedReply& request)
+namespace {
+bool sameFrame(const QByteArray& a, const QByteArray& b)
+{
+    // Copies of one request share their bytes.
+    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+}
+}  // namespace
+
+bool SameAnswer(const OwedReply& earlier, const OwedReply& later)
+{
+    return later.changeBefore <= earlier.seq && sameFrame(earlier.frame, later.frame);
+}
+
+// ---- OwedReplies ----
+
+void OwedReplies::noteOwing(std::size_t a)
+{
+    const std::uint64_t bit = std::uint64_t(1) << (a % 64);
+    std::uint64_t& word = owing_[a / 64];
+    const bool was = (word & bit) != 0;
+    const bool now = !owed_[a].empty() || !dropped_[a].empty();
+    if (was == now)
+        return;
+    word ^= bit;
+    owingCount_ += now ? 1 : -1;
+}
+
+template <typename F>
+void OwedReplies::forEachOwing(F&& f) const
+{
+    for (std::size_t w = 0; w < owing_.size(); ++w)
+        for (std::uint64_t bits = owing_[w]; bits != 0; bits &= bits - 1)
+            f(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+}
+
+quint64 OwedReplies::changeBefore(const OwedReply& request) const
 {
     const int address = request.address();
-    if (!validAddress(address) || request.replyLength <= 0)
-        return;
-    const auto a = static_cast<std::size_t>(address);
+    if (!validAddress(address))
+        return lastBroadcastChange_;
+    const Changes& c = changes_[static_cast<std::size_t>(address)];
+    return std::max(lastBroadcastChange_, c.lastFrame == request.frame ? c.lastOther : c.last);
+}
+
+OwedReply OwedReplies::sent(const OwedReply& request)
+{
+    OwedReply r = request;
+    r.seq = ++nextSeq_;
+    const int address = r.address();
+    const bool valid = validAddress(address);
+    const auto a = static_cast<std::size_t>(valid ? address : 0);
+    r.changeBefore = changeBefore(r);
+    if (!r.plainRead()) {
+        if (address == 0) {
+            lastBroadcastChange_ = r.seq;
+        } else if (valid) {
+            Changes& c = changes_[a];
+            if (!sameFrame(c.lastFrame, r.frame)) {
+                c.lastOther = c.last;
+                c.lastFrame = r.frame;
+            }
+            c.last = r.seq;
+        }
+    }
+    if (!pending_.empty())
+        dropPendingFor(r);
+    if (!valid || r.replyLength <= 0)
+        return r;
     auto& list = owed_[a];
-    list.push_back(request);
+    list.push_back(r);
+    noteOwing(a);
     if (list.size() <= static_cast<std::size_t>(MaxOwed))
-        return;
+        return r;
     const OwedReply oldest = list.front();
     list.pop_front();
-    droppedMs_[a] = request.sentMs;
+    droppedMs_[a] = r.sentMs;
     auto& forms = dropped_[a];
     auto& mixed = droppedMixed_[a];
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (SameReplyForm(forms[i], oldest)) {
             if (forms[i].frame != oldest.frame)
                 mixed[i] = true;
-            return;
+            return r;
         }
     }
     forms.push_back(oldest);
     mixed.push_back(false);
+    return r;
 }
 
 bool OwedReplies::droppedCopiesOnly(int address, std::size_t index) const
@@ -183,21 +279,20 @@ bool OwedReplies::droppedCopiesOnly(int address, std::size_t index) const
 
 bool OwedReplies::othersOweSince(int address, qint64 sinceMs) const
 {
-    for (std::size_t a = 1; a < owed_.size(); ++a) {
-        if (static_cast<int>(a) == address)
-            continue;
-        if (!owed_[a].empty() && owed_[a].back().sentMs >= sinceMs)
-            return true;
-        if (!dropped_[a].empty() && droppedMs_[a] >= sinceMs)
-            return true;
-    }
-    return false;
+    bool found = false;
+    forEachOwing([&](int other) {
+        if (other == address || found)
+            return;
+        const auto a = static_cast<std::size_t>(other);
+        found = (!owed_[a].empty() && owed_[a].back().sentMs >= sinceMs) ||
+                (!dropped_[a].empty() && droppedMs_[a] >= sinceMs);
+    });
+    return found;
 }
 
 bool OwedReplies::owes(int address) const
 {
-    return validAddress(address) &&
-           (!owed_[static_cast<std::size_t>(address)].empty() || !dropped_[static_cast<std::size_t>(address)].empty());
+    return validAddress(address) && (owing_[static_cast<std::size_t>(address) / 64] >> (address % 64) & 1) != 0;
 }
 
 const std::deque<OwedReply>& OwedReplies::owed(int address) const
@@ -214,27 +309,42 @@ const std::vector<OwedReply>& OwedReplies::dropped(int address) const
 
 void OwedReplies::expire(qint64 nowMs)
 {
-    for (std::size_t a = 0; a < dropped_.size(); ++a)
+    if (!pending_.empty())
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [nowMs](const Pending& p) { return nowMs - p.reply.arrivedMs >= DroppedForgetMs; }),
+                       pending_.end());
+    if (!anyOwed())
+        return;
+    forEachOwing([&](int address) {
+        const auto a = static_cast<std::size_t>(address);
+        auto& list = owed_[a];
+        while (!list.empty() && nowMs - list.front().sentMs >= DroppedForgetMs)
+            list.pop_front();
         if (!dropped_[a].empty() && nowMs - droppedMs_[a] >= DroppedForgetMs) {
             dropped_[a].clear();
             droppedMixed_[a].clear();
         }
+        noteOwing(a);
+    });
 }
 
 bool OwedReplies::needsLineCheck(const OwedReply& request) const
 {
     const int address = request.address();
-    if (!validAddress(address))
+    if (!validAddress(address) || !owes(address))
         return false;
-    const auto& forms = dropped_[static_cast<std::size_t>(address)];
+    const auto a = static_cast<std::size_t>(address);
+    // What Request will be given when it is sent: an earlier copy is only the same answer when
+    // nothing that may change it was asked since.
+    OwedReply next = request;
+    next.changeBefore = changeBefore(request);
+    const auto& forms = dropped_[a];
     for (std::size_t i = 0; i < forms.size(); ++i)
-        if (SameReplyForm(forms[i], request) &&
-            (forms[i].frame != request.frame || !droppedCopiesOnly(address, i)))
+        if (SameReplyForm(forms[i], next) && (!droppedCopiesOnly(address, i) || !SameAnswer(forms[i], next)))
             return true;
-    const auto& list = owed_[static_cast<std::size_t>(address)];
-    return std::any_of(list.begin(), list.end(), [&request](const OwedReply& e) {
-        return e.frame != request.frame && SameReplyForm(e, request);
-    });
+    const auto& list = owed_[a];
+    return std::any_of(list.begin(), list.end(),
+                       [&next](const OwedReply& e) { return SameReplyForm(e, next) && !SameAnswer(e, next); });
 }
 
 OwedReply OwedReplies::lineCheckFor(const OwedReply& request) const
@@ -259,13 +369,14 @@ OwedReply OwedReplies::lineCheckFor(const OwedReply& request) const
         if (list[i].frame != request.frame && SameReplyForm(list[i], request))
             newestClash = static_cast<std::ptrdiff_t>(i);
     // A candidate no other request (Request included) can be answered like, and whose owed copies,
-    // if any, were all asked after that newest one: whichever copy its reply answers, everything up
-    // to that newest one is settled by it. A dropped form has no frame: nothing is a copy of it.
+    // if any, were all asked after that newest one and answer as it will: whichever copy its
+    // reply answers, everything up to that newest one is settled by it. A dropped form has no
+    // frame: nothing is a copy of it.
     const auto usable = [&](const OwedReply& c) {
         if (c.frame == request.frame || SameReplyForm(request, c))
             return false;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].frame == c.frame && static_cast<std::ptrdiff_t>(i) < newestClash)
+            if (list[i].frame == c.frame && (static_cast<std::ptrdiff_t>(i) < newestClash || changeBefore(c) > list[i].seq))
                 return false;
             if (list[i].frame != c.frame && SameReplyForm(list[i], c))
                 return false;
@@ -293,65 +404,211 @@ void OwedReplies::settle(int address, std::size_t index)
     if (!validAddress(address))
         return;
     const auto a = static_cast<std::size_t>(address);
+    settleBefore(address, index);
     auto& list = owed_[a];
-    // The dropped ones were asked before this one.
-    dropped_[a].clear();
-    droppedMixed_[a].clear();
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(index + 1, list.size())));
+    if (!list.empty())
+        list.pop_front();
+    noteOwing(a);
+}
+
+void OwedReplies::settleBefore(int address, std::size_t index)
+{
+    if (!validAddress(address))
+        return;
+    const auto a = static_cast<std::size_t>(address);
+    auto& list = owed_[a];
+    // The dropped ones were asked before all of these.
+    if (!dropped_[a].empty()) {
+        dropped_[a].clear();
+        droppedMixed_[a].clear();
+    }
+    if (index > 0)
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())));
+    noteOwing(a);
 }
 
 void OwedReplies::forget(int address)
 {
     if (!validAddress(address))
         return;
-    owed_[static_cast<std::size_t>(address)].clear();
-    dropped_[static_cast<std::size_t>(address)].clear();
-    droppedMixed_[static_cast<std::size_t>(address)].clear();
+    const auto a = static_cast<std::size_t>(address);
+    owed_[a].clear();
+    dropped_[a].clear();
+    droppedMixed_[a].clear();
+    noteOwing(a);
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [address](const Pending& p) { return p.reply.request.address() == address; }),
+                   pending_.end());
 }
 
 void OwedReplies::clear()
 {
-    for (auto& list : owed_)
-        list.clear();
-    for (auto& forms : dropped_)
-        forms.clear();
-    for (auto& mixed : droppedMixed_)
-        mixed.clear();
+    forEachOwing([this](int address) { forget(address); });
+    pending_.clear();
+    confirmed_.clear();
+    changes_.fill(Changes{});
+    lastBroadcastChange_ = 0;
+    nextSeq_ = 0;
     forgetFactors();
-    quickest_.clear();
+    for (auto& q : quickest_)
+        q.clear();
 }
 
-double OwedReplies::factor(int address) const
+double OwedReplies::factor(int address, qint64 nowMs) const
 {
     if (!validAddress(address))
         return 1;
-    const double f = factor_[static_cast<std::size_t>(address)];
-    return f > 1 ? f : 1;
+    const auto a = static_cast<std::size_t>(address);
+    const double f = factor_[a];
+    return f > 1 && nowMs - factorNeededMs_[a] < FactorKeptMs ? f : 1;
 }
 
-void OwedReplies::setFactor(int address, double factor)
+void OwedReplies::setFactor(int address, double factor, qint64 nowMs)
 {
-    if (validAddress(address))
-        factor_[static_cast<std::size_t>(address)] = factor;
+    if (!validAddress(address))
+        return;
+    factor_[static_cast<std::size_t>(address)] = factor;
+    factorNeededMs_[static_cast<std::size_t>(address)] = nowMs;
+}
+
+void OwedReplies::renewFactor(int address, qint64 nowMs)
+{
+    if (validAddress(address) && factor(address, nowMs) > 1)
+        factorNeededMs_[static_cast<std::size_t>(address)] = nowMs;
 }
 
 void OwedReplies::forgetFactors() { factor_.fill(1); }
 
 void OwedReplies::noteAnswerTime(int address, int replyLength, qint64 ms)
 {
-    const auto key = std::make_pair(address, replyLength);
-    const auto it = quickest_.find(key);
-    if (it == quickest_.end() || ms < it->second)
-        quickest_[key] = ms;
+    if (!validAddress(address))
+        return;
+    auto& seen = quickest_[static_cast<std::size_t>(address)];
+    for (auto& [length, quickest] : seen)
+        if (length == replyLength) {
+            quickest = std::min(quickest, ms);
+            return;
+        }
+    seen.emplace_back(replyLength, ms);
 }
 
 qint64 OwedReplies::quickestAnswer(int address, int replyLength) const
 {
-    const auto it = quickest_.find(std::make_pair(address, replyLength));
-    return it == quickest_.end() ? -1 : it->second;
+    if (!validAddress(address))
+        return -1;
+    for (const auto& [length, quickest] : quickest_[static_cast<std::size_t>(address)])
+        if (length == replyLength)
+            return quickest;
+    return -1;
 }
 
-ReplyScanner::ReplyScanner(OwedReplies& owed, const OwedReply& request) : owed_(owed), request_(request) {}
+void OwedReplies::awaitOthers(const OwedReply& credited, qint64 arrivedMs, std::vector<quint64> others, bool atLeast)
+{
+    if (pending_.size() >= kMaxPendingLessons)
+        pending_.erase(pending_.begin());
+    pending_.push_back(Pending{LateReply{credited, arrivedMs, atLeast}, std::move(others)});
+}
+
+void OwedReplies::credit(int address, quint64 seq)
+{
+    if (pending_.empty())
+        return;
+    for (auto p = pending_.begin(); p != pending_.end();) {
+        if (p->reply.request.address() == address)
+            p->others.erase(std::remove(p->others.begin(), p->others.end(), seq), p->others.end());
+        if (p->others.empty()) {
+            confirmed_.push_back(p->reply);
+            p = pending_.erase(p);
+        } else {
+            ++p;
+        }
+    }
+}
+
+std::vector<LateReply> OwedReplies::takeConfirmed()
+{
+    std::vector<LateReply> out;
+    out.swap(confirmed_);
+    return out;
+}
+
+void OwedReplies::dropPendingFor(const OwedReply& request)
+{
+    // A frame of that form may now be this request's: the count that would tell whose each
+    // frame was no longer holds.
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&request](const Pending& p) { return SameReplyForm(p.reply.request, request); }),
+                   pending_.end());
+}
+
+// ---- ReplyScanner ----
+
+ReplyScanner::ReplyScanner(OwedReplies& owed, const OwedReply& request, bool arrivalNotSeen)
+    : owed_(owed), request_(request), arrivalNotSeen_(arrivalNotSeen)
+{
+    // A request given as it was built rather than as sent: the newest owed copy of it is it.
+    if (request_.seq == 0 && !request_.frame.isEmpty()) {
+        const auto& list = owed_.owed(request_.address());
+        if (!list.empty() && list.back().frame == request_.frame)
+            request_ = list.back();
+    }
+}
+
+std::vector<quint64> ReplyScanner::laterSenders(int address, std::size_t index, bool exception,
+                                                std::optional<OwedReply>* newest) const
+{
+    std::vector<quint64> others;
+    const auto& list = owed_.owed(address);
+    if (index + 1 >= list.size())
+        return others;
+    const OwedReply& credited = list[index];
+    for (std::size_t j = index + 1; j < list.size(); ++j) {
+        const bool could = exception ? list[j].function() == credited.function() : SameReplyForm(list[j], credited);
+        if (!could)
+            continue;
+        others.push_back(list[j].seq);
+        if (newest)
+            *newest = list[j];
+    }
+    return others;
+}
+
+bool ReplyScanner::exceptionAt(int address, std::size_t index, qint64 nowMs)
+{
+    const auto& list = owed_.owed(address);
+    const OwedReply first = list[index];
+    const std::vector<quint64> others = laterSenders(address, index, true, nullptr);
+    const bool asked = !request_.frame.isEmpty();
+    // Every request that can have sent it is the request in hand or a copy with the same answer.
+    bool mine = asked && SameAnswer(first, request_);
+    for (std::size_t j = index + 1; mine && j < list.size(); ++j)
+        if (list[j].function() == first.function() && !SameAnswer(list[j], request_))
+            mine = false;
+    const QByteArray frame = all_.mid(pos_, kExceptionFrameBytes);
+    if (mine) {
+        if (!answered_) {
+            answered_ = true;
+            answerIsException_ = true;
+            answer_ = frame;
+            answeredCopy_ = first;
+        }
+        owed_.settle(address, index);
+        return true;
+    }
+    if (others.empty()) {
+        // Only that one request can have sent it: it is settled, and teaches nothing.
+        settled_.push_back({first, nowMs, true, std::nullopt});
+        owed_.settle(address, index);
+        return true;
+    }
+    // Any of them may have sent it: only what was asked before all of them is settled, and the
+    // frame is nobody's answer.
+    owed_.settleBefore(address, index);
+    rest_.append(frame);
+    if (asked && request_.address() == address && request_.function() == first.function())
+        unknownException_ = true;
+    return false;
+}
 
 bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
 {
@@ -361,19 +618,23 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
         bool maybe = false;
         // A reply of a form still owed by requests no longer kept: theirs, since they were asked
         // before all the others. It settles nothing known.
-        // When every one of them was a copy of the request in hand (a poll asked again and again),
-        // it is the answer to that request.
+        // When every one of them was a copy of the request in hand with the same answer (a poll
+        // asked again and again), it is the answer to that request.
         qsizetype droppedLength = 0;
         const std::vector<OwedReply>& forms = owed_.dropped(address);
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const int match = MatchReply(all_, pos_, forms[i]);
             if (match > 0) {
                 droppedLength = match == 1 ? forms[i].replyLength + 4 : kExceptionFrameBytes;
-                if (!answered_ && !request_.frame.isEmpty() && forms[i].frame == request_.frame &&
-                    owed_.droppedCopiesOnly(address, i)) {
+                if (match == 1 && !answered_ && !request_.frame.isEmpty() && owed_.droppedCopiesOnly(address, i) &&
+                    SameAnswer(forms[i], request_)) {
                     answered_ = true;
                     answer_ = all_.mid(pos_, droppedLength);
                     answeredCopy_ = forms[i];
+                } else if (match == 2) {
+                    rest_.append(all_.mid(pos_, droppedLength));
+                    if (request_.address() == address && request_.function() == forms[i].function())
+                        unknownException_ = true;
                 }
                 break;
             }
@@ -394,18 +655,30 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
             }
             maybe = maybe || match < 0;
         }
+        if (found < list.size() && match == 2) {
+            exceptionAt(address, found, nowMs);
+            pos_ += kExceptionFrameBytes;
+            continue;
+        }
         if (found < list.size()) {
-            const OwedReply owed = list[found];
-            const qsizetype length = match == 1 ? owed.replyLength + 4 : kExceptionFrameBytes;
-            // The same request asked again: any of its replies answers it.
-            const bool mine = !request_.frame.isEmpty() && owed.frame == request_.frame;
+            const OwedReply& owed = list[found];  // until it is settled
+            const qsizetype length = owed.replyLength + 4;
+            std::optional<OwedReply> newest;
+            std::vector<quint64> others = laterSenders(address, found, false, &newest);
+            // The same request asked again with nothing between that may change its answer: any
+            // of its replies answers it.
+            const bool mine = !request_.frame.isEmpty() && SameAnswer(owed, request_);
             if (mine && !answered_) {
                 answered_ = true;
-                answer_ = all_.mid(pos_, length);
+                answerIsException_ = false;
+                answer_ = pos_ == 0 && length == all_.size() ? all_ : all_.mid(pos_, length);
                 answeredCopy_ = owed;
             } else if (!mine) {
-                settled_.push_back({owed, nowMs});
+                settled_.push_back({owed, nowMs, false, newest});
             }
+            owed_.credit(address, owed.seq);
+            if (!others.empty())
+                owed_.awaitOthers(owed, nowMs, std::move(others), arrivalNotSeen_);
             owed_.settle(address, found);
             pos_ += length;
             continue;
@@ -425,7 +698,7 @@ std::vector<ReplyScanner::Settled> ReplyScanner::takeSettled()
     return out;
 }
 
-QByteArray ReplyScanner::rest() const { return rest_ + all_.mid(pos_); }
+QByteArray ReplyScanner::rest() const { return pos_ == all_.size() ? rest_ : rest_ + all_.mid(pos_); }
 
 namespace LateReplyFactor {
 double Learned(qint64 replyMs, double baseTimeoutMs)

@@ -10,13 +10,22 @@
 //   never overtakes an earlier one of the same slave (a radio link or a modem that holds a frame
 //   back holds the frames behind it too).
 // - A reply carries nothing that ties it to its request: only its address, its function, its
-//   length and, for a write, the start and count it echoes.
+//   length and, for a write, the start and count it echoes. An exception reply carries only its
+//   address and function.
 // - A reply that has not come is still owed: a lost reply and a late one cannot be told apart
 //   until a later reply of the same slave shows where the line stands. Everything a slave was
 //   asked before the request that a reply answers has then been answered or will never be.
+// - No line holds a reply back for a minute (DroppedForgetMs): what has not come by then never
+//   will.
 // So a request's reply is taken only when no earlier request of that slave that is still owed
-// could have sent a frame of the same form; a reply of the same form to an earlier copy of the
-// very same request is the same answer.
+// could have sent a frame of the same form. A reply of the same form to an earlier copy of the
+// very same request is the same answer, as long as nothing but reads was asked of that slave
+// between the two copies (a write, or any other request, may have changed what it answers).
+// What a frame teaches about a slave's pace is learned only when the frame can be told to be the
+// reply of one request: while a later owed request of the slave could have sent it too, it
+// teaches no more than the lateness it has even when counted from that later one, until frames
+// for all those later requests have come (the slave answering in turn, it was then the earlier
+// one's). An exception reply, which any request of its function may have sent, teaches nothing.
 
 #include "link/STS.h"
 
@@ -24,8 +33,9 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <deque>
-#include <map>
+#include <optional>
 #include <vector>
 
 namespace Modbus {
@@ -40,6 +50,11 @@ struct ReplyVerdict {
     // The reply data (the bytes without address, function and CRC) reach the caller: whenever at
     // least 4 bytes came back and a reply was expected.
     bool dataToCaller = false;
+    // A whole reply of the request's address and function, with a good CRC, that answers another
+    // request: a write's echo of another start or count, a read's other byte count. Unmatched
+    // says what it names ("register 32, 1 registers; asked register 16, 1 registers").
+    bool otherRequestsReply = false;
+    QString unmatched;
 };
 
 // Got is everything that came back to a request of FunctionCode to Address that expects
@@ -47,9 +62,9 @@ struct ReplyVerdict {
 // reply expected at all, at least 4 bytes, the data length, the address, the exception flag, the
 // function, the CRC; then, when Request (the request data after the function code) is given, that
 // the reply is the one that request asks for: a read's byte count, a write's echoed start
-// register and count.
+// register and count. CrcChecked: Got is a frame whose CRC was found good already.
 ReplyVerdict ClassifyReply(int address, int functionCode, int replyLength, qint32 timeoutMs, const QByteArray& got,
-                           const QByteArray& request = {});
+                           const QByteArray& request = {}, bool crcChecked = false);
 
 // One request as sent, whose reply is owed until a frame that answers it has come (or a later
 // reply of its slave shows it never will).
@@ -59,9 +74,16 @@ struct OwedReply {
     qint64 sentMs = 0;      // the start of its wait for the reply
     qint32 timeoutMs = 0;   // the time-out it was given
     double factor = 1;      // the share of that time-out that was learned (see LateReplyFactor)
+    // Given by OwedReplies::sent: the order of sending (from 1), and the newest request sent
+    // before it that may have changed what its slave answers (a write, anything but a read, that
+    // is not a copy of it; a broadcast counts for every slave), 0 when none.
+    quint64 seq = 0;
+    quint64 changeBefore = 0;
 
     int address() const;
     int function() const;
+    // A read of registers or of the slave's identity: asking it changes nothing.
+    bool plainRead() const;
 };
 
 // Whether the whole frame at Bytes[At] can be the reply to Request: 1 a normal reply (address,
@@ -70,33 +92,53 @@ struct OwedReply {
 int MatchReply(const QByteArray& bytes, qsizetype at, const OwedReply& request);
 // Two requests whose normal replies cannot be told apart.
 bool SameReplyForm(const OwedReply& a, const OwedReply& b);
+// Whether Earlier's reply is the answer to Later: the same request asked again with nothing but
+// reads and copies of it asked of its slave in between (a write asked again asks the same).
+bool SameAnswer(const OwedReply& earlier, const OwedReply& later);
+
+// What a frame that came late teaches: the request it answers and when it came (a reply's
+// lateness is ArrivedMs - Request.sentMs).
+struct LateReply {
+    OwedReply request;
+    qint64 arrivedMs = 0;
+    bool atLeast = false;  // it came at ArrivedMs or later (found waiting, or counted from a later request)
+};
 
 // The requests each address still owes a reply to, oldest first, and what the replies that came
-// late have taught about each address's answer time.
+// late have taught about each address's answer time. A clean exchange (the address and the line
+// owing nothing) reads and changes what is owed in constant time: only the addresses that owe
+// something are ever walked.
 class OwedReplies {
 public:
     // An address that owes more than this many replies keeps the newest in full; of the older
     // ones it keeps their forms alone (Dropped), still owed in that form, until a reply of
-    // another form shows that they have all come or never will, or until DroppedForgetMs have
-    // passed since the last one was dropped (longer than any line holds a reply back).
+    // another form shows that they have all come or never will. Whatever is owed is forgotten
+    // DroppedForgetMs after it was asked (longer than any line holds a reply back).
     static constexpr int MaxOwed = 256;
     static constexpr qint64 DroppedForgetMs = 60000;
+    // A learned time-out factor lapses this long after the last reply that needed it.
+    static constexpr qint64 FactorKeptMs = 60000;
 
     // Request went out and its wait starts: its reply is owed. Broadcasts and requests that expect
-    // no reply owe nothing.
-    void sent(const OwedReply& request);
+    // no reply owe nothing. Returns Request as sent, with its order (seq) and the change before
+    // it.
+    OwedReply sent(const OwedReply& request);
     bool owes(int address) const;
+    // Whether any address owes anything.
+    bool anyOwed() const { return owingCount_ > 0; }
     const std::deque<OwedReply>& owed(int address) const;
-    // The forms of the owed replies no longer kept in full (one request of each).
+    // The forms of the owed replies no longer kept in full (one request of each, the oldest).
     const std::vector<OwedReply>& dropped(int address) const;
     // Whether every request dropped in the form of Dropped(Address)[Index] was a copy of that
     // one request (the same frame asked again, as a poll is): its reply is then the answer to
-    // that request whichever copy it answers.
+    // that request whichever copy it answers, unless something other than a read was asked
+    // after the first of them.
     bool droppedCopiesOnly(int address, std::size_t index) const;
     // Whether an address other than Address owes a reply to a request sent at SinceMs or later:
     // a late reply of it may still come while Address is asked.
     bool othersOweSince(int address, qint64 sinceMs) const;
-    // Forgets the dropped forms of every address whose last one was dropped DroppedForgetMs ago.
+    // Forgets whatever was asked DroppedForgetMs before NowMs or earlier (owed requests and the
+    // forms of dropped ones), and the lessons still waiting on them.
     void expire(qint64 nowMs);
     // Whether a reply owed to another request could be taken for the reply to Request, so that the
     // line must be brought into step first (LineCheckFor).
@@ -109,50 +151,107 @@ public:
     // A whole frame answering Owed(Address)[Index] came: it and everything asked of the address
     // before it are settled.
     void settle(int address, std::size_t index);
+    // A whole frame came that one of Owed(Address)[Index] and the later ones sent: everything
+    // asked before Index is settled.
+    void settleBefore(int address, std::size_t index);
     void forget(int address);
     void clear();
 
-    // The learned time-out factor of Address (1 until a late reply taught another).
-    double factor(int address) const;
-    void setFactor(int address, double factor);
+    // The learned time-out factor of Address at NowMs (1 until a late reply taught another, and
+    // again FactorKeptMs after the last reply that needed it).
+    double factor(int address, qint64 nowMs) const;
+    void setFactor(int address, double factor, qint64 nowMs);
+    // A reply of Address that came later than its time-out without the factor: the factor is
+    // still needed.
+    void renewFactor(int address, qint64 nowMs);
     void forgetFactors();
     // The quickest answer of Address to a request of ReplyLength seen in step (-1: none yet): a
     // reply to a retry that comes sooner than that is the earlier try's, late.
     void noteAnswerTime(int address, int replyLength, qint64 ms);
     qint64 quickestAnswer(int address, int replyLength) const;
 
+    // A frame credited to Credited came at ArrivedMs while the later owed requests Others (their
+    // seq) could have sent it as well: once each of them has had a frame of its own (Credit), it
+    // was Credited's, and its lateness is known.
+    void awaitOthers(const OwedReply& credited, qint64 arrivedMs, std::vector<quint64> others, bool atLeast = false);
+    // A frame was credited to the request Seq of Address.
+    void credit(int address, quint64 seq);
+    // The lateness now known (see AwaitOthers), since the last call.
+    std::vector<LateReply> takeConfirmed();
+
 private:
+    struct Pending {
+        LateReply reply;
+        std::vector<quint64> others;
+    };
+    void noteOwing(std::size_t a);
+    template <typename F>
+    void forEachOwing(F&& f) const;
+    void dropPendingFor(const OwedReply& request);
+    // The newest request to Request's slave, before it is sent, that may change what it answers.
+    quint64 changeBefore(const OwedReply& request) const;
+
     std::array<std::deque<OwedReply>, 256> owed_{};
     std::array<std::vector<OwedReply>, 256> dropped_{};
     std::array<std::vector<bool>, 256> droppedMixed_{};  // per dropped form: other frames too
     std::array<qint64, 256> droppedMs_{};
+    // The addresses that owe something (owed or dropped), one bit each.
+    std::array<std::uint64_t, 4> owing_{};
+    int owingCount_ = 0;
+    quint64 nextSeq_ = 0;
+    // Per address, the newest request that may change what it answers, its frame, and the newest
+    // such request that is not a copy of it.
+    struct Changes {
+        quint64 last = 0;
+        QByteArray lastFrame;
+        quint64 lastOther = 0;
+    };
+    std::array<Changes, 256> changes_{};
+    quint64 lastBroadcastChange_ = 0;
     std::array<double, 256> factor_{};
-    std::map<std::pair<int, int>, qint64> quickest_;
+    std::array<qint64, 256> factorNeededMs_{};
+    // Per address: (reply length, quickest answer) in step.
+    std::array<std::vector<std::pair<int, qint64>>, 256> quickest_{};
+    std::vector<Pending> pending_;
+    std::vector<LateReply> confirmed_;
 };
 
 // Reads what comes back while one request waits, frame by frame: the whole replies to owed
 // requests settle them (each taken as the reply to the oldest owed request it can answer); the
 // reply to the request in hand is the first whole frame whose oldest owed request is that very
-// request or an earlier copy of it. Bytes that form no reply anybody is owed are kept apart, as
-// the line gave them, to be judged as the request's reply when nothing better came.
+// request or an earlier copy of it with the same answer (SameAnswer). An exception reply is the
+// request's answer only when no other owed request of its address and function could have sent
+// it; one that another could have sent settles only what was asked before all of them. Bytes
+// that form no reply anybody is owed are kept apart, as the line gave them, to be judged as the
+// request's reply when nothing better came.
 class ReplyScanner {
 public:
-    // Request (appended to Owed when it was sent) is the request in hand; a broadcast or a request
-    // that expects no reply has none, and then only the owed replies are looked for.
-    ReplyScanner(OwedReplies& owed, const OwedReply& request);
+    // Request (appended to Owed when it was sent, as Sent returned it) is the request in hand; a
+    // broadcast or a request that expects no reply has none, and then only the owed replies are
+    // looked for.
+    // ArrivalNotSeen: the bytes fed were found waiting, and came at the time given or later.
+    ReplyScanner(OwedReplies& owed, const OwedReply& request, bool arrivalNotSeen = false);
 
-    // A reply to an owed request other than the one in hand, as it came.
+    // A reply to an owed request other than the one in hand, as it came. Newest, when set, is the
+    // newest later owed request that could have sent it as well.
     struct Settled {
         OwedReply request;
         qint64 arrivedMs = 0;
+        bool exception = false;
+        std::optional<OwedReply> newest;
     };
 
     // Reads Bytes that came by NowMs; true once the reply to the request in hand has come.
     bool feed(const QByteArray& bytes, qint64 nowMs);
     bool answered() const { return answered_; }
     QByteArray answer() const { return answer_; }
+    // The answer is an exception reply.
+    bool answerIsException() const { return answerIsException_; }
     // The copy of the request in hand the answer was taken for: the oldest it can answer.
     const OwedReply& answeredCopy() const { return answeredCopy_; }
+    // A whole exception reply came that the request in hand may have sent, but another owed
+    // request of its function may have sent it as well: it is among the rest.
+    bool exceptionOfUnknownRequest() const { return unknownException_; }
     // Whole replies to owed requests other than the one in hand (and its copies), since the last
     // call.
     std::vector<Settled> takeSettled();
@@ -164,12 +263,19 @@ public:
     qsizetype pending() const { return all_.size() - pos_; }
 
 private:
+    // The owed requests after Owed(Address)[Index] that could have sent the frame credited to it.
+    std::vector<quint64> laterSenders(int address, std::size_t index, bool exception, std::optional<OwedReply>* newest) const;
+    bool exceptionAt(int address, std::size_t index, qint64 nowMs);
+
     OwedReplies& owed_;
     OwedReply request_;
+    bool arrivalNotSeen_ = false;
     QByteArray all_;
     QByteArray rest_;
     qsizetype pos_ = 0;
     bool answered_ = false;
+    bool answerIsException_ = false;
+    bool unknownException_ = false;
     QByteArray answer_;
     OwedReply answeredCopy_;
     std::vector<Settled> settled_;

@@ -31,7 +31,15 @@ void ShowStatusError(const QString& operation, StatusCode code)
     // A port error that follows from a lost line just told says nothing new.
     if (code == stsException && Modbus::LineLossJustTold())
         return;
-    platform::prompts().message(StatusText(code), platform::Icon::Warning, platform::Buttons::OK,
+    // The last request's reply may say more than its code; an instrument that answers later than
+    // its time-out is named with where the time-out is set.
+    QString text = Modbus::FailureText(code);
+    if (code == stsCommFailure || code == stsNoSensorsFound) {
+        const QString late = Modbus::LateReplyAdvice();
+        if (!late.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + late;
+    }
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + operation,
                                 platform::Answer::OK);
 }

@@ -28,8 +28,11 @@ namespace STS {
 // "** Unknown Error Code <n> **".
 QString StatusText(StatusCode code);
 
-// A warning box titled "<application title> - <Operation>" with the code's text; none for a port
-// error that follows a lost line just told (Modbus::LineLossJustTold), which said it already.
+// A warning box titled "<application title> - <Operation>" with the code's text, said more closely
+// when it is the failure of the last request and its reply showed more (Modbus::FailureText), and
+// for a failure without a reply, with the advice on a reply seen later than its time-out
+// (Modbus::LateReplyAdvice); none for a port error that follows a lost line just told
+// (Modbus::LineLossJustTold), which said it already.
 void ShowStatusError(const QString& operation, StatusCode code);
 
 // A warning box titled "<application title> - <Operation>" with Text, which tells the user what a

@@ -174,9 +174,9 @@ void frmKOROTimeouts::cmdOK_Click()
         if (answered > 0 || mayHaveTaken)
             KoroTimeouts::ApplyRadioAwake(written.radio);
         // A write that went out and whose reply was lost may be in the unit: said so, unless the
-        // port died under it, which the link has told. A refusal is told as it is. The dialog
-        // stays open, and OK sends all three again.
-        if (!mayHaveTaken)
+        // port died under it, which the link has told. A refusal, or a reply to another request,
+        // is told as it is. The dialog stays open, and OK sends all three again.
+        if (!watch.noReply(rc))
             STS::ShowStatusError(QLatin1String(KoroTimeouts::kWriteOperation), rc);
         else
             STS::ShowOutcomeUnknown(QLatin1String(KoroTimeouts::kWriteOperation), KoroTimeouts::MayBeHeldText());

@@ -293,8 +293,12 @@ public:
         QStringList written;  // in order: "the calibration block", "the calibration date", ...
         QString failed;       // empty when every step went through
         // The failed step went out and the instrument may hold it (WriteOutcome): its reply was
-        // lost, or the port died under it.
+        // lost, or answered another request (FailedUnmatched says what it named), or the port died
+        // under it.
         bool failedMayBeHeld = false;
+        // The instrument refused the failed step.
+        bool failedRefused = false;
+        QString failedUnmatched;
     };
     StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
                                      std::optional<double> Now = std::nullopt);

@@ -10,6 +10,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "sensor/UnitsTables.h"
+#include "link/Modbus.h"
 #include "sensor/WriteOutcome.h"
 
 #include <QLocale>
@@ -365,6 +366,9 @@ void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc,
     } else {
         steps->failed = step;
         steps->failedMayBeHeld = watch.mayHaveTaken(rc);
+        steps->failedRefused = watch.outcome(rc) == WriteOutcome::Outcome::Refused;
+        steps->failedUnmatched = watch.outcome(rc) == WriteOutcome::Outcome::Unmatched ? Modbus::LastQuery().unmatched
+                                                                                       : QString();
     }
 }
 

@@ -4,10 +4,12 @@
 #include "sensor/CSensor.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "link/Numeric.h"
 #include "sensor/RegisterMap.h"
 
 #include <exception>
+#include <optional>
 
 namespace RM = RegisterMap;
 
@@ -294,7 +296,14 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
 
 StatusCode CSensor::Refresh()
 {
+    // The reads are one operation of their own (named in the log's failure lines, its late
+    // replies heard out before the box), unless they run within another.
+    std::optional<Modbus::ModbusOp> op;
+    if (!gBusy.gbModbusOpActive)
+        op.emplace(QStringLiteral("Refresh"));
     const StatusCode rc = QueryInitialize(image_.modbusAddress, image_.sensorCode);
+    if (op)
+        op->end();
     if (rc != stsOK)
         STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
     return rc;

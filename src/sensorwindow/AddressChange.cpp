@@ -45,7 +45,9 @@ Result Write(CSensor& sensor, int newAddress)
         result.outcome = Outcome::Stayed;
         return result;
     }
-    // The reply was lost: the instrument may have moved. One look at the new address (a port
+    if (watch.outcome(result.status) == WriteOutcome::Outcome::Unmatched)
+        result.unmatched = Modbus::LastQuery().unmatched;
+    // The reply was lost, or answered another request: the instrument may have moved. One look at the new address (a port
     // that died has told the user so, with the address that may have been taken).
     result.outcome = Outcome::Unknown;
     if (!platform::serial().isOpen())
@@ -63,21 +65,28 @@ Result Write(CSensor& sensor, int newAddress)
     return result;
 }
 
-QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial)
+QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial, const QString& unmatched)
 {
+    const QString head =
+        unmatched.isEmpty()
+            ? QStringLiteral("No reply came to the change of address from %1 to %2").arg(oldAddress).arg(newAddress)
+            : QStringLiteral("The reply to the change of address from %1 to %2 does not tell whether the sensor took it "
+                             "(%3)")
+                  .arg(oldAddress)
+                  .arg(newAddress)
+                  .arg(unmatched);
     if (otherSerial != 0)
-        return QStringLiteral("No reply came to the change of address from %1 to %2, and another sensor (serial number "
-                              "%3) answers at address %2: this sensor may still be at address %1, or it may have taken "
-                              "address %2 as well, where two sensors answer together and cannot be told apart.\r\n\r\n"
-                              "Take one of them off the line, then Rescan Sensors (F5).")
-            .arg(oldAddress)
-            .arg(newAddress)
-            .arg(otherSerial);
-    return QStringLiteral("No reply came to the change of address from %1 to %2, and this sensor does not answer at "
-                          "address %2 either: it may still be at address %1, or it may have taken address %2.\r\n\r\n"
-                          "Rescan Sensors (F5) finds it.")
-        .arg(oldAddress)
-        .arg(newAddress);
+        return head + QStringLiteral(", and another sensor (serial number %3) answers at address %2: this sensor may "
+                                     "still be at address %1, or it may have taken address %2 as well, where two "
+                                     "sensors answer together and cannot be told apart.\r\n\r\n"
+                                     "Take one of them off the line, then Rescan Sensors (F5).")
+                          .arg(oldAddress)
+                          .arg(newAddress)
+                          .arg(otherSerial);
+    return head + QStringLiteral(", and this sensor does not answer at address %2 either: it may still be at address "
+                                 "%1, or it may have taken address %2.\r\n\r\nRescan Sensors (F5) finds it.")
+                      .arg(oldAddress)
+                      .arg(newAddress);
 }
 
 }  // namespace AddressChange

@@ -30,6 +30,10 @@ struct Result {
     // Unknown: the serial number of another instrument that answered at the new address, 0 when
     // none did. Two instruments at one address answer together, so neither can be reached there.
     quint32 otherSerial = 0;
+    // Unknown: a reply came that does not tell whether the instrument took the write (another
+    // write's echo, an exception an earlier request may have sent): what it names (empty when
+    // no whole reply came).
+    QString unmatched;
 };
 
 // Writes NewAddress to the instrument at its present address (CSensor::QueryAddressWrite).
@@ -40,7 +44,9 @@ struct Result {
 Result Write(CSensor& sensor, int newAddress);
 
 // What the user is told of an Unknown outcome: where the instrument may be and how to find it;
-// with OtherSerial (not 0), that another instrument answers at the new address.
-QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0);
+// with OtherSerial (not 0), that another instrument answers at the new address; with Unmatched,
+// that a reply to the write came that does not tell whether it was taken (Result::unmatched),
+// rather than that no reply came.
+QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0, const QString& unmatched = {});
 
 }  // namespace AddressChange

@@ -167,7 +167,7 @@ bool frmAddress::cmdOK_Click()
     if (result.outcome == AddressChange::Outcome::Unknown) {
         // Where it answers now is for a scan to find; a port that died has said so already.
         STS::ShowOutcomeUnknown(QLatin1String(AddressChange::kOperation),
-                                AddressChange::UnknownText(oldAddress, newAddress, result.otherSerial));
+                                AddressChange::UnknownText(oldAddress, newAddress, result.otherSerial, result.unmatched));
         enableTree(true);
         reject();
         return false;

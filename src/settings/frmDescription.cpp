@@ -59,8 +59,9 @@ void frmDescription::cmdOK_Click()
     const StatusCode rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
     // A name that went out and whose reply was lost may be in the instrument, which the program
     // already shows under it: said so, unless the port died under it, which the link has told
-    // with the same words. A refusal is told as it is. The dialog stays for another try.
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    // with the same words. A refusal, or a reply to another request, is told as it is. The
+    // dialog stays for another try.
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(SensorName::kOperation),
                                 SensorName::MayBeHeldText(txtSensorName->text()));
         return;

@@ -150,9 +150,10 @@ void frmSensorClock::write(double date, double time)
     const WriteOutcome::Watch watch;
     const StatusCode rc = Sensor()->QueryClockWrite(date, time);
     // A date and time that went out and whose reply was lost may be in the instrument: said so,
-    // unless the port died under it, which the link has told. A refusal is told as it is. Either
-    // way the dialog stays open with the values shown, for another try.
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    // unless the port died under it, which the link has told. A refusal, or a reply to another
+    // request, is told as it is. Either way the dialog stays open with the values shown, for
+    // another try.
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(SensorClock::kWriteOperation), SensorClock::MayBeSetText());
         return;
     }

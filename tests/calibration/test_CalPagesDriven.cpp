@@ -954,9 +954,10 @@ TEST_F(FactoryCalPages, FailedDescriptionWriteKeepsTheDialogUntilItIsWritten)
         EXPECT_TRUE(d.isVisible());
         const QStringList shown = env.prompts.texts();
         ASSERT_FALSE(shown.isEmpty());
-        // The link takes the instrument's refusal for a short reply, after which the instrument may
-        // or may not hold the description: the message says either, and what went in before it.
-        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Writing the description of channel 4 to the sensor failed")))
+        // The instrument refused the description (an exception reply only that write can have
+        // sent): the message says so, and what went in before it.
+        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Writing the description of channel 4 to the sensor failed: "
+                                                           "the sensor refused it.\r\n")))
             << shown.back().toStdString();
         EXPECT_TRUE(shown.back().contains(QStringLiteral("\r\nWritten before it: the calibration block, the calibration "
                                                          "date and the electrode of channel 4.\r\n")))

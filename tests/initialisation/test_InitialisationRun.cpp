@@ -279,7 +279,10 @@ TEST_F(InitialisationRun, FailedStepsShowTheirBoxesAndLeaveTheMapUnsigned)
         const StatusCode rc = run(entries(c.digital));
         EXPECT_NE(rc, stsOK);
         EXPECT_EQ(boxTitles(), c.titles);
-        EXPECT_EQ(env.prompts.shown.back().text, STS::StatusText(rc));
+        // The instrument refused the write (an exception reply): the last box says so.
+        EXPECT_TRUE(env.prompts.shown.back().text.startsWith(
+            QStringLiteral("** Modbus Error Response **\r\n\r\nThe sensor at address 7 refused the request")))
+            << env.prompts.shown.back().text.toStdString();
         EXPECT_FALSE(gBusy.gbModbusOpActive);  // the bracket is closed
         EXPECT_EQ(unloads, 0);           // the dialog stays open
         EXPECT_TRUE(window.displays.empty());

@@ -7,6 +7,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/ModbusReply.h"
+#include "link/STS.h"
 
 #include "LineFaults.h"
 #include "TestEnv.h"
@@ -169,8 +170,9 @@ TEST(LateReplies, EveryReplyTakenIsItsOwnAndAFaultCostsItsOwnTimeOnly)
             // The line came back into step: the reads after the fault are right again.
             EXPECT_LT(o.lastWrongOrFailed, kBlocks - 50);
         }
-        if (c.extraMs >= 0)
+        if (c.extraMs >= 0) {
             EXPECT_LE(o.ms, cleanMs + c.extraMs + 2 * exchangeMs) << "clean " << cleanMs;
+        }
         // A reply held back longer than an instrument's pace is told once, with the setting.
         const QStringList told = line.env.log.texts(Colors::LogRed).filter(QStringLiteral("if it always answers"));
         EXPECT_LE(told.size(), 1);
@@ -207,9 +209,10 @@ TEST(LateReplies, ALostReplyCostsOneTimeOutAndTwoExchanges)
 }
 
 // An instrument steadily slower than the time-out: its pace is learned from the first late reply
-// that comes in a later window, said in the log, and holds until the operation ends; every read
-// is right. The case: 110 to 190 ms against a time-out of 100 ms, 60 reads.
-TEST(LateReplies, AnInstrumentSlowerThanTheTimeOutIsLearnedForTheOperation)
+// that can only be the reply of the request it is credited to, said in the log, and kept while it
+// answers that late (a minute after the last reply that needed it); every read is right. Also an
+// instrument answering 110 to 190 ms after a request against a time-out of 100 ms, 60 reads.
+TEST(LateReplies, AnInstrumentSlowerThanTheTimeOutIsLearnedWhileItAnswersThatLate)
 {
     struct Case {
         const char* name;
@@ -235,14 +238,18 @@ TEST(LateReplies, AnInstrumentSlowerThanTheTimeOutIsLearnedForTheOperation)
         const QStringList learned = line.env.log.texts(Colors::LogRed).filter(QStringLiteral("times as long"));
         ASSERT_FALSE(learned.isEmpty());
         EXPECT_TRUE(learned[0].startsWith(QStringLiteral("  address 7 answered "))) << learned[0].toStdString();
-        EXPECT_TRUE(learned[0].endsWith(QStringLiteral("until \"Upload\" ends (Options > Communication..., TimeOut "
-                                                       "Level)")))
+        EXPECT_TRUE(learned[0].endsWith(QStringLiteral("until a minute passes without so late a reply (Options > "
+                                                       "Communication..., TimeOut Level)")))
             << learned[0].toStdString();
         // Few failures, all while learning.
         EXPECT_LE(gAddress.gtModbusStats[kAddress].Timeouts, 4) << line.env.log.texts(Colors::LogRed).join(QStringLiteral("\n")).toStdString();
-        EXPECT_GT(Modbus::LineAccount().factor(kAddress), 1.0);
+        const qint64 now = line.env.clock.ms();
+        EXPECT_GT(Modbus::LineAccount().factor(kAddress, now), 1.0);
         Modbus::EndModbusOp();
-        EXPECT_EQ(Modbus::LineAccount().factor(kAddress), 1.0);
+        // Kept for the next operation of the address, until a minute passes without a reply
+        // that needed it.
+        EXPECT_GT(Modbus::LineAccount().factor(kAddress, now + 59000), 1.0);
+        EXPECT_EQ(Modbus::LineAccount().factor(kAddress, now + 61000), 1.0);
     }
 }
 
@@ -398,3 +405,265 @@ TEST(LateReplies, TheRestOfAReplyCutShortIsPutAside)
 }
 
 }  // namespace
+
+namespace {
+
+// A filter that drops the replies to the writes (function 16) of the first N such requests.
+void loseWriteReplies(sim::Bus& bus, int n)
+{
+    auto left = std::make_shared<int>(n);
+    bus.addReplyFilter([left](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request.at(1) == 16 && *left > 0) {
+            --*left;
+            reply.clear();
+        }
+        return reply;
+    });
+}
+
+// Every reply later than the time-out: the instrument's turnaround.
+void holdEveryReply(sim::Bus& bus, int ms) { bus.setTurnaroundUs(qint64(ms) * 1000); }
+
+}  // namespace
+
+// A read after a write of what it reads never returns what the register held before the write
+// with status OK, whatever the line held back: the reply to an earlier copy of a read is the same
+// answer only while nothing but reads was asked of the instrument between the two copies.
+TEST(LateReplies, AReadAfterAWriteNeverGetsTheValueFromBeforeIt)
+{
+    struct Case {
+        const char* name;
+        int retries;
+        std::function<void(sim::Bus&)> fault;
+        bool otherWrite;  // a write of another register between the write and the read
+    };
+    const Case cases[] = {
+        {"every reply 300 ms late, no retry", 0, [](sim::Bus& b) { holdEveryReply(b, 300); }, false},
+        {"every reply 500 ms late, one retry", 1, [](sim::Bus& b) { holdEveryReply(b, 500); }, false},
+        {"every reply 700 ms late, one retry", 1, [](sim::Bus& b) { holdEveryReply(b, 700); }, false},
+        {"every reply 700 ms late, two retries", 2, [](sim::Bus& b) { holdEveryReply(b, 700); }, false},
+        {"every reply 300 ms late, another write between", 0, [](sim::Bus& b) { holdEveryReply(b, 300); }, true},
+        {"the first reply held 600 ms, the rest queued behind it", 0,
+         [](sim::Bus& b) { sim::delayOneReply(b, late(1, 600, Meanwhile::Queued)); }, false},
+        {"the first reply held 600 ms, queued, one retry", 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, late(1, 600, Meanwhile::Queued)); }, false},
+        {"the first reply held 400 ms, queued, two retries, another write between", 2,
+         [](sim::Bus& b) { sim::delayOneReply(b, late(1, 400, Meanwhile::Queued)); }, true},
+        {"the first reply held 300 ms, the write's replies lost", 0,
+         [](sim::Bus& b) {
+             sim::delayOneReply(b, late(1, 300, Meanwhile::Queued));
+             loseWriteReplies(b, 10);
+         },
+         false},
+        {"every reply 300 ms late, the write's replies lost, one retry", 1,
+         [](sim::Bus& b) {
+             holdEveryReply(b, 300);
+             loseWriteReplies(b, 10);
+         },
+         false},
+        {"the write's reply 500 ms late, queued, one retry", 1,
+         [](sim::Bus& b) { sim::delayOneReply(b, late(2, 500, Meanwhile::Queued)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        line.env.bus.find(kAddress)->setReg(0x10, 0x0010);
+        c.fault(line.env.bus);
+        const auto query = [&](int function, const char* request, int replyLength, QByteArray& reply) {
+            return Modbus::QueryR(kAddress, function, unhex(request), reply, replyLength, 100, c.retries,
+                                  QStringLiteral("Q"), false);
+        };
+        QByteArray reply;
+        query(3, "0010 0001", 3, reply);
+        query(16, "0010 0001 02 BEEF", 4, reply);
+        if (c.otherWrite)
+            query(16, "0020 0001 02 1234", 4, reply);
+        int ok = 0;
+        for (int i = 0; i < 4; ++i) {
+            reply.clear();
+            const StatusCode rc = query(3, "0010 0001", 3, reply);
+            if (rc == stsOK) {
+                ++ok;
+                EXPECT_EQ(hex(reply), QStringLiteral("02 BE EF")) << i;
+            }
+        }
+        // The line comes back into step: the value written is read.
+        EXPECT_GE(ok, 2);
+        EXPECT_EQ(line.env.bus.find(kAddress)->reg(0x10), 0xBEEF);
+    }
+}
+
+namespace {
+
+StatusCode read(int address, int block, int retries, QByteArray* data = nullptr)
+{
+    QByteArray reply;
+    const StatusCode rc = Modbus::QueryR(address, 3, readRequest(block), reply, 2 * kWords + 1, 100, retries,
+                                         QStringLiteral("Read"), false);
+    if (data)
+        *data = reply;
+    return rc;
+}
+
+}  // namespace
+
+// An exception reply names only its address and function: when another owed read of that function
+// may have sent it (a read of another length, which needs no line check before the next), it is
+// nobody's answer: it settles only what was asked before both, teaches no time-out, and is judged
+// as what came to the read in hand (5 bytes, not "received 0").
+TEST(LateReplies, AnExceptionReplyTeachesNothingAndSettlesNoOtherRequest)
+{
+    Line line;
+    line.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply}.onRegisters(0, kWords - 1));
+    line.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::Exception, 2}.onRegisters(0x40, 0x40));
+    EXPECT_EQ(read(kAddress, 0, 0), stsCommFailure);
+    line.env.log.lines.clear();
+    const qint64 start = line.env.clock.ms();
+    QByteArray reply;
+    EXPECT_EQ(Modbus::QueryR(kAddress, 3, unhex("0040 0002"), reply, 5, 100, 0, QStringLiteral("Read"), false),
+              stsTooFewBytes);
+    // Waited out as the plain exchange waits for a reply of 5 bytes: one and a half time-outs.
+    EXPECT_GE(line.env.clock.ms() - start, 187);
+    const QStringList errors = line.env.log.texts(Colors::LogRed);
+    EXPECT_TRUE(errors.filter(QStringLiteral("received 0")).isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(errors.value(0), QStringLiteral("** Modbus returned too few bytes ** 1 of 5"));
+    EXPECT_TRUE(errors.filter(QStringLiteral("answered")).isEmpty());
+    EXPECT_EQ(Modbus::LineAccount().factor(kAddress, line.env.clock.ms()), 1.0);
+    // Both reads are still owed; the next read of either form is brought into step and right.
+    EXPECT_EQ(Modbus::LineAccount().owed(kAddress).size(), 2u);
+    line.env.bus.clearRequests();
+    QByteArray data;
+    EXPECT_EQ(read(kAddress, 2, 0, &data), stsOK);
+    EXPECT_EQ(data, ownData(2));
+    EXPECT_EQ(line.checks(), 1);
+}
+
+// The retry after an exception reply goes out one and a half time-outs after the first try, as
+// the plain exchange waits for a reply of 5 bytes, also while another address owes a reply (the
+// line is then read frame by frame).
+TEST(LateReplies, TheRetryAfterAnExceptionWaitsTheSameWhateverAnotherAddressOwes)
+{
+    std::vector<qint64> gaps;
+    for (const bool otherOwes : {false, true}) {
+        SCOPED_TRACE(otherOwes);
+        Line line;
+        line.env.bus.add(8, 3);
+        if (otherOwes) {
+            line.env.bus.pushFault(8, sim::Fault{sim::Fault::NoReply});
+            EXPECT_EQ(read(8, 0, 0), stsCommFailure);
+            line.env.clock.advanceMs(10000);
+        }
+        line.env.bus.clearRequests();
+        line.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::Exception, 2});
+        QByteArray data;
+        EXPECT_EQ(read(kAddress, 0, 1, &data), stsOK);
+        EXPECT_EQ(data, ownData(0));
+        std::vector<sim::LoggedRequest> requests;
+        for (const sim::LoggedRequest& r : line.env.bus.requests())
+            if (r.address() == kAddress)
+                requests.push_back(r);
+        ASSERT_EQ(requests.size(), 2u);
+        gaps.push_back(requests[1].timeMs - requests[0].timeMs);
+        EXPECT_GE(gaps.back(), 187);
+    }
+    EXPECT_EQ(gaps[0], gaps[1]);
+}
+
+// After a retry, an answer that comes clearly sooner than the address ever answered (by a
+// tenth) can only be the first try's reply, late: its lateness is learned. One that comes at the
+// address's own pace may be the retry's: nothing is learned from it.
+TEST(LateReplies, AnAnswerSoonerThanTheAddressEverAnsweredIsTheEarlierTrysLateReply)
+{
+    for (const bool sooner : {true, false}) {
+        SCOPED_TRACE(sooner ? "sooner" : "at its pace");
+        Line line(20000);
+        for (int b = 0; b < 3; ++b)
+            ASSERT_EQ(read(kAddress, b, 0), stsOK);
+        const qint64 quickest = Modbus::LineAccount().quickestAnswer(kAddress, 2 * kWords + 1);
+        ASSERT_GT(quickest, 15);
+        // The first try's reply comes after its time-out, in the retry's window; the retry's own
+        // reply is lost, so nothing else tells whose it was.
+        const int lateMs = sooner ? 125 - int(quickest) / 2 : 130;
+        sim::delayOneReply(line.env.bus, late(1, lateMs, Meanwhile::NextLost));
+        line.env.log.lines.clear();
+        QByteArray data;
+        EXPECT_EQ(read(kAddress, 3, 1, &data), stsOK);
+        EXPECT_EQ(data, ownData(3));
+        const QStringList learned = line.env.log.texts(Colors::LogRed).filter(QStringLiteral("times as long"));
+        EXPECT_EQ(learned.size(), sooner ? 1 : 0) << learned.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Modbus::LineAccount().factor(kAddress, line.env.clock.ms()) > 1.0, sooner);
+    }
+}
+
+// Live readings of an instrument 1.3 times slower than the time-out, each its own operation a
+// second apart: the pace learned from the first (once the retry's reply has come too) is kept for
+// the next, so that from the second on each costs the line's own delay and no retry.
+TEST(LateReplies, ReadingsOnASlowLineCostNoMoreThanItsDelayOnceLearned)
+{
+    Line line(162000);
+    std::vector<qint64> costs;
+    for (int i = 0; i < 8; ++i) {
+        Modbus::BeginModbusOp(QStringLiteral("GetReading"));
+        const qint64 start = line.env.clock.ms();
+        QByteArray data;
+        EXPECT_EQ(read(kAddress, i, 1, &data), stsOK) << i;
+        EXPECT_EQ(data, ownData(i)) << i;
+        costs.push_back(line.env.clock.ms() - start);
+        Modbus::EndModbusOp();
+        line.env.clock.advanceMs(1000);
+    }
+    for (std::size_t i = 1; i < costs.size(); ++i)
+        EXPECT_LE(costs[i], 162 + 10) << i;
+    EXPECT_EQ(gAddress.gtModbusStats[kAddress].Retries, 1);
+}
+
+// A job that fails because the instrument answers later than its time-out (2.8 time-outs) says
+// so, with where the time-out is raised, in the log and in its box: a single request whose
+// replies come after the job (heard out at its end), and a scan whose replies come while the
+// next address is asked. The pace is kept, so the same job asked again finds the instrument.
+TEST(LateReplies, AJobThatFailsOnAnInstrumentSlowerThanItsTimeOutSaysSo)
+{
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan ? "scan" : "one request");
+        Line line(350000);
+        const auto identify = [&](int address) {
+            Modbus::SlaveId id;
+            return Modbus::ReportSlaveId(address, id, 1, QStringLiteral("QuerySensorID"), false);
+        };
+        Modbus::BeginModbusOp(scan ? QStringLiteral("FindSensors") : QStringLiteral("Refresh"));
+        EXPECT_EQ(identify(kAddress), stsCommFailure);
+        if (scan) {
+            for (int a = kAddress + 1; a <= kAddress + 3; ++a)
+                EXPECT_EQ(identify(a), stsCommFailure);
+        }
+        Modbus::EndModbusOp();
+        const QStringList told =
+            line.env.log.texts(Colors::LogRed).filter(QStringLiteral("  address 7 answered "));
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.back().contains(QStringLiteral("Options > Communication..."))) << told.back().toStdString();
+
+        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), scan ? stsNoSensorsFound : stsCommFailure);
+        ASSERT_EQ(line.env.prompts.shown.size(), 1u);
+        const QString box = line.env.prompts.shown[0].text;
+        EXPECT_TRUE(box.startsWith(STS::StatusText(scan ? stsNoSensorsFound : stsCommFailure))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("\r\n\r\nThe sensor at address 7 answered, but ")));
+        EXPECT_TRUE(box.endsWith(QStringLiteral("if it always answers that late, raise the TimeOut Level under "
+                                                "Options > Communication...")))
+            << box.toStdString();
+
+        // Asked again, it is found at once.
+        line.env.clock.advanceMs(3000);
+        line.env.bus.clearRequests();
+        Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+        EXPECT_EQ(identify(kAddress), stsOK);
+        Modbus::EndModbusOp();
+        EXPECT_EQ(line.env.bus.requests().size(), 1u);
+        // A failure without a late reply in its operation gives no advice.
+        line.env.prompts.shown.clear();
+        Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+        EXPECT_EQ(identify(kAddress + 5), stsCommFailure);
+        Modbus::EndModbusOp();
+        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsCommFailure);
+        EXPECT_EQ(line.env.prompts.texts(), QStringList{STS::StatusText(stsCommFailure)});
+    }
+}

@@ -139,6 +139,21 @@ TEST(OwedReplies, EachFrameAnswersTheOldestRequestItCanAnswer)
         {"a read's reply with a wrong byte count is nobody's", {}, req(kReadB, 5), sealed("07 03 05 00 20 00 21"),
          false, "", 0, 1, "all"},
         {"half a reply is held back", {}, req(kReadB, 5), b.left(4), false, "", 0, 1, "07 03 04 00"},
+        // A write asked between two copies may have changed the answer: the earlier copy's reply
+        // is put aside, and the request waits for its own.
+        {"an earlier copy's reply with a write asked between is another's", {req(kReadB, 5), req(kWriteC, 4)},
+         req(kReadB, 5), b, false, "", 1, 2, ""},
+        {"an earlier copy's reply with a read asked between is the same answer", {req(kReadB, 5), req(kReadA, 5)},
+         req(kReadB, 5), b, true, "07 03 04 00 20 00 21", 0, 2, ""},
+        // An exception names only its address and function.
+        {"an exception another owed read may have sent is nobody's and settles nothing", {req(kReadA, 5)},
+         req(kReadB, 5), ex, false, "", 0, 2, "all"},
+        {"an exception of a function only the request was asked answers it", {req(kWriteC, 4)}, req(kReadB, 5), ex,
+         true, "07 83 02", 0, 0, ""},
+        {"an exception only an earlier write can have sent settles that write", {req(kWriteC, 4)}, req(kReadB, 5),
+         sealed("07 90 02"), false, "", 1, 1, ""},
+        {"an exception to an earlier copy is the same answer", {req(kReadB, 5)}, req(kReadB, 5), ex, true,
+         "07 83 02", 0, 1, ""},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.what);

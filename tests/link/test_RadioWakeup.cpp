@@ -1,6 +1,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/ModbusReply.h"
 #include "link/SensorComm.h"
 #include "sensor/SensorUtils.h"
 
@@ -83,10 +84,15 @@ TEST(RadioWakeup, AHostBusyForHalfAMinuteEndsTheWaitWithItsFirstAnswer)
     EXPECT_LT(requests.back().timeMs, 30000 + 120);
     EXPECT_LT(env.clock.ms(), 30000 + 240);
     EXPECT_EQ(gAddress.gtModbusStats[1].Timeouts, static_cast<double>(requests.size() - 2));
-    // The host owes nothing afterwards: its next poll is answered at once.
+    // Its next poll is answered at once; and what the host was asked while busy cannot come a
+    // minute later: it owes nothing then.
     env.bus.clearRequests();
     EXPECT_EQ(Modbus::PollSlaveId(1, 100), stsOK);
     EXPECT_EQ(env.bus.requests().size(), 1u);
+    env.clock.advanceMs(61000);
+    EXPECT_EQ(Modbus::PollSlaveId(1, 100), stsOK);
+    EXPECT_FALSE(Modbus::LineAccount().owes(1));
+    EXPECT_TRUE(Modbus::LineAccount().dropped(1).empty());
 }
 
 TEST(RadioWakeup, HostThatNeverAnswersEndsTheWaitAfterAMinute)

@@ -3,7 +3,9 @@
 
 #include "SensorFixture.h"
 
+#include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -372,14 +374,43 @@ TEST_F(SensorTest, InitializeStopsAfterTheChannelsOfAnInstrumentWithAnErasedHead
     EXPECT_EQ(statusUpdates, 2);
 }
 
+// A refresh is an operation of its own: after a live reading (an operation that ended), its
+// failure line in the log names the refresh, not "??? GetReading ???".
 TEST_F(SensorTest, RefreshShowsAFailure)
 {
     add(kAddress, 12);
     ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    Modbus::BeginModbusOp(QStringLiteral("GetReading"));
+    Modbus::EndModbusOp();
     env.bus.remove(kAddress);
     EXPECT_EQ(sensor.Refresh(), stsCommFailure);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Accessing Sensor")));
+    const QStringList failed = env.log.texts(Colors::LogRed).filter(QStringLiteral(" FAILED === "));
+    ASSERT_FALSE(failed.isEmpty());
+    EXPECT_TRUE(failed.back().startsWith(QStringLiteral("=== Refresh FAILED === with "))) << failed.back().toStdString();
+    EXPECT_FALSE(gBusy.gbModbusOpActive);
+}
+
+// An instrument that answers 2.8 time-outs after each request: the refresh fails, and its box
+// says that the sensor answered later than its time-out and where the time-out is raised; the
+// pace is learned, so Refresh pressed again reads the sensor.
+TEST_F(SensorTest, ARefreshOfAnInstrumentSlowerThanItsTimeOutSaysSoAndTheNextOneReadsIt)
+{
+    add(kAddress, 12);
+    ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
+    env.bus.setTurnaroundUs(350000);
+    EXPECT_EQ(sensor.Refresh(), stsCommFailure);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const QString box = env.prompts.shown[0].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 7 answered, "
+                                              "but ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Options > Communication..."))) << box.toStdString();
+    env.prompts.shown.clear();
+    env.clock.advanceMs(2000);
+    EXPECT_EQ(sensor.Refresh(), stsOK);
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST_F(SensorTest, ClearForgetsThePreviousInstrument)

@@ -10,6 +10,7 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "sensor/RegisterMap.h"
 
 #include <functional>
@@ -424,7 +425,28 @@ TEST_F(Sessions, FailedEraseReadsTheSessionsAgain)
     EXPECT_EQ(sensor.Sessions(), QStringList({QStringLiteral("Session 1"), QStringLiteral("Session 2")}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - EraseSessions")));
+    // The instrument's exception reply is a refusal, told as one.
+    EXPECT_TRUE(env.prompts.shown[0].text.startsWith(
+        QStringLiteral("** Modbus Error Response **\r\n\r\nThe sensor at address 7 refused the request")))
+        << env.prompts.shown[0].text.toStdString();
     EXPECT_EQ(env.main.enabledHistory, (std::vector<bool>{false, true}));
+}
+
+// An erase answered with the echo of another start: the address matched, so the box says the reply
+// answers another request, and what it names, not "Unmatched Address Response".
+TEST_F(Sessions, AnEraseEchoedWithAnotherStartIsToldAsAReplyToAnotherRequest)
+{
+    logger(12, 2, 10);
+    ready();
+    sim::Fault echo{sim::Fault::Raw, 0, gComm.giRetries + 1, Modbus::AppendCRC(QByteArray::fromHex("0710FA020002"))};
+    env.bus.pushFault(kAddress, echo.onRegisters(0xFA00, 0xFA01));
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsUnmatchedResponse);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address 7 answered, but the reply "
+                             "does not tell whether it answers this request: it names 2 registers from register 64002, "
+                             "where 2 registers from register 64000 were written. What it did with the write is not "
+                             "known: Rescan Sensors (F5) shows what it holds."));
 }
 
 // ---- Batch set-up reads ----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "link/Colors.h"
 #include "link/Globals.h"
+#include "link/Modbus.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QDate>
 
@@ -434,5 +436,50 @@ INSTANTIATE_TEST_SUITE_P(
                 name += ch;
         return name;
     });
+
+// ---- What a failed write left ------------------------------------------------------------------------
+
+// A write's failure as the instrument answered it: refused only when the exception reply can be
+// no other request's and no earlier try of it may have been taken; a reply to another request
+// leaves the outcome unknown without "no reply"; nothing leaves a closed port.
+TEST_F(SensorTest, AFailedWriteIsJudgedByWhatCameBack)
+{
+    using O = WriteOutcome::Outcome;
+    const QByteArray otherEcho = Modbus::AppendCRC(QByteArray::fromHex("071000200001"));
+    struct Case {
+        const char* what;
+        std::vector<sim::Fault> faults;  // on the write's tries, in turn
+        bool portClosed;
+        O outcome;
+        bool mayHaveTaken;
+    } cases[] = {
+        {"refused on every try", {{sim::Fault::Exception, 3, 2}}, false, O::Refused, false},
+        // The refusal may be the first try's, late: whether the write was taken is not known.
+        {"the first try's reply lost, the retry refused", {{sim::Fault::NoReply}, {sim::Fault::Exception, 3}}, false,
+         O::Unmatched, true},
+        {"echoed with another start", {{sim::Fault::Raw, 0, 2, otherEcho}}, false, O::Unmatched, true},
+        {"no reply on any try", {{sim::Fault::NoReply, 0, 2}}, false, O::NoReply, true},
+        {"the port closed before", {}, true, O::NotSent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        add(kAddress, 5);
+        identify(kAddress);
+        for (const sim::Fault& f : c.faults)
+            env.bus.pushFault(kAddress, f.onRegisters(0x10, 0x10));
+        if (c.portClosed)
+            env.line.close();
+        const WriteOutcome::Watch watch;
+        const StatusCode rc = Modbus::WriteRegisters(kAddress, 0x10, QStringLiteral("Test"), {1234});
+        EXPECT_NE(rc, stsOK);
+        EXPECT_EQ(watch.outcome(rc), c.outcome);
+        EXPECT_EQ(watch.mayHaveTaken(rc), c.mayHaveTaken);
+        EXPECT_EQ(watch.noReply(rc), c.outcome == O::NoReply);
+        env.bus.clearFaults();
+        env.bus.remove(kAddress);
+        if (c.portClosed)
+            env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+    }
+}
 
 }  // namespace

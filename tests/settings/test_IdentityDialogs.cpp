@@ -604,3 +604,68 @@ TEST_F(SettingsTest, TheServiceOpensEachDialogModally)
 }
 
 }  // namespace
+
+// A name or clock write answered otherwise than by its echo is told as it was answered: a
+// refusal (an exception reply) says the sensor refused it, and the program keeps the name the
+// sensor holds; an echo of another start says the reply answers another request (never
+// "Unmatched Address Response" nor "No reply came"), and the name follows the write, which the
+// sensor may hold; only a write without a whole reply says "may or may not".
+TEST_F(SettingsTest, AWriteAnsweredOtherwiseThanByItsEchoIsToldAsItWasAnswered)
+{
+    struct Case {
+        const char* what;
+        sim::Fault::Kind kind;
+        const char* boxStart;
+        bool nameFollows;
+    } cases[] = {
+        {"refused", sim::Fault::Exception, "** Modbus Error Response **\r\n\r\nThe sensor at address 4 refused the "
+                                           "request (exception code 4): it did not take what was sent.",
+         false},
+        {"another start echoed", sim::Fault::Raw, "** Modbus Unmatched Response **\r\n\r\nThe sensor at address 4 "
+                                                  "answered, but the reply does not tell whether it answers this "
+                                                  "request: it names 1 register from register 32, where ",
+         true},
+        {"no reply", sim::Fault::NoReply, "No reply came after", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& inst = add(kAddress, 5, {.firmware = 0x0200, .description = QStringLiteral("Old name"), .serial = 0});
+        open(kAddress);
+        const int area = 0x8000 + inst.reg(0x8000 + 21);
+        const auto fail = [&](int first, int last) {
+            sim::Fault fault{c.kind, 0, gComm.giRetries + 1, Modbus::AppendCRC(QByteArray::fromHex("041000200001"))};
+            env.bus.pushFault(kAddress, fault.onRegisters(first, last));
+        };
+
+        frmDescription name;
+        ASSERT_TRUE(name.Load(sensor));
+        name.txtSensorName->setText(QStringLiteral("New name"));
+        descriptionChanges = 0;
+        fail(area, area + 11);
+        name.cmdOK_Click();
+        EXPECT_NE(name.result(), QDialog::Accepted);
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        const QString box = env.prompts.shown[0].text;
+        EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.boxStart))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("Address Response")));
+        EXPECT_EQ(box.contains(QStringLiteral("may or may not")), c.kind == sim::Fault::NoReply);
+        EXPECT_EQ(sensor.Description(), c.nameFollows ? QStringLiteral("New name") : QStringLiteral("Old name"));
+        EXPECT_EQ(descriptionChanges, c.nameFollows ? 1 : 0);
+
+        env.prompts.shown.clear();
+        frmSensorClock clock;
+        ASSERT_TRUE(clock.Load(sensor));
+        fail(0xF400, 0xF402);
+        clock.cmdSet_Click();
+        EXPECT_NE(clock.result(), QDialog::Accepted);
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        const QString clockBox = env.prompts.shown[0].text;
+        EXPECT_TRUE(clockBox.startsWith(c.kind == sim::Fault::Raw ? QStringLiteral("** Modbus Unmatched Response **")
+                                                                  : QString::fromUtf8(c.boxStart).left(20)))
+            << clockBox.toStdString();
+        EXPECT_EQ(clockBox.contains(QStringLiteral("may or may not")), c.kind == sim::Fault::NoReply);
+        env.prompts.shown.clear();
+        env.bus.clearFaults();
+        env.bus.remove(kAddress);
+    }
+}
