@@ -202,7 +202,15 @@ StatusCode ReadInterval(int address, qint32& value)
 
 StatusCode WriteInterval(int address, qint32 value)
 {
-    return Modbus::WriteRegistersOp(address, SW::RadioWakeInterval, QStringLiteral("KoroTimeouts"), {double(value)});
+    const QString operation = QLatin1String(kWriteOperation);
+    Modbus::ModbusOp op(operation);
+    return Modbus::WriteRegisters(address, SW::RadioWakeInterval, operation, {double(value)});
+}
+
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new wake interval was sent: the unit may or may not use it "
+                          "now.\r\n\r\nOK sends it again.");
 }
 
 }  // namespace PowerSaver

@@ -83,8 +83,13 @@ bool NeedsSuperSaverQuestion(const QString& text);
 // Reads the wake interval register as the operation "Read Koro Timeouts"; Value is changed only
 // on success.
 StatusCode ReadInterval(int address, qint32& value);
-// Writes it as an operation of its own (hourglass, bracket), which shows a failure itself.
+// Writes it as an operation of its own, which tells no failure: the dialog does.
+inline constexpr auto kWriteOperation = "KoroTimeouts";
+inline constexpr auto kChange = "the new wake interval";
 StatusCode WriteInterval(int address, qint32 value);
+// A write of the interval whose reply was lost after it went out: the unit may or may not use it
+// now, and OK sends it again.
+QString MayBeHeldText();
 
 }  // namespace PowerSaver
 
