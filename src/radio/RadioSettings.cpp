@@ -257,7 +257,14 @@ StatusCode ReadConfig(int address, Config& config)
 StatusCode WriteConfig(int address, const Config& config)
 {
     namespace RF = RegisterMap::RfConfig;
-    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime}, QString(), false);
+    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime},
+                              QStringLiteral("Radio Configuration"), true);
+}
+
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new radio configuration was sent: the module may or may not hold "
+                          "it now.\r\n\r\nAccept sends it again.");
 }
 
 }  // namespace RfModule

@@ -117,8 +117,11 @@ struct Config {
 };
 // Reads both registers in one request, outside any operation; Config is changed only on success.
 StatusCode ReadConfig(int address, Config& config);
-// Writes both in one request; the link shows a failure as a failed write, and so may the caller.
+// Writes both in one request; the caller tells a failure.
 StatusCode WriteConfig(int address, const Config& config);
+// A write whose reply was lost after it went out: the module may or may not hold the new
+// configuration, and Accept sends it again.
+QString MayBeHeldText();
 
 }  // namespace RfModule
 

@@ -267,7 +267,8 @@ TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
         {"wake interval write", 0xF508, [&] { return PowerSaver::WriteInterval(kAddress, 20); },
          {write(5, 0xF508, {20})}, 0},
         {"module read", 0x0101, [&] { return RfModule::ReadConfig(kAddress, config); }, {read(5, 0x0100, 2)}, 0},
-        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 1},
+        // The RF configuration dialog tells it, as a write whose reply was lost.
+        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 0},
     };
     for (const Case& c : cases) {
         env.prompts.shown.clear();
