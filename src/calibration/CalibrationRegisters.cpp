@@ -12,20 +12,9 @@ namespace {
 // A calibration item as a whole number, halves to even.
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// Notes a step's outcome in Done: written, or the one that failed and whether the instrument may
-// hold it all the same (Watch looked on from before it was sent).
 StatusCode noteStep(CSensor::CalWriteSteps& done, StatusCode rc, const QString& what, const WriteOutcome::Watch& watch)
 {
-    if (rc == stsOK) {
-        done.written << what;
-    } else {
-        done.failed = what;
-        done.failedMayBeHeld = watch.mayHaveTaken(rc);
-        done.failedRefused = watch.outcome(rc) == WriteOutcome::Outcome::Refused;
-        done.failedUnmatched = watch.outcome(rc) == WriteOutcome::Outcome::Unmatched ? Modbus::LastQuery().unmatched
-                                                                                     : QString();
-    }
-    return rc;
+    return WriteOutcome::NoteStep(done, what, rc, watch);
 }
 
 }  // namespace
@@ -230,70 +219,6 @@ StatusCode ReadBack(CSensor& sensor) { return sensor.QueryAdvancedCal(); }
 }  // namespace AdvancedCalibration
 
 namespace Calibration {
-
-QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWrites& port)
-{
-    QString text;
-    const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
-    QString written = steps.written.join(QStringLiteral(", "));
-    if (steps.written.size() > 1) {
-        const qsizetype last = written.lastIndexOf(QStringLiteral(", "));
-        written.replace(last, 2, QStringLiteral(" and "));
-    }
-    // A step whose request went out and whose reply was lost may be in the sensor: it is neither
-    // written nor not written, and the next OK sends it again.
-    const bool mayBeHeld = !steps.failed.isEmpty() && steps.failedMayBeHeld;
-    if (steps.written.isEmpty() && steps.failed.isEmpty()) {
-        text = QStringLiteral("Nothing was written to the sensor.");
-    } else if (mayBeHeld && !steps.failedUnmatched.isEmpty()) {
-        text = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
-                              "took it (%2), so what it holds now is not known.")
-                   .arg(failed, steps.failedUnmatched);
-        if (!steps.written.isEmpty())
-            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
-        text += QStringLiteral("\r\nNot written: everything after it.");
-    } else if (mayBeHeld) {
-        text = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
-                              "now.")
-                   .arg(failed);
-        if (!steps.written.isEmpty())
-            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
-        text += QStringLiteral("\r\nNot written: everything after it.");
-    } else if (steps.written.isEmpty()) {
-        text = steps.failedRefused
-                   ? QStringLiteral("Nothing was written to the sensor: it refused %1.").arg(failed)
-                   : QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
-    } else {
-        text = QStringLiteral("Writing %1 to the sensor failed%3.\r\nWritten before it: %2.\r\nNot written: %1 and "
-                              "everything after it.")
-                   .arg(failed, written,
-                        steps.failedRefused ? QStringLiteral(": the sensor refused it") : QString());
-    }
-    text += QStringLiteral("\r\n\r\n");
-    if (port.closed && port.reopens) {
-        if (!port.lost.isEmpty())
-            text += port.lost;
-        else if (!port.openError.isEmpty())
-            text += QStringLiteral("The communications port is closed and did not open again (%1).").arg(port.openError);
-        else
-            text += QStringLiteral("The communications port has been closed.");
-        text += QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it again and "
-                               "writes them; Cancel closes this dialog without them.");
-    } else if (port.closed && !port.lost.isEmpty()) {
-        text += port.lost + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its "
-                                           "values, and Rescan Sensors (F5) opens the port again.");
-    } else if (port.closed) {
-        text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
-                               "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
-    } else if (mayBeHeld)
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
-                               "the sensor as it is now.")
-                    .arg(failed);
-    else
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, Cancel leaves the sensor "
-                               "as it is now.");
-    return text;
-}
 
 MeasurementPower::MeasurementPower(CSensor& sensor)
     : sensor_(&sensor)

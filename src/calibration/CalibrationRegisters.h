@@ -129,24 +129,12 @@ StatusCode ReadBack(CSensor& sensor);
 
 namespace Calibration {
 
-// The port as OK's writes left it.
-struct PortAfterWrites {
-    // The line is closed, so nothing more can be written until the port is open again.
-    bool closed = false;
-    // OK opens it again once it is back; otherwise Rescan Sensors must, which needs the dialog
-    // closed.
-    bool reopens = true;
-    // This message tells the loss of the line: the sentence that says the port went away.
-    QString lost{};
-    // OK tried to open the port again and it did not open: the port's reason.
-    QString openError{};
-};
-
-// What the user is told when OK's writes stopped at a failed step: what was written before it,
-// whether the step that failed may have been taken all the same (it went out and its reply was
-// lost: the next OK writes it again), what was not written, and what can be done now (Port).
-// Steps with neither a write nor a failed step: nothing was tried.
-QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWrites& port = {});
+// The port as OK's writes left it, and what the user is told when they stopped at a failed step.
+using PortAfterWrites = WriteOutcome::PortAfterWrites;
+inline QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortAfterWrites& port = {})
+{
+    return WriteOutcome::StepsText(steps, port);
+}
 
 // A data logger's measurement power for the time a reference reading is taken: switched on
 // (with its warm-up counted down) when made, and off again when ended, should the instrument

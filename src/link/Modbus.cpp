@@ -417,30 +417,39 @@ void NoteQuery(QueryReply query)
     gLastQuery = std::move(query);
 }
 
-QString FailureText(StatusCode code)
+QString FailureDetail(StatusCode code)
 {
     // The failure told is, as a rule, the last query that failed: an operation that failed may
     // read what the instrument holds before it shows the failure.
     const QueryReply& q = gLastFailedQuery;
     if (q.serial == 0 || q.status != code || code == stsOK)
-        return STS::StatusText(code);
+        return {};
     if (q.refusal)
-        return STS::StatusText(stsErrorResponse) +
-               QStringLiteral("\r\n\r\nThe sensor at address %1 refused the request (exception code %2)%3.")
-                   .arg(q.address)
-                   .arg(q.exceptionCode)
-                   .arg(q.function == FC::WriteMultipleRegisters ? QStringLiteral(": it did not take what was sent")
-                                                                 : QString());
+        return QStringLiteral("The sensor at address %1 refused the request (exception code %2)%3.")
+            .arg(q.address)
+            .arg(q.exceptionCode)
+            .arg(q.function == FC::WriteMultipleRegisters ? QStringLiteral(": it did not take what was sent")
+                                                          : QString());
     if (q.otherRequestsReply)
-        return QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address %1 answered, but the reply "
-                              "does not tell whether it answers this request: %2.%3")
+        return QStringLiteral("The sensor at address %1 answered, but the reply does not tell whether it answers this "
+                              "request: %2.%3")
             .arg(q.address)
             .arg(q.unmatched)
             .arg(q.function == FC::WriteMultipleRegisters
                      ? QStringLiteral(" What it did with the write is not known: Rescan Sensors (F5) shows what it "
                                       "holds.")
                      : QString());
-    return STS::StatusText(code);
+    return {};
+}
+
+QString FailureText(StatusCode code)
+{
+    const QString detail = FailureDetail(code);
+    if (detail.isEmpty())
+        return STS::StatusText(code);
+    const QueryReply& q = gLastFailedQuery;
+    const QString head = q.refusal ? STS::StatusText(stsErrorResponse) : QStringLiteral("** Modbus Unmatched Response **");
+    return head + QStringLiteral("\r\n\r\n") + detail;
 }
 
 QString LateReplyAdvice()

@@ -78,6 +78,9 @@ quint64 LastWriteAnswered(int address);
 // have sent), a reply that answers another request of the same address (never "Unmatched Address
 // Response").
 QString FailureText(StatusCode code);
+// What FailureText says of Code beyond its first line (who refused, what the reply named); empty
+// when the reply showed nothing more. For a box in a dialog's own words.
+QString FailureDetail(StatusCode code);
 // When a reply later than its time-out was seen since the operation began (or since the last one
 // began): which address answered how late, and where the time-out is raised. Empty otherwise.
 QString LateReplyAdvice();

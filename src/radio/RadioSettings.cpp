@@ -202,7 +202,15 @@ StatusCode ReadInterval(int address, qint32& value)
 
 StatusCode WriteInterval(int address, qint32 value)
 {
-    return Modbus::WriteRegistersOp(address, SW::RadioWakeInterval, QStringLiteral("KoroTimeouts"), {double(value)});
+    const QString operation = QLatin1String(kWriteOperation);
+    Modbus::ModbusOp op(operation);
+    return Modbus::WriteRegisters(address, SW::RadioWakeInterval, operation, {double(value)});
+}
+
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new wake interval was sent: the unit may or may not use it "
+                          "now.\r\n\r\nOK sends it again.");
 }
 
 }  // namespace PowerSaver
@@ -249,7 +257,14 @@ StatusCode ReadConfig(int address, Config& config)
 StatusCode WriteConfig(int address, const Config& config)
 {
     namespace RF = RegisterMap::RfConfig;
-    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime}, QString(), false);
+    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime},
+                              QStringLiteral("Radio Configuration"), true);
+}
+
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new radio configuration was sent: the module may or may not hold "
+                          "it now.\r\n\r\nAccept sends it again.");
 }
 
 }  // namespace RfModule

@@ -83,8 +83,13 @@ bool NeedsSuperSaverQuestion(const QString& text);
 // Reads the wake interval register as the operation "Read Koro Timeouts"; Value is changed only
 // on success.
 StatusCode ReadInterval(int address, qint32& value);
-// Writes it as an operation of its own (hourglass, bracket), which shows a failure itself.
+// Writes it as an operation of its own, which tells no failure: the dialog does.
+inline constexpr auto kWriteOperation = "KoroTimeouts";
+inline constexpr auto kChange = "the new wake interval";
 StatusCode WriteInterval(int address, qint32 value);
+// A write of the interval whose reply was lost after it went out: the unit may or may not use it
+// now, and OK sends it again.
+QString MayBeHeldText();
 
 }  // namespace PowerSaver
 
@@ -112,8 +117,11 @@ struct Config {
 };
 // Reads both registers in one request, outside any operation; Config is changed only on success.
 StatusCode ReadConfig(int address, Config& config);
-// Writes both in one request; the link shows a failure as a failed write, and so may the caller.
+// Writes both in one request; the caller tells a failure.
 StatusCode WriteConfig(int address, const Config& config);
+// A write whose reply was lost after it went out: the module may or may not hold the new
+// configuration, and Accept sends it again.
+QString MayBeHeldText();
 
 }  // namespace RfModule
 

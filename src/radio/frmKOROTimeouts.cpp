@@ -152,7 +152,7 @@ void frmKOROTimeouts::cmdOK_Click()
     for (int i = 1; i <= 2; ++i)
         if (!chkRelay[std::size_t(i)]->isChecked())
             txtRelay[std::size_t(i)]->setText(QStringLiteral("0"));
-    if (!CheckAll())
+    if (!CheckAll() || !LineForWriting())
         return;
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     // What each box holds, as checked: the word it was read as while nobody edited it.
@@ -164,7 +164,11 @@ void frmKOROTimeouts::cmdOK_Click()
     const KoroTimeouts::Values written{seconds(txtRadio), seconds(txtRelay[1]), seconds(txtRelay[2])};
     const WriteOutcome::Watch watch;
     int answered = 0;
-    const StatusCode rc = KoroTimeouts::Write(sensor->ModbusAddress(), written, &answered);
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QStringLiteral("the new time-outs"));
+        rc = KoroTimeouts::Write(sensor->ModbusAddress(), written, &answered);
+    }
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK) {
         // The radio time-out goes first: once its write was answered, or went out and its reply

@@ -157,9 +157,16 @@ void frmKOROWakeup::cmdOK_Click()
                                     platform::Icon::Warning, platform::Buttons::YesNo, platform::appTitle(),
                                     platform::Answer::No) != platform::Answer::Yes)
         return;
-    const StatusCode rc = PowerSaver::WriteInterval(sensor->ModbusAddress(), PowerSaver::RegisterValue(txtRadio->text()));
-    // The link has shown a failure; the dialog stays open for another try or Cancel.
-    if (rc != stsOK)
+    if (!LineForWriting())
+        return;
+    // A failed write keeps the dialog open for another try or Cancel.
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QLatin1String(PowerSaver::kChange));
+        rc = PowerSaver::WriteInterval(sensor->ModbusAddress(), PowerSaver::RegisterValue(txtRadio->text()));
+    }
+    if (!Written(QLatin1String(PowerSaver::kWriteOperation), rc, watch, PowerSaver::MayBeHeldText()))
         return;
     sensor->Refresh();
     accept();

@@ -1,9 +1,11 @@
 #include "radio/frmRFConfig.h"
 
+#include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/Platform.h"
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -141,9 +143,22 @@ void frmRFConfig::btAccept_Click()
         return;
     const RfModule::Config config{optHost->isChecked() ? RfModule::HostRole : RfModule::RemoteRole,
                                   static_cast<qint32>(std::nearbyint(HopTime))};
-    const StatusCode rc = RfModule::WriteConfig(address_, config);
+    // A write whose reply was lost may be in the module: said so (unless the port died under it,
+    // which the loss's box told); a refusal, or a reply that does not match, is told as it is.
+    // The dialog stays open for Accept to send it again.
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the new radio configuration"));
+        rc = RfModule::WriteConfig(address_, config);
+    }
+    const QString operation = QStringLiteral("Write Radio Configuration");
+    if (rc != stsOK && watch.noReply(rc)) {
+        STS::ShowOutcomeUnknown(operation, RfModule::MayBeHeldText());
+        return;
+    }
     if (rc != stsOK) {
-        STS::ShowStatusError(QStringLiteral("Write Radio Configuration"), rc);
+        STS::ShowStatusError(operation, rc);
         return;
     }
     platform::prompts().message(QStringLiteral("** Radio power must be cycled for these changes to take effect **"),

@@ -40,6 +40,7 @@
 #include "sensor/SensorData.h"
 #include "sensor/SensorImage.h"
 #include "sensor/SensorRegisters.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -289,17 +290,7 @@ public:
     // A failed step leaves the instrument's blocks unknown: the next write sends them whole again.
     // Steps, when given, receives what reached the instrument and the step that failed. Now, when
     // given, is the time of the calibration the date words take (the clock is read once otherwise).
-    struct CalWriteSteps {
-        QStringList written;  // in order: "the calibration block", "the calibration date", ...
-        QString failed;       // empty when every step went through
-        // The failed step went out and the instrument may hold it (WriteOutcome): its reply was
-        // lost, or answered another request (FailedUnmatched says what it named), or the port died
-        // under it.
-        bool failedMayBeHeld = false;
-        // The instrument refused the failed step.
-        bool failedRefused = false;
-        QString failedUnmatched;
-    };
+    using CalWriteSteps = WriteOutcome::Steps;
     StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
                                      std::optional<double> Now = std::nullopt);
     StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,

@@ -355,21 +355,11 @@ QString cellStep() { return QStringLiteral("the cell constant"); }
 QString gainStep(int channel) { return QStringLiteral("the gain of channel %1").arg(channel + 1); }
 QString rangeStep(int channel) { return QStringLiteral("the input range of channel %1").arg(channel + 1); }
 
-// Notes a step in Steps (when given): done, or the one that failed, and whether the instrument
-// may hold it all the same (Watch looked on from before it was sent).
+// Notes a step in Steps (when given): done, or the one that failed and how.
 void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc, const WriteOutcome::Watch& watch)
 {
-    if (!steps)
-        return;
-    if (rc == stsOK) {
-        steps->written << step;
-    } else {
-        steps->failed = step;
-        steps->failedMayBeHeld = watch.mayHaveTaken(rc);
-        steps->failedRefused = watch.outcome(rc) == WriteOutcome::Outcome::Refused;
-        steps->failedUnmatched = watch.outcome(rc) == WriteOutcome::Outcome::Unmatched ? Modbus::LastQuery().unmatched
-                                                                                       : QString();
-    }
+    if (steps)
+        WriteOutcome::NoteStep(*steps, step, rc, watch);
 }
 
 }  // namespace

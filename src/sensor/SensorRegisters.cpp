@@ -199,12 +199,14 @@ StatusCode SensorRegisters::QuerySerialNumberWrite(qint32 NewSerialNumber)
 {
     const double low = NewSerialNumber & 0xFFFF;
     const double high = (NewSerialNumber >> 16) & 0xFFFF;
+    const QString operation = QStringLiteral("Sensor SN");
+    Modbus::ModbusOp op(operation);
+    const Modbus::ChangeUnderWay change(QStringLiteral("the new serial number"));
     const StatusCode rc =
         image_.newInterface
-            ? Modbus::WriteRegistersOp(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, QStringLiteral("Sensor SN"),
-                                       {low, high})
-            : Modbus::WriteRegistersOp(image_.modbusAddress, RM::Legacy::SerialNumber, QStringLiteral("Sensor SN"),
-                                       {high, low});  // high word first on the old layout
+            ? Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, operation, {low, high})
+            : Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::SerialNumber, operation,
+                                     {high, low});  // high word first on the old layout
     if (rc == stsOK)
         image_.serialNo = NewSerialNumber;
     return rc;

@@ -4,6 +4,21 @@
 #include "platform/Platform.h"
 #include "platform/SerialLine.h"
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items)
+{
+    QString text = items.join(QStringLiteral(", "));
+    if (items.size() > 1) {
+        const qsizetype last = text.lastIndexOf(QStringLiteral(", "));
+        text.replace(last, 2, QStringLiteral(" and "));
+    }
+    return text;
+}
+
+}  // namespace
+
 namespace WriteOutcome {
 
 Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()) {}
@@ -47,6 +62,85 @@ bool Watch::mayHaveTaken(StatusCode rc) const
     // Refused or unsent after an earlier frame of the same write went through: that part is held.
     const Modbus::QueryReply& q = Modbus::LastQuery();
     return q.serial > queries_ && Modbus::LastWriteAnswered(q.address) > queries_;
+}
+
+StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch)
+{
+    if (rc == stsOK) {
+        steps.written << what;
+        return rc;
+    }
+    const Outcome outcome = watch.outcome(rc);
+    steps.failed = what;
+    steps.failedMayBeHeld = watch.mayHaveTaken(rc);
+    steps.failedRefused = outcome == Outcome::Refused;
+    steps.failedUnmatched = outcome == Outcome::Unmatched ? Modbus::LastQuery().unmatched : QString();
+    return rc;
+}
+
+QString StepsText(const Steps& steps, const PortAfterWrites& port)
+{
+    QString text;
+    const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
+    const QString written = listed(steps.written);
+    // What the steps after the failed one left: named, or "everything after it".
+    const QString after = steps.notSentNamed ? listed(steps.notSent) : QStringLiteral("everything after it");
+    const QString notWrittenAfter =
+        after.isEmpty() ? QString() : QStringLiteral("\r\nNot written: %1.").arg(after);
+    // A step whose request went out and whose reply was lost may be in the sensor: it is neither
+    // written nor not written, and the next OK sends it again.
+    const bool mayBeHeld = !steps.failed.isEmpty() && steps.failedMayBeHeld;
+    if (steps.written.isEmpty() && steps.failed.isEmpty()) {
+        text = QStringLiteral("Nothing was written to the sensor.");
+    } else if (mayBeHeld && !steps.failedUnmatched.isEmpty()) {
+        text = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
+                              "took it (%2), so what it holds now is not known.")
+                   .arg(failed, steps.failedUnmatched);
+        if (!steps.written.isEmpty())
+            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
+        text += notWrittenAfter;
+    } else if (mayBeHeld) {
+        text = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
+                              "now.")
+                   .arg(failed);
+        if (!steps.written.isEmpty())
+            text += QStringLiteral("\r\nWritten before it: %1.").arg(written);
+        text += notWrittenAfter;
+    } else if (steps.written.isEmpty()) {
+        text = steps.failedRefused
+                   ? QStringLiteral("Nothing was written to the sensor: it refused %1.").arg(failed)
+                   : QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
+    } else {
+        const QString notWritten =
+            steps.notSentNamed ? listed(QStringList{failed} + steps.notSent) : failed + QStringLiteral(" and ") + after;
+        text = QStringLiteral("Writing %1 to the sensor failed%3.\r\nWritten before it: %2.\r\nNot written: %4.")
+                   .arg(failed, written,
+                        steps.failedRefused ? QStringLiteral(": the sensor refused it") : QString(), notWritten);
+    }
+    text += QStringLiteral("\r\n\r\n");
+    if (port.closed && port.reopens) {
+        if (!port.lost.isEmpty())
+            text += port.lost;
+        else if (!port.openError.isEmpty())
+            text += QStringLiteral("The communications port is closed and did not open again (%1).").arg(port.openError);
+        else
+            text += QStringLiteral("The communications port has been closed.");
+        text += QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it again and "
+                               "writes them; Cancel closes this dialog without them.");
+    } else if (port.closed && !port.lost.isEmpty()) {
+        text += port.lost + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its "
+                                           "values, and Rescan Sensors (F5) opens the port again.");
+    } else if (port.closed) {
+        text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
+                               "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
+    } else if (mayBeHeld)
+        text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
+                               "the sensor as it is now.")
+                    .arg(failed);
+    else
+        text += QStringLiteral("The values are still in this dialog: OK writes them again, Cancel leaves the sensor "
+                               "as it is now.");
+    return text;
 }
 
 }  // namespace WriteOutcome

@@ -19,6 +19,8 @@
 
 #include "link/STS.h"
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace WriteOutcome {
@@ -48,5 +50,46 @@ private:
     bool lineOpen_;
     quint64 queries_;
 };
+
+// What a run of writes did, step by step ("the calibration block", "the flow configuration"):
+// the steps that went through, in order, the one that failed and how, and what was not sent.
+struct Steps {
+    QStringList written;  // in order
+    QString failed;       // empty when every step went through
+    // The failed step went out and the instrument may hold it (Watch::mayHaveTaken): its reply
+    // was lost, or answered another request (FailedUnmatched says what it named), or the port
+    // died under it.
+    bool failedMayBeHeld = false;
+    // The instrument refused the failed step.
+    bool failedRefused = false;
+    QString failedUnmatched;
+    // The steps after the failed one, which were not sent, when the run names them; otherwise the
+    // text says "everything after it".
+    QStringList notSent;
+    bool notSentNamed = false;
+};
+
+// Notes a step's outcome in Steps: written, or the one that failed and how (Watch looked on from
+// before it was sent). Returns Rc.
+StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch);
+
+// The port as a dialog's writes found or left it.
+struct PortAfterWrites {
+    // The line is closed, so nothing more can be written until the port is open again.
+    bool closed = false;
+    // OK opens it again once it is back; otherwise Rescan Sensors must, which needs the dialog
+    // closed.
+    bool reopens = true;
+    // This message tells the loss of the line: the sentence that says the port went away.
+    QString lost{};
+    // OK tried to open the port again and it did not open: the port's reason.
+    QString openError{};
+};
+
+// What the user is told when a dialog's writes stopped at a failed step: what was written before
+// it, whether the step that failed may have been taken all the same (it went out and its reply was
+// lost: the next OK writes it again), what was not written, and what can be done now (Port).
+// Steps with neither a write nor a failed step: nothing was tried.
+QString StepsText(const Steps& steps, const PortAfterWrites& port = {});
 
 }  // namespace WriteOutcome

@@ -12,6 +12,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
 #include "sensor/UnitsTables.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QLocale>
 
@@ -152,6 +153,13 @@ QString Grouped(qint64 value)
     return locale.toString(value);
 }
 
+QString ClockMayBeSetText()
+{
+    return QStringLiteral("No reply came after the computer's date and time were sent: the sensor's clock may or may "
+                          "not have been set to them.\r\n\r\nThe session starts all the same, its delayed start "
+                          "checked against the sensor's clock as read.");
+}
+
 QString EventDeltaText(double value, int decimals) { return DisplayNumber::Format(value, decimals); }
 
 Header BuildHeader(const CSensor& sensor, const SessionStartInput& input)
@@ -263,11 +271,22 @@ bool readSensorClock(CSensor& sensor, double& sensorTime, double& clock)
         return false;
     if (answer == platform::Answer::Yes) {
         const double pc = DateTime::Now();
-        const StatusCode set = sensor.QueryClockWrite(pc, pc);
-        if (set != stsOK)
-            STS::ShowStatusError(QStringLiteral("Error writing Sensor Clock to sensor!"), set);
-        else
+        const WriteOutcome::Watch watch;
+        StatusCode set = stsOK;
+        {
+            const Modbus::ChangeUnderWay change(QStringLiteral("the computer's date and time"));
+            set = sensor.QueryClockWrite(pc, pc);
+        }
+        // A write whose reply was lost may have set the clock: said so (unless the port died under
+        // it, which the loss's box told), and the start goes on with the clock as read. A refusal,
+        // or a reply that does not match, is told as it is.
+        const QString title = QStringLiteral("Error writing Sensor Clock to sensor!");
+        if (set == stsOK)
             clock = pc;
+        else if (watch.noReply(set))
+            STS::ShowOutcomeUnknown(title, ClockMayBeSetText());
+        else
+            STS::ShowStatusError(title, set);
     }
     return true;
 }

@@ -83,6 +83,9 @@ int DelayedStartLead(qint32 model);
 // "###,###": digits in groups of three, with the user's locale's group mark ("1.234.567" under
 // de_DE).
 QString Grouped(qint64 value);
+// The box of the clock's write (the computer's date and time, asked for when the clock is off)
+// whose reply was lost after it went out: the clock may or may not be set, and the start goes on.
+QString ClockMayBeSetText();
 
 // The event delta as its box shows it: Decimals decimals (three once the box was left) in the
 // user's notation, without digit grouping, so that the box reads it back as the same value.

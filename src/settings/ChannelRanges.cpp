@@ -153,4 +153,12 @@ QString OffsetRefusal(const QString& text)
                                          QLatin1String(kOffsetNotNumeric), OffsetRangeMessage());
 }
 
+QString RowStep(const QString& label)
+{
+    QString name = label.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return QStringLiteral("the %1 range").arg(name.trimmed());
+}
+
 }  // namespace ChannelRanges

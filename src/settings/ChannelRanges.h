@@ -17,6 +17,9 @@ namespace ChannelRanges {
 inline constexpr auto kCaption = "Set Sensor Range";
 inline constexpr auto kOperation = "Program Sensor Range";
 inline constexpr auto kFailed = "Range update failed";
+// A row's write as OK's failure box names it: "the Temperature range" (the row's caption without
+// its colon).
+QString RowStep(const QString& label);
 inline constexpr auto kScaleNotNumeric = "Scale must be numeric";
 inline constexpr auto kOffsetNotNumeric = "Offset must be numeric";
 // A scale is one register word read back unsigned; an offset one signed word.

@@ -205,4 +205,6 @@ QVector<ItemWrite> Plan(const CSensor& sensor, const QVector<RowPlan>& rows, con
     return w.out;
 }
 
+QString RowStep(Row row) { return QStringLiteral("the %1 units").arg(Caption(row).chopped(1)); }
+
 }  // namespace DirectUnits

@@ -45,6 +45,8 @@ QVector<RowPlan> Rows(const CSensor& sensor);
 // Caption and list name of a row ("Temperature:", "cboTemperature", ...).
 QString Caption(Row row);
 QString ListName(Row row);
+// A row's writes as OK's failure box names them: "the Temperature units".
+QString RowStep(Row row);
 
 // The unit classes of "units.inf" from the file's bytes; nothing with an error when the file
 // cannot be read at all (a bad unit line only ends the reading).

@@ -117,4 +117,13 @@ QString ConfirmText(const QString& digits)
     return QStringLiteral("Do you want to set this sensor's serial number to: ") + digits + QStringLiteral(" ?");
 }
 
+QString Change(const QString& digits) { return QStringLiteral("the new serial number %1").arg(digits); }
+
+QString MayBeHeldText(const QString& digits)
+{
+    return QStringLiteral("No reply came after the new serial number %1 was sent: the sensor may or may not hold it "
+                          "now.\r\n\r\nOK sends it again.")
+        .arg(digits);
+}
+
 }  // namespace SerialNumber

@@ -76,5 +76,11 @@ std::optional<qint32> Clamp(const QString& text, QString* refusal = nullptr);
 bool KeyAccepted(QChar c);
 // The confirmation asked before writing, with the number as ten digits.
 QString ConfirmText(const QString& digits);
+// The write's operation, which titles its failure boxes.
+inline constexpr auto kOperation = "Sensor SN";
+// The change a write of the number (ten digits) makes, and the box of one whose reply was lost
+// after it went out: the instrument may or may not hold it now, and OK sends it again.
+QString Change(const QString& digits);
+QString MayBeHeldText(const QString& digits);
 
 }  // namespace SerialNumber

@@ -101,6 +101,25 @@ int leadingNumber(const QString& text)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// The program's port stays at Baud: where to set it to the entry's speed when the instrument no
+// longer answers.
+QString portAdvice(int entry, int baud)
+{
+    return QStringLiteral("Quorvex still talks at %2 baud; if the sensor no longer answers, choose %1 under Options > "
+                          "Baud Rate... and Rescan Sensors (F5).")
+        .arg(BaudOf(entry))
+        .arg(baud);
+}
+
+// How the write of the entry's index ended when it may have been taken.
+QString afterWrite(int entry, bool noReply)
+{
+    return noReply ? QStringLiteral("No reply came after the new speed of %1 baud was sent").arg(BaudOf(entry))
+                   : QStringLiteral("The reply that came after the new speed of %1 baud was sent does not tell whether "
+                                    "the sensor took it")
+                         .arg(BaudOf(entry));
+}
+
 // Opens the program's port again with Settings; false when it is not open or cannot be opened so.
 bool reopen(const QString& settings)
 {
@@ -145,17 +164,42 @@ QString UnprovedText(int entry, const QString& portSettings)
 {
     const int baud = leadingNumber(portSettings);
     return QString::fromLatin1(kFailed) +
-           QStringLiteral("\r\nThe sensor took the change but did not answer at %1 baud: it may now be at %1 baud. "
-                          "Quorvex still talks at %2 baud; if the sensor no longer answers, set the port to %1 baud "
-                          "and rescan.")
+           QStringLiteral("\r\nThe sensor took the change but did not answer at %1 baud: it may now be at %1 baud. ")
+               .arg(BaudOf(entry)) +
+           portAdvice(entry, baud);
+}
+
+QString Change(int entry) { return QStringLiteral("the new speed of %1 baud").arg(BaudOf(entry)); }
+
+QString NotTakenText(int entry, const QString& portSettings, bool noReply)
+{
+    return QString::fromLatin1(kFailed) + QStringLiteral("\r\n") + afterWrite(entry, noReply) +
+           QStringLiteral(", and the sensor still answers at %1 baud: it did not take the change.\r\n\r\nOK sends it "
+                          "again.")
+               .arg(leadingNumber(portSettings));
+}
+
+QString MayBeAtText(int entry, const QString& portSettings, bool noReply)
+{
+    const int baud = leadingNumber(portSettings);
+    return QString::fromLatin1(kFailed) + QStringLiteral("\r\n") + afterWrite(entry, noReply) +
+           QStringLiteral(", and the sensor answers neither at %1 nor at %2 baud now: it may or may not be at %1 "
+                          "baud. ")
                .arg(BaudOf(entry))
-               .arg(baud);
+               .arg(baud) +
+           portAdvice(entry, baud);
 }
 
 StatusCode Write(int address, int entry)
 {
     return Modbus::WriteRegisters(address, RegisterMap::BaudRate::Register, QLatin1String(RegisterMap::BaudRate::OpName),
                                   {double(entry)});
+}
+
+bool Answers(int address)
+{
+    RegisterWords words(1, 0);
+    return Modbus::ReadRegisters(address, 0, 1, words, QLatin1String(kTestOperation)) == stsOK;
 }
 
 bool Prove(int address, const QString& before, const QString& after)

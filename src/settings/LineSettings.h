@@ -80,8 +80,22 @@ QString SuccessText(int entry);
 // settings.
 QString UnprovedText(int entry, const QString& portSettings);
 
+// What the write changes ("the new speed of 19200 baud").
+QString Change(int entry);
+// A write whose reply was lost (NoReply; otherwise a reply came that does not tell whether it
+// was taken) and after which the instrument still answers at the speed of PortSettings: it did
+// not take the change, and OK sends it again.
+QString NotTakenText(int entry, const QString& portSettings, bool noReply);
+// The same when it answers at neither speed: it may or may not be at the new one; the program's
+// port stays at the speed of PortSettings, and where to set it to the new one if the instrument
+// no longer answers.
+QString MayBeAtText(int entry, const QString& portSettings, bool noReply);
+
 // Writes the entry's index into the instrument's baud-rate register.
 StatusCode Write(int address, int entry);
+// Whether the instrument at Address answers at the port's present speed (register 0 read once,
+// "Testing baud rate").
+bool Answers(int address);
 // Whether the instrument at Address answers at the speed of After: the program's open port is
 // opened again with After and register 0 is read once ("Testing baud rate"). When the port
 // cannot be opened so or the instrument does not answer, the port is opened again with Before

@@ -54,6 +54,12 @@ int Count(quint16 mask, int channels)
 
 bool TooMany(int count) { return count > kMaxParameters; }
 
+QString MayBeHeldText()
+{
+    return QStringLiteral("No reply came after the new SDI-12 reports were sent: the logger may or may not report "
+                          "them now.\r\n\r\nSave sends them again.");
+}
+
 }  // namespace SdiReports
 
 namespace Accumulator {
@@ -66,6 +72,12 @@ std::optional<int> Value(const QString& box, const QString& text, QString* messa
         return static_cast<int>(*value);
     *message = TypedNumber::WholeRefusalText(box, text, 1, 65535, QLatin1String(kNotNumeric), QLatin1String(kOutOfRange));
     return std::nullopt;
+}
+
+QString ResetMayBeDoneText()
+{
+    return QStringLiteral("No reply came after the reset was sent: the logger may or may not have reset the "
+                          "accumulator.\r\n\r\nOK sends it again.");
 }
 
 }  // namespace Accumulator

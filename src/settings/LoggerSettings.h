@@ -18,6 +18,11 @@ inline constexpr int kReports = 4;
 inline constexpr int kBoxes = 15;
 inline constexpr int kMaxParameters = 9;
 
+// What Save changes, and the box of a write whose reply was lost after it went out: the logger
+// may or may not report as the dialog shows now, and Save sends the reports again.
+inline constexpr auto kChange = "the new SDI-12 reports";
+QString MayBeHeldText();
+
 QStringList TabTexts();
 QStringList BoxTexts();
 
@@ -48,6 +53,13 @@ inline constexpr auto kClearFailedTitle = "Set AutoClear Configuration";
 inline constexpr auto kReadFlowOperation = "Query FlowConfig";
 inline constexpr auto kReadClearOperation = "Query AutoClear";
 inline constexpr auto kResetOperation = "ResetDigital";
+// The steps of OK, as its failure box names them.
+inline constexpr auto kFlowStep = "the flow configuration";
+inline constexpr auto kClearStep = "the auto-reset setting";
+inline constexpr auto kResetChange = "the reset of the accumulator";
+// A reset whose reply was lost after it went out: the logger may or may not have reset the
+// accumulator, and OK sends it again.
+QString ResetMayBeDoneText();
 
 // A box's value, a whole number from 1 to 65535; nothing with the message that refuses it
 // otherwise: "Values must be numeric" for a text that is no number, "Values must be between 1

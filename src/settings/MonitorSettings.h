@@ -22,6 +22,11 @@ inline constexpr auto kCaption = "Sensor Monitor Settings";
 inline constexpr auto kReadOperation = "Background Monitor";
 inline constexpr auto kWriteOperation = "Set Background Monitoring";
 inline constexpr auto kOutputOperation = "Set Digital IO";
+// The steps of OK and Apply, as their failure box names them.
+inline constexpr auto kTemperatureStep = "the expected temperature";
+inline constexpr auto kBlockStep = "the monitor settings";
+inline constexpr auto kAssertStep = "the control line's assertion";
+inline constexpr auto kDeassertStep = "the control line's release";
 inline constexpr auto kIntervalOff = "Off";
 inline constexpr auto kIntervalBox = "Monitoring Interval";  // the interval box's caption
 inline constexpr int kEnabledInterval = 2;  // seconds, when monitoring is switched on

@@ -216,10 +216,12 @@ SensorTable::Result SensorTable::Assign(int channel, const QString& id)
         return {rc, QLatin1String(kReadOperation)};
     RegisterWords words = words_;
     IdTextToWords(words, channel - 1, id);
+    const WriteOutcome::Watch watch;
     const StatusCode written = sensor_.Save1WSensorID(words);
+    const bool noReply = written != stsOK && watch.noReply(written);
     const StatusCode reread = Load();
     if (written != stsOK)
-        return {written, QLatin1String(kSaveOperation)};
+        return {written, QLatin1String(kSaveOperation), noReply};
     if (reread != stsOK)
         return {reread, QLatin1String(kReadOperation)};
     return {};
@@ -228,8 +230,9 @@ SensorTable::Result SensorTable::Assign(int channel, const QString& id)
 SensorTable::Result SensorTable::Query(int channel)
 {
     Result result;
+    const WriteOutcome::Watch watch;
     if (const StatusCode rc = sensor_.Query1WSensorID(channel - 1); rc != stsOK)
-        result = {rc, QLatin1String(kQueryOperation)};
+        result = {rc, QLatin1String(kQueryOperation), watch.noReply(rc)};
     // The instrument needs a moment to talk to the probe; the windows stay alive meanwhile.
     platform::Clock& clock = platform::clock();
     const qint64 end = clock.ms() + kQueryWaitMs;
@@ -239,6 +242,27 @@ SensorTable::Result SensorTable::Query(int channel)
     }
     Load();
     return result;
+}
+
+QString SensorTable::AssignLostText(int channel, const QString& id) const
+{
+    const QString sent = QStringLiteral("No reply came after %1 was sent for channel %2").arg(id).arg(channel);
+    if (!valid_)
+        return sent + QStringLiteral(": the sensor may or may not hold it now.\r\n\r\n<< Assign sends it again.");
+    if (IdText(channel) == id)
+        return sent + QStringLiteral(", but the table read back holds it: the sensor took it.");
+    return sent + QStringLiteral(", and the table read back does not hold it: the sensor did not take it.\r\n\r\n<< "
+                                 "Assign sends it again.");
+}
+
+QString SensorTable::QueryLostText(int channel) const
+{
+    const QString sent = QStringLiteral("No reply came after the query for channel %1 was sent: the sensor may or may "
+                                        "not have read the probe's ID into it.")
+                             .arg(channel);
+    if (!valid_)
+        return sent + QStringLiteral("\r\n\r\nQuery asks again.");
+    return sent + QStringLiteral(" The table, read again after it, shows what the sensor holds.");
 }
 
 }  // namespace OneWire

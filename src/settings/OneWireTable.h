@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sensor/WriteOutcome.h"
+
 class CSensor;
 
 namespace OneWire {
@@ -94,6 +96,9 @@ public:
     struct Result {
         StatusCode status = stsOK;
         QString operation;  // the failing step (kReadOperation, kSaveOperation, kQueryOperation)
+        // A failed write (the table's or the query's) went out and no whole reply came: the
+        // instrument may or may not have taken it.
+        bool noReply = false;
     };
     // Writes ID into channel 1 to 32: re-read, change that channel's words, write the whole
     // table, read it again. The result names the first failing step; LastRead tells how the
@@ -103,6 +108,13 @@ public:
     // (with events running) and reads the table again. The result is the query's own; LastRead
     // tells how the read went.
     Result Query(int channel);
+
+    // The box of a write whose reply was lost (Result::noReply), the table read again after it
+    // (LastRead): for an assignment, whether the table read back holds ID in that channel, or
+    // that the instrument may or may not hold it when it could not be read; for a query, that
+    // the instrument may or may not have read the probe's ID, and where to see it.
+    QString AssignLostText(int channel, const QString& id) const;
+    QString QueryLostText(int channel) const;
 
 private:
     CSensor& sensor_;

@@ -220,7 +220,9 @@ void frm1WQuery::btAdd_Click()
         return;
     const QString id = fgSelect->item(listRow_ - 1, 0)->text();
     const OneWire::SensorTable::Result r = table_->Assign(channel_, id);
-    if (r.status != stsOK)
+    if (r.noReply)
+        STS::ShowOutcomeUnknown(r.operation, table_->AssignLostText(channel_, id));
+    else if (r.status != stsOK)
         STS::ShowStatusError(r.operation, r.status);
     if (table_->Valid())
         ShowTable();
@@ -263,7 +265,9 @@ void frm1WQuery::btQuery_Click()
     DisableButtons();
     fgSensorID->hide();
     const OneWire::SensorTable::Result r = table_->Query(channel_);
-    if (r.status != stsOK)
+    if (r.noReply)
+        STS::ShowOutcomeUnknown(r.operation, table_->QueryLostText(channel_));
+    else if (r.status != stsOK)
         STS::ShowStatusError(r.operation, r.status);
     if (table_->LastRead() == stsOK)
         ShowTable();

@@ -14,14 +14,6 @@
 
 namespace AC = Accumulator;
 
-namespace {
-void failure(const char* text, const char* title)
-{
-    platform::prompts().message(QLatin1String(text), platform::Icon::Warning, platform::Buttons::OK,
-                                QLatin1String(title), platform::Answer::OK);
-}
-}  // namespace
-
 frmAccumulatorSettings::frmAccumulatorSettings(QWidget* parent)
     : frmSettingsDialog(QStringLiteral("frmAccumulatorSettings"), QLatin1String(AC::kCaption), parent)
 {
@@ -119,18 +111,26 @@ void frmAccumulatorSettings::cmdOK_Click()
     QString unused;
     const auto value = [&unused](QLineEdit* box) { return *AC::Value(box->property("caption").toString(), box->text(), &unused); };
     const RegisterWords flow{value(txtMinSwitchClosed), value(txtMinSwitchOpen), value(txtDivider)};
-    if (sensor->QueryKXR_Digital_FlowConfigWrite(flow) != stsOK) {
-        failure(AC::kFlowFailed, AC::kFlowFailedTitle);
+    const RegisterWords flag{chkAutoReset->isChecked() ? 1 : 0};
+    if (!LineForWriting())
         return;
-    }
-    if (sensor->QueryKXR_Digital_AutoClearWrite(RegisterWords{chkAutoReset->isChecked() ? 1 : 0}) != stsOK) {
-        failure(AC::kClearFailed, AC::kClearFailedTitle);
+    // In order, the first failure ending them: its box, under the step's own title and words,
+    // says what went through before it and what was not sent; the dialog stays open for OK to
+    // write them all again.
+    const QString flowFailed = QLatin1String(AC::kFlowFailed);
+    const QString flowTitle = QLatin1String(AC::kFlowFailedTitle);
+    const QString clearFailed = QLatin1String(AC::kClearFailed);
+    const QString clearTitle = QLatin1String(AC::kClearFailedTitle);
+    std::vector<WriteStep> steps{
+        {QLatin1String(AC::kFlowStep), [&] { return sensor->QueryKXR_Digital_FlowConfigWrite(flow); }, flowTitle, flowFailed},
+        {QLatin1String(AC::kClearStep), [&] { return sensor->QueryKXR_Digital_AutoClearWrite(flag); }, clearTitle,
+         clearFailed},
+    };
+    if (chkResetNow->isChecked())
+        steps.push_back({QLatin1String(AC::kResetChange), [&] { return sensor->KXR_ResetDigital(); }, clearTitle,
+                         clearFailed});
+    if (!WriteSteps(steps))
         return;
-    }
-    if (chkResetNow->isChecked() && sensor->KXR_ResetDigital() != stsOK) {
-        failure(AC::kClearFailed, AC::kClearFailedTitle);
-        return;
-    }
     accept();
 }
 
@@ -157,7 +157,15 @@ void frmResetAccumulator::cmdOK_Click()
     CSensor* sensor = Sensor();
     if (!sensor)
         return;
-    if (Failed(QLatin1String(AC::kResetOperation), sensor->KXR_ResetDigital()))
+    if (!LineForWriting())
+        return;
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QLatin1String(AC::kResetChange));
+        rc = sensor->KXR_ResetDigital();
+    }
+    if (!Written(QLatin1String(AC::kResetOperation), rc, watch, AC::ResetMayBeDoneText()))
         return;
     accept();
 }

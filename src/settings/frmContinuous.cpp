@@ -96,14 +96,17 @@ void frmContinuous::cmdOK_Click()
     }
     // A write whose reply was lost went out: the instrument may sample at the new interval or at
     // the old one, and says so (unless the port died under it, which the link has told). A
-    // refusal is told as it is. Either way the dialog stays open, and OK sends it again.
-    const WriteOutcome::Watch watch;
-    const StatusCode rc = sensor->QueryContinousIntervalWrite(double(*interval));
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
-        STS::ShowOutcomeUnknown(QLatin1String(CR::kOperation), CR::MayBeHeldText(*interval));
+    // refusal, or a reply that does not match, is told as it is. Either way the dialog stays
+    // open, and OK sends it again.
+    if (!LineForWriting())
         return;
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QStringLiteral("the new continuous interval"));
+        rc = sensor->QueryContinousIntervalWrite(double(*interval));
     }
-    if (Failed(QLatin1String(CR::kOperation), rc))
+    if (!Written(QLatin1String(CR::kOperation), rc, watch, CR::MayBeHeldText(*interval)))
         return;
     accept();
 }

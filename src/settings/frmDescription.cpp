@@ -55,18 +55,19 @@ void frmDescription::cmdOK_Click()
     if (!Sensor() || !CheckAll())
         return;
     // The text goes as typed, blanks included; the writer fills the name area.
+    if (!LineForWriting())
+        return;
     const WriteOutcome::Watch watch;
-    const StatusCode rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QStringLiteral("the new name"));
+        rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
+    }
     // A name that went out and whose reply was lost may be in the instrument, which the program
     // already shows under it: said so, unless the port died under it, which the link has told
     // with the same words. A refusal, or a reply to another request, is told as it is. The
     // dialog stays for another try.
-    if (rc != stsOK && watch.noReply(rc)) {
-        STS::ShowOutcomeUnknown(QLatin1String(SensorName::kOperation),
-                                SensorName::MayBeHeldText(txtSensorName->text()));
-        return;
-    }
-    if (Failed(QLatin1String(SensorName::kOperation), rc))
+    if (!Written(QLatin1String(SensorName::kOperation), rc, watch, SensorName::MayBeHeldText(txtSensorName->text())))
         return;
     accept();
 }

@@ -107,24 +107,36 @@ void frmDirectUnits::cmdOK_Click()
     CSensor* sensor = Sensor();
     if (!sensor)
         return;
-    QVector<int> chosen;
-    for (const DU::RowPlan& row : rows_)
-        chosen << list(row.row)->currentIndex();
-    for (const DU::ItemWrite& w : DU::Plan(*sensor, rows_, chosen, classes_)) {
-        StatusCode rc;
-        if (w.advanced) {
-            sensor->SetAdvancedCal(w.channel, w.item, w.value);
-            rc = sensor->QueryAdvancedCalWriteItem(w.value, w.channel, w.item);
-        } else {
-            sensor->SetFieldCal(w.channel, w.item, w.value);
-            rc = sensor->QueryFieldCalWriteItem(w.value, w.channel, w.item);
-        }
-        if (rc != stsOK) {
-            // The items before stay written; OK tries the whole sequence again.
-            platform::prompts().message(QLatin1String(DU::kWriteFailed), platform::Icon::None, platform::Buttons::OK,
-                                        platform::appTitle(), platform::Answer::OK);
-            return;
-        }
+    if (!LineForWriting())
+        return;
+    // Row by row, each row's items one at a time, the first failure ending them: its one box says
+    // which rows went through, whether the failed one may be held all the same, and which were
+    // not sent (the items before it in its row stay written); OK tries the whole sequence again.
+    std::vector<WriteStep> steps;
+    for (const DU::RowPlan& row : rows_) {
+        const QVector<DU::ItemWrite> items = DU::Plan(*sensor, {row}, {list(row.row)->currentIndex()}, classes_);
+        if (items.isEmpty())
+            continue;
+        steps.push_back({DU::RowStep(row.row),
+                         [sensor, items] {
+                             for (const DU::ItemWrite& w : items) {
+                                 StatusCode rc;
+                                 if (w.advanced) {
+                                     sensor->SetAdvancedCal(w.channel, w.item, w.value);
+                                     rc = sensor->QueryAdvancedCalWriteItem(w.value, w.channel, w.item);
+                                 } else {
+                                     sensor->SetFieldCal(w.channel, w.item, w.value);
+                                     rc = sensor->QueryFieldCalWriteItem(w.value, w.channel, w.item);
+                                 }
+                                 if (rc != stsOK)
+                                     return rc;
+                             }
+                             return stsOK;
+                         },
+                         QString(), QLatin1String(DU::kWriteFailed)});
     }
+    const CSensor::FailuresToldByCaller quiet(*sensor);
+    if (!WriteSteps(steps))
+        return;
     accept();
 }

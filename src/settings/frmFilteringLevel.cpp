@@ -80,18 +80,17 @@ void frmFilteringLevel::cmdOK_Click()
         return;
     // A write whose reply was lost went out: the instrument may filter at the new level or at the
     // old one, and says so (unless the port died under it, which the link has told in the same
-    // words). Either way the dialog stays open, and OK sends it again.
+    // words). A refusal, or a reply that does not match, is told as it is. Either way the dialog
+    // stays open, and OK sends it again.
+    if (!LineForWriting())
+        return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
-        const Modbus::ChangeUnderWay change(QStringLiteral("the new filtering level"));
+        const Writing writing(QStringLiteral("the new filtering level"));
         rc = FL::Write(sensor->ModbusAddress(), entry + 1);
     }
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
-        STS::ShowOutcomeUnknown(QLatin1String(RegisterMap::FilterLevel::OpName), FL::MayBeHeldText(entry + 1));
-        return;
-    }
-    if (Failed(QLatin1String(RegisterMap::FilterLevel::OpName), rc))
+    if (!Written(QLatin1String(RegisterMap::FilterLevel::OpName), rc, watch, FL::MayBeHeldText(entry + 1)))
         return;
     accept();
 }

@@ -126,7 +126,16 @@ void frmKXRSDIDesc::btSave_Click()
     std::vector<qint16> values;
     for (const quint16 m : masks_)
         values.push_back(static_cast<qint16>(m));
-    if (Failed(QLatin1String(SR::kWriteOperation), sensor->QueryKXR_SDI_DescriptorsWrite(values)))
+    // A failed write keeps the dialog open with the reports, for Save to send them again.
+    if (!LineForWriting())
+        return;
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QLatin1String(SR::kChange));
+        rc = sensor->QueryKXR_SDI_DescriptorsWrite(values);
+    }
+    if (!Written(QLatin1String(SR::kWriteOperation), rc, watch, SR::MayBeHeldText()))
         return;
     accept();
 }

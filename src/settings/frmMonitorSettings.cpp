@@ -453,15 +453,6 @@ bool frmMonitorSettings::WriteSettings()
     if (!interval)
         return refuse(Monitor::IntervalRangeText(), cboInterval);
 
-    sensor->SetFieldCal(0, 3, t);
-    const StatusCode cal = sensor->QueryFieldCalWriteItem(t, 0, 3);
-    if (cal != stsOK) {
-        // A link failure has shown its own box; a calibration item the instrument lacks has not.
-        if (cal == stsUnrecognizedParameter)
-            Failed(QStringLiteral("Field Cal"), cal);
-        return false;
-    }
-
     const bool first = highFirst();
     Monitor::Block block;
     block.words[0] = *interval;
@@ -469,17 +460,43 @@ bool frmMonitorSettings::WriteSettings()
     block.words[2] = std::max(cboChannel->currentIndex(), 0);
     block.words[3] = optSense[1]->isChecked() ? 1 : 0;
     Monitor::WordsFromBoxes(block, counts, first);
-    if (Failed(QLatin1String(Monitor::kWriteOperation), Monitor::WriteBlock(sensor->ModbusAddress(), block)))
-        return false;
-    for (int k = 0; k < Monitor::kBoxes; ++k)
-        limits_[static_cast<std::size_t>(k)] = static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
-
     std::optional<bool> asserted;
     if (chkSetState[1]->isChecked())
         asserted = true;
     else if (chkSetState[0]->isChecked())
         asserted = false;
-    if (asserted && Failed(QLatin1String(Monitor::kOutputOperation), Monitor::WriteControlLine(sensor->ModbusAddress(), *asserted)))
+
+    if (!LineForWriting())
+        return false;
+    // The expected temperature, the block and the control line, the first failure ending them:
+    // its one box says what went through, whether the failed step may be held all the same, and
+    // what was not sent; the dialog stays open for OK or Apply to write them all again.
+    const int address = sensor->ModbusAddress();
+    const QString title = platform::appTitle() + QStringLiteral(" - ");
+    std::vector<WriteStep> steps{
+        {QLatin1String(Monitor::kTemperatureStep),
+         [&] {
+             sensor->SetFieldCal(0, 3, t);
+             return sensor->QueryFieldCalWriteItem(t, 0, 3);
+         },
+         title + QStringLiteral("Field Cal")},
+        {QLatin1String(Monitor::kBlockStep),
+         [&] {
+             const StatusCode rc = Monitor::WriteBlock(address, block);
+             if (rc == stsOK)
+                 for (int k = 0; k < Monitor::kBoxes; ++k)
+                     limits_[static_cast<std::size_t>(k)] =
+                         static_cast<qint16>(block.words[static_cast<std::size_t>(4 + k)] & 0xFFFF);
+             return rc;
+         },
+         title + QLatin1String(Monitor::kWriteOperation)},
+    };
+    if (asserted)
+        steps.push_back({QLatin1String(*asserted ? Monitor::kAssertStep : Monitor::kDeassertStep),
+                         [&] { return Monitor::WriteControlLine(address, *asserted); },
+                         title + QLatin1String(Monitor::kOutputOperation)});
+    const CSensor::FailuresToldByCaller quiet(*sensor);
+    if (!WriteSteps(steps))
         return false;
 
     sensor->QuerySensorStatus();

@@ -151,22 +151,29 @@ void frmRange::cmdOK_Click()
     CSensor* sensor = Sensor();
     if (!sensor || !CheckAll())
         return;
-    StatusCode rc = stsOK;
+    if (!LineForWriting())
+        return;
+    // Row by row, the first failure ending them: its box says which rows went through, whether
+    // the failed one may be held all the same, and which were not sent; the dialog stays open for
+    // OK to write them all again.
+    std::vector<WriteStep> steps;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const int channel = rows_[i].channel;
+        const int code = CR::RangeCodeToWrite(rows_[i], table_, sensor->ChannelRangeCode(channel));
+        const qint32 scale = *CR::Scale(txtScale[i]->text());
+        const int offset = *CR::Offset(txtOffset[i]->text());
+        steps.push_back({CR::RowStep(rows_[i].label),
+                         [=] { return sensor->QueryChannelRangeInfoWrite(channel, code, scale, offset); }, QString(),
+                         QLatin1String(CR::kFailed)});
+    }
+    bool written = false;
     {
         Modbus::ModbusOp op(QLatin1String(CR::kOperation));
-        for (int i = 0; i < rows_.size() && rc == stsOK; ++i) {
-            const int channel = rows_[i].channel;
-            const int code = CR::RangeCodeToWrite(rows_[i], table_, sensor->ChannelRangeCode(channel));
-            rc = sensor->QueryChannelRangeInfoWrite(channel, code, *CR::Scale(txtScale[i]->text()),
-                                                    *CR::Offset(txtOffset[i]->text()));
-        }
-        if (rc != stsOK)
-            platform::prompts().message(QLatin1String(CR::kFailed) + QStringLiteral("\r\n") + STS::StatusText(rc),
-                                        platform::Icon::None, platform::Buttons::OK, platform::appTitle(),
-                                        platform::Answer::OK);
+        written = WriteSteps(steps);
         // The object learns the instrument's new state, also after a partial write.
-        sensor->Refresh();
+        if (platform::serial().isOpen())
+            sensor->Refresh();
     }
-    if (rc == stsOK)
+    if (written)
         accept();
 }

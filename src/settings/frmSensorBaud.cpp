@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "settings/LineSettings.h"
+#include "platform/SerialLine.h"
 #include "shell/Services.h"
 
 #include <QComboBox>
@@ -77,23 +78,48 @@ void frmSensorBaud::cmdOK_Click()
     if (platform::prompts().message(QLatin1String(SB::kConfirm), platform::Icon::Warning, platform::Buttons::OKCancel,
                                     platform::appTitle(), platform::Answer::OK) != platform::Answer::OK)
         return;
+    if (!LineForWriting())
+        return;
     const int address = sensor->ModbusAddress();
-    const StatusCode rc = SB::Write(address, entry);
-    if (rc != stsOK) {
-        showResult(QLatin1String(SB::kFailed) + QStringLiteral("\r\n") + STS::StatusText(rc));
-        return;  // nothing changed: the dialog stays for another try
-    }
-
-    // The change counts only when the instrument answers at the new speed; the port then keeps
-    // that speed.
     const QString before = portSettings();
     const QString after = SB::WithBaud(before, entry);
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(SB::Change(entry));
+        rc = SB::Write(address, entry);
+    }
+    if (rc != stsOK && !watch.mayHaveTaken(rc)) {
+        // Refused, or never sent: the instrument speaks as before, and the dialog stays for
+        // another try.
+        TellFailure(QLatin1String(SB::kFailed), QLatin1String(SB::kCaption), rc);
+        return;
+    }
+    // The port died under the write: the loss's box said that the instrument may or may not
+    // speak at the new speed, and OK sends it again once the port is back.
+    if (rc != stsOK && !platform::serial().isOpen())
+        return;
+
+    // The change counts only when the instrument answers at the new speed; the port then keeps
+    // that speed. A write whose reply was lost may have been taken too: an instrument that took
+    // it answers at the new speed only, so the answer tells.
     if (SB::Prove(address, before, after)) {
         AppSettings::SaveText(kSection, kKey, after);
         services::mainWindow().ShowLineSettings(after);
         showResult(SB::SuccessText(entry));
-    } else {
-        showResult(SB::UnprovedText(entry, before));
+        accept();
+        return;
     }
+    if (rc == stsOK) {
+        showResult(SB::UnprovedText(entry, before));
+        accept();
+        return;
+    }
+    // Still at the old speed: it did not take the change, and OK sends it again.
+    if (SB::Answers(address)) {
+        showResult(SB::NotTakenText(entry, before, watch.noReply(rc)));
+        return;
+    }
+    showResult(SB::MayBeAtText(entry, before, watch.noReply(rc)));
     accept();
 }

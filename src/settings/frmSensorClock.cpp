@@ -147,17 +147,19 @@ bool frmSensorClock::Load(CSensor& sensor)
 
 void frmSensorClock::write(double date, double time)
 {
+    if (!LineForWriting())
+        return;
     const WriteOutcome::Watch watch;
-    const StatusCode rc = Sensor()->QueryClockWrite(date, time);
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(QStringLiteral("the new date and time"));
+        rc = Sensor()->QueryClockWrite(date, time);
+    }
     // A date and time that went out and whose reply was lost may be in the instrument: said so,
     // unless the port died under it, which the link has told. A refusal, or a reply to another
     // request, is told as it is. Either way the dialog stays open with the values shown, for
     // another try.
-    if (rc != stsOK && watch.noReply(rc)) {
-        STS::ShowOutcomeUnknown(QLatin1String(SensorClock::kWriteOperation), SensorClock::MayBeSetText());
-        return;
-    }
-    if (Failed(QLatin1String(SensorClock::kWriteOperation), rc))
+    if (!Written(QLatin1String(SensorClock::kWriteOperation), rc, watch, SensorClock::MayBeSetText()))
         return;
     accept();
 }

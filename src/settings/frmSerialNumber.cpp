@@ -105,8 +105,16 @@ void frmSerialNumber::cmdOK_Click()
     if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
                                       QLatin1String(SerialNumber::kConfirmTitle)))
         return;
-    // The writer shows its own failure; the dialog then stays open with the number.
-    if (Sensor()->QuerySerialNumberWrite(*value) != stsOK)
+    // A failed write keeps the dialog open with the number, for OK to send it again.
+    if (!LineForWriting())
+        return;
+    const WriteOutcome::Watch watch;
+    StatusCode rc = stsOK;
+    {
+        const Writing writing(SerialNumber::Change(txtSerialNo->text()));
+        rc = Sensor()->QuerySerialNumberWrite(*value);
+    }
+    if (!Written(QLatin1String(SerialNumber::kOperation), rc, watch, SerialNumber::MayBeHeldText(txtSerialNo->text())))
         return;
     accept();
 }

@@ -99,19 +99,22 @@ void frmWarmUp::cmdOK_Click()
     // A write whose reply was lost went out: the instrument may use the new delay or the old one,
     // and says so (unless the port died under it, which the link has told in the same words).
     // Either way the dialog stays open, and OK sends it again.
+    if (!LineForWriting())
+        return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
-        const Modbus::ChangeUnderWay change(QStringLiteral("the new warm-up time"));
+        const Writing writing(QStringLiteral("the new warm-up time"));
         rc = sensor->QueryWarmUptimeWrite(qint32(delay));
     }
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(WarmUp::kFailedTitle), WarmUp::MayBeHeldText(delay));
         return;
     }
+    // Any other failure in the dialog's own words, with what the reply showed (a refusal, a reply
+    // that does not match).
     if (rc != stsOK) {
-        platform::prompts().message(QLatin1String(WarmUp::kFailed), platform::Icon::Warning, platform::Buttons::OK,
-                                    QLatin1String(WarmUp::kFailedTitle), platform::Answer::OK);
+        TellFailure(QLatin1String(WarmUp::kFailed), QLatin1String(WarmUp::kFailedTitle), rc);
         return;
     }
     accept();

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/ui/StandardDialog.h"
+#include "shell/DialogWrites.h"
 #include "shell/frmPassword.h"
 
 #include <QAbstractButton>
@@ -91,4 +92,62 @@ bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
         return false;
     STS::ShowStatusError(operation, code);
     return true;
+}
+
+bool frmSettingsDialog::LineForWriting()
+{
+    WriteOutcome::PortAfterWrites port;
+    if (DialogWrites::LineForWriting(port))
+        return true;
+    DialogWrites::Tell({}, port);
+    return false;
+}
+
+frmSettingsDialog::Writing::Writing(const QString& change) : change_(change, DialogWrites::ChangeNote(change)) {}
+
+bool frmSettingsDialog::Written(const QString& operation, StatusCode rc, const WriteOutcome::Watch& watch,
+                                const QString& mayBeHeld)
+{
+    if (rc == stsOK)
+        return true;
+    if (watch.noReply(rc))
+        STS::ShowOutcomeUnknown(operation, mayBeHeld);
+    else
+        STS::ShowStatusError(operation, rc);
+    return false;
+}
+
+void frmSettingsDialog::TellFailure(const QString& text, const QString& title, StatusCode rc)
+{
+    if (rc == stsException && Modbus::LineLossJustTold())
+        return;
+    const QString detail = Modbus::FailureDetail(rc);
+    platform::prompts().message(detail.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + detail,
+                                platform::Icon::Warning, platform::Buttons::OK, title, platform::Answer::OK);
+}
+
+bool frmSettingsDialog::WriteSteps(const std::vector<WriteStep>& steps)
+{
+    WriteOutcome::Steps done;
+    done.notSentNamed = true;
+    const WriteStep* failed = nullptr;
+    bool lineLost = false;
+    {
+        const Modbus::LineLossHold hold;
+        for (const WriteStep& step : steps) {
+            if (failed) {
+                done.notSent << step.what;
+                continue;
+            }
+            const WriteOutcome::Watch watch;
+            if (WriteOutcome::NoteStep(done, step.what, step.write(), watch) != stsOK)
+                failed = &step;
+        }
+        lineLost = hold.lost();
+    }
+    if (!failed)
+        return true;
+    const bool noReply = done.failedMayBeHeld && done.failedUnmatched.isEmpty();
+    DialogWrites::Tell(done, DialogWrites::PortAfter(lineLost), failed->title, noReply ? QString() : failed->headline);
+    return false;
 }

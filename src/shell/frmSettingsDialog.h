@@ -9,11 +9,18 @@
 //   commit button, but only once the advanced password has been given (it is asked for then) or
 //   in factory mode, and every override is written to the error log;
 // - the status error of a failed read or write (a dialog whose read fails does not open; one
-//   whose write fails stays open with its values).
+//   whose write fails stays open with its values);
+// - the line for OK's writes: a port lost while the dialog is open is opened again by OK once it
+//   is back, and every box of a failed write says what the instrument may hold and what to do.
 // The dialog holds the instrument's CSensor only while it is shown; it never owns it.
 
+#include "link/Modbus.h"
 #include "link/STS.h"
 #include "platform/widgets/SettingsDialog.h"
+#include "sensor/WriteOutcome.h"
+
+#include <functional>
+#include <vector>
 
 class CSensor;
 class QAbstractButton;
@@ -56,6 +63,45 @@ protected:
 
     // Shows the status error of a failed exchange under Operation; true when Code is a failure.
     static bool Failed(const QString& operation, StatusCode code);
+
+    // OK's first step: a line to write on. F5 cannot be reached while the dialog is shown, so OK
+    // opens a port that was lost again once it is back (DialogWrites::LineForWriting). False,
+    // after saying in one box that nothing was written, why, and what to do, when there is none.
+    static bool LineForWriting();
+    // While one lives, a line lost under OK's writes says in its one box that the instrument may
+    // or may not hold Change ("the new serial number") and that OK opens the port again once it
+    // is back (DialogWrites::ChangeNote).
+    class Writing {
+    public:
+        explicit Writing(const QString& change);
+
+    private:
+        Modbus::ChangeUnderWay change_;
+    };
+    // A write of OK that ended with Rc (Watch looked on from before it was sent): true when it
+    // went through. Otherwise its failure is told: one whose reply was lost after it went out
+    // ("may or may not") in MayBeHeld, titled with Operation, unless the port died under it,
+    // which the loss's box told; anything else (a refusal, a reply that does not match, nothing
+    // sent) in the status box under Operation.
+    static bool Written(const QString& operation, StatusCode rc, const WriteOutcome::Watch& watch,
+                        const QString& mayBeHeld);
+    // A failed write told in the dialog's own words (Text, a warning box titled Title), with what
+    // the reply showed of the failure below them: who refused it, what the reply named.
+    static void TellFailure(const QString& text, const QString& title, StatusCode rc);
+
+    // One of several writes of OK.
+    struct WriteStep {
+        QString what;  // what it writes: "the flow configuration"
+        std::function<StatusCode()> write;
+        QString title{};     // its failure box's title; the application's when empty
+        QString headline{};  // the dialog's own words for its failure, when it has them
+    };
+    // Writes Steps in order and stops at the first that fails: true when all went through.
+    // Otherwise one box (DialogWrites::Tell) says what went through, whether the failed step may
+    // be held all the same, what was not sent (the steps after it, by name) and what to do, a line
+    // lost under them included; the failed step's headline stands above it unless its reply was
+    // lost after it went out (then it may well have gone through).
+    static bool WriteSteps(const std::vector<WriteStep>& steps);
 
 private:
     // The banner's override, Ctrl and Alt held (by the click's check or by the keys): the password

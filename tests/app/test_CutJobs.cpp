@@ -193,7 +193,7 @@ TEST(CutJobs, InitialiseCutHalfWayIsToldAndRunsAgainAfterRescan)
 
 // A remote behind the radio host, asleep, renamed: the port goes away at the write that tells the
 // host to call it. The wake-up ends at once instead of polling a closed port for a minute, the
-// message says that the name may or may not have been taken, and F5 afterwards rescans.
+// message says that the name may or may not have been taken, and F5 after Cancel rescans.
 TEST(CutJobs, APortLostAtARadioWakeupEndsItAndRescanWorks)
 {
     shelltest::ShellEnv env;
@@ -229,9 +229,9 @@ TEST(CutJobs, APortLostAtARadioWakeupEndsItAndRescanWorks)
     EXPECT_LT(env.clock.ms() - before, 5000);
     EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("picRadioWake"))->isVisible());
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new name. "
-                                                     "Rescan Sensors (F5) opens the port again and shows what the "
-                                                     "sensor holds.")});
+              QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new name.") +
+                          kOkOpensIt.chopped(1) +
+                          QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
     EXPECT_FALSE(gBusy.gbCommandBusy);
 
     env.prompts.shown.clear();
@@ -861,8 +861,9 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
 // Its write's replies lost on every try after the instrument took it: one box, titled with the
 // operation, says that the sensor may or may not sample at 250 ms now and that OK sends it again;
 // OK does (0x00FA to 0xFC00, then to its copy at 0x8012) and closes. The adapter pulled out
-// under the write: one box says the same of the interval and that Rescan Sensors (F5) opens the
-// port again; the dialog closed with Esc, F5 does, with the instrument holding 250 ms.
+// under the write: one box says the same of the interval, that OK writes it once the port is back
+// and that Cancel, then Rescan Sensors (F5), shows what the sensor holds; the dialog closed with
+// Esc, F5 does, with the instrument holding 250 ms.
 TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
 {
     for (const bool pulled : {false, true}) {
@@ -921,8 +922,9 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
             continue;
         }
         EXPECT_EQ(told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new "
-                                                               "continuous interval. Rescan Sensors (F5) opens the port "
-                                                               "again and shows what the sensor holds.")});
+                                                               "continuous interval.") +
+                                    kOkOpensIt.chopped(1) +
+                                    QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         // As it says: plugged in again, F5.
         ASSERT_TRUE(p.adapter.plugIn());
@@ -934,4 +936,196 @@ TEST(CutJobs, TheContinuousRatesLostReplyIsToldAndItsNextStepsWorkOnARealPort)
         EXPECT_TRUE(gAccess.gbConnected);
         EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
     }
+}
+
+namespace {
+
+// A settings dialog as the program opens it: the menu item, the dialog, what is typed into it,
+// where its first write goes and the words it writes there.
+struct SettingsEdit {
+    const char* name;
+    const char* menu;
+    const char* dialog;
+    std::function<void(QWidget*)> edit;
+    int reg;  // the first register of the write the tests look at (a closing name area: -1)
+    std::vector<int> words;
+    const char* change;  // what a port lost under that write names
+};
+
+// The KP44 at address 5 and the settings dialogs that write it: its name "Well 9" ("We" 0x5765,
+// "ll" 0x6C6C, " 9" 0x2039, then blanks), 4 samples a second (250 ms: 0x00FA, and its copy at
+// 0x8012), the filtering level 3 (the third entry) and the pressure in kPa (its index 1 as field
+// item 5 of channel 1: 1 = 0.5 x 2^1, 0.5 x 2^23 = 0x400000: 0x8000, 0x0001).
+std::vector<SettingsEdit> settingsEdits(const sim::Instrument& inst)
+{
+    const auto type = [](QWidget* w, const char* box, const char* text) {
+        auto* line = w->findChild<QLineEdit*>(QLatin1String(box));
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QLatin1String(text));
+    };
+    const auto choose = [](QWidget* w, const char* list, int entry) {
+        auto* combo = w->findChild<QComboBox*>(QLatin1String(list));
+        combo->setFocus();
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+    };
+    return {
+        {"name", "mnuConfigDescription", "frmDescription", [=](QWidget* w) { type(w, "txtSensorName", "Well 9"); },
+         0x8000 + inst.reg(0x8000 + 21), {0x5765, 0x6C6C, 0x2039}, "the new name"},
+        {"continuous rate", "mnuConfigContinuous", "frmContinuous", [=](QWidget* w) { choose(w, "cboRate", 1); },
+         0xFC00, {0x00FA}, "the new continuous interval"},
+        {"filtering level", "mnuConfigureFilteringLevel", "frmFilteringLevel",
+         [=](QWidget* w) { choose(w, "cboLevel", 2); }, 0xFC10, {3}, "the new filtering level"},
+        {"direct read units", "mnuConfigAdvDirectReadUnits", "frmDirectUnits",
+         [=](QWidget* w) { choose(w, "cboPressure", 1); }, sim::fieldItemRegister(inst, 1, 5), {0x8000, 0x0001},
+         nullptr},
+    };
+}
+
+}  // namespace
+
+// A settings dialog left open, a value chosen, while the adapter is pulled out with nothing sent
+// (the port closes itself): OK says in one box that the port went away, that nothing was written
+// and that OK opens it again once it is back; an OK while it is still out that it did not open;
+// plugged in again, OK opens the port, writes (the words by hand) and closes (before, the box
+// named F5, out of reach behind the dialog, and every later OK said only "** Serial Port or
+// Run-time Error **"). The same dialogs with the port dying under their write: one box, the
+// loss's, says that the sensor may or may not hold the value and that OK writes it once the port
+// is back, and it does.
+TEST(CutJobs, ASettingsDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
+{
+    for (const bool underOk : {false, true}) {
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 5, ModelCode::KP44);
+        inst.setReg(0xFC10, 8);
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        for (const SettingsEdit& c : settingsEdits(inst)) {
+            if (underOk && !c.change)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.name), underOk ? " under OK" : "").toStdString());
+            apptest::selectNode(QStringLiteral("P005"));
+            bool cutting = underOk;
+            cutPortAtWrite(env, cutting, c.reg);
+            QStringList told;
+            QByteArray sentWhileOut;
+            bool closed = false;
+            {
+                ModalHandler act(c.dialog, [&](QWidget* w) {
+                    c.edit(w);
+                    QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+                    env.prompts.shown.clear();
+                    if (underOk) {
+                        QTest::mouseClick(ok, Qt::LeftButton);
+                    } else {
+                        env.line.pullOut(QStringLiteral("No such file or directory"));
+                        const QByteArray before = env.line.written();
+                        QTest::mouseClick(ok, Qt::LeftButton);
+                        QTest::mouseClick(ok, Qt::LeftButton);
+                        sentWhileOut = env.line.written().mid(before.size());
+                    }
+                    told = env.prompts.texts();
+                    // The adapter plugged in again.
+                    cutting = false;
+                    env.line.failReads(QString());
+                    env.line.plugIn();
+                    env.bus.clearRequests();
+                    env.prompts.shown.clear();
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    closed = !w->isVisible();
+                    if (w->isVisible())
+                        apptest::closeDialog(w);
+                });
+                main->item(QLatin1String(c.menu))->trigger();
+                EXPECT_EQ(act.seen, QStringList{QLatin1String(c.dialog)});
+            }
+            env.bus.setReplyFilter({});
+            if (underOk)
+                EXPECT_EQ(told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1.")
+                                                            .arg(QLatin1String(c.change)) +
+                                            kOkOpensIt.chopped(1) +
+                                            QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
+            else
+                EXPECT_EQ(told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                                 kOkOpensIt,
+                                             QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe "
+                                                            "communications port is closed and did not open again (No "
+                                                            "such file or directory).") +
+                                                 kOkOpensIt}));
+            EXPECT_TRUE(sentWhileOut.isEmpty());
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+            EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, c.reg, int(c.words.size())), c.words);
+            EXPECT_TRUE(env.line.isOpen());
+            EXPECT_TRUE(gAccess.gbConnected);
+        }
+        apptest::closeProgram(main);
+    }
+}
+
+// The sensor baud rate's write (19200: index 1) whose reply was lost after the KP44 took it, and
+// which then answers neither at 19200 (its replies lost too) nor at 38400 (it no longer listens
+// there): the box says that it may or may not be at 19200 and names the next step, Options > Baud
+// Rate... at 19200 and Rescan Sensors (F5). Done as it says, the instrument is found again.
+TEST(CutJobs, TheSensorBaudRatesStepAfterASilentSensorFindsItAgain)
+{
+    shelltest::ShellEnv env;
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    sim::addLogger(env.bus, 5, ModelCode::KP44);
+    env.bus.checkSpeed = true;
+    std::unique_ptr<Main> main = apptest::startProgram(env);
+    apptest::selectNode(QStringLiteral("P005"));
+    ASSERT_TRUE(gAccess.gbConnected);
+    sim::Fault lost;
+    lost.times = gComm.giRetries + 1;
+    env.bus.pushFault(5, lost.onRegisters(0xFC20, 0xFC20));
+    env.bus.pushFault(5, lost.onRegisters(0, 0));
+    env.prompts.shown.clear();
+    {
+        ModalHandler act("frmSensorBaud", [&](QWidget* w) {
+            auto* list = w->findChild<QComboBox*>(QStringLiteral("cboBaud"));
+            list->setCurrentIndex(1);
+            emit list->activated(1);
+            env.prompts.answer(platform::Answer::OK);
+            click(w, "cmdOK");
+            if (w->isVisible())
+                apptest::closeDialog(w);
+        });
+        main->item(QStringLiteral("mnuConfigureBaud"))->trigger();
+    }
+    env.bus.clearFaults();
+    EXPECT_EQ(env.bus.find(5)->baud, 19200);
+    EXPECT_EQ(env.prompts.texts(),
+              (QStringList{QStringLiteral("This will change the baud rate on the sensor."),
+                           QStringLiteral("Baud rate change failed!\r\nNo reply came after the new speed of 19200 baud "
+                                          "was sent, and the sensor answers neither at 19200 nor at 38400 baud now: it "
+                                          "may or may not be at 19200 baud. Quorvex still talks at 38400 baud; if the "
+                                          "sensor no longer answers, choose 19200 under Options > Baud Rate... and "
+                                          "Rescan Sensors (F5).")}));
+
+    // As it says: Options > Baud Rate..., 19200 (which closes the Sensor window), then F5.
+    env.prompts.shown.clear();
+    {
+        ModalHandler act("frmBaudRate", [&](QWidget* w) {
+            auto* list = w->findChild<QComboBox*>(QStringLiteral("cboBaud"));
+            list->setCurrentIndex(1);
+            env.prompts.answer(platform::Answer::OK);
+            env.prompts.answer(platform::Answer::Yes);
+            click(w, "cmdOK");
+            if (w->isVisible())
+                apptest::closeDialog(w);
+        });
+        main->item(QStringLiteral("mnuOptionsBaud"))->trigger();
+    }
+    EXPECT_FALSE(frmSensor::Loaded());
+    env.prompts.shown.clear();
+    main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    ASSERT_TRUE(frmSensor::Loaded());
+    EXPECT_EQ(env.line.settings().baud, 19200);
+    EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
+    apptest::closeProgram(main);
 }

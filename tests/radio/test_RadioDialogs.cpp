@@ -12,6 +12,7 @@
 #include "radio/frmPowerSched.h"
 #include "radio/frmRadioMap.h"
 #include "radio/frmRFConfig.h"
+#include "link/Modbus.h"
 #include "radio/ui/RadioService.h"
 #include "shell/ui/Look.h"
 
@@ -340,6 +341,68 @@ TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
     EXPECT_FALSE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [](frmRFConfig&) {}));
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral("Read Radio Configuration")));
+}
+
+// The RF configuration (a host at address 1, hop time 20 stepped up to 21: 0x0000, 0x0015) and the
+// power saver's wake interval (Normal Saver read as 119, written back as 119: 0x0077), their
+// writes unanswered after the unit took them, then refused: the first says that the unit may or
+// may not hold the new value and that the button sends it again, the second that it refused; the
+// dialog stays open each time, and the button then writes the same words and closes.
+TEST_F(RadioDialogs, TheRadioWritesTellALostReplyAndARefusal)
+{
+    auto& host = add(1, ModelCode::Orvalle);
+    host.setRegs(0x0100, {0, 20});
+    auto& box = add(5, ModelCode::KORO);
+    box.setReg(0xF508, 119);
+    const QString refused = QStringLiteral("** Modbus Error Response **\r\n\r\nThe sensor at address %1 refused the "
+                                           "request (exception code 4): it did not take what was sent.");
+    for (const sim::Fault::Kind kind : {sim::Fault::NoReply, sim::Fault::Exception}) {
+        SCOPED_TRACE(int(kind));
+        host.setRegs(0x0100, {0, 20});
+        box.setReg(0xF508, 119);
+        open(1);
+        ASSERT_TRUE(whileShown<frmRFConfig>([&] { frmRFConfig::Display(sensor); }, [&](frmRFConfig& d) {
+            d.UDHopTimeUp->click();
+            failNext(1, 0x0100, 0x0101, kind);
+            sent();
+            env.prompts.shown.clear();
+            d.btAccept->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{kind == sim::Fault::NoReply
+                                      ? QStringLiteral("No reply came after the new radio configuration was sent: the "
+                                                       "module may or may not hold it now.\r\n\r\nAccept sends it "
+                                                       "again.")
+                                      : refused.arg(1)});
+            EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Write Radio Configuration"));
+            env.bus.clearFaults();
+            Modbus::ForgetOwedReplies();
+            sent();
+            d.btAccept->click();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(sent(), (QStringList{write(1, 0x0100, {0, 21})}));
+        }));
+        open(5);
+        ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [&](frmKOROWakeup& d) {
+            failNext(5, 0xF508, 0xF508, kind);
+            sent();
+            env.prompts.shown.clear();
+            d.cmdOK->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{kind == sim::Fault::NoReply
+                                      ? QStringLiteral("No reply came after the new wake interval was sent: the unit may "
+                                                       "or may not use it now.\r\n\r\nOK sends it again.")
+                                      : refused.arg(5)});
+            EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - KoroTimeouts"));
+            env.bus.clearFaults();
+            Modbus::ForgetOwedReplies();
+            sent();
+            d.cmdOK->click();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(sent().value(0), write(5, 0xF508, {119}));  // then the unit is read again
+        }));
+    }
 }
 
 TEST_F(RadioDialogs, TheHopTimeAndTheWakeIntervalsBoundWriteTheLocalesDecimalMark)

@@ -263,10 +263,12 @@ TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
         {"time-outs write", 0xF501, [&] { return KoroTimeouts::Write(kAddress, {10, 11, 12}); },
          {write(5, 0xF509, {10}), write(5, 0xF501, {11})}, 0},
         {"wake interval read", 0xF508, [&] { return PowerSaver::ReadInterval(kAddress, interval); }, {read(5, 0xF508, 1)}, 0},
+        // The power saver dialog tells it, as a write whose reply was lost.
         {"wake interval write", 0xF508, [&] { return PowerSaver::WriteInterval(kAddress, 20); },
-         {write(5, 0xF508, {20})}, 1},
+         {write(5, 0xF508, {20})}, 0},
         {"module read", 0x0101, [&] { return RfModule::ReadConfig(kAddress, config); }, {read(5, 0x0100, 2)}, 0},
-        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 1},
+        // The RF configuration dialog tells it, as a write whose reply was lost.
+        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 0},
     };
     for (const Case& c : cases) {
         env.prompts.shown.clear();

@@ -91,7 +91,7 @@ TEST_F(SensorTest, SerialNumberOnBothLayouts)
     }
 }
 
-TEST_F(SensorTest, AFailedSerialNumberWriteIsShownAndKeepsTheOldNumber)
+TEST_F(SensorTest, AFailedSerialNumberWriteKeepsTheOldNumber)
 {
     add(kAddress, 5);
     identify(kAddress);
@@ -99,8 +99,8 @@ TEST_F(SensorTest, AFailedSerialNumberWriteIsShownAndKeepsTheOldNumber)
     EXPECT_EQ(sensor.QuerySerialNumberWrite(70000), stsCommFailure);
     EXPECT_EQ(sensor.SerialNo(), 10007);
     EXPECT_EQ(statusUpdates, 0);
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Sensor SN")));
+    // The dialog that asked for the write tells how it failed, in one box; the writer shows none.
+    EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST_F(SensorTest, EnableMaskWriteRebuildsTheChannelMap)

@@ -140,8 +140,14 @@ TEST_F(RangeTest, ARowWithoutAChoiceKeepsItsRangeCodeAndAFailedWriteKeepsTheDial
     failNext(kAddress, entry1 + 1, entry1 + 3);
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
+    // Row 1's reply lost after the instrument took it: it may be held, row 0 was written before
+    // it, and the rows after it were not sent.
     ASSERT_FALSE(env.prompts.texts().isEmpty());
-    EXPECT_TRUE(env.prompts.texts()[0].startsWith(QStringLiteral("Range update failed")));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Writing the Pressure range to the sensor failed after it was sent: the sensor "
+                                         "may or may not hold it now.\r\nWritten before it: the Temperature range."
+                                         "\r\n\r\nThe values are still in this dialog: OK writes them again, the "
+                                         "Pressure range included; Cancel leaves the sensor as it is now.")});
     EXPECT_EQ(inst->reg(channelEntry(*inst, 0) + 1), 2);  // row 0 written before the failure
 
     sent();

@@ -367,8 +367,9 @@ TEST_F(SettingsTest, ANameThatWasNeverSentLeavesTheNameTheSensorHolds)
     descriptionChanges = 0;
     d.cmdOK_Click();
     EXPECT_EQ(sent(), QStringList{});
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Program Sensor Description"));
+    // Without a Sensor window to open the port again, Cancel and Rescan Sensors are the way.
+    EXPECT_EQ(env.prompts.texts(), QStringList{kNothingWrittenPortClosed});
+    EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle());
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.txtSensorName->text(), QStringLiteral("New name"));
     EXPECT_EQ(sensor.Description(), QStringLiteral("Old name"));

@@ -120,7 +120,12 @@ TEST_F(SettingsTest, AccumulatorSettingsReadValidateAndWriteInOrder)
     failNext(kAddress, 0xFD20, 0xFD20);
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("*** AutoClear Configuration Programming Failed ***"));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Writing the auto-reset setting to the sensor failed after it was sent: the sensor "
+                                         "may or may not hold it now.\r\nWritten before it: the flow configuration."
+                                         "\r\n\r\nThe values are still in this dialog: OK writes them again, the "
+                                         "auto-reset setting included; Cancel leaves the sensor as it is now.")});
+    EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Set AutoClear Configuration"));
     EXPECT_EQ(inst.regs(0xFD24, 3), (std::vector<std::uint16_t>{50, 20, 65535}));
     sent();
     d.chkResetNow->setChecked(true);
@@ -289,10 +294,15 @@ TEST_F(UnitsTest, DialogWritesTheChosenUnitAndStaysOpenOnAFailure)
     emit d.cboPressure->activated(1);
     EXPECT_TRUE(d.cmdOK->isEnabled());
 
-    failNext(kAddress, 0x8000, 0xFFFF);
+    // Refused: the dialog's own words, what the sensor answered, and that nothing was written.
+    failNext(kAddress, 0x8000, 0xFFFF, sim::Fault::Exception);
+    env.prompts.shown.clear();
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Error writing new values to sensor"));
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Error writing new values to sensor\r\n\r\nNothing was written to the sensor: "
+                                         "it refused the Temperature units.\r\n\r\nThe values are still in this "
+                                         "dialog: OK writes them again, Cancel leaves the sensor as it is now.")});
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

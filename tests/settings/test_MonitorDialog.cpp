@@ -190,17 +190,36 @@ TEST_F(MonitorDialog, FailedExchangesAreShownAndKeepTheDialogOpen)
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Background Monitor"));
 
-    for (const int reg : {0xFC10, 0xFC20}) {
+    // The replies lost after the instrument took the write: one box says what went through, that
+    // the failed step may or may not be held, and what was not sent.
+    const QString again = QStringLiteral("\r\n\r\nThe values are still in this dialog: OK writes them again, %1 "
+                                         "included; Cancel leaves the sensor as it is now.");
+    struct Case {
+        int reg;
+        const char* title;
+        QString told;
+    } cases[] = {
+        {0xFC10, " - Set Background Monitoring",
+         QStringLiteral("Writing the monitor settings to the sensor failed after it was sent: the sensor may or may not "
+                        "hold it now.\r\nWritten before it: the expected temperature.\r\nNot written: the control "
+                        "line's release.") +
+             again.arg(QStringLiteral("the monitor settings"))},
+        {0xFC20, " - Set Digital IO",
+         QStringLiteral("Writing the control line's release to the sensor failed after it was sent: the sensor may or "
+                        "may not hold it now.\r\nWritten before it: the expected temperature and the monitor "
+                        "settings.") +
+             again.arg(QStringLiteral("the control line's release"))},
+    };
+    for (const Case& c : cases) {
         frmMonitorSettings d;
         ASSERT_TRUE(d.Load(sensor));
         d.chkSetState[0]->setChecked(true);
         env.prompts.shown.clear();
-        failNext(kAddress, reg, reg);
+        failNext(kAddress, c.reg, c.reg);
         d.cmdOK_Click();
-        EXPECT_NE(d.result(), QDialog::Accepted) << reg;
-        ASSERT_EQ(env.prompts.shown.size(), 1u) << reg;
-        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + (reg == 0xFC10 ? QStringLiteral(" - Set Background Monitoring")
-                                                                                    : QStringLiteral(" - Set Digital IO")));
+        EXPECT_NE(d.result(), QDialog::Accepted) << c.reg;
+        EXPECT_EQ(env.prompts.texts(), QStringList{c.told}) << c.reg;
+        EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QLatin1String(c.title)) << c.reg;
         env.bus.clearFaults();
     }
 }

@@ -36,12 +36,14 @@ QStringList okWhileThePortDies(testsupport::TablesEnv& env, const std::function<
 }
 
 // The one box of a port lost under the write of Change: the loss, that the sensor may or may not
-// have taken it, and how to see what it holds.
+// have taken it, and what to do (without a Sensor window that can open the port again: Cancel,
+// then Rescan Sensors).
 QString lostUnder(const testsupport::TablesEnv& env, const char* change)
 {
     return Modbus::LineLostSentence(env.line.device()) +
-           QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1. Rescan Sensors (F5) opens the port again "
-                          "and shows what the sensor holds.")
+           QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1. Nothing more can be written now: Cancel "
+                          "closes this dialog without its values, and Rescan Sensors (F5) opens the port again and "
+                          "shows what the sensor holds.")
                .arg(QLatin1String(change));
 }
 
@@ -426,22 +428,99 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
     EXPECT_EQ(env.prompts.texts().last(),
               QStringLiteral("Baud rate change failed!\r\nThe sensor took the change but did not answer at 19200 baud: it "
                              "may now be at 19200 baud. Quorvex still talks at 38400 baud; if the sensor no longer "
-                             "answers, set the port to 19200 baud and rescan."));
+                             "answers, choose 19200 under Options > Baud Rate... and Rescan Sensors (F5)."));
     EXPECT_EQ(env.line.settings().baud, 38400);
     EXPECT_TRUE(portSettings().isEmpty());
+}
 
-    // A write without an answer leaves the port as it is and the dialog for another try.
-    env.bus.find(kAddress)->baud = 38400;
-    frmSensorBaud again;
-    ASSERT_TRUE(again.Load(sensor));
-    again.cboBaud->setCurrentIndex(2);
-    env.prompts.answer(platform::Answer::OK);
-    failNext(kAddress, 0xFC20, 0xFC20);
-    again.cmdOK_Click();
-    EXPECT_NE(again.result(), QDialog::Accepted);
-    EXPECT_TRUE(env.prompts.texts().last().startsWith(QStringLiteral("Baud rate change failed!")));
-    EXPECT_EQ(env.line.settings().baud, 38400);
-    EXPECT_TRUE(portSettings().isEmpty());
+// The write of the speed (19200: index 1) answered otherwise than by its echo. An instrument that
+// took it answers at 19200 only, so a lost reply is settled by asking at 19200, then at 38400:
+// taken, the port follows as after an echo; still at 38400, it did not take it and OK sends it
+// again; silent at both, it may or may not be at 19200, and the port stays. A refusal is told as
+// one, and the port stays.
+TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
+{
+    gComm.giRetries = 1;
+    const QString request = write(kAddress, 0xFC20, {1});
+    const QString probe = read(kAddress, 0, 1);
+    // The instrument back at 38400 and the reply Reply (none when empty) to the speed's write: as if
+    // the request never arrived, or the instrument refused it.
+    const auto undoTheWrite = [this](QByteArray reply) {
+        env.bus.setReplyFilter([this, reply](const QByteArray& frame, std::vector<sim::ReplyPart> parts) {
+            if (frame.size() > 3 && frame[1] == 16 && frame[2] == char(0xFC) && frame[3] == 0x20) {
+                env.bus.find(kAddress)->baud = 38400;
+                return reply.isEmpty() ? std::vector<sim::ReplyPart>{} : std::vector<sim::ReplyPart>{{reply, 1000}};
+            }
+            return parts;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        QStringList wire;
+        QString told;
+        bool closes;
+        int baud;  // the port's, and the instrument's
+    };
+    const QString notTaken = QStringLiteral(
+        "Baud rate change failed!\r\nNo reply came after the new speed of 19200 baud was sent, and the sensor still "
+        "answers at 38400 baud: it did not take the change.\r\n\r\nOK sends it again.");
+    const QString neither = QStringLiteral(
+        "Baud rate change failed!\r\nNo reply came after the new speed of 19200 baud was sent, and the sensor answers "
+        "neither at 19200 nor at 38400 baud now: it may or may not be at 19200 baud. Quorvex still talks at 38400 "
+        "baud; if the sensor no longer answers, choose 19200 under Options > Baud Rate... and Rescan Sensors (F5).");
+    const Case cases[] = {
+        {"its reply lost after it took it: the answer at 19200 proves it",
+         [&] { failNext(kAddress, 0xFC20, 0xFC20); }, {request, request, probe}, SensorBaud::SuccessText(1), true, 19200},
+        {"its request lost: still at 38400", [&] { undoTheWrite({}); }, {request, request, probe, probe, probe},
+         notTaken, false, 38400},
+        {"taken, then silent at both speeds",
+         [&] {
+             failNext(kAddress, 0xFC20, 0xFC20);
+             failNext(kAddress, 0, 0);
+         },
+         {request, request, probe, probe, probe, probe}, neither, true, 38400},
+        {"refused", [&] { undoTheWrite(Modbus::AppendCRC(QByteArray::fromHex("079004"))); }, {request, request},
+         QStringLiteral("Baud rate change failed!\r\n\r\nThe sensor at address 7 refused the request (exception "
+                        "code 4): it did not take what was sent."),
+         false, 38400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.bus.find(kAddress)->baud = 38400;
+        AppSettings::SaveText(QStringLiteral("COM"), QStringLiteral("PortSettings"), QStringLiteral("38400,n,8,1"));
+        frmSensorBaud d;
+        ASSERT_TRUE(d.Load(sensor));
+        d.cboBaud->setCurrentIndex(1);
+        d.cboBaud_Click();
+        env.prompts.answer(platform::Answer::OK);
+        c.fault();
+        sent();
+        env.prompts.shown.clear();
+        d.cmdOK_Click();
+        env.bus.setReplyFilter({});
+        env.bus.clearFaults();
+        EXPECT_EQ(sent(), c.wire);
+        ASSERT_EQ(env.prompts.shown.size(), 2u);  // the question, then the outcome
+        EXPECT_EQ(env.prompts.shown[1].text, c.told);
+        EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Sensor Baud Rate"));
+        EXPECT_EQ(d.result() == QDialog::Accepted, c.closes);
+        EXPECT_EQ(env.line.settings().baud, c.baud);
+        EXPECT_EQ(portSettings(), QStringLiteral("%1,n,8,1").arg(c.baud));
+        if (c.baud == 19200)
+            EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
+        if (!c.closes) {
+            // As it says: OK sends it again, and now it goes through.
+            env.prompts.shown.clear();
+            d.cmdOK_Click();
+            EXPECT_EQ(sent(), (QStringList{request, probe}));
+            EXPECT_EQ(env.prompts.shown.back().text, SensorBaud::SuccessText(1));
+            EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
+        }
+        // Back to 38400 for the next case.
+        env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
+        Modbus::ForgetOwedReplies();
+    }
 }
 
 }  // namespace

@@ -24,6 +24,12 @@
 
 namespace settingstest {
 
+// What OK says when the port was closed before it (no Sensor window here to open it again).
+inline const QString kNothingWrittenPortClosed =
+    QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe communications port has been closed, so nothing "
+                   "more can be written now: Cancel closes this dialog without its values, and Rescan Sensors (F5) "
+                   "opens the port again.");
+
 using sensortest::read;
 using sensortest::write;
 using sensortest::writeWords;

@@ -13,6 +13,7 @@
 #include "sensor/DomainCodes.h"
 #include "sensor/ui/StandardDialog.h"
 #include "sensor/SensorUtils.h"
+#include "shell/DialogWrites.h"
 #include "shell/Services.h"
 
 #include <QApplication>
@@ -473,30 +474,12 @@ QString CalDialog::CalculatorCaption(const QLineEdit* box)
     return heading.isEmpty() ? name : name + QStringLiteral(" (") + heading + QLatin1Char(')');
 }
 
-bool CalDialog::LineOpen() { return platform::serial().isOpen(); }
-
 bool CalDialog::LineForWriting()
 {
-    if (LineOpen())
+    WriteOutcome::PortAfterWrites port;
+    if (DialogWrites::LineForWriting(port))
         return true;
-    services::SensorWindow& window = services::sensorWindow();
-    if (!window.LineReopens()) {
-        ReportWriteFailure({});
-        return false;
-    }
-    // A port that failed while nothing was sent has closed itself, keeping its reason, and the
-    // Sensor window does not know it yet: that is the loss of the line, noted now as a loss under
-    // a request is (the window takes its line for closed) and told in this dialog's one box.
-    bool lostNow = false;
-    if (!window.LineClosed()) {
-        const Modbus::LineLossHold hold;
-        Modbus::LineLost(platform::serial().errorString());
-        lostNow = hold.lost();
-    }
-    QString error;
-    if (window.ReopenLineQuietly(error))
-        return true;
-    ReportWriteFailure({}, lostNow, lostNow ? QString() : error);
+    DialogWrites::Tell({}, port);
     return false;
 }
 
@@ -514,18 +497,9 @@ void CalDialog::DateBlockForWriting(CSensor::CalArray& block, bool held)
     }
 }
 
-void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost, const QString& openError)
+void CalDialog::ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost)
 {
-    platform::desktop().setPointer(platform::Pointer::Default);
-    Calibration::PortAfterWrites port;
-    port.closed = !LineOpen();
-    port.reopens = port.closed && services::sensorWindow().LineReopens();
-    if (lineLost)
-        port.lost = Modbus::LineLostSentence(Modbus::LastLineLossPort());
-    port.openError = openError;
-    platform::prompts().warning(Calibration::WriteFailureText(steps, port), platform::appTitle());
-    if (lineLost)
-        Modbus::LineLossTold();
+    DialogWrites::Tell(steps, DialogWrites::PortAfter(lineLost));
 }
 
 void CalDialog::UnlockCalculatorBox(QLineEdit* box) { OpenCalculatorBox(box, false); }

@@ -167,12 +167,8 @@ protected:
     // OK's writes stopped at a failed step: the user is told in one box what was written and
     // what was not, and what can be done now; the dialog stays open with its working copies.
     // LineLost: the line was lost under the writes (or found lost before them) and nothing has
-    // told that yet, so this box does. OpenError: OK tried to open the port again, and it did not
-    // open for this reason.
-    void ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost = false,
-                            const QString& openError = {});
-    // The serial line is open: a write can be tried.
-    static bool LineOpen();
+    // told that yet, so this box does.
+    void ReportWriteFailure(const CSensor::CalWriteSteps& steps, bool lineLost = false);
     // OK's first step: a line to write on. After the port failed under the Sensor window, F5
     // cannot be reached while this dialog is shown (and a rescan would take the values typed
     // here), so OK opens that port again itself once it is back, as Download Firmware does for an

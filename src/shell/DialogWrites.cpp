@@ -1,0 +1,69 @@
+#include "shell/DialogWrites.h"
+
+#include "link/Modbus.h"
+#include "platform/Platform.h"
+#include "platform/SerialLine.h"
+#include "shell/Services.h"
+
+namespace DialogWrites {
+
+bool LineForWriting(WriteOutcome::PortAfterWrites& port)
+{
+    if (platform::serial().isOpen())
+        return true;
+    services::SensorWindow& window = services::sensorWindow();
+    if (!window.LineReopens()) {
+        port = PortAfter(false);
+        return false;
+    }
+    // A port that failed while nothing was sent has closed itself, keeping its reason, and the
+    // Sensor window does not know it yet: that is the loss of the line, noted now as a loss under
+    // a request is (the window takes its line for closed) and told in the dialog's one box.
+    bool lostNow = false;
+    if (!window.LineClosed()) {
+        const Modbus::LineLossHold hold;
+        Modbus::LineLost(platform::serial().errorString());
+        lostNow = hold.lost();
+    }
+    QString error;
+    if (window.ReopenLineQuietly(error))
+        return true;
+    port = PortAfter(lostNow, lostNow ? QString() : error);
+    return false;
+}
+
+WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError)
+{
+    WriteOutcome::PortAfterWrites port;
+    port.closed = !platform::serial().isOpen();
+    port.reopens = port.closed && services::sensorWindow().LineReopens();
+    if (lineLost)
+        port.lost = Modbus::LineLostSentence(Modbus::LastLineLossPort());
+    port.openError = openError;
+    return port;
+}
+
+void Tell(const WriteOutcome::Steps& steps, const WriteOutcome::PortAfterWrites& port, const QString& title,
+          const QString& headline)
+{
+    platform::desktop().setPointer(platform::Pointer::Default);
+    QString text = WriteOutcome::StepsText(steps, port);
+    if (!headline.isEmpty())
+        text = headline + QStringLiteral("\r\n\r\n") + text;
+    platform::prompts().warning(text, title.isEmpty() ? platform::appTitle() : title);
+    if (!port.lost.isEmpty())
+        Modbus::LineLossTold();
+}
+
+QString ChangeNote(const QString& change)
+{
+    const QString may = QStringLiteral("The sensor may or may not have taken %1. ").arg(change);
+    if (services::sensorWindow().LineReopens())
+        return may + QStringLiteral("The values are still in this dialog: once the port is back, OK opens it again "
+                                    "and writes them; Cancel closes this dialog without them, and Rescan Sensors (F5) "
+                                    "then shows what the sensor holds.");
+    return may + QStringLiteral("Nothing more can be written now: Cancel closes this dialog without its values, and "
+                                "Rescan Sensors (F5) opens the port again and shows what the sensor holds.");
+}
+
+}  // namespace DialogWrites
