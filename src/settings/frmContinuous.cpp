@@ -96,10 +96,11 @@ void frmContinuous::cmdOK_Click()
     }
     // A write whose reply was lost went out: the instrument may sample at the new interval or at
     // the old one, and says so (unless the port died under it, which the link has told). A
-    // refusal is told as it is. Either way the dialog stays open, and OK sends it again.
+    // refusal, or a reply to another request, is told as it is. Either way the dialog stays open,
+    // and OK sends it again.
     const WriteOutcome::Watch watch;
     const StatusCode rc = sensor->QueryContinousIntervalWrite(double(*interval));
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(CR::kOperation), CR::MayBeHeldText(*interval));
         return;
     }

@@ -80,14 +80,15 @@ void frmFilteringLevel::cmdOK_Click()
         return;
     // A write whose reply was lost went out: the instrument may filter at the new level or at the
     // old one, and says so (unless the port died under it, which the link has told in the same
-    // words). Either way the dialog stays open, and OK sends it again.
+    // words). A refusal, or a reply to another request, is told as it is. Either way the dialog
+    // stays open, and OK sends it again.
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the new filtering level"));
         rc = FL::Write(sensor->ModbusAddress(), entry + 1);
     }
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(RegisterMap::FilterLevel::OpName), FL::MayBeHeldText(entry + 1));
         return;
     }

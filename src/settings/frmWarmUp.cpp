@@ -97,16 +97,21 @@ void frmWarmUp::cmdOK_Click()
         return;
     const qint64 delay = *TypedNumber::Whole(txtWarmUp->text(), WarmUp::kMin, WarmUp::kMax);
     // A write whose reply was lost went out: the instrument may use the new delay or the old one,
-    // and says so (unless the port died under it, which the link has told in the same words).
-    // Either way the dialog stays open, and OK sends it again.
+    // and says so (unless the port died under it, which the link has told in the same words). A
+    // reply to another request says what it named and that the outcome is not known; any other
+    // failure has the warm-up's own box. Either way the dialog stays open, and OK sends it again.
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the new warm-up time"));
         rc = sensor->QueryWarmUptimeWrite(qint32(delay));
     }
-    if (rc != stsOK && watch.mayHaveTaken(rc)) {
+    if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(WarmUp::kFailedTitle), WarmUp::MayBeHeldText(delay));
+        return;
+    }
+    if (rc != stsOK && watch.outcome(rc) == WriteOutcome::Outcome::Unmatched) {
+        STS::ShowStatusError(QLatin1String(WarmUp::kFailedTitle), rc);
         return;
     }
     if (rc != stsOK) {
