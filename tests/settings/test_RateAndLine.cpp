@@ -524,3 +524,86 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
 }
 
 }  // namespace
+
+// The warm-up time, filtering level and continuous interval writes answered otherwise than by their
+// echo: a reply came, so the box never says "No reply came" or "may or may not". An echo of another
+// start, or an exception an earlier try may have sent, is told as a reply that does not tell
+// whether the write was taken; the dialog stays.
+TEST_F(SettingsTest, ARateLevelOrWarmUpWriteAnsweredByAnotherReplyIsNotToldAsNoReply)
+{
+    std::unique_ptr<QDialog> shown;
+    std::function<void()> arm;  // the faults of the write, set once the dialog has read the value
+    // Loads D, lets Choose pick a new value and presses OK; true when the dialog stays.
+    const auto ok = [&]<typename D>(std::function<void(D&)> choose) {
+        auto* d = new D;
+        shown.reset(d);
+        if (!d->Load(sensor))
+            return false;
+        choose(*d);
+        arm();
+        d->cmdOK_Click();
+        return d->result() != QDialog::Accepted;
+    };
+    struct Dialog {
+        const char* name;
+        int model, reg;
+        std::function<bool()> okClicked;
+    };
+    const Dialog dialogs[] = {
+        {"warm-up", 5, 0xFD00,
+         [&] { return ok(std::function<void(frmWarmUp&)>([](frmWarmUp& d) { d.txtWarmUp->setText("1000"); })); }},
+        {"filtering level", 12, 0xFC10, [&] {
+             return ok(std::function<void(frmFilteringLevel&)>([](frmFilteringLevel& d) {
+                 d.cboLevel->setCurrentIndex(2);
+                 d.cboLevel_Click();
+             }));
+         }},
+        {"continuous interval", 6, 0xFC00, [&] {
+             return ok(std::function<void(frmContinuous&)>([](frmContinuous& d) {
+                 d.cboRate->setCurrentIndex(1);
+                 d.cboRate_Click();
+             }));
+         }},
+    };
+    // Under the status box's heading, or the warm-up's own words.
+    const QString unmatched = QStringLiteral("The sensor at address 7 answered, but the reply does not tell whether it "
+                                             "answers this request: ");
+    for (const Dialog& dialog : dialogs) {
+        QByteArray echo = QByteArray::fromHex("0710");
+        echo.append(char((dialog.reg + 2) >> 8)).append(char((dialog.reg + 2) & 0xFF)).append(char(0)).append(char(1));
+        struct Reply {
+            const char* what;
+            std::vector<sim::Fault> faults;  // on the write's tries, in turn
+            QString detail;
+        } replies[] = {
+            {"echoed with another start", {{sim::Fault::Raw, 0, 2, Modbus::AppendCRC(echo)}},
+             unmatched + QStringLiteral("it names 1 register from register %1, where 1 register from register %2 "
+                                        "were written.")
+                             .arg(dialog.reg + 2)
+                             .arg(dialog.reg)},
+            {"the first try's reply lost, the retry refused", {{sim::Fault::NoReply}, {sim::Fault::Exception, 3}},
+             unmatched + QStringLiteral("an exception reply (code 3), which an earlier request may have sent.")},
+        };
+        for (const Reply& r : replies) {
+            SCOPED_TRACE(std::string(dialog.name) + ", " + r.what);
+            sim::Instrument& inst = add(kAddress, dialog.model);
+            inst.setReg(0xFD00, 1250);
+            inst.setReg(0xFC10, 8);
+            inst.setReg(0x8012, 250);
+            open(kAddress);
+            arm = [&] {
+                for (const sim::Fault& f : r.faults)
+                    env.bus.pushFault(kAddress, f.onRegisters(dialog.reg, dialog.reg));
+            };
+            env.prompts.shown.clear();
+            EXPECT_TRUE(dialog.okClicked());
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            const QString box = env.prompts.shown[0].text;
+            EXPECT_FALSE(box.contains(QStringLiteral("No reply came"))) << box.toStdString();
+            EXPECT_TRUE(box.contains(r.detail)) << box.toStdString();
+            shown.reset();
+            env.bus.clearFaults();
+            env.bus.remove(kAddress);
+        }
+    }
+}
