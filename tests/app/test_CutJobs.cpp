@@ -125,6 +125,46 @@ void cutPortAtWrite(shelltest::ShellEnv& env, const bool& cutting, int reg)
     });
 }
 
+// What OK did across a port loss: the boxes of the failed OK (or of two OKs with the port out), the
+// bytes those sent, and whether the OK once the port was back closed the dialog.
+struct AcrossALoss {
+    QStringList told;
+    QByteArray sentWhileOut;
+    bool closed = false;
+};
+// Presses OK of the dialog W while the port is lost: under its write (UnderOk, Cutting set), or
+// pulled out before two OKs. Then plugs the port in again and presses OK once more (BeforeLastOk
+// runs just before it); the dialog is closed if that left it open.
+AcrossALoss okAcrossAPortLoss(shelltest::ShellEnv& env, QWidget* w, QPushButton* ok, bool underOk, bool& cutting,
+                              const std::function<void()>& beforeLastOk = {})
+{
+    AcrossALoss r;
+    env.prompts.shown.clear();
+    if (underOk) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+        env.line.pullOut(QStringLiteral("No such file or directory"));
+        const QByteArray before = env.line.written();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        r.sentWhileOut = env.line.written().mid(before.size());
+    }
+    r.told = env.prompts.texts();
+    // The adapter plugged in again.
+    cutting = false;
+    env.line.failReads(QString());
+    env.line.plugIn();
+    env.bus.clearRequests();
+    env.prompts.shown.clear();
+    if (beforeLastOk)
+        beforeLastOk();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    r.closed = !w->isVisible();
+    if (w->isVisible())
+        apptest::closeDialog(w);
+    return r;
+}
+
 const QString kPortGone =
     QStringLiteral("The communications port COM 3 went away or stopped answering, and the program closed it.");
 // What a calibration dialog says it does once the port is back.
@@ -535,29 +575,12 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         {
             ModalHandler act(dialog, [&](QWidget* w) {
                 QPushButton* ok = typeOnPage(w, c);
-                env.prompts.shown.clear();
-                if (c.underOk) {
-                    QTest::mouseClick(ok, Qt::LeftButton);
-                } else {
-                    env.line.pullOut(QStringLiteral("No such file or directory"));
-                    const QByteArray before = env.line.written();
-                    QTest::mouseClick(ok, Qt::LeftButton);
-                    QTest::mouseClick(ok, Qt::LeftButton);
-                    sentWhileOut = env.line.written().mid(before.size());
-                }
-                told = env.prompts.texts();
-
-                // The adapter plugged in again.
-                cutting = false;
-                env.line.failReads(QString());
-                env.line.plugIn();
-                env.bus.clearRequests();
-                env.prompts.shown.clear();
-                env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
-                QTest::mouseClick(ok, Qt::LeftButton);
-                closed = !w->isVisible();
-                if (w->isVisible())
-                    apptest::closeDialog(w);
+                const AcrossALoss r = okAcrossAPortLoss(env, w, ok, c.underOk, cutting, [&] {
+                    env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
+                });
+                told = r.told;
+                sentWhileOut = r.sentWhileOut;
+                closed = r.closed;
             });
             main->item(QLatin1String(menu))->trigger();
             EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
@@ -1016,27 +1039,10 @@ TEST(CutJobs, ASettingsDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
                 ModalHandler act(c.dialog, [&](QWidget* w) {
                     c.edit(w);
                     QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOK"));
-                    env.prompts.shown.clear();
-                    if (underOk) {
-                        QTest::mouseClick(ok, Qt::LeftButton);
-                    } else {
-                        env.line.pullOut(QStringLiteral("No such file or directory"));
-                        const QByteArray before = env.line.written();
-                        QTest::mouseClick(ok, Qt::LeftButton);
-                        QTest::mouseClick(ok, Qt::LeftButton);
-                        sentWhileOut = env.line.written().mid(before.size());
-                    }
-                    told = env.prompts.texts();
-                    // The adapter plugged in again.
-                    cutting = false;
-                    env.line.failReads(QString());
-                    env.line.plugIn();
-                    env.bus.clearRequests();
-                    env.prompts.shown.clear();
-                    QTest::mouseClick(ok, Qt::LeftButton);
-                    closed = !w->isVisible();
-                    if (w->isVisible())
-                        apptest::closeDialog(w);
+                    const AcrossALoss r = okAcrossAPortLoss(env, w, ok, underOk, cutting);
+                    told = r.told;
+                    sentWhileOut = r.sentWhileOut;
+                    closed = r.closed;
                 });
                 main->item(QLatin1String(c.menu))->trigger();
                 EXPECT_EQ(act.seen, QStringList{QLatin1String(c.dialog)});
