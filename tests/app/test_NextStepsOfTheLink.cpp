@@ -3,13 +3,19 @@
 // - An instrument that answers later than the time-out: the Refresh fails with a box that says to
 //   raise the TimeOut Level under Options > Communication...; a minute later (the pace the link
 //   learned is forgotten by then) the level is raised there, and Rescan Sensors (F5) finds it.
+// - A new name whose write is answered by an echo of other registers: the box says that what the
+//   instrument did with it is not known and that Rescan Sensors (F5) shows what it holds; Esc
+//   leaves the dialog, F5 rescans and the tree shows the name the instrument holds, the new one
+//   when it took the write, the old one when it did not.
 
 #include "KeyboardUser.h"
 
 #include "link/Globals.h"
+#include "link/Modbus.h"
 #include "sensorwindow/frmSensor.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -28,6 +34,15 @@ QStringList treeTexts()
     for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
         texts << tree->topLevelItem(i)->text(0);
     return texts;
+}
+
+// Whether the tree shows a node of that text (the tree listed when it does not).
+::testing::AssertionResult treeShows(const QString& text)
+{
+    const QStringList texts = treeTexts();
+    if (texts.contains(text))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the tree shows " << texts.join(QStringLiteral(", ")).toStdString();
 }
 
 // The texts of the boxes shown since the last call.
@@ -64,7 +79,8 @@ TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLev
     keys.press(Qt::Key_Space);
     const QStringList refreshBoxes = boxes(env.prompts);
     ASSERT_EQ(refreshBoxes.size(), 1);
-    EXPECT_TRUE(refreshBoxes[0].startsWith(QStringLiteral("** Communications Failure **"))) << refreshBoxes[0].toStdString();
+    EXPECT_TRUE(refreshBoxes[0].startsWith(QStringLiteral("** Communications Failure **")))
+        << refreshBoxes[0].toStdString();
     EXPECT_TRUE(refreshBoxes[0].contains(QStringLiteral("if it always answers that late, raise the TimeOut Level "
                                                         "under Options > Communication...")))
         << refreshBoxes[0].toStdString();
@@ -73,7 +89,7 @@ TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLev
     env.clock.advanceMs(61000);
     keys.press(Qt::Key_F5);
     p.nodeReadTick();
-    EXPECT_FALSE(treeTexts().contains(kc40)) << treeTexts().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(treeShows(kc40));
     env.clock.advanceMs(61000);
 
     // Options > Communication... (Alt+O, M); TimeOut Level (Alt+T) one page up, 625 ms; Enter.
@@ -94,7 +110,63 @@ TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLev
     // F5: the instrument is found, and shown.
     keys.press(Qt::Key_F5);
     p.nodeReadTick();
-    EXPECT_TRUE(treeTexts().contains(kc40)) << treeTexts().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(treeShows(kc40));
     EXPECT_EQ(boxes(env.prompts), QStringList{});
     EXPECT_EQ(keys.unopened(), QStringList{});
+}
+
+TEST(NextStepsOfTheLink, AfterAWriteAnsweredByAnotherEchoRescanSensorsShowsTheNameTheInstrumentHolds)
+{
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "the instrument took the name" : "the instrument did not take the name");
+        KeyboardProgram p;
+        KeyboardUser& keys = p.keys;
+        shelltest::ShellEnv& env = p.program.env;
+        // The name area the instrument names at its register 21: 16 words.
+        sim::Instrument& kc40 = *env.bus.find(3);
+        const int area = 0x8000 + kc40.reg(0x8000 + 21);
+        ASSERT_EQ(area, 0x8030);
+        const std::vector<std::uint16_t> before = kc40.regs(area, 16);
+        p.program.select(QStringLiteral("P003"));
+        p.nodeReadTick();
+        boxes(env.prompts);
+        env.takeRequests();
+
+        // Configure > Sensor Description... (Alt+C, D): a new name, OK; the write is answered
+        // by the echo of a write of 12 registers from register 32.
+        QStringList box;
+        keys.whenOpen(QStringLiteral("frmDescription"), [&](QWidget*) {
+            keys.type(QStringLiteral("Well 9"));
+            env.bus.pushFault(3, sim::Fault{sim::Fault::Raw, 0, gComm.giRetries + 1,
+                                            Modbus::AppendCRC(QByteArray::fromHex("03100020000C"))});
+            ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdOK")));
+            keys.press(Qt::Key_Space);
+            box = boxes(env.prompts);
+            ASSERT_TRUE(shownWindow(QStringLiteral("frmDescription")));
+            keys.press(Qt::Key_Escape);
+        });
+        keys.press({Qt::ALT | Qt::Key_C, Qt::Key_D});
+        EXPECT_EQ(keys.unopened(), QStringList{});
+        EXPECT_EQ(shownWindow(QStringLiteral("frmDescription")), nullptr);
+        ASSERT_EQ(box.size(), 1);
+        EXPECT_TRUE(box[0].startsWith(QStringLiteral("** Modbus Unmatched Response **"))) << box[0].toStdString();
+        EXPECT_TRUE(box[0].endsWith(QStringLiteral("What it did with the write is not known: Rescan Sensors (F5) "
+                                                   "shows what it holds.")))
+            << box[0].toStdString();
+        // The write, sent twice (neither try is answered by its own echo): "Well 9" and blanks to
+        // the 16 words of the name area.
+        const QString write = testsupport::hex(Modbus::AppendCRC(
+            QByteArray::fromHex("031080300010" "20") + QByteArray("Well 9") + QByteArray(26, ' ')));
+        EXPECT_EQ(env.takeQueries().filter(QRegularExpression(QStringLiteral("^03 10 "))), QStringList({write, write}));
+        // The program shows the name it sent, which the instrument may hold.
+        EXPECT_TRUE(treeShows(QStringLiteral("KC40: Well 9")));
+        // An instrument that did not take it holds the name area as it was.
+        if (!taken)
+            kc40.setRegs(area, before);
+
+        keys.press(Qt::Key_F5);
+        p.nodeReadTick();
+        EXPECT_TRUE(treeShows(taken ? QStringLiteral("KC40: Well 9") : QStringLiteral("KC40: Sensor 3")));
+        EXPECT_EQ(boxes(env.prompts), QStringList{});
+    }
 }
