@@ -1,8 +1,9 @@
 // The next steps the link's messages name, taken by keys alone (KeyboardUser) in the program's
 // real windows on the simulated field line: each step must bring the user where the message says.
-// - An instrument that answers later than the time-out: the Refresh fails with a box that says to
-//   raise the TimeOut Level under Options > Communication...; a minute later (the pace the link
-//   learned is forgotten by then) the level is raised there, and Rescan Sensors (F5) finds it.
+// - An instrument that answers later than the time-out, at a pace the link learns or later still:
+//   the Refresh fails with a box that says to raise the TimeOut Level under Options >
+//   Communication...; a minute later (the pace the link learned is forgotten by then) the level is
+//   raised there, and Rescan Sensors (F5) finds it, which it did not before.
 // - A new name whose write is answered by an echo of other registers: the box says that what the
 //   instrument did with it is not known and that Rescan Sensors (F5) shows what it holds; Esc
 //   leaves the dialog, F5 rescans and the tree shows the name the instrument holds, the new one
@@ -57,62 +58,82 @@ QStringList boxes(testsupport::ScriptedPrompts& prompts)
 
 TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLevelIsRaised)
 {
-    KeyboardProgram p;
-    KeyboardUser& keys = p.keys;
-    shelltest::ShellEnv& env = p.program.env;
-    const QString kc40 = QStringLiteral("KC40: Sensor 3");
-    ASSERT_EQ(gComm.giTimeout, 125);
-    p.program.select(QStringLiteral("P003"));
-    p.nodeReadTick();
+    // How late the instrument at 3 answers, the Refreshes until a box advises (a second apart),
+    // the advice, and the pages the TimeOut Level is raised by (500 ms each, from 125 ms).
+    struct Case {
+        int lateMs;
+        int refreshes;
+        const char* advice;
+        int pages;
+        const char* level;
+    } cases[] = {
+        // 2.8 time-outs: a pace the link learns for a minute, heard out by the failed Refresh.
+        {350, 1, "if it always answers that late, raise the TimeOut Level under Options > Communication...", 1,
+         "625 ms"},
+        // 8 time-outs: later than the link learns or waits for; the next Refresh finds the reply.
+        {1000, 2, "Raise the TimeOut Level under Options > Communication... and try again.", 2, "1125 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lateMs);
+        KeyboardProgram p;
+        KeyboardUser& keys = p.keys;
+        shelltest::ShellEnv& env = p.program.env;
+        const QString kc40 = QStringLiteral("KC40: Sensor 3");
+        ASSERT_EQ(gComm.giTimeout, 125);
+        p.program.select(QStringLiteral("P003"));
+        p.nodeReadTick();
 
-    // From now on the instrument at 3 answers 350 ms late: 2.8 time-outs of 125 ms.
-    env.bus.addReplyFilter([](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
-        if (request.startsWith('\x03'))
-            for (sim::ReplyPart& part : reply)
-                part.delayUs += 350000;
-        return reply;
-    });
-    boxes(env.prompts);
+        env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+            if (request.startsWith('\x03'))
+                for (sim::ReplyPart& part : reply)
+                    part.delayUs += c.lateMs * 1000;
+            return reply;
+        });
+        boxes(env.prompts);
 
-    // Refresh Selected Sensor fails; its box names the step.
-    ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdRefresh")));
-    keys.press(Qt::Key_Space);
-    const QStringList refreshBoxes = boxes(env.prompts);
-    ASSERT_EQ(refreshBoxes.size(), 1);
-    EXPECT_TRUE(refreshBoxes[0].startsWith(QStringLiteral("** Communications Failure **")))
-        << refreshBoxes[0].toStdString();
-    EXPECT_TRUE(refreshBoxes[0].contains(QStringLiteral("if it always answers that late, raise the TimeOut Level "
-                                                        "under Options > Communication...")))
-        << refreshBoxes[0].toStdString();
+        // Refresh Selected Sensor fails; its box names the step.
+        QStringList shown;
+        for (int i = 0; i < c.refreshes; ++i) {
+            env.clock.advanceMs(1000);
+            ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdRefresh")));
+            keys.press(Qt::Key_Space);
+            shown = boxes(env.prompts);
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("** Communications Failure **"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.advice))) << shown[0].toStdString();
 
-    // A minute later the link has forgotten the instrument's pace: a rescan alone misses it.
-    env.clock.advanceMs(61000);
-    keys.press(Qt::Key_F5);
-    p.nodeReadTick();
-    EXPECT_FALSE(treeShows(kc40));
-    env.clock.advanceMs(61000);
+        // A minute later the link has forgotten the instrument's pace: a rescan alone misses it.
+        env.clock.advanceMs(61000);
+        keys.press(Qt::Key_F5);
+        p.nodeReadTick();
+        EXPECT_FALSE(treeShows(kc40));
+        env.clock.advanceMs(61000);
 
-    // Options > Communication... (Alt+O, M); TimeOut Level (Alt+T) one page up, 625 ms; Enter.
-    bool seen = false;
-    keys.whenOpen(QStringLiteral("frmModbusConfig"), [&](QWidget* dialog) {
-        seen = true;
-        keys.press(Qt::ALT | Qt::Key_T);
-        ASSERT_EQ(keys.focusName(), QStringLiteral("sldTimeout"));
-        keys.press(Qt::Key_PageUp);
-        EXPECT_EQ(p.control<QLabel>(dialog, QStringLiteral("lblTimeoutValue"))->text(), QStringLiteral("625 ms"));
-        keys.press(Qt::Key_Return);
-    });
-    keys.press({Qt::ALT | Qt::Key_O, Qt::Key_M});
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(gComm.giTimeout, 625);
-    EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), QStringLiteral("625"));
+        // Options > Communication... (Alt+O, M); TimeOut Level (Alt+T) raised by PageUp; Enter.
+        bool seen = false;
+        keys.whenOpen(QStringLiteral("frmModbusConfig"), [&](QWidget* dialog) {
+            seen = true;
+            keys.press(Qt::ALT | Qt::Key_T);
+            ASSERT_EQ(keys.focusName(), QStringLiteral("sldTimeout"));
+            for (int i = 0; i < c.pages; ++i)
+                keys.press(Qt::Key_PageUp);
+            EXPECT_EQ(p.control<QLabel>(dialog, QStringLiteral("lblTimeoutValue"))->text(), QString::fromUtf8(c.level));
+            keys.press(Qt::Key_Return);
+        });
+        keys.press({Qt::ALT | Qt::Key_O, Qt::Key_M});
+        ASSERT_TRUE(seen);
+        const QString level = QString::fromUtf8(c.level).chopped(3);
+        EXPECT_EQ(gComm.giTimeout, level.toInt());
+        EXPECT_EQ(env.setting(QStringLiteral("Modbus"), QStringLiteral("Timeout2")), level);
 
-    // F5: the instrument is found, and shown.
-    keys.press(Qt::Key_F5);
-    p.nodeReadTick();
-    EXPECT_TRUE(treeShows(kc40));
-    EXPECT_EQ(boxes(env.prompts), QStringList{});
-    EXPECT_EQ(keys.unopened(), QStringList{});
+        // F5: the instrument is found, and shown.
+        keys.press(Qt::Key_F5);
+        p.nodeReadTick();
+        EXPECT_TRUE(treeShows(kc40));
+        EXPECT_EQ(boxes(env.prompts), QStringList{});
+        EXPECT_EQ(keys.unopened(), QStringList{});
+    }
 }
 
 TEST(NextStepsOfTheLink, AfterAWriteAnsweredByAnotherEchoRescanSensorsShowsTheNameTheInstrumentHolds)
