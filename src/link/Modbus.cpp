@@ -471,6 +471,8 @@ QString LateReplyAdvice()
     return text;
 }
 
+int LateReplyAddress() { return gLateSeen.address; }
+
 void HearOutLateReplies()
 {
     const QueryReply& q = gLastQuery;

@@ -2,8 +2,9 @@
 // real windows on the simulated field line: each step must bring the user where the message says.
 // - An instrument that answers later than the time-out, at a pace the link learns or later still:
 //   the Refresh fails with a box that says to raise the TimeOut Level under Options >
-//   Communication...; a minute later (the pace the link learned is forgotten by then) the level is
-//   raised there, and Rescan Sensors (F5) finds it, which it did not before.
+//   Communication...; a minute later (the pace the link learned is forgotten by then) Rescan
+//   Sensors (F5) finds the others and says the same of it; the level is raised there, and F5
+//   finds it too.
 // - A new name whose write is answered by an echo of other registers: the box says that what the
 //   instrument did with it is not known and that Rescan Sensors (F5) shows what it holds; Esc
 //   leaves the dialog, F5 rescans and the tree shows the name the instrument holds, the new one
@@ -103,11 +104,21 @@ TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLev
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("** Communications Failure **"))) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.advice))) << shown[0].toStdString();
 
-        // A minute later the link has forgotten the instrument's pace: a rescan alone misses it.
+        // A minute later the link has forgotten the instrument's pace: a rescan alone misses it,
+        // and though it finds the others, says which one answered late and where to raise it.
         env.clock.advanceMs(61000);
         keys.press(Qt::Key_F5);
         p.nodeReadTick();
         EXPECT_FALSE(treeShows(kc40));
+        shown = boxes(env.prompts);
+        ASSERT_EQ(shown.size(), 1);
+        // (A reply 8 time-outs late holds back the replies queued behind it on the simulated line,
+        // so the address named late then may be the next one missed.)
+        EXPECT_TRUE(shown[0].startsWith(c.lateMs == 350 ? QStringLiteral("The sensor at address 3 answered, but ")
+                                                        : QStringLiteral("The sensor at address ")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("TimeOut Level under Options > Communication...")))
+            << shown[0].toStdString();
         env.clock.advanceMs(61000);
 
         // Options > Communication... (Alt+O, M); TimeOut Level (Alt+T) raised by PageUp; Enter.
@@ -190,4 +201,30 @@ TEST(NextStepsOfTheLink, AfterAWriteAnsweredByAnotherEchoRescanSensorsShowsTheNa
         EXPECT_TRUE(treeShows(taken ? QStringLiteral("KC40: Well 9") : QStringLiteral("KC40: Sensor 3")));
         EXPECT_EQ(boxes(env.prompts), QStringList{});
     }
+}
+
+// The case that advice must not meet: a rescan in which an instrument answers late once, within
+// its retry's wait, and is found all the same shows no box and lists every instrument.
+TEST(NextStepsOfTheLink, ARescanThatFindsTheInstrumentThatWasLateOnceSaysNothing)
+{
+    KeyboardProgram p;
+    shelltest::ShellEnv& env = p.program.env;
+    const QStringList before = treeTexts();
+    ASSERT_TRUE(before.contains(QStringLiteral("KC40: Sensor 3")));
+    int late = 1;  // the first request to 3 from now on
+    env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.startsWith('\x03') && late > 0) {
+            --late;
+            for (sim::ReplyPart& part : reply)
+                part.delayUs += 150 * 1000;
+        }
+        return reply;
+    });
+    boxes(env.prompts);
+    env.clock.advanceMs(61000);
+    p.keys.press(Qt::Key_F5);
+    p.nodeReadTick();
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(treeTexts(), before);
+    EXPECT_EQ(boxes(env.prompts), QStringList{});
 }
