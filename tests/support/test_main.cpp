@@ -93,6 +93,11 @@ int main(int argc, char** argv)
         setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
     }
+    // The tests expect the texts of the C locale (numbers with a decimal point), whatever the
+    // desktop's locale is: a German desktop must not fail them. A test of another locale pins it
+    // itself (Locales.h).
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
     QApplication app(argc, argv);
     // The keys of the program's buttons, as the program has them.
     widgets::InstallButtonKeys();
