@@ -125,8 +125,9 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
             text += QStringLiteral("The communications port is closed and did not open again (%1).").arg(port.openError);
         else
             text += QStringLiteral("The communications port has been closed.");
-        text += QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it again and "
-                               "writes them; Cancel closes this dialog without them.");
+        text += QStringLiteral(" The values are still in this dialog: once the port is back, %1 opens it again and "
+                               "writes them; Cancel closes this dialog without them.")
+                    .arg(port.button);
     } else if (port.closed && !port.lost.isEmpty()) {
         text += port.lost + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its "
                                            "values, and Rescan Sensors (F5) opens the port again.");
@@ -134,12 +135,13 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
         text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
                                "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
     } else if (mayBeHeld)
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
-                               "the sensor as it is now.")
-                    .arg(failed);
+        text += QStringLiteral("The values are still in this dialog: %2 writes them again, %1 included; Cancel "
+                               "leaves the sensor as it is now.")
+                    .arg(failed, port.button);
     else
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, Cancel leaves the sensor "
-                               "as it is now.");
+        text += QStringLiteral("The values are still in this dialog: %1 writes them again, Cancel leaves the sensor "
+                               "as it is now.")
+                    .arg(port.button);
     return text;
 }
 

@@ -32,7 +32,9 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,7 +43,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -1134,4 +1138,142 @@ TEST(CutJobs, TheSensorBaudRatesStepAfterASilentSensorFindsItAgain)
     EXPECT_EQ(env.line.settings().baud, 19200);
     EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
     apptest::closeProgram(main);
+}
+
+namespace {
+
+// A dialog of the KXR logger at address 5 (firmware 2.06) or of the Orvalle radio at address 7 as
+// the program opens it: the button that writes (its name and its caption), what is typed, and the
+// writes it makes, register and words by hand.
+struct WriterEdit {
+    const char* name;
+    const char* node;
+    const char* menu;
+    const char* dialog;
+    const char* button;
+    const char* caption;
+    std::function<void(QWidget*)> edit;
+    std::vector<std::pair<int, std::vector<int>>> writes;
+    const char* change;  // what a port lost under the first write names
+    QStringList done{};  // what it says when it has written
+};
+
+std::vector<WriterEdit> writerEdits()
+{
+    const auto type = [](QWidget* w, const char* box, const char* text) {
+        auto* line = w->findChild<QLineEdit*>(QLatin1String(box));
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QLatin1String(text));
+    };
+    return {
+        // 123456789 = 0x075BCD15, low word first.
+        {"serial number", "P005", "mnuConfigFactorySerial", "frmSerialNumber", "cmdOK", "OK",
+         [=](QWidget* w) { type(w, "txtSerialNo", "123456789"); }, {{0x8004, {0xCD15, 0x075B}}},
+         "the new serial number 0123456789"},
+        // 1500 ms: 0x05DC.
+        {"warm-up time", "P005", "mnuConfigWarmUp", "frmWarmUp", "cmdOK", "OK",
+         [=](QWidget* w) { type(w, "txtWarmUp", "1500"); }, {{0xFD00, {0x05DC}}}, "the new warm-up time"},
+        // The flow configuration one register below where it is read, the auto-reset 1, the reset 2.
+        {"accumulator", "P005", "mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "cmdOK", "OK",
+         [](QWidget* w) {
+             for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                 box->setChecked(true);
+         },
+         {{0xFD23, {50, 20, 4}}, {0xFD20, {1}}, {0xFD22, {2}}}, nullptr},
+        // Report 0 held channels 0 and 1 (0x0003); the box of channel 2 added: 0x0007.
+        {"SDI-12 reports", "P005", "mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "btSave", "Save",
+         [](QWidget* w) { w->findChildren<QCheckBox*>(QStringLiteral("tbBase")).at(2)->click(); },
+         {{0xFD10, {0x0007, 0x0010, 0, 0}}}, "the new SDI-12 reports"},
+        // 14-Mar-2026 09:26:53: (26 x 256 + 3, 14 x 256 + 9, 26 x 256 + 53).
+        {"sensor clock", "P005", "mnuConfigClock", "frmSensorClock", "cmdSet", "Set Clock",
+         [](QWidget* w) {
+             w->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(QDate(2026, 3, 14));
+             w->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(QTime(9, 26, 53));
+         },
+         {{0xF400, {0x1A03, 0x0E09, 0x1A35}}}, "the new date and time"},
+        // A remote (1) with the hop time one step up from 20: 21 (0x0015).
+        {"RF module", "P007", "mnuConfigureRadio", "frmRFConfig", "btAccept", "Accept",
+         [](QWidget* w) { w->findChild<QToolButton*>(QStringLiteral("UDHopTimeUp"))->click(); },
+         {{0x0100, {1, 21}}}, "the new radio configuration",
+         {QStringLiteral("** Radio power must be cycled for these changes to take effect **")}},
+    };
+}
+
+}  // namespace
+
+// The dialogs whose button that writes is not always OK, and the logger's others, left open
+// while the adapter is pulled out with nothing sent: the box says that nothing was written and
+// that their own button (Save, Set Clock, Accept) opens the port again once it is back, and it
+// does, writing the words by hand and closing. With the port dying under the first write, the
+// loss's one box names that button too (before, the SDI-12 reports and the clock named an OK they
+// do not have, and the RF module's Accept told a port closed before the write as "may or may not"
+// with F5 out of reach, and did nothing at all once the port was back).
+TEST(CutJobs, EveryWritingDialogLeftOpenAcrossAPortLossWritesByItsOwnButtonOnceThePortIsBack)
+{
+    for (const bool underOk : {false, true}) {
+        shelltest::ShellEnv env;
+        gMode.gbFactoryMode = true;  // the serial number
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& logger = sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206});
+        logger.setRegs(0xFD24, {50, 20, 4});
+        logger.setRegs(0xFD10, {0x0003, 0x0010, 0, 0});
+        env.bus.add(sim::makeInstrument(7, ModelCode::Orvalle)).setRegs(0x0100, {1, 20});
+        // The serial number's question, answered Yes each time.
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown& shown) {
+            if (shown.text.startsWith(QStringLiteral("Do you want")))
+                env.prompts.answer(platform::Answer::Yes);
+        };
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        for (const WriterEdit& c : writerEdits()) {
+            if (underOk && !c.change)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.name), underOk ? " under it" : "").toStdString());
+            apptest::selectNode(QLatin1String(c.node));
+            bool cutting = underOk;
+            cutPortAtWrite(env, cutting, c.writes.front().first);
+            AcrossALoss r;
+            {
+                ModalHandler act(c.dialog, [&](QWidget* w) {
+                    c.edit(w);
+                    r = okAcrossAPortLoss(env, w, w->findChild<QPushButton*>(QLatin1String(c.button)), underOk, cutting);
+                });
+                main->item(QLatin1String(c.menu))->trigger();
+                EXPECT_EQ(act.seen, QStringList{QLatin1String(c.dialog)});
+            }
+            env.bus.setReplyFilter({});
+            QStringList told;
+            for (const QString& t : r.told)
+                if (!t.startsWith(QStringLiteral("Do you want")))
+                    told << t;
+            const QString opensIt = QStringLiteral(" The values are still in this dialog: once the port is back, %1 "
+                                                   "opens it again and writes them; Cancel closes this dialog without "
+                                                   "them")
+                                        .arg(QLatin1String(c.caption));
+            if (underOk)
+                EXPECT_EQ(told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1.")
+                                                            .arg(QLatin1String(c.change)) +
+                                            opensIt +
+                                            QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
+            else
+                EXPECT_EQ(told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                                 opensIt + '.',
+                                             QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe "
+                                                            "communications port is closed and did not open again (No "
+                                                            "such file or directory).") +
+                                                 opensIt + '.'}));
+            EXPECT_TRUE(r.sentWhileOut.isEmpty());
+            EXPECT_TRUE(r.closed);
+            QStringList after = env.prompts.texts();
+            after.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("Do you want")); });
+            EXPECT_EQ(after, c.done);
+            const int address = QString::fromLatin1(c.node).mid(1).toInt();
+            for (const auto& [reg, words] : c.writes)
+                EXPECT_EQ(sim::wordsWrittenAt(env.bus, address, reg, int(words.size())), words) << reg;
+            EXPECT_TRUE(env.line.isOpen());
+            EXPECT_TRUE(gAccess.gbConnected);
+        }
+        apptest::closeProgram(main);
+    }
 }
