@@ -247,8 +247,12 @@ SensorTable::Result SensorTable::Query(int channel)
 QString SensorTable::AssignLostText(int channel, const QString& id) const
 {
     const QString sent = QStringLiteral("No reply came after %1 was sent for channel %2").arg(id).arg(channel);
+    // A table that could not be read again greys << Assign (it writes the whole table): the window
+    // reads it when it opens.
     if (!valid_)
-        return sent + QStringLiteral(": the sensor may or may not hold it now.\r\n\r\n<< Assign sends it again.");
+        return sent + QStringLiteral(", and the table could not be read again: the sensor may or may not hold it now."
+                                     "\r\n\r\nClose this window and open 1-Wire Table... again once the sensor "
+                                     "answers; << Assign then sends it again.");
     if (IdText(channel) == id)
         return sent + QStringLiteral(", but the table read back holds it: the sensor took it.");
     return sent + QStringLiteral(", and the table read back does not hold it: the sensor did not take it.\r\n\r\n<< "
@@ -261,7 +265,7 @@ QString SensorTable::QueryLostText(int channel) const
                                         "not have read the probe's ID into it.")
                              .arg(channel);
     if (!valid_)
-        return sent + QStringLiteral("\r\n\r\nQuery asks again.");
+        return sent + QStringLiteral(" The table could not be read again.\r\n\r\nQuery asks again.");
     return sent + QStringLiteral(" The table, read again after it, shows what the sensor holds.");
 }
 

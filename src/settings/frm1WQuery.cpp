@@ -220,13 +220,15 @@ void frm1WQuery::btAdd_Click()
         return;
     const QString id = fgSelect->item(listRow_ - 1, 0)->text();
     const OneWire::SensorTable::Result r = table_->Assign(channel_, id);
+    // One box for one failed step: a lost reply's box says whether the table read after it holds
+    // the ID, or that it could not be read.
     if (r.noReply)
         STS::ShowOutcomeUnknown(r.operation, table_->AssignLostText(channel_, id));
     else if (r.status != stsOK)
         STS::ShowStatusError(r.operation, r.status);
     if (table_->Valid())
         ShowTable();
-    else if (r.operation != QLatin1String(OneWire::kReadOperation))
+    else if (r.operation != QLatin1String(OneWire::kReadOperation) && !r.noReply)
         STS::ShowStatusError(QLatin1String(OneWire::kReadOperation), table_->LastRead());
     EnableButtons();
 }
@@ -271,7 +273,7 @@ void frm1WQuery::btQuery_Click()
         STS::ShowStatusError(r.operation, r.status);
     if (table_->LastRead() == stsOK)
         ShowTable();
-    else
+    else if (!r.noReply)  // the lost reply's box said that the table could not be read
         STS::ShowStatusError(QLatin1String(OneWire::kReadOperation), table_->LastRead());
     EnableButtons();
     fgSensorID->show();
