@@ -87,6 +87,8 @@ struct PortAfterWrites {
     // The button that writes, as the dialog names it ("OK", "Save", "Accept"): the boxes name it
     // as the next step.
     QString button = QStringLiteral("OK");
+    // The button that closes the dialog without writing ("Cancel", "Close").
+    QString cancel = QStringLiteral("Cancel");
 };
 
 // What the user is told when a dialog's writes stopped at a failed step: what was written before

@@ -3,6 +3,7 @@
 #include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "shell/DialogWrites.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -218,6 +219,10 @@ void frm1WQuery::btAdd_Click()
 {
     if (!table_ || channel_ < 1 || listRow_ < 1 || listRow_ > fgSelect->rowCount())
         return;
+    // A port lost while the window was open (nothing read since, so Assign is still usable) is
+    // opened again by Assign once it is back: F5 is out of reach behind the window.
+    if (!LineForWriting(btAdd))
+        return;
     const QString id = fgSelect->item(listRow_ - 1, 0)->text();
     const OneWire::SensorTable::Result r = table_->Assign(channel_, id);
     // One box for one failed step: a lost reply's box says whether the table read after it holds
@@ -262,7 +267,7 @@ void frm1WQuery::btSaveAll_Click()
 
 void frm1WQuery::btQuery_Click()
 {
-    if (!table_ || channel_ < 1)
+    if (!table_ || channel_ < 1 || !LineForWriting(btQuery))
         return;
     DisableButtons();
     fgSensorID->hide();
@@ -280,6 +285,15 @@ void frm1WQuery::btQuery_Click()
 }
 
 void frm1WQuery::btExit_Click() { done(QDialog::Accepted); }
+
+bool frm1WQuery::LineForWriting(const QPushButton* button)
+{
+    WriteOutcome::PortAfterWrites port;
+    if (DialogWrites::LineForWriting(port, button->text(), btExit->text()))
+        return true;
+    DialogWrites::Tell({}, port);
+    return false;
+}
 
 void frm1WQuery::DisableButtons()
 {

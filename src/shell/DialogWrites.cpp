@@ -7,13 +7,14 @@
 
 namespace DialogWrites {
 
-bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button)
+bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button, const QString& cancel)
 {
     if (platform::serial().isOpen())
         return true;
     services::SensorWindow& window = services::sensorWindow();
     if (!window.LineReopens()) {
         port = PortAfter(false, {}, button);
+        port.cancel = cancel;
         return false;
     }
     // A port that failed while nothing was sent has closed itself, keeping its reason, and the
@@ -29,6 +30,7 @@ bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button)
     if (window.ReopenLineQuietly(error))
         return true;
     port = PortAfter(lostNow, lostNow ? QString() : error, button);
+    port.cancel = cancel;
     return false;
 }
 

@@ -14,13 +14,15 @@
 namespace DialogWrites {
 
 // The button that writes is named in the boxes as the next step: "OK" unless the dialog's is
-// another ("Save", "Accept", "Set Clock").
+// another ("Save", "Accept", "Set Clock"); the one that closes it without writing is "Cancel"
+// unless Port (PortAfterWrites::cancel) names another.
 
 // Before a dialog's writes: true when the line is open, or the Sensor window opened it again. A
 // port that failed while nothing was sent (it closed itself, and the Sensor window does not know
 // yet) is noted as lost then, untold. False when it stays closed: Port then says how, for the box
 // that tells it (Tell), which nothing has shown yet.
-bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button = QStringLiteral("OK"));
+bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button = QStringLiteral("OK"),
+                    const QString& cancel = QStringLiteral("Cancel"));
 
 // The port as writes left it: closed or open, whether Button can open it again, and, when the line
 // was lost under them (LineLost), the sentence that tells the loss.

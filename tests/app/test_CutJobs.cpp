@@ -18,6 +18,7 @@
 #include "PtyServer.h"
 #include "RadioHost.h"
 #include "ReadingScript.h"
+#include "SettingsRegisters.h"
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -1274,6 +1275,87 @@ TEST(CutJobs, EveryWritingDialogLeftOpenAcrossAPortLossWritesByItsOwnButtonOnceT
             EXPECT_TRUE(env.line.isOpen());
             EXPECT_TRUE(gAccess.gbConnected);
         }
+        apptest::closeProgram(main);
+    }
+}
+
+// The 1-Wire Table left open while the adapter is pulled out: << Assign says that nothing was
+// written and that it opens the port again once it is back, and it does, writing 28FF641E0F0000A3
+// on channel 5 (0xFF28, 0x1E64, 0x000F, 0xA300 at table positions 16 to 19). With the port dying
+// under the table's write, the loss's one box says that the sensor may or may not hold the ID and
+// that the window must be closed for F5; done so, the window opened again shows what it holds
+// (before, the box named F5 alone, out of reach behind the window, and said nothing of the ID).
+TEST(CutJobs, TheOneWireTableAcrossAPortLossAssignsOnceThePortIsBack)
+{
+    const QString id = QStringLiteral("28FF641E0F0000A3");
+    for (const bool underAssign : {false, true}) {
+        SCOPED_TRACE(underAssign ? "under Assign" : "idle");
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206});
+        for (int c = 0; c < 32; ++c)
+            sim::setOneWireId(inst, c, QByteArray(8, '\xFF'));
+        sim::setOneWireId(inst, 1, QByteArray::fromHex(id.toLatin1()));
+        const int start = sim::oneWireTableStart(inst);
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("P005"));
+        bool cutting = underAssign;
+        cutPortAtWrite(env, cutting, start);
+        AcrossALoss r;
+        QString shownAfter;
+        {
+            ModalHandler act("frm1WQuery", [&](QWidget* w) {
+                click(w, "btSaveAll");  // lists channel 2's ID
+                auto* channels = w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"));
+                channels->setCurrentCell(4, 0);
+                auto* list = w->findChild<QTableWidget*>(QStringLiteral("fgSelect"));
+                list->setCurrentCell(0, 0);
+                ASSERT_EQ(list->item(0, 0)->text(), id);
+                QPushButton* assign = w->findChild<QPushButton*>(QStringLiteral("btAdd"));
+                r = okAcrossAPortLoss(env, w, assign, underAssign, cutting);
+                // Assign leaves the window open: it shows the table read back.
+                shownAfter = channels->item(4, 1)->text();
+            });
+            main->item(QStringLiteral("mnuConfigureOneWireTable"))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QStringLiteral("frm1WQuery")});
+        }
+        env.bus.setReplyFilter({});
+        if (underAssign) {
+            EXPECT_EQ(r.told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not hold %1 for "
+                                                                     "channel 5 now. Close this window, then Rescan "
+                                                                     "Sensors (F5) opens the port again, and 1-Wire "
+                                                                     "Table... shows what the sensor holds.")
+                                                          .arg(id)});
+            // As it says: the window closed (the handler closed it), F5, and the table again.
+            env.prompts.shown.clear();
+            main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+            frmSensor::Instance()->Timer1_Timer();  // the rescan's click on the instrument it found, read
+            {
+                ModalHandler act("frm1WQuery", [&](QWidget* w) {
+                    shownAfter = w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"))->item(4, 1)->text();
+                    apptest::closeDialog(w);
+                });
+                main->item(QStringLiteral("mnuConfigureOneWireTable"))->trigger();
+            }
+            EXPECT_EQ(env.prompts.texts(), QStringList{});
+            EXPECT_EQ(shownAfter, QString::fromLatin1(sim::oneWireId(inst, 4).toHex().toUpper()));
+        } else {
+            const QString opensIt = QStringLiteral(" The values are still in this dialog: once the port is back, << "
+                                                   "Assign opens it again and writes them; Close closes this dialog "
+                                                   "without them.");
+            EXPECT_EQ(r.told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                               opensIt,
+                                           QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe "
+                                                          "communications port is closed and did not open again (No "
+                                                          "such file or directory).") +
+                                               opensIt}));
+            EXPECT_TRUE(r.sentWhileOut.isEmpty());
+            EXPECT_EQ(env.prompts.texts(), QStringList{});
+            EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, start + 16, 4), (std::vector<int>{0xFF28, 0x1E64, 0x000F, 0xA300}));
+            EXPECT_EQ(shownAfter, id);
+        }
+        EXPECT_TRUE(env.line.isOpen());
         apptest::closeProgram(main);
     }
 }
