@@ -1359,3 +1359,39 @@ TEST(CutJobs, TheOneWireTableAcrossAPortLossAssignsOnceThePortIsBack)
         apptest::closeProgram(main);
     }
 }
+
+// The accumulator's three writes with the port dying under the second (the auto-reset): one box
+// says that the flow configuration went through, that the auto-reset may or may not have, that the
+// reset was not sent, and that OK opens the port again once it is back; it does, and writes all
+// three (50, 20, 4 at 0xFD23; 1 at 0xFD20; 2 at 0xFD22).
+TEST(CutJobs, APortLostUnderTheSecondOfSeveralWritesIsToldByStepAndOkWritesThemAll)
+{
+    shelltest::ShellEnv env;
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206}).setRegs(0xFD24, {50, 20, 4});
+    std::unique_ptr<Main> main = apptest::startProgram(env);
+    apptest::selectNode(QStringLiteral("P005"));
+    bool cutting = true;
+    cutPortAtWrite(env, cutting, 0xFD20);
+    AcrossALoss r;
+    {
+        ModalHandler act("frmAccumulatorSettings", [&](QWidget* w) {
+            for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                box->setChecked(true);
+            r = okAcrossAPortLoss(env, w, w->findChild<QPushButton*>(QStringLiteral("cmdOK")), true, cutting);
+        });
+        main->item(QStringLiteral("mnuConfigAccumulatorSettings"))->trigger();
+    }
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(r.told, QStringList{QStringLiteral("Writing the auto-reset setting to the sensor failed after it was sent: "
+                                                 "the sensor may or may not hold it now.\r\nWritten before it: the flow "
+                                                 "configuration.\r\nNot written: the reset of the accumulator.\r\n\r\n") +
+                                  kPortGone + kOkOpensIt});
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD23, 3), (std::vector<int>{50, 20, 4}));
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD20, 1), std::vector<int>{1});
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD22, 1), std::vector<int>{2});
+    apptest::closeProgram(main);
+}
