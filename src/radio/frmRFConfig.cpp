@@ -6,6 +6,7 @@
 #include "radio/RadioSettings.h"
 #include "sensor/CSensor.h"
 #include "sensor/WriteOutcome.h"
+#include "shell/DialogWrites.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -143,13 +144,21 @@ void frmRFConfig::btAccept_Click()
         return;
     const RfModule::Config config{optHost->isChecked() ? RfModule::HostRole : RfModule::RemoteRole,
                                   static_cast<qint32>(std::nearbyint(HopTime))};
-    // A write whose reply was lost may be in the module: said so (unless the port died under it,
-    // which the loss's box told); a refusal, or a reply that does not match, is told as it is.
-    // The dialog stays open for Accept to send it again.
+    // A port lost while the dialog was open is opened again by Accept once it is back (F5 is out
+    // of reach behind the dialog). A write whose reply was lost may be in the module: said so
+    // (unless the port died under it, which the loss's box told, naming Accept as the next step);
+    // a refusal, or a reply that does not match, is told as it is. The dialog stays open for
+    // Accept to send it again.
+    WriteOutcome::PortAfterWrites port;
+    if (!DialogWrites::LineForWriting(port, btAccept->text())) {
+        DialogWrites::Tell({}, port);
+        return;
+    }
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
-        const Modbus::ChangeUnderWay change(QStringLiteral("the new radio configuration"));
+        const QString change = QStringLiteral("the new radio configuration");
+        const Modbus::ChangeUnderWay underWay(change, DialogWrites::ChangeNote(change, btAccept->text()));
         rc = RfModule::WriteConfig(address_, config);
     }
     const QString operation = QStringLiteral("Write Radio Configuration");

@@ -125,21 +125,25 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
             text += QStringLiteral("The communications port is closed and did not open again (%1).").arg(port.openError);
         else
             text += QStringLiteral("The communications port has been closed.");
-        text += QStringLiteral(" The values are still in this dialog: once the port is back, OK opens it again and "
-                               "writes them; Cancel closes this dialog without them.");
+        text += QStringLiteral(" The values are still in this dialog: once the port is back, %1 opens it again and "
+                               "writes them; %2 closes this dialog without them.")
+                    .arg(port.button, port.cancel);
     } else if (port.closed && !port.lost.isEmpty()) {
-        text += port.lost + QStringLiteral(" Nothing more can be written now: Cancel closes this dialog without its "
-                                           "values, and Rescan Sensors (F5) opens the port again.");
+        text += port.lost + QStringLiteral(" Nothing more can be written now: %1 closes this dialog without its "
+                                           "values, and Rescan Sensors (F5) opens the port again.")
+                                .arg(port.cancel);
     } else if (port.closed) {
-        text += QStringLiteral("The communications port has been closed, so nothing more can be written now: Cancel "
-                               "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.");
+        text += QStringLiteral("The communications port has been closed, so nothing more can be written now: %1 "
+                               "closes this dialog without its values, and Rescan Sensors (F5) opens the port again.")
+                    .arg(port.cancel);
     } else if (mayBeHeld)
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, %1 included; Cancel leaves "
-                               "the sensor as it is now.")
-                    .arg(failed);
+        text += QStringLiteral("The values are still in this dialog: %2 writes them again, %1 included; %3 "
+                               "leaves the sensor as it is now.")
+                    .arg(failed, port.button, port.cancel);
     else
-        text += QStringLiteral("The values are still in this dialog: OK writes them again, Cancel leaves the sensor "
-                               "as it is now.");
+        text += QStringLiteral("The values are still in this dialog: %1 writes them again, %2 leaves the sensor "
+                               "as it is now.")
+                    .arg(port.button, port.cancel);
     return text;
 }
 

@@ -84,6 +84,11 @@ struct PortAfterWrites {
     QString lost{};
     // OK tried to open the port again and it did not open: the port's reason.
     QString openError{};
+    // The button that writes, as the dialog names it ("OK", "Save", "Accept"): the boxes name it
+    // as the next step.
+    QString button = QStringLiteral("OK");
+    // The button that closes the dialog without writing ("Cancel", "Close").
+    QString cancel = QStringLiteral("Cancel");
 };
 
 // What the user is told when a dialog's writes stopped at a failed step: what was written before

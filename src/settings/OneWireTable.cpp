@@ -1,5 +1,6 @@
 #include "settings/OneWireTable.h"
 
+#include "link/Modbus.h"
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
 #include "platform/FileKind.h"
@@ -217,7 +218,11 @@ SensorTable::Result SensorTable::Assign(int channel, const QString& id)
     RegisterWords words = words_;
     IdTextToWords(words, channel - 1, id);
     const WriteOutcome::Watch watch;
-    const StatusCode written = sensor_.Save1WSensorID(words);
+    StatusCode written = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(id, AssignLineLostNote(channel, id));
+        written = sensor_.Save1WSensorID(words);
+    }
     const bool noReply = written != stsOK && watch.noReply(written);
     const StatusCode reread = Load();
     if (written != stsOK)
@@ -231,7 +236,12 @@ SensorTable::Result SensorTable::Query(int channel)
 {
     Result result;
     const WriteOutcome::Watch watch;
-    if (const StatusCode rc = sensor_.Query1WSensorID(channel - 1); rc != stsOK)
+    StatusCode rc = stsOK;
+    {
+        const Modbus::ChangeUnderWay change(QStringLiteral("the query"), QueryLineLostNote(channel));
+        rc = sensor_.Query1WSensorID(channel - 1);
+    }
+    if (rc != stsOK)
         result = {rc, QLatin1String(kQueryOperation), watch.noReply(rc)};
     // The instrument needs a moment to talk to the probe; the windows stay alive meanwhile.
     platform::Clock& clock = platform::clock();
@@ -247,12 +257,32 @@ SensorTable::Result SensorTable::Query(int channel)
 QString SensorTable::AssignLostText(int channel, const QString& id) const
 {
     const QString sent = QStringLiteral("No reply came after %1 was sent for channel %2").arg(id).arg(channel);
+    // A table that could not be read again greys << Assign (it writes the whole table): the window
+    // reads it when it opens.
     if (!valid_)
-        return sent + QStringLiteral(": the sensor may or may not hold it now.\r\n\r\n<< Assign sends it again.");
+        return sent + QStringLiteral(", and the table could not be read again: the sensor may or may not hold it now."
+                                     "\r\n\r\nClose this window and open 1-Wire Table... again once the sensor "
+                                     "answers; << Assign then sends it again.");
     if (IdText(channel) == id)
         return sent + QStringLiteral(", but the table read back holds it: the sensor took it.");
     return sent + QStringLiteral(", and the table read back does not hold it: the sensor did not take it.\r\n\r\n<< "
                                  "Assign sends it again.");
+}
+
+QString SensorTable::AssignLineLostNote(int channel, const QString& id)
+{
+    return QStringLiteral("The sensor may or may not hold %1 for channel %2 now. Close this window, then Rescan "
+                          "Sensors (F5) opens the port again, and 1-Wire Table... shows what the sensor holds.")
+        .arg(id)
+        .arg(channel);
+}
+
+QString SensorTable::QueryLineLostNote(int channel)
+{
+    return QStringLiteral("The sensor may or may not have read the probe's ID into channel %1. Close this window, "
+                          "then Rescan Sensors (F5) opens the port again, and 1-Wire Table... shows what the sensor "
+                          "holds.")
+        .arg(channel);
 }
 
 QString SensorTable::QueryLostText(int channel) const
@@ -261,7 +291,7 @@ QString SensorTable::QueryLostText(int channel) const
                                         "not have read the probe's ID into it.")
                              .arg(channel);
     if (!valid_)
-        return sent + QStringLiteral("\r\n\r\nQuery asks again.");
+        return sent + QStringLiteral(" The table could not be read again.\r\n\r\nQuery asks again.");
     return sent + QStringLiteral(" The table, read again after it, shows what the sensor holds.");
 }
 

@@ -115,6 +115,10 @@ public:
     // the instrument may or may not have read the probe's ID, and where to see it.
     QString AssignLostText(int channel, const QString& id) const;
     QString QueryLostText(int channel) const;
+    // What the box of a port lost under that write says of it, and what to do: the table cannot
+    // be read again, so << Assign stays greyed; the window must be closed for Rescan Sensors (F5).
+    static QString AssignLineLostNote(int channel, const QString& id);
+    static QString QueryLineLostNote(int channel);
 
 private:
     CSensor& sensor_;

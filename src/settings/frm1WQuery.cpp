@@ -3,6 +3,7 @@
 #include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "shell/DialogWrites.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -218,15 +219,21 @@ void frm1WQuery::btAdd_Click()
 {
     if (!table_ || channel_ < 1 || listRow_ < 1 || listRow_ > fgSelect->rowCount())
         return;
+    // A port lost while the window was open (nothing read since, so Assign is still usable) is
+    // opened again by Assign once it is back: F5 is out of reach behind the window.
+    if (!LineForWriting(btAdd))
+        return;
     const QString id = fgSelect->item(listRow_ - 1, 0)->text();
     const OneWire::SensorTable::Result r = table_->Assign(channel_, id);
+    // One box for one failed step: a lost reply's box says whether the table read after it holds
+    // the ID, or that it could not be read.
     if (r.noReply)
         STS::ShowOutcomeUnknown(r.operation, table_->AssignLostText(channel_, id));
     else if (r.status != stsOK)
         STS::ShowStatusError(r.operation, r.status);
     if (table_->Valid())
         ShowTable();
-    else if (r.operation != QLatin1String(OneWire::kReadOperation))
+    else if (r.operation != QLatin1String(OneWire::kReadOperation) && !r.noReply)
         STS::ShowStatusError(QLatin1String(OneWire::kReadOperation), table_->LastRead());
     EnableButtons();
 }
@@ -260,7 +267,7 @@ void frm1WQuery::btSaveAll_Click()
 
 void frm1WQuery::btQuery_Click()
 {
-    if (!table_ || channel_ < 1)
+    if (!table_ || channel_ < 1 || !LineForWriting(btQuery))
         return;
     DisableButtons();
     fgSensorID->hide();
@@ -271,13 +278,22 @@ void frm1WQuery::btQuery_Click()
         STS::ShowStatusError(r.operation, r.status);
     if (table_->LastRead() == stsOK)
         ShowTable();
-    else
+    else if (!r.noReply)  // the lost reply's box said that the table could not be read
         STS::ShowStatusError(QLatin1String(OneWire::kReadOperation), table_->LastRead());
     EnableButtons();
     fgSensorID->show();
 }
 
 void frm1WQuery::btExit_Click() { done(QDialog::Accepted); }
+
+bool frm1WQuery::LineForWriting(const QPushButton* button)
+{
+    WriteOutcome::PortAfterWrites port;
+    if (DialogWrites::LineForWriting(port, button->text(), btExit->text()))
+        return true;
+    DialogWrites::Tell({}, port);
+    return false;
+}
 
 void frm1WQuery::DisableButtons()
 {

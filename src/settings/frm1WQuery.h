@@ -59,6 +59,9 @@ private:
     void DisableButtons();
     void EnableButtons();
     void showError(const QString& text);
+    // A line for Button's writes: a port lost while the window was open is opened again once it
+    // is back; false, after one box that says so and names Button and Close, when there is none.
+    bool LineForWriting(const QPushButton* button);
 
     std::unique_ptr<OneWire::SensorTable> table_;
     std::unique_ptr<OneWire::IdList> list_;

@@ -127,12 +127,12 @@ void frmKXRSDIDesc::btSave_Click()
     for (const quint16 m : masks_)
         values.push_back(static_cast<qint16>(m));
     // A failed write keeps the dialog open with the reports, for Save to send them again.
-    if (!LineForWriting())
+    if (!LineForWriting(btSave->text()))
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
-        const Writing writing(QLatin1String(SR::kChange));
+        const Writing writing(QLatin1String(SR::kChange), btSave->text());
         rc = sensor->QueryKXR_SDI_DescriptorsWrite(values);
     }
     if (!Written(QLatin1String(SR::kWriteOperation), rc, watch, SR::MayBeHeldText()))

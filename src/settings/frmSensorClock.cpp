@@ -147,12 +147,13 @@ bool frmSensorClock::Load(CSensor& sensor)
 
 void frmSensorClock::write(double date, double time)
 {
-    if (!LineForWriting())
+    // The boxes name Set Clock, which writes the date and time shown.
+    if (!LineForWriting(cmdSet->text()))
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
-        const Writing writing(QStringLiteral("the new date and time"));
+        const Writing writing(QStringLiteral("the new date and time"), cmdSet->text());
         rc = Sensor()->QueryClockWrite(date, time);
     }
     // A date and time that went out and whose reply was lost may be in the instrument: said so,

@@ -7,13 +7,14 @@
 
 namespace DialogWrites {
 
-bool LineForWriting(WriteOutcome::PortAfterWrites& port)
+bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button, const QString& cancel)
 {
     if (platform::serial().isOpen())
         return true;
     services::SensorWindow& window = services::sensorWindow();
     if (!window.LineReopens()) {
-        port = PortAfter(false);
+        port = PortAfter(false, {}, button);
+        port.cancel = cancel;
         return false;
     }
     // A port that failed while nothing was sent has closed itself, keeping its reason, and the
@@ -28,11 +29,12 @@ bool LineForWriting(WriteOutcome::PortAfterWrites& port)
     QString error;
     if (window.ReopenLineQuietly(error))
         return true;
-    port = PortAfter(lostNow, lostNow ? QString() : error);
+    port = PortAfter(lostNow, lostNow ? QString() : error, button);
+    port.cancel = cancel;
     return false;
 }
 
-WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError)
+WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError, const QString& button)
 {
     WriteOutcome::PortAfterWrites port;
     port.closed = !platform::serial().isOpen();
@@ -40,6 +42,7 @@ WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError)
     if (lineLost)
         port.lost = Modbus::LineLostSentence(Modbus::LastLineLossPort());
     port.openError = openError;
+    port.button = button;
     return port;
 }
 
@@ -55,13 +58,14 @@ void Tell(const WriteOutcome::Steps& steps, const WriteOutcome::PortAfterWrites&
         Modbus::LineLossTold();
 }
 
-QString ChangeNote(const QString& change)
+QString ChangeNote(const QString& change, const QString& button)
 {
     const QString may = QStringLiteral("The sensor may or may not have taken %1. ").arg(change);
     if (services::sensorWindow().LineReopens())
-        return may + QStringLiteral("The values are still in this dialog: once the port is back, OK opens it again "
+        return may + QStringLiteral("The values are still in this dialog: once the port is back, %1 opens it again "
                                     "and writes them; Cancel closes this dialog without them, and Rescan Sensors (F5) "
-                                    "then shows what the sensor holds.");
+                                    "then shows what the sensor holds.")
+                         .arg(button);
     return may + QStringLiteral("Nothing more can be written now: Cancel closes this dialog without its values, and "
                                 "Rescan Sensors (F5) opens the port again and shows what the sensor holds.");
 }

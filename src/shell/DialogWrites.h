@@ -13,15 +13,21 @@
 
 namespace DialogWrites {
 
+// The button that writes is named in the boxes as the next step: "OK" unless the dialog's is
+// another ("Save", "Accept", "Set Clock"); the one that closes it without writing is "Cancel"
+// unless Port (PortAfterWrites::cancel) names another.
+
 // Before a dialog's writes: true when the line is open, or the Sensor window opened it again. A
 // port that failed while nothing was sent (it closed itself, and the Sensor window does not know
 // yet) is noted as lost then, untold. False when it stays closed: Port then says how, for the box
 // that tells it (Tell), which nothing has shown yet.
-bool LineForWriting(WriteOutcome::PortAfterWrites& port);
+bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button = QStringLiteral("OK"),
+                    const QString& cancel = QStringLiteral("Cancel"));
 
-// The port as writes left it: closed or open, whether OK can open it again, and, when the line was
-// lost under them (LineLost), the sentence that tells the loss.
-WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError = {});
+// The port as writes left it: closed or open, whether Button can open it again, and, when the line
+// was lost under them (LineLost), the sentence that tells the loss.
+WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError = {},
+                                        const QString& button = QStringLiteral("OK"));
 
 // One warning box: Headline (a dialog's own words for its failure, when it has them) above what
 // the steps did and what can be done now, titled Title (the application's title when empty). A
@@ -31,7 +37,7 @@ void Tell(const WriteOutcome::Steps& steps, const WriteOutcome::PortAfterWrites&
 
 // The note a lost line tells of a change that a dialog's write may have left (the text of a
 // Modbus::ChangeUnderWay): that the instrument may or may not hold Change, and what to do next:
-// OK once the port is back (it opens the port again), else Cancel and Rescan Sensors (F5).
-QString ChangeNote(const QString& change);
+// Button once the port is back (it opens the port again), else Cancel and Rescan Sensors (F5).
+QString ChangeNote(const QString& change, const QString& button = QStringLiteral("OK"));
 
 }  // namespace DialogWrites

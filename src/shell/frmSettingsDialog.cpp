@@ -94,16 +94,19 @@ bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
     return true;
 }
 
-bool frmSettingsDialog::LineForWriting()
+bool frmSettingsDialog::LineForWriting(const QString& button)
 {
     WriteOutcome::PortAfterWrites port;
-    if (DialogWrites::LineForWriting(port))
+    if (DialogWrites::LineForWriting(port, button))
         return true;
     DialogWrites::Tell({}, port);
     return false;
 }
 
-frmSettingsDialog::Writing::Writing(const QString& change) : change_(change, DialogWrites::ChangeNote(change)) {}
+frmSettingsDialog::Writing::Writing(const QString& change, const QString& button)
+    : change_(change, DialogWrites::ChangeNote(change, button))
+{
+}
 
 bool frmSettingsDialog::Written(const QString& operation, StatusCode rc, const WriteOutcome::Watch& watch,
                                 const QString& mayBeHeld)

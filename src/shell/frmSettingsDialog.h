@@ -67,13 +67,13 @@ protected:
     // OK's first step: a line to write on. F5 cannot be reached while the dialog is shown, so OK
     // opens a port that was lost again once it is back (DialogWrites::LineForWriting). False,
     // after saying in one box that nothing was written, why, and what to do, when there is none.
-    static bool LineForWriting();
+    static bool LineForWriting(const QString& button = QStringLiteral("OK"));
     // While one lives, a line lost under OK's writes says in its one box that the instrument may
     // or may not hold Change ("the new serial number") and that OK opens the port again once it
-    // is back (DialogWrites::ChangeNote).
+    // is back (DialogWrites::ChangeNote; Button names the dialog's button that writes).
     class Writing {
     public:
-        explicit Writing(const QString& change);
+        explicit Writing(const QString& change, const QString& button = QStringLiteral("OK"));
 
     private:
         Modbus::ChangeUnderWay change_;

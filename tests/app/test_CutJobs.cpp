@@ -18,6 +18,7 @@
 #include "PtyServer.h"
 #include "RadioHost.h"
 #include "ReadingScript.h"
+#include "SettingsRegisters.h"
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -32,7 +33,9 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,7 +44,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -1133,5 +1138,260 @@ TEST(CutJobs, TheSensorBaudRatesStepAfterASilentSensorFindsItAgain)
     ASSERT_TRUE(frmSensor::Loaded());
     EXPECT_EQ(env.line.settings().baud, 19200);
     EXPECT_NE(frmSensor::Instance()->tree().find(QStringLiteral("P005")), nullptr);
+    apptest::closeProgram(main);
+}
+
+namespace {
+
+// A dialog of the KXR logger at address 5 (firmware 2.06) or of the Orvalle radio at address 7 as
+// the program opens it: the button that writes (its name and its caption), what is typed, and the
+// writes it makes, register and words by hand.
+struct WriterEdit {
+    const char* name;
+    const char* node;
+    const char* menu;
+    const char* dialog;
+    const char* button;
+    const char* caption;
+    std::function<void(QWidget*)> edit;
+    std::vector<std::pair<int, std::vector<int>>> writes;
+    const char* change;  // what a port lost under the first write names
+    QStringList done{};  // what it says when it has written
+};
+
+std::vector<WriterEdit> writerEdits()
+{
+    const auto type = [](QWidget* w, const char* box, const char* text) {
+        auto* line = w->findChild<QLineEdit*>(QLatin1String(box));
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QLatin1String(text));
+    };
+    return {
+        // 123456789 = 0x075BCD15, low word first.
+        {"serial number", "P005", "mnuConfigFactorySerial", "frmSerialNumber", "cmdOK", "OK",
+         [=](QWidget* w) { type(w, "txtSerialNo", "123456789"); }, {{0x8004, {0xCD15, 0x075B}}},
+         "the new serial number 0123456789"},
+        // 1500 ms: 0x05DC.
+        {"warm-up time", "P005", "mnuConfigWarmUp", "frmWarmUp", "cmdOK", "OK",
+         [=](QWidget* w) { type(w, "txtWarmUp", "1500"); }, {{0xFD00, {0x05DC}}}, "the new warm-up time"},
+        // The flow configuration one register below where it is read, the auto-reset 1, the reset 2.
+        {"accumulator", "P005", "mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "cmdOK", "OK",
+         [](QWidget* w) {
+             for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                 box->setChecked(true);
+         },
+         {{0xFD23, {50, 20, 4}}, {0xFD20, {1}}, {0xFD22, {2}}}, nullptr},
+        // Report 0 held channels 0 and 1 (0x0003); the box of channel 2 added: 0x0007.
+        {"SDI-12 reports", "P005", "mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "btSave", "Save",
+         [](QWidget* w) { w->findChildren<QCheckBox*>(QStringLiteral("tbBase")).at(2)->click(); },
+         {{0xFD10, {0x0007, 0x0010, 0, 0}}}, "the new SDI-12 reports"},
+        // 14-Mar-2026 09:26:53: (26 x 256 + 3, 14 x 256 + 9, 26 x 256 + 53).
+        {"sensor clock", "P005", "mnuConfigClock", "frmSensorClock", "cmdSet", "Set Clock",
+         [](QWidget* w) {
+             w->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(QDate(2026, 3, 14));
+             w->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(QTime(9, 26, 53));
+         },
+         {{0xF400, {0x1A03, 0x0E09, 0x1A35}}}, "the new date and time"},
+        // A remote (1) with the hop time one step up from 20: 21 (0x0015).
+        {"RF module", "P007", "mnuConfigureRadio", "frmRFConfig", "btAccept", "Accept",
+         [](QWidget* w) { w->findChild<QToolButton*>(QStringLiteral("UDHopTimeUp"))->click(); },
+         {{0x0100, {1, 21}}}, "the new radio configuration",
+         {QStringLiteral("** Radio power must be cycled for these changes to take effect **")}},
+    };
+}
+
+}  // namespace
+
+// The dialogs whose button that writes is not always OK, and the logger's others, left open
+// while the adapter is pulled out with nothing sent: the box says that nothing was written and
+// that their own button (Save, Set Clock, Accept) opens the port again once it is back, and it
+// does, writing the words by hand and closing. With the port dying under the first write, the
+// loss's one box names that button too (before, the SDI-12 reports and the clock named an OK they
+// do not have, and the RF module's Accept told a port closed before the write as "may or may not"
+// with F5 out of reach, and did nothing at all once the port was back).
+TEST(CutJobs, EveryWritingDialogLeftOpenAcrossAPortLossWritesByItsOwnButtonOnceThePortIsBack)
+{
+    for (const bool underOk : {false, true}) {
+        shelltest::ShellEnv env;
+        gMode.gbFactoryMode = true;  // the serial number
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& logger = sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206});
+        logger.setRegs(0xFD24, {50, 20, 4});
+        logger.setRegs(0xFD10, {0x0003, 0x0010, 0, 0});
+        env.bus.add(sim::makeInstrument(7, ModelCode::Orvalle)).setRegs(0x0100, {1, 20});
+        // The serial number's question, answered Yes each time.
+        env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown& shown) {
+            if (shown.text.startsWith(QStringLiteral("Do you want")))
+                env.prompts.answer(platform::Answer::Yes);
+        };
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        for (const WriterEdit& c : writerEdits()) {
+            if (underOk && !c.change)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.name), underOk ? " under it" : "").toStdString());
+            apptest::selectNode(QLatin1String(c.node));
+            bool cutting = underOk;
+            cutPortAtWrite(env, cutting, c.writes.front().first);
+            AcrossALoss r;
+            {
+                ModalHandler act(c.dialog, [&](QWidget* w) {
+                    c.edit(w);
+                    r = okAcrossAPortLoss(env, w, w->findChild<QPushButton*>(QLatin1String(c.button)), underOk, cutting);
+                });
+                main->item(QLatin1String(c.menu))->trigger();
+                EXPECT_EQ(act.seen, QStringList{QLatin1String(c.dialog)});
+            }
+            env.bus.setReplyFilter({});
+            QStringList told;
+            for (const QString& t : r.told)
+                if (!t.startsWith(QStringLiteral("Do you want")))
+                    told << t;
+            const QString opensIt = QStringLiteral(" The values are still in this dialog: once the port is back, %1 "
+                                                   "opens it again and writes them; Cancel closes this dialog without "
+                                                   "them")
+                                        .arg(QLatin1String(c.caption));
+            if (underOk)
+                EXPECT_EQ(told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken %1.")
+                                                            .arg(QLatin1String(c.change)) +
+                                            opensIt +
+                                            QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
+            else
+                EXPECT_EQ(told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                                 opensIt + '.',
+                                             QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe "
+                                                            "communications port is closed and did not open again (No "
+                                                            "such file or directory).") +
+                                                 opensIt + '.'}));
+            EXPECT_TRUE(r.sentWhileOut.isEmpty());
+            EXPECT_TRUE(r.closed);
+            QStringList after = env.prompts.texts();
+            after.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("Do you want")); });
+            EXPECT_EQ(after, c.done);
+            const int address = QString::fromLatin1(c.node).mid(1).toInt();
+            for (const auto& [reg, words] : c.writes)
+                EXPECT_EQ(sim::wordsWrittenAt(env.bus, address, reg, int(words.size())), words) << reg;
+            EXPECT_TRUE(env.line.isOpen());
+            EXPECT_TRUE(gAccess.gbConnected);
+        }
+        apptest::closeProgram(main);
+    }
+}
+
+// The 1-Wire Table left open while the adapter is pulled out: << Assign says that nothing was
+// written and that it opens the port again once it is back, and it does, writing 28FF641E0F0000A3
+// on channel 5 (0xFF28, 0x1E64, 0x000F, 0xA300 at table positions 16 to 19). With the port dying
+// under the table's write, the loss's one box says that the sensor may or may not hold the ID and
+// that the window must be closed for F5; done so, the window opened again shows what it holds
+// (before, the box named F5 alone, out of reach behind the window, and said nothing of the ID).
+TEST(CutJobs, TheOneWireTableAcrossAPortLossAssignsOnceThePortIsBack)
+{
+    const QString id = QStringLiteral("28FF641E0F0000A3");
+    for (const bool underAssign : {false, true}) {
+        SCOPED_TRACE(underAssign ? "under Assign" : "idle");
+        shelltest::ShellEnv env;
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+        sim::LoggingInstrument& inst = sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206});
+        for (int c = 0; c < 32; ++c)
+            sim::setOneWireId(inst, c, QByteArray(8, '\xFF'));
+        sim::setOneWireId(inst, 1, QByteArray::fromHex(id.toLatin1()));
+        const int start = sim::oneWireTableStart(inst);
+        std::unique_ptr<Main> main = apptest::startProgram(env);
+        apptest::selectNode(QStringLiteral("P005"));
+        bool cutting = underAssign;
+        cutPortAtWrite(env, cutting, start);
+        AcrossALoss r;
+        QString shownAfter;
+        {
+            ModalHandler act("frm1WQuery", [&](QWidget* w) {
+                click(w, "btSaveAll");  // lists channel 2's ID
+                auto* channels = w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"));
+                channels->setCurrentCell(4, 0);
+                auto* list = w->findChild<QTableWidget*>(QStringLiteral("fgSelect"));
+                list->setCurrentCell(0, 0);
+                ASSERT_EQ(list->item(0, 0)->text(), id);
+                QPushButton* assign = w->findChild<QPushButton*>(QStringLiteral("btAdd"));
+                r = okAcrossAPortLoss(env, w, assign, underAssign, cutting);
+                // Assign leaves the window open: it shows the table read back.
+                shownAfter = channels->item(4, 1)->text();
+            });
+            main->item(QStringLiteral("mnuConfigureOneWireTable"))->trigger();
+            EXPECT_EQ(act.seen, QStringList{QStringLiteral("frm1WQuery")});
+        }
+        env.bus.setReplyFilter({});
+        if (underAssign) {
+            EXPECT_EQ(r.told, QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not hold %1 for "
+                                                                     "channel 5 now. Close this window, then Rescan "
+                                                                     "Sensors (F5) opens the port again, and 1-Wire "
+                                                                     "Table... shows what the sensor holds.")
+                                                          .arg(id)});
+            // As it says: the window closed (the handler closed it), F5, and the table again.
+            env.prompts.shown.clear();
+            main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+            frmSensor::Instance()->Timer1_Timer();  // the rescan's click on the instrument it found, read
+            {
+                ModalHandler act("frm1WQuery", [&](QWidget* w) {
+                    shownAfter = w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"))->item(4, 1)->text();
+                    apptest::closeDialog(w);
+                });
+                main->item(QStringLiteral("mnuConfigureOneWireTable"))->trigger();
+            }
+            EXPECT_EQ(env.prompts.texts(), QStringList{});
+            EXPECT_EQ(shownAfter, QString::fromLatin1(sim::oneWireId(inst, 4).toHex().toUpper()));
+        } else {
+            const QString opensIt = QStringLiteral(" The values are still in this dialog: once the port is back, << "
+                                                   "Assign opens it again and writes them; Close closes this dialog "
+                                                   "without them.");
+            EXPECT_EQ(r.told, (QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone +
+                                               opensIt,
+                                           QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe "
+                                                          "communications port is closed and did not open again (No "
+                                                          "such file or directory).") +
+                                               opensIt}));
+            EXPECT_TRUE(r.sentWhileOut.isEmpty());
+            EXPECT_EQ(env.prompts.texts(), QStringList{});
+            EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, start + 16, 4), (std::vector<int>{0xFF28, 0x1E64, 0x000F, 0xA300}));
+            EXPECT_EQ(shownAfter, id);
+        }
+        EXPECT_TRUE(env.line.isOpen());
+        apptest::closeProgram(main);
+    }
+}
+
+// The accumulator's three writes with the port dying under the second (the auto-reset): one box
+// says that the flow configuration went through, that the auto-reset may or may not have, that the
+// reset was not sent, and that OK opens the port again once it is back; it does, and writes all
+// three (50, 20, 4 at 0xFD23; 1 at 0xFD20; 2 at 0xFD22).
+TEST(CutJobs, APortLostUnderTheSecondOfSeveralWritesIsToldByStepAndOkWritesThemAll)
+{
+    shelltest::ShellEnv env;
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+    env.ports.openable << QStringLiteral("/dev/simport3");
+    sim::addLogger(env.bus, 5, ModelCode::KXR, 0, 0, {.firmware = 0x0206}).setRegs(0xFD24, {50, 20, 4});
+    std::unique_ptr<Main> main = apptest::startProgram(env);
+    apptest::selectNode(QStringLiteral("P005"));
+    bool cutting = true;
+    cutPortAtWrite(env, cutting, 0xFD20);
+    AcrossALoss r;
+    {
+        ModalHandler act("frmAccumulatorSettings", [&](QWidget* w) {
+            for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                box->setChecked(true);
+            r = okAcrossAPortLoss(env, w, w->findChild<QPushButton*>(QStringLiteral("cmdOK")), true, cutting);
+        });
+        main->item(QStringLiteral("mnuConfigAccumulatorSettings"))->trigger();
+    }
+    env.bus.setReplyFilter({});
+    EXPECT_EQ(r.told, QStringList{QStringLiteral("Writing the auto-reset setting to the sensor failed after it was sent: "
+                                                 "the sensor may or may not hold it now.\r\nWritten before it: the flow "
+                                                 "configuration.\r\nNot written: the reset of the accumulator.\r\n\r\n") +
+                                  kPortGone + kOkOpensIt});
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD23, 3), (std::vector<int>{50, 20, 4}));
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD20, 1), std::vector<int>{1});
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, 5, 0xFD22, 1), std::vector<int>{2});
     apptest::closeProgram(main);
 }

@@ -6,9 +6,12 @@
 
 #include "settings/frm1WQuery.h"
 
+#include "link/Modbus.h"
+
 #include "FileSizeLimit.h"
 #include "SettingsRegisters.h"
 #include "TimeBound.h"
+#include "WriteJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,4 +210,72 @@ TEST_F(OneWireDialog, APipeADeviceOrAnOversizedListIsReportedAndLeftAsItIs)
             EXPECT_EQ(cell(d.fgSelect, 0, 0).size(), 4 * 1024 * 1024 - 4);
         }
     }
+}
+
+// A write whose reply is lost, after which the sensor answers nothing (the table cannot be read
+// again): one box, not a second "** Communications Failure **" for the read, saying that the sensor
+// may or may not hold the ID and what to do. Assign is greyed then, so the step is Close and open
+// the window again: it shows what the sensor holds and Assign sends the words again (28FF641E0F0000A3
+// on channel 5: 0xFF28, 0x1E64, 0x000F, 0xA300 at table positions 16 to 19). Query's lost reply is
+// told in one box too, and Query asks again.
+TEST_F(OneWireDialog, ALostReplyWithTheTableUnreadableIsOneBoxAndItsStepWorks)
+{
+    const int start = sim::oneWireTableStart(*inst);
+    // While armed, from the next write on every reply is lost (the sensor takes the write).
+    bool armed = true;
+    bool silent = false;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        silent = silent || (armed && request.size() > 1 && request.at(1) == 0x10);
+        return silent ? std::vector<sim::ReplyPart>{} : reply;
+    });
+    {
+        frm1WQuery d;
+        ASSERT_TRUE(d.Form_Load(&sensor, false));
+        d.btSaveAll_Click();
+        d.fgSensorID->setCurrentCell(4, 0);
+        d.fgSelect->setCurrentCell(0, 0);
+        ASSERT_EQ(cell(d.fgSelect, 0, 0), QStringLiteral("28FF641E0F0000A3"));
+        env.prompts.shown.clear();
+        d.btAdd_Click();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("No reply came after 28FF641E0F0000A3 was sent for channel 5, and the table "
+                                             "could not be read again: the sensor may or may not hold it now.\r\n\r\n"
+                                             "Close this window and open 1-Wire Table... again once the sensor answers; "
+                                             "<< Assign then sends it again.")});
+        EXPECT_FALSE(d.btAdd->isEnabled());
+        EXPECT_TRUE(d.btExit->isEnabled());
+        d.btExit->click();
+    }
+    armed = silent = false;
+    Modbus::ForgetOwedReplies();
+    sim::setOneWireId(*inst, 4, QByteArray(8, '\xFF'));  // as if the write had not been taken
+    frm1WQuery again;
+    ASSERT_TRUE(again.Form_Load(&sensor, true));
+    EXPECT_EQ(cell(again.fgSensorID, 4, 1), QStringLiteral("FFFFFFFFFFFFFFFF"));
+    again.fgSensorID->setCurrentCell(4, 0);
+    again.fgSelect->setCurrentCell(0, 0);
+    env.prompts.shown.clear();
+    env.bus.clearRequests();
+    again.btAdd_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(sim::wordsWrittenAt(env.bus, kAddress, start + 16, 4), (std::vector<int>{0xFF28, 0x1E64, 0x000F, 0xA300}));
+    EXPECT_EQ(cell(again.fgSensorID, 4, 1), QStringLiteral("28FF641E0F0000A3"));
+
+    // Query on channel 10, its reply lost and the table unreadable after it; then asked again.
+    inst->attachedProbes = {QByteArray::fromHex("2811223344556677")};
+    again.fgSensorID->setCurrentCell(9, 0);
+    env.prompts.shown.clear();
+    armed = true;
+    again.btQuery_Click();
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("No reply came after the query for channel 10 was sent: the sensor may or may "
+                                         "not have read the probe's ID into it. The table could not be read again.\r\n"
+                                         "\r\nQuery asks again.")});
+    armed = silent = false;
+    Modbus::ForgetOwedReplies();
+    env.prompts.shown.clear();
+    again.btQuery_Click();
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    EXPECT_EQ(cell(again.fgSensorID, 9, 1), QStringLiteral("2811223344556677"));
+    env.bus.setReplyFilter({});
 }
