@@ -163,23 +163,30 @@ bool BusScan::probe(Walk& walk, int a)
         return false;
     else if (MappedAddress[ua] && a > Radio::HostAddress)
         walk.missing += QLatin1Char(',') + QString::number(a);
+    const qint32 before = gAddress.glSensorCodes[ua];
     gAddress.glSensorCodes[ua] = code;
 
-    if (!Models::Is(code, Model::None))
-        add(walk, a, code);
+    if (!Models::Is(code, Model::None) && !add(walk, a, code)) {
+        // Stopped while the instrument found was read: the walk ends there, as when stopped
+        // while it was identified, and the address keeps its entry.
+        gAddress.glSensorCodes[ua] = before;
+        return false;
+    }
     sensor_->QuerySessions();
     return true;
 }
 
-void BusScan::add(Walk& walk, int a, qint32 code)
+bool BusScan::add(Walk& walk, int a, qint32 code)
 {
     const StatusCode r = sensor_->QueryScan(a, code);
+    if (r == stsUserAbort)
+        return false;
     AddSensorNode(walk.after, r);
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
-        return;
+        return true;
     gRadioState.gbRadioWakeOnFailure = true;
     if (!gComm.gbMappedScan)
-        return;
+        return true;
     walk.mapped = RadioMap::UploadMap(Routes);
     if (walk.mapped) {
         MappedAddress.fill(false);
@@ -189,6 +196,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
                 gAddress.glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
         }
     }
+    return true;
 }
 
 StatusCode BusScan::finish(Walk& walk)
