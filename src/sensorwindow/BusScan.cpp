@@ -222,12 +222,15 @@ StatusCode BusScan::finish(Walk& walk)
     } else if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses) {
         // Others were found, but an instrument that answered only after its time-out is missing
         // from the tree: say so, with where the time-out is raised, or it is never seen.
-        const int late = Modbus::LateReplyAddress();
-        if (late >= 1 && late <= 255 &&
-            gAddress.glSensorCodes[static_cast<std::size_t>(late)] == Models::Code(Model::None))
-            platform::prompts().message(Modbus::LateReplyAdvice(), platform::Icon::Warning, platform::Buttons::OK,
+        for (const int late : Modbus::LateReplyAddresses()) {
+            if (late < 1 || late > 255 ||
+                gAddress.glSensorCodes[static_cast<std::size_t>(late)] != Models::Code(Model::None))
+                continue;
+            platform::prompts().message(Modbus::LateReplyAdvice(late), platform::Icon::Warning, platform::Buttons::OK,
                                         platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
                                         platform::Answer::OK);
+            break;
+        }
     }
     view_.ProgressEnd();
     main.StatusBar(QString(), QString());

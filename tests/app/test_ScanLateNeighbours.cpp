@@ -93,3 +93,27 @@ TEST(ScanLateNeighbours, TheBoxNamesTheLateInstrumentMissedOnlyWhenTheWalkEndsOn
             EXPECT_FALSE(shown.join('\n').contains(QStringLiteral("TimeOut Level"))) << shown.join('\n').toStdString();
     }
 }
+
+// On the radio line, the remote at 3 answering 500 ms late holds back the host's replies queued
+// behind its own, so the host too is heard late, and then reached: the box still names 3.
+TEST(ScanLateNeighbours, OnTheRadioLineTheRemoteMissedIsNamedThoughTheHostWasLateToo)
+{
+    MenuProgram program(Line::Radio);
+    KeyboardUser keys(program.main.get());
+    shelltest::ShellEnv& env = program.env;
+    env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.startsWith('\x03'))
+            for (sim::ReplyPart& part : reply)
+                part.delayUs += 500 * 1000;
+        return reply;
+    });
+    env.prompts.shown.clear();
+    env.clock.advanceMs(61000);
+    keys.press(Qt::Key_F5);
+    EXPECT_EQ(treeText(), QStringLiteral("Halcyne: Sensor 1"));
+    const QStringList shown = env.prompts.texts();
+    ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The sensor at address 3 answered, but at least "))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Raise the TimeOut Level under Options > Communication... and try again.")))
+        << shown[0].toStdString();
+}
