@@ -41,7 +41,9 @@ std::array<quint64, 256> gWriteAnswered{};
 // When the last exchange stopped reading the line: bytes found waiting later came after it.
 qint64 gLastReadMs = 0;
 
-// The latest reply later than its time-out seen since the operation began (address 0: none).
+// The replies later than their time-out seen since the operation began: the latest of each
+// address, the latest last. An address drops out once a query of it succeeds; the others stay, so
+// that a neighbour late once and then reached does not hide an instrument that was missed.
 struct LateSeen {
     int address = 0;
     qint64 replyMs = 0;
@@ -49,7 +51,12 @@ struct LateSeen {
     bool atLeast = false;
     bool learned = false;
 };
-LateSeen gLateSeen;
+std::vector<LateSeen> gLateSeen;
+
+void forgetLateSeen(int address)
+{
+    std::erase_if(gLateSeen, [address](const LateSeen& l) { return l.address == address; });
+}
 // The number of the first query of the operation under way (or of the last one).
 quint64 gOperationFirstQuery = 0;
 
@@ -264,7 +271,8 @@ void learnFromLateReplies(const std::vector<LateReply>& lessons)
             continue;
         const double base = s.request.timeoutMs / (s.request.factor > 0 ? s.request.factor : 1.0);
         const double learned = LateReplyFactor::Learned(replyMs, base);
-        gLateSeen = LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0};
+        forgetLateSeen(address);
+        gLateSeen.push_back(LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0});
         const QString head = QStringLiteral("  address %1 answered %2%3 ms after a request with a time-out of %4 ms: ")
                                  .arg(address)
                                  .arg(s.atLeast ? QStringLiteral("at least ") : QString())
@@ -374,7 +382,7 @@ void ForgetOwedReplies()
     gQueries = 0;
     gWriteAnswered.fill(0);
     gLastReadMs = 0;
-    gLateSeen = {};
+    gLateSeen.clear();
     gOperationFirstQuery = 0;
 }
 
@@ -382,7 +390,7 @@ void TakeWaitingReplies() { takeWaitingReplies(platform::serial()); }
 
 void OperationBegins()
 {
-    gLateSeen = {};
+    gLateSeen.clear();
     gOperationFirstQuery = gQueries + 1;
 }
 
@@ -412,8 +420,8 @@ void NoteQuery(QueryReply query)
     if (query.status != stsOK)
         gLastFailedQuery = query;
     // An instrument that answered late and is reached now needs no advice any more.
-    else if (query.address == gLateSeen.address)
-        gLateSeen = {};
+    else
+        forgetLateSeen(query.address);
     gLastQuery = std::move(query);
 }
 
@@ -452,11 +460,13 @@ QString FailureText(StatusCode code)
     return head + QStringLiteral("\r\n\r\n") + detail;
 }
 
-QString LateReplyAdvice()
+QString LateReplyAdvice(int address)
 {
-    const LateSeen& late = gLateSeen;
-    if (late.address == 0)
+    const auto it = std::find_if(gLateSeen.rbegin(), gLateSeen.rend(),
+                                 [address](const LateSeen& l) { return address == 0 || l.address == address; });
+    if (it == gLateSeen.rend())
         return {};
+    const LateSeen& late = *it;
     QString text = QStringLiteral("The sensor at address %1 answered, but %2%3 ms after a request whose time-out was "
                                   "%4 ms.")
                        .arg(late.address)
@@ -471,7 +481,13 @@ QString LateReplyAdvice()
     return text;
 }
 
-int LateReplyAddress() { return gLateSeen.address; }
+std::vector<int> LateReplyAddresses()
+{
+    std::vector<int> addresses;
+    for (auto it = gLateSeen.rbegin(); it != gLateSeen.rend(); ++it)
+        addresses.push_back(it->address);
+    return addresses;
+}
 
 void HearOutLateReplies()
 {

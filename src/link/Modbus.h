@@ -83,9 +83,11 @@ QString FailureText(StatusCode code);
 QString FailureDetail(StatusCode code);
 // When a reply later than its time-out was seen since the operation began (or since the last one
 // began): which address answered how late, and where the time-out is raised. Empty otherwise.
-QString LateReplyAdvice();
-// The address LateReplyAdvice names (0 when it names none).
-int LateReplyAddress();
+// Address (when not 0): about that address only.
+QString LateReplyAdvice(int address = 0);
+// The addresses seen answering late since the operation began and not reached since, the latest
+// first (LateReplyAdvice names the first).
+std::vector<int> LateReplyAddresses();
 // Takes the replies owed that came while nobody waited into the account (settled and learned
 // from) before a request: the transaction does so as it empties the input, a query before it
 // reckons its time-out.

@@ -163,23 +163,30 @@ bool BusScan::probe(Walk& walk, int a)
         return false;
     else if (MappedAddress[ua] && a > Radio::HostAddress)
         walk.missing += QLatin1Char(',') + QString::number(a);
+    const qint32 before = gAddress.glSensorCodes[ua];
     gAddress.glSensorCodes[ua] = code;
 
-    if (!Models::Is(code, Model::None))
-        add(walk, a, code);
+    if (!Models::Is(code, Model::None) && !add(walk, a, code)) {
+        // Stopped while the instrument found was read: the walk ends there, as when stopped
+        // while it was identified, and the address keeps its entry.
+        gAddress.glSensorCodes[ua] = before;
+        return false;
+    }
     sensor_->QuerySessions();
     return true;
 }
 
-void BusScan::add(Walk& walk, int a, qint32 code)
+bool BusScan::add(Walk& walk, int a, qint32 code)
 {
     const StatusCode r = sensor_->QueryScan(a, code);
+    if (r == stsUserAbort)
+        return false;
     AddSensorNode(walk.after, r);
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
-        return;
+        return true;
     gRadioState.gbRadioWakeOnFailure = true;
     if (!gComm.gbMappedScan)
-        return;
+        return true;
     walk.mapped = RadioMap::UploadMap(Routes);
     if (walk.mapped) {
         MappedAddress.fill(false);
@@ -189,6 +196,7 @@ void BusScan::add(Walk& walk, int a, qint32 code)
                 gAddress.glRadioReach[static_cast<std::size_t>(listed)] |= RadioReach::Routed;
         }
     }
+    return true;
 }
 
 StatusCode BusScan::finish(Walk& walk)
@@ -214,12 +222,15 @@ StatusCode BusScan::finish(Walk& walk)
     } else if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses) {
         // Others were found, but an instrument that answered only after its time-out is missing
         // from the tree: say so, with where the time-out is raised, or it is never seen.
-        const int late = Modbus::LateReplyAddress();
-        if (late >= 1 && late <= 255 &&
-            gAddress.glSensorCodes[static_cast<std::size_t>(late)] == Models::Code(Model::None))
-            platform::prompts().message(Modbus::LateReplyAdvice(), platform::Icon::Warning, platform::Buttons::OK,
+        for (const int late : Modbus::LateReplyAddresses()) {
+            if (late < 1 || late > 255 ||
+                gAddress.glSensorCodes[static_cast<std::size_t>(late)] != Models::Code(Model::None))
+                continue;
+            platform::prompts().message(Modbus::LateReplyAdvice(late), platform::Icon::Warning, platform::Buttons::OK,
                                         platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
                                         platform::Answer::OK);
+            break;
+        }
     }
     view_.ProgressEnd();
     main.StatusBar(QString(), QString());

@@ -87,7 +87,8 @@ private:
     bool probe(Walk& walk, int address);
     // Reads the instrument found at Address, adds its node and, for the radio host at address 1,
     // arms the radio wake-up and reads its route table.
-    void add(Walk& walk, int address, qint32 code);
+    // False when the user stopped the read of the instrument found (no node is added then).
+    bool add(Walk& walk, int address, qint32 code);
     // Closes the bracket, reports the missing radio addresses, clears the sensor object and
     // tells whether anything was found.
     StatusCode finish(Walk& walk);

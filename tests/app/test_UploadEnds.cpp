@@ -11,6 +11,7 @@
 #include "UnwritableFile.h"
 
 #include "Flash.h"
+#include "LineFaults.h"
 #include "Profiles.h"
 
 #include "sessions/frmUpload.h"
@@ -282,3 +283,56 @@ TEST_F(Upload, AFolderThatNoLongerTakesTheFileEndsTheUploadBeforeAnyRecordIsAske
 }
 
 }  // namespace
+
+// On a line that loses one reply in twenty and holds every seventh answered reply back (the
+// replies behind it queued): held 200 ms, within the retry's wait, the file holds every record
+// once, in order, and nothing is told. Held 300 ms, after the retry's wait too, the upload fails
+// and its box names the instrument that answered late and where the time-out is raised; as the
+// box says, the program waits longer for it for a minute, so Upload again completes.
+TEST_F(Upload, ALineThatLosesAndHoldsBackRepliesLeavesEveryRecordOnceInOrder)
+{
+    const df::TvdParts parts = df::fromLogger(*logger, 1);
+    const QByteArray whole = parts.head + parts.config + parts.session + parts.records;
+    for (const int heldMs : {200, 300}) {
+        SCOPED_TRACE(heldMs);
+        env.clock.advanceMs(61000);  // the pace an earlier case taught is forgotten
+        QFile::remove(file);
+        env.prompts.shown.clear();
+        int answered = 0;
+        const auto lossyUpload = [&] {
+            return upload(
+                "cmdReplace",
+                [&] {
+                    sim::setErrorRate(env.bus, 5);
+                    env.bus.addReplyFilter([&](const QByteArray&, std::vector<sim::ReplyPart> reply) {
+                        if (!reply.empty() && ++answered % 7 == 0)
+                            for (sim::ReplyPart& part : reply)
+                                part.delayUs += heldMs * 1000;
+                        return reply;
+                    });
+                },
+                {},
+                [&] {
+                    sim::setErrorRate(env.bus, 0);
+                    env.bus.setReplyFilter({});
+                });
+        };
+        lossyUpload();
+        if (heldMs == 300) {
+            const QStringList told = env.prompts.texts();
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 1 "
+                                                          "answered, but ")))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[0].endsWith(QStringLiteral("raise the TimeOut Level under Options > Communication...")))
+                << told[0].toStdString();
+            env.prompts.shown.clear();
+            env.clock.advanceMs(5000);
+            QFile::remove(file);
+            lossyUpload();
+        }
+        EXPECT_GT(answered, 60);
+        EXPECT_TRUE(env.prompts.texts().isEmpty()) << env.prompts.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(readAll(file), whole);
+    }
+}
