@@ -82,7 +82,7 @@ StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
         QuerySensorStatus();
     }
     desktop.setPointer(pointer);
-    if (rc != stsOK)
+    if (rc != stsOK && !WritesSilent())
         STS::ShowStatusError(Op(Operation), rc);
     return rc;
 }

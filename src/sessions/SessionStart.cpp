@@ -226,7 +226,12 @@ bool startPossible(const CSensor& sensor, SessionStartInput& input)
 // free records must hold the profile's.
 bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
 {
-    const StatusCode rc = sensor.SessionTerminate(true);
+    // Its failure is told once, here, under the start's title.
+    StatusCode rc = stsOK;
+    {
+        const CSensor::FailuresToldByCaller told(sensor);
+        rc = sensor.SessionTerminate(true);
+    }
     if (rc != stsOK) {
         STS::ShowStatusError(kTitle, rc);
         return false;

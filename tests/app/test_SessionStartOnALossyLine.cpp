@@ -27,11 +27,14 @@ TEST(SessionStartOnALossyLine, TheLoggerIsStartedOnceAndHoldsTheSessionWhenNoBox
         Meanwhile meanwhile;
     };
     // The start command's reply (the second command after the end of the running session), 300
-    // or 700 ms late; a status read's reply (before the start, or the one after it) 700 ms late.
+    // or 700 ms late; the end command's, 700 ms late; a status read's reply (before the start, or
+    // the one after it) 700 ms late.
     std::vector<Case> cases;
     for (const Meanwhile m : {Meanwhile::Queued, Meanwhile::Lost, Meanwhile::NextLost}) {
         for (const int ms : {300, 700})
             cases.push_back({0xFA00, 1, ms, m});
+        // The end of the running session's reply, 700 ms late.
+        cases.push_back({0xFA00, 0, 700, m});
         for (const int skip : {0, 1, 2})
             cases.push_back({0xFF00, skip, 700, m});
     }
@@ -63,7 +66,8 @@ TEST(SessionStartOnALossyLine, TheLoggerIsStartedOnceAndHoldsTheSessionWhenNoBox
             EXPECT_EQ(after, before + 1);
             EXPECT_GE(starts, 1);
         } else {
-            // A failure is told with a reason, and the start is not claimed.
+            // A failure is told once, with a reason, and the start is not claimed.
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
             EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **"))) << told[0].toStdString();
         }
         if (frmSession::Loaded())
