@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,16 @@ ServiceMode::~ServiceMode()
     gMode.gbTestMode = test_;
     gMode.gbFactoryMode = factory_;
     gAccess.gbAdvancedUnlocked = unlocked_;
+}
+
+QStringList treeTexts()
+{
+    QStringList texts;
+    frmSensor* w = frmSensor::Instance();
+    const auto* tree = w ? w->findChild<QTreeWidget*>(QStringLiteral("Tree")) : nullptr;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
 }
 
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key, int limit)

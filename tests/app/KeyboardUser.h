@@ -104,6 +104,9 @@ private:
     bool test_, factory_, unlocked_;
 };
 
+// The instruments' nodes as the Sensor window's tree shows them (none without the window).
+QStringList treeTexts();
+
 // The controls Key (Tab) reaches from the focus, in order, until it comes back to where it
 // started (at most Limit presses).
 QStringList tabWalk(KeyboardUser& keys, QKeyCombination key = QKeyCombination(Qt::Key_Tab), int limit = 40);

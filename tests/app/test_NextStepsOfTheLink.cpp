@@ -27,17 +27,6 @@ using namespace apptest;
 
 namespace {
 
-// The instruments' nodes as the Sensor window's tree shows them.
-QStringList treeTexts()
-{
-    QStringList texts;
-    frmSensor* w = frmSensor::Instance();
-    const auto* tree = w ? w->findChild<QTreeWidget*>(QStringLiteral("Tree")) : nullptr;
-    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-        texts << tree->topLevelItem(i)->text(0);
-    return texts;
-}
-
 // Whether the tree shows a node of that text (the tree listed when it does not).
 ::testing::AssertionResult treeShows(const QString& text)
 {

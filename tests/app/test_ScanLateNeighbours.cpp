@@ -16,15 +16,7 @@ using namespace apptest;
 
 namespace {
 
-QString treeText()
-{
-    QStringList texts;
-    frmSensor* w = frmSensor::Instance();
-    const auto* tree = w ? w->findChild<QTreeWidget*>(QStringLiteral("Tree")) : nullptr;
-    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
-        texts << tree->topLevelItem(i)->text(0);
-    return texts.join(QStringLiteral(", "));
-}
+QString treeText() { return treeTexts().join(QStringLiteral(", ")); }
 
 }  // namespace
 
