@@ -149,11 +149,8 @@ void frmRFConfig::btAccept_Click()
     // (unless the port died under it, which the loss's box told, naming Accept as the next step);
     // a refusal, or a reply that does not match, is told as it is. The dialog stays open for
     // Accept to send it again.
-    WriteOutcome::PortAfterWrites port;
-    if (!DialogWrites::LineForWriting(port, btAccept->text())) {
-        DialogWrites::Tell({}, port);
+    if (!DialogWrites::LineForWriting(btAccept->text()))
         return;
-    }
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {

@@ -288,11 +288,7 @@ void frm1WQuery::btExit_Click() { done(QDialog::Accepted); }
 
 bool frm1WQuery::LineForWriting(const QPushButton* button)
 {
-    WriteOutcome::PortAfterWrites port;
-    if (DialogWrites::LineForWriting(port, button->text(), btExit->text()))
-        return true;
-    DialogWrites::Tell({}, port);
-    return false;
+    return DialogWrites::LineForWriting(button->text(), btExit->text());
 }
 
 void frm1WQuery::DisableButtons()

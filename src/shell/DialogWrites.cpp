@@ -7,34 +7,47 @@
 
 namespace DialogWrites {
 
-bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button, const QString& cancel)
+namespace {
+
+// The line for a dialog's writes: true when it is open, or the Sensor window opened it again;
+// otherwise false, with Port saying how it stays closed.
+bool lineOpened(WriteOutcome::PortAfterWrites& port, const QString& button, const QString& cancel)
 {
     if (platform::serial().isOpen())
         return true;
     services::SensorWindow& window = services::sensorWindow();
-    if (!window.LineReopens()) {
-        port = PortAfter(false, {}, button);
-        port.cancel = cancel;
-        return false;
-    }
-    // A port that failed while nothing was sent has closed itself, keeping its reason, and the
-    // Sensor window does not know it yet: that is the loss of the line, noted now as a loss under
-    // a request is (the window takes its line for closed) and told in the dialog's one box.
     bool lostNow = false;
-    if (!window.LineClosed()) {
-        const Modbus::LineLossHold hold;
-        Modbus::LineLost(platform::serial().errorString());
-        lostNow = hold.lost();
-    }
     QString error;
-    if (window.ReopenLineQuietly(error))
-        return true;
-    port = PortAfter(lostNow, lostNow ? QString() : error, button);
-    port.cancel = cancel;
+    if (window.LineReopens()) {
+        // A port that failed while nothing was sent has closed itself, keeping its reason, and
+        // the Sensor window does not know it yet: that is the loss of the line, noted now as a
+        // loss under a request is (the window takes its line for closed) and told in the
+        // dialog's one box.
+        if (!window.LineClosed()) {
+            const Modbus::LineLossHold hold;
+            Modbus::LineLost(platform::serial().errorString());
+            lostNow = hold.lost();
+        }
+        if (window.ReopenLineQuietly(error))
+            return true;
+    }
+    port = PortAfter(lostNow, lostNow ? QString() : error, button, cancel);
     return false;
 }
 
-WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError, const QString& button)
+}  // namespace
+
+bool LineForWriting(const QString& button, const QString& cancel)
+{
+    WriteOutcome::PortAfterWrites port;
+    if (lineOpened(port, button, cancel))
+        return true;
+    Tell({}, port);
+    return false;
+}
+
+WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError, const QString& button,
+                                        const QString& cancel)
 {
     WriteOutcome::PortAfterWrites port;
     port.closed = !platform::serial().isOpen();
@@ -43,6 +56,7 @@ WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError,
         port.lost = Modbus::LineLostSentence(Modbus::LastLineLossPort());
     port.openError = openError;
     port.button = button;
+    port.cancel = cancel;
     return port;
 }
 

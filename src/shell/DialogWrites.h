@@ -19,15 +19,15 @@ namespace DialogWrites {
 
 // Before a dialog's writes: true when the line is open, or the Sensor window opened it again. A
 // port that failed while nothing was sent (it closed itself, and the Sensor window does not know
-// yet) is noted as lost then, untold. False when it stays closed: Port then says how, for the box
-// that tells it (Tell), which nothing has shown yet.
-bool LineForWriting(WriteOutcome::PortAfterWrites& port, const QString& button = QStringLiteral("OK"),
-                    const QString& cancel = QStringLiteral("Cancel"));
+// yet) is noted as lost then. False when it stays closed, after one box (Tell) has said that
+// nothing was written, why, and what to do.
+bool LineForWriting(const QString& button = QStringLiteral("OK"), const QString& cancel = QStringLiteral("Cancel"));
 
 // The port as writes left it: closed or open, whether Button can open it again, and, when the line
 // was lost under them (LineLost), the sentence that tells the loss.
 WriteOutcome::PortAfterWrites PortAfter(bool lineLost, const QString& openError = {},
-                                        const QString& button = QStringLiteral("OK"));
+                                        const QString& button = QStringLiteral("OK"),
+                                        const QString& cancel = QStringLiteral("Cancel"));
 
 // One warning box: Headline (a dialog's own words for its failure, when it has them) above what
 // the steps did and what can be done now, titled Title (the application's title when empty). A

@@ -94,14 +94,7 @@ bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
     return true;
 }
 
-bool frmSettingsDialog::LineForWriting(const QString& button)
-{
-    WriteOutcome::PortAfterWrites port;
-    if (DialogWrites::LineForWriting(port, button))
-        return true;
-    DialogWrites::Tell({}, port);
-    return false;
-}
+bool frmSettingsDialog::LineForWriting(const QString& button) { return DialogWrites::LineForWriting(button); }
 
 frmSettingsDialog::Writing::Writing(const QString& change, const QString& button)
     : change_(change, DialogWrites::ChangeNote(change, button))

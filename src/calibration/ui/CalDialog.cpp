@@ -474,14 +474,7 @@ QString CalDialog::CalculatorCaption(const QLineEdit* box)
     return heading.isEmpty() ? name : name + QStringLiteral(" (") + heading + QLatin1Char(')');
 }
 
-bool CalDialog::LineForWriting()
-{
-    WriteOutcome::PortAfterWrites port;
-    if (DialogWrites::LineForWriting(port))
-        return true;
-    DialogWrites::Tell({}, port);
-    return false;
-}
+bool CalDialog::LineForWriting() { return DialogWrites::LineForWriting(); }
 
 void CalDialog::OkBegins() { okNow_ = DateTime::Now(); }
 
