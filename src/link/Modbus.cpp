@@ -8,6 +8,11 @@
 #include "link/UtilsLog.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
+
+#include <functional>
+#include <optional>
+
 namespace Modbus {
 
 std::array<std::uint8_t, 256> gbyCRCHigh{};
@@ -19,8 +24,6 @@ bool gCrcTablesBuilt = false;
 constexpr std::uint32_t kLightTransmit = Colors::RGB(255, 192, 128);
 constexpr std::uint32_t kLightReceive = Colors::RGB(0, 255, 0);
 constexpr int kLightOffMs = 150;
-// What a reply heard out after an operation may take beyond its pace: the port's own delay.
-constexpr qint64 kHearOutSlackMs = 25;
 
 // The replies owed on the program's line, and the time-out factors they taught.
 OwedReplies gOwed;
@@ -50,6 +53,7 @@ struct LateSeen {
     qint32 timeoutMs = 0;
     bool atLeast = false;
     bool learned = false;
+    quint64 op = 0;  // the operation of the request it answers
 };
 std::vector<LateSeen> gLateSeen;
 
@@ -57,12 +61,31 @@ void forgetLateSeen(int address)
 {
     std::erase_if(gLateSeen, [address](const LateSeen& l) { return l.address == address; });
 }
-// The number of the first query of the operation under way (or of the last one).
+// The number of the first query of the operation under way (or of the last one), and the
+// operation's own number.
 quint64 gOperationFirstQuery = 0;
+quint64 gOperation = 0;
+
+// A failure told without naming a late reply: a late reply to a request of that operation that
+// comes afterwards is told in a box of its own, under the failure's title, once no operation runs.
+struct AdviceLater {
+    bool armed = false;
+    bool queued = false;
+    quint64 op = 0;
+    QString title;
+    std::function<bool(int)> names;  // the addresses it may name (all when empty)
+    int address = 0;                 // the late address to name, 0 none yet
+};
+AdviceLater gAdviceLater;
+
+// A transaction is reading the line: input that comes meanwhile is its own.
+bool gInTransaction = false;
 
 struct WaitResult {
     bool lineFailed = false;
     qint64 completeMs = -1;  // when the reply was whole, -1 if never
+    qint64 lastBytesMs = -1; // when bytes last came
+    bool early = false;      // bytes came before the request could have been carried
 };
 
 // The transmit light goes off once, 150 ms into a wait.
@@ -111,14 +134,25 @@ struct ReplyDeadline {
 // The wait of a request to an address that owes nothing: until Expected bytes have come, or the
 // time-out from Start has passed (lengthened once by half when at least 5 bytes came in time).
 WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, int expected,
-                        qint32 timeoutMs, qint64 start)
+                        qint32 timeoutMs, qint64 start, qint64 earlyUntil)
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
+    qint64 seen = 0;
     for (;;) {
         const qint64 now = clock.ms();
         light.update(now);
         const qint64 waiting = line.bytesAvailable();
+        if (waiting != seen) {
+            seen = waiting;
+            result.lastBytesMs = now;
+            // Bytes that came before the request could have been carried: not its reply, and
+            // the wait goes on frame by frame (waitInTurn).
+            if (now < earlyUntil) {
+                result.early = true;
+                break;
+            }
+        }
         if (waiting >= expected) {
             result.completeMs = now;
             break;
@@ -140,7 +174,8 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
 // wait as it ends the plain one: at the time-out, put off once by half (it is a frame of 5
 // bytes, shorter than the reply expected). Settled receives the owed replies that came.
 WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, TransmitLight& light, ReplyScanner& scanner,
-                      int expected, qint32 timeoutMs, qint64 start, std::vector<ReplyScanner::Settled>& settled)
+                      int expected, qint32 timeoutMs, qint64 start, qint64 earlyUntil,
+                      std::vector<ReplyScanner::Settled>& settled)
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
@@ -148,7 +183,11 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
         const qint64 now = clock.ms();
         light.update(now);
         if (line.bytesAvailable() > 0) {
-            scanner.feed(line.readAll(), now);
+            result.lastBytesMs = now;
+            if (now < earlyUntil)
+                scanner.feedEarly(line.readAll(), now);
+            else
+                scanner.feed(line.readAll(), now);
             for (ReplyScanner::Settled& s : scanner.takeSettled()) {
                 deadline.at = qMax(deadline.at, now + timeoutMs);
                 settled.push_back(std::move(s));
@@ -257,6 +296,52 @@ ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const 
     return verdict;
 }
 
+void showAdviceLater();
+
+// Shows the advice owed (AdviceLater) once no operation runs, outside the reading of the line.
+void scheduleAdviceLater()
+{
+    AdviceLater& a = gAdviceLater;
+    if (!a.armed || a.address == 0 || a.queued)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        showAdviceLater();
+        return;
+    }
+    a.queued = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            gAdviceLater.queued = false;
+            showAdviceLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void showAdviceLater()
+{
+    AdviceLater& a = gAdviceLater;
+    if (!a.armed || a.address == 0 || gBusy.gbModbusOpActive || a.op != gOperation)
+        return;
+    const QString text = LateReplyAdvice(a.address);
+    const QString title = a.title;
+    a = AdviceLater{};
+    if (!text.isEmpty())
+        platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
+                                    platform::appTitle() + QStringLiteral(" - ") + title, platform::Answer::OK);
+}
+
+// A late reply of Address to a request of the operation Op was learned.
+void noteLateForAdvice(quint64 op, int address)
+{
+    AdviceLater& a = gAdviceLater;
+    if (!a.armed || op != a.op || (a.names && !a.names(address)))
+        return;
+    a.address = address;
+    scheduleAdviceLater();
+}
+
 // What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
 // address's pace, and its time-outs are made that much longer (with a margin) until a minute
 // passes without a reply that needs it; a later one is a reply held back, or the pace of an
@@ -272,7 +357,8 @@ void learnFromLateReplies(const std::vector<LateReply>& lessons)
         const double base = s.request.timeoutMs / (s.request.factor > 0 ? s.request.factor : 1.0);
         const double learned = LateReplyFactor::Learned(replyMs, base);
         forgetLateSeen(address);
-        gLateSeen.push_back(LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0});
+        gLateSeen.push_back(LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0, s.request.op});
+        noteLateForAdvice(s.request.op, address);
         const QString head = QStringLiteral("  address %1 answered %2%3 ms after a request with a time-out of %4 ms: ")
                                  .arg(address)
                                  .arg(s.atLeast ? QStringLiteral("at least ") : QString())
@@ -297,19 +383,48 @@ void learnFromLateReplies(const std::vector<LateReply>& lessons)
     }
 }
 
-// Replies owed on the line that came while nobody waited, found before the next request empties
-// the input: they settle what they answer and teach what they can (they came after the last
-// exchange stopped reading, so their lateness is at least that).
-void takeWaitingReplies(platform::SerialLine& line)
+// Bytes read while nobody waited that may still become a whole frame.
+QByteArray gIdleHeld;
+
+// Bytes that form no reply anybody is owed: they are dropped, and the log says so.
+void logDropped(const QByteArray& stray)
 {
-    if (!gOwed.anyOwed() || !line.isOpen() || line.bytesAvailable() <= 0)
+    if (gLogging.gbLogToWindow && !stray.isEmpty())
+        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  dropped %1 that answer no request: ").arg(stray.size()) +
+                                                     HexDump(stray));
+}
+
+// Replies owed on the line that came while nobody waited: they settle what they answer and teach
+// what they can. SeenNow: they are read as they come (the line's idle reader); otherwise they
+// were found waiting before a request, and came after the last exchange stopped reading, so
+// their lateness is at least that. What forms no owed reply is nobody's answer: it is dropped
+// and logged; what may still become one is kept for the next look.
+void takeWaitingReplies(platform::SerialLine& line, bool seenNow = false)
+{
+    if (!gOwed.anyOwed() || !line.isOpen() || (line.bytesAvailable() <= 0 && gIdleHeld.isEmpty())) {
+        gIdleHeld.clear();
         return;
-    ReplyScanner scanner(gOwed, OwedReply{}, true);
-    scanner.feed(line.readAll(), gLastReadMs);
+    }
+    const qint64 now = seenNow ? platform::clock().ms() : gLastReadMs;
+    ReplyScanner scanner(gOwed, OwedReply{}, !seenNow);
+    const QByteArray bytes = gIdleHeld + line.readAll();
+    scanner.feed(bytes, now);
+    gIdleHeld = seenNow ? scanner.held() : QByteArray();
+    logDropped(seenNow ? scanner.stray() : scanner.rest());
     std::vector<ReplyScanner::Settled> settled = scanner.takeSettled();
     std::vector<LateReply> lessons;
-    lessonsOf(settled, lessons, true);
+    lessonsOf(settled, lessons, !seenNow);
     learnFromLateReplies(lessons);
+    if (seenNow)
+        gLastReadMs = now;
+}
+
+// The line's idle reader: owed replies are read as they come between exchanges.
+void readIdleInput(platform::SerialLine& line)
+{
+    if (gInTransaction || &line != &platform::serial())
+        return;
+    takeWaitingReplies(line, true);
 }
 }  // namespace
 
@@ -384,6 +499,8 @@ void ForgetOwedReplies()
     gLastReadMs = 0;
     gLateSeen.clear();
     gOperationFirstQuery = 0;
+    gAdviceLater = {};
+    gIdleHeld.clear();
 }
 
 void TakeWaitingReplies() { takeWaitingReplies(platform::serial()); }
@@ -392,12 +509,23 @@ void OperationBegins()
 {
     gLateSeen.clear();
     gOperationFirstQuery = gQueries + 1;
+    ++gOperation;
+    gAdviceLater = {};
 }
 
 void OperationEnded()
 {
-    HearOutLateReplies();
     gToldTooLate.fill(false);
+    scheduleAdviceLater();
+}
+
+void TellLateReplyLater(const QString& title, std::function<bool(int)> names)
+{
+    gAdviceLater = AdviceLater{};
+    gAdviceLater.armed = true;
+    gAdviceLater.op = gOperation;
+    gAdviceLater.title = title;
+    gAdviceLater.names = std::move(names);
 }
 
 const ExchangeReply& LastExchange() { return gLastExchange; }
@@ -462,8 +590,9 @@ QString FailureText(StatusCode code)
 
 QString LateReplyAdvice(int address)
 {
-    const auto it = std::find_if(gLateSeen.rbegin(), gLateSeen.rend(),
-                                 [address](const LateSeen& l) { return address == 0 || l.address == address; });
+    const auto it = std::find_if(gLateSeen.rbegin(), gLateSeen.rend(), [address](const LateSeen& l) {
+        return (address == 0 || l.address == address) && l.op == gOperation;
+    });
     if (it == gLateSeen.rend())
         return {};
     const LateSeen& late = *it;
@@ -485,45 +614,12 @@ std::vector<int> LateReplyAddresses()
 {
     std::vector<int> addresses;
     for (auto it = gLateSeen.rbegin(); it != gLateSeen.rend(); ++it)
-        addresses.push_back(it->address);
+        if (it->op == gOperation)
+            addresses.push_back(it->address);
     return addresses;
 }
 
-void HearOutLateReplies()
-{
-    const QueryReply& q = gLastQuery;
-    if (q.serial < gOperationFirstQuery || q.serial == 0 || q.status == stsOK || q.refusal || !gOwed.owes(q.address))
-        return;
-    platform::SerialLine& line = platform::serial();
-    if (!line.isOpen())
-        return;
-    platform::Clock& clock = platform::clock();
-    // Until each reply the address owes could still come as the address's pace (LearnedRatio
-    // time-outs after it was asked, and a little for the port).
-    qint64 until = 0;
-    for (const OwedReply& r : gOwed.owed(q.address)) {
-        const double base = r.timeoutMs / (r.factor > 0 ? r.factor : 1.0);
-        until = qMax(until, r.sentMs + Numeric::RoundEvenInt(LateReplyFactor::LearnedRatio * base) + kHearOutSlackMs);
-    }
-    ReplyScanner scanner(gOwed, OwedReply{});
-    std::vector<ReplyScanner::Settled> settled;
-    // What came since the last exchange stopped reading came after it.
-    if (line.bytesAvailable() > 0)
-        takeWaitingReplies(line);
-    for (qint64 now = clock.ms(); now < until && gOwed.owes(q.address); now = clock.ms()) {
-        if (!waitSome(line, now, until))
-            return;
-        if (line.bytesAvailable() <= 0)
-            continue;
-        scanner.feed(line.readAll(), clock.ms());
-        for (ReplyScanner::Settled& s : scanner.takeSettled())
-            settled.push_back(std::move(s));
-    }
-    gLastReadMs = clock.ms();
-    std::vector<LateReply> lessons;
-    lessonsOf(settled, lessons, false);
-    learnFromLateReplies(lessons);
-}
+void HearOutLateReplies() { takeWaitingReplies(platform::serial()); }
 
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs)
@@ -531,119 +627,85 @@ StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& da
     return Transaction(address, functionCode, data, reply, replyLength, timeoutMs, 1.0);
 }
 
-// The model of the line this rests on (a slave answers in order, a reply names no request, a
-// reply not come is still owed) is written out in ModbusReply.h.
-StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
-                       qint32 timeoutMs, double factor)
-{
-    gLastExchange = {};
-    if (address < 0 || address > 255) {
-        // No slot to count in and nothing sensible to send.
-        Utils::LogErrorLine(QStringLiteral("Modbus address %1 out of range").arg(address));
-        return stsException;
-    }
+namespace {
 
-    platform::Clock& clock = platform::clock();
-    platform::SerialLine& line = platform::serial();
-    hooks::MainWindow& main = hooks::mainWindow();
-    ModbusStats& stats = gAddress.gtModbusStats[static_cast<std::size_t>(address)];
+// One exchange's line and counters, and its failure tails.
+struct Exchange {
+    platform::Clock& clock;
+    platform::SerialLine& line;
+    hooks::MainWindow& main;
+    ModbusStats& stats;
 
-    auto fail = [&](StatusCode code, QString errorText) {
+    StatusCode fail(StatusCode code, QString errorText)
+    {
         if (errorText.isEmpty())
             errorText = STS::StatusText(code);
         Utils::LogErrorLine(errorText);
         stats.Errors += 1;
         return code;
-    };
+    }
     // A port that failed (its reason in errorString) is a lost line; a port merely closed, or
     // closed after a loss that was told already, is not.
-    auto portFailure = [&] {
+    StatusCode portFailure()
+    {
         const QString reason = line.errorString();
         if (reason.isEmpty())
             return fail(stsException, line.isOpen() ? QString() : QStringLiteral("The serial port is not open"));
         const StatusCode code = fail(stsException, reason);
         LineLost(reason);
         return code;
-    };
-
-    const qint64 entry = clock.ms();
-    stats.Packets += 1;
-
-    if (replyLength + 4 > 255 || data.size() + 4 > 255)
-        return fail(stsRequestTooLarge, {});
-
-    main.LED(0, 1, kLightTransmit);
-
-    if (!line.isOpen())
-        return portFailure();
-    // The input is emptied; owed replies that came meanwhile are taken into the account first.
-    takeWaitingReplies(line);
-    line.clearInput();
-
-    QByteArray head;
-    head.append(static_cast<char>(address));
-    head.append(static_cast<char>(functionCode & 0xFF));
-    const QByteArray frame = AppendCRC(head + data);
-
-    if (gLogging.gbLogToWindow)
-        Utils::LogToWindow(Colors::LogDarkGreen,
-                           QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
-
-    if (!line.write(frame))
-        return portFailure();
-    gLastExchange.sent = true;
-
-    // Wait for the reply without letting window events run: as the Parts give it when nothing is
-    // owed on the line; frame by frame when the address still owes replies to earlier requests,
-    // or another address owes one that may still come (asked within the time a line can hold a
-    // reply back) and would otherwise be counted as this request's bytes.
-    const int expected = replyLength + 4;
-    const qint64 start = clock.ms();
-    gOwed.expire(start);
-    const bool inStep = replyLength <= 0 || !gOwed.owes(address);
-    const bool lineInStep =
-        inStep && (replyLength <= 0 || !gOwed.anyOwed() || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
-    const OwedReply request = gOwed.sent(OwedReply{frame, replyLength, start, timeoutMs, factor});
-    ReplyScanner scanner(gOwed, request);
-    std::vector<ReplyScanner::Settled> settled;
-    TransmitLight light{main, start + kLightOffMs};
-    const WaitResult waited = lineInStep ? waitForReply(line, clock, light, expected, timeoutMs, start)
-                                         : waitInTurn(line, clock, light, scanner, expected, timeoutMs, start, settled);
-    if (waited.lineFailed) {
-        main.LED(0, 1, Colors::ButtonFace);
-        return portFailure();
     }
+};
 
-    // The reply's own time, also when more was read after it.
-    gQuery.glLastReplyMs = static_cast<qint32>((waited.completeMs >= 0 ? waited.completeMs : clock.ms()) - start);
-    main.LED(0, 1, Colors::ButtonFace);
-    if (line.bytesAvailable() > 0 || !scanner.all().isEmpty())
-        main.LED(1, 2, kLightReceive);
+// What the wait for a request's reply read.
+struct Heard {
+    WaitResult waited;
+    bool inStep = true;      // the address owed nothing before the request
+    bool lineInStep = true;  // nor did any other that may still answer: the plain exchange
+    std::vector<ReplyScanner::Settled> settled;
+};
 
-    // Everything that came: what the wait read, and what waits still (a copy's reply behind it).
-    const qint64 readMs = clock.ms();
-    scanner.feed(line.readAll(), readMs);
-    gLastReadMs = readMs;
-    for (ReplyScanner::Settled& s : scanner.takeSettled())
-        settled.push_back(std::move(s));
-    const QByteArray& got = scanner.all();
-    if (gLogging.gbLogToWindow && !got.isEmpty())
-        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
-                                                     .arg(got.size())
-                                                     .arg(expected)
-                                                     .arg(clock.ms() - entry) +
-                                                     HexDump(got));
-    std::vector<LateReply> lessons;
-    lessonsOf(settled, lessons, false);
-    if (scanner.answered())
-        noteAnswer(scanner, request, inStep, waited.completeMs >= 0 ? waited.completeMs : readMs, lessons);
-    if (!lessons.empty())
-        learnFromLateReplies(lessons);
+// Waits for the reply to Request, written at WrittenMs, without letting window events run: as the
+// Parts give it when nothing is owed on the line; frame by frame when the address still owes
+// replies to earlier requests, or another address owes one that may still come (asked within the
+// time a line can hold a reply back) and would otherwise be counted as this request's bytes, or
+// bytes came before the request could have been carried to its slave (they are not its reply).
+Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, bool inStep, bool lineInStep,
+                 qint64 writtenMs, qint64 carryUs)
+{
+    Heard h;
+    h.inStep = inStep;
+    h.lineInStep = lineInStep;
+    const qint64 start = request.sentMs;
+    const int expected = request.replyLength + 4;
+    const qint64 earlyUntil = writtenMs + carryUs / 1000;
+    TransmitLight light{x.main, start + kLightOffMs};
+    // What is waiting the moment the request has gone out came while it was on its way.
+    if (x.line.bytesAvailable() > 0) {
+        h.lineInStep = false;
+        h.waited.lastBytesMs = start;
+        scanner.feedEarly(x.line.readAll(), start);
+    }
+    if (h.lineInStep) {
+        h.waited = waitForReply(x.line, x.clock, light, expected, request.timeoutMs, start, earlyUntil);
+        if (!h.waited.early)
+            return h;
+        h.lineInStep = false;
+        scanner.feedEarly(x.line.readAll(), x.clock.ms());
+    }
+    const qint64 lastBytes = h.waited.lastBytesMs;
+    h.waited = waitInTurn(x.line, x.clock, light, scanner, expected, request.timeoutMs, start, earlyUntil, h.settled);
+    if (h.waited.lastBytesMs < 0)
+        h.waited.lastBytesMs = lastBytes;
+    h.waited.early = h.waited.early || lastBytes >= 0;
+    return h;
+}
 
-    QByteArray judged;
-    const ReplyVerdict verdict = judge(scanner, request, data, lineInStep, judged);
-    if (verdict.dataToCaller)
-        reply = judged.mid(2, judged.size() - 4);
+// What the exchange got back beyond its status (gLastExchange): a refusal, an exception reply
+// that an earlier request may have sent, a reply to another request.
+void noteExchangeReply(const ReplyScanner& scanner, const OwedReply& request, const ReplyVerdict& verdict,
+                       const QByteArray& judged)
+{
     // A refusal: an exception reply that only this request can have sent, judged as it came. One
     // that an earlier request (an earlier copy of it included) may have sent tells nothing of
     // this one.
@@ -662,12 +724,132 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
         gLastExchange.otherRequestsReply = true;
         gLastExchange.unmatched = earlierException(gLastExchange.exceptionCode);
     }
+}
+
+// Everything that came after the wait (a copy's reply behind the answer), the log's line of what
+// came, and what the replies teach.
+void takeInWhatCame(Exchange& x, ReplyScanner& scanner, const OwedReply& request, Heard& h, qint64 entry)
+{
+    const qint64 readMs = x.clock.ms();
+    scanner.feed(x.line.readAll(), readMs);
+    gLastReadMs = readMs;
+    for (ReplyScanner::Settled& s : scanner.takeSettled())
+        h.settled.push_back(std::move(s));
+    const QByteArray& got = scanner.all();
+    if (gLogging.gbLogToWindow && !got.isEmpty()) {
+        // When the bytes came, not when the wait ended.
+        const qint64 cameMs = h.waited.lastBytesMs >= 0 ? h.waited.lastBytesMs : readMs;
+        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  got  %1 of %2 in %3 ms:")
+                                                     .arg(got.size())
+                                                     .arg(request.replyLength + 4)
+                                                     .arg(cameMs - entry) +
+                                                     HexDump(got));
+        if (h.waited.early)
+            logDropped(scanner.stray());
+    }
+    std::vector<LateReply> lessons;
+    lessonsOf(h.settled, lessons, false);
+    if (scanner.answered())
+        noteAnswer(scanner, request, h.inStep, h.waited.completeMs >= 0 ? h.waited.completeMs : readMs, lessons);
+    if (!lessons.empty())
+        learnFromLateReplies(lessons);
+}
+
+// A request sent and its reply heard (the transaction without its checks and judgement).
+struct Exchanged {
+    StatusCode status = stsOK;  // stsOK, or the port's failure
+    OwedReply request;
+    std::optional<ReplyScanner> scanner;
+    Heard heard;
+};
+
+Exchanged exchange(Exchange& x, const QByteArray& frame, int replyLength, qint32 timeoutMs, double factor)
+{
+    Exchanged e;
+    // The input is emptied; owed replies that came meanwhile are taken into the account first.
+    takeWaitingReplies(x.line);
+    x.line.clearInput();
+    if (gLogging.gbLogToWindow)
+        Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
+    const qint64 writtenMs = x.clock.ms();
+    if (!x.line.write(frame)) {
+        e.status = x.portFailure();
+        return e;
+    }
+    gLastExchange.sent = true;
+    const qint64 start = x.clock.ms();
+    gOwed.expire(start);
+    const int address = static_cast<std::uint8_t>(frame.at(0));
+    const bool inStep = replyLength <= 0 || !gOwed.owes(address);
+    const bool lineInStep =
+        inStep && (replyLength <= 0 || !gOwed.anyOwed() || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
+    OwedReply sent{frame, replyLength, start, timeoutMs, factor};
+    sent.op = gOperation;
+    e.request = gOwed.sent(sent);
+    e.scanner.emplace(gOwed, e.request);
+    e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, writtenMs, x.line.carryUs(frame.size()));
+    if (e.heard.waited.lineFailed) {
+        x.main.LED(0, 1, Colors::ButtonFace);
+        e.status = x.portFailure();
+    }
+    return e;
+}
+}  // namespace
+
+// The model of the line this rests on (a slave answers in order, a reply names no request, a
+// reply not come is still owed) is written out in ModbusReply.h.
+StatusCode Transaction(int address, int functionCode, const QByteArray& data, QByteArray& reply, int replyLength,
+                       qint32 timeoutMs, double factor)
+{
+    gLastExchange = {};
+    if (address < 0 || address > 255) {
+        // No slot to count in and nothing sensible to send.
+        Utils::LogErrorLine(QStringLiteral("Modbus address %1 out of range").arg(address));
+        return stsException;
+    }
+    Exchange x{platform::clock(), platform::serial(), hooks::mainWindow(),
+               gAddress.gtModbusStats[static_cast<std::size_t>(address)]};
+    const qint64 entry = x.clock.ms();
+    x.stats.Packets += 1;
+    if (replyLength + 4 > 255 || data.size() + 4 > 255)
+        return x.fail(stsRequestTooLarge, {});
+    x.main.LED(0, 1, kLightTransmit);
+    if (!x.line.isOpen())
+        return x.portFailure();
+    x.line.setIdleReader(&readIdleInput);
+
+    QByteArray head;
+    head.append(static_cast<char>(address));
+    head.append(static_cast<char>(functionCode & 0xFF));
+    const QByteArray frame = AppendCRC(head + data);
+    gInTransaction = true;
+    Exchanged e = exchange(x, frame, replyLength, timeoutMs, factor);
+    if (e.status != stsOK) {
+        gInTransaction = false;
+        return e.status;
+    }
+    ReplyScanner& scanner = *e.scanner;
+    // The reply's own time, also when more was read after it.
+    const WaitResult& waited = e.heard.waited;
+    gQuery.glLastReplyMs =
+        static_cast<qint32>((waited.completeMs >= 0 ? waited.completeMs : x.clock.ms()) - e.request.sentMs);
+    x.main.LED(0, 1, Colors::ButtonFace);
+    if (x.line.bytesAvailable() > 0 || !scanner.all().isEmpty())
+        x.main.LED(1, 2, kLightReceive);
+    takeInWhatCame(x, scanner, e.request, e.heard, entry);
+    gInTransaction = false;
+
+    QByteArray judged;
+    const ReplyVerdict verdict = judge(scanner, e.request, data, e.heard.lineInStep, judged);
+    if (verdict.dataToCaller)
+        reply = judged.mid(2, judged.size() - 4);
+    noteExchangeReply(scanner, e.request, verdict, judged);
     if (verdict.timeout)
-        stats.Timeouts += 1;
+        x.stats.Timeouts += 1;
     if (verdict.crcError)
-        stats.CrcErrors += 1;
+        x.stats.CrcErrors += 1;
     if (!verdict.errorText.isEmpty())
-        return fail(verdict.status, verdict.errorText);
+        return x.fail(verdict.status, verdict.errorText);
     return verdict.status;
 }
 

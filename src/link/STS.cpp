@@ -35,13 +35,14 @@ void ShowStatusError(const QString& operation, StatusCode code)
     // its time-out is named with where the time-out is set.
     QString text = Modbus::FailureText(code);
     if (code == stsCommFailure || code == stsNoSensorsFound) {
-        // A job that tells its failure before its operation ends (an upload, a session start)
-        // has not yet heard out the replies the failed request still owes: a reply that comes
-        // only after the last try's wait is heard now, so that the box can name it.
+        // What came meanwhile is taken in; a late reply of the operation that comes only after
+        // the box is told in a box of its own, when it comes (nothing waits for it here).
         Modbus::HearOutLateReplies();
         const QString late = Modbus::LateReplyAdvice();
         if (!late.isEmpty())
             text += QStringLiteral("\r\n\r\n") + late;
+        else
+            Modbus::TellLateReplyLater(operation);
     }
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + operation,

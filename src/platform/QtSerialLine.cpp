@@ -1,5 +1,10 @@
 #include "platform/QtSerialLine.h"
 
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
 namespace platform {
 
 QtSerialLine::QtSerialLine()
@@ -74,6 +79,12 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     }
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
+    settings_ = settings;
+    // A pseudo-terminal or a USB modem device takes any speed and carries bytes at its own.
+    const QString location = QSerialPortInfo(port_).systemLocation();
+    const QString path = QFileInfo(location.isEmpty() ? device : location).canonicalFilePath();
+    paced_ = !path.startsWith(QLatin1String("/dev/pts/")) && !path.startsWith(QLatin1String("/dev/ttyACM")) &&
+             !path.startsWith(QLatin1String("/dev/ptmx"));
     return true;
 }
 
@@ -162,8 +173,25 @@ QByteArray QtSerialLine::readAll()
 
 void QtSerialLine::dropIdleInput()
 {
-    if (port_.isOpen())
-        dropped_ += port_.readAll().size();
+    if (!port_.isOpen())
+        return;
+    if (idleReader_) {
+        const qint64 before = port_.bytesAvailable();
+        idleReader_(*this);
+        awaitingReply_ = false;
+        if (!port_.isOpen())
+            return;
+        dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
+    }
+    dropped_ += port_.readAll().size();
+}
+
+qint64 QtSerialLine::carryUs(qsizetype bytes) const
+{
+    if (!paced_)
+        return 0;
+    const int bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+    return bytes * bits * 1000000LL / std::max(1, settings_.baud);
 }
 
 void QtSerialLine::clearInput()

@@ -33,6 +33,10 @@ public:
     bool waitForReadyRead(int ms) override;
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
+    void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
+    // The bytes' time on the wire at the line's settings; 0 on a pseudo-terminal or a USB modem
+    // device (ttyACM), which carry bytes at no pace the settings tell.
+    qint64 carryUs(qsizetype bytes) const override;
 
     // The errors after which the port cannot go on: the device is gone or refuses all use.
     static bool IsPortFailure(QSerialPort::SerialPortError error);
@@ -45,6 +49,9 @@ private:
     QString error_;
     bool awaitingReply_ = false;
     qint64 dropped_ = 0;
+    IdleReader idleReader_ = nullptr;
+    SerialSettings settings_;
+    bool paced_ = false;  // the device carries bytes at the speed set
 };
 
 }  // namespace platform

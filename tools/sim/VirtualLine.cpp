@@ -6,6 +6,8 @@ namespace sim {
 
 VirtualLine::VirtualLine(VirtualClock& clock) : clock_(clock) {}
 
+VirtualLine::~VirtualLine() { *alive_ = false; }
+
 bool VirtualLine::open(const QString& device, const platform::SerialSettings& settings,
                        platform::Handshake handshake)
 {
@@ -38,6 +40,7 @@ void VirtualLine::pullOut(const QString& error)
 void VirtualLine::close()
 {
     open_ = false;
+    awaiting_ = false;
     error_.clear();
     rx_.clear();
     due_.clear();
@@ -62,6 +65,7 @@ bool VirtualLine::write(const QByteArray& bytes)
         return false;
     }
     written_.append(bytes);
+    awaiting_ = true;
     clock_.advanceUs(wireUs(bytes.size()));
     receive(bytes);
     return true;
@@ -73,6 +77,27 @@ void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
     if (!due_.empty())
         atUs = std::max(atUs, due_.back().atUs + wireUs(bytes.size()));
     due_.push_back(Due{atUs, bytes});
+    if (idleReader_) {
+        std::weak_ptr<bool> alive = alive_;
+        clock_.atUs(atUs, [this, alive] {
+            const auto live = alive.lock();
+            if (live && *live)
+                offerIdleInput();
+        });
+    }
+}
+
+void VirtualLine::offerIdleInput()
+{
+    if (!open_ || awaiting_ || !idleReader_)
+        return;
+    deliver();
+    if (rx_.isEmpty())
+        return;
+    const qsizetype before = rx_.size();
+    idleReader_(*this);
+    awaiting_ = false;
+    dropped_ += std::max<qsizetype>(0, before - rx_.size());
 }
 
 QByteArray VirtualLine::takeDue(qint64 nowUs)
@@ -97,6 +122,7 @@ qint64 VirtualLine::bytesAvailable()
 
 QByteArray VirtualLine::readAll()
 {
+    awaiting_ = false;
     deliver();
     QByteArray out = rx_;
     rx_.clear();
@@ -107,6 +133,7 @@ bool VirtualLine::waitForReadyRead(int ms)
 {
     if (!open_)
         return false;
+    awaiting_ = true;  // whoever waits wants what comes
     if (!readError_.isEmpty()) {
         error_ = readError_;
         clock_.advanceUs(1000);
