@@ -139,16 +139,17 @@ WaitResult waitForReply(platform::SerialLine& line, platform::Clock& clock, Tran
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
     qint64 seen = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const qint64 now = clock.ms();
         light.update(now);
         const qint64 waiting = line.bytesAvailable();
         if (waiting != seen) {
             seen = waiting;
             result.lastBytesMs = now;
-            // Bytes that came before the request could have been carried: not its reply, and
-            // the wait goes on frame by frame (waitInTurn).
-            if (now < earlyUntil) {
+            // Bytes that came before the request could have been carried (waiting the moment it
+            // went out, or sooner than its bytes take on the wire): not its reply, and the wait
+            // goes on frame by frame (waitInTurn).
+            if (first || now < earlyUntil) {
                 result.early = true;
                 break;
             }
@@ -179,12 +180,13 @@ WaitResult waitInTurn(platform::SerialLine& line, platform::Clock& clock, Transm
 {
     WaitResult result;
     ReplyDeadline deadline{start + timeoutMs, timeoutMs};
-    for (;;) {
+    for (bool first = true;; first = false) {
         const qint64 now = clock.ms();
         light.update(now);
         if (line.bytesAvailable() > 0) {
             result.lastBytesMs = now;
-            if (now < earlyUntil)
+            result.early = result.early || first || now < earlyUntil;
+            if (first || now < earlyUntil)
                 scanner.feedEarly(line.readAll(), now);
             else
                 scanner.feed(line.readAll(), now);
@@ -680,12 +682,6 @@ Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, b
     const int expected = request.replyLength + 4;
     const qint64 earlyUntil = writtenMs + carryUs / 1000;
     TransmitLight light{x.main, start + kLightOffMs};
-    // What is waiting the moment the request has gone out came while it was on its way.
-    if (x.line.bytesAvailable() > 0) {
-        h.lineInStep = false;
-        h.waited.lastBytesMs = start;
-        scanner.feedEarly(x.line.readAll(), start);
-    }
     if (h.lineInStep) {
         h.waited = waitForReply(x.line, x.clock, light, expected, request.timeoutMs, start, earlyUntil);
         if (!h.waited.early)
