@@ -67,19 +67,28 @@ quint64 gOperationFirstQuery = 0;
 quint64 gOperation = 0;
 
 // A failure told without naming a late reply: a late reply to a request of that operation that
-// comes afterwards is told in a box of its own, under the failure's title, once no operation runs.
+// comes afterwards (while the line is idle, or during a later operation) is told in a box of its
+// own, under the failure's title, once no operation runs and no such box is open.
 struct AdviceLater {
     bool armed = false;
     bool queued = false;
+    bool held = false;                // the failure's own box is open
     quint64 op = 0;
     QString title;
-    std::function<bool(int)> names;  // the addresses it may name (all when empty)
-    int address = 0;                 // the late address to name, 0 none yet
+    std::function<bool(int)> names;   // the addresses it may name (all when empty)
+    std::optional<LateSeen> late;     // the late reply to tell, none yet
 };
 AdviceLater gAdviceLater;
 
 // A transaction is reading the line: input that comes meanwhile is its own.
 bool gInTransaction = false;
+struct ReadingTheLine {
+    bool was = gInTransaction;
+    ReadingTheLine() { gInTransaction = true; }
+    ~ReadingTheLine() { gInTransaction = was; }
+    ReadingTheLine(const ReadingTheLine&) = delete;
+    ReadingTheLine& operator=(const ReadingTheLine&) = delete;
+};
 
 struct WaitResult {
     bool lineFailed = false;
@@ -298,17 +307,46 @@ ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const 
     return verdict;
 }
 
-void showAdviceLater();
+QString adviceText(const LateSeen& late)
+{
+    QString text = QStringLiteral("The sensor at address %1 answered, but %2%3 ms after a request whose time-out was "
+                                  "%4 ms.")
+                       .arg(late.address)
+                       .arg(late.atLeast ? QStringLiteral("at least ") : QString())
+                       .arg(late.replyMs)
+                       .arg(late.timeoutMs);
+    if (late.learned)
+        text += QStringLiteral(" The program now waits that much longer for it for a minute; if it always answers "
+                               "that late, raise the TimeOut Level under Options > Communication...");
+    else
+        text += QStringLiteral(" Raise the TimeOut Level under Options > Communication... and try again.");
+    return text;
+}
 
-// Shows the advice owed (AdviceLater) once no operation runs, outside the reading of the line.
-void scheduleAdviceLater()
+// Shows the advice owed (AdviceLater) when it can be: no operation runs and the failure's box is
+// closed. Never from inside the line's reading: FromReader only queues it for the event loop
+// (without one, the end of the operation or of the failure's box shows it).
+void showAdviceLater()
 {
     AdviceLater& a = gAdviceLater;
-    if (!a.armed || a.address == 0 || a.queued)
+    if (!a.armed || !a.late || a.held || gBusy.gbModbusOpActive)
+        return;
+    const QString text = adviceText(*a.late);
+    const QString title = a.title;
+    a = AdviceLater{};
+    platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
+                                platform::appTitle() + QStringLiteral(" - ") + title, platform::Answer::OK);
+}
+
+void scheduleAdviceLater(bool fromReader)
+{
+    AdviceLater& a = gAdviceLater;
+    if (!a.armed || !a.late || a.held || a.queued)
         return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        showAdviceLater();
+        if (!fromReader)
+            showAdviceLater();
         return;
     }
     a.queued = true;
@@ -321,27 +359,15 @@ void scheduleAdviceLater()
         Qt::QueuedConnection);
 }
 
-void showAdviceLater()
+// A late reply was learned: told later when it answers a request of the operation whose failure
+// asked for it.
+void noteLateForAdvice(const LateSeen& late)
 {
     AdviceLater& a = gAdviceLater;
-    if (!a.armed || a.address == 0 || gBusy.gbModbusOpActive || a.op != gOperation)
+    if (!a.armed || late.op != a.op || (a.names && !a.names(late.address)))
         return;
-    const QString text = LateReplyAdvice(a.address);
-    const QString title = a.title;
-    a = AdviceLater{};
-    if (!text.isEmpty())
-        platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
-                                    platform::appTitle() + QStringLiteral(" - ") + title, platform::Answer::OK);
-}
-
-// A late reply of Address to a request of the operation Op was learned.
-void noteLateForAdvice(quint64 op, int address)
-{
-    AdviceLater& a = gAdviceLater;
-    if (!a.armed || op != a.op || (a.names && !a.names(address)))
-        return;
-    a.address = address;
-    scheduleAdviceLater();
+    a.late = late;
+    scheduleAdviceLater(true);
 }
 
 // What the owed replies that came late teach: a reply within LearnedRatio time-outs is the
@@ -360,7 +386,7 @@ void learnFromLateReplies(const std::vector<LateReply>& lessons)
         const double learned = LateReplyFactor::Learned(replyMs, base);
         forgetLateSeen(address);
         gLateSeen.push_back(LateSeen{address, replyMs, s.request.timeoutMs, s.atLeast, learned > 0, s.request.op});
-        noteLateForAdvice(s.request.op, address);
+        noteLateForAdvice(gLateSeen.back());
         const QString head = QStringLiteral("  address %1 answered %2%3 ms after a request with a time-out of %4 ms: ")
                                  .arg(address)
                                  .arg(s.atLeast ? QStringLiteral("at least ") : QString())
@@ -512,13 +538,12 @@ void OperationBegins()
     gLateSeen.clear();
     gOperationFirstQuery = gQueries + 1;
     ++gOperation;
-    gAdviceLater = {};
 }
 
 void OperationEnded()
 {
     gToldTooLate.fill(false);
-    scheduleAdviceLater();
+    scheduleAdviceLater(false);
 }
 
 void TellLateReplyLater(const QString& title, std::function<bool(int)> names)
@@ -528,6 +553,13 @@ void TellLateReplyLater(const QString& title, std::function<bool(int)> names)
     gAdviceLater.op = gOperation;
     gAdviceLater.title = title;
     gAdviceLater.names = std::move(names);
+}
+
+void HoldLateReplyAdvice(bool hold)
+{
+    gAdviceLater.held = hold;
+    if (!hold)
+        scheduleAdviceLater(false);
 }
 
 const ExchangeReply& LastExchange() { return gLastExchange; }
@@ -550,8 +582,11 @@ void NoteQuery(QueryReply query)
     if (query.status != stsOK)
         gLastFailedQuery = query;
     // An instrument that answered late and is reached now needs no advice any more.
-    else
+    else {
         forgetLateSeen(query.address);
+        if (gAdviceLater.late && gAdviceLater.late->address == query.address)
+            gAdviceLater.late.reset();
+    }
     gLastQuery = std::move(query);
 }
 
@@ -595,21 +630,7 @@ QString LateReplyAdvice(int address)
     const auto it = std::find_if(gLateSeen.rbegin(), gLateSeen.rend(), [address](const LateSeen& l) {
         return (address == 0 || l.address == address) && l.op == gOperation;
     });
-    if (it == gLateSeen.rend())
-        return {};
-    const LateSeen& late = *it;
-    QString text = QStringLiteral("The sensor at address %1 answered, but %2%3 ms after a request whose time-out was "
-                                  "%4 ms.")
-                       .arg(late.address)
-                       .arg(late.atLeast ? QStringLiteral("at least ") : QString())
-                       .arg(late.replyMs)
-                       .arg(late.timeoutMs);
-    if (late.learned)
-        text += QStringLiteral(" The program now waits that much longer for it for a minute; if it always answers "
-                               "that late, raise the TimeOut Level under Options > Communication...");
-    else
-        text += QStringLiteral(" Raise the TimeOut Level under Options > Communication... and try again.");
-    return text;
+    return it == gLateSeen.rend() ? QString() : adviceText(*it);
 }
 
 std::vector<int> LateReplyAddresses()
@@ -818,12 +839,10 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     head.append(static_cast<char>(address));
     head.append(static_cast<char>(functionCode & 0xFF));
     const QByteArray frame = AppendCRC(head + data);
-    gInTransaction = true;
+    const ReadingTheLine reading;
     Exchanged e = exchange(x, frame, replyLength, timeoutMs, factor);
-    if (e.status != stsOK) {
-        gInTransaction = false;
+    if (e.status != stsOK)
         return e.status;
-    }
     ReplyScanner& scanner = *e.scanner;
     // The reply's own time, also when more was read after it.
     const WaitResult& waited = e.heard.waited;
@@ -833,7 +852,6 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     if (x.line.bytesAvailable() > 0 || !scanner.all().isEmpty())
         x.main.LED(1, 2, kLightReceive);
     takeInWhatCame(x, scanner, e.request, e.heard, entry);
-    gInTransaction = false;
 
     QByteArray judged;
     const ReplyVerdict verdict = judge(scanner, e.request, data, e.heard.lineInStep, judged);

@@ -101,10 +101,13 @@ void OperationEnded();
 // Takes what waits on the line into the account now (TakeWaitingReplies); it never waits.
 void HearOutLateReplies();
 // A box under Title told the failure of the operation under way (or of the last one) without
-// naming a late reply: a reply to a request of that operation that comes later than that, from an
-// address Names accepts (any when empty), is told in a box of its own under the same title, once
-// no operation runs. A new operation drops it.
+// naming a late reply: a reply to a request of that operation that comes later than that (while
+// the line is idle, or during a later operation), from an address Names accepts (any when empty)
+// and not reached since, is told in a box of its own under the same title, once no operation runs
+// and the failure's box is closed (HoldLateReplyAdvice). The next such failure replaces it.
 void TellLateReplyLater(const QString& title, std::function<bool(int)> names = {});
+// While the failure's own box is open (Hold), the advice it left owed waits for it to close.
+void HoldLateReplyAdvice(bool hold);
 
 // ---- A lost line ----
 

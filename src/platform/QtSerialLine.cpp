@@ -80,11 +80,8 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
     settings_ = settings;
-    // A pseudo-terminal or a USB modem device takes any speed and carries bytes at its own.
     const QString location = QSerialPortInfo(port_).systemLocation();
-    const QString path = QFileInfo(location.isEmpty() ? device : location).canonicalFilePath();
-    paced_ = !path.startsWith(QLatin1String("/dev/pts/")) && !path.startsWith(QLatin1String("/dev/ttyACM")) &&
-             !path.startsWith(QLatin1String("/dev/ptmx"));
+    paced_ = IsPacedDevice(location.isEmpty() ? device : location);
     return true;
 }
 
@@ -184,6 +181,23 @@ void QtSerialLine::dropIdleInput()
         dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
     }
     dropped_ += port_.readAll().size();
+}
+
+bool QtSerialLine::IsPacedDevice(const QString& device)
+{
+    // A UART of the machine or a USB serial converter sends at the speed set. Anything else (a
+    // pseudo-terminal, a USB modem-class device, a Bluetooth or network port) may carry the bytes
+    // at a speed of its own, sooner than the speed set says: a reply could then seem to come
+    // before its request was carried, and be refused.
+    const QString path = QFileInfo(device).canonicalFilePath();
+    static const char* const kPaced[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyAMA", "/dev/ttymxc", "/dev/ttyO",
+                                         "/dev/ttyTHS"};
+    for (const char* prefix : kPaced) {
+        const QLatin1String p(prefix);
+        if (path.startsWith(p) && path.size() > p.size() && path.at(p.size()).isDigit())
+            return true;
+    }
+    return false;
 }
 
 qint64 QtSerialLine::carryUs(qsizetype bytes) const

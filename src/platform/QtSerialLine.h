@@ -34,9 +34,13 @@ public:
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
     void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
-    // The bytes' time on the wire at the line's settings; 0 on a pseudo-terminal or a USB modem
-    // device (ttyACM), which carry bytes at no pace the settings tell.
+    // The bytes' time on the wire at the line's settings; 0 on a device not known to send at the
+    // speed set (IsPacedDevice).
     qint64 carryUs(qsizetype bytes) const override;
+
+    // Whether Device (a path, links followed) sends at the speed set: a machine's UART or a USB
+    // serial converter (ttyS, ttyUSB, ttyAMA, ttymxc, ttyO, ttyTHS followed by a number).
+    static bool IsPacedDevice(const QString& device);
 
     // The errors after which the port cannot go on: the device is gone or refuses all use.
     static bool IsPortFailure(QSerialPort::SerialPortError error);

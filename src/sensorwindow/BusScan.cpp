@@ -14,6 +14,7 @@
 #include "sensorwindow/SensorTree.h"
 #include "sensor/SensorTexts.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -221,16 +222,20 @@ StatusCode BusScan::finish(Walk& walk)
             STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
     } else if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses) {
         // Others were found, but an instrument that answered only after its time-out is missing
-        // from the tree: say so, with where the time-out is raised, or it is never seen.
-        for (const int late : Modbus::LateReplyAddresses()) {
-            if (late < 1 || late > 255 ||
-                gAddress.glSensorCodes[static_cast<std::size_t>(late)] != Models::Code(Model::None))
-                continue;
-            platform::prompts().message(Modbus::LateReplyAdvice(late), platform::Icon::Warning, platform::Buttons::OK,
+        // from the tree: say so, with where the time-out is raised, or it is never seen; when its
+        // reply comes only after the walk, when it comes.
+        const auto missing = [](int address) {
+            return address >= 1 && address <= 255 &&
+                   gAddress.glSensorCodes[static_cast<std::size_t>(address)] == Models::Code(Model::None);
+        };
+        const std::vector<int> late = Modbus::LateReplyAddresses();
+        const auto named = std::find_if(late.begin(), late.end(), missing);
+        if (named != late.end())
+            platform::prompts().message(Modbus::LateReplyAdvice(*named), platform::Icon::Warning, platform::Buttons::OK,
                                         platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
                                         platform::Answer::OK);
-            break;
-        }
+        else
+            Modbus::TellLateReplyLater(QStringLiteral("Sensor Discovery"), missing);
     }
     view_.ProgressEnd();
     main.StatusBar(QString(), QString());

@@ -195,9 +195,9 @@ TEST(LineTime, TheLogTellsWhenTheBytesCame)
 }
 
 // An instrument that answers later than its time-out: the operation ends with its tries, its
-// failure box comes at once, and the late reply, when it comes, is told in a box of its own under
-// the same title, with its own lateness. A later operation in which it never answers tells
-// nothing of those late replies.
+// failure box comes at once, and the late reply, when it comes (once that box is closed), is told
+// in a box of its own under the same title, with its own lateness. A later operation in which it
+// never answers tells nothing of those late replies.
 TEST(LineTime, ALateReplyIsToldWhenItComesAndOnlyForItsOwnOperation)
 {
     Line line(350 * 1000);
@@ -216,6 +216,28 @@ TEST(LineTime, ALateReplyIsToldWhenItComesAndOnlyForItsOwnOperation)
     const QString advice = line.env.prompts.shown[1].text;
     EXPECT_TRUE(advice.startsWith(QStringLiteral("The sensor at address 7 answered, but 35"))) << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral(" ms after a request whose time-out was 125 ms."))) << advice.toStdString();
+
+    // The same reply coming while the failure's box is still open: told once that box is closed,
+    // not over it.
+    line.env.clock.advanceMs(61000);
+    line.env.prompts.shown.clear();
+    Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+    EXPECT_EQ(identify(kAddress), stsCommFailure);
+    Modbus::EndModbusOp();
+    std::size_t whileOpen = 0;
+    line.env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown&) {
+        if (line.env.prompts.shown.size() > 1)
+            return;
+        line.env.clock.advanceMs(400);
+        line.env.clock.processEvents();
+        whileOpen = line.env.prompts.shown.size();
+    };
+    STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsCommFailure);
+    EXPECT_EQ(whileOpen, 1u);
+    line.env.clock.processEvents();
+    ASSERT_EQ(line.env.prompts.shown.size(), 2u);
+    EXPECT_TRUE(line.env.prompts.shown[1].text.startsWith(QStringLiteral("The sensor at address 7 answered, but ")));
+    line.env.prompts.onShow = {};
 
     // Late replies of an operation long over (3 s late, after the operation) are not the advice of
     // a later one in which the instrument never answered.

@@ -149,8 +149,6 @@ TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALate
     EXPECT_TRUE(simulator.waitForFinished(5000));
 }
 
-// The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled
-// out: the port's failure with its own text, not a time-out.
 // A late reply that lands between two requests of an operation, while the window's events run
 // (a scan's progress), is read and learned as it comes: the port no longer drops it unread, so
 // the instrument that answered late is named even when the operation's last request succeeded.
@@ -189,6 +187,8 @@ TEST(TransactionOnRealLines, ALateReplyThatComesBetweenRequestsIsLearned)
     server.stopThread();
 }
 
+// The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled
+// out: the port's failure with its own text, not a time-out.
 TEST(TransactionOnRealLines, APortThatFailsWhileWaitingIsAnException)
 {
     testsupport::RawPty pty;

@@ -77,14 +77,35 @@ void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
     if (!due_.empty())
         atUs = std::max(atUs, due_.back().atUs + wireUs(bytes.size()));
     due_.push_back(Due{atUs, bytes});
-    if (idleReader_) {
-        std::weak_ptr<bool> alive = alive_;
-        clock_.atUs(atUs, [this, alive] {
-            const auto live = alive.lock();
-            if (live && *live)
-                offerIdleInput();
-        });
-    }
+    if (!awaiting_)
+        watchIdle();
+}
+
+void VirtualLine::stopAwaiting()
+{
+    awaiting_ = false;
+    watchIdle();
+}
+
+void VirtualLine::watchIdle()
+{
+    // One look is kept scheduled, at the next bytes due, while nobody awaits them: bytes that
+    // arrive during a wait are the waiter's.
+    if (!idleReader_ || !open_)
+        return;
+    const qint64 at = nextDueUs();
+    if (at < 0 || (idleLookUs_ >= 0 && idleLookUs_ <= at))
+        return;
+    idleLookUs_ = at;
+    std::weak_ptr<bool> alive = alive_;
+    clock_.atUs(at, [this, alive, at] {
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        if (idleLookUs_ == at)
+            idleLookUs_ = -1;
+        offerIdleInput();
+    });
 }
 
 void VirtualLine::offerIdleInput()
@@ -92,12 +113,12 @@ void VirtualLine::offerIdleInput()
     if (!open_ || awaiting_ || !idleReader_)
         return;
     deliver();
-    if (rx_.isEmpty())
-        return;
-    const qsizetype before = rx_.size();
-    idleReader_(*this);
-    awaiting_ = false;
-    dropped_ += std::max<qsizetype>(0, before - rx_.size());
+    if (!rx_.isEmpty()) {
+        const qsizetype before = rx_.size();
+        idleReader_(*this);
+        dropped_ += std::max<qsizetype>(0, before - rx_.size());
+    }
+    stopAwaiting();
 }
 
 QByteArray VirtualLine::takeDue(qint64 nowUs)
@@ -122,10 +143,11 @@ qint64 VirtualLine::bytesAvailable()
 
 QByteArray VirtualLine::readAll()
 {
-    awaiting_ = false;
     deliver();
     QByteArray out = rx_;
     rx_.clear();
+    if (awaiting_)
+        stopAwaiting();
     return out;
 }
 

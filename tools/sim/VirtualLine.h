@@ -75,6 +75,9 @@ protected:
 
 private:
     void deliver();
+    // Nobody awaits the peer's bytes any more: the idle reader is offered them as they come.
+    void stopAwaiting();
+    void watchIdle();
     void offerIdleInput();
 
     bool open_ = false;
@@ -95,6 +98,7 @@ private:
     bool awaiting_ = false;
     qint64 dropped_ = 0;
     IdleReader idleReader_ = nullptr;
+    qint64 idleLookUs_ = -1;  // the idle look scheduled, -1 none
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
