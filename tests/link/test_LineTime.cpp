@@ -107,6 +107,29 @@ TEST(LineTime, AfterTheWakeUpALateReplyToTheFirstTryAnswersTheRetry)
     EXPECT_EQ(line.sent(17), 0);  // no line check
 }
 
+// A read asked again after a write to its silent instrument needs a line check before each try
+// (the earlier read's reply, still owed, may hold the value from before the write). The check has
+// the request's own time-out, and when it goes unanswered the read still goes out, Retries + 1
+// times.
+TEST(LineTime, AnUnansweredLineCheckDoesNotStopTheRequestsTries)
+{
+    Line line;
+    line.env.bus.remove(kAddress);
+    gComm.giRetries = 1;
+    Modbus::BeginModbusOp(QStringLiteral("Settings"));
+    EXPECT_EQ(readOne(kAddress, 5), stsCommFailure);
+    EXPECT_EQ(Modbus::WriteRegisters(kAddress, 5, QStringLiteral("value"), {1}), stsCommFailure);
+    ASSERT_EQ(line.sent(3), 2);
+    ASSERT_EQ(line.sent(17), 0);
+    const qint64 start = line.env.clock.ms();
+    EXPECT_EQ(readOne(kAddress, 5), stsCommFailure);
+    const qint64 took = line.env.clock.ms() - start;
+    Modbus::EndModbusOp();
+    EXPECT_EQ(line.sent(17), 2);  // the checks
+    EXPECT_EQ(line.sent(3), 4);   // the read's two tries
+    EXPECT_LE(took, 4 * 126 + 5);
+}
+
 // The rule a retry rests on: an earlier copy's reply is the later copy's answer unless something
 // that may change what the slave answers went between; a broadcast counts for every slave,
 // except the wake-up, which changes nothing a slave answers.
