@@ -219,9 +219,8 @@ TEST(LineTime, TheLogTellsWhenTheBytesCame)
 
 // An instrument that answers later than its time-out: the operation ends with its tries, its
 // failure box comes at once, and the late reply, when it comes (once that box is closed), is told
-// in a box of its own under the same title, with its own lateness. A later operation in which it
-// never answers tells nothing of those late replies.
-TEST(LineTime, ALateReplyIsToldWhenItComesAndOnlyForItsOwnOperation)
+// in a box of its own under the same title, with its own lateness.
+TEST(LineTime, ALateReplyIsToldInABoxOfItsOwnWhenItComes)
 {
     Line line(350 * 1000);
     Modbus::BeginModbusOp(QStringLiteral("Refresh"));
@@ -261,23 +260,31 @@ TEST(LineTime, ALateReplyIsToldWhenItComesAndOnlyForItsOwnOperation)
     ASSERT_EQ(line.env.prompts.shown.size(), 2u);
     EXPECT_TRUE(line.env.prompts.shown[1].text.startsWith(QStringLiteral("The sensor at address 7 answered, but ")));
     line.env.prompts.onShow = {};
+}
 
-    // Late replies of an operation long over (3 s late, after the operation) are not the advice of
-    // a later one in which the instrument never answered.
-    line.env.bus.setTurnaroundUs(3000 * 1000);
-    Modbus::BeginModbusOp(QStringLiteral("Upload"));
-    EXPECT_EQ(readOne(kAddress, 1, nullptr, 0), stsCommFailure);
-    Modbus::EndModbusOp();
-    line.env.clock.advanceMs(15000);
-    line.env.bus.remove(kAddress);
-    line.env.prompts.shown.clear();
-    Modbus::BeginModbusOp(QStringLiteral("Refresh"));
-    EXPECT_EQ(identify(kAddress), stsCommFailure);
-    Modbus::EndModbusOp();
-    STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsCommFailure);
-    line.env.clock.advanceMs(1000);
-    line.env.clock.processEvents();
-    EXPECT_EQ(line.env.prompts.texts(), QStringList{STS::StatusText(stsCommFailure)});
+// Late replies (3 s late) of an earlier operation are not the advice of a later one in which the
+// instrument never answered: neither when they came before it began, nor when they come while it
+// runs.
+TEST(LineTime, LateRepliesOfAnEarlierOperationAreNotTheAdviceOfALaterOne)
+{
+    for (const int gapMs : {15000, 2800}) {
+        SCOPED_TRACE(gapMs);
+        Line line(3000 * 1000);
+        Modbus::BeginModbusOp(QStringLiteral("Upload"));
+        EXPECT_EQ(readOne(kAddress, 1, nullptr, 0), stsCommFailure);
+        Modbus::EndModbusOp();
+        line.env.clock.advanceMs(gapMs);
+        line.env.bus.remove(kAddress);
+        Modbus::BeginModbusOp(QStringLiteral("Refresh"));
+        EXPECT_EQ(identify(kAddress), stsCommFailure);
+        Modbus::EndModbusOp();
+        // The earlier reply came by now, and was heard.
+        ASSERT_FALSE(line.env.log.texts(Colors::LogRed).filter(QStringLiteral("  address 7 answered ")).isEmpty());
+        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), stsCommFailure);
+        line.env.clock.advanceMs(1000);
+        line.env.clock.processEvents();
+        EXPECT_EQ(line.env.prompts.texts(), QStringList{STS::StatusText(stsCommFailure)});
+    }
 }
 
 }  // namespace
