@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -430,7 +431,8 @@ void logDropped(const QByteArray& stray)
 void takeWaitingReplies(platform::SerialLine& line, bool seenNow = false)
 {
     if (!gOwed.anyOwed() || !line.isOpen() || (line.bytesAvailable() <= 0 && gIdleHeld.isEmpty())) {
-        gIdleHeld.clear();
+        if (!gIdleHeld.isEmpty())
+            gIdleHeld.clear();
         return;
     }
     const qint64 now = seenNow ? platform::clock().ms() : gLastReadMs;
@@ -468,20 +470,52 @@ void BuildCRCTables()
     gCrcTablesBuilt = true;
 }
 
-QByteArray AppendCRC(const QByteArray& frame)
+namespace {
+// The CRC of Length bytes at P, its low and high byte, computed bytewise through the two tables.
+struct Crc {
+    std::uint8_t low = 0xFF;
+    std::uint8_t high = 0xFF;
+};
+Crc crcOf(const char* p, qsizetype length)
 {
     if (!gCrcTablesBuilt)
         BuildCRCTables();
-    std::uint8_t high = 0xFF;
-    std::uint8_t low = 0xFF;
-    for (const char c : frame) {
-        const std::uint8_t index = static_cast<std::uint8_t>(c) ^ low;
-        low = gbyCRCLow[index] ^ high;
-        high = gbyCRCHigh[index];
+    Crc crc;
+    for (qsizetype i = 0; i < length; ++i) {
+        const std::uint8_t index = static_cast<std::uint8_t>(p[i]) ^ crc.low;
+        crc.low = gbyCRCLow[index] ^ crc.high;
+        crc.high = gbyCRCHigh[index];
     }
-    QByteArray out = frame;
-    out.append(static_cast<char>(low));
-    out.append(static_cast<char>(high));
+    return crc;
+}
+
+// Writes the CRC of the Length bytes at P behind them (P holds Length + 2 bytes).
+void putCrc(char* p, qsizetype length)
+{
+    const Crc crc = crcOf(p, length);
+    p[length] = static_cast<char>(crc.low);
+    p[length + 1] = static_cast<char>(crc.high);
+}
+}  // namespace
+
+QByteArray AppendCRC(const QByteArray& frame)
+{
+    // One allocation: the frame's bytes and room for the CRC.
+    QByteArray out(frame.size() + 2, Qt::Uninitialized);
+    char* p = out.data();
+    std::memcpy(p, frame.constData(), static_cast<std::size_t>(frame.size()));
+    putCrc(p, frame.size());
+    return out;
+}
+
+QByteArray RequestFrame(int address, int functionCode, const QByteArray& data)
+{
+    QByteArray out(data.size() + 4, Qt::Uninitialized);
+    char* p = out.data();
+    p[0] = static_cast<char>(address & 0xFF);
+    p[1] = static_cast<char>(functionCode & 0xFF);
+    std::memcpy(p + 2, data.constData(), static_cast<std::size_t>(data.size()));
+    putCrc(p, data.size() + 2);
     return out;
 }
 
@@ -489,17 +523,9 @@ bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length)
 {
     if (length < 2 || at < 0 || at + length > bytes.size())
         return false;
-    if (!gCrcTablesBuilt)
-        BuildCRCTables();
-    std::uint8_t high = 0xFF;
-    std::uint8_t low = 0xFF;
     const char* p = bytes.constData() + at;
-    for (qsizetype i = 0; i < length - 2; ++i) {
-        const std::uint8_t index = static_cast<std::uint8_t>(p[i]) ^ low;
-        low = gbyCRCLow[index] ^ high;
-        high = gbyCRCHigh[index];
-    }
-    return static_cast<std::uint8_t>(p[length - 2]) == low && static_cast<std::uint8_t>(p[length - 1]) == high;
+    const Crc crc = crcOf(p, length - 2);
+    return static_cast<std::uint8_t>(p[length - 2]) == crc.low && static_cast<std::uint8_t>(p[length - 1]) == crc.high;
 }
 
 QString HexDump(const QByteArray& bytes)
@@ -694,14 +720,13 @@ struct Heard {
 // time a line can hold a reply back) and would otherwise be counted as this request's bytes, or
 // bytes came before the request could have been carried to its slave (they are not its reply).
 Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, bool inStep, bool lineInStep,
-                 qint64 writtenMs, qint64 carryUs)
+                 qint64 earlyUntil)
 {
     Heard h;
     h.inStep = inStep;
     h.lineInStep = lineInStep;
     const qint64 start = request.sentMs;
     const int expected = request.replyLength + 4;
-    const qint64 earlyUntil = writtenMs + carryUs / 1000;
     TransmitLight light{x.main, start + kLightOffMs};
     if (h.lineInStep) {
         h.waited = waitForReply(x.line, x.clock, light, expected, request.timeoutMs, start, earlyUntil);
@@ -780,15 +805,20 @@ struct Exchanged {
     Heard heard;
 };
 
-Exchanged exchange(Exchange& x, const QByteArray& frame, int replyLength, qint32 timeoutMs, double factor)
+Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray& data, int replyLength,
+                   qint32 timeoutMs, double factor)
 {
     Exchanged e;
     // The input is emptied; owed replies that came meanwhile are taken into the account first.
     takeWaitingReplies(x.line);
     x.line.clearInput();
+    const QByteArray frame = RequestFrame(address, functionCode, data);
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogDarkGreen, QStringLiteral("  sent %1: ").arg(frame.size()) + HexDump(frame));
-    const qint64 writtenMs = x.clock.ms();
+    // A reply cannot begin before the request was carried: until then what comes is not its reply
+    // (on a line that carries the bytes before write() returns, what already waits after it).
+    const qint64 carryUs = x.line.carryUs(frame.size());
+    const qint64 writtenMs = carryUs > 0 ? x.clock.ms() : 0;
     if (!x.line.write(frame)) {
         e.status = x.portFailure();
         return e;
@@ -796,7 +826,6 @@ Exchanged exchange(Exchange& x, const QByteArray& frame, int replyLength, qint32
     gLastExchange.sent = true;
     const qint64 start = x.clock.ms();
     gOwed.expire(start);
-    const int address = static_cast<std::uint8_t>(frame.at(0));
     const bool inStep = replyLength <= 0 || !gOwed.owes(address);
     const bool lineInStep =
         inStep && (replyLength <= 0 || !gOwed.anyOwed() || !gOwed.othersOweSince(address, start - OwedReplies::DroppedForgetMs));
@@ -804,7 +833,7 @@ Exchanged exchange(Exchange& x, const QByteArray& frame, int replyLength, qint32
     sent.op = gOperation;
     e.request = gOwed.sent(sent);
     e.scanner.emplace(gOwed, e.request);
-    e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, writtenMs, x.line.carryUs(frame.size()));
+    e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, carryUs > 0 ? writtenMs + carryUs / 1000 : start);
     if (e.heard.waited.lineFailed) {
         x.main.LED(0, 1, Colors::ButtonFace);
         e.status = x.portFailure();
@@ -834,13 +863,8 @@ StatusCode Transaction(int address, int functionCode, const QByteArray& data, QB
     if (!x.line.isOpen())
         return x.portFailure();
     x.line.setIdleReader(&readIdleInput);
-
-    QByteArray head;
-    head.append(static_cast<char>(address));
-    head.append(static_cast<char>(functionCode & 0xFF));
-    const QByteArray frame = AppendCRC(head + data);
     const ReadingTheLine reading;
-    Exchanged e = exchange(x, frame, replyLength, timeoutMs, factor);
+    Exchanged e = exchange(x, address, functionCode, data, replyLength, timeoutMs, factor);
     if (e.status != stsOK)
         return e.status;
     ReplyScanner& scanner = *e.scanner;

@@ -26,6 +26,8 @@ void BuildCRCTables();
 
 // Frame followed by its CRC, low byte first.
 QByteArray AppendCRC(const QByteArray& frame);
+// The request frame as sent: Address, FunctionCode, Data, CRC.
+QByteArray RequestFrame(int address, int functionCode, const QByteArray& data);
 // Whether the Length bytes of Bytes from At end in the CRC of the bytes before it.
 bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length);
 

@@ -67,10 +67,8 @@ void bringIntoStep(int address, int functionCode, const QByteArray& data, int re
     // An address that owes nothing is in step (the request's frame is built only when it is not).
     if (!owed.owes(address))
         return;
-    QByteArray head;
-    head.append(static_cast<char>(address & 0xFF));
-    head.append(static_cast<char>(functionCode & 0xFF));
-    const OwedReply request{AppendCRC(head + data), replyLength, 0, static_cast<qint32>(timeout), factor};
+    const OwedReply request{RequestFrame(address, functionCode, data), replyLength, 0, static_cast<qint32>(timeout),
+                            factor};
     if (!owed.needsLineCheck(request))
         return;
     const OwedReply check = owed.lineCheckFor(request);

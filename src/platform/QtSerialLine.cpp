@@ -1,7 +1,6 @@
 #include "platform/QtSerialLine.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -80,8 +79,8 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
     settings_ = settings;
-    const QString location = QSerialPortInfo(port_).systemLocation();
-    paced_ = IsPacedDevice(location.isEmpty() ? device : location);
+    // A port named without its folder ("ttyUSB0") is a device of /dev.
+    paced_ = IsPacedDevice(device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device);
     return true;
 }
 
