@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -130,6 +131,36 @@ void stampLaterThan(int descriptor, const QString& target)
     }
 }
 
+// Gives the open file Descriptor, which has no name, room for Bytes (at least one block of its
+// file system): reserved where the file system can (the blocks are then found now, also where a
+// write would only be taken into the cache and refused when written out), else written as zero
+// bytes and taken to the disk. Nothing of it stays: the room goes with the file when it is closed.
+// 0 or the system's error number.
+int takeRoom(int descriptor, qint64 bytes)
+{
+    struct stat st {};
+    if (::fstat(descriptor, &st) == 0 && st.st_blksize > bytes)
+        bytes = st.st_blksize;
+    int result = 0;
+    do
+        result = ::fallocate(descriptor, 0, 0, off_t(bytes));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    static const char zeros[4096] = {};
+    for (off_t at = 0; at < off_t(bytes);) {
+        const ssize_t written = ::pwrite(descriptor, zeros, std::size_t(std::min<off_t>(sizeof zeros, off_t(bytes) - at)), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        at += written;
+    }
+    return syncFile(descriptor) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 void DropWrite(QSaveFile& file)
@@ -147,7 +178,8 @@ int FolderWriteError(const QString& folder)
     const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     int descriptor = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, removed at once.
+        // A file system without unnamed files: a named one, removed at once, before any room is
+        // asked for (the file stays open, without a name, until it is closed).
         for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
             const QByteArray probe = name + QByteArrayLiteral("/.quorvex-probe-") +
                                      QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(attempt);
@@ -160,8 +192,10 @@ int FolderWriteError(const QString& folder)
     }
     if (descriptor < 0)
         return errno;
+    // An empty file takes no room: a full disk still makes one.
+    const int error = takeRoom(descriptor, FolderProbeBytes);
     ::close(descriptor);
-    return 0;
+    return error;
 }
 
 QString WriteTargetRefusal(const QString& path)

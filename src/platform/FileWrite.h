@@ -24,12 +24,21 @@ QString SystemErrorText(int code);
 // the file is put in place). nullptr puts fsync() back. Returns 0, or -1 with errno set.
 void SetFileSync(int (*sync)(int descriptor));
 
-// Whether Folder takes a new file, tried as the writers below make theirs: a file is made there
-// and removed again, without a name where the system allows it (so that no list of the folder
-// ever shows it). 0, or the system's error number (errno): a folder the user may not write, one
-// on a disk mounted read-only, one that is gone. Asking the permissions is not enough: the
-// superuser writes where they say no, and nobody writes on a read-only disk whatever they say.
+// Whether Folder takes a new file, tried as the writers below make theirs: a file is made there,
+// given room for FolderProbeBytes, and removed again, without a name where the system allows it
+// (so that no list of the folder ever shows it; where a name is needed, it is removed before the
+// room is asked for, so that a failure leaves nothing either). 0, or the system's error number
+// (errno): a folder the user may not write, one on a disk mounted read-only, one that is gone, and
+// one on a disk too full for a writer's first write ("No space left on device", or the user's
+// quota). Asking the permissions or the free space is not enough: the superuser writes where they
+// say no, nobody writes on a read-only disk whatever they say, and the free space a file system
+// reports is not what a quota, the superuser's reserve or a network share allow.
 int FolderWriteError(const QString& folder);
+
+// The room the folder probe asks for: what the program's writers hand the system in their first
+// write (Qt's file write buffer), and at least one block of any common file system. A folder with
+// less room than this is refused, even for a smaller file.
+inline constexpr qint64 FolderProbeBytes = 16 * 1024;
 
 // Why Path must not be written, naming it; empty when it may be. The program writes only a
 // regular file or a new one: saving over a device or a pipe would replace it with a regular file

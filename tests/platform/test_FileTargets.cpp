@@ -7,6 +7,7 @@
 #include "platform/Places.h"
 
 #include "FileSyncFault.h"
+#include "FullFolder.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
 #include "UnwritableFile.h"
@@ -166,6 +167,35 @@ TEST(FileTargets, AFolderThatMayNotBeWrittenIsNamed)
             EXPECT_EQ(contents(file), "old");
             EXPECT_EQ(names(locked), QStringList{QStringLiteral("own.csv")});
         }
+    }
+}
+
+// The folder probe asks for real room, as a writer's first write does: a disk with no byte free,
+// and one with less room left than that first write (16 KiB, Qt's write buffer), are refused with
+// the system's reason, where an empty file would still be made on either. The probe leaves no
+// file and takes no room, also when it fails; a folder with room enough is taken.
+TEST(FileTargets, AFolderOnADiskTooFullForTheFirstWriteIsRefusedAndTheProbeLeavesNothing)
+{
+    QTemporaryDir dir;
+    struct Case {
+        qint64 room;
+        int error;
+    };
+    for (const Case c : {Case{0, ENOSPC}, Case{8 * 1024, ENOSPC}, Case{64 * 1024, 0}}) {
+        SCOPED_TRACE(c.room);
+        const QString folder = dir.filePath(QStringLiteral("disk%1").arg(c.room));
+        testsupport::FullFolder full(folder, c.room);
+        REQUIRE_FULL_FOLDER(full, c.room);
+        // An empty file is made on the full disk all the same: the reason the probe needs bytes.
+        {
+            QFile empty(QDir(folder).filePath(QStringLiteral("empty")));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            ASSERT_TRUE(empty.remove());
+        }
+        EXPECT_EQ(platform::FolderWriteError(folder), c.error) << std::strerror(c.error);
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), c.room);
     }
 }
 
