@@ -22,6 +22,10 @@ namespace {
 
 class CalculatorKeys : public CalTest {
 protected:
+    // No first point remembered from an earlier test's dialog: every point starts without a
+    // reading.
+    CalculatorKeys() { frmFieldCal::Measured().clear(); }
+
     // Enter pressed in Box as the user presses it. A reading window that opens meanwhile takes one
     // reading and is closed with its own Enter (its OK keeps the reading); Readings counts them.
     void enter(QLineEdit* box, int& readings)
