@@ -110,36 +110,40 @@ protected:
         }
         QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
     }
+
+    // The dialog D opened on the instrument at 7, on the page of list row Row (reached with the
+    // Down key), whose calculator Frame shows: Points by keys as above.
+    template <typename D>
+    void onPage(int row, const char* frame, std::initializer_list<Point> list)
+    {
+        open(7);
+        ASSERT_TRUE(whileActive<D>([&] { D::Display(sensor); }, [&](D& d) {
+            for (int i = 0; i < row; ++i)
+                QTest::keyClick(d.lvChannels, Qt::Key_Down);
+            ASSERT_EQ(d.CurrentItem(), row + 1);
+            auto* calculator = d.template findChild<QGroupBox*>(QString::fromLatin1(frame));
+            ASSERT_TRUE(calculator && calculator->isVisible());
+            points(d, list);
+        }));
+        EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    }
 };
 
 }  // namespace
 
 TEST_F(CalculatorKeys, FieldCalibrationTwoPointPressure)
 {
-    auto& inst = instrument(7, ModelCode::KP40);
-    open(7);
-    differingReadings(inst, sensor.ChannelMap(0));
-    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        ASSERT_TRUE(d.framCalc->isVisible());
-        points(d, {{0, 1, "1", "txtCalc(2)"}, {2, 3, "2", "cmdApply"}});
-    }));
-    EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    // The first page: channel 0.
+    differingReadings(instrument(7, ModelCode::KP40), 0);
+    onPage<frmFieldCal>(0, "framCalc", {{0, 1, "1", "txtCalc(2)"}, {2, 3, "2", "cmdApply"}});
 }
 
 TEST_F(CalculatorKeys, FieldCalibrationTwoPointPh)
 {
     sim::ProfileOptions options;
     options.firmware = 0x0105;
-    auto& inst = instrument(7, ModelCode::Pelagix, options);
-    differingReadings(inst, 1);
-    open(7);
-    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        QTest::keyClick(d.lvChannels, Qt::Key_Down);
-        ASSERT_EQ(d.CurrentItem(), 2);
-        ASSERT_TRUE(d.framCalc->isVisible());
-        points(d, {{0, 1, "7", "txtCalc(2)"}, {2, 3, "4", "cmdApply"}});
-    }));
-    EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    differingReadings(instrument(7, ModelCode::Pelagix, options), 1);
+    onPage<frmFieldCal>(1, "framCalc", {{0, 1, "7", "txtCalc(2)"}, {2, 3, "4", "cmdApply"}});
 }
 
 // The KC40 below firmware 4: CELL 2 is the point's reference.
@@ -148,14 +152,7 @@ TEST_F(CalculatorKeys, FieldCalibrationConductivity)
     sim::ProfileOptions options;
     options.firmware = 3;
     instrument(7, ModelCode::KC40, options);
-    open(7);
-    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        QTest::keyClick(d.lvChannels, Qt::Key_Down);
-        ASSERT_EQ(d.CurrentItem(), 2);
-        ASSERT_TRUE(d.framCalcConductivity->isVisible());
-        points(d, {{4, 5, "0.5", "cmdApplyCond"}});
-    }));
-    EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    onPage<frmFieldCal>(1, "framCalcConductivity", {{4, 5, "0.5", "cmdApplyCond"}});
 }
 
 TEST_F(CalculatorKeys, FieldCalibrationNitrate)
@@ -166,26 +163,13 @@ TEST_F(CalculatorKeys, FieldCalibrationNitrate)
     sim::putChannel(inst, 1, sim::typicalChannel(ModelCode::Pelagix, ParamCode::Nitrate, 1));
     for (const std::uint16_t mv : {100, 50, 10})
         inst.scriptedReadings.push_back(sim::readingWithChannel(inst, 1, {mv}));
-    open(7);
-    ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
-        QTest::keyClick(d.lvChannels, Qt::Key_Down);
-        ASSERT_EQ(d.CurrentItem(), 2);
-        ASSERT_TRUE(d.framCalcNitrate->isVisible());
-        points(d, {{6, 7, "1", "txtCalc(8)", ""}, {8, 9, "10", "txtCalc(10)", ""}, {10, 11, "100", "cmdApplyNitrate"}});
-    }));
-    EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    onPage<frmFieldCal>(1, "framCalcNitrate",
+                        {{6, 7, "1", "txtCalc(8)", ""}, {8, 9, "10", "txtCalc(10)", ""}, {10, 11, "100", "cmdApplyNitrate"}});
 }
 
 // Advanced Calibration: the KC40's expected conductivity is the reference of its cell constant.
 TEST_F(CalculatorKeys, AdvancedCalibrationConductivity)
 {
     instrument(7, ModelCode::KC40);
-    open(7);
-    ASSERT_TRUE(whileActive<frmFactoryCal>([&] { frmFactoryCal::Display(sensor); }, [&](frmFactoryCal& d) {
-        QTest::keyClick(d.lvChannels, Qt::Key_Down);
-        ASSERT_EQ(d.CurrentItem(), 2);
-        ASSERT_TRUE(d.framCalcConductivity->isVisible());
-        points(d, {{5, 4, "12.88", "cmdApplyCond"}});
-    }));
-    EXPECT_TRUE(sim::registerWrites(env.bus, 7).empty());
+    onPage<frmFactoryCal>(1, "framCalcConductivity", {{5, 4, "12.88", "cmdApplyCond"}});
 }
