@@ -429,10 +429,9 @@ bool frmData::LoadFile(const QString& fileName)
     mScrollStep = datafiles::paging::ScrollStep(mRecordCount);
     vsb->setMinimum(1);
     Form_Resize();
-    {
-        const QSignalBlocker block(vsb);
-        vsb->setValue(1);
-    }
+    // The layout took the top record from the scroll bar, which still stood where the file before
+    // was left: the position 1 gives the new file's top record back (nothing is drawn while busy).
+    vsb->setValue(1);
     mBusy = false;
 
     const qint32 corrupt = mSensor->CorruptAt();

@@ -121,6 +121,11 @@ public:
         if (frmSensor* w = frmSensor::Instance())
             w->BringToFront();
     }
+    void FocusTree() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->FocusTree();
+    }
     CSensor* CurrentSensor() override { return frmSensor::CurrentSensor(); }
     int CurrentSessionIndex() override { return frmSensor::CurrentSessionIndex(); }
     QString CurrentSessionName() override { return frmSensor::CurrentSessionName(); }
@@ -701,6 +706,13 @@ void frmSensor::BringToFront()
         services::mainWindow().SetActiveChild(frame);
     }
     setFocus();
+}
+
+void frmSensor::FocusTree()
+{
+    BringToFront();
+    if (Tree->isVisible() && Tree->isEnabled())
+        Tree->setFocus(Qt::OtherFocusReason);
 }
 
 void frmSensor::focusInEvent(QFocusEvent* event)

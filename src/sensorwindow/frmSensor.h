@@ -194,6 +194,8 @@ public:
     void Form_Deactivate();
     // Brings the window to the front and gives it the focus.
     void BringToFront();
+    // The same with the keys in the tree (when it takes them).
+    void FocusTree();
     void Form_Resize();
     // The splitter bar dragged to Top (twips, within the window), as by the mouse.
     void MoveSplitter(int top);

@@ -124,6 +124,9 @@ public:
     virtual void RefreshSelectedSensor() {}
     // Brings the window to the front and gives it the focus.
     virtual void SetFocus() {}
+    // Brings the window to the front with the keys in its tree, on the node selected: where the
+    // user goes on after a job whose outcome the tree shows (a session started).
+    virtual void FocusTree() {}
     // The window's CSensor while it is loaded and its tree has nodes, otherwise nullptr.
     virtual CSensor* CurrentSensor() { return nullptr; }
     // The selected session node's position among the instrument's sessions, from 1; 0 while an
@@ -256,6 +259,9 @@ public:
     virtual QString CurrentFile() { return {}; }
     // Brings the window to the front and gives it the focus.
     virtual void SetFocus() {}
+    // Brings the window to the front with the keys in its tree, on the node selected: where the
+    // user goes on after a job whose outcome the tree shows (a session started).
+    virtual void FocusTree() {}
     // Closes the window, whatever it shows.
     virtual void Unload() {}
     // The CSV (FilterIndex 1) or workbook (2) export of the loaded file into FileName; nothing

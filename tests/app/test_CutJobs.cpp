@@ -468,8 +468,7 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
                                           : QStringLiteral("the description of channel 2");
         // One box for the one failed step (before, the link's box of the lost port came first).
         EXPECT_EQ(told, QStringList{QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may "
-                                                   "or may not hold it now.\r\nWritten before it: %2.\r\nNot written: "
-                                                   "everything after it.\r\n\r\n")
+                                                   "or may not hold it now.\r\nWritten before it: %2.\r\n\r\n")
                                         .arg(failed, written) +
                                     kPortGone + kOkOpensIt});
         EXPECT_TRUE(closedBySecondOk);
@@ -594,7 +593,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         if (c.underOk)
             EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
                                                        "sent: the sensor may or may not hold it now.\r\nWritten before "
-                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                                       "it: %1.\r\n\r\n")
                                             .arg(c.advanced ? "the calibration block and the cell constant"
                                                             : "the calibration block") +
                                         kPortGone + kOkOpensIt});
@@ -845,7 +844,7 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         if (c.underOk) {
             EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
                                                        "sent: the sensor may or may not hold it now.\r\nWritten before "
-                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                                       "it: %1.\r\n\r\n")
                                             .arg(c.model == ModelCode::KC40 && c.advanced
                                                      ? "the calibration block and the cell constant"
                                                      : "the calibration block") +

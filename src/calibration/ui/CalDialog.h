@@ -122,6 +122,13 @@ protected:
     virtual void CalculatorChanged(int index) = 0;
     // Ctrl+Alt+Space with the focus on one of From opens Box (OverrideKey).
     void AddOverrideRoute(std::initializer_list<QWidget*> From, QLineEdit* Box);
+    // A calculator point: Enter in its reference box (Reference) or its measured box (Measured)
+    // takes the point's next step and never the dialog's default, OK, which would close the
+    // dialog and drop the values typed. While Measured holds no reading, Measure takes one; once
+    // it holds one, the focus moves on: to the next point's reference box (Next, when shown),
+    // else to the calculator's Apply (when enabled), else it stays with the text selected.
+    void AddCalculatorPoint(QLineEdit* Reference, QLineEdit* Measured, QPushButton* Measure, QLineEdit* Next,
+                            QPushButton* Apply);
     // A calculator's frame, a group box named Name with the caption Title, and its grid.
     QGridLayout* BuildCalculatorFrame(QGroupBox*& frame, const QString& Title, const QString& Name);
     // A calculator's Apply button named Name in Frame, disabled until there is a result to copy,
@@ -274,6 +281,17 @@ private:
         QLineEdit* box;
     };
     std::vector<OverrideRoute> overrideRoutes_;
+    struct CalculatorPoint {
+        QLineEdit* reference;
+        QLineEdit* measured;
+        QPushButton* measure;
+        QLineEdit* next;
+        QPushButton* apply;
+    };
+    std::vector<CalculatorPoint> points_;
+    // Enter in a calculator point's box: the point's next step (AddCalculatorPoint); false when
+    // Box is no point's.
+    bool PointEnter(const QObject* box);
 
     static QList<CalDialog*> live_;
     QString overrideWhat_;
