@@ -1158,7 +1158,10 @@ TEST(SettingsSaves, EditorsWritingInPlaceAsTheOptionIsToggledLoseNothingInTenRun
             const platform::IniContent saved = platform::ReadIniText(contents(file));
             ASSERT_TRUE(saved.find(QStringLiteral("Options/Autoscan")));
             EXPECT_EQ(saved.find(QStringLiteral("Options/Autoscan"))->toString(), AppSettings::BoolText(autoscan));
-            EXPECT_LE(env.prompts.shown.size(), 1u);
+            // Each box shown says the change is held while the editor writes (a save that finds the
+            // value in the file before the editor's cut needs no write, and ends one such spell).
+            for (const QString& told : env.prompts.texts())
+                EXPECT_EQ(told, toldText(file, kStillWriting));
             EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
         }
     }
