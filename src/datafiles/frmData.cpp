@@ -143,6 +143,7 @@ bool frmData::Display(const QString& fileName)
         frame->show();
     }
     w->show();
+    w->shown_ = true;
     if (created)
         w->growToContents();
     w->BringToFront();
@@ -336,7 +337,8 @@ void frmData::Form_Unload()
         configureFileMenus(false);
     loaded_ = false;
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
-    Utils::SaveFormPosition(frame, QStringLiteral("Data"));
+    if (shown_)
+        Utils::SaveFormPosition(frame, QStringLiteral("Data"));
     if (lastPanel1 == kReading || lastPanel1 == kRead)
         setStatus(QString(), QString());
     if (!behind)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -297,9 +298,50 @@ bool writeAll(QFileDevice& file, const QByteArray& bytes, WriteFailure& failure)
     return true;
 }
 
-// Unchanged, when given, is asked last, just before the file is put in place; false drops the
-// file and sets Changed.
-bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::function<bool()>* unchanged = nullptr,
+// How a swap of the new content with the file it replaces ended.
+enum class Swap { Kept, TakenBack, Unavailable, Failed };
+
+// Puts File (a QSaveFile written whole and on the disk) in Target's place by swapping the two
+// names in one step, and asks Kept with the name Target's old file then has: yes removes the old
+// file, no swaps the names back and removes the new content. For that moment the old file has a
+// name beside Target. Unavailable, with nothing done, where the system cannot swap names (a file
+// system that does not offer it, no Target yet) or give the new content a name.
+Swap swapInPlace(QSaveFile& file, const QString& target, const std::function<bool(const QString&)>& kept,
+                 WriteFailure& failure)
+{
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(file.handle());
+    const QByteArray targetName = QFile::encodeName(target);
+    QByteArray name;
+    for (int n = 0;; ++n) {
+        name = targetName + ".swap-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(n);
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || n == 100)
+            return Swap::Unavailable;
+    }
+    if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) != 0) {
+        ::unlink(name.constData());
+        return Swap::Unavailable;
+    }
+    if (!kept(QFile::decodeName(name))) {
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) != 0) {
+            // The old file stays beside the new content rather than being lost.
+            const int number = errno;
+            failure = {number, QStringLiteral("The file another program was writing could not be put back; it is "
+                                              "kept as \"%1\": %2.")
+                                   .arg(QDir::toNativeSeparators(QFile::decodeName(name)), SystemErrorText(number))};
+            return Swap::Failed;
+        }
+        ::unlink(name.constData());
+        return Swap::TakenBack;
+    }
+    ::unlink(name.constData());
+    return Swap::Kept;
+}
+
+// Checks, when given, are asked last: Unchanged just before the file is put in place, Kept once it
+// is (swapInPlace); a no drops the file and sets Changed.
+bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const ReplaceChecks* checks = nullptr,
                 bool* changed = nullptr)
 {
     errno = 0;
@@ -319,10 +361,17 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::
         DropWrite(file);
         return false;
     }
-    if (unchanged && !(*unchanged)()) {
+    if (checks && checks->unchanged && !checks->unchanged()) {
         *changed = true;
         DropWrite(file);
         return false;
+    }
+    const Swap swap = checks && checks->kept ? swapInPlace(file, target, checks->kept, failure) : Swap::Unavailable;
+    if (swap != Swap::Unavailable) {
+        DropWrite(file);  // its content is in place under the target's name, or dropped
+        syncFolder(QFileInfo(target).absolutePath());
+        *changed = swap == Swap::TakenBack;
+        return swap == Swap::Kept;
     }
     errno = 0;
     if (!file.commit()) {
@@ -334,7 +383,7 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::
 }
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure, Stamp stamp,
-                   const std::function<bool()>* unchanged, bool* changed)
+                   const ReplaceChecks* checks, bool* changed)
 {
     QSaveFile file(path);
     if (!openSaveFile(file, failure))
@@ -343,7 +392,7 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& f
         DropWrite(file);
         return false;
     }
-    return commitFile(file, failure, stamp, unchanged, changed);
+    return commitFile(file, failure, stamp, checks, changed);
 }
 
 // The reason alone, for the callers that show no error number.
@@ -383,12 +432,12 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& f
     return saveWholeFile(path, bytes, failure, stamp, nullptr, nullptr);
 }
 
-bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const ReplaceChecks& checks,
                                 bool& changed, QString& error, Stamp stamp)
 {
     changed = false;
     WriteFailure failure;
-    return reasonOnly(saveWholeFile(path, bytes, failure, stamp, &unchanged, &changed), failure, error);
+    return reasonOnly(saveWholeFile(path, bytes, failure, stamp, &checks, &changed), failure, error);
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)

@@ -91,12 +91,25 @@ QString RefusedWriteText(int descriptor);
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp = Stamp::AsWritten);
 
-// SaveWholeFile for a new content made from what Path held when it was read, where another program
-// (an editor) may write Path meanwhile: Unchanged is asked once the new content is on the disk,
-// just before it takes Path's place. When it says no, the new content is dropped, Path keeps what
-// the other program put there, and Changed is set (false is returned with no reason): the caller
-// reads Path again and makes its content anew. Otherwise as SaveWholeFile, Changed false.
-bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+// The checks of a save whose new content is made from what Path held when it was read, where
+// another program (an editor) may write Path meanwhile (SaveWholeFileUnlessChanged).
+struct ReplaceChecks {
+    // Asked once the new content is on the disk, just before it takes Path's place.
+    std::function<bool()> unchanged;
+    // Asked once the new content has taken Path's place, with the name the replaced file has for
+    // that moment: false puts the replaced file back in Path's place and drops the new content. An
+    // editor that writes a file in place keeps writing the file it opened, so what it writes after
+    // a rename would go to a file no longer in place; taking that file back keeps it. Asked only
+    // where the system swaps two names in one step (local disks); elsewhere the new content is
+    // renamed into place after Unchanged alone. May be empty.
+    std::function<bool(const QString& replaced)> kept;
+};
+
+// SaveWholeFile for a new content made from what Path held when it was read: when a check says no,
+// the new content is dropped, Path keeps what the other program put there, and Changed is set
+// (false is returned with no reason): the caller reads Path again and makes its content anew.
+// Otherwise as SaveWholeFile, Changed false.
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const ReplaceChecks& checks,
                                 bool& changed, QString& error, Stamp stamp = Stamp::AsWritten);
 
 // A save that failed, for the messages that show the system's error number beside the reason.

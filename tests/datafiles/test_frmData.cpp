@@ -214,6 +214,9 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
     EXPECT_EQ(env.prompts.fileDialogs[0].title, QStringLiteral("Open a Data File for Display"));
     settle();
     EXPECT_EQ(frmData::Instance(), nullptr);
+    // A window never shown keeps no place of its own.
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+        EXPECT_FALSE(AppSettings::Contains(QStringLiteral("Data"), QLatin1String(key))) << key;
 
     // Record 30 goes back in time: the window opens there after the warning, the row is red.
     std::vector<Rec> records = ramp(100, {2000, 3000});
@@ -231,6 +234,10 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
     // A cancelled dialog over a shown file keeps it.
     EXPECT_TRUE(frmData::Display(QString()));
     EXPECT_EQ(frmData::CurrentFile(), file);
+    // The window shown keeps its place when it closes.
+    window().Unload();
+    settle();
+    EXPECT_TRUE(AppSettings::Contains(QStringLiteral("Data"), QStringLiteral("Width")));
 }
 
 TEST_F(DataWindow, AltAddsRawCountsAndADropOpensOneFile)

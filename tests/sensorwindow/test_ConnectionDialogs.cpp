@@ -366,6 +366,26 @@ TEST_F(DialogTest, AStoredModemPortThatCannotBeOpenedIsNotChosenNorStored)
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
 }
 
+TEST_F(DialogTest, AnOkThatChangesNothingLeavesTheSettingsFileAsItWas)
+{
+    env.writeProgramFile(QStringLiteral("connections.inf"), "Well 7\t9,5551234\t8\t1200\t5\t\r\n");
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device2"), QStringLiteral("/dev/simport2"));
+    env.ports.openable << QStringLiteral("/dev/simport2");
+    // The modem's port as written by hand, its speed and volume not stored (their defaults).
+    const QString settings = env.places->settingsFile();
+    const QByteArray text = readFile(settings).replace("[COM]\n", "[COM]\nModemPort=2\n");
+    ASSERT_TRUE(text.contains("[COM]\nModemPort=2\n"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    ASSERT_EQ(child<QComboBox>(dialog, QStringLiteral("cboCOM"))->currentText(), QStringLiteral("COM 2"));
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(settings), text);
+}
+
 TEST_F(DialogTest, AMachineWithOnePortKeepsTheModemOnItAndDialsThere)
 {
     // The machine's one port, COM 3, is the instrument line chosen in the port chooser. The
