@@ -45,7 +45,6 @@ Found At(int address)
         if (Modbus::LineLosses() == losses)
             found.serial = SerialAt(address, Models::IsNewLayout(found.model));
     }
-    found.lineLost = Modbus::LineLosses() != losses;
     return found;
 }
 

@@ -29,8 +29,6 @@ struct Found {
     // The serial number, read where the model's layout keeps it; nothing for a device outside the
     // family or when that read got no reply.
     std::optional<quint32> serial;
-    // The line was lost under the requests.
-    bool lineLost = false;
 };
 
 // Function 17 at Address, then (for an instrument of the family) its serial number where its

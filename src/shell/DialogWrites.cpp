@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/SerialLine.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensor/Models.h"
 #include "shell/Services.h"
 
@@ -35,6 +36,30 @@ bool lineOpened(WriteOutcome::PortAfterWrites& port, const QString& button, cons
     }
     port = PortAfter(lostNow, lostNow ? QString() : error, button, cancel);
     return false;
+}
+
+// What answers at the instrument's address, compared with it.
+enum class Answer {
+    Same,        // its model and its serial number (or the one the dialog writes, SerialWritten)
+    Another,     // another model, another serial number, or a device outside the family
+    NoReply,     // no whole reply to the identification, or none to the serial number's read
+    CannotTell,  // the same model, and the instrument has no serial number to tell it by
+};
+
+Answer Compare(const Instrument& instrument, const InstrumentIdentity::Found& found,
+               std::optional<quint32> serialWritten)
+{
+    if (!found.answered)
+        return Answer::NoReply;
+    if (!found.family || found.model != instrument.model)
+        return Answer::Another;
+    if (!found.serial)
+        return Answer::NoReply;
+    if (*found.serial == instrument.serial && InstrumentIdentity::Identifies(instrument.serial))
+        return Answer::Same;
+    if (serialWritten && *found.serial == *serialWritten)
+        return Answer::Same;
+    return InstrumentIdentity::Identifies(instrument.serial) ? Answer::Another : Answer::CannotTell;
 }
 
 // "the KC40 with serial number 0000010003", "a KP40" (An), as a box names an instrument; the
@@ -137,22 +162,6 @@ Instrument OpenedFor(CSensor& sensor)
 {
     return {&sensor, sensor.ModbusAddress(), sensor.SensorCode(), static_cast<quint32>(sensor.SerialNo()),
             sensor.IdentifiedOnLine()};
-}
-
-Answer Compare(const Instrument& instrument, const InstrumentIdentity::Found& found,
-               std::optional<quint32> serialWritten)
-{
-    if (!found.answered)
-        return Answer::NoReply;
-    if (!found.family || found.model != instrument.model)
-        return Answer::Another;
-    if (!found.serial)
-        return Answer::NoReply;
-    if (*found.serial == instrument.serial && InstrumentIdentity::Identifies(instrument.serial))
-        return Answer::Same;
-    if (serialWritten && *found.serial == *serialWritten)
-        return Answer::Same;
-    return InstrumentIdentity::Identifies(instrument.serial) ? Answer::Another : Answer::CannotTell;
 }
 
 bool LineForWriting(Instrument& instrument, const QString& button, const QString& cancel,

@@ -8,7 +8,6 @@
 // boxes name OK as the next step, and F5 only where OK cannot do it. The adapter may meanwhile
 // have been plugged into another instrument at the same address: OK then writes nothing into it.
 
-#include "sensor/InstrumentIdentity.h"
 #include "sensor/WriteOutcome.h"
 
 #include <QPointer>
@@ -32,16 +31,6 @@ struct Instrument {
     quint64 line = 0;
 };
 Instrument OpenedFor(CSensor& sensor);
-
-// What answers at the instrument's address, compared with it.
-enum class Answer {
-    Same,       // its model and its serial number (or the one the dialog writes, SerialWritten)
-    Another,    // another model, another serial number, or a device outside the family
-    NoReply,    // no whole reply to the identification, or none to the serial number's read
-    CannotTell, // the same model, and the instrument has no serial number to tell it by
-};
-Answer Compare(const Instrument& instrument, const InstrumentIdentity::Found& found,
-               std::optional<quint32> serialWritten = std::nullopt);
 
 // The button that writes is named in the boxes as the next step: "OK" unless the dialog's is
 // another ("Save", "Accept", "Set Clock"); the one that closes it without writing is "Cancel"

@@ -413,7 +413,7 @@ TEST(WritesIntoTheInstrumentRead, EveryWritingDialogWritesOnlyIntoTheInstrumentI
 // typed, the laptop closed and the adapter pulled out; at the next site it is plugged into a KP44
 // at address 3. OK: nothing goes into the KP44, one box says that a KP40 with serial number
 // 0000020003 answers there, and the Sensor window no longer shows the KC40 there. Esc closes the
-// dialog; F5, as the box says, shows the KP44 by its name. Field Calibration opened on it, a value
+// dialog; a click on the node shows the KP44 by its name, and so does F5, as the box says. Field Calibration opened on it, a value
 // typed, the adapter pulled out and plugged in again into the same KP44: OK writes it (2.5 =
 // 0.625 x 2^2: 0xA000, 0x0002 in item 1 of channel 2) and closes.
 TEST(WritesIntoTheInstrumentRead, AFieldCalibrationLeftOpenAcrossAnUnplugWritesOnlyIntoItsOwnInstrument)
@@ -459,6 +459,13 @@ TEST(WritesIntoTheInstrumentRead, AFieldCalibrationLeftOpenAcrossAnUnplugWritesO
     EXPECT_EQ(sensors.findChild<QLabel*>(QStringLiteral("lblNoSensor"))->text(), QStringLiteral("Can't read selected sensor"));
     EXPECT_TRUE(sensors.findChild<QLabel*>(QStringLiteral("lblNoSensor"))->isVisibleTo(&sensors));
     EXPECT_FALSE(sensors.findChild<QWidget*>(QStringLiteral("picPanelSensor"))->isVisibleTo(&sensors));
+
+    // A click on the node reads what answers there in full.
+    sensors.Tree_NodeClick(QStringLiteral("P003"));
+    sensors.Timer1_Timer();
+    EXPECT_EQ(nodeText(3), QStringLiteral("KP40: Sensor 3"));
+    EXPECT_FALSE(sensors.findChild<QLabel*>(QStringLiteral("lblNoSensor"))->isVisibleTo(&sensors));
+    EXPECT_TRUE(sensors.findChild<QWidget*>(QStringLiteral("picPanelSensor"))->isVisibleTo(&sensors));
 
     // As the box says: F5, and the dialog again for the sensor on the line.
     env.prompts.shown.clear();
