@@ -221,8 +221,10 @@ void frmSensor::NotAsRead(int address, qint32 model, const QString& found)
         }
         node.color = Colors::RGB(255, 0, 0);
     });
-    if (tree_.selectedKey() == key)
+    if (tree_.selectedKey() == key) {
+        sessionIndex_ = 0;
         ShowPanels(true);
+    }
 }
 
 void frmSensor::FoundAsRead(int address)
