@@ -95,6 +95,12 @@ public:
     // QueryInitialize at the current address; a failure is shown ("Accessing Sensor").
     StatusCode Refresh();
 
+    // The opening of the port (platform::LineGeneration) on which the instrument was identified
+    // at its address (QuerySensorID), or found there again since (FoundOnLine). What was read on
+    // an earlier opening may not be what answers at that address now.
+    quint64 IdentifiedOnLine() const { return identifiedOnLine_; }
+    void FoundOnLine(quint64 generation) { identifiedOnLine_ = generation; }
+
     // The whole configuration block as bytes, read from the instrument when first asked for
     // (a failed read is shown, "Reading Header", and is not kept: the next call reads again).
     QByteArray HeaderString();
@@ -551,6 +557,8 @@ private:
     std::array<bool, 3> gainUnknown_{};
     // FailuresToldByCaller in force.
     int failuresToldByCaller_ = 0;
+    // IdentifiedOnLine.
+    quint64 identifiedOnLine_ = 0;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

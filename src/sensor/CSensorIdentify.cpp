@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
+#include "platform/SerialLine.h"
 #include "sensor/RegisterMap.h"
 
 #include <exception>
@@ -28,6 +29,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
     try {
         Clear(true);
         image_.modbusAddress = static_cast<qint16>(SensorAddress);
+        identifiedOnLine_ = platform::LineGeneration();
         Modbus::SlaveId id;
         const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, gComm.giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || !id.complete)

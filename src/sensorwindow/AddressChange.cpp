@@ -3,34 +3,12 @@
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "sensor/RegisterMap.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensor/WriteOutcome.h"
 
 #include <optional>
 
-namespace RM = RegisterMap;
-
 namespace AddressChange {
-
-namespace {
-
-// The serial number of whatever answers at Address, read the way the instrument's layout keeps
-// it; nothing when no reply comes.
-std::optional<quint32> serialAt(const CSensor& sensor, int address)
-{
-    RegisterWords words(2, 0);
-    const bool newLayout = sensor.NewInterface();
-    const StatusCode rc = Modbus::ReadRegisters(
-        address, newLayout ? RM::MemoryMap::SerialNumberRegister : RM::Legacy::SerialNumber, 2, words,
-        QLatin1String(RM::Legacy::OpSerialNumber));
-    if (rc != stsOK)
-        return std::nullopt;
-    const auto low = static_cast<quint32>(words[newLayout ? 0 : 1]) & 0xFFFF;
-    const auto high = static_cast<quint32>(words[newLayout ? 1 : 0]) & 0xFFFF;
-    return high << 16 | low;
-}
-
-}  // namespace
 
 Result Write(CSensor& sensor, int newAddress)
 {
@@ -52,7 +30,7 @@ Result Write(CSensor& sensor, int newAddress)
     result.outcome = Outcome::Unknown;
     if (!platform::serial().isOpen())
         return result;
-    const std::optional<quint32> serial = serialAt(sensor, newAddress);
+    const std::optional<quint32> serial = InstrumentIdentity::SerialAt(newAddress, sensor.NewInterface());
     if (serial && *serial == static_cast<quint32>(sensor.SerialNo())) {
         sensor.SetModbusAddress(static_cast<qint16>(newAddress));
         result.outcome = Outcome::Moved;

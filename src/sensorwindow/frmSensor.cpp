@@ -101,6 +101,16 @@ public:
         frmSensor* w = frmSensor::Instance();
         return w && w->LineReopens();
     }
+    void NotAsRead(int address, qint32 model, const QString& found) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->NotAsRead(address, model, found);
+    }
+    void FoundAsRead(int address) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->FoundAsRead(address);
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),

@@ -112,8 +112,9 @@ private:
 
 qint16 frmSensor::DisplayStatus()
 {
-    // The instrument as last read is not shown over a closed line.
-    if (lineClosed_) {
+    // The instrument as last read is not shown over a closed line, nor where something else
+    // answers now.
+    if (lineClosed_ || shownNotAsRead()) {
         ShowPanels(true);
         return 0;
     }

@@ -53,6 +53,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     // when asked for.
     scan_.ScanCount = 0;
     lineClosed_ = false;  // connected again below, or the window closes
+    notAsRead_ = -1;
     callProgress_ = 0;
     callMaximum_ = 0;
     busy_ = true;
@@ -205,6 +206,59 @@ bool frmSensor::ReopenLine(QString* errorOut)
     return false;
 }
 
+void frmSensor::NotAsRead(int address, qint32 model, const QString& found)
+{
+    const QString key = SensorTree::SensorKey(address);
+    if (!loaded_ || !tree_.find(key))
+        return;
+    notAsRead_ = address;
+    // Its sessions were the instrument's read there.
+    tree_.removeChildren(key);
+    tree_.update(key, [&](SensorTreeNode& node) {
+        if (!found.isEmpty()) {
+            node.text = found;
+            node.image = BusScan::ImageKey(model);
+        }
+        node.color = Colors::RGB(255, 0, 0);
+    });
+    if (tree_.selectedKey() == key) {
+        sessionIndex_ = 0;
+        ShowPanels(true);
+    }
+}
+
+void frmSensor::FoundAsRead(int address)
+{
+    if (!loaded_ || notAsRead_ != address || !shownNotAsRead())
+        return;
+    nodeAsRead(stsOK);
+    SessionsChanged();
+    if (tree_.selectedKey() == SensorTree::SensorKey(address)) {
+        ShowPanels(false);
+        DisplayStatus();
+    }
+}
+
+bool frmSensor::shownNotAsRead() const
+{
+    return mSensor && notAsRead_ >= 0 && mSensor->ModbusAddress() == notAsRead_;
+}
+
+void frmSensor::nodeAsRead(StatusCode ReadStatus)
+{
+    if (!shownNotAsRead())
+        return;
+    const int address = notAsRead_;
+    notAsRead_ = -1;
+    std::optional<int> after;
+    const QString key = scan_.AddSensorNode(after, ReadStatus);
+    gAddress.glSensorCodes[static_cast<std::size_t>(address)] = mSensor->SensorCode();
+    const SensorTreeNode* node = tree_.find(key);
+    const QString selected = tree_.selectedKey();
+    if (node && (selected == key || tree_.parentKey(selected) == key))
+        setCaption(QStringLiteral("Sensors - ") + node->text);
+}
+
 void frmSensor::failPathA(const QString& description)
 {
     platform::desktop().setPointer(platform::Pointer::Default);
@@ -317,6 +371,9 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
 
 StatusCode frmSensor::FindSensors(qint16 StartAt, qint16 EndAt)
 {
+    // A node the walk reads again shows what answers.
+    if (notAsRead_ >= StartAt && notAsRead_ <= EndAt)
+        notAsRead_ = -1;
     const StatusCode result = scan_.FindSensors(StartAt, EndAt);
     sessionIndex_ = 0;
     return result;
@@ -509,13 +566,15 @@ void frmSensor::RefreshSensorStatus()
 
     Modbus::BeginModbusOp(QStringLiteral("Tree Update"));
     StatusCode r = stsOK;
-    if (address == mSensor->ModbusAddress()) {
+    if (address == mSensor->ModbusAddress() && address != notAsRead_) {
         r = mSensor->QuerySensorStatus();
     } else {
         timerRealTime->stop();
         setCaption(QStringLiteral("Sensors - ") + sensorText);
         tree_.select(key);
         r = mSensor->QueryInitialize(address);
+        if (r == stsOK)
+            nodeAsRead(r);
         GridInit();
     }
     Modbus::EndModbusOp();
@@ -588,6 +647,8 @@ void frmSensor::RefreshSelectedSensor()
     const QString selected = tree_.selectedKey();
     tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
     const StatusCode r = mSensor->Refresh();
+    if (r == stsOK)
+        nodeAsRead(r);
     if (tree_.find(selected))
         tree_.select(selected);
     if (r != stsOK) {

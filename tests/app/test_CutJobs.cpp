@@ -60,35 +60,7 @@
 
 namespace {
 
-// Runs Act on each modal dialog of that name as it comes up (after it has shown), and notes every
-// modal window that came up.
-class ModalHandler {
-public:
-    QStringList seen;
-
-    ModalHandler(const char* name, std::function<void(QWidget*)> act) : name_(QLatin1String(name)), act_(std::move(act))
-    {
-        QObject::connect(&poll_, &QTimer::timeout, &guard_, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_)
-                return;
-            last_ = w;
-            seen << apptest::nameOf(w);
-            if (w->objectName() == name_)
-                QTimer::singleShot(0, w, [this, w] { act_(w); });
-            else
-                QTimer::singleShot(0, w, [w] { apptest::closeDialog(w); });
-        });
-        poll_.start(5);
-    }
-
-private:
-    QString name_;
-    std::function<void(QWidget*)> act_;
-    QObject guard_;
-    QTimer poll_;
-    QPointer<QWidget> last_;
-};
+using apptest::ModalHandler;
 
 void click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(QLatin1String(button))->click(); }
 

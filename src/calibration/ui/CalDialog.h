@@ -10,6 +10,7 @@
 #include "link/STS.h"
 #include "platform/Prompts.h"
 #include "sensor/CSensor.h"
+#include "shell/DialogWrites.h"
 
 #include <QColor>
 #include <QDialog>
@@ -182,7 +183,8 @@ protected:
     // instrument left in its boot loader: whether the port died under a request or closed itself
     // while nothing was sent. False, after saying why in one box, when no line can be had: the
     // port does not open, or there is none to open (a dial-out, no Sensor window): the values
-    // stay in the dialog.
+    // stay in the dialog. On a port opened again since the instrument was identified, its
+    // values go only into the instrument the dialog was opened for (DialogWrites::LineForWriting).
     bool LineForWriting();
     // OK begins: the time of the calibration, read once, which the page committed now and every
     // date the writes stamp take. OkEnds: outside OK the clock is read for each page left.
@@ -254,6 +256,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<CSensor> mSensor;
+    DialogWrites::Instrument instrument_;
     CSensor::CalArray mdCal;
     // The working copy as the instrument held it when the dialog opened.
     CSensor::CalArray calRead_;
