@@ -42,6 +42,7 @@ void CSensor::Clear(bool RaiseUpdate)
     image_.serialNo = 0;
     image_.newInterface = true;
     image_.initialized = false;
+    image_.partsRead = 0;
     image_.channelCount = 0;
     image_.headerString.clear();
     // Another instrument may answer next: its calibration is not known until read.
@@ -51,6 +52,7 @@ void CSensor::Clear(bool RaiseUpdate)
     cellCopyOwed_ = false;
     gainWritten_ = {};
     gainUnknown_ = {};
+    readBack_ = {};
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();

@@ -60,6 +60,13 @@ public:
     QString SensorTypeText() const;
     bool NewInterface() const { return image_.newInterface; }
     bool Initialized() const { return image_.initialized; }
+    // What of an instrument on the line came back whole since the object was last cleared
+    // (SensorImage::Part).
+    using ReadPart = SensorImage::Part;
+    bool WasRead(ReadPart part) const { return image_.wasRead(part); }
+    // A whole configuration header said that the instrument is not initialised (a read that
+    // failed leaves Initialized false as well, and is not this).
+    bool FoundUninitialized() const { return image_.wasRead(ReadPart::Configuration) && !image_.initialized; }
     qint32 SerialNo() const { return image_.serialNo; }
     QString Description() const { return image_.description; }
     qint32 FirmwareVersion() const { return image_.firmwareVersion; }

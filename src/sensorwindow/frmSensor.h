@@ -249,6 +249,9 @@ private:
     // The pop-up menu at a point of the screen, after a pending refresh of the selection.
     void showPopup(const QPoint& globalPosition, bool fromKeyboard = false);
     void offerInitialisation();
+    // The node of the window's instrument after a full read whose status was R: its text, picture
+    // and colour as that read found them (BusScan::NodeText), the caption with it.
+    void showNodeRead(StatusCode r);
     // After a scan: the tree takes the keyboard focus while the window is the one in front and
     // none of its controls has it.
     void focusTreeInFront();
