@@ -7,6 +7,7 @@
 #include "Crc.h"
 
 #include "link/Globals.h"
+#include "sensor/CSensor.h"
 #include "sensorwindow/frmSensor.h"
 
 #include <QLabel>

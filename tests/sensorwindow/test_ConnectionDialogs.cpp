@@ -1543,8 +1543,9 @@ TEST_F(DialogTest, AnInstrumentNotFoundAtItsNewAddressKeepsItsNodeThere)
     EXPECT_EQ(env.prompts.texts(),
               QStringList{QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 4.")});
     EXPECT_EQ(window().tree().find(QStringLiteral("P003")), nullptr);
-    const QStringList order = {window().tree().roots()[0].key, window().tree().roots()[1].key,
-                               window().tree().roots()[2].key};
+    QStringList order;
+    for (const SensorTreeNode& root : window().tree().roots())
+        order << root.key;
     EXPECT_EQ(order, (QStringList{"P001", "P004", "P005"}));
     const SensorTreeNode* node = window().tree().find(QStringLiteral("P004"));
     ASSERT_NE(node, nullptr);
