@@ -69,6 +69,10 @@ public:
     bool FoundUninitialized() const { return image_.wasRead(ReadPart::Configuration) && !image_.initialized; }
     qint32 SerialNo() const { return image_.serialNo; }
     QString Description() const { return image_.description; }
+    // The name as titles and the tree show it (SensorTexts::Readable): "(name not read)" for an
+    // instrument on the line whose configuration was read but whose name did not come, never a
+    // blank one.
+    QString DescriptionShown() const;
     qint32 FirmwareVersion() const { return image_.firmwareVersion; }
     qint16 TotalConfigSize() const { return image_.totalConfigSize; }
 

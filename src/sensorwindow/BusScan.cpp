@@ -12,7 +12,6 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
-#include "sensor/SensorTexts.h"
 
 #include <exception>
 
@@ -36,8 +35,7 @@ QString BusScan::NodeText(const CSensor& sensor, StatusCode ReadStatus, qint32 I
     // Without the configuration, neither the name nor whether it is initialised is known.
     if (!sensor.WasRead(Part::Configuration))
         return type + QStringLiteral(": (not read)");
-    QString text = type + QStringLiteral(": ") +
-                   (sensor.WasRead(Part::Name) ? SensorTexts::Readable(sensor.Description()) : QStringLiteral("(name not read)"));
+    QString text = type + QStringLiteral(": ") + sensor.DescriptionShown();
     if (sensor.FoundUninitialized())
         text += QStringLiteral("-Uninitialized");
     if (ReadStatus != stsOK)

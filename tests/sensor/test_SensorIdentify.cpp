@@ -581,6 +581,9 @@ TEST_F(SensorTest, EachPartOfAFullReadIsKnownAsReadOrNot)
         EXPECT_EQ(sensor.FoundUninitialized(), c.foundUninitialized);
         if (!c.foundUninitialized && !sensor.WasRead(Part::Configuration))
             EXPECT_FALSE(sensor.Initialized());  // what the offer must not be made from
+        // A dialog's title never shows a name that did not come as a blank one.
+        if (sensor.WasRead(Part::Configuration) && !sensor.WasRead(Part::Name))
+            EXPECT_EQ(sensor.StandardDialogState().title, sensor.SensorTypeText() + QStringLiteral(": (name not read)"));
     }
 }
 

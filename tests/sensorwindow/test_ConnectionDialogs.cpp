@@ -123,6 +123,16 @@ protected:
                 return c;
         return nullptr;
     }
+    // The Sensor window scanned, the instrument at Address selected and read: its object.
+    CSensor* selectRead(int address)
+    {
+        frmSensor::Display(0, 999);
+        window().Tree_NodeClick(SensorTree::SensorKey(address));
+        window().Timer1_Timer();
+        CSensor* sensor = frmSensor::CurrentSensor();
+        EXPECT_TRUE(sensor && sensor->ModbusAddress() == address);
+        return sensor;
+    }
 };
 
 // The files written into the settings folder, counted as each is taken to the disk.
@@ -1478,12 +1488,8 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     add(1, 3);
     add(3, 6);
     add(5, 12);
-    frmSensor::Display(0, 999);
-    window().Tree_NodeClick(QStringLiteral("P003"));
-    window().Timer1_Timer();
-    CSensor* sensor = frmSensor::CurrentSensor();
+    CSensor* sensor = selectRead(3);
     ASSERT_NE(sensor, nullptr);
-    ASSERT_EQ(sensor->ModbusAddress(), 3);
 
     auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
     ASSERT_TRUE(dialog->Ready());
@@ -1527,12 +1533,8 @@ TEST_F(DialogTest, AnInstrumentNotFoundAtItsNewAddressKeepsItsNodeThere)
     add(1, 3);
     add(5, 12);
     add(3, 6);
-    frmSensor::Display(0, 999);
-    window().Tree_NodeClick(QStringLiteral("P003"));
-    window().Timer1_Timer();
-    CSensor* sensor = frmSensor::CurrentSensor();
+    CSensor* sensor = selectRead(3);
     ASSERT_NE(sensor, nullptr);
-    ASSERT_EQ(sensor->ModbusAddress(), 3);
 
     auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
     child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 4"));
