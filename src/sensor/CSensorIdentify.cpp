@@ -304,12 +304,12 @@ StatusCode CSensor::Refresh()
 {
     // The reads are one operation of their own (named in the log's failure lines, its late
     // replies heard out before the box), unless they run within another.
-    std::optional<Modbus::ModbusOp> op;
-    if (!gBusy.gbModbusOpActive)
-        op.emplace(QStringLiteral("Refresh"));
     WriteToReadBack written = std::exchange(readBack_, WriteToReadBack{});
     if (written.queries != Modbus::QueriesMade())
         written.what.clear();  // other requests came between: this is no read-back of it
+    std::optional<Modbus::ModbusOp> op;
+    if (!gBusy.gbModbusOpActive)
+        op.emplace(QStringLiteral("Refresh"));
     const StatusCode rc = QueryInitialize(image_.modbusAddress, image_.sensorCode);
     if (op)
         op->end();

@@ -23,6 +23,11 @@ bool validAddress(int a) { return a >= 0 && a <= 255; }
 
 BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&sensor), tree_(tree), view_(view) {}
 
+std::uint32_t BusScan::NodeColor(const CSensor& sensor, StatusCode ReadStatus)
+{
+    return !sensor.Initialized() || ReadStatus != stsOK ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+}
+
 qint32 BusScan::NodeModel(const CSensor& sensor, qint32 Identified)
 {
     return Models::Is(sensor.SensorCode(), Model::None) ? Identified : sensor.SensorCode();
@@ -325,10 +330,10 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus,
             After = tree_.insertRoot(*After + 1, std::move(node));
     }
 
-    const bool red = !sensor_->Initialized() || ReadStatus != stsOK;
+    const std::uint32_t color = NodeColor(*sensor_, ReadStatus);
     tree_.update(key, [&](SensorTreeNode& node) {
         node.tag = QString::number(address);
-        node.color = red ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+        node.color = color;
     });
     return key;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -79,6 +80,9 @@ public:
     // that was not, " (not read in full)" after a read (ReadStatus) that stopped later. The model
     // is the object's, or Identified when the object's identification failed.
     static QString NodeText(const CSensor& sensor, StatusCode ReadStatus = stsOK, qint32 Identified = 0);
+    // The node's colour: red when the instrument is not initialised (or not known to be) or its
+    // read (ReadStatus) stopped, else the window-text colour.
+    static std::uint32_t NodeColor(const CSensor& sensor, StatusCode ReadStatus);
     // The model code a node shows: the object's, or Identified when it holds none.
     static qint32 NodeModel(const CSensor& sensor, qint32 Identified);
     // The line of the scan's end message for an instrument whose node is marked as not read in

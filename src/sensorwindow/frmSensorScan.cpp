@@ -562,11 +562,11 @@ void frmSensor::showNodeRead(StatusCode r)
         return;
     const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
     const QString text = BusScan::NodeText(*mSensor, r);
-    const bool red = !mSensor->Initialized() || r != stsOK;
+    const std::uint32_t color = BusScan::NodeColor(*mSensor, r);
     const bool shown = tree_.update(key, [&](SensorTreeNode& node) {
         node.text = text;
         node.image = BusScan::ImageKey(mSensor->SensorCode());
-        node.color = red ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+        node.color = color;
     });
     if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))
         setCaption(QStringLiteral("Sensors - ") + text);
