@@ -155,4 +155,35 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
     return text;
 }
 
+QString ReadBackFailedText(const QString& what, Outcome outcome, const QString& failure, const QString& unmatched)
+{
+    QString head;
+    switch (outcome) {
+    case Outcome::Taken:
+        head = QStringLiteral("%1 was written to the sensor, but reading the sensor back after it failed:").arg(what);
+        head[0] = head[0].toUpper();
+        break;
+    case Outcome::NoReply:
+        head = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
+                              "now. Reading the sensor back after it failed too:")
+                   .arg(what);
+        break;
+    case Outcome::Unmatched:
+        head = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
+                              "took it (%2), so what it holds now is not known. Reading the sensor back after it "
+                              "failed too:")
+                   .arg(what, unmatched);
+        break;
+    case Outcome::Refused:
+    case Outcome::NotSent:
+        head = QStringLiteral("Nothing was written to the sensor: writing %1 failed. Reading the sensor back after it "
+                              "failed too:")
+                   .arg(what);
+        break;
+    }
+    return head + QStringLiteral("\r\n") + failure +
+           QStringLiteral("\r\n\r\nWhat was not read is shown as not read; Refresh Selected Sensor reads the sensor "
+                          "again.");
+}
+
 }  // namespace WriteOutcome

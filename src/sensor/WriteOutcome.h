@@ -108,4 +108,10 @@ struct PortAfterWrites {
 // Steps with neither a write nor a failed step: nothing was tried.
 QString StepsText(const Steps& steps, const PortAfterWrites& port = {});
 
+// What the user is told when reading the sensor back after a write failed: how the write of What
+// ("the new name") ended (Unmatched: what the reply named), that the read after it failed
+// (Failure: that failure's text), and that what was not read is shown as not read.
+QString ReadBackFailedText(const QString& what, Outcome outcome, const QString& failure,
+                           const QString& unmatched = {});
+
 }  // namespace WriteOutcome

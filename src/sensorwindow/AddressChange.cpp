@@ -1,10 +1,13 @@
 #include "sensorwindow/AddressChange.h"
 
+#include "link/Colors.h"
+#include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/InstrumentIdentity.h"
 #include "sensor/WriteOutcome.h"
+#include "sensorwindow/SensorTree.h"
 
 #include <optional>
 
@@ -65,6 +68,28 @@ QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial, const Q
                                  "%1, or it may have taken address %2.\r\n\r\nRescan Sensors (F5) finds it.")
                       .arg(oldAddress)
                       .arg(newAddress);
+}
+
+QString NotFoundYetText(int newAddress) { return QStringLiteral(" (not found at address %1 yet)").arg(newAddress); }
+
+QString KeepNodeNotFound(SensorTree& tree, const SensorTreeNode& before, int newAddress, qint32 model)
+{
+    const QString key = SensorTree::SensorKey(newAddress);
+    SensorTreeNode node{key, before.text + NotFoundYetText(newAddress), before.image, QString::number(newAddress),
+                        Colors::RGB(255, 0, 0), false, {}};
+    // Before the first instrument at a higher address; its sessions are read with it again.
+    int position = -1;
+    for (std::size_t i = 0; i < tree.roots().size(); ++i) {
+        if (SensorTree::KeyNumber(tree.roots()[i].key) > newAddress) {
+            position = static_cast<int>(i);
+            break;
+        }
+    }
+    if (!tree.find(key))
+        tree.insertRoot(position, std::move(node));
+    if (newAddress >= 0 && newAddress <= 255)
+        gAddress.glSensorCodes[static_cast<std::size_t>(newAddress)] = model;
+    return key;
 }
 
 }  // namespace AddressChange

@@ -263,6 +263,9 @@ private:
     // The node marked by NotAsRead shows the window's instrument as read with ReadStatus (after a
     // full read at its address, or found there again), and is no longer marked.
     void nodeAsRead(StatusCode ReadStatus);
+    // The node of the window's instrument after a full read whose status was R: its text, picture
+    // and colour as that read found them (BusScan::NodeText), the caption with it.
+    void showNodeRead(StatusCode r);
     // After a scan: the tree takes the keyboard focus while the window is the one in front and
     // none of its controls has it.
     void focusTreeInFront();

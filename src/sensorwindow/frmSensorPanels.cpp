@@ -15,7 +15,6 @@
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
-#include "sensor/SensorTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,7 +350,7 @@ void frmSensor::mSensor_SessionsChanged()
 
 void frmSensor::mSensor_DescriptionChanged()
 {
-    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(mSensor->Description());
+    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->DescriptionShown();
     tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
     // The caption names the instrument shown by its node's text: it takes the new name too.
     if (windowTitle().startsWith(QLatin1String("Sensors - ")))

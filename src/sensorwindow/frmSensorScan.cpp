@@ -566,7 +566,12 @@ void frmSensor::RefreshSensorStatus()
 
     Modbus::BeginModbusOp(QStringLiteral("Tree Update"));
     StatusCode r = stsOK;
-    if (address == mSensor->ModbusAddress() && address != notAsRead_) {
+    // The instrument last read costs only its status block, once that read got it whole; one
+    // whose read stopped (the scan's, a refresh's), or where something else answered a dialog,
+    // is read again in full.
+    const bool full = address != mSensor->ModbusAddress() || address == notAsRead_ ||
+                      !mSensor->WasRead(CSensor::ReadPart::Whole);
+    if (!full) {
         r = mSensor->QuerySensorStatus();
     } else {
         timerRealTime->stop();
@@ -579,6 +584,8 @@ void frmSensor::RefreshSensorStatus()
     }
     Modbus::EndModbusOp();
     main.SetEnabled(true);
+    if (full)
+        showNodeRead(r);
 
     if (r != stsOK) {
         ShowPanels(true);
@@ -590,7 +597,8 @@ void frmSensor::RefreshSensorStatus()
     configureMenus(ReadingsRunning());
     desktop.setPointer(platform::Pointer::Default);
 
-    if (r == stsOK && !tree_.empty() && !mSensor->Initialized())
+    // Only a whole configuration that says so makes the offer: never a read that failed.
+    if (r == stsOK && !tree_.empty() && mSensor->FoundUninitialized())
         offerInitialisation();
 
     // The Debug Channel Math window follows when it shows this window's instrument.
@@ -604,6 +612,25 @@ void frmSensor::RefreshSensorStatus()
         if (had)
             had->setFocus();
     }
+}
+
+void frmSensor::showNodeRead(StatusCode r)
+{
+    // The instrument's node shows what this full read found, once its configuration came back; a
+    // read that did not get so far leaves the node as the last read that did. A repeated scan's
+    // nodes keep their counts until the next scan.
+    if (!mSensor || !mSensor->WasRead(CSensor::ReadPart::Configuration) || scan_.ScanCount != 0)
+        return;
+    const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
+    const QString text = BusScan::NodeText(*mSensor, r);
+    const std::uint32_t color = BusScan::NodeColor(*mSensor, r);
+    const bool shown = tree_.update(key, [&](SensorTreeNode& node) {
+        node.text = text;
+        node.image = BusScan::ImageKey(mSensor->SensorCode());
+        node.color = color;
+    });
+    if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))
+        setCaption(QStringLiteral("Sensors - ") + text);
 }
 
 void frmSensor::focusTreeInFront()
@@ -649,11 +676,14 @@ void frmSensor::RefreshSelectedSensor()
     const StatusCode r = mSensor->Refresh();
     if (r == stsOK)
         nodeAsRead(r);
+    showNodeRead(r);
     if (tree_.find(selected))
         tree_.select(selected);
     if (r != stsOK) {
         lblNoSensor->setText(QStringLiteral("Can't read selected sensor"));
         lblNoSensor->show();
+    } else {
+        lblNoSensor->hide();  // read now: what an earlier failure said no longer holds
     }
     if (!SensorTree::IsSessionKey(tree_.selectedKey()))
         sessionIndex_ = 0;
