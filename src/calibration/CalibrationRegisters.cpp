@@ -12,10 +12,15 @@ namespace {
 // A calibration item as a whole number, halves to even.
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-StatusCode noteStep(CSensor::CalWriteSteps& done, StatusCode rc, const QString& what, const WriteOutcome::Watch& watch)
+StatusCode noteStep(CSensor::CalWriteSteps& done, StatusCode rc, const QString& what, const WriteOutcome::Watch& watch,
+                    bool last = false)
 {
-    return WriteOutcome::NoteStep(done, what, rc, watch);
+    return WriteOutcome::NoteStep(done, what, rc, watch, last);
 }
+
+// A write that a run still came to after its failed step, which is not sent: the failed step was
+// not the run's last.
+void stepAfterFailure(CSensor::CalWriteSteps& done) { done.failedWasLast = false; }
 
 }  // namespace
 
@@ -45,13 +50,11 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
     // The block goes from a copy: a failed write leaves the caller's copy as it is.
     CSensor::CalArray block = cal;
     StatusCode rc = sensor.QueryFieldCalWrite(block, &done, now);
-    if (rc != stsOK) {
-        if (done.failed.isEmpty())
-            done.failed = QStringLiteral("the calibration block");
-        return rc;
-    }
-    // Each text that differs from the instrument's, by kind and channel; the first failure ends
-    // the writes. A text written is the instrument's from then on.
+    if (rc != stsOK && done.failed.isEmpty())
+        done.failed = QStringLiteral("the calibration block");
+    // Each text that differs from the instrument's, by kind and channel. The first failure ends
+    // the writes: the texts after it are only looked at, to tell whether it was the last step. A
+    // text written is the instrument's from then on.
     const auto writeTexts = [&](const QStringList& wanted, QStringList* heldTexts, const QString& what, auto current,
                                 auto write) {
         for (int c = 0; c < sensor.ChannelCount() && c < wanted.size(); ++c) {
@@ -60,33 +63,32 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
             const bool unknown = held && held->unknown.contains(step);
             if (!unknown && (known ? heldTexts->at(c) : (sensor.*current)(c)) == wanted[c])
                 continue;
+            if (rc != stsOK) {
+                stepAfterFailure(done);
+                return;
+            }
             const WriteOutcome::Watch watch;
-            rc = noteStep(done, (sensor.*write)(c, wanted[c]), step, watch);
+            rc = noteStep(done, (sensor.*write)(c, wanted[c]), step, watch, true);
             if (rc != stsOK) {
                 // The instrument may hold this text or the one before: neither is known now.
                 if (held)
                     held->unknown.insert(step);
-                return false;
+                continue;
             }
             if (known)
                 (*heldTexts)[c] = wanted[c];
             if (held)
                 held->unknown.remove(step);
         }
-        return true;
     };
-    if (!writeTexts(texts.userUnits, held ? &held->userUnits : nullptr, QStringLiteral("the user units of channel %1"),
-                    &CSensor::ChannelUserUnits, &CSensor::QueryChannelUserUnitsWrite))
-        return rc;
-    if (!writeTexts(texts.descriptions, held ? &held->descriptions : nullptr,
-                    QStringLiteral("the description of channel %1"), &CSensor::ChannelDescription,
-                    &CSensor::QueryChannelDescriptionWrite))
-        return rc;
-    if (texts.withComments
-        && !writeTexts(texts.comments, held ? &held->comments : nullptr, QStringLiteral("the comment of channel %1"),
-                       &CSensor::ChannelComment, &CSensor::QueryChannelCommentWrite))
-        return rc;
-    return stsOK;
+    writeTexts(texts.userUnits, held ? &held->userUnits : nullptr, QStringLiteral("the user units of channel %1"),
+               &CSensor::ChannelUserUnits, &CSensor::QueryChannelUserUnitsWrite);
+    writeTexts(texts.descriptions, held ? &held->descriptions : nullptr, QStringLiteral("the description of channel %1"),
+               &CSensor::ChannelDescription, &CSensor::QueryChannelDescriptionWrite);
+    if (texts.withComments)
+        writeTexts(texts.comments, held ? &held->comments : nullptr, QStringLiteral("the comment of channel %1"),
+                   &CSensor::ChannelComment, &CSensor::QueryChannelCommentWrite);
+    return rc;
 }
 
 void ReadBack(CSensor& sensor)
@@ -159,19 +161,28 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
         if (rc != stsOK && done.failed.isEmpty())
             done.failed = QStringLiteral("the calibration block");
     }
-    if (rc == stsOK && request.newMask) {
+    // After a failure the writes still to come are only looked at, to tell whether it was the
+    // last step.
+    if (request.newMask && rc != stsOK) {
+        stepAfterFailure(done);
+    } else if (request.newMask) {
         const WriteOutcome::Watch mask;
         rc = noteStep(done, sensor.QueryEnableMaskWrite(static_cast<qint32>(*request.newMask)), kMaskStep, mask);
         if (rc == stsOK) {
             const WriteOutcome::Watch erase;
-            rc = noteStep(done, sensor.QuerySessionEraseWrite(false), kEraseStep, erase);
+            rc = noteStep(done, sensor.QuerySessionEraseWrite(false), kEraseStep, erase, true);
         }
     }
-    if (rc != stsOK)
-        return rc;
-    Modbus::ModbusOp op(QString::fromLatin1(kChannelsOperation));
+    std::optional<Modbus::ModbusOp> op;
+    if (rc == stsOK)
+        op.emplace(QString::fromLatin1(kChannelsOperation));
+    const auto sending = [&rc, &done] {
+        if (rc != stsOK)
+            stepAfterFailure(done);
+        return rc == stsOK;
+    };
     ChannelKinds* held = request.held;
-    for (int ch = 0; ch < sensor.ChannelCount() && rc == stsOK; ++ch) {
+    for (int ch = 0; ch < sensor.ChannelCount(); ++ch) {
         const bool known = held && ch < held->codes.size() && ch < held->elements.size();
         const int code = known ? held->codes.at(ch) : sensor.ChannelCode(ch);
         const int elementHeld = known ? held->elements.at(ch) : sensor.ChannelElementCode(ch);
@@ -184,9 +195,11 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
                 ThermistorElementToWrite(sensor, ch, elementHeld, cal.value(ch, 3), request.elements, !unknown);
             if (!element)
                 continue;
+            if (!sending())
+                break;
             const WriteOutcome::Watch watch;
             rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, code, *element),
-                          QStringLiteral("the thermistor element of channel ") + n, watch);
+                          QStringLiteral("the thermistor element of channel ") + n, watch, true);
             if (held)
                 noteKind(*held, ch, rc, known, code, *element);
         } else if (ChannelTypes::IsElectrode(code)) {
@@ -194,6 +207,8 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
             const int element = cint(cal.value(ch, 6));
             if (!unknown && kind == code && (type != ChannelType::ISE || element == elementHeld))
                 continue;
+            if (!sending())
+                break;
             const int elementSent = type == ChannelType::Nitrate ? 0 : element;
             const WriteOutcome::Watch codeWatch;
             rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, kind, elementSent),
@@ -201,7 +216,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
             if (rc == stsOK) {
                 const WriteOutcome::Watch descWatch;
                 rc = noteStep(done, sensor.QueryChannelDescriptionWrite(ch, request.descriptions.value(ch)),
-                              QStringLiteral("the description of channel ") + n, descWatch);
+                              QStringLiteral("the description of channel ") + n, descWatch, true);
             }
             // The electrode and its name go in together.
             if (held)

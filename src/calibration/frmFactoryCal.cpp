@@ -252,6 +252,7 @@ void frmFactoryCal::BuildControls()
         cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), true,
                                         [this] { cmdApplyCond_Click(); });
         g->addWidget(cmdApplyCond, 2, 4);
+        AddCalculatorPoint(txtCalc[5], txtCalc[4], cmdCalc[2], nullptr, cmdApplyCond);
     }
     framCalcConductivity->hide();
     calcArea->addWidget(framCalcConductivity, 0, 0);

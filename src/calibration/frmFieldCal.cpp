@@ -338,6 +338,7 @@ void frmFieldCal::BuildConductivityCalculator()
     cmdApplyCond = BuildApplyButton(framCalcConductivity, QStringLiteral("cmdApplyCond"), false,
                                     [this] { cmdApplyCond_Click(); });
     g->addWidget(cmdApplyCond, 2, 2);
+    AddCalculatorPoint(txtCalc[4], txtCalc[5], cmdCalc[2], nullptr, cmdApplyCond);
 }
 
 void frmFieldCal::BuildNitrateCalculator()
@@ -363,6 +364,9 @@ void frmFieldCal::BuildNitrateCalculator()
     cmdApplyNitrate = BuildApplyButton(framCalcNitrate, QStringLiteral("cmdApplyNitrate"), false,
                                        [this] { cmdApplyNitrate_Click(); });
     g->addWidget(cmdApplyNitrate, 4, 2);
+    for (std::size_t p = 0; p < 3; ++p)
+        AddCalculatorPoint(txtCalc[6 + 2 * p], txtCalc[7 + 2 * p], cmdCalc[3 + p], p < 2 ? txtCalc[8 + 2 * p] : nullptr,
+                           cmdApplyNitrate);
 }
 
 void frmFieldCal::PlaceComment(int row)

@@ -5,6 +5,7 @@
 #include "link/Hooks.h"
 #include "link/UtilsHelpers.h"
 #include "platform/AppSettings.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
@@ -12,6 +13,7 @@
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -47,6 +49,27 @@ platform::Answer box(const QString& text, platform::Icon icon, platform::Buttons
                      platform::Answer byDefault = platform::Answer::OK)
 {
     return platform::prompts().message(text, icon, buttons, platform::appTitle(), byDefault);
+}
+
+// Why the compensated file of one of Sources cannot be made beside it (its folder is on a
+// read-only or full disk, or may not be written), naming that file and folder; empty when every
+// folder takes a new file. Checked before the conversion reads anything, so a folder that takes no
+// file is told at once rather than after each file was read.
+QString outputFolderRefusal(const QStringList& sources)
+{
+    QStringList checked;
+    for (const QString& source : sources) {
+        const QFileInfo output(withExtension(source, ".tvb"));
+        const QString folder = output.absolutePath();
+        if (checked.contains(folder))
+            continue;
+        checked << folder;
+        if (const int error = platform::FolderWriteError(folder))
+            return QStringLiteral("\"%1\" cannot be saved in the folder \"%2\": %3.\r\nNothing was converted. Make room "
+                                  "there, or move the data files to a folder that takes new files.")
+                .arg(output.fileName(), QDir::toNativeSeparators(folder), platform::SystemErrorText(error));
+    }
+    return {};
 }
 
 }  // namespace
@@ -351,6 +374,11 @@ void frmBaroUtility::cmdOK_Click()
                 platform::Buttons::OK);
             return;
         }
+    }
+
+    if (const QString refusal = outputFolderRefusal(files_); !refusal.isEmpty()) {
+        box(refusal, platform::Icon::Warning, platform::Buttons::OK);
+        return;
     }
 
     int converted = 0;

@@ -143,6 +143,7 @@ bool frmData::Display(const QString& fileName)
         frame->show();
     }
     w->show();
+    w->shown_ = true;
     if (created)
         w->growToContents();
     w->BringToFront();
@@ -336,7 +337,8 @@ void frmData::Form_Unload()
         configureFileMenus(false);
     loaded_ = false;
     QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : static_cast<QWidget*>(this);
-    Utils::SaveFormPosition(frame, QStringLiteral("Data"));
+    if (shown_)
+        Utils::SaveFormPosition(frame, QStringLiteral("Data"));
     if (lastPanel1 == kReading || lastPanel1 == kRead)
         setStatus(QString(), QString());
     if (!behind)
@@ -429,10 +431,9 @@ bool frmData::LoadFile(const QString& fileName)
     mScrollStep = datafiles::paging::ScrollStep(mRecordCount);
     vsb->setMinimum(1);
     Form_Resize();
-    {
-        const QSignalBlocker block(vsb);
-        vsb->setValue(1);
-    }
+    // The layout took the top record from the scroll bar, which still stood where the file before
+    // was left: the position 1 gives the new file's top record back (nothing is drawn while busy).
+    vsb->setValue(1);
     mBusy = false;
 
     const qint32 corrupt = mSensor->CorruptAt();

@@ -162,6 +162,9 @@ private:
     qint64 mScrollStep = 1;
     bool loaded_ = false;
     bool maximized_ = false;
+    // Shown with a file: only then has the window a place of its own to keep at unload (a window
+    // whose open dialog was cancelled, or whose file did not load, was never on the screen).
+    bool shown_ = false;
     bool unloading_ = false;
     int wheelRest_ = 0;
     datafiles::RecordGrid grid_;

@@ -1,5 +1,6 @@
 #include "platform/AppSettings.h"
 
+#include "platform/Clock.h"
 #include "platform/FileWrite.h"
 #include "platform/IniText.h"
 #include "platform/Platform.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <optional>
 
 namespace AppSettings {
@@ -30,11 +33,14 @@ using Entries = QList<std::pair<QString, QString>>;  // "Section/Key" and value
 QString path(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
 
 // The values whose save failed, held for the rest of the run, and whether the user has been told;
-// both belong to one settings file and start afresh when the store moves to another.
+// all belong to one settings file and start afresh when the store moves to another. WaitedInVain:
+// the last save waited for another program to finish writing the file, in vain; the saves after it
+// wait one pause only, until one succeeds.
 struct Held {
     QString file;
     QMap<QString, QString> values;
     bool told = false;
+    bool waitedInVain = false;
 };
 
 Held& held(const QString& file)
@@ -68,11 +74,14 @@ std::optional<QByteArray> regularFileBytes(const QString& file, struct stat* see
 
 // The settings file as the program last read or wrote it, and the file's status then (its place
 // on the disk, its size, its times): a lookup reads the file again only when it is another or has
-// changed, as another copy of the program or an editor may change it between two lookups.
+// changed, as another copy of the program or an editor may change it between two lookups. At: when
+// (platform::clock()) it was seen so; Mine: the program wrote it so, or a save read it whole.
 struct Reading {
     QString file;
     struct stat seen {};
     platform::IniContent content;
+    qint64 at = 0;
+    bool mine = false;
 };
 
 Reading& lastReading()
@@ -81,11 +90,38 @@ Reading& lastReading()
     return last;
 }
 
+bool sameTime(const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; }
+
 bool sameStatus(const struct stat& a, const struct stat& b)
 {
-    const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim) &&
-           same(a.st_ctim, b.st_ctim);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim) &&
+           sameTime(a.st_ctim, b.st_ctim);
+}
+
+// The longest the settings file has been seen at one place on the disk: a file that another
+// program writes anew in place is empty, or shorter than that, until it is written whole.
+struct Longest {
+    QString file;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+};
+
+Longest& longest()
+{
+    static Longest seen;
+    return seen;
+}
+
+// Notes the length of the settings file as seen. Whole: the program wrote it so, or read it whole
+// for a save; that is the file's length from now on, however short.
+void noteLength(const QString& file, const struct stat& st, bool whole)
+{
+    Longest& l = longest();
+    if (whole || l.file != file || l.device != st.st_dev || l.inode != st.st_ino)
+        l = {file, st.st_dev, st.st_ino, st.st_size};
+    else
+        l.size = std::max(l.size, st.st_size);
 }
 
 // The settings file as the program reads it (its bytes taken for text as platform::ToUtf8Text
@@ -98,10 +134,12 @@ const platform::IniContent& readSettings(const QString& file)
         st = {};
     if (last.file == file && sameStatus(st, last.seen))
         return last.content;
-    last = Reading{file, st, {}};
+    last = Reading{file, st, {}, platform::clock().ms()};
     if (st.st_ino != 0) {
-        if (const std::optional<QByteArray> bytes = regularFileBytes(file, &last.seen))
+        if (const std::optional<QByteArray> bytes = regularFileBytes(file, &last.seen)) {
             last.content = platform::ReadIniText(platform::ToUtf8Text(*bytes).text);
+            noteLength(file, last.seen, false);
+        }
     }
     return last.content;
 }
@@ -123,6 +161,7 @@ struct SetAside {
     QString why;
     platform::TextEncoding from = platform::TextEncoding::Utf8;
     QList<qsizetype> ansiLines;
+    QList<qsizetype> orphanLines;  // left out for want of their section's heading
 };
 
 // The numbers of Lines as a sentence says them: "3", "3 and 7", "3, 7 and 12"; past ten, the
@@ -152,10 +191,17 @@ QString SetAsideText(const SetAside& setAside)
                               "The file as it was is kept, unchanged, in\r\n") +
                QDir::toNativeSeparators(setAside.copy);
     }
+    QString orphans;
+    if (const qsizetype n = setAside.orphanLines.size(); n > 0)
+        orphans = (n > 1 ? QStringLiteral("\r\n\r\nLines %1 come after a line that could not be read and may have named "
+                                          "their section: their settings are kept only in the copy, not in the new file.")
+                         : QStringLiteral("\r\n\r\nLine %1 comes after a line that could not be read and may have named "
+                                          "its section: its settings are kept only in the copy, not in the new file."))
+                      .arg(lineNumbers(setAside.orphanLines));
     return QStringLiteral("The settings file\r\n") + QDir::toNativeSeparators(setAside.file) +
            QStringLiteral("\r\ncould not be changed in place: ") + setAside.why +
            QStringLiteral(".\r\n\r\nWhat it held is kept, unchanged, in\r\n") + QDir::toNativeSeparators(setAside.copy) +
-           QStringLiteral("\r\nand the file was written anew with the settings Quorvex holds now.");
+           QStringLiteral("\r\nand the file was written anew with the settings Quorvex holds now.") + orphans;
 }
 
 // Holds the settings folder locked against the saves of other copies of the program, from the
@@ -258,67 +304,175 @@ bool holdsAlready(const QString& file, const Entries& entries)
     });
 }
 
-// Whether File holds Bytes, as it did when it was read (Existed false: it was missing and still
-// is). The bytes themselves are compared: an editor that writes the file in place within the
-// same tick of the file system's clock, with as many bytes, leaves its size and times as they were.
-bool holdsStill(const QString& file, bool existed, const QByteArray& bytes)
+// Whether a save asks the system if another program holds the settings file open for writing
+// (SetAskWriters).
+bool gAskWriters = true;
+
+// The pauses before a save reads the settings file again, when another program was writing it or
+// changed it just before the replace; after the last the change is held and told. Paid only while
+// another program writes the file: three quarters of a second in all.
+constexpr int kPausesMs[] = {50, 100, 200, 400};
+
+// How long the settings file must have stayed as it is, where the system cannot tell whether
+// another program writes it, before a save takes it for written whole: a program writing it
+// changes it more often than that.
+constexpr qint64 kQuietMs = 50;
+
+// When the settings file was first seen as it is now by a save, on a disk that cannot tell
+// whether another program writes it (settledUnasked).
+struct Sighting {
+    QString file;
+    struct stat status {};
+    qint64 at = 0;
+};
+
+Sighting& sighting()
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return !existed && errno == ENOENT;
-    if (!existed || st.st_size != bytes.size())
-        return false;
-    const std::optional<QByteArray> now = regularFileBytes(file, &st);
-    return now && *now == bytes;
+    static Sighting seen;
+    return seen;
 }
 
-// How one attempt at a save ended.
-enum class Attempt { Written, Failed, ChangedMeanwhile };
+// Whether Status, the settings file's as a save read it, is the file written whole, where the
+// system cannot tell whether another program holds it open for writing (a network share). Not
+// while it is shorter, at the same place on the disk, than the program has seen it (a file cut to
+// be written anew in place, empty until its writer gets on); otherwise when the program left it
+// so, or it has stayed so for kQuietMs (a lookup or a save saw it so that long ago).
+bool settledUnasked(const QString& file, const struct stat& status)
+{
+    const qint64 now = platform::clock().ms();
+    Sighting& first = sighting();
+    if (first.file != file || !sameStatus(first.status, status))
+        first = {file, status, now};
+    const Longest& l = longest();
+    if (l.file == file && l.device == status.st_dev && l.inode == status.st_ino && status.st_size < l.size)
+        return false;
+    const Reading& last = lastReading();
+    if (last.file == file && sameStatus(last.seen, status) && (last.mine || now - last.at >= kQuietMs))
+        return true;
+    return now - first.at >= kQuietMs;
+}
+
+// The settings file as a save reads it, open until the save is done. Where the system grants a
+// read lease (a local disk, a file of the user's own), no other program opens the file for
+// writing or cuts it while the save runs without the save seeing it (that program's open waits
+// until the save is done, and then finds the file in place), and a program that holds it open for
+// writing when the save begins is seen at once.
+struct SaveRead {
+    QFile file;
+    struct stat seen {};
+    QByteArray bytes;
+    bool leased = false;
+
+    bool stillLeased() const { return ::fcntl(file.handle(), F_GETLEASE) == F_RDLCK; }
+
+    // Whether Name is the file read.
+    bool isNamed(const QString& name) const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(name).constData(), &st) == 0 && st.st_dev == seen.st_dev &&
+               st.st_ino == seen.st_ino;
+    }
+
+    // Whether nobody wrote the file since it was read: under the lease, nobody opened it for
+    // writing; without it, it has as many bytes, written at the same time, and the same bytes (an
+    // editor that writes in place within one tick of the file system's clock, with as many bytes,
+    // leaves its size and times as they were).
+    bool untouched()
+    {
+        if (leased)
+            return stillLeased();
+        struct stat st {};
+        if (::fstat(file.handle(), &st) != 0 || st.st_size != seen.st_size || !sameTime(st.st_mtim, seen.st_mtim))
+            return false;
+        return file.seek(0) && file.readAll() == bytes;
+    }
+};
+
+// How one attempt at a save ended. Busy: another program was writing the file.
+enum class Attempt { Written, Failed, ChangedMeanwhile, Busy };
+
+// Opens Target (the settings file File, or the file its link leads to) and reads it whole for a
+// save (Written). Failed with the reason; Busy when another program is writing it: it holds the
+// file open for writing, or the file changed while it was read, or (where the system cannot tell
+// who holds it open) it is not settled yet (settledUnasked).
+Attempt readForSave(const QString& file, const QString& target, SaveRead& read, QString* reason)
+{
+    QFile& in = read.file;
+    in.setFileName(target);
+    // A file that cannot be read whole is not written over: what was not read would be lost.
+    if (!in.open(QIODevice::ReadOnly)) {
+        const QString why = readOnlyReason(target);
+        *reason = why.isEmpty() ? in.errorString() : why;
+        return Attempt::Failed;
+    }
+    if (gAskWriters) {
+        // The system announces the end of a lease by a signal: one ignored unless a handler is set.
+        ::fcntl(in.handle(), F_SETSIG, SIGURG);
+        read.leased = ::fcntl(in.handle(), F_SETLEASE, F_RDLCK) == 0;
+        if (!read.leased && errno == EAGAIN)
+            return Attempt::Busy;
+    }
+    struct stat before {};
+    if (::fstat(in.handle(), &before) != 0)
+        before = {};
+    read.bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *reason = in.errorString();
+        return Attempt::Failed;
+    }
+    if (::fstat(in.handle(), &read.seen) != 0)
+        read.seen = {};
+    if (!sameStatus(before, read.seen))
+        return Attempt::Busy;
+    const bool settled = read.leased ? read.stillLeased() : settledUnasked(file, read.seen);
+    return settled ? Attempt::Written : Attempt::Busy;
+}
+
+// Why a text cannot take a change in place, or nothing.
+QString damageText(platform::TextDamage damage)
+{
+    if (damage == platform::TextDamage::ZeroBytes)
+        return QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
+    if (damage == platform::TextDamage::CutShort)
+        return QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
+    return {};
+}
 
 // One save of Entries into Target (the settings file File, or the file its link leads to), with
-// the folder locked: the file is read and Entries are written into its text, every other line
-// kept as it is (comments, lines that are no setting, a byte-order mark, the line ends), and the
-// new content takes the file's place as every other file the program writes does (a working file
-// with no name in the folder, taken to the disk before it is put in place). A file that already
-// reads as Entries is left as it is, not written at all: a save that changes nothing needs no
-// write, also where none could be made (a file made read-only). A file whose text cannot take the
-// change (bytes that are no text or a line cut short, as a crash can leave, or a line that would
-// not read back as written) is set aside beside it, unchanged, and written anew with Entries and
-// what the program read from it as text (platform::ToUtf8Text leaves out what is not); a file of
-// UTF-16 text, or with bytes read as Windows-1252, is kept beside it as it was and written as
-// UTF-8. SetAside then tells where and why. The text is read once; what the file then holds is
-// what the next lookup finds, without reading it again. Failed with the system's reason, the file
-// as it was. The lock binds only other copies of the program: when the file no longer holds what
-// was read just before the new content would take its place (an editor saved it meanwhile), the
-// new content and the copy beside it are dropped (ChangedMeanwhile), and the file holds the
-// editor's content.
+// the folder locked: the file is read (readForSave) and Entries are written into its text, every
+// other line kept as it is (comments, lines that are no setting, a byte-order mark, the line
+// ends), and the new content takes the file's place as every other file the program writes does
+// (a working file with no name in the folder, taken to the disk before it is put in place). A
+// file that already reads as Entries is left as it is, not written at all: a save that changes
+// nothing needs no write, also where none could be made (a file made read-only). A file whose
+// text cannot take the change (bytes that are no text or a line cut short, as a crash can leave,
+// or a line that would not read back as written) is set aside beside it, unchanged, and written
+// anew: where the damage is at its end only, as its whole lines with Entries written into them,
+// otherwise with Entries and what the program read from it as text (platform::ToUtf8Text leaves
+// out what is not); a file of UTF-16 text, or with bytes read as Windows-1252, is kept beside it
+// as it was and written as UTF-8. SetAside then tells where and why. The text is read once; what
+// the file then holds is what the next lookup finds, without reading it again. Failed with the
+// system's reason, the file as it was. The lock binds only other copies of the program: when
+// another program wrote the file after it was read, seen just before the new content would take
+// its place or just after (then the file it was writing is put back in place), the new content and
+// the copy beside it are dropped (ChangedMeanwhile), and the file holds what that program wrote.
 Attempt writeOnce(const QString& file, const QString& target, const Entries& entries, QString* reason,
                   SetAside* setAsideAs)
 {
-    QByteArray old;
-    struct stat seen {};
+    SaveRead read;
     const bool exists = QFileInfo::exists(target);
     if (exists) {
-        // A file that cannot be read whole is not written over: what was not read would be lost.
-        QFile readable(target);
-        if (!readable.open(QIODevice::ReadOnly)) {
-            const QString why = readOnlyReason(target);
-            *reason = why.isEmpty() ? readable.errorString() : why;
-            return Attempt::Failed;
-        }
-        if (::fstat(readable.handle(), &seen) != 0)
-            seen = {};
-        old = readable.readAll();
-        if (readable.error() != QFileDevice::NoError) {
-            *reason = readable.errorString();
-            return Attempt::Failed;
-        }
+        if (const Attempt attempt = readForSave(file, target, read, reason); attempt != Attempt::Written)
+            return attempt;
     }
+    const QByteArray& old = read.bytes;
     const platform::Utf8Text decoded = platform::ToUtf8Text(old);
     platform::IniDocument document(decoded.text);
     Reading& last = lastReading();
-    if (seen.st_ino != 0)
-        last = Reading{file, seen, document.content()};
+    if (read.seen.st_ino != 0) {
+        last = Reading{file, read.seen, document.content(), platform::clock().ms(), true};
+        noteLength(file, read.seen, true);
+    }
     // Only the values the file does not hold yet are written: a text the file holds keeps its
     // lines as they are written (a text written by hand without quotes around its commas).
     QVariantMap values;
@@ -336,57 +490,87 @@ Attempt writeOnce(const QString& file, const QString& target, const Entries& ent
         }
     }
 
-    QByteArray content;
-    QString damage;
-    if (decoded.damage == platform::TextDamage::ZeroBytes)
-        damage = QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power cut can leave a file");
-    else if (decoded.damage == platform::TextDamage::CutShort)
-        damage = QStringLiteral("it ends in the middle of a line, as a crash or a power cut can leave a file");
-    else if (!document.set(values))
+    QString damage = damageText(decoded.damage);
+    const bool inPlace = (damage.isEmpty() || decoded.damageAtEnd) && document.set(values);
+    if (!inPlace && damage.isEmpty())
         damage = QStringLiteral("a change written into it would not read back as written");
+    QByteArray content = document.text();
     QString copy;
     if (!damage.isEmpty()) {
-        QVariantMap all;
-        for (auto it = document.content().values.cbegin(); it != document.content().values.cend(); ++it)
-            all.insert(it.key(), it.value());
-        all.insert(values);
-        content = platform::IniText(all);
+        if (!inPlace) {
+            QVariantMap all;
+            for (auto it = document.content().values.cbegin(); it != document.content().values.cend(); ++it)
+                all.insert(it.key(), it.value());
+            all.insert(values);
+            content = platform::IniText(all);
+        }
         copy = keepBeside(target, QStringLiteral(".damaged"), old, reason);
-    } else {
-        content = document.text();
-        if (decoded.from == platform::TextEncoding::Utf16)
-            copy = keepBeside(target, QStringLiteral(".utf16"), old, reason);
-        else if (decoded.from == platform::TextEncoding::Windows1252)
-            copy = keepBeside(target, QStringLiteral(".ansi"), old, reason);
+    } else if (decoded.from == platform::TextEncoding::Utf16) {
+        copy = keepBeside(target, QStringLiteral(".utf16"), old, reason);
+    } else if (decoded.from == platform::TextEncoding::Windows1252) {
+        copy = keepBeside(target, QStringLiteral(".ansi"), old, reason);
     }
     if ((!damage.isEmpty() || decoded.from != platform::TextEncoding::Utf8) && copy.isEmpty())
         return Attempt::Failed;
     // The content is checked as it is written and taken to the disk (a write cut short, or one the
     // disk failed later, is told): nothing is read back.
+    platform::ReplaceChecks checks;
+    checks.unchanged = [&] {
+        struct stat st {};
+        if (!exists)
+            return ::stat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT;
+        return read.isNamed(target) && read.untouched();
+    };
+    if (exists)
+        checks.kept = [&](const QString& replaced) { return read.isNamed(replaced) && read.untouched(); };
     bool changed = false;
-    if (!platform::SaveWholeFileUnlessChanged(
-            target, content, [&] { return holdsStill(target, exists, old); }, changed, *reason,
-            platform::Stamp::LaterThanReplaced)) {
+    if (!platform::SaveWholeFileUnlessChanged(target, content, checks, changed, *reason,
+                                              platform::Stamp::LaterThanReplaced)) {
         if (!copy.isEmpty())
             QFile::remove(copy);  // the file keeps what it held: nothing needs keeping beside it
         return changed ? Attempt::ChangedMeanwhile : Attempt::Failed;
     }
     // What was written is what a lookup reads next (a file written anew is read again).
     last = Reading{};
-    if (damage.isEmpty() && ::stat(QFile::encodeName(file).constData(), &last.seen) == 0) {
-        last.file = file;
-        last.content = document.content();
+    if (struct stat written {}; ::stat(QFile::encodeName(file).constData(), &written) == 0) {
+        noteLength(file, written, true);
+        if (damage.isEmpty())
+            last = Reading{file, written, document.content(), platform::clock().ms(), true};
     }
     if (!copy.isEmpty())
-        *setAsideAs = {target, copy, damage, decoded.from, decoded.ansiLines};
+        *setAsideAs = {target, copy, damage, decoded.from, decoded.ansiLines, decoded.orphanLines};
     return Attempt::Written;
 }
 
+// Why the settings folder cannot be made where it should be: a file (not a folder) stands there,
+// or where one of the folders above it should be. Empty when none does.
+QString fileInFolderPlace(const QString& folder)
+{
+    for (QString place = folder;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(place).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return {};
+            const QFileInfo info(place);
+            return QStringLiteral("The folder \"%1\" holds a file named \"%2\" where the settings need a folder of "
+                                  "that name. Move or rename that file, and the settings can be saved.")
+                .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName());
+        }
+        const QString up = QFileInfo(place).absolutePath();
+        if (up == place)
+            return {};
+        place = up;
+    }
+}
+
 // Writes the settings file File with Entries set (writeOnce), under the folder's lock against the
-// saves of other copies of the program. A file an editor changed between the read and the replace
-// is read again and Entries are written into what the editor saved, so both changes are kept; a
-// file that changes at every attempt (a program writing it without pause) is not saved to.
-bool writeFile(const QString& file, const Entries& entries, QString* reason, SetAside* setAsideAs)
+// saves of other copies of the program. A file another program is writing, or changed between the
+// read and the replace, is read again after a pause (kPausesMs), and Entries are written into what
+// it holds then, so both changes are kept; a file still being written, or changed at every attempt,
+// after the last pause is not saved to (Busy: it was being written). Patient false: after the
+// first pause no more (the user was told a moment ago that another program writes the file).
+bool writeFile(const QString& file, const Entries& entries, bool patient, QString* reason, SetAside* setAsideAs,
+               bool* busy)
 {
     if (holdsAlready(file, entries))
         return true;
@@ -400,15 +584,31 @@ bool writeFile(const QString& file, const Entries& entries, QString* reason, Set
         info.exists() ? info.canonicalFilePath() : (info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
     const QString folder = QFileInfo(target).absolutePath();
     QDir().mkpath(folder);  // a first save makes the folder; a failure shows in the save below
+    if (const QString blocked = fileInFolderPlace(folder); !blocked.isEmpty()) {
+        *reason = blocked;
+        return false;
+    }
 
     const FolderLock lock(folder);
-    constexpr int kAttempts = 5;
-    for (int n = 0; n < kAttempts; ++n) {
-        const Attempt attempt = writeOnce(file, target, entries, reason, setAsideAs);
-        if (attempt != Attempt::ChangedMeanwhile)
+    const int attempts = patient ? int(std::size(kPausesMs)) + 1 : 2;
+    Attempt attempt = Attempt::Failed;
+    for (int n = 0; n < attempts; ++n) {
+        if (n > 0)
+            platform::clock().sleep(kPausesMs[n - 1]);
+        attempt = writeOnce(file, target, entries, reason, setAsideAs);
+        if (attempt == Attempt::Written || attempt == Attempt::Failed)
             return attempt == Attempt::Written;
     }
-    *reason = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
+    *busy = attempt == Attempt::Busy;
+    if (!*busy) {
+        *reason = QStringLiteral("Another program changed the file each time Quorvex was about to write it.");
+        return false;
+    }
+    // A file that stays shorter than it was is taken as it is from now on: the next save waits for
+    // no writer that the system cannot tell of.
+    if (const Sighting& seen = sighting(); seen.file == file)
+        noteLength(file, seen.status, true);
+    *reason = QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
     return false;
 }
 
@@ -428,9 +628,11 @@ bool save(const Entries& entries, Failure* failure)
     all += entries;
     QString reason;
     SetAside setAside;
-    const bool written = writeFile(file, all, &reason, &setAside);
+    bool busy = false;
+    const bool written = writeFile(file, all, !state.waitedInVain, &reason, &setAside, &busy);
     if (!setAside.copy.isEmpty())
         platform::prompts().warning(SetAsideText(setAside), platform::appTitle());
+    state.waitedInVain = busy;
     if (written) {
         state.values.clear();
         state.told = false;
@@ -505,6 +707,8 @@ QString Excerpt(const QString& text)
         --cut;  // not half a character
     return text.left(cut) + QChar(0x2026);
 }
+
+void SetAskWriters(bool ask) { gAskWriters = ask; }
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 

@@ -22,8 +22,14 @@
 // Windows-1252, which is written as UTF-8 (the box names the lines of Windows-1252 text). Saves of
 // several copies of the program on one settings file take turns, so none drops what another saved;
 // a file another program (an editor) saved between a save's read and its replace is read again
-// and the values written into what it saved, so neither change is lost. A settings file the user
-// made read-only is never replaced.
+// and the values written into what it saved, so neither change is lost. Nor is a save made from a
+// moment of another program's write: a file that another program holds open for writing (the
+// system tells so on local disks), or that changes while it is read, or (where the system cannot
+// tell) is empty or shorter than it was, or has changed within the last moments, is read again
+// after a pause, for at most three quarters of a second; then the change is held and told. An
+// editor that writes the file in place keeps writing the file it opened: where the system swaps two
+// files' names in one step, the file it was writing is put back in place when it wrote after the
+// save's read. A settings file the user made read-only is never replaced.
 
 #include <QList>
 #include <QString>
@@ -73,5 +79,9 @@ QString Excerpt(const QString& text);
 
 // "True" / "False".
 QString BoolText(bool value);
+
+// Whether a save asks the system if another program holds the settings file open for writing
+// (true). Tests switch it off to save as on a disk that cannot tell (a network share).
+void SetAskWriters(bool ask);
 
 }  // namespace AppSettings

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -130,6 +132,36 @@ void stampLaterThan(int descriptor, const QString& target)
     }
 }
 
+// Gives the open file Descriptor, which has no name, room for Bytes (at least one block of its
+// file system): reserved where the file system can (the blocks are then found now, also where a
+// write would only be taken into the cache and refused when written out), else written as zero
+// bytes and taken to the disk. Nothing of it stays: the room goes with the file when it is closed.
+// 0 or the system's error number.
+int takeRoom(int descriptor, qint64 bytes)
+{
+    struct stat st {};
+    if (::fstat(descriptor, &st) == 0 && st.st_blksize > bytes)
+        bytes = st.st_blksize;
+    int result = 0;
+    do
+        result = ::fallocate(descriptor, 0, 0, off_t(bytes));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    static const char zeros[4096] = {};
+    for (off_t at = 0; at < off_t(bytes);) {
+        const ssize_t written = ::pwrite(descriptor, zeros, std::size_t(std::min<off_t>(sizeof zeros, off_t(bytes) - at)), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        at += written;
+    }
+    return syncFile(descriptor) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 void DropWrite(QSaveFile& file)
@@ -147,7 +179,8 @@ int FolderWriteError(const QString& folder)
     const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     int descriptor = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, removed at once.
+        // A file system without unnamed files: a named one, removed at once, before any room is
+        // asked for (the file stays open, without a name, until it is closed).
         for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
             const QByteArray probe = name + QByteArrayLiteral("/.quorvex-probe-") +
                                      QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(attempt);
@@ -160,8 +193,10 @@ int FolderWriteError(const QString& folder)
     }
     if (descriptor < 0)
         return errno;
+    // An empty file takes no room: a full disk still makes one.
+    const int error = takeRoom(descriptor, FolderProbeBytes);
     ::close(descriptor);
-    return 0;
+    return error;
 }
 
 QString WriteTargetRefusal(const QString& path)
@@ -263,9 +298,50 @@ bool writeAll(QFileDevice& file, const QByteArray& bytes, WriteFailure& failure)
     return true;
 }
 
-// Unchanged, when given, is asked last, just before the file is put in place; false drops the
-// file and sets Changed.
-bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::function<bool()>* unchanged = nullptr,
+// How a swap of the new content with the file it replaces ended.
+enum class Swap { Kept, TakenBack, Unavailable, Failed };
+
+// Puts File (a QSaveFile written whole and on the disk) in Target's place by swapping the two
+// names in one step, and asks Kept with the name Target's old file then has: yes removes the old
+// file, no swaps the names back and removes the new content. For that moment the old file has a
+// name beside Target. Unavailable, with nothing done, where the system cannot swap names (a file
+// system that does not offer it, no Target yet) or give the new content a name.
+Swap swapInPlace(QSaveFile& file, const QString& target, const std::function<bool(const QString&)>& kept,
+                 WriteFailure& failure)
+{
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(file.handle());
+    const QByteArray targetName = QFile::encodeName(target);
+    QByteArray name;
+    for (int n = 0;; ++n) {
+        name = targetName + ".swap-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(n);
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || n == 100)
+            return Swap::Unavailable;
+    }
+    if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) != 0) {
+        ::unlink(name.constData());
+        return Swap::Unavailable;
+    }
+    if (!kept(QFile::decodeName(name))) {
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) != 0) {
+            // The old file stays beside the new content rather than being lost.
+            const int number = errno;
+            failure = {number, QStringLiteral("The file another program was writing could not be put back; it is "
+                                              "kept as \"%1\": %2.")
+                                   .arg(QDir::toNativeSeparators(QFile::decodeName(name)), SystemErrorText(number))};
+            return Swap::Failed;
+        }
+        ::unlink(name.constData());
+        return Swap::TakenBack;
+    }
+    ::unlink(name.constData());
+    return Swap::Kept;
+}
+
+// Checks, when given, are asked last: Unchanged just before the file is put in place, Kept once it
+// is (swapInPlace); a no drops the file and sets Changed.
+bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const ReplaceChecks* checks = nullptr,
                 bool* changed = nullptr)
 {
     errno = 0;
@@ -285,10 +361,17 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::
         DropWrite(file);
         return false;
     }
-    if (unchanged && !(*unchanged)()) {
+    if (checks && checks->unchanged && !checks->unchanged()) {
         *changed = true;
         DropWrite(file);
         return false;
+    }
+    const Swap swap = checks && checks->kept ? swapInPlace(file, target, checks->kept, failure) : Swap::Unavailable;
+    if (swap != Swap::Unavailable) {
+        DropWrite(file);  // its content is in place under the target's name, or dropped
+        syncFolder(QFileInfo(target).absolutePath());
+        *changed = swap == Swap::TakenBack;
+        return swap == Swap::Kept;
     }
     errno = 0;
     if (!file.commit()) {
@@ -300,7 +383,7 @@ bool commitFile(QSaveFile& file, WriteFailure& failure, Stamp stamp, const std::
 }
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& failure, Stamp stamp,
-                   const std::function<bool()>* unchanged, bool* changed)
+                   const ReplaceChecks* checks, bool* changed)
 {
     QSaveFile file(path);
     if (!openSaveFile(file, failure))
@@ -309,7 +392,7 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& f
         DropWrite(file);
         return false;
     }
-    return commitFile(file, failure, stamp, unchanged, changed);
+    return commitFile(file, failure, stamp, checks, changed);
 }
 
 // The reason alone, for the callers that show no error number.
@@ -349,12 +432,12 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, WriteFailure& f
     return saveWholeFile(path, bytes, failure, stamp, nullptr, nullptr);
 }
 
-bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const ReplaceChecks& checks,
                                 bool& changed, QString& error, Stamp stamp)
 {
     changed = false;
     WriteFailure failure;
-    return reasonOnly(saveWholeFile(path, bytes, failure, stamp, &unchanged, &changed), failure, error);
+    return reasonOnly(saveWholeFile(path, bytes, failure, stamp, &checks, &changed), failure, error);
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp)

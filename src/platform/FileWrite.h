@@ -24,12 +24,21 @@ QString SystemErrorText(int code);
 // the file is put in place). nullptr puts fsync() back. Returns 0, or -1 with errno set.
 void SetFileSync(int (*sync)(int descriptor));
 
-// Whether Folder takes a new file, tried as the writers below make theirs: a file is made there
-// and removed again, without a name where the system allows it (so that no list of the folder
-// ever shows it). 0, or the system's error number (errno): a folder the user may not write, one
-// on a disk mounted read-only, one that is gone. Asking the permissions is not enough: the
-// superuser writes where they say no, and nobody writes on a read-only disk whatever they say.
+// Whether Folder takes a new file, tried as the writers below make theirs: a file is made there,
+// given room for FolderProbeBytes, and removed again, without a name where the system allows it
+// (so that no list of the folder ever shows it; where a name is needed, it is removed before the
+// room is asked for, so that a failure leaves nothing either). 0, or the system's error number
+// (errno): a folder the user may not write, one on a disk mounted read-only, one that is gone, and
+// one on a disk too full for a writer's first write ("No space left on device", or the user's
+// quota). Asking the permissions or the free space is not enough: the superuser writes where they
+// say no, nobody writes on a read-only disk whatever they say, and the free space a file system
+// reports is not what a quota, the superuser's reserve or a network share allow.
 int FolderWriteError(const QString& folder);
+
+// The room the folder probe asks for: what the program's writers hand the system in their first
+// write (Qt's file write buffer), and at least one block of any common file system. A folder with
+// less room than this is refused, even for a smaller file.
+inline constexpr qint64 FolderProbeBytes = 16 * 1024;
 
 // Why Path must not be written, naming it; empty when it may be. The program writes only a
 // regular file or a new one: saving over a device or a pipe would replace it with a regular file
@@ -82,12 +91,25 @@ QString RefusedWriteText(int descriptor);
 // so a failure anywhere leaves a file of that name as it was. False with the system's reason.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString& error, Stamp stamp = Stamp::AsWritten);
 
-// SaveWholeFile for a new content made from what Path held when it was read, where another program
-// (an editor) may write Path meanwhile: Unchanged is asked once the new content is on the disk,
-// just before it takes Path's place. When it says no, the new content is dropped, Path keeps what
-// the other program put there, and Changed is set (false is returned with no reason): the caller
-// reads Path again and makes its content anew. Otherwise as SaveWholeFile, Changed false.
-bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const std::function<bool()>& unchanged,
+// The checks of a save whose new content is made from what Path held when it was read, where
+// another program (an editor) may write Path meanwhile (SaveWholeFileUnlessChanged).
+struct ReplaceChecks {
+    // Asked once the new content is on the disk, just before it takes Path's place.
+    std::function<bool()> unchanged;
+    // Asked once the new content has taken Path's place, with the name the replaced file has for
+    // that moment: false puts the replaced file back in Path's place and drops the new content. An
+    // editor that writes a file in place keeps writing the file it opened, so what it writes after
+    // a rename would go to a file no longer in place; taking that file back keeps it. Asked only
+    // where the system swaps two names in one step (local disks); elsewhere the new content is
+    // renamed into place after Unchanged alone. May be empty.
+    std::function<bool(const QString& replaced)> kept;
+};
+
+// SaveWholeFile for a new content made from what Path held when it was read: when a check says no,
+// the new content is dropped, Path keeps what the other program put there, and Changed is set
+// (false is returned with no reason): the caller reads Path again and makes its content anew.
+// Otherwise as SaveWholeFile, Changed false.
+bool SaveWholeFileUnlessChanged(const QString& path, const QByteArray& bytes, const ReplaceChecks& checks,
                                 bool& changed, QString& error, Stamp stamp = Stamp::AsWritten);
 
 // A save that failed, for the messages that show the system's error number beside the reason.

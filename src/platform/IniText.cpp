@@ -878,25 +878,62 @@ qsizetype cutCharacterAt(QByteArrayView bytes)
     return -1;
 }
 
-// Text without the lines that hold a byte of value zero (their line ends stay, so the lines
-// after keep their numbers).
-QByteArray withoutZeroLines(QByteArrayView text)
+// Whether a line holding bytes of value zero may have been, or held, a section heading. A zero
+// stands for a byte that could have been anything, a line end too: a heading may have begun where
+// the line begins or after a zero, unless the byte there (past blanks) is known and no '['.
+bool mayHideHeading(QByteArrayView line)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    bool lineStart = true;
+    for (const char c : line) {
+        if (lineStart && (c == ' ' || c == '\t'))
+            continue;
+        if (lineStart && (c == '[' || c == '\0'))
+            return true;
+        lineStart = c == '\0';
+    }
+    return false;
+}
+
+// Text without the lines that hold a byte of value zero, nor the lines after one that may have
+// been or held a heading (mayHideHeading), up to the next heading: they belong to no section the
+// program can name. The line ends stay, so the lines after keep their numbers. Out: the numbers of
+// the lines left out for want of their heading that are not blank, and whether every line left out
+// lies after the lines kept.
+QByteArray withoutZeroLines(QByteArrayView text, Utf8Text& out)
+{
+    QByteArray kept;
+    kept.reserve(text.size());
     qsizetype start = 0;
+    qsizetype number = 1;
+    bool orphaned = false;  // since a line that cannot be read, no heading yet
+    bool damaged = false;   // a line was left out
     while (start < text.size()) {
         qsizetype end = start;
         while (end < text.size() && !isLineEnd(text[end]))
             ++end;
         const QByteArrayView line = text.sliced(start, end - start);
-        if (!line.contains('\0'))
-            out.append(line);
-        while (end < text.size() && isLineEnd(text[end]))
-            out += text[end++];
+        const QByteArrayView shown = line.trimmed();
+        if (line.contains('\0')) {
+            orphaned = orphaned || mayHideHeading(line);
+            damaged = true;
+        } else if (orphaned && !shown.startsWith('[')) {
+            if (!shown.isEmpty())
+                out.orphanLines.append(number);
+        } else {
+            orphaned = false;
+            out.damageAtEnd = out.damageAtEnd && !(damaged && !shown.isEmpty());
+            kept.append(line);
+        }
+        out.damageAtEnd = out.damageAtEnd && out.orphanLines.isEmpty();
+        while (end < text.size() && isLineEnd(text[end])) {
+            const bool pair = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+            kept.append(text.sliced(end, pair ? 2 : 1));
+            end += pair ? 2 : 1;
+            ++number;
+        }
         start = end;
     }
-    return out;
+    return kept;
 }
 
 }  // namespace
@@ -975,7 +1012,7 @@ Utf8Text ToUtf8Text(const QByteArray& bytes)
     }
     if (out.text.contains('\0')) {
         out.damage = TextDamage::ZeroBytes;
-        out.text = withoutZeroLines(out.text);
+        out.text = withoutZeroLines(out.text, out);
     }
     return out;
 }

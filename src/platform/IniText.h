@@ -58,7 +58,9 @@ bool ContinuesLines(QByteArrayView text);
 // or a first unit of two without its second; UTF-8: a sequence short of its last bytes, after
 // UTF-8 text) keeps its whole lines only, and no setting comes from the line cut; a last line that
 // merely has no line end is whole, as editors save it. A text holding bytes of value zero (as a
-// crash or a power cut leaves a file) keeps only its lines without one.
+// crash or a power cut leaves a file) keeps only its lines without one, and not the lines after such
+// a line up to the next section heading: the line that cannot be read may have been their
+// section's heading, and no other section's name is theirs.
 enum class TextEncoding { Utf8, Utf16, Windows1252 };
 enum class TextDamage { None, ZeroBytes, CutShort };
 struct Utf8Text {
@@ -66,6 +68,11 @@ struct Utf8Text {
     TextEncoding from = TextEncoding::Utf8;  // Windows1252: some bytes were read as such
     QList<qsizetype> ansiLines;  // the numbers (from 1) of the lines holding bytes read as Windows-1252
     TextDamage damage = TextDamage::None;
+    // The numbers of the lines left out for want of their section's heading (blank lines not named).
+    QList<qsizetype> orphanLines;
+    // What is left out lies after every line kept (a cut, or zero bytes, at the end only): the text
+    // is the file's whole lines as they stand.
+    bool damageAtEnd = true;
 };
 Utf8Text ToUtf8Text(const QByteArray& bytes);
 

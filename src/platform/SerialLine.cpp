@@ -4,6 +4,14 @@
 
 namespace platform {
 
+namespace {
+quint64 gLineGeneration = 0;
+}  // namespace
+
+quint64 LineGeneration() { return gLineGeneration; }
+
+void NextLineGeneration() { ++gLineGeneration; }
+
 std::optional<SerialSettings> SerialSettings::parse(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));

@@ -21,6 +21,12 @@ struct SerialSettings {
 
 enum class Handshake { None, Rts };
 
+// The openings of the program's port, counted (the port control counts each one that succeeds).
+// What answered on an earlier opening may not be what answers now: the adapter may have been
+// plugged into another instrument, another port chosen, or another call dialled.
+quint64 LineGeneration();
+void NextLineGeneration();
+
 // The serial line the Modbus master talks on. One object stands for the program's single port;
 // the Qt implementation wraps QSerialPort, the simulator's implementation is wired in process.
 class SerialLine {

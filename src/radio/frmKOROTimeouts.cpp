@@ -188,6 +188,7 @@ void frmKOROTimeouts::cmdOK_Click()
     }
     // The program keeps its radio awake no longer than the radio now stays on.
     KoroTimeouts::ApplyRadioAwake(written.radio);
+    sensor->NoteWriteBeforeReadBack(QStringLiteral("the new time-outs"), watch, rc);
     sensor->Refresh();
     accept();
 }

@@ -168,6 +168,7 @@ void frmKOROWakeup::cmdOK_Click()
     }
     if (!Written(QLatin1String(PowerSaver::kWriteOperation), rc, watch, PowerSaver::MayBeHeldText()))
         return;
+    sensor->NoteWriteBeforeReadBack(QLatin1String(PowerSaver::kChange), watch, rc);
     sensor->Refresh();
     accept();
 }

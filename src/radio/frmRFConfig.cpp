@@ -97,6 +97,7 @@ void frmRFConfig::Display(CSensor& sensor)
 bool frmRFConfig::Load(CSensor& sensor)
 {
     address_ = sensor.ModbusAddress();
+    instrument_ = DialogWrites::OpenedFor(sensor);
     RfModule::Config config;
     const StatusCode rc = RfModule::ReadConfig(address_, config);
     if (rc != stsOK) {
@@ -148,8 +149,8 @@ void frmRFConfig::btAccept_Click()
     // of reach behind the dialog). A write whose reply was lost may be in the module: said so
     // (unless the port died under it, which the loss's box told, naming Accept as the next step);
     // a refusal, or a reply that does not match, is told as it is. The dialog stays open for
-    // Accept to send it again.
-    if (!DialogWrites::LineForWriting(btAccept->text()))
+    // Accept to send it again, into the module it was opened for only.
+    if (!DialogWrites::LineForWriting(instrument_, btAccept->text()))
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;

@@ -3,6 +3,8 @@
 // "RF Module Configuration": a radio module's role (host or remote radio) and its hop time, read
 // from and written to its two configuration registers at the module's Modbus address.
 
+#include "shell/DialogWrites.h"
+
 #include <QDialog>
 
 class CSensor;
@@ -44,4 +46,5 @@ private:
     void showHopTime();
 
     int address_ = 0;
+    DialogWrites::Instrument instrument_;
 };

@@ -42,6 +42,7 @@ void CSensor::Clear(bool RaiseUpdate)
     image_.serialNo = 0;
     image_.newInterface = true;
     image_.initialized = false;
+    image_.partsRead = 0;
     image_.channelCount = 0;
     image_.headerString.clear();
     // Another instrument may answer next: its calibration is not known until read.
@@ -51,6 +52,7 @@ void CSensor::Clear(bool RaiseUpdate)
     cellCopyOwed_ = false;
     gainWritten_ = {};
     gainUnknown_ = {};
+    readBack_ = {};
     ClearSessionFields();
     ClearHeaderFields();
     ClearStatusFields();
@@ -130,10 +132,18 @@ qint32 SensorData::MemoryMapWord(int Index) const
     return image_.memoryMap[static_cast<std::size_t>(Index)];
 }
 
+QString SensorData::DescriptionShown() const
+{
+    using Part = SensorImage::Part;
+    if (image_.fileName.isEmpty() && image_.wasRead(Part::Configuration) && !image_.wasRead(Part::Name))
+        return QStringLiteral("(name not read)");
+    return SensorTexts::Readable(image_.description);
+}
+
 CSensor::DialogStart SensorData::StandardDialogState() const
 {
     DialogStart start;
-    start.title = SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(image_.description);
+    start.title = SensorTypeText() + QStringLiteral(": ") + DescriptionShown();
     start.refuse = !image_.initialized;
     start.okVisible = image_.sessions.isEmpty();
     start.bannerVisible = !image_.sessions.isEmpty();

@@ -92,8 +92,21 @@ public:
     // The full read of a selected instrument: as QueryScan up to the channel information, then,
     // only when initialised, calibration, status block and sessions.
     StatusCode QueryInitialize(int SensorAddress, qint32 Expected = 0);
-    // QueryInitialize at the current address; a failure is shown ("Accessing Sensor").
+    // QueryInitialize at the current address; a failure is shown ("Accessing Sensor"), after a
+    // noted write (NoteWriteBeforeReadBack) as the read-back of that write.
     StatusCode Refresh();
+    // A write a dialog has just made to this instrument, before it is read back (What: "the new
+    // name"; Rc its result, Watch looking on from before it was sent): should the Refresh that
+    // follows it fail, its box says what was written and how the write ended, and that reading
+    // the sensor back failed. A write that certainly changed nothing is not noted. The note holds
+    // only until another request goes out on the line, the object is cleared or a Refresh runs.
+    void NoteWriteBeforeReadBack(const QString& What, const WriteOutcome::Watch& Watch, StatusCode Rc);
+
+    // The opening of the port (platform::LineGeneration) on which the instrument was identified
+    // at its address (QuerySensorID), or found there again since (FoundOnLine). What was read on
+    // an earlier opening may not be what answers at that address now.
+    quint64 IdentifiedOnLine() const { return identifiedOnLine_; }
+    void FoundOnLine(quint64 generation) { identifiedOnLine_ = generation; }
 
     // The whole configuration block as bytes, read from the instrument when first asked for
     // (a failed read is shown, "Reading Header", and is not kept: the next call reads again).
@@ -551,6 +564,16 @@ private:
     std::array<bool, 3> gainUnknown_{};
     // FailuresToldByCaller in force.
     int failuresToldByCaller_ = 0;
+    // IdentifiedOnLine.
+    quint64 identifiedOnLine_ = 0;
+    // The write the next Refresh reads back (NoteWriteBeforeReadBack); what is empty: none.
+    struct WriteToReadBack {
+        QString what;
+        WriteOutcome::Outcome outcome = WriteOutcome::Outcome::Taken;
+        QString unmatched;
+        quint64 queries = 0;  // the line's requests when it was noted
+    };
+    WriteToReadBack readBack_;
 
     // The word buffer of the header reads (2049 words) and the bytes they came from.
     RegisterWords wordBuffer_;

@@ -355,11 +355,13 @@ QString cellStep() { return QStringLiteral("the cell constant"); }
 QString gainStep(int channel) { return QStringLiteral("the gain of channel %1").arg(channel + 1); }
 QString rangeStep(int channel) { return QStringLiteral("the input range of channel %1").arg(channel + 1); }
 
-// Notes a step in Steps (when given): done, or the one that failed and how.
-void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc, const WriteOutcome::Watch& watch)
+// Notes a step in Steps (when given): done, or the one that failed and how; Last: no step of
+// this write was to come after it.
+void noteStep(CSensor::CalWriteSteps* steps, const QString& step, StatusCode rc, const WriteOutcome::Watch& watch,
+              bool last)
 {
     if (steps)
-        WriteOutcome::NoteStep(*steps, step, rc, watch);
+        WriteOutcome::NoteStep(*steps, step, rc, watch, last);
 }
 
 }  // namespace
@@ -418,6 +420,9 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
         if (cellKept)
             Utils::EncodeSensorFloat(cellWords, 0, CalData.at(Cal::CellChannel, Cal::CellAdvancedItem));
         const bool cellChanged = cellKept && cellWords != HeldCellConstant();
+        // The cell constant's copy goes out after the block, where the field block has its item.
+        const bool cellCopy = (cellChanged || (cellKept && cellCopyOwed_)) &&
+                              image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel;
 
         // A block the instrument already holds is not sent again.
         bool wrote = false;
@@ -430,7 +435,8 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
                                     Op(Cal::OpAdvancedWrite), WritesSilent());
-            noteStep(Steps, blockStep(), rc, watch);
+            // A block written is followed by its date in the new layout.
+            noteStep(Steps, blockStep(), rc, watch, !cellCopy && !image_.newInterface);
             if (rc != stsOK) {
                 // The block may hold the new constant without its copy.
                 cellCopyOwed_ = cellCopyOwed_ || cellChanged;
@@ -446,13 +452,13 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             CalData.at(Cal::CellChannel, 1) = cell;
             SetFieldCal(Cal::CellChannel, Cal::CellFieldItem, cell);
             // Only where the field block has that item.
-            if (image_.fieldCalItemCount > Cal::CellFieldItem && image_.channelCount > Cal::CellChannel) {
+            if (cellCopy) {
                 const qint32 at =
                     image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
                 const WriteOutcome::Watch watch;
                 rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell),
                                         WritesSilent());
-                noteStep(Steps, cellStep(), rc, watch);
+                noteStep(Steps, cellStep(), rc, watch, !image_.newInterface);
                 if (rc != stsOK) {
                     cellCopyOwed_ = true;
                     NoteItemUnknown(at, Cal::ItemWords);
@@ -470,7 +476,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
                                     Op(Cal::OpAdvancedDate), WritesSilent());
-            noteStep(Steps, dateStep(), rc, watch);
+            noteStep(Steps, dateStep(), rc, watch, true);
             if (rc != stsOK)
                 return failed(rc);
         }
@@ -501,7 +507,8 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
                                     Op(Cal::OpFieldWrite), WritesSilent());
-            noteStep(Steps, blockStep(), rc, watch);
+            // A block written is followed by its date in the new layout (as are a logger's gains).
+            noteStep(Steps, blockStep(), rc, watch, !image_.newInterface);
             if (rc != stsOK)
                 return failed(rc);
             fieldCalHeld_ = words;
@@ -531,7 +538,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
                 const double gain = double(code);
                 const WriteOutcome::Watch gainWatch;
                 rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
-                noteStep(Steps, gainStep(channel), rc, gainWatch);
+                noteStep(Steps, gainStep(channel), rc, gainWatch, false);
                 if (rc != stsOK) {
                     unknown = true;
                     return failed(rc);
@@ -541,7 +548,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
                                             image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
-                noteStep(Steps, rangeStep(channel), rc, rangeWatch);
+                noteStep(Steps, rangeStep(channel), rc, rangeWatch, !image_.newInterface);
                 if (rc != stsOK) {
                     unknown = true;
                     return failed(rc);
@@ -558,7 +565,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
             const WriteOutcome::Watch watch;
             rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
                                     WritesSilent());
-            noteStep(Steps, dateStep(), rc, watch);
+            noteStep(Steps, dateStep(), rc, watch, true);
             if (rc != stsOK)
                 return failed(rc);
         }

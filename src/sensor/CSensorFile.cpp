@@ -35,6 +35,7 @@
 #include "sensor/SensorUtils.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -67,7 +68,7 @@ const QByteArray kSignature = QByteArrayLiteral("VQK:TVQ+\r\n");
 // How model 4's name was spelled in files of older program versions.
 const QString kOldModel4Name = QStringLiteral("MV-Q");
 
-const char kEmptyFile[] = "Selected File is Empty or is not an Quorvex Data File";
+const char kEmptyFile[] = "Selected File is Empty or is not a Quorvex Data File";
 const char kUnreadable[] = "File header is unreadable.";
 const char kOldInterface[] = "File is from an earlier interface version!";
 const char kReadAnyway[] = "Attempt to read anyway? (May crash!)";
@@ -146,6 +147,20 @@ bool blockOffset(qint64 absoluteRegister, qint64 sizeWords, qint64& offsetBytes)
 
 // 1 April 3000, the sentinel after the last record.
 double endSentinel() { return DateTime::FromParts(3000, 4, 1); }
+
+// What is told of a file that ends inside a record (a crash during a write, a copy cut short):
+// the whole records it holds, the bytes of the next, and, when its head gives one, the number of
+// records the head promised.
+QString endsInsideRecordText(qint64 whole, qint64 partBytes, qint64 promised)
+{
+    const QLocale locale;
+    const auto noun = [](qint64 n, const char* one) { return QLatin1String(one) + (n == 1 ? "" : "s"); };
+    QString text = QStringLiteral("Selected File ends inside a record: it holds %1 whole %2 and %3 %4 of the next")
+                       .arg(locale.toString(whole), noun(whole, "record"), locale.toString(partBytes), noun(partBytes, "byte"));
+    if (promised > 0)
+        text += QStringLiteral(", where its head promised %1 %2").arg(locale.toString(promised), noun(promised, "record"));
+    return text + QStringLiteral(". Only the whole records are read.");
+}
 
 }  // namespace
 
@@ -490,6 +505,9 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
     // deviation, which needs the mean, takes a pass of its own.
     bool cancel = false;
     StatisticsPass statistics;
+    // Bytes after the last whole record: the file ends inside a record.
+    const qint64 recordBytes = 2 * qint64(image_.recordSize);
+    const qint64 partBytes = recordBytes > 0 ? std::max<qint64>(File.size() - File.pos(), 0) % recordBytes : 0;
     if (!ReadRecords(File, NoErrorMsg, cancel, statistics))
         return false;
     if (!cancel) {
@@ -498,6 +516,16 @@ bool CSensor::ReadDataFile(QIODevice& File, bool NoErrorMsg)
     }
     if (!cancel)
         ComputeDataStdDev(cancel);
+    if (!cancel && partBytes > 0 && !NoErrorMsg) {
+        // Told as a head that cannot be read is, but the whole records stay read. The new
+        // layout's head says how many records the upload meant to write (line 6).
+        QByteArray head;
+        const qint64 promised =
+            image_.newInterface && ReadAt(File, 0, kTextHeadBytes, head) ? numberOf(headLines(head).at(5)) : 0;
+        platform::desktop().setPointer(platform::Pointer::Default);
+        platform::prompts().warning(endsInsideRecordText(image_.recordCount, partBytes, promised),
+                                    QLatin1String(kOpenTitle));
+    }
     return !cancel;
 }
 

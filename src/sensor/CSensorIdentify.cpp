@@ -6,10 +6,12 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/Numeric.h"
+#include "platform/SerialLine.h"
 #include "sensor/RegisterMap.h"
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace RM = RegisterMap;
 
@@ -28,6 +30,7 @@ StatusCode CSensor::QuerySensorID(int SensorAddress)
     try {
         Clear(true);
         image_.modbusAddress = static_cast<qint16>(SensorAddress);
+        identifiedOnLine_ = platform::LineGeneration();
         Modbus::SlaveId id;
         const StatusCode rc = Modbus::ReportSlaveId(SensorAddress, id, gComm.giRetries, Op(RM::OpQuerySensorID), true);
         if (rc != stsOK || !id.complete)
@@ -53,12 +56,15 @@ StatusCode CSensor::QuerySensorMap()
                                                     words, Op(RM::MemoryMap::OpRead));
         if (rc != stsOK)
             return rc;
+        // A whole header, decodable or not: whether the instrument is initialised is known now.
+        image_.markRead(SensorImage::Part::Configuration);
         DecodeMemoryMap(words);
         // The 1-Wire table lies behind the configuration block: its place is trusted only from
         // this instrument's own header, and never where it would overlap the header itself.
         image_.oneWireTableKnown = Models::IsNewLayout(image_.sensorCode) && image_.totalConfigSize >= RM::MemoryMap::HeaderWords;
     } else {
         ApplyOldLayoutDefaults();
+        image_.markRead(SensorImage::Part::Configuration);  // the fixed layout of an identified model
         image_.serialNo = 0;
         ReadOldSerialNumber();  // a serial number that cannot be read is not an error here
     }
@@ -278,6 +284,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
     StatusCode rc = ReadIdentityAndChannels(SensorAddress);
     if (rc == stsOK && !image_.initialized) {
         // Nothing more can be read sensibly from an instrument without a usable header.
+        image_.markRead(SensorImage::Part::Whole, image_.wasRead(SensorImage::Part::Name));
         emit StatusUpdated();
         return stsOK;
     }
@@ -289,6 +296,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
         rc = QuerySensorStatus();
     if (rc == stsOK)
         rc = QuerySessions();
+    image_.markRead(SensorImage::Part::Whole, rc == stsOK && image_.wasRead(SensorImage::Part::Name));
     if (rc != stsOK)
         emit StatusUpdated();
     return rc;
@@ -298,13 +306,40 @@ StatusCode CSensor::Refresh()
 {
     // The reads are one operation of their own (named in the log's failure lines, its late
     // replies heard out before the box), unless they run within another.
+    WriteToReadBack written = std::exchange(readBack_, WriteToReadBack{});
+    if (written.queries != Modbus::QueriesMade())
+        written.what.clear();  // other requests came between: this is no read-back of it
     std::optional<Modbus::ModbusOp> op;
     if (!gBusy.gbModbusOpActive)
         op.emplace(QStringLiteral("Refresh"));
     const StatusCode rc = QueryInitialize(image_.modbusAddress, image_.sensorCode);
     if (op)
         op->end();
-    if (rc != stsOK)
-        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
+    if (rc == stsOK)
+        return rc;
+    const QString operation = QStringLiteral("Accessing Sensor");
+    if (written.what.isEmpty()) {
+        STS::ShowStatusError(operation, rc);
+        return rc;
+    }
+    // The write is told with the failure of its read-back: the user learns what the sensor holds
+    // now, which the Sensor window cannot show (a port that died under the read has said so).
+    QString failure = Modbus::FailureText(rc);
+    if (const QString late = Modbus::LateReplyAdvice(); rc == stsCommFailure && !late.isEmpty())
+        failure += QStringLiteral("\r\n\r\n") + late;
+    STS::ShowOutcomeUnknown(operation,
+                            WriteOutcome::ReadBackFailedText(written.what, written.outcome, failure, written.unmatched));
     return rc;
+}
+
+void CSensor::NoteWriteBeforeReadBack(const QString& What, const WriteOutcome::Watch& Watch, StatusCode Rc)
+{
+    if (Rc != stsOK && !Watch.mayHaveTaken(Rc))
+        return;
+    WriteOutcome::Outcome outcome = Watch.outcome(Rc);
+    // A refusal after part of it went through leaves that part: it may be held, as a lost reply's.
+    if (outcome == WriteOutcome::Outcome::Refused || outcome == WriteOutcome::Outcome::NotSent)
+        outcome = WriteOutcome::Outcome::NoReply;
+    const QString unmatched = outcome == WriteOutcome::Outcome::Unmatched ? Modbus::LastQuery().unmatched : QString();
+    readBack_ = WriteToReadBack{What, outcome, unmatched, Modbus::QueriesMade()};
 }

@@ -26,6 +26,10 @@ StatusCode CSensor::QuerySessions()
 {
     bool skipped = false;
     const StatusCode rc = Registers().ReadSessions(skipped);
+    // Nothing to read counts as read once the configuration says so (a radio unit, no channel
+    // logged); not when there are no channels because the configuration was never read.
+    if (rc == stsOK && (!skipped || image_.wasRead(SensorImage::Part::Configuration)))
+        image_.markRead(SensorImage::Part::Sessions);
     if (skipped || rc != stsOK)
         return rc;
     emit SessionsChanged();

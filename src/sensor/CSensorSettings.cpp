@@ -41,7 +41,13 @@ StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
     return rc;
 }
 
-StatusCode CSensor::QueryDescription() { return Registers().QueryDescription(); }
+StatusCode CSensor::QueryDescription()
+{
+    // After a failure the name holds what came before it: no name of the instrument's.
+    const StatusCode rc = Registers().QueryDescription();
+    image_.markRead(SensorImage::Part::Name, rc == stsOK);
+    return rc;
+}
 
 StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
 {
@@ -56,6 +62,8 @@ StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
         image_.description = before;
         return rc;
     }
+    if (rc == stsOK)
+        image_.markRead(SensorImage::Part::Name);  // the instrument holds what was written
     emit DescriptionChanged();
     return rc;
 }

@@ -37,6 +37,7 @@ StatusCode CSensor::QuerySensorStatus()
     // The free pointer and the record count come HIGH word first.
     const auto highFirst = [&word](int i) { return qint64(word(i)) * 65536 + word(i + 1); };
     const qint32 bits = word(S::StatusBits);
+    image_.markRead(SensorImage::Part::Status);
 
     image_.batteryActive = bits & S::BitOnBattery;
     if (!(bits & S::BitRunning))
@@ -76,16 +77,22 @@ StatusCode CSensor::QuerySensorStatus()
     case Model::Orvalle: {
         image_.freeSpace = highFirst(S::FreePointer) - 1;
         // Five single registers; a read that fails leaves its value as it was and is not
-        // reported.
+        // reported (the value keeps the read it came from: a part never read is shown as such).
         RegisterWords one(1, 0);
         const int address = image_.modbusAddress;
-        if (Modbus::ReadRegisters(address, RM::AuxVolts::Register, 1, one, Op(RM::AuxVolts::OpName)) == stsOK)
+        const auto readOne = [&](qint32 reg, const char* op, SensorImage::Part part) {
+            const bool read = Modbus::ReadRegisters(address, reg, 1, one, Op(op)) == stsOK;
+            if (read)
+                image_.markRead(part);
+            return read;
+        };
+        if (readOne(RM::AuxVolts::Register, RM::AuxVolts::OpName, SensorImage::Part::AuxVoltage))
             image_.auxVoltage = one[0] * RM::AuxVolts::VoltsPerCount;
-        if (Modbus::ReadRegisters(address, RM::Switch::RadioTimeout, 1, one, Op(RM::Switch::OpRadioTimeout)) == stsOK)
+        if (readOne(RM::Switch::RadioTimeout, RM::Switch::OpRadioTimeout, SensorImage::Part::RadioTimeout))
             image_.delay[0] = one[0];
-        if (Modbus::ReadRegisters(address, RM::Switch::Timeout1, 1, one, Op(RM::Switch::OpSwitchTimeout)) == stsOK)
+        if (readOne(RM::Switch::Timeout1, RM::Switch::OpSwitchTimeout, SensorImage::Part::Switch1Timeout))
             image_.delay[1] = one[0];
-        if (Modbus::ReadRegisters(address, RM::Switch::Timeout2, 1, one, Op(RM::Switch::OpSwitchTimeout)) == stsOK)
+        if (readOne(RM::Switch::Timeout2, RM::Switch::OpSwitchTimeout, SensorImage::Part::Switch2Timeout))
             image_.delay[2] = one[0];
         if (Firmware::RadioWakeInterval(image_.firmwareVersion)) {
             if (Modbus::ReadRegisters(address, RM::Switch::RadioWakeInterval, 1, one, Op(RM::Switch::OpRadioTimeout)) ==

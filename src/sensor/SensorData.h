@@ -60,8 +60,19 @@ public:
     QString SensorTypeText() const;
     bool NewInterface() const { return image_.newInterface; }
     bool Initialized() const { return image_.initialized; }
+    // What of an instrument on the line came back whole since the object was last cleared
+    // (SensorImage::Part).
+    using ReadPart = SensorImage::Part;
+    bool WasRead(ReadPart part) const { return image_.wasRead(part); }
+    // A whole configuration header said that the instrument is not initialised (a read that
+    // failed leaves Initialized false as well, and is not this).
+    bool FoundUninitialized() const { return image_.wasRead(ReadPart::Configuration) && !image_.initialized; }
     qint32 SerialNo() const { return image_.serialNo; }
     QString Description() const { return image_.description; }
+    // The name as titles and the tree show it (SensorTexts::Readable): "(name not read)" for an
+    // instrument on the line whose configuration was read but whose name did not come, never a
+    // blank one.
+    QString DescriptionShown() const;
     qint32 FirmwareVersion() const { return image_.firmwareVersion; }
     qint16 TotalConfigSize() const { return image_.totalConfigSize; }
 

@@ -60,6 +60,29 @@ struct SensorImage {
     qint32 serialNo = 0;
     bool newInterface = false;
     bool initialized = false;
+    // The parts of an instrument on the line that came back whole from it since the object was
+    // last cleared. A field of a part not read holds no value of the instrument's (the cleared
+    // defaults, or what a read that failed left), so it is shown as not read; Initialized false
+    // means "found not initialised" only once the configuration was read.
+    enum class Part : quint32 {
+        Configuration = 1u << 0,  // identity and configuration header: Initialized decided
+        Name = 1u << 1,
+        Status = 1u << 2,  // the status block
+        Sessions = 1u << 3,
+        // A radio unit's single registers read with its status block.
+        AuxVoltage = 1u << 4,
+        RadioTimeout = 1u << 5,
+        Switch1Timeout = 1u << 6,
+        Switch2Timeout = 1u << 7,
+        // The last full read of a selected instrument went through every step, its name included.
+        Whole = 1u << 8,
+    };
+    quint32 partsRead = 0;
+    bool wasRead(Part part) const { return (partsRead & static_cast<quint32>(part)) != 0; }
+    void markRead(Part part, bool read = true)
+    {
+        partsRead = read ? partsRead | static_cast<quint32>(part) : partsRead & ~static_cast<quint32>(part);
+    }
     qint32 firmwareVersion = 0;
     qint16 totalConfigSize = 0;
     // TotalConfigSize as last decoded from a header: not reset by a new read; locates the 1-Wire

@@ -58,6 +58,6 @@ inline QString Readable(const QString& text)
 }
 
 // The refusal of a file that is not one of the program's data files (both data-file readers).
-inline constexpr char kNotDataFile[] = "Selected File is not an Quorvex Data File";
+inline constexpr char kNotDataFile[] = "Selected File is not a Quorvex Data File";
 
 }  // namespace SensorTexts

@@ -23,6 +23,10 @@ namespace WriteOutcome {
 
 Watch::Watch() : lineOpen_(platform::serial().isOpen()), queries_(Modbus::QueriesMade()) {}
 
+void Watch::Ended() { own_ = Modbus::LastQuery(); }
+
+const Modbus::QueryReply& Watch::query() const { return own_ ? *own_ : Modbus::LastQuery(); }
+
 Outcome Watch::outcome(StatusCode rc) const
 {
     switch (rc) {
@@ -36,7 +40,7 @@ Outcome Watch::outcome(StatusCode rc) const
     if (!lineOpen_)
         return Outcome::NotSent;
     // The failure is the last query's when that query belongs to the write and failed so.
-    const Modbus::QueryReply& q = Modbus::LastQuery();
+    const Modbus::QueryReply& q = query();
     if (q.serial > queries_ && q.status == rc) {
         if (q.refusal)
             return Outcome::Refused;
@@ -60,11 +64,11 @@ bool Watch::mayHaveTaken(StatusCode rc) const
     case Outcome::Refused: break;
     }
     // Refused or unsent after an earlier frame of the same write went through: that part is held.
-    const Modbus::QueryReply& q = Modbus::LastQuery();
+    const Modbus::QueryReply& q = query();
     return q.serial > queries_ && Modbus::LastWriteAnswered(q.address) > queries_;
 }
 
-StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch)
+StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch, bool last)
 {
     if (rc == stsOK) {
         steps.written << what;
@@ -72,6 +76,7 @@ StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watc
     }
     const Outcome outcome = watch.outcome(rc);
     steps.failed = what;
+    steps.failedWasLast = last;
     steps.failedMayBeHeld = watch.mayHaveTaken(rc);
     steps.failedRefused = outcome == Outcome::Refused;
     steps.failedUnmatched = outcome == Outcome::Unmatched ? Modbus::LastQuery().unmatched : QString();
@@ -83,8 +88,12 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
     QString text;
     const QString failed = steps.failed.isEmpty() ? QStringLiteral("the calibration") : steps.failed;
     const QString written = listed(steps.written);
-    // What the steps after the failed one left: named, or "everything after it".
-    const QString after = steps.notSentNamed ? listed(steps.notSent) : QStringLiteral("everything after it");
+    // What the steps after the failed one left: named, none after the run's last step, or
+    // "everything after it".
+    const QStringList afterSteps = steps.notSentNamed    ? steps.notSent
+                                   : steps.failedWasLast ? QStringList()
+                                                         : QStringList{QStringLiteral("everything after it")};
+    const QString after = listed(afterSteps);
     const QString notWrittenAfter =
         after.isEmpty() ? QString() : QStringLiteral("\r\nNot written: %1.").arg(after);
     // A step whose request went out and whose reply was lost may be in the sensor: it is neither
@@ -111,8 +120,7 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
                    ? QStringLiteral("Nothing was written to the sensor: it refused %1.").arg(failed)
                    : QStringLiteral("Nothing was written to the sensor: writing %1 failed.").arg(failed);
     } else {
-        const QString notWritten =
-            steps.notSentNamed ? listed(QStringList{failed} + steps.notSent) : failed + QStringLiteral(" and ") + after;
+        const QString notWritten = listed(QStringList{failed} + afterSteps);
         text = QStringLiteral("Writing %1 to the sensor failed%3.\r\nWritten before it: %2.\r\nNot written: %4.")
                    .arg(failed, written,
                         steps.failedRefused ? QStringLiteral(": the sensor refused it") : QString(), notWritten);
@@ -145,6 +153,37 @@ QString StepsText(const Steps& steps, const PortAfterWrites& port)
                                "as it is now.")
                     .arg(port.button, port.cancel);
     return text;
+}
+
+QString ReadBackFailedText(const QString& what, Outcome outcome, const QString& failure, const QString& unmatched)
+{
+    QString head;
+    switch (outcome) {
+    case Outcome::Taken:
+        head = QStringLiteral("%1 was written to the sensor, but reading the sensor back after it failed:").arg(what);
+        head[0] = head[0].toUpper();
+        break;
+    case Outcome::NoReply:
+        head = QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
+                              "now. Reading the sensor back after it failed too:")
+                   .arg(what);
+        break;
+    case Outcome::Unmatched:
+        head = QStringLiteral("Writing %1 to the sensor failed: the reply that came does not tell whether the sensor "
+                              "took it (%2), so what it holds now is not known. Reading the sensor back after it "
+                              "failed too:")
+                   .arg(what, unmatched);
+        break;
+    case Outcome::Refused:
+    case Outcome::NotSent:
+        head = QStringLiteral("Nothing was written to the sensor: writing %1 failed. Reading the sensor back after it "
+                              "failed too:")
+                   .arg(what);
+        break;
+    }
+    return head + QStringLiteral("\r\n") + failure +
+           QStringLiteral("\r\n\r\nWhat was not read is shown as not read; Refresh Selected Sensor reads the sensor "
+                          "again.");
 }
 
 }  // namespace WriteOutcome

@@ -17,11 +17,14 @@
 // such a write may have been taken, and the program cannot tell from its side whether it was. A
 // refusal after part of the write went through (a block in several frames) leaves that part.
 
+#include "link/Modbus.h"
 #include "link/STS.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace WriteOutcome {
 
@@ -34,10 +37,14 @@ enum class Outcome {
     NoReply,    // it went out and no whole reply came: it may or may not have been taken
 };
 
-// Watches one write from before it is sent.
+// Watches one write from before it is sent. What it says comes from the write's last query: the
+// last query made when it is asked, or, once Ended, the one that was last then.
 class Watch {
 public:
     Watch();
+    // The write is over: later queries (a read that probes what it did) change nothing of what
+    // the watch says of it.
+    void Ended();
     // Rc is the write's result.
     Outcome outcome(StatusCode rc) const;
     // True when it failed and the instrument may hold what was sent (or part of it).
@@ -47,8 +54,11 @@ public:
     bool noReply(StatusCode rc) const { return outcome(rc) == Outcome::NoReply; }
 
 private:
+    const Modbus::QueryReply& query() const;
+
     bool lineOpen_;
     quint64 queries_;
+    std::optional<Modbus::QueryReply> own_;
 };
 
 // What a run of writes did, step by step ("the calibration block", "the flow configuration"):
@@ -64,14 +74,15 @@ struct Steps {
     bool failedRefused = false;
     QString failedUnmatched;
     // The steps after the failed one, which were not sent, when the run names them; otherwise the
-    // text says "everything after it".
+    // text says "everything after it", unless the failed step was the run's last.
     QStringList notSent;
     bool notSentNamed = false;
+    bool failedWasLast = false;
 };
 
 // Notes a step's outcome in Steps: written, or the one that failed and how (Watch looked on from
-// before it was sent). Returns Rc.
-StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch);
+// before it was sent); Last: no step of the run was to come after it. Returns Rc.
+StatusCode NoteStep(Steps& steps, const QString& what, StatusCode rc, const Watch& watch, bool last = false);
 
 // The port as a dialog's writes found or left it.
 struct PortAfterWrites {
@@ -96,5 +107,11 @@ struct PortAfterWrites {
 // lost: the next OK writes it again), what was not written, and what can be done now (Port).
 // Steps with neither a write nor a failed step: nothing was tried.
 QString StepsText(const Steps& steps, const PortAfterWrites& port = {});
+
+// What the user is told when reading the sensor back after a write failed: how the write of What
+// ("the new name") ended (Unmatched: what the reply named), that the read after it failed
+// (Failure: that failure's text), and that what was not read is shown as not read.
+QString ReadBackFailedText(const QString& what, Outcome outcome, const QString& failure,
+                           const QString& unmatched = {});
 
 }  // namespace WriteOutcome

@@ -1,36 +1,17 @@
 #include "sensorwindow/AddressChange.h"
 
+#include "link/Colors.h"
+#include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
-#include "sensor/RegisterMap.h"
+#include "sensor/InstrumentIdentity.h"
 #include "sensor/WriteOutcome.h"
+#include "sensorwindow/SensorTree.h"
 
 #include <optional>
 
-namespace RM = RegisterMap;
-
 namespace AddressChange {
-
-namespace {
-
-// The serial number of whatever answers at Address, read the way the instrument's layout keeps
-// it; nothing when no reply comes.
-std::optional<quint32> serialAt(const CSensor& sensor, int address)
-{
-    RegisterWords words(2, 0);
-    const bool newLayout = sensor.NewInterface();
-    const StatusCode rc = Modbus::ReadRegisters(
-        address, newLayout ? RM::MemoryMap::SerialNumberRegister : RM::Legacy::SerialNumber, 2, words,
-        QLatin1String(RM::Legacy::OpSerialNumber));
-    if (rc != stsOK)
-        return std::nullopt;
-    const auto low = static_cast<quint32>(words[newLayout ? 0 : 1]) & 0xFFFF;
-    const auto high = static_cast<quint32>(words[newLayout ? 1 : 0]) & 0xFFFF;
-    return high << 16 | low;
-}
-
-}  // namespace
 
 Result Write(CSensor& sensor, int newAddress)
 {
@@ -52,7 +33,7 @@ Result Write(CSensor& sensor, int newAddress)
     result.outcome = Outcome::Unknown;
     if (!platform::serial().isOpen())
         return result;
-    const std::optional<quint32> serial = serialAt(sensor, newAddress);
+    const std::optional<quint32> serial = InstrumentIdentity::SerialAt(newAddress, sensor.NewInterface());
     if (serial && *serial == static_cast<quint32>(sensor.SerialNo())) {
         sensor.SetModbusAddress(static_cast<qint16>(newAddress));
         result.outcome = Outcome::Moved;
@@ -87,6 +68,28 @@ QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial, const Q
                                  "%1, or it may have taken address %2.\r\n\r\nRescan Sensors (F5) finds it.")
                       .arg(oldAddress)
                       .arg(newAddress);
+}
+
+QString NotFoundYetText(int newAddress) { return QStringLiteral(" (not found at address %1 yet)").arg(newAddress); }
+
+QString KeepNodeNotFound(SensorTree& tree, const SensorTreeNode& before, int newAddress, qint32 model)
+{
+    const QString key = SensorTree::SensorKey(newAddress);
+    SensorTreeNode node{key, before.text + NotFoundYetText(newAddress), before.image, QString::number(newAddress),
+                        Colors::RGB(255, 0, 0), false, {}};
+    // Before the first instrument at a higher address; its sessions are read with it again.
+    int position = -1;
+    for (std::size_t i = 0; i < tree.roots().size(); ++i) {
+        if (SensorTree::KeyNumber(tree.roots()[i].key) > newAddress) {
+            position = static_cast<int>(i);
+            break;
+        }
+    }
+    if (!tree.find(key))
+        tree.insertRoot(position, std::move(node));
+    if (newAddress >= 0 && newAddress <= 255)
+        gAddress.glSensorCodes[static_cast<std::size_t>(newAddress)] = model;
+    return key;
 }
 
 }  // namespace AddressChange

@@ -11,6 +11,8 @@
 #include <QString>
 
 class CSensor;
+class SensorTree;
+struct SensorTreeNode;
 
 namespace AddressChange {
 
@@ -48,5 +50,14 @@ Result Write(CSensor& sensor, int newAddress);
 // that a reply to the write came that does not tell whether it was taken (Result::unmatched),
 // rather than that no reply came.
 QString UnknownText(int oldAddress, int newAddress, quint32 otherSerial = 0, const QString& unmatched = {});
+
+// After a change the instrument acknowledged, when the scan of the new address found nothing
+// there: its node (Before, as it stood at the old address) stays in the tree at the new address,
+// in address order, marked as not found there yet, and NewAddress keeps its model code (the
+// instrument took it). Returns the node's key. Reading the node again (selecting it) shows what
+// answers there.
+QString KeepNodeNotFound(SensorTree& tree, const SensorTreeNode& before, int newAddress, qint32 model);
+// The mark of such a node: " (not found at address 4 yet)".
+QString NotFoundYetText(int newAddress);
 
 }  // namespace AddressChange

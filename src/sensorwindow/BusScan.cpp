@@ -12,7 +12,6 @@
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
-#include "sensor/SensorTexts.h"
 
 #include <algorithm>
 #include <exception>
@@ -25,12 +24,48 @@ bool validAddress(int a) { return a >= 0 && a <= 255; }
 
 BusScan::BusScan(CSensor& sensor, SensorTree& tree, ScanView& view) : sensor_(&sensor), tree_(tree), view_(view) {}
 
-QString BusScan::NodeText(const CSensor& sensor)
+std::uint32_t BusScan::NodeColor(const CSensor& sensor, StatusCode ReadStatus)
 {
-    QString text = sensor.SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(sensor.Description());
-    if (!sensor.Initialized())
+    return !sensor.Initialized() || ReadStatus != stsOK ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+}
+
+qint32 BusScan::NodeModel(const CSensor& sensor, qint32 Identified)
+{
+    return Models::Is(sensor.SensorCode(), Model::None) ? Identified : sensor.SensorCode();
+}
+
+QString BusScan::NodeText(const CSensor& sensor, StatusCode ReadStatus, qint32 Identified)
+{
+    using Part = CSensor::ReadPart;
+    const QString type = QString::fromLatin1(Models::ShownName(NodeModel(sensor, Identified) & 0xFF));
+    // Without the configuration, neither the name nor whether it is initialised is known.
+    if (!sensor.WasRead(Part::Configuration))
+        return type + QStringLiteral(": (not read)");
+    QString text = type + QStringLiteral(": ") + sensor.DescriptionShown();
+    if (sensor.FoundUninitialized())
         text += QStringLiteral("-Uninitialized");
+    if (ReadStatus != stsOK)
+        text += QStringLiteral(" (not read in full)");
     return text;
+}
+
+QString BusScan::NotReadLine(const CSensor& sensor, StatusCode ReadStatus, qint32 Identified)
+{
+    QString what;
+    if (ReadStatus != stsOK)
+        what = STS::StatusText(ReadStatus).trimmed();
+    else if (!sensor.WasRead(CSensor::ReadPart::Name))
+        what = QStringLiteral("its name was not read");
+    else
+        return {};
+    return QString::fromLatin1(Models::ShownName(NodeModel(sensor, Identified) & 0xFF)) + QStringLiteral(" at address ") +
+           QString::number(sensor.ModbusAddress()) + QStringLiteral(": ") + what;
+}
+
+QString BusScan::NotReadHead()
+{
+    return QStringLiteral("Found, but not read in full; the tree shows what was not read, and selecting the sensor "
+                          "reads it again:");
 }
 
 QString BusScan::ImageKey(qint32 code)
@@ -46,6 +81,7 @@ struct BusScan::Walk {
     qint64 started = 0;
     bool mapped = false;       // the walk keeps to the route table's addresses
     QString missing;           // ",a,b": mapped addresses that did not answer
+    QStringList notRead;       // the instruments found whose nodes show them as not read
     int progress = 0;
     int losses = 0;            // the line's losses before the walk: a loss under it ends it
     bool skipped = false;      // the address just walked was not asked (no progress step)
@@ -182,7 +218,9 @@ bool BusScan::add(Walk& walk, int a, qint32 code)
     const StatusCode r = sensor_->QueryScan(a, code);
     if (r == stsUserAbort)
         return false;
-    AddSensorNode(walk.after, r);
+    AddSensorNode(walk.after, r, code);
+    if (const QString line = NotReadLine(*sensor_, r, code); !line.isEmpty())
+        walk.notRead << line;
     if (Models::RadioOf(sensor_->SensorCode()) != Models::RadioRole::Host || a != Radio::HostAddress)
         return true;
     gRadioState.gbRadioWakeOnFailure = true;
@@ -221,20 +259,26 @@ StatusCode BusScan::finish(Walk& walk)
         if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses)
             STS::ShowStatusError(QStringLiteral("Sensor Discovery"), stsNoSensorsFound);
     } else if (view_.WindowLoaded() && Modbus::LineLosses() == walk.losses) {
-        // Others were found, but an instrument that answered only after its time-out is missing
-        // from the tree: say so, with where the time-out is raised, or it is never seen; when its
-        // reply comes only after the walk, when it comes.
+        // Others were found: one message says which of them could not be read (a repeated scan,
+        // which counts answers, leaves it to the nodes), and that an instrument that answered
+        // only after its time-out is missing from the tree, with where the time-out is raised,
+        // or it is never seen; when its reply comes only after the walk, it is told when it comes.
         const auto missing = [](int address) {
             return address >= 1 && address <= 255 &&
                    gAddress.glSensorCodes[static_cast<std::size_t>(address)] == Models::Code(Model::None);
         };
+        QStringList message;
+        if (ScanCount == 0 && !walk.notRead.isEmpty())
+            message << NotReadHead() + QStringLiteral("\r\n") + walk.notRead.join(QStringLiteral("\r\n"));
         const std::vector<int> late = Modbus::LateReplyAddresses();
         const auto named = std::find_if(late.begin(), late.end(), missing);
         if (named != late.end())
-            platform::prompts().message(Modbus::LateReplyAdvice(*named), platform::Icon::Warning, platform::Buttons::OK,
-                                        platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
+            message << Modbus::LateReplyAdvice(*named);
+        if (!message.isEmpty())
+            platform::prompts().message(message.join(QStringLiteral("\r\n\r\n")), platform::Icon::Warning,
+                                        platform::Buttons::OK, platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
                                         platform::Answer::OK);
-        else
+        if (named == late.end())
             Modbus::TellLateReplyLater(QStringLiteral("Sensor Discovery"), missing);
     }
     view_.ProgressEnd();
@@ -254,12 +298,12 @@ void BusScan::ForgetRange(int First, int Last)
     }
 }
 
-QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
+QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus, qint32 Identified)
 {
     const int address = sensor_->ModbusAddress();
     const QString key = SensorTree::SensorKey(address);
-    const QString text = NodeText(*sensor_);
-    const QString image = ImageKey(sensor_->SensorCode());
+    const QString text = NodeText(*sensor_, ReadStatus, Identified);
+    const QString image = ImageKey(NodeModel(*sensor_, Identified));
 
     if (ScanCount != 0) {
         // A repeated scan counts the hit; a node found for the first time joins at the end.
@@ -290,10 +334,10 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus)
             After = tree_.insertRoot(*After + 1, std::move(node));
     }
 
-    const bool red = !sensor_->Initialized() || ReadStatus != stsOK;
+    const std::uint32_t color = NodeColor(*sensor_, ReadStatus);
     tree_.update(key, [&](SensorTreeNode& node) {
         node.tag = QString::number(address);
-        node.color = red ? Colors::RGB(255, 0, 0) : Colors::WindowText;
+        node.color = color;
     });
     return key;
 }

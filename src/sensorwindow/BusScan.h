@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -69,11 +70,26 @@ public:
     // at the end of the root level, -1 inserts first, k inserts after the root node at position
     // k; it is moved to the new node's position, or to the existing node's position when the
     // instrument already has a node. ReadStatus is the configuration read's status. Returns the
-    // node's key.
-    QString AddSensorNode(std::optional<int>& After, StatusCode ReadStatus);
+    // node's key. Identified is the model code the walk's identification found, for a read that
+    // failed to identify the instrument again.
+    QString AddSensorNode(std::optional<int>& After, StatusCode ReadStatus, qint32 Identified = 0);
 
-    // The node text: model name, ": ", description, and "-Uninitialized" when not initialised.
-    static QString NodeText(const CSensor& sensor);
+    // The node text: model name, ": ", description, and "-Uninitialized" when a whole
+    // configuration header said it is not initialised. What the read did not get is marked:
+    // "(not read)" for the name when the configuration was not read, "(name not read)" for a name
+    // that was not, " (not read in full)" after a read (ReadStatus) that stopped later. The model
+    // is the object's, or Identified when the object's identification failed.
+    static QString NodeText(const CSensor& sensor, StatusCode ReadStatus = stsOK, qint32 Identified = 0);
+    // The node's colour: red when the instrument is not initialised (or not known to be) or its
+    // read (ReadStatus) stopped, else the window-text colour.
+    static std::uint32_t NodeColor(const CSensor& sensor, StatusCode ReadStatus);
+    // The model code a node shows: the object's, or Identified when it holds none.
+    static qint32 NodeModel(const CSensor& sensor, qint32 Identified);
+    // The line of the scan's end message for an instrument whose node is marked as not read in
+    // any part; empty when it was read whole.
+    static QString NotReadLine(const CSensor& sensor, StatusCode ReadStatus, qint32 Identified = 0);
+    // The head of the scan's end message above those lines.
+    static QString NotReadHead();
     // "SC" and the model code; a code above 13 takes the picture of the unknown model, "SC13".
     static QString ImageKey(qint32 code);
 

@@ -59,6 +59,8 @@ QString upToTwoDecimals(double value)
 
 QString percent(qint32 level) { return QString::number(level) + QLatin1Char('%'); }
 
+QString notRead() { return QLatin1String(kNotRead); }
+
 int barWidth(qint32 level) { return std::clamp(level, 0, 100); }
 
 // The models whose data files name every channel's sensing element (the record grid's "Element"
@@ -120,6 +122,12 @@ QString ChannelList(qint32 model, const std::vector<Channel>& channels)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+// The radio panel's and the sensor panel's values (Compute).
+RadioPanel RadioValues(const Input& in);
+SensorPanel SensorValues(const Input& in);
+}  // namespace
+
 Status Compute(const Input& in)
 {
     Status out;
@@ -129,11 +137,12 @@ Status Compute(const Input& in)
     }
     const bool radio = Utils::IsRadioModel(in.code);
 
-    out.description = in.description;
+    out.description = in.nameRead ? in.description : notRead();
     out.type = in.typeText;
     out.address = QLatin1Char(' ') + QString::number(in.address);
-    out.serial = QStringLiteral("%1").arg(in.serialNo, 10, 10, QLatin1Char('0'));
-    out.firmware = in.firmwareText;
+    out.serial = in.configurationRead ? QStringLiteral("%1").arg(in.serialNo, 10, 10, QLatin1Char('0')) : notRead();
+    // The status block's version, or the new layout's header's (the old layout has none there).
+    out.firmware = in.statusRead || (in.configurationRead && in.newLayout) ? in.firmwareText : notRead();
     out.ranges = ChannelList(in.code, in.channels);
     out.showRadioPanel = radio;
     out.showSensorPanel = Utils::IsSensorModel(in.code);
@@ -141,44 +150,72 @@ Status Compute(const Input& in)
 
     if (radio) {
         out.rangesBar = false;
-        RadioPanel p;
-        for (std::size_t i = 0; i < 2; ++i) {
-            p.switchText[i] = in.switches[i] ? QStringLiteral("ON") : QStringLiteral("OFF");
-            p.switchYellow[i] = in.switches[i];
-            p.releaseOn[i] = !in.switches[i];
-        }
-        if (in.batteryActive) {
-            p.powerSource = QStringLiteral("Battery");
-            p.batteryText = percent(in.batteryLevel);
-            p.barColor = BatteryColor(in.batteryLevel);
-            p.barColored = true;
-            p.barWidth = barWidth(in.batteryLevel);
-            p.batteryLabelEnabled = true;
-        } else {
-            p.powerSource = QStringLiteral("Auxiliary");
-            p.batteryText = QStringLiteral("n/a");
-            p.barWidth = 0;
-            p.batteryLabelEnabled = false;
-        }
-        p.aux = upToTwoDecimals(in.auxVoltage) + QStringLiteral(" V");
-        p.auxColor = Colors::ButtonText;
-        if (in.auxVoltage < 9) {
-            if (in.auxVoltage < 7 && in.batteryActive)
-                p.aux = QStringLiteral("n/a");
-            else
-                p.auxColor = kRed;
-        }
-        for (std::size_t i = 0; i < 3; ++i)
-            p.timeouts[i] = in.delay[i] == 0 ? QStringLiteral("OFF") : QString::number(in.delay[i]) + QStringLiteral(" secs");
-        out.radio = p;
+        out.radio = RadioValues(in);
         return out;
     }
 
     out.rangesBar = true;
+    out.sensor = SensorValues(in);
+    if (Models::Is(in.code, Model::KP40) && in.configurationRead)
+        out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
+    return out;
+}
+
+namespace {
+
+RadioPanel RadioValues(const Input& in)
+{
+    RadioPanel p;
+    if (!in.statusRead) {
+        p.switchText = {notRead(), notRead()};
+        p.powerSource = notRead();
+        p.batteryText = notRead();
+        p.aux = notRead();
+        p.auxColor = Colors::ButtonText;
+        p.timeouts = {notRead(), notRead(), notRead()};
+        return p;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        p.switchText[i] = in.switches[i] ? QStringLiteral("ON") : QStringLiteral("OFF");
+        p.switchYellow[i] = in.switches[i];
+        p.releaseOn[i] = !in.switches[i];
+    }
+    if (in.batteryActive) {
+        p.powerSource = QStringLiteral("Battery");
+        p.batteryText = percent(in.batteryLevel);
+        p.barColor = BatteryColor(in.batteryLevel);
+        p.barColored = true;
+        p.barWidth = barWidth(in.batteryLevel);
+        p.batteryLabelEnabled = true;
+    } else {
+        p.powerSource = QStringLiteral("Auxiliary");
+        p.batteryText = QStringLiteral("n/a");
+        p.barWidth = 0;
+        p.batteryLabelEnabled = false;
+    }
+    p.aux = upToTwoDecimals(in.auxVoltage) + QStringLiteral(" V");
+    p.auxColor = Colors::ButtonText;
+    if (!in.auxRead)
+        p.aux = notRead();
+    else if (in.auxVoltage < 9) {
+        if (in.auxVoltage < 7 && in.batteryActive)
+            p.aux = QStringLiteral("n/a");
+        else
+            p.auxColor = kRed;
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        p.timeouts[i] = !in.delayRead[i] ? notRead()
+                        : in.delay[i] == 0 ? QStringLiteral("OFF")
+                                           : QString::number(in.delay[i]) + QStringLiteral(" secs");
+    return p;
+}
+
+SensorPanel SensorValues(const Input& in)
+{
     SensorPanel p;
-    p.sessions = QString::number(in.sessions);
+    p.sessions = in.sessionsRead ? QString::number(in.sessions) : notRead();
     p.status = stateText(in.status);
-    p.freeRecords = FreeRecordsText(in.freeRecords);
+    p.freeRecords = in.statusRead ? FreeRecordsText(in.freeRecords) : notRead();
     p.powerSource = in.batteryActive ? QStringLiteral("Battery") : QStringLiteral("Auxiliary");
     if (Models::Is(in.code, Model::KP40) && Firmware::Generation(in.firmwareVersion) == 0)
         p.level = percent(in.batteryLevel);
@@ -186,27 +223,8 @@ Status Compute(const Input& in)
         p.level = oneDecimalNoLeadingZero(in.batteryVoltage) + QStringLiteral(" V");
     p.barColor = BatteryColor(in.batteryLevel);
     p.barWidth = barWidth(in.batteryLevel);
-    if (Models::Is(in.code, Model::KP40))
-        out.title = in.channel0TypeName + QStringLiteral(" Range: ") + in.channel0RangeText;
 
-    if (in.initialized) {
-        if (Models::IsConductivity(in.code)) {
-            p.tempLabel = QStringLiteral("Ref. Temp.");
-            const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
-            if (in.refTempItems[1] != 0)
-                p.tempValue = whole + QStringLiteral(" \u00B0C / nLFn");
-            else
-                p.tempValue = whole + QStringLiteral(" \u00B0C / TC= ") +
-                              DisplayNumber::Format(in.refTempItems[2], 2);
-            p.tempVisible = true;
-        } else if (in.hasDigitalOut) {
-            p.tempLabel = QStringLiteral("Control Line");
-            p.tempValue = in.digitalOut ? QStringLiteral(" Asserted") : QStringLiteral(" Not Asserted");
-            p.tempVisible = true;
-        } else {
-            p.tempVisible = false;
-        }
-    } else {
+    if (in.configurationRead && !in.initialized) {
         p.status = QStringLiteral("Uninitialized");
         p.powerSource.clear();
         p.sessions.clear();
@@ -214,10 +232,34 @@ Status Compute(const Input& in)
         p.barVanishes = true;
         p.tempVisible = false;
         p.tempLabel.clear();
+    } else if (!in.configurationRead || !in.statusRead) {
+        // Nothing of the state that was not read: not whether it is initialised without its
+        // configuration, not a session state or a battery without the status block.
+        p.status = notRead();
+        p.powerSource = notRead();
+        p.level = notRead();
+        p.barVanishes = true;
+        p.tempVisible = false;
+        p.tempLabel.clear();
+    } else if (Models::IsConductivity(in.code)) {
+        p.tempLabel = QStringLiteral("Ref. Temp.");
+        const QString whole = QString::number(static_cast<qint64>(std::floor(in.refTempItems[0])));
+        if (in.refTempItems[1] != 0)
+            p.tempValue = whole + QStringLiteral(" \u00B0C / nLFn");
+        else
+            p.tempValue = whole + QStringLiteral(" \u00B0C / TC= ") + DisplayNumber::Format(in.refTempItems[2], 2);
+        p.tempVisible = true;
+    } else if (in.hasDigitalOut) {
+        p.tempLabel = QStringLiteral("Control Line");
+        p.tempValue = in.digitalOut ? QStringLiteral(" Asserted") : QStringLiteral(" Not Asserted");
+        p.tempVisible = true;
+    } else {
+        p.tempVisible = false;
     }
-    out.sensor = p;
-    return out;
+    return p;
 }
+
+}  // namespace
 
 Visibility Show(qint32 code, int address, bool cantRead, bool hasSwitches, bool lineClosed)
 {
@@ -260,6 +302,15 @@ Input FromSensor(const CSensor& sensor)
     in.code = sensor.SensorCode();
     in.address = sensor.ModbusAddress();
     in.initialized = sensor.Initialized();
+    in.newLayout = sensor.NewInterface();
+    using Part = CSensor::ReadPart;
+    in.configurationRead = sensor.WasRead(Part::Configuration);
+    in.nameRead = sensor.WasRead(Part::Name);
+    in.statusRead = sensor.WasRead(Part::Status);
+    in.sessionsRead = sensor.WasRead(Part::Sessions);
+    in.auxRead = sensor.WasRead(Part::AuxVoltage);
+    in.delayRead = {sensor.WasRead(Part::RadioTimeout), sensor.WasRead(Part::Switch1Timeout),
+                    sensor.WasRead(Part::Switch2Timeout)};
     in.description = SensorTexts::Readable(sensor.Description());
     in.typeText = sensor.SensorTypeText();
     in.serialNo = sensor.SerialNo();

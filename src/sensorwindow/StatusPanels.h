@@ -31,6 +31,16 @@ struct Input {
     qint32 code = 0;  // model code
     int address = 0;
     bool initialized = false;
+    bool newLayout = true;
+    // What of the instrument came back whole (CSensor::WasRead); what did not is shown as not
+    // read, never as the values a cleared object holds. Initialized counts only once the
+    // configuration was read.
+    bool configurationRead = true;
+    bool nameRead = true;
+    bool statusRead = true;
+    bool sessionsRead = true;
+    bool auxRead = true;                         // a radio unit's auxiliary supply
+    std::array<bool, 3> delayRead{true, true, true};  // its three time-outs
     QString description;
     QString typeText;
     qint32 serialNo = 0;
@@ -65,6 +75,8 @@ std::uint32_t BatteryColor(qint32 level);
 QString ChannelList(qint32 model, const std::vector<Channel>& channels);
 // Free records: thousands grouped, a negative number with its sign only, "none" for 0.
 QString FreeRecordsText(qint64 records);
+// What a row shows for a value that was not read.
+inline constexpr char kNotRead[] = "not read";
 
 struct SensorPanel {
     QString status;       // "Status:"

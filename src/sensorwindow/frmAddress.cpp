@@ -177,8 +177,14 @@ bool frmAddress::cmdOK_Click()
                                 platform::Icon::None, platform::Buttons::OK, QStringLiteral("Set Sensor Address"),
                                 platform::Answer::OK);
     frmSensor* window = frmSensor::Instance();
-    if (window)
+    // The node as it stood, for the instrument that does not answer the scan at its new address.
+    const qint32 model = sensor.SensorCode();
+    SensorTreeNode before;
+    if (window) {
+        if (const SensorTreeNode* node = window->tree().find(SensorTree::SensorKey(oldAddress)))
+            before = *node;
         window->tree().remove(SensorTree::SensorKey(oldAddress));
+    }
     if (oldAddress >= 0 && oldAddress <= 255)
         gAddress.glSensorCodes[static_cast<std::size_t>(oldAddress)] = 0;
 
@@ -191,6 +197,11 @@ bool frmAddress::cmdOK_Click()
         sensor.QueryInitialize(newAddress, code);
         window->tree().select(SensorTree::SensorKey(newAddress));
         window->RefreshSelectedSensor();
+    } else if (window && frmSensor::Loaded() && !before.key.isEmpty()) {
+        // It took the address but did not answer there yet: it stays in the tree, at the new
+        // address, marked so, and selected; the panels say it could not be read.
+        window->tree().select(AddressChange::KeepNodeNotFound(window->tree(), before, newAddress, model));
+        window->ShowPanels(true);
     }
     accept();
     return true;

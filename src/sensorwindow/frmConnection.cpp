@@ -190,6 +190,8 @@ frmConnection::frmConnection(QWidget* parent)
     const int at = cboBaud->findText(speed);
     cboBaud->setCurrentIndex(at >= 0 ? at : cboBaud->findText(QStringLiteral("14400")));
     Slider1->setValue(std::clamp(AppSettings::GetInt16(kCom, QStringLiteral("ModemVolume"), 1), 0, 3));
+    speedShown_ = cboBaud->currentText();
+    volumeShown_ = Slider1->value();
 
     // The table and the ports come on the first tick, so the dialog shows at once.
     Timer1 = new QTimer(this);
@@ -441,10 +443,18 @@ bool frmConnection::cmdOK_Click()
                                         platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
             return false;
     }
-    // The modem's three keys in one save: the settings file is read and written once.
-    AppSettings::SaveTexts(kCom, {{QStringLiteral("ModemPort"), port},
-                                  {QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1")},
-                                  {QStringLiteral("ModemVolume"), QString::number(Slider1->value())}});
+    // The modem's keys in one save (the settings file is read and written once), each only where
+    // it changes what the file says: an OK that changes nothing leaves the file's text as it is
+    // (a port stored as "2" stays so, a key the file lacks is not added with the default it means).
+    QList<std::pair<QString, QString>> modem;
+    const QString storedPort = AppSettings::GetText(kCom, QStringLiteral("ModemPort"), QStringLiteral("1")).trimmed();
+    if (port.isEmpty() != storedPort.isEmpty() || Utils::LeadingNumber(port) != Utils::LeadingNumber(storedPort))
+        modem.append({QStringLiteral("ModemPort"), port});
+    if (cboBaud->currentText() != speedShown_)
+        modem.append({QStringLiteral("ModemSettings"), cboBaud->currentText() + QStringLiteral(",n,8,1")});
+    if (Slider1->value() != volumeShown_)
+        modem.append({QStringLiteral("ModemVolume"), QString::number(Slider1->value())});
+    AppSettings::SaveTexts(kCom, modem);
 
     QString reason;
     if (!unchanged && !Connections::WriteConnectionsFile(table, &reason)) {

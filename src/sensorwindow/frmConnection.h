@@ -54,6 +54,9 @@ private:
 
     // How the table read when the dialog opened: one that could not be read is not replaced.
     Connections::ReadResult tableRead_;
+    // The modem's speed and volume as the dialog showed them from the settings when it opened.
+    QString speedShown_;
+    int volumeShown_ = 0;
     // The file as read, which OK writes back around the user's changes.
     ConnectionEditor::Source source_;
     ConnectionEditor::List list_;

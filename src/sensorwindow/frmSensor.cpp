@@ -101,6 +101,16 @@ public:
         frmSensor* w = frmSensor::Instance();
         return w && w->LineReopens();
     }
+    void NotAsRead(int address, qint32 model, const QString& found) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->NotAsRead(address, model, found);
+    }
+    void FoundAsRead(int address) override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->FoundAsRead(address);
+    }
     void Display(int startAt, int endAt) override
     {
         frmSensor::Display(static_cast<qint16>(std::clamp(startAt, -32768, 32767)),
@@ -120,6 +130,11 @@ public:
     {
         if (frmSensor* w = frmSensor::Instance())
             w->BringToFront();
+    }
+    void FocusTree() override
+    {
+        if (frmSensor* w = frmSensor::Instance())
+            w->FocusTree();
     }
     CSensor* CurrentSensor() override { return frmSensor::CurrentSensor(); }
     int CurrentSessionIndex() override { return frmSensor::CurrentSessionIndex(); }
@@ -701,6 +716,13 @@ void frmSensor::BringToFront()
         services::mainWindow().SetActiveChild(frame);
     }
     setFocus();
+}
+
+void frmSensor::FocusTree()
+{
+    BringToFront();
+    if (Tree->isVisible() && Tree->isEnabled())
+        Tree->setFocus(Qt::OtherFocusReason);
 }
 
 void frmSensor::focusInEvent(QFocusEvent* event)

@@ -175,6 +175,13 @@ public:
     bool ReopenLine(QString* error = nullptr);
     // ReopenLine opens the line by itself: the window is loaded on a direct port.
     bool LineReopens() const;
+    // What answers at Address is not the instrument read there, as a dialog found before writing
+    // (services::SensorWindow::NotAsRead): the node says what answers (Found, of model Model;
+    // unchanged when empty) in red without its sessions, the panels show nothing of the
+    // instrument, and the node's next read is a full one, which shows what answers. FoundAsRead:
+    // found there again after all, the node and the panels show it as read.
+    void NotAsRead(int address, qint32 model, const QString& found);
+    void FoundAsRead(int address);
     // Stops the live readings' timer, and nothing else (a firmware download takes the line).
     void StopLiveReadings();
 
@@ -194,6 +201,8 @@ public:
     void Form_Deactivate();
     // Brings the window to the front and gives it the focus.
     void BringToFront();
+    // The same with the keys in the tree (when it takes them).
+    void FocusTree();
     void Form_Resize();
     // The splitter bar dragged to Top (twips, within the window), as by the mouse.
     void MoveSplitter(int top);
@@ -249,6 +258,14 @@ private:
     // The pop-up menu at a point of the screen, after a pending refresh of the selection.
     void showPopup(const QPoint& globalPosition, bool fromKeyboard = false);
     void offerInitialisation();
+    // The window's instrument is at the address marked by NotAsRead.
+    bool shownNotAsRead() const;
+    // The node marked by NotAsRead shows the window's instrument as read with ReadStatus (after a
+    // full read at its address, or found there again), and is no longer marked.
+    void nodeAsRead(StatusCode ReadStatus);
+    // The node of the window's instrument after a full read whose status was R: its text, picture
+    // and colour as that read found them (BusScan::NodeText), the caption with it.
+    void showNodeRead(StatusCode r);
     // After a scan: the tree takes the keyboard focus while the window is the one in front and
     // none of its controls has it.
     void focusTreeInFront();
@@ -314,6 +331,8 @@ private:
     bool busy_ = false;
     // The line was lost under the window (LineLost); the next scan connects again.
     bool lineClosed_ = false;
+    // The address whose node NotAsRead marked; -1 for none.
+    int notAsRead_ = -1;
     // A call that connected hands the progress bar to the scan that follows: the scan fills the
     // rest of the bar from where the call left it (CallProgress of CallMaximum; 0: no call), in
     // ScanSteps steps, rather than starting it empty again.

@@ -15,7 +15,6 @@
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
-#include "sensor/SensorTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,8 +111,9 @@ private:
 
 qint16 frmSensor::DisplayStatus()
 {
-    // The instrument as last read is not shown over a closed line.
-    if (lineClosed_) {
+    // The instrument as last read is not shown over a closed line, nor where something else
+    // answers now.
+    if (lineClosed_ || shownNotAsRead()) {
         ShowPanels(true);
         return 0;
     }
@@ -350,7 +350,7 @@ void frmSensor::mSensor_SessionsChanged()
 
 void frmSensor::mSensor_DescriptionChanged()
 {
-    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + SensorTexts::Readable(mSensor->Description());
+    const QString text = mSensor->SensorTypeText() + QStringLiteral(": ") + mSensor->DescriptionShown();
     tree_.update(SensorTree::SensorKey(mSensor->ModbusAddress()), [&](SensorTreeNode& node) { node.text = text; });
     // The caption names the instrument shown by its node's text: it takes the new name too.
     if (windowTitle().startsWith(QLatin1String("Sensors - ")))

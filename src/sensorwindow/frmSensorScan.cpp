@@ -53,6 +53,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
     // when asked for.
     scan_.ScanCount = 0;
     lineClosed_ = false;  // connected again below, or the window closes
+    notAsRead_ = -1;
     callProgress_ = 0;
     callMaximum_ = 0;
     busy_ = true;
@@ -205,6 +206,59 @@ bool frmSensor::ReopenLine(QString* errorOut)
     return false;
 }
 
+void frmSensor::NotAsRead(int address, qint32 model, const QString& found)
+{
+    const QString key = SensorTree::SensorKey(address);
+    if (!loaded_ || !tree_.find(key))
+        return;
+    notAsRead_ = address;
+    // Its sessions were the instrument's read there.
+    tree_.removeChildren(key);
+    tree_.update(key, [&](SensorTreeNode& node) {
+        if (!found.isEmpty()) {
+            node.text = found;
+            node.image = BusScan::ImageKey(model);
+        }
+        node.color = Colors::RGB(255, 0, 0);
+    });
+    if (tree_.selectedKey() == key) {
+        sessionIndex_ = 0;
+        ShowPanels(true);
+    }
+}
+
+void frmSensor::FoundAsRead(int address)
+{
+    if (!loaded_ || notAsRead_ != address || !shownNotAsRead())
+        return;
+    nodeAsRead(stsOK);
+    SessionsChanged();
+    if (tree_.selectedKey() == SensorTree::SensorKey(address)) {
+        ShowPanels(false);
+        DisplayStatus();
+    }
+}
+
+bool frmSensor::shownNotAsRead() const
+{
+    return mSensor && notAsRead_ >= 0 && mSensor->ModbusAddress() == notAsRead_;
+}
+
+void frmSensor::nodeAsRead(StatusCode ReadStatus)
+{
+    if (!shownNotAsRead())
+        return;
+    const int address = notAsRead_;
+    notAsRead_ = -1;
+    std::optional<int> after;
+    const QString key = scan_.AddSensorNode(after, ReadStatus);
+    gAddress.glSensorCodes[static_cast<std::size_t>(address)] = mSensor->SensorCode();
+    const SensorTreeNode* node = tree_.find(key);
+    const QString selected = tree_.selectedKey();
+    if (node && (selected == key || tree_.parentKey(selected) == key))
+        setCaption(QStringLiteral("Sensors - ") + node->text);
+}
+
 void frmSensor::failPathA(const QString& description)
 {
     platform::desktop().setPointer(platform::Pointer::Default);
@@ -317,6 +371,9 @@ void frmSensor::SensorScan(qint16 StartAt, qint16 EndAt)
 
 StatusCode frmSensor::FindSensors(qint16 StartAt, qint16 EndAt)
 {
+    // A node the walk reads again shows what answers.
+    if (notAsRead_ >= StartAt && notAsRead_ <= EndAt)
+        notAsRead_ = -1;
     const StatusCode result = scan_.FindSensors(StartAt, EndAt);
     sessionIndex_ = 0;
     return result;
@@ -509,17 +566,26 @@ void frmSensor::RefreshSensorStatus()
 
     Modbus::BeginModbusOp(QStringLiteral("Tree Update"));
     StatusCode r = stsOK;
-    if (address == mSensor->ModbusAddress()) {
+    // The instrument last read costs only its status block, once that read got it whole; one
+    // whose read stopped (the scan's, a refresh's), or where something else answered a dialog,
+    // is read again in full.
+    const bool full = address != mSensor->ModbusAddress() || address == notAsRead_ ||
+                      !mSensor->WasRead(CSensor::ReadPart::Whole);
+    if (!full) {
         r = mSensor->QuerySensorStatus();
     } else {
         timerRealTime->stop();
         setCaption(QStringLiteral("Sensors - ") + sensorText);
         tree_.select(key);
         r = mSensor->QueryInitialize(address);
+        if (r == stsOK)
+            nodeAsRead(r);
         GridInit();
     }
     Modbus::EndModbusOp();
     main.SetEnabled(true);
+    if (full)
+        showNodeRead(r);
 
     if (r != stsOK) {
         ShowPanels(true);
@@ -531,7 +597,8 @@ void frmSensor::RefreshSensorStatus()
     configureMenus(ReadingsRunning());
     desktop.setPointer(platform::Pointer::Default);
 
-    if (r == stsOK && !tree_.empty() && !mSensor->Initialized())
+    // Only a whole configuration that says so makes the offer: never a read that failed.
+    if (r == stsOK && !tree_.empty() && mSensor->FoundUninitialized())
         offerInitialisation();
 
     // The Debug Channel Math window follows when it shows this window's instrument.
@@ -545,6 +612,25 @@ void frmSensor::RefreshSensorStatus()
         if (had)
             had->setFocus();
     }
+}
+
+void frmSensor::showNodeRead(StatusCode r)
+{
+    // The instrument's node shows what this full read found, once its configuration came back; a
+    // read that did not get so far leaves the node as the last read that did. A repeated scan's
+    // nodes keep their counts until the next scan.
+    if (!mSensor || !mSensor->WasRead(CSensor::ReadPart::Configuration) || scan_.ScanCount != 0)
+        return;
+    const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
+    const QString text = BusScan::NodeText(*mSensor, r);
+    const std::uint32_t color = BusScan::NodeColor(*mSensor, r);
+    const bool shown = tree_.update(key, [&](SensorTreeNode& node) {
+        node.text = text;
+        node.image = BusScan::ImageKey(mSensor->SensorCode());
+        node.color = color;
+    });
+    if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))
+        setCaption(QStringLiteral("Sensors - ") + text);
 }
 
 void frmSensor::focusTreeInFront()
@@ -588,11 +674,16 @@ void frmSensor::RefreshSelectedSensor()
     const QString selected = tree_.selectedKey();
     tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
     const StatusCode r = mSensor->Refresh();
+    if (r == stsOK)
+        nodeAsRead(r);
+    showNodeRead(r);
     if (tree_.find(selected))
         tree_.select(selected);
     if (r != stsOK) {
         lblNoSensor->setText(QStringLiteral("Can't read selected sensor"));
         lblNoSensor->show();
+    } else {
+        lblNoSensor->hide();  // read now: what an earlier failure said no longer holds
     }
     if (!SensorTree::IsSessionKey(tree_.selectedKey()))
         sessionIndex_ = 0;

@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/UtilsHelpers.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/RegisterMap.h"
@@ -31,6 +32,17 @@ bool exists(const QString& path) { return QFileInfo::exists(path); }
 bool endsWithUpper(const QString& text, const QString& extension)
 {
     return text.toUpper().endsWith(extension);
+}
+
+// Why a file of Target cannot be written (the data file, and its copy when it has one): a name
+// that a pipe, a device or a folder holds. Empty when both can be tried.
+QString notRegularTarget(const Target& target)
+{
+    for (const QString& file : {target.copyFile(), target.dataFile()})
+        if (!file.isEmpty())
+            if (QString refusal = platform::WriteTargetRefusal(file); !refusal.isEmpty())
+                return refusal;
+    return {};
 }
 
 }  // namespace
@@ -150,6 +162,16 @@ std::optional<Target> ChooseTarget(CSensor& sensor, int sessionIndex, const QStr
         }
         const int kind = choice.filterIndex >= DataFile && choice.filterIndex <= WorkbookCopy ? choice.filterIndex : DataFile;
         Target target = TargetOf(choice.files.constFirst(), kind);
+
+        // A name taken by no regular file (a pipe, a device, a folder) is refused at once, before
+        // any question about replacing it: nothing is ever written over one. Back to the dialog
+        // as the user left it.
+        if (const QString refusal = notRegularTarget(target); !refusal.isEmpty()) {
+            prompts.message(refusal, platform::Icon::Warning, platform::Buttons::OK, DialogTitle(), platform::Answer::OK);
+            name = choice.files.constFirst();
+            filterIndex = kind;
+            continue;
+        }
 
         // A copy replaces its own file and the data file: each is asked for; a No goes back to
         // the dialog as the user left it.

@@ -690,6 +690,9 @@ void frmSession::cmdStart_Click()
             form_.cmdStart->setEnabled(true);
         } else {
             mnuFileClose();
+            // The keys go on in the tree, on the new session's node, rather than to the control
+            // the Sensor window had last (a live readings' button, where a key would clear them).
+            services::sensorWindow().FocusTree();
         }
         services::sensorWindow().RefreshSensorStatus();
         return;

@@ -140,6 +140,7 @@ bool frm1WQuery::Form_Load(CSensor* sensor, bool queryMode)
     if (!sensor)
         return false;
     table_ = std::make_unique<OneWire::SensorTable>(*sensor);
+    instrument_ = DialogWrites::OpenedFor(*sensor);
     channel_ = 0;
     listRow_ = 1;
     EnsureIdList();
@@ -288,7 +289,7 @@ void frm1WQuery::btExit_Click() { done(QDialog::Accepted); }
 
 bool frm1WQuery::LineForWriting(const QPushButton* button)
 {
-    return DialogWrites::LineForWriting(button->text(), btExit->text());
+    return DialogWrites::LineForWriting(instrument_, button->text(), btExit->text());
 }
 
 void frm1WQuery::DisableButtons()

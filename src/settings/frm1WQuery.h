@@ -6,6 +6,7 @@
 // read into a channel. The table and list logic lives in OneWireTable.h.
 
 #include "settings/OneWireTable.h"
+#include "shell/DialogWrites.h"
 
 #include <QDialog>
 
@@ -60,10 +61,13 @@ private:
     void EnableButtons();
     void showError(const QString& text);
     // A line for Button's writes: a port lost while the window was open is opened again once it
-    // is back; false, after one box that says so and names Button and Close, when there is none.
+    // is back, and Button writes only into the instrument the window was opened for
+    // (DialogWrites::LineForWriting); false, after one box that says why and names Button and
+    // Close, when there is none.
     bool LineForWriting(const QPushButton* button);
 
     std::unique_ptr<OneWire::SensorTable> table_;
+    DialogWrites::Instrument instrument_;
     std::unique_ptr<OneWire::IdList> list_;
     bool queryMode_ = false;
     int channel_ = 0;

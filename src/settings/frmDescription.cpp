@@ -63,6 +63,8 @@ void frmDescription::cmdOK_Click()
         const Writing writing(QStringLiteral("the new name"));
         rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
     }
+    // The Sensor window reads the instrument back once the dialog has closed.
+    Sensor()->NoteWriteBeforeReadBack(QStringLiteral("the new name"), watch, rc);
     // A name that went out and whose reply was lost may be in the instrument, which the program
     // already shows under it: said so, unless the port died under it, which the link has told
     // with the same words. A refusal, or a reply to another request, is told as it is. The

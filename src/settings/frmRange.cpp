@@ -4,6 +4,7 @@
 #include "link/ui/UtilsWidgets.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -170,7 +171,10 @@ void frmRange::cmdOK_Click()
     {
         Modbus::ModbusOp op(QLatin1String(CR::kOperation));
         written = WriteSteps(steps);
-        // The object learns the instrument's new state, also after a partial write.
+        // The object learns the instrument's new state, also after a partial write (whose box
+        // has told what went through).
+        if (written)
+            sensor->NoteWriteBeforeReadBack(QStringLiteral("the channel ranges"), WriteOutcome::Watch(), stsOK);
         if (platform::serial().isOpen())
             sensor->Refresh();
     }

@@ -83,12 +83,14 @@ void frmSensorBaud::cmdOK_Click()
     const int address = sensor->ModbusAddress();
     const QString before = portSettings();
     const QString after = SB::WithBaud(before, entry);
-    const WriteOutcome::Watch watch;
+    WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Writing writing(SB::Change(entry));
         rc = SB::Write(address, entry);
     }
+    // What the write got back is told after the reads below that look where the instrument is.
+    watch.Ended();
     if (rc != stsOK && !watch.mayHaveTaken(rc)) {
         // Refused, or never sent: the instrument speaks as before, and the dialog stays for
         // another try.

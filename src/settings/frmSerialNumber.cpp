@@ -105,8 +105,9 @@ void frmSerialNumber::cmdOK_Click()
     if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
                                       QLatin1String(SerialNumber::kConfirmTitle)))
         return;
-    // A failed write keeps the dialog open with the number, for OK to send it again.
-    if (!LineForWriting())
+    // A failed write keeps the dialog open with the number, for OK to send it again (an instrument
+    // that took an earlier try, found holding the number, is still this one).
+    if (!LineForWriting(QStringLiteral("OK"), static_cast<quint32>(*value)))
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;

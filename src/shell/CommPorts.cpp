@@ -63,6 +63,7 @@ bool CommControl::Open()
         error_ = platform::serial().errorString();
         return false;
     }
+    platform::NextLineGeneration();
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
     QString device() const { return CommPorts::DeviceForPort(commPort_); }
     bool PortOpen() const;
     // Opens the line on the port's device with the settings; false when there is no such device,
-    // the settings cannot be read or the system refuses (errorString() says why).
+    // the settings cannot be read or the system refuses (errorString() says why). Each opening
+    // counts as a new line (platform::NextLineGeneration).
     bool Open();
     void Close();
     QString errorString() const { return error_; }

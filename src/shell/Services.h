@@ -124,6 +124,9 @@ public:
     virtual void RefreshSelectedSensor() {}
     // Brings the window to the front and gives it the focus.
     virtual void SetFocus() {}
+    // Brings the window to the front with the keys in its tree, on the node selected: where the
+    // user goes on after a job whose outcome the tree shows (a session started).
+    virtual void FocusTree() {}
     // The window's CSensor while it is loaded and its tree has nodes, otherwise nullptr.
     virtual CSensor* CurrentSensor() { return nullptr; }
     // The selected session node's position among the instrument's sessions, from 1; 0 while an
@@ -156,6 +159,14 @@ public:
     // ReopenLine can open that line again by itself: it is a direct port (a dial-out needs
     // Rescan Sensors, which dials again).
     virtual bool LineReopens() { return false; }
+    // What answers at Address is not the instrument the window read there (a dialog asked before
+    // writing, on a port opened again since): the node no longer presents it, and says Found
+    // (what answers now, Model its code: "KP40: serial number 0000020003, not read") or, when it
+    // is empty, that it could not be read; the panels show nothing of it. The next read of the
+    // node (a click, Refresh) reads whatever answers in full. FoundAsRead: the instrument read
+    // there was found there again after all, and is shown as read.
+    virtual void NotAsRead(int address, qint32 model, const QString& found) { (void)address, (void)model, (void)found; }
+    virtual void FoundAsRead(int address) { (void)address; }
 
     // What other windows ask of the window once they have changed an instrument. Unless said
     // otherwise they act on the window whenever it exists, loaded or not; the callers that need
@@ -256,6 +267,9 @@ public:
     virtual QString CurrentFile() { return {}; }
     // Brings the window to the front and gives it the focus.
     virtual void SetFocus() {}
+    // Brings the window to the front with the keys in its tree, on the node selected: where the
+    // user goes on after a job whose outcome the tree shows (a session started).
+    virtual void FocusTree() {}
     // Closes the window, whatever it shows.
     virtual void Unload() {}
     // The CSV (FilterIndex 1) or workbook (2) export of the loaded file into FileName; nothing

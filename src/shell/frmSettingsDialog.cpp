@@ -10,6 +10,7 @@
 #include "shell/frmPassword.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 
 frmSettingsDialog::frmSettingsDialog(const QString& objectName, const QString& caption, QWidget* parent)
@@ -33,8 +34,14 @@ bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard gu
     const bool banner = guard != Guard::TitleOnly;
     if (!StandardDialogStart(sensor, lblSensor, banner ? commit : nullptr, banner ? lblNoSessions : nullptr))
         return false;
-    sensor_ = &sensor;
+    Keep(sensor);
     return true;
+}
+
+void frmSettingsDialog::Keep(CSensor& sensor)
+{
+    sensor_ = &sensor;
+    instrument_ = DialogWrites::OpenedFor(sensor);
 }
 
 void frmSettingsDialog::ShowModal()
@@ -94,7 +101,14 @@ bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
     return true;
 }
 
-bool frmSettingsDialog::LineForWriting(const QString& button) { return DialogWrites::LineForWriting(button); }
+bool frmSettingsDialog::LineForWriting(const QString& button, std::optional<quint32> serialWritten)
+{
+    // The boxes name the button that closes the dialog as it reads ("Close" in some).
+    QString cancel = cmdCancel ? cmdCancel->text() : QString();
+    cancel.remove(QLatin1Char('&'));
+    return DialogWrites::LineForWriting(instrument_, button, cancel.isEmpty() ? QStringLiteral("Cancel") : cancel,
+                                        serialWritten);
+}
 
 frmSettingsDialog::Writing::Writing(const QString& change, const QString& button)
     : change_(change, DialogWrites::ChangeNote(change, button))

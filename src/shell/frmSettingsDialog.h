@@ -18,8 +18,10 @@
 #include "link/STS.h"
 #include "platform/widgets/SettingsDialog.h"
 #include "sensor/WriteOutcome.h"
+#include "shell/DialogWrites.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSensor;
@@ -55,7 +57,7 @@ protected:
     // must then not be shown. Otherwise keeps the instrument.
     bool Start(CSensor& sensor, QAbstractButton* commit, Guard guard);
     // Keeps the instrument without the pre-check (dialogs that open on any instrument).
-    void Keep(CSensor& sensor) { sensor_ = &sensor; }
+    void Keep(CSensor& sensor);
     // Shows the dialog modally; returns when it has closed and the instrument has been released.
     void ShowModal();
     // Called after the override revealed the commit button.
@@ -64,10 +66,13 @@ protected:
     // Shows the status error of a failed exchange under Operation; true when Code is a failure.
     static bool Failed(const QString& operation, StatusCode code);
 
-    // OK's first step: a line to write on. F5 cannot be reached while the dialog is shown, so OK
-    // opens a port that was lost again once it is back (DialogWrites::LineForWriting). False,
-    // after saying in one box that nothing was written, why, and what to do, when there is none.
-    static bool LineForWriting(const QString& button = QStringLiteral("OK"));
+    // OK's first step: a line to write on, to the instrument the dialog was opened for. F5 cannot
+    // be reached while the dialog is shown, so OK opens a port that was lost again once it is
+    // back, and then writes only when that instrument still answers at its address
+    // (DialogWrites::LineForWriting; SerialWritten: the serial number OK writes). False, after
+    // saying in one box that nothing was written, why, and what to do, when there is none.
+    bool LineForWriting(const QString& button = QStringLiteral("OK"),
+                        std::optional<quint32> serialWritten = std::nullopt);
     // While one lives, a line lost under OK's writes says in its one box that the instrument may
     // or may not hold Change ("the new serial number") and that OK opens the port again once it
     // is back (DialogWrites::ChangeNote; Button names the dialog's button that writes).
@@ -109,6 +114,7 @@ private:
     void RevealCommit();
 
     CSensor* sensor_ = nullptr;
+    DialogWrites::Instrument instrument_;
     QAbstractButton* commit_ = nullptr;
     Guard guard_ = Guard::TitleOnly;
 };

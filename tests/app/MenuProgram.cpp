@@ -106,6 +106,23 @@ void closeDialog(QWidget* dialog)
         d->reject();
 }
 
+ModalHandler::ModalHandler(const char* name, std::function<void(QWidget*)> act)
+    : name_(QLatin1String(name)), act_(std::move(act))
+{
+    QObject::connect(&poll_, &QTimer::timeout, &guard_, [this] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == last_)
+            return;
+        last_ = w;
+        seen << nameOf(w);
+        if (w->objectName() == name_)
+            QTimer::singleShot(0, w, [this, w] { act_(w); });
+        else
+            QTimer::singleShot(0, w, [w] { closeDialog(w); });
+    });
+    poll_.start(5);
+}
+
 MenuProgram::MenuProgram(Line line)
 {
     env.writeProgramFile(QStringLiteral("factory.inf"), {});

@@ -8,15 +8,17 @@
 
 #include "shell/Main.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
-class QObject;
 class QWidget;
 
 namespace apptest {
@@ -38,6 +40,22 @@ QString nameOf(const QObject* object);
 void pressEscIn(QWidget* dialog);
 // Closes a dialog that is still open (rejected when it is a QDialog), so that a walk goes on.
 void closeDialog(QWidget* dialog);
+
+// Runs Act on each modal dialog of that name as it comes up (after it has shown), and notes every
+// modal window that came up; any other modal window is closed.
+class ModalHandler {
+public:
+    QStringList seen;
+
+    ModalHandler(const char* name, std::function<void(QWidget*)> act);
+
+private:
+    QString name_;
+    std::function<void(QWidget*)> act_;
+    QObject guard_;
+    QTimer poll_;
+    QPointer<QWidget> last_;
+};
 
 enum class Line {
     Field,  // loggers and sensors of every kind

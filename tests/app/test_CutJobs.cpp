@@ -60,35 +60,7 @@
 
 namespace {
 
-// Runs Act on each modal dialog of that name as it comes up (after it has shown), and notes every
-// modal window that came up.
-class ModalHandler {
-public:
-    QStringList seen;
-
-    ModalHandler(const char* name, std::function<void(QWidget*)> act) : name_(QLatin1String(name)), act_(std::move(act))
-    {
-        QObject::connect(&poll_, &QTimer::timeout, &guard_, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_)
-                return;
-            last_ = w;
-            seen << apptest::nameOf(w);
-            if (w->objectName() == name_)
-                QTimer::singleShot(0, w, [this, w] { act_(w); });
-            else
-                QTimer::singleShot(0, w, [w] { apptest::closeDialog(w); });
-        });
-        poll_.start(5);
-    }
-
-private:
-    QString name_;
-    std::function<void(QWidget*)> act_;
-    QObject guard_;
-    QTimer poll_;
-    QPointer<QWidget> last_;
-};
+using apptest::ModalHandler;
 
 void click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(QLatin1String(button))->click(); }
 
@@ -468,8 +440,7 @@ TEST(CutJobs, ACalibrationCutByALostPortIsWrittenByOkOnceThePortIsBack)
                                           : QStringLiteral("the description of channel 2");
         // One box for the one failed step (before, the link's box of the lost port came first).
         EXPECT_EQ(told, QStringList{QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may "
-                                                   "or may not hold it now.\r\nWritten before it: %2.\r\nNot written: "
-                                                   "everything after it.\r\n\r\n")
+                                                   "or may not hold it now.\r\nWritten before it: %2.\r\n\r\n")
                                         .arg(failed, written) +
                                     kPortGone + kOkOpensIt});
         EXPECT_TRUE(closedBySecondOk);
@@ -594,7 +565,7 @@ TEST(CutJobs, ACalibrationDialogLeftOpenAcrossAPortLossWritesOnceThePortIsBack)
         if (c.underOk)
             EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
                                                        "sent: the sensor may or may not hold it now.\r\nWritten before "
-                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                                       "it: %1.\r\n\r\n")
                                             .arg(c.advanced ? "the calibration block and the cell constant"
                                                             : "the calibration block") +
                                         kPortGone + kOkOpensIt});
@@ -845,7 +816,7 @@ TEST(CutJobs, ACalibrationDialogOnARealPortWritesOncePluggedInAgain)
         if (c.underOk) {
             EXPECT_EQ(told, QStringList{QStringLiteral("Writing the calibration date to the sensor failed after it was "
                                                        "sent: the sensor may or may not hold it now.\r\nWritten before "
-                                                       "it: %1.\r\nNot written: everything after it.\r\n\r\n")
+                                                       "it: %1.\r\n\r\n")
                                             .arg(c.model == ModelCode::KC40 && c.advanced
                                                      ? "the calibration block and the cell constant"
                                                      : "the calibration block") +

@@ -195,6 +195,8 @@ TEST(HandEditedSettings, EachRunOfBytesIsReadInItsEncodingAndWhatIsNoTextIsLeftO
         const char* copy;    // the suffix of the file set aside
         QByteArray kept;     // the start of the file as the first run left it
     };
+    // A file cut at its end keeps its whole lines as they stood, in UTF-8.
+    const QByteArray cutKept = comPart.toUtf8();
     const QByteArray program = "[COM]\nDevice3=/dev/simport3\n[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\n"
                                "DefaultPath=/srv/Me\xc3\x9f" "daten\n";
     const Case cases[] = {
@@ -211,13 +213,13 @@ TEST(HandEditedSettings, EachRunOfBytesIsReadInItsEncodingAndWhatIsNoTextIsLeftO
         {"UTF-16, big-endian, without its mark", utf16(wide, true, false), chen, QString(), converted, ".utf16",
          wide.toUtf8()},
         {"UTF-16 with its mark cut in the middle of a line", utf16(cutLine, false, true) + QByteArray(1, 'l'), fallback,
-         QStringLiteral("/srv/d"), cut, ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+         QStringLiteral("/srv/d"), cut, ".damaged", "\xEF\xBB\xBF" + cutKept},
         {"UTF-16 without its mark cut to an odd length", utf16(wide, false, false).chopped(3), fallback, QString(), cut,
-         ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+         ".damaged", cutKept},
         // Cut inside a character: the lines before it are read, nothing of the line it is on.
         {"UTF-16 without its mark cut between the two units of a character",
          utf16(cutLine + QStringLiteral("ller \U0001F600"), false, false).chopped(2), fallback, QStringLiteral("/srv/d"), cut,
-         ".damaged", "[COM]\nDevice3=/dev/simport3\n"},
+         ".damaged", cutKept},
         {"UTF-8 cut inside a character",
          "[COM]\nDevice3=/dev/simport3\n[Defaults]\nDefaultPath=/srv/Me\xc3\x9f" "daten\nCompanyName=M\xc3", fallback,
          QString::fromUtf8("/srv/Me\xc3\x9f" "daten"), cut, ".damaged", "[COM]\nDevice3=/dev/simport3\n"},

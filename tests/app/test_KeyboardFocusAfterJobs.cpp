@@ -14,6 +14,7 @@
 
 #include "platform/widgets/WidgetSeams.h"
 #include "sensorwindow/frmSensor.h"
+#include "sessions/frmSession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,6 +143,18 @@ TEST(KeyboardFocusAfterJobs, AfterEachLongJobTheKeysAreBackWhereItStartedAndDown
              });
              p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_U});
              EXPECT_TRUE(QFile::exists(p.program.env.dir.filePath(QStringLiteral("documents/upload.tvd"))));
+         }},
+        // The Session window closes once the session runs: the keys go to the tree, on the new
+        // session's node, not back to the live readings' Clear, which had them before.
+        {"Clear, Session > New..., a name, Start", "P001", "Tree",
+         [](KeyboardProgram& p, RealBoxes&) {
+             ASSERT_TRUE(tabTo(p.keys, QStringLiteral("cmdClear")));
+             p.keys.press({Qt::ALT | Qt::Key_S, Qt::Key_N});
+             ASSERT_TRUE(frmSession::Loaded());
+             p.keys.type(QStringLiteral("Pump 7"));
+             p.keys.press(Qt::Key_Return);
+             EXPECT_FALSE(frmSession::Loaded());
+             EXPECT_EQ(p.selectedNode(), QStringLiteral("S003P001"));
          }},
         {"Session > Batch Operations > Batch Session Erase..., all, OK, Yes", "P001", "Tree",
          [](KeyboardProgram& p, RealBoxes& boxes) {

@@ -45,14 +45,15 @@ TEST(RefusedWritesByKeys, ANewNameRefusedIsToldSoAndTheTreeKeepsTheNameHeld)
             keys.press(Qt::Key_Space);
             box = env.prompts.texts();
             env.prompts.shown.clear();
+            // The simulated instrument stores a write whatever the fault does to its reply: one
+            // that refused it holds the name area as it was, also when the dialog's closing reads
+            // it back.
+            kc40.setRegs(area, before);
             if (shownWindow(QStringLiteral("frmDescription")))
                 keys.press(Qt::Key_Escape);
         });
         keys.press({Qt::ALT | Qt::Key_C, Qt::Key_D});
         EXPECT_EQ(keys.unopened(), QStringList{});
-        // The simulated instrument stores a write whatever the fault does to its reply: one that
-        // refused it holds the name area as it was.
-        kc40.setRegs(area, before);
         ASSERT_EQ(box.size(), 1) << box.join('\n').toStdString();
         EXPECT_FALSE(box[0].contains(QStringLiteral("No reply came"))) << box[0].toStdString();
         EXPECT_FALSE(box[0].contains(QStringLiteral("may or may not"))) << box[0].toStdString();

@@ -9,10 +9,12 @@
 #include "MenuProgram.h"
 
 #include "DataFiles.h"
+#include "FullFolder.h"
 #include "ModalDialogs.h"
 #include "ModelCodes.h"
 #include "ShellEnv.h"
 #include "TestPaths.h"
+#include "TimeBound.h"
 #include "UnwritableFile.h"
 
 #include "Flash.h"
@@ -463,6 +465,20 @@ std::vector<Case> saveCommands()
     };
 }
 
+// Steps taken in the save dialog of Command: when it is opened from a modal window of its own,
+// that window's button opens it first, and the window is closed after them.
+std::vector<Step> throughOpener(const Case& command, std::vector<Step> inDialog)
+{
+    if (!command.opener)
+        return inDialog;
+    const auto isOpener = [&command](QWidget* w) { return w->objectName() == QLatin1String(command.opener); };
+    std::vector<Step> steps{
+        {isOpener, [&command](QWidget* w) { w->findChild<QPushButton*>(QLatin1String(command.button))->click(); }}};
+    steps.insert(steps.end(), inDialog.begin(), inDialog.end());
+    steps.push_back({isOpener, [](QWidget* w) { w->close(); }});
+    return steps;
+}
+
 }  // namespace
 
 TEST(SaveDialogs, AskAboutAnExistingFileUnlessTheirCommandAsksOrReplacesItWithoutAQuestion)
@@ -638,17 +654,10 @@ TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
                 }
                 typeName("kept")(w);
             };
-            std::vector<Step> steps;
-            if (c.opener)
-                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
-                                 [&c](QWidget* w) { w->findChild<QPushButton*>(QLatin1String(c.button))->click(); }});
-            steps.insert(steps.end(), {{fileDialog(title), typeName(out)},
-                                       {inFolder, typeThere},
-                                       {isMessageBox, ok},
-                                       {fileDialog(title), cancel()}});
-            if (c.opener)
-                steps.push_back({[&c](QWidget* w) { return w->objectName() == QLatin1String(c.opener); },
-                                 [](QWidget* w) { w->close(); }});
+            const std::vector<Step> steps = throughOpener(c, {{fileDialog(title), typeName(out)},
+                                                              {inFolder, typeThere},
+                                                              {isMessageBox, ok},
+                                                              {fileDialog(title), cancel()}});
             shown.clear();
             EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
             const QString reason = way.removed ? QStringLiteral("No such file or directory") : testsupport::UnwritableFile::refusal();
@@ -665,6 +674,84 @@ TEST(SaveDialogs, AFolderThatTakesNoFileIsRefusedWhileTheDialogIsOpen)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             QDir(out).removeRecursively();
         }
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// A folder on a full disk still takes an empty file, but not the first write of any file: every
+// command that saves a file refuses it while its dialog is open, with the system's reason, in a
+// box titled as the dialog, and the dialog stays open. Nothing goes to the instrument once the
+// dialog is open (before, the upload took the folder and failed at its first write, after dozens
+// of requests), nothing is written, and the check leaves nothing on the disk.
+TEST(SaveDialogs, AFolderOnAFullDiskIsRefusedWhileTheDialogIsOpen)
+{
+    Program program;
+    const QDir documents(gPrefs.gsDefaultPath);
+    const QStringList before = documents.entryList(QDir::Files);
+    testsupport::FullFolder full(documents.filePath(QStringLiteral("full")));
+    REQUIRE_FULL_FOLDER(full, 0);
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    QStringList shown;
+    const auto ok = okInto(shown);
+    for (const Case& c : saveCommands()) {
+        SCOPED_TRACE(c.title);
+        const QString title = QLatin1String(c.title);
+        // The name typed with the full folder's path; the line is listened to from then on.
+        const auto typeThere = [&program, &full](QWidget* w) {
+            program.env.bus.clearRequests();
+            typeName(QDir(full.path()).filePath(QStringLiteral("kept")))(w);
+        };
+        const std::vector<Step> steps =
+            throughOpener(c, {{fileDialog(title), typeThere}, {isMessageBox, ok}, {fileDialog(title), cancel()}});
+        shown.clear();
+        EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+        ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(shown[0].startsWith(title + QStringLiteral(": \"kept"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\" cannot be saved in the folder \"%1\": %2.\r\nNothing was "
+                                                     "saved. Choose another folder or name.")
+                                          .arg(full.path(), testsupport::FullFolder::reason())))
+            << shown[0].toStdString();
+        EXPECT_TRUE(program.env.bus.requests().empty());
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), 0);
+        EXPECT_EQ(documents.entryList(QDir::Files), before);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    platform::setPrompts(&program.prompts);
+}
+
+// A name a pipe holds is refused by every save dialog at once, without a question about
+// replacing it (no writer of the program writes over a pipe, so the question could only be
+// followed by the writer's refusal), and the dialog stays open; the pipe stays a pipe.
+TEST(SaveDialogs, ANameAPipeHoldsIsRefusedWithoutTheReplaceQuestion)
+{
+    Program program;
+    const QDir documents(gPrefs.gsDefaultPath);
+    // With an extension of its own, so that no dialog gives the name its kind's.
+    const QString pipe = documents.filePath(QStringLiteral("pipe.x"));
+    ASSERT_TRUE(testsupport::MakeFifo(pipe));
+    platform::WidgetPrompts boxes;
+    platform::setPrompts(&boxes);
+    QStringList shown;
+    const auto told = [&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+        apptest::closeDialog(w);
+    };
+    for (const Case& c : saveCommands()) {
+        SCOPED_TRACE(c.title);
+        const QString title = QLatin1String(c.title);
+        const std::vector<Step> steps =
+            throughOpener(c, {{fileDialog(title), typeName(pipe)}, {isMessageBox, told}, {fileDialog(title), cancel()}});
+        shown.clear();
+        EXPECT_EQ(runSteps([&] { c.run(program); }, steps), QStringList());
+        EXPECT_EQ(shown, QStringList{title + QStringLiteral(": \"pipe.x\" cannot be saved in the folder \"%1\": it is a "
+                                                            "pipe, not a regular file.\r\nNothing was saved. Choose "
+                                                            "another folder or name.")
+                                                 .arg(documents.path())});
+        EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     platform::setPrompts(&program.prompts);
 }

@@ -36,14 +36,16 @@ constexpr int kAddress = 7;
 using Words = std::vector<int>;
 
 // What the dialogs say after OK's writes stopped at a step whose reply was lost (the instrument
-// may hold it), after those written.
-QString lostReplyText(const QString& failed, const QString& written)
+// may hold it), after those written (none when empty); After: steps were to follow it.
+QString lostReplyText(const QString& failed, const QString& written, bool after)
 {
-    return QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it "
-                          "now.\r\nWritten before it: %2.\r\nNot written: everything after it.\r\n\r\nThe values "
-                          "are still in this dialog: OK writes them again, %1 included; Cancel leaves the sensor as it "
-                          "is now.")
-        .arg(failed, written);
+    return QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not hold it now.")
+               .arg(failed)
+           + (written.isEmpty() ? QString() : QStringLiteral("\r\nWritten before it: %1.").arg(written))
+           + (after ? QStringLiteral("\r\nNot written: everything after it.") : QString())
+           + QStringLiteral("\r\n\r\nThe values are still in this dialog: OK writes them again, %1 included; Cancel "
+                            "leaves the sensor as it is now.")
+                 .arg(failed);
 }
 
 // What they say when the line was lost under the first write (the block may have gone out
@@ -109,12 +111,13 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
         bool advanced;
         int box;             // item box on the page of channel 1
         const char* failed;  // the step made to fail
+        bool last;           // no step follows it (the date)
         Words itemAsRead;
     };
     const Case cases[] = {
-        {"field KP44, date", ModelCode::KP44, false, 1, "the calibration date", {0x8000, 0x0001}},
-        {"advanced KP44, date", ModelCode::KP44, true, 1, "the calibration date", {0x0000, 0x0000}},
-        {"advanced KC40, cell constant", ModelCode::KC40, true, 2, "the cell constant", {0x8000, 0x0000}},
+        {"field KP44, date", ModelCode::KP44, false, 1, "the calibration date", true, {0x8000, 0x0001}},
+        {"advanced KP44, date", ModelCode::KP44, true, 1, "the calibration date", true, {0x0000, 0x0000}},
+        {"advanced KC40, cell constant", ModelCode::KC40, true, 2, "the cell constant", false, {0x8000, 0x0000}},
     };
     int address = 10;
     for (const Case& c : cases) {
@@ -138,7 +141,8 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
             ASSERT_TRUE(d.isVisible());
             // One box for the one failed step (before, the link's "Error writing" came first).
             EXPECT_EQ(env.prompts.texts(),
-                      QStringList{lostReplyText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block"))});
+                      QStringList{lostReplyText(QString::fromLatin1(c.failed), QStringLiteral("the calibration block"),
+                                                !c.last)});
             // The block went in: 2.5 = 0.625 x 2^2.
             EXPECT_EQ(inst.regs(item, 2), (std::vector<std::uint16_t>{0xA000, 0x0002}));
 
@@ -379,7 +383,7 @@ TEST_F(CalHeld, TheCellConstantsCopyFollowsEveryWriteAndItem1StaysAsHeld)
             ASSERT_TRUE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(),
                       QStringList{lostReplyText(QStringLiteral("the calibration date"),
-                                                QStringLiteral("the calibration block and the cell constant"))});
+                                                QStringLiteral("the calibration block and the cell constant"), false)});
             EXPECT_EQ(blockWritten(), first);
             EXPECT_EQ(wordsWritten(address, 0x805E), zero);
             EXPECT_EQ(wordsWritten(address, 0x808A), six);
@@ -502,7 +506,7 @@ TEST_F(CalHeld, ADescriptionWhoseReplyWasLostMayBeHeldAndGoesAgain)
         ASSERT_TRUE(d.isVisible());
         EXPECT_EQ(env.prompts.texts().constLast(),
                   lostReplyText(QStringLiteral("the description of channel 2"),
-                                QStringLiteral("the calibration block and the calibration date")));
+                                QStringLiteral("the calibration block and the calibration date"), false));
         EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
 
         env.bus.clearRequests();
@@ -513,6 +517,53 @@ TEST_F(CalHeld, ADescriptionWhoseReplyWasLostMayBeHeldAndGoesAgain)
     }));
     EXPECT_EQ(writeStarts(kAddress), std::vector<int>{description});
     EXPECT_EQ(sim::channelText(inst, 1, sim::ChannelText::Description), QStringLiteral("Level 2"));
+}
+
+// A step whose reply was lost is followed by "Not written: everything after it" only when a step
+// was to come after it: the field block of a KP40, whose layout has no calibration date, and the
+// date of a KP44 are the last steps of OK; the KP44's block is followed by its date, and its date
+// by a changed description.
+TEST_F(CalHeld, NotWrittenOnlyWhenStepsCameAfterTheFailedOne)
+{
+    struct Case {
+        const char* name;
+        int model;
+        const char* failed;
+        const char* written;
+        bool describe;  // channel 2's description changed too
+        bool after;
+    };
+    const Case cases[] = {
+        {"KP40, block", ModelCode::KP40, "the calibration block", "", false, false},
+        {"KP44, block", ModelCode::KP44, "the calibration block", "", false, true},
+        {"KP44, date", ModelCode::KP44, "the calibration date", "the calibration block", false, false},
+        {"KP44, date, description", ModelCode::KP44, "the calibration date", "the calibration block", true, true},
+    };
+    int address = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& inst = instrument(++address, c.model);
+        const bool block = QLatin1String(c.failed) == QLatin1String("the calibration block");
+        // The KP40's field block starts at 0xF06C; the KP44's date is at 0x801C.
+        const int failing = !block ? 0x801C : c.model == ModelCode::KP40 ? 0xF06C : fieldItemRegister(inst, 0, 1);
+        open(address);
+        ASSERT_TRUE(whileActive<frmFieldCal>([&] { frmFieldCal::Display(sensor); }, [&](frmFieldCal& d) {
+            choosePage(d, 1);
+            typeAndTab(d.txtCalValue[1], local("2.5"));
+            if (c.describe) {
+                QTest::mouseClick(d.txtChannelDesc, Qt::LeftButton);
+                d.txtChannelDesc->selectAll();
+                QTest::keyClicks(d.txtChannelDesc, QStringLiteral("Level 2"));
+            }
+            failNext(address, failing, failing + 1);
+            env.prompts.shown.clear();
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(env.prompts.texts(),
+                      QStringList{lostReplyText(QString::fromLatin1(c.failed), QString::fromLatin1(c.written), c.after)});
+            QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        }));
+    }
 }
 
 // A line that loses three replies in ten at random (a fixed draw), with no retries: OK is pressed

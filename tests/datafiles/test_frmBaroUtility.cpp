@@ -4,6 +4,7 @@
 
 #include "DataFilesFixture.h"
 #include "FileSizeLimit.h"
+#include "FullFolder.h"
 #include "LayoutChecks.h"
 
 #include "ModelCodes.h"
@@ -151,15 +152,31 @@ TEST_F(BaroWindow, ThreeFilesWithADeclinedOverwrite)
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Three.tvb"))));
 }
 
+// A disk that cannot take a writer's first write (16 KiB) is refused before anything is read,
+// without the overwrite question; one that fills part-way through the new file's records (600 of
+// 36 bytes after its 1280-byte head) is told by the writer. Either way the old file stays.
 TEST_F(BaroWindow, AFullDiskKeepsTheOldCompensatedFileAndSaysWhy)
 {
-    // The disk fills in the new file's head (1280 bytes), or part-way through its records (ten of
-    // 36 bytes); the old file is smaller than either limit.
-    const QString file = sensorFile(QStringLiteral("Well.tvd"));
+    const QString file = dataFile(ModelCode::KP40, QStringLiteral("Well.tvd"), ramp(600, {1500, 2000}, 1));
     const QString output = path(QStringLiteral("Well.tvb"));
     const QByteArray old = QByteArray("tvq+.tvb an earlier conversion ") + QByteArray(200, '\x7f');
-    for (const qint64 limit : {1024, 1400}) {
-        SCOPED_TRACE(limit);
+    const QString reason = testsupport::FileSizeLimit::reason();
+    struct Case {
+        qint64 limit;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {1024,
+         {QStringLiteral("\"Well.tvb\" cannot be saved in the folder \"%1\": %2.\r\nNothing was converted. Make room "
+                         "there, or move the data files to a folder that takes new files.")
+              .arg(QDir::toNativeSeparators(env.dir.path()), reason)}},
+        {20000,
+         {QStringLiteral("Filename: Well.tvb\r\nAlready Exists, overwrite?"),
+          QStringLiteral("Error writing \"%1\": %2").arg(QDir::toNativeSeparators(output), reason),
+          QStringLiteral("No Files converted")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
         env.prompts.shown.clear();
         df::writeFile(output, old);
         const QStringList before = QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -168,18 +185,40 @@ TEST_F(BaroWindow, AFullDiskKeepsTheOldCompensatedFileAndSaysWhy)
         w.SetBaroFile(baroPath);
         env.prompts.answer(platform::Answer::Yes);  // replace the old file
         {
-            testsupport::FileSizeLimit full(limit);
+            testsupport::FileSizeLimit full(c.limit);
             ASSERT_TRUE(full.active());
             w.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         }
-        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Filename: Well.tvb\r\nAlready Exists, overwrite?"),
-                                        QStringLiteral("Error writing \"%1\": %2")
-                                            .arg(QDir::toNativeSeparators(output), testsupport::FileSizeLimit::reason()),
-                                        QStringLiteral("No Files converted")}));
+        env.prompts.script.clear();
+        EXPECT_EQ(shown(), c.told);
         EXPECT_TRUE(data.displayed.isEmpty());
         EXPECT_EQ(contents(output), old);
         EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_FALSE(w.Running());
     }
+}
+
+// A folder on a full disk, which still takes an empty file, is refused before the conversion
+// reads anything: nothing is written, and the check leaves nothing there.
+TEST_F(BaroWindow, ASourceOnAFullDiskIsRefusedBeforeAnythingIsRead)
+{
+    testsupport::FullFolder full(path(QStringLiteral("full")));
+    REQUIRE_FULL_FOLDER(full, 0);
+    ASSERT_TRUE(full.put(QStringLiteral("Well.tvd"), contents(sensorFile(QStringLiteral("Well.tvd")))));
+    ASSERT_EQ(full.freeBytes(), 0);
+    frmBaroUtility w;
+    w.SetSensorFiles({QDir(full.path()).filePath(QStringLiteral("Well.tvd"))});
+    w.SetBaroFile(baroPath);
+    w.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("\"Well.tvb\" cannot be saved in the folder \"%1\": %2.\r\nNothing "
+                                                  "was converted. Make room there, or move the data files to a folder "
+                                                  "that takes new files.")
+                                       .arg(full.path(), testsupport::FullFolder::reason())});
+    for (const auto& [text, ext] : env.main.statusHistory)
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Reading"))) << text.toStdString();
+    EXPECT_EQ(full.others(), QStringList{QStringLiteral("Well.tvd")});
+    EXPECT_EQ(full.freeBytes(), 0);
+    EXPECT_FALSE(w.Running());
 }
 
 TEST_F(BaroWindow, RefusedSourceAndGapsAreReported)

@@ -158,6 +158,48 @@ TEST_F(DataWindow, ShowsAFileAPageAtATimeAndPagesThroughIt)
     EXPECT_TRUE(grid()->isRowHidden(2));
 }
 
+// A file paged to its end by keys, then another opened in the same window: the new one shows from
+// its first record (or from its first record out of time order), never from where the old one
+// was left.
+TEST_F(DataWindow, TheNextFileOpensAtItsFirstRecord)
+{
+    std::vector<Rec> back = ramp(400, {2000, 3000});
+    back[59].seconds = back[58].seconds - 30;
+    struct Case {
+        const char* what;
+        QString file;
+        qint64 top;
+    };
+    const Case cases[] = {
+        {"as long", dataFile(ModelCode::KP44, QStringLiteral("same.tvd"), ramp(500, {2100, 3100})), 1},
+        {"shorter", dataFile(ModelCode::KP44, QStringLiteral("short.tvd"), ramp(250, {2200, 3200})), 1},
+        {"time going back at record 60", dataFile(ModelCode::KP44, QStringLiteral("back.tvd"), back), 60},
+    };
+    const QString first = dataFile(ModelCode::KP44, QStringLiteral("first.tvd"), ramp(500, {2000, 3000}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(frmData::Display(first));
+        frmData& w = window();
+        w.resize(800, 600);
+        settle();
+        QWidget* focus = w.findChild<QWidget*>(QStringLiteral("picFocus"));
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::sendEvent(focus, &end);
+        ASSERT_EQ(pageRecords().second, 500);
+        ASSERT_GT(w.TopRecord(), 100);
+        env.prompts.shown.clear();
+        ASSERT_TRUE(frmData::Display(c.file));
+        EXPECT_EQ(frmData::CurrentFile(), c.file);
+        EXPECT_EQ(w.TopRecord(), c.top);
+        EXPECT_EQ(pageRecords().first, c.top);
+        EXPECT_EQ(vsb()->value(), c.top);
+        // Down moves on from there.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &down);
+        EXPECT_EQ(pageRecords().first, c.top + 1);
+    }
+}
+
 TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
 {
     // A file without records.
@@ -172,6 +214,9 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
     EXPECT_EQ(env.prompts.fileDialogs[0].title, QStringLiteral("Open a Data File for Display"));
     settle();
     EXPECT_EQ(frmData::Instance(), nullptr);
+    // A window never shown keeps no place of its own.
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+        EXPECT_FALSE(AppSettings::Contains(QStringLiteral("Data"), QLatin1String(key))) << key;
 
     // Record 30 goes back in time: the window opens there after the warning, the row is red.
     std::vector<Rec> records = ramp(100, {2000, 3000});
@@ -189,6 +234,10 @@ TEST_F(DataWindow, EmptyFilesCancelledDialogsAndTimeGoingBack)
     // A cancelled dialog over a shown file keeps it.
     EXPECT_TRUE(frmData::Display(QString()));
     EXPECT_EQ(frmData::CurrentFile(), file);
+    // The window shown keeps its place when it closes.
+    window().Unload();
+    settle();
+    EXPECT_TRUE(AppSettings::Contains(QStringLiteral("Data"), QStringLiteral("Width")));
 }
 
 TEST_F(DataWindow, AltAddsRawCountsAndADropOpensOneFile)

@@ -7,6 +7,7 @@
 #include "platform/Places.h"
 
 #include "FileSyncFault.h"
+#include "FullFolder.h"
 #include "TestEnv.h"
 #include "TimeBound.h"
 #include "UnwritableFile.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,35 @@ TEST(FileTargets, AFolderThatMayNotBeWrittenIsNamed)
     }
 }
 
+// The folder probe asks for real room, as a writer's first write does: a disk with no byte free,
+// and one with less room left than that first write (16 KiB, Qt's write buffer), are refused with
+// the system's reason, where an empty file would still be made on either. The probe leaves no
+// file and takes no room, also when it fails; a folder with room enough is taken.
+TEST(FileTargets, AFolderOnADiskTooFullForTheFirstWriteIsRefusedAndTheProbeLeavesNothing)
+{
+    QTemporaryDir dir;
+    struct Case {
+        qint64 room;
+        int error;
+    };
+    for (const Case c : {Case{0, ENOSPC}, Case{8 * 1024, ENOSPC}, Case{64 * 1024, 0}}) {
+        SCOPED_TRACE(c.room);
+        const QString folder = dir.filePath(QStringLiteral("disk%1").arg(c.room));
+        testsupport::FullFolder full(folder, c.room);
+        REQUIRE_FULL_FOLDER(full, c.room);
+        // An empty file is made on the full disk all the same: the reason the probe needs bytes.
+        {
+            QFile empty(QDir(folder).filePath(QStringLiteral("empty")));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            ASSERT_TRUE(empty.remove());
+        }
+        EXPECT_EQ(platform::FolderWriteError(folder), c.error) << std::strerror(c.error);
+        EXPECT_EQ(full.others(), QStringList());
+        EXPECT_EQ(full.freeBytes(), c.room);
+    }
+}
+
 TEST(FileTargets, ALinkToARegularFileIsWrittenThroughAndStaysALink)
 {
     QTemporaryDir dir;
@@ -241,6 +272,45 @@ TEST(FileTargets, AWriteTheDiskFailsOnItsWayThereIsToldAndTheOldFileStays)
         EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
         EXPECT_EQ(contents(target), "old");
         EXPECT_EQ(names(dir.path()), QStringList{QStringLiteral("site.prf")});
+    }
+}
+
+TEST(FileTargets, AFileWrittenInPlaceAfterTheReplaceIsPutBackAndNothingIsLeftBeside)
+{
+    // An editor that holds the old file open writes into it just after the new content took its
+    // place: asked then, the caller says no, and the old file, with the editor's line, is in place
+    // again; the editor's next line lands in the file in place.
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "put back");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Quorvex.ini"));
+        put(file, "[Options]\nAutoscan=False\n");
+        const int editor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(editor, 0);
+        QString replacedName;
+        platform::ReplaceChecks checks;
+        checks.unchanged = [] { return true; };
+        checks.kept = [&](const QString& replaced) {
+            replacedName = replaced;
+            // The replaced file has a name beside the target for this moment only.
+            EXPECT_EQ(contents(replaced), QByteArray("[Options]\nAutoscan=False\n"));
+            EXPECT_EQ(contents(file), QByteArray("[Options]\nAutoscan=True\n"));
+            if (!keep) {
+                EXPECT_EQ(::write(editor, "Note=1\n", 7), 7);
+            }
+            return keep;
+        };
+        bool changed = true;
+        QString error;
+        EXPECT_EQ(platform::SaveWholeFileUnlessChanged(file, "[Options]\nAutoscan=True\n", checks, changed, error), keep);
+        EXPECT_EQ(changed, !keep);
+        EXPECT_EQ(error, QString());
+        EXPECT_FALSE(replacedName.isEmpty());
+        EXPECT_EQ(::write(editor, "Last=2\n", 7), 7);
+        ::close(editor);
+        EXPECT_EQ(contents(file), keep ? QByteArray("[Options]\nAutoscan=True\n")
+                                       : QByteArray("[Options]\nAutoscan=False\nNote=1\nLast=2\n"));
+        EXPECT_EQ(names(dir.path()), QStringList{QStringLiteral("Quorvex.ini")});
     }
 }
 

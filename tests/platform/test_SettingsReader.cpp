@@ -9,6 +9,7 @@
 #include "TestEnv.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
@@ -255,8 +256,9 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
          wide.toUtf8(), TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
         {"UTF-8 of an odd length, a zeroed block after it", "[COM]\nA=12\n" + QByteArray(4096, '\0'), "[COM]\nA=12\n",
          TextEncoding::Utf8, {}, TextDamage::ZeroBytes},
+        // Three zero units may have been a heading "[X]": the line after them belongs to no section.
         {"UTF-16 holding zero units", utf16(QStringLiteral("[COM]\nA=1\n") + QString(3, QChar(0)) + QStringLiteral("\nB=2\n"), false, false),
-         "[COM]\nA=1\n\nB=2\n", TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
+         "[COM]\nA=1\n\n\n", TextEncoding::Utf16, {}, TextDamage::ZeroBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +271,48 @@ TEST(SettingsReader, BytesOfEveryEncodingAnEditorSavesAreTakenForTheirText)
         const platform::Utf8Text again = platform::ToUtf8Text(got.text);
         EXPECT_TRUE(again.text == got.text);
         EXPECT_EQ(again.damage, TextDamage::None);
+    }
+}
+
+TEST(SettingsReader, ALineThatMayHaveBeenAHeadingEndsItsSectionUntilTheNextHeading)
+{
+    const QByteArray zeros8(8, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QMap<QString, QString> read;      // every setting read
+        QList<qsizetype> orphanLines;     // left out for want of their heading
+        bool damageAtEnd;
+    };
+    const Case cases[] = {
+        // "[Custom]" overwritten with zero bytes.
+        {"a zeroed heading", "[Defaults]\nCompanyName=M\xc3\xbcller\n" + zeros8 + "\nMyKey=hello world\nLast=Gr\xc3\xb6\xc3\x9f" "e\n",
+         {{"Defaults/CompanyName", QString::fromUtf8("M\xc3\xbcller")}}, {4, 5}, false},
+        // Keys named alike in two sections: the second's never take the first's place.
+        {"keys named alike after a zeroed heading",
+         "[Main]\r\nLeft=100\r\nTop=50\r\n" + QByteArray(6, '\0') + "\r\nLeft=200\r\n\r\n; pos\r\nTop=60\r\n[COM]\r\nDevice1=/dev/x\r\n",
+         {{"Main/Left", "100"}, {"Main/Top", "50"}, {"COM/Device1", "/dev/x"}}, {5, 7, 8}, false},
+        // A zero where a line end was: the heading after it is on the line that cannot be read.
+        {"a zeroed line end before a heading", QByteArray("[Main]\nLeft=100\0[Data]\nLeft=200\n[COM]\nA=1\n", 42),
+         {{"COM/A", "1"}}, {3}, false},
+        {"a zeroed heading followed by one that reads", "[Main]\nLeft=1\n" + zeros8 + "\n[Data]\nLeft=2\n",
+         {{"Main/Left", "1"}, {"Data/Left", "2"}}, {}, false},
+        // One zero, then the line's end: no heading fits there, the section goes on.
+        {"a zero at the end of a setting", QByteArray("[Main]\nLeft=100\0\nTop=50\n", 24), {{"Main/Top", "50"}}, {},
+         false},
+        {"zeros after the last line", "[Main]\nLeft=100\n" + QByteArray(512, '\0'), {{"Main/Left", "100"}}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Utf8Text got = platform::ToUtf8Text(c.bytes);
+        ASSERT_EQ(got.damage, platform::TextDamage::ZeroBytes);
+        QMap<QString, QString> read;
+        const platform::IniContent content = platform::ReadIniText(got.text);
+        for (auto it = content.values.cbegin(); it != content.values.cend(); ++it)
+            read.insert(it.key(), it.value().toString());
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(got.orphanLines, c.orphanLines);
+        EXPECT_EQ(got.damageAtEnd, c.damageAtEnd);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -101,7 +102,10 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
         {"a full disk", "config", "[Defaults]\nCompanyName=Acme\n", testsupport::FileSizeLimit::reason(),
          [](const QString& file) { return std::make_shared<testsupport::FileSizeLimit>(QFileInfo(file).size() - 1); },
          [](const QString&) {}, intoTheFile},
-        {"a folder whose place holds a file", "blocked", {}, QString::fromLocal8Bit(std::strerror(ENOTDIR)),
+        // Said as such, not as the system's "Not a directory" for the file's name.
+        {"a folder whose place holds a file", "blocked", {},
+         QStringLiteral("The folder \"%DIR\" holds a file named \"blocked\" where the settings need a folder of that "
+                        "name. Move or rename that file, and the settings can be saved."),
          [](const QString& file) {
              QDir(QFileInfo(file).path()).removeRecursively();
              put(QFileInfo(file).path(), "not a folder");
@@ -134,7 +138,8 @@ TEST(SettingsSaves, AFailedSaveLeavesTheFileIsToldOnceAndHoldsUntilASaveSucceeds
                                                                        {QStringLiteral("ModemVolume"), QStringLiteral("2")}}));
             EXPECT_FALSE(AppSettings::SaveTexts(QStringLiteral("Log"), {{QStringLiteral("Left"), QStringLiteral("10")}}));
         }
-        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, c.reason)});
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{toldText(file, QString(c.reason).replace(QStringLiteral("%DIR"), env.dir.path()))});
         ASSERT_FALSE(env.prompts.shown.empty());
         EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Warning);
         EXPECT_EQ(contents(file), c.earlier);
@@ -406,21 +411,32 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         QByteArray earlier;
         QString why;
         QByteArray saved;  // with CompanyName=Bolt saved: what the reader read, and the new value
+        QByteArray again;  // and then DefaultPath=/d
     };
     const QString& cut = kCut;
     const QString held = QStringLiteral("[COM]\r\nDevice1=/dev/ttyUSB0\r\n[Defaults]\r\nCompanyName=");
     const QString company = QString::fromUtf8("M\xc3\xbcller Messtechnik\r\nDefaultPath=/home/u/Me\xc3\x9f" "daten\r\n");
     const QByteArray kept = "[COM]\nDevice1=/dev/ttyUSB0\n\n[Defaults]\nCompanyName=Bolt\n";
+    // Damage at the end only: the whole lines stay as they stood, the change written into them.
+    const QByteArray keptInPlace = "[COM]\r\nDevice1=/dev/ttyUSB0\r\n[Defaults]\r\nCompanyName=Bolt\r\n";
     const Case cases[] = {
-        {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n"},
-        {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText, kept},
+        {"zero bytes", QByteArray(4096, '\0'), noText, "[Defaults]\nCompanyName=Bolt\n",
+         "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n"},
+        {"text cut short by zero bytes", "[COM]\nDevice1=/dev/ttyUSB0\n" + QByteArray(100, '\0'), noText, kept,
+         kept + "DefaultPath=/d\n"},
         // What is no text is no setting: no key made of its bytes comes out.
         {"UTF-16 holding zero units", utf16(held + QString(8, QChar(0)) + QStringLiteral("\r\n"), false, false), noText,
-         kept},
+         keptInPlace + "\r\n", keptInPlace + "DefaultPath=/d\r\n\r\n"},
+        // Cut in the second unit of the last line end: the line ended by its '\r' is whole.
         {"UTF-16 without its mark cut to an odd length", utf16(held + company.left(20), false, false).chopped(1), cut,
-         kept},
+         keptInPlace.chopped(1), keptInPlace.chopped(1) + "DefaultPath=/d\r\n"},
         {"UTF-16 with its mark cut in the middle of a line",
-         utf16(held + company.left(2), true, true) + QByteArray(1, '\0'), cut, kept},
+         utf16(held + company.left(2), true, true) + QByteArray(1, '\0'), cut, "\xEF\xBB\xBF" + keptInPlace,
+         "\xEF\xBB\xBF" + keptInPlace + "DefaultPath=/d\r\n"},
+        // Comments and the order of the sections stay where only the last line is cut.
+        {"UTF-8 cut in a character of its last line", "; f\xc3\xbcr das Labor\r\n[Options]\r\nAutoscan=False\r\n[Defaults]\r\nCompanyName=M\xc3",
+         cut, "; f\xc3\xbcr das Labor\r\n[Options]\r\nAutoscan=False\r\n[Defaults]\r\nCompanyName=Bolt\r\n",
+         "; f\xc3\xbcr das Labor\r\n[Options]\r\nAutoscan=False\r\n[Defaults]\r\nCompanyName=Bolt\r\nDefaultPath=/d\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,10 +461,40 @@ TEST(SettingsSaves, AFileThatCannotTakeTheSaveIsKeptBesideItOnceAndTheFileWritte
         // Once: the file written anew takes the next save in place.
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")));
         EXPECT_EQ(env.prompts.shown.size(), 1u);
-        EXPECT_EQ(contents(file), c.saved + "DefaultPath=/d\n");
+        EXPECT_EQ(contents(file), c.again);
         EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("Quorvex.ini"), QStringLiteral("Quorvex.ini.damaged"),
                                                 QStringLiteral("Quorvex.ini.damaged-2")}));
     }
+}
+
+TEST(SettingsSaves, KeysAfterAHeadingThatCannotBeReadAreInNoOtherSectionAndTheBoxSaysSo)
+{
+    // "[Custom]" and "[Data]" overwritten with zero bytes; Left and Top in two sections.
+    const QByteArray earlier = "[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\n" + QByteArray(8, '\0') +
+                               "\nMyKey=hello world\nLast=Gr\xc3\xb6\xc3\x9f" "e \xc3\xbc\n[Main]\nLeft=100\nTop=50\n" +
+                               QByteArray(6, '\0') + "\nLeft=200\nTop=60\n";
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, earlier));
+    // As the start reads them: no key under a section it was not written in.
+    EXPECT_FALSE(AppSettings::Contains(QStringLiteral("Defaults"), QStringLiteral("MyKey")));
+    EXPECT_FALSE(AppSettings::Contains(QStringLiteral("Defaults"), QStringLiteral("Last")));
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Main"), QStringLiteral("Left")), QStringLiteral("100"));
+    EXPECT_EQ(AppSettings::GetText(QStringLiteral("Main"), QStringLiteral("Top")), QStringLiteral("50"));
+
+    EXPECT_TRUE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+    const QString copy = file + QStringLiteral(".damaged");
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{setAsideText(file,
+                                       QStringLiteral("it is no text but holds bytes of value zero, as a crash or a power "
+                                                      "cut can leave a file"),
+                                       copy) +
+                          QStringLiteral("\r\n\r\nLines 4, 5, 10 and 11 come after a line that could not be read and may "
+                                         "have named their section: their settings are kept only in the copy, not in the "
+                                         "new file.")});
+    EXPECT_EQ(contents(file), QByteArray("[Defaults]\nCompanyName=M\xc3\xbcller Messtechnik\n\n[Main]\nLeft=100\nTop=50\n\n"
+                                         "[Options]\nAutoscan=True\n"));
+    EXPECT_TRUE(contents(copy) == earlier);
 }
 
 TEST(SettingsSaves, ADamagedFileWhoseNewContentCannotBeWrittenStaysAloneAsItWas)
@@ -783,6 +829,78 @@ void saveByRename(const QString& file, const QByteArray& bytes)
     ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(), QFile::encodeName(file).constData()), 0);
 }
 
+// The saves as on a disk that does not tell whether another program holds the file open for
+// writing (a network share), while it lives.
+class WritersUntold {
+public:
+    WritersUntold() { AppSettings::SetAskWriters(false); }
+    ~WritersUntold() { AppSettings::SetAskWriters(true); }
+    WritersUntold(const WritersUntold&) = delete;
+    WritersUntold& operator=(const WritersUntold&) = delete;
+};
+
+// An editor that saves the settings file in place: it opens it, cutting it to nothing, and writes
+// its text in pieces, holding it open until the last is written.
+class InPlaceEditor {
+public:
+    explicit InPlaceEditor(const QString& file)
+        : descriptor_(::open(QFile::encodeName(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC))
+    {
+    }
+    ~InPlaceEditor() { close(); }
+    InPlaceEditor(const InPlaceEditor&) = delete;
+    InPlaceEditor& operator=(const InPlaceEditor&) = delete;
+    bool opened() const { return descriptor_ >= 0; }
+    bool write(const QByteArray& bytes) { return ::write(descriptor_, bytes.constData(), bytes.size()) == bytes.size(); }
+    void close()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    int descriptor_;
+};
+
+// The file as its user kept it, and as an editor saves it again with lines of its own.
+const QByteArray kUsersFile = "[COM]\nDevice1=/dev/ttyUSB0\n[Defaults]\nCompanyName=Acme\nDefaultPath=/home/u/data\n"
+                              "[Options]\nAutoscan=False\n";
+QByteArray editorsText(int lines)
+{
+    QByteArray text = kUsersFile + "[Notes]\n";
+    for (int n = 1; n <= lines; ++n)
+        text += "Line" + QByteArray::number(n) + "=written by the editor\n";
+    return text;
+}
+
+// The lines of Text that File lacks.
+QList<QByteArray> linesMissing(const QByteArray& text, const QString& file)
+{
+    const QByteArray now = contents(file);
+    QList<QByteArray> missing;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Autoscan=") && !now.contains(line + '\n'))
+            missing << line;
+    return missing;
+}
+
+const QString kStillWriting =
+    QStringLiteral("Another program was still writing the file after Quorvex had waited for it to finish.");
+
+// Whether the system shows a read lease on the file of Inode that another program's open is breaking.
+bool leaseBreaking(ino_t inode)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray place = ':' + QByteArray::number(qulonglong(inode)) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("LEASE") && line.contains("BREAKING") && line.contains(place))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgramsChange)
@@ -795,11 +913,15 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
         int saves;           // how many the editor makes, one at each attempt of the program
         QByteArray saved;    // the file after the program's save of DefaultPath=/d
         bool written;
+        // The system tells whether another program holds the file open for writing; an editor that
+        // opens it in the save's own thread would wait for the save, so that case is tried as on a
+        // disk that does not tell (an editor of its own opening the file is tried below).
+        bool told = true;
     };
     const Case cases[] = {
         {"in place, as many bytes, its time as it was", acme,
          [](const QString& file, int) { saveInPlaceUnseen(file, "[Defaults]\nCompanyName=Bolt\n"); }, 1,
-         "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n", true},
+         "[Defaults]\nCompanyName=Bolt\nDefaultPath=/d\n", true, false},
         {"a new file in its place, a comment and a section added", acme,
          [](const QString& file, int) {
              saveByRename(file, "; mine\n[Defaults]\nCompanyName=Acme\n[COM]\nDevice1=/dev/ttyUSB1\n");
@@ -829,6 +951,9 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
         EditorMeanwhile editor{[&] { c.edit(file, ++n); }, c.saves};
         gEditor = &editor;
         {
+            std::optional<WritersUntold> untold;
+            if (!c.told)
+                untold.emplace();
             const platformtest::FileSyncFault meanwhile(syncWithEditor);
             EXPECT_EQ(AppSettings::SaveText(QStringLiteral("Defaults"), QStringLiteral("DefaultPath"), QStringLiteral("/d")),
                       c.written);
@@ -848,5 +973,196 @@ TEST(SettingsSaves, AnEditorsSaveBetweenTheReadAndTheReplaceIsKeptWithTheProgram
         EXPECT_EQ(contents(file), "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + '\n');
         EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
         EXPECT_EQ(contents(file), "[Defaults]\nCompanyName=Acme " + QByteArray::number(n) + "\nDefaultPath=/d\n\n[Main]\nLeft=1\n");
+    }
+}
+
+TEST(SettingsSaves, AnEditorThatOpensTheFileWhileASaveRunsWritesIntoTheFileInPlace)
+{
+    // Its open waits until the save is done: the save drops its content, and the editor writes the
+    // file in place; the save then writes the change into what the editor wrote.
+    testsupport::SimEnv env;
+    const QString file = env.places->settingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, kUsersFile));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const QByteArray text = editorsText(3);
+    std::thread editor;
+    bool waited = false;
+    EditorMeanwhile meanwhile{[&] {
+                                  editor = std::thread([&] {
+                                      InPlaceEditor inPlace(file);
+                                      EXPECT_TRUE(inPlace.opened() && inPlace.write(text));
+                                  });
+                                  for (int n = 0; n < 5000 && !waited; ++n) {
+                                      waited = leaseBreaking(st.st_ino);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  }
+                                  // The editor is done by the save's next read.
+                                  env.clock.at(env.clock.ms() + 1, [&] { editor.join(); });
+                              },
+                              1};
+    gEditor = &meanwhile;
+    {
+        const platformtest::FileSyncFault sync(syncWithEditor);
+        EXPECT_TRUE(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true));
+    }
+    gEditor = nullptr;
+    if (editor.joinable())
+        editor.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(contents(file), QByteArray(text).replace("Autoscan=False", "Autoscan=True"));
+    EXPECT_EQ(env.prompts.texts(), QStringList());
+    EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+}
+
+TEST(SettingsSaves, AnEditorThatCutsTheFileAndWritesItLaterLosesNothing)
+{
+    struct Case {
+        const char* name;
+        bool told;    // the system tells who holds the file open for writing
+        int laterMs;  // when the editor writes its text, after cutting the file
+        bool saved;   // the change is saved at once, or held and told
+    };
+    const Case cases[] = {
+        {"written while the save waits", true, 300, true},
+        {"written after the save gave up", true, 1500, false},
+        {"written while the save waits, the system telling nothing", false, 300, true},
+        {"written after the save gave up, the system telling nothing", false, 1500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimEnv env;
+        std::optional<WritersUntold> untold;
+        if (!c.told)
+            untold.emplace();
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, kUsersFile));
+        ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+        const QByteArray text = editorsText(3);
+        InPlaceEditor editor(file);
+        ASSERT_TRUE(editor.opened());
+        ASSERT_EQ(contents(file), QByteArray());
+        env.clock.at(env.clock.ms() + c.laterMs, [&] {
+            EXPECT_TRUE(editor.write(text));
+            editor.close();
+        });
+
+        // Options > Automatically Scan at Startup.
+        EXPECT_EQ(AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), true), c.saved);
+        const QByteArray changed = QByteArray(text).replace("Autoscan=False", "Autoscan=True");
+        if (c.saved) {
+            EXPECT_EQ(contents(file), changed);
+            EXPECT_EQ(env.prompts.texts(), QStringList());
+        } else {
+            EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+            env.clock.advanceMs(c.laterMs);
+            EXPECT_EQ(contents(file), text);
+            EXPECT_TRUE(AppSettings::GetBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), false));
+            // The held change goes in with the next save, as the box said.
+            EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+            EXPECT_EQ(contents(file), changed + "\n[Main]\nLeft=1\n");
+            EXPECT_EQ(env.prompts.shown.size(), 1u);
+        }
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+    }
+}
+
+TEST(SettingsSaves, AnEditorWritingLineByLineWhileTheOptionIsToggledLosesNoLine)
+{
+    // A line every 5 to 20 ms, in the program's time, while the user toggles the option six times.
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "the system tells who writes" : "the system tells nothing");
+        testsupport::SimEnv env;
+        std::optional<WritersUntold> untold;
+        if (!told)
+            untold.emplace();
+        const QString file = env.places->settingsFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, kUsersFile));
+        ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+        const QByteArray text = editorsText(300);
+        const QList<QByteArray> lines = text.split('\n');
+        InPlaceEditor editor(file);
+        ASSERT_TRUE(editor.opened());
+        qint64 at = env.clock.ms();
+        for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
+            at += 5 + (n * 7) % 16;
+            env.clock.at(at, [&, n] {
+                EXPECT_TRUE(editor.write(lines.at(n) + '\n'));
+                if (n + 2 == lines.size())
+                    editor.close();
+            });
+        }
+        bool autoscan = false;
+        for (int n = 0; n < 6; ++n) {
+            autoscan = !autoscan;
+            AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), autoscan);
+            env.clock.advanceMs(40 + 30 * n);
+        }
+        env.clock.advanceMs(at - env.clock.ms() + 1);
+        ASSERT_TRUE(!editor.opened());
+        EXPECT_TRUE(AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("1")));
+        EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
+        EXPECT_EQ(platform::ReadIniText(contents(file)).find(QStringLiteral("Options/Autoscan"))->toString(),
+                  AppSettings::BoolText(autoscan));
+        EXPECT_EQ(env.prompts.texts(), QStringList{toldText(file, kStillWriting)});
+        EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+    }
+}
+
+TEST(SettingsSaves, EditorsWritingInPlaceAsTheOptionIsToggledLoseNothingInTenRuns)
+{
+    // Editors of their own, at their own pace: one that cuts the file and writes it a moment later,
+    // one that writes it line by line; the user toggles the option meanwhile.
+    struct Case {
+        const char* name;
+        int lines;
+        std::chrono::microseconds before;  // after the cut, before the first line
+        std::chrono::microseconds between;
+    };
+    const Case cases[] = {
+        {"cut, then written a moment later", 40, std::chrono::milliseconds(30), {}},
+        {"written line by line", 150, {}, std::chrono::microseconds(400)},
+    };
+    for (const Case& c : cases) {
+        for (int run = 1; run <= 10; ++run) {
+            SCOPED_TRACE(testing::Message() << c.name << ", run " << run);
+            testsupport::SimEnv env;
+            const QString file = env.places->settingsFile();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && put(file, kUsersFile));
+            ASSERT_EQ(AppSettings::GetText(QStringLiteral("Defaults"), QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+            const QByteArray text = editorsText(c.lines);
+            std::atomic<bool> done{false};
+            std::thread editor([&] {
+                InPlaceEditor inPlace(file);
+                EXPECT_TRUE(inPlace.opened());
+                std::this_thread::sleep_for(c.before);
+                for (const QByteArray& line : text.split('\n')) {
+                    if (!line.isEmpty()) {
+                        EXPECT_TRUE(inPlace.write(line + '\n'));
+                    }
+                    std::this_thread::sleep_for(c.between);
+                }
+                inPlace.close();
+                done = true;
+            });
+            bool autoscan = false;
+            for (int n = 0; n < 6; ++n) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 + (run * 3 + n * 5) % 9));
+                autoscan = !autoscan;
+                AppSettings::SaveBool(QStringLiteral("Options"), QStringLiteral("Autoscan"), autoscan);
+            }
+            editor.join();
+            ASSERT_TRUE(done);
+            AppSettings::SaveText(QStringLiteral("Main"), QStringLiteral("Left"), QString::number(run));
+            EXPECT_EQ(linesMissing(text, file), QList<QByteArray>());
+            const platform::IniContent saved = platform::ReadIniText(contents(file));
+            ASSERT_TRUE(saved.find(QStringLiteral("Options/Autoscan")));
+            EXPECT_EQ(saved.find(QStringLiteral("Options/Autoscan"))->toString(), AppSettings::BoolText(autoscan));
+            // Each box shown says the change is held while the editor writes (a save that finds the
+            // value in the file before the editor's cut needs no write, and ends one such spell).
+            for (const QString& told : env.prompts.texts())
+                EXPECT_EQ(told, toldText(file, kStillWriting));
+            EXPECT_EQ(entries(QFileInfo(file).path()), QStringList{QStringLiteral("Quorvex.ini")});
+        }
     }
 }

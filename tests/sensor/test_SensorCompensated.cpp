@@ -142,20 +142,20 @@ TEST_F(Compensated, HeaderFaultsAreAlwaysShown)
     const QByteArray whole = compensated({tvbRecord(0, 1, 2, 3)});
     // Too short for the pressure file's headers.
     EXPECT_FALSE(readBytes(whole.left(895), QStringLiteral("short.tvb"), true));
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("Selected File is Empty or is not an Quorvex Data File")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Selected File is Empty or is not a Quorvex Data File")});
     EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Open Data File"));
     // The pressure file's image without its signature.
     QByteArray bad = whole;
     bad[512 + 252] = 0;
     EXPECT_FALSE(readBytes(bad, QStringLiteral("bad.tvb"), true));
-    EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not an Quorvex Data File"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not a Quorvex Data File"));
     EXPECT_EQ(env.desktop.pointer(), platform::Pointer::Default);
     // A new-layout data file where the old-layout image belongs: its records would not fit the
     // compensated records' layout.
     const QByteArray newLayout = whole.left(512) + df::fromLogger(logger(5, 40), 1).bytes();
     EXPECT_FALSE(readBytes(newLayout, QStringLiteral("new.tvb")));
     EXPECT_EQ(shown().size(), 3);
-    EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not an Quorvex Data File"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Selected File is not a Quorvex Data File"));
     CSensor baro;
     EXPECT_FALSE(baro.ExtractBaroData(df::writeFile(path(QStringLiteral("new.tvb")),
                                                     whole.left(896) + df::fromLogger(logger(5, 40), 1).bytes())));

@@ -250,6 +250,57 @@ TEST_F(DataFile, RecordCountComesFromTheFileLength)
     EXPECT_EQ(other.RecordCount(), 2);
 }
 
+// A file that ends inside a record (a crash during a write, a copy cut short) is read with its
+// whole records, and told as a head that cannot be read is: in a warning box titled "Open Data
+// File", with the records the new layout's head promised. A file that ends after a whole record
+// says nothing, however many records its head promised (an upload that failed part-way leaves
+// one), and neither does a read without messages.
+TEST_F(DataFile, AFileThatEndsInsideARecordIsReadWithItsWholeRecordsAndToldSo)
+{
+    struct Case {
+        const char* name;
+        int model;  // 12: new layout with a text head; 1: old layout, no head
+        int cut;    // bytes of the record after the last whole one
+        bool noErrorMsg;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"new layout", 12, 7, false,
+         "Selected File ends inside a record: it holds 100 whole records and 7 bytes of the next, where its head "
+         "promised 30,000 records. Only the whole records are read."},
+        {"old layout", 1, 1, false,
+         "Selected File ends inside a record: it holds 100 whole records and 1 byte of the next. Only the whole "
+         "records are read."},
+        {"ends after a record", 12, 0, false, nullptr},
+        {"without messages", 12, 7, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.prompts.shown.clear();
+        sim::LoggingInstrument& inst = logger(c.model, 101);
+        df::TvdParts parts = df::fromLogger(inst, 1);
+        ASSERT_EQ(parts.head.isEmpty(), c.model == 1);
+        if (!parts.head.isEmpty()) {
+            df::TextHead head = df::headOf(inst, 1);
+            head.records = 30000;
+            parts.head = df::textHead(head);
+        }
+        const qsizetype recordBytes = parts.records.size() / 101;
+        parts.records.chop(recordBytes - c.cut);
+        CSensor read;
+        ASSERT_TRUE(read.ReadFile(df::writeFile(path(QStringLiteral("cut.tvd")), parts.bytes()), c.noErrorMsg));
+        EXPECT_EQ(read.RecordCount(), 100);
+        EXPECT_DOUBLE_EQ(read.TimeStamp(100), stamp(99));
+        EXPECT_EQ(shown(), c.told ? QStringList{QLatin1String(c.told)} : QStringList());
+        if (c.told) {
+            ASSERT_EQ(env.prompts.shown.size(), 1u);
+            EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Open Data File"));
+            EXPECT_EQ(env.prompts.shown[0].icon, platform::Icon::Warning);
+        }
+        env.bus.remove(kAddress);
+    }
+}
+
 // ---- Refusals -------------------------------------------------------------------------------------------
 
 struct Refusal {
@@ -279,8 +330,8 @@ TEST_P(DataFileRefusal, IsRefusedWithItsMessage)
     EXPECT_EQ(env.desktop.pointerHistory.front(), platform::Pointer::Hourglass);
 }
 
-const char kEmpty[] = "Selected File is Empty or is not an Quorvex Data File";
-const char kNotData[] = "Selected File is not an Quorvex Data File";
+const char kEmpty[] = "Selected File is Empty or is not a Quorvex Data File";
+const char kNotData[] = "Selected File is not a Quorvex Data File";
 const char kUnreadable[] = "File header is unreadable.";
 
 // The head with one line replaced (lines counted from 1), its dashes keeping it 128 bytes long.

@@ -12,7 +12,9 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace sensortest;
 
@@ -517,3 +519,128 @@ TEST_F(SensorTest, SensorTypeText)
 }
 
 }  // namespace
+
+// What a read brought back is known part by part: a part whose read failed is never taken for the
+// instrument's, and only a whole header that says so makes an instrument one found not initialised
+// (a header that did not come leaves Initialized false as well).
+TEST_F(SensorTest, EachPartOfAFullReadIsKnownAsReadOrNot)
+{
+    using Part = CSensor::ReadPart;
+    const int tries = gComm.giRetries + 1;
+    struct Case {
+        const char* name;
+        int model;
+        std::function<void(sim::Bus&, sim::ModelInstrument&)> fault;
+        StatusCode rc;
+        std::vector<Part> read;  // every other part was not read
+        bool foundUninitialized;
+    };
+    const auto lose = [tries](int first, int last) {
+        return [=](sim::Bus& bus, sim::ModelInstrument&) {
+            bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(first, last));
+        };
+    };
+    const auto loseName = [tries](sim::Bus& bus, sim::ModelInstrument& inst) {
+        const int at = 0x8000 + inst.reg(0x8000 + 21);
+        bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(at, at));
+    };
+    const std::vector<Part> whole = {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::Whole};
+    const Case cases[] = {
+        {"read whole", 12, {}, stsOK, whole, false},
+        {"identification lost", 12,
+         [tries](sim::Bus& bus, sim::ModelInstrument&) {
+             bus.pushFault(kAddress, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+         },
+         stsCommFailure, {}, false},
+        {"header lost on every try", 12, lose(0x8000, 0x8000), stsCommFailure, {}, false},
+        {"name lost", 12, loseName, stsOK, {Part::Configuration, Part::Status, Part::Sessions}, false},
+        {"status block lost", 12, lose(0xFF00, 0xFF09), stsCommFailure, {Part::Configuration, Part::Name}, false},
+        {"erased header", 5,
+         [](sim::Bus&, sim::ModelInstrument& inst) {
+             for (int w = 0; w < 40; ++w)
+                 setHeaderWord(inst, w, 0xFFFF);
+         },
+         stsOK, {Part::Configuration, Part::Name, Part::Whole}, true},
+        {"old layout read whole", 1, {}, stsOK, whole, false},
+        {"old layout name lost", 1, lose(0xF060, 0xF060), stsOK, {Part::Configuration, Part::Status, Part::Sessions},
+         false},
+        {"radio host, auxiliary supply lost", 8, lose(0xFF80, 0xFF80), stsOK,
+         {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::Whole, Part::RadioTimeout,
+          Part::Switch1Timeout, Part::Switch2Timeout},
+         false},
+    };
+    const Part every[] = {Part::Configuration, Part::Name, Part::Status, Part::Sessions, Part::AuxVoltage,
+                          Part::RadioTimeout, Part::Switch1Timeout, Part::Switch2Timeout, Part::Whole};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.bus.remove(kAddress);
+        env.bus.clearFaults();
+        sim::ModelInstrument& inst = add(kAddress, c.model);
+        if (c.fault)
+            c.fault(env.bus, inst);
+        EXPECT_EQ(sensor.QueryInitialize(kAddress, c.model), c.rc);
+        for (const Part part : every) {
+            const bool expected = std::find(c.read.begin(), c.read.end(), part) != c.read.end();
+            EXPECT_EQ(sensor.WasRead(part), expected) << static_cast<int>(part);
+        }
+        EXPECT_EQ(sensor.FoundUninitialized(), c.foundUninitialized);
+        if (!c.foundUninitialized && !sensor.WasRead(Part::Configuration))
+            EXPECT_FALSE(sensor.Initialized());  // what the offer must not be made from
+        // A dialog's title never shows a name that did not come as a blank one.
+        if (sensor.WasRead(Part::Configuration) && !sensor.WasRead(Part::Name))
+            EXPECT_EQ(sensor.StandardDialogState().title, sensor.SensorTypeText() + QStringLiteral(": (name not read)"));
+    }
+}
+
+// The read after a dialog's write: when it fails, its box says what was written and how the write
+// ended, not the failure alone. A note that no read-back follows (another request came first, or a
+// refresh went through) is not used.
+TEST_F(SensorTest, AFailedReadBackTellsTheWriteItFollows)
+{
+    const QString tail = QStringLiteral("\r\n** Communications Failure **\r\n\r\nWhat was not read is shown as not read; "
+                                        "Refresh Selected Sensor reads the sensor again.");
+    const QString plain = QStringLiteral("** Communications Failure **");
+    enum class Then { Nothing, AnotherRequest, ARefreshThatWorks };
+    struct Case {
+        const char* name;
+        std::optional<sim::Fault> writeFault;
+        Then then;
+        QString box;
+    };
+    const int tries = gComm.giRetries + 1;
+    const Case cases[] = {
+        {"taken", std::nullopt, Then::Nothing,
+         QStringLiteral("The new name was written to the sensor, but reading the sensor back after it failed:") + tail},
+        {"its reply lost", sim::Fault{sim::Fault::NoReply, 0, tries, {}}, Then::Nothing,
+         QStringLiteral("Writing the new name to the sensor failed after it was sent: the sensor may or may not hold "
+                        "it now. Reading the sensor back after it failed too:") +
+             tail},
+        {"refused", sim::Fault{sim::Fault::Exception, 3, tries, {}}, Then::Nothing, plain},
+        {"another request between", std::nullopt, Then::AnotherRequest, plain},
+        {"a refresh that went through between", std::nullopt, Then::ARefreshThatWorks, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.bus.remove(kAddress);
+        env.bus.clearFaults();
+        sim::ModelInstrument& inst = add(kAddress, 12);
+        ASSERT_EQ(sensor.QueryInitialize(kAddress, 12), stsOK);
+        const int nameAt = 0x8000 + inst.reg(0x8000 + 21);
+        if (c.writeFault)
+            env.bus.pushFault(kAddress, c.writeFault->onRegisters(nameAt, nameAt));
+        const WriteOutcome::Watch watch;
+        const StatusCode rc = sensor.QueryDescriptionWrite(QStringLiteral("Well 12"));
+        EXPECT_EQ(rc != stsOK, c.writeFault.has_value());
+        sensor.NoteWriteBeforeReadBack(QStringLiteral("the new name"), watch, rc);
+        if (c.then == Then::AnotherRequest)
+            ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
+        if (c.then == Then::ARefreshThatWorks)
+            ASSERT_EQ(sensor.Refresh(), stsOK);
+        env.prompts.shown.clear();
+        env.bus.remove(kAddress);
+        EXPECT_EQ(sensor.Refresh(), stsCommFailure);
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text, c.box);
+        EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Accessing Sensor")));
+    }
+}

@@ -9,6 +9,7 @@
 #include "sensor/RegisterMap.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace scantest;
 
@@ -153,18 +154,81 @@ TEST_F(ScanTest, ARescanOfAVanishedInstrumentRemovesItsNodeAndCode)
     EXPECT_EQ(gAddress.glSensorCodes[1], 3);
 }
 
-TEST_F(ScanTest, UninitialisedAndUnreadableInstrumentsAreRed)
+// Each node shows what the scan's read of its instrument brought back: an instrument whose whole
+// header says it is not initialised is named so (red); one whose header, name or later blocks did
+// not come on any try is marked as not read, never as "Uninitialized" and never with a blank name,
+// and the scan's end message gives it one line. The model is the walk's identification's, also
+// when the read's own identification was lost.
+TEST_F(ScanTest, EachNodeShowsWhatItsReadBroughtBack)
 {
-    add(2, 4).setReg(0x8000 + RegisterMap::MemoryMap::InterfaceVersion, 50);
-    add(4, 4);
-    // The status block of the instrument at 4 cannot be read (both tries).
-    env.bus.pushFault(4, sim::Fault{sim::Fault::NoReply, 0, 2, {}}.onRegisters(0xFF00, 0xFF09));
-    ASSERT_EQ(scan.FindSensors(0, 999), stsOK);
-
-    EXPECT_EQ(textOf(tree, "P002"), QStringLiteral("MVQ: Sensor 2-Uninitialized"));
-    EXPECT_EQ(tree.find(QStringLiteral("P002"))->color, Colors::RGB(255, 0, 0));
-    EXPECT_EQ(textOf(tree, "P004"), QStringLiteral("MVQ: Sensor 4"));
-    EXPECT_EQ(tree.find(QStringLiteral("P004"))->color, Colors::RGB(255, 0, 0));
+    const int tries = gComm.giRetries + 1;
+    const auto lose = [&](int address, int first, int last) {
+        env.bus.pushFault(address, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onRegisters(first, last));
+    };
+    constexpr std::uint32_t red = Colors::RGB(255, 0, 0);
+    struct Case {
+        const char* name;
+        int model;
+        std::function<void(sim::ModelInstrument&)> fault;
+        const char* text;
+        std::uint32_t color;
+        const char* line;  // in the end message; empty: none
+    };
+    const Case cases[] = {
+        {"read whole", 6, {}, "KC40: Sensor 3", Colors::WindowText, ""},
+        {"not initialised: its whole header says so", 4,
+         [](sim::ModelInstrument& inst) { inst.setReg(0x8000 + RegisterMap::MemoryMap::InterfaceVersion, 50); },
+         "MVQ: Sensor 3-Uninitialized", red, ""},
+        {"header lost on both tries", 6, [&](sim::ModelInstrument&) { lose(3, 0x8000, 0x8000); }, "KC40: (not read)", red,
+         "KC40 at address 3: ** Communications Failure **"},
+        {"its second identification lost", 6,
+         [&](sim::ModelInstrument&) {
+             int ids = 0;
+             env.bus.setReplyFilter([ids, tries](const QByteArray& request, std::vector<sim::ReplyPart> reply) mutable {
+                 const bool id = request.startsWith(QByteArray("\x03\x11", 2));
+                 // The walk's try answered, the read's own tries not.
+                 if (id && ++ids > 1 && ids <= 1 + tries)
+                     return std::vector<sim::ReplyPart>{};
+                 return reply;
+             });
+         },
+         "KC40: (not read)", red, "KC40 at address 3: ** Communications Failure **"},
+        {"name lost on both tries", 6,
+         [&](sim::ModelInstrument& inst) {
+             const int at = 0x8000 + inst.reg(0x8000 + 21);
+             lose(3, at, at);
+         },
+         "KC40: (name not read)", Colors::WindowText, "KC40 at address 3: its name was not read"},
+        {"the radio host's name lost", 8, [&](sim::ModelInstrument&) { lose(3, 0xF060, 0xF060); },
+         "Halcyne: (name not read)", Colors::WindowText, "Halcyne at address 3: its name was not read"},
+        {"status block lost", 4, [&](sim::ModelInstrument&) { lose(3, 0xFF00, 0xFF09); },
+         "MVQ: Sensor 3 (not read in full)", red, "MVQ at address 3: ** Communications Failure **"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.bus.remove(3);
+        env.bus.clearFaults();
+        env.bus.setReplyFilter({});
+        env.prompts.shown.clear();
+        sim::ModelInstrument& inst = add(3, c.model);
+        if (c.fault)
+            c.fault(inst);
+        ASSERT_EQ(scan.FindSensors(0, 999), stsOK);
+        ASSERT_EQ(keys(tree), QStringList{QStringLiteral("P003")});
+        EXPECT_EQ(textOf(tree, "P003"), QString::fromUtf8(c.text));
+        EXPECT_EQ(tree.find(QStringLiteral("P003"))->color, c.color);
+        EXPECT_EQ(tree.find(QStringLiteral("P003"))->image, BusScan::ImageKey(c.model));
+        if (QByteArray(c.line).isEmpty()) {
+            EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(env.prompts.shown.size(), 1u);
+        EXPECT_EQ(env.prompts.shown[0].text,
+                  QStringLiteral("Found, but not read in full; the tree shows what was not read, and selecting the "
+                                 "sensor reads it again:\r\n") +
+                      QString::fromUtf8(c.line));
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Quorvex - Sensor Discovery"));
+    }
 }
 
 TEST_F(ScanTest, CtrlAltOffersAbortScanBeforeTheNextAddress)

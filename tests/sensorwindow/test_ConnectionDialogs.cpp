@@ -15,6 +15,7 @@
 #include "TimeBound.h"
 #include "UnwritableFile.h"
 
+#include "link/Colors.h"
 #include "link/Globals.h"
 #include "platform/FileWrite.h"
 #include "sensorwindow/frmAddress.h"
@@ -121,6 +122,16 @@ protected:
             if (index < 0 || c->property("index").toInt() == index)
                 return c;
         return nullptr;
+    }
+    // The Sensor window scanned, the instrument at Address selected and read: its object.
+    CSensor* selectRead(int address)
+    {
+        frmSensor::Display(0, 999);
+        window().Tree_NodeClick(SensorTree::SensorKey(address));
+        window().Timer1_Timer();
+        CSensor* sensor = frmSensor::CurrentSensor();
+        EXPECT_TRUE(sensor && sensor->ModbusAddress() == address);
+        return sensor;
     }
 };
 
@@ -364,6 +375,26 @@ TEST_F(DialogTest, AStoredModemPortThatCannotBeOpenedIsNotChosenNorStored)
     EXPECT_EQ(com->currentText(), QString());
     EXPECT_TRUE(dialog.cmdOK_Click());
     EXPECT_EQ(env.setting(QStringLiteral("COM"), QStringLiteral("ModemPort")), QString());
+}
+
+TEST_F(DialogTest, AnOkThatChangesNothingLeavesTheSettingsFileAsItWas)
+{
+    env.writeProgramFile(QStringLiteral("connections.inf"), "Well 7\t9,5551234\t8\t1200\t5\t\r\n");
+    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device2"), QStringLiteral("/dev/simport2"));
+    env.ports.openable << QStringLiteral("/dev/simport2");
+    // The modem's port as written by hand, its speed and volume not stored (their defaults).
+    const QString settings = env.places->settingsFile();
+    const QByteArray text = readFile(settings).replace("[COM]\n", "[COM]\nModemPort=2\n");
+    ASSERT_TRUE(text.contains("[COM]\nModemPort=2\n"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    frmConnection dialog(main.get());
+    dialog.Timer1_Timer();
+    ASSERT_EQ(child<QComboBox>(dialog, QStringLiteral("cboCOM"))->currentText(), QStringLiteral("COM 2"));
+    EXPECT_TRUE(dialog.cmdOK_Click());
+    EXPECT_EQ(readFile(settings), text);
 }
 
 TEST_F(DialogTest, AMachineWithOnePortKeepsTheModemOnItAndDialsThere)
@@ -1477,12 +1508,8 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     add(1, 3);
     add(3, 6);
     add(5, 12);
-    frmSensor::Display(0, 999);
-    window().Tree_NodeClick(QStringLiteral("P003"));
-    window().Timer1_Timer();
-    CSensor* sensor = frmSensor::CurrentSensor();
+    CSensor* sensor = selectRead(3);
     ASSERT_NE(sensor, nullptr);
-    ASSERT_EQ(sensor->ModbusAddress(), 3);
 
     auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
     ASSERT_TRUE(dialog->Ready());
@@ -1515,6 +1542,51 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
     EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
     dialog.reset();
     EXPECT_TRUE(main->isEnabled());
+}
+
+// A change the instrument acknowledged, whose identification at the new address then gets no
+// reply on either try: its node stays, at the new address, marked as not found there yet, selected,
+// with the panels saying it cannot be read (before: the node vanished without a word, the details
+// still giving address 3); the address keeps its model code. A click once it answers reads it there.
+TEST_F(DialogTest, AnInstrumentNotFoundAtItsNewAddressKeepsItsNodeThere)
+{
+    add(1, 3);
+    add(5, 12);
+    add(3, 6);
+    CSensor* sensor = selectRead(3);
+    ASSERT_NE(sensor, nullptr);
+
+    auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
+    child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 4"));
+    env.bus.pushFault(4, sim::Fault{sim::Fault::NoReply, 0, gComm.giRetries + 1, {}});
+    env.prompts.shown.clear();
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    ASSERT_EQ(env.bus.find(4) ? env.bus.find(4)->model() : 0, 6);  // it took the address
+    EXPECT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 4.")});
+    EXPECT_EQ(window().tree().find(QStringLiteral("P003")), nullptr);
+    QStringList order;
+    for (const SensorTreeNode& root : window().tree().roots())
+        order << root.key;
+    EXPECT_EQ(order, (QStringList{"P001", "P004", "P005"}));
+    const SensorTreeNode* node = window().tree().find(QStringLiteral("P004"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text, QStringLiteral("KC40: Sensor 3 (not found at address 4 yet)"));
+    EXPECT_EQ(node->color, Colors::RGB(255, 0, 0));
+    EXPECT_EQ(node->tag, QStringLiteral("4"));
+    EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P004"));
+    EXPECT_EQ(gAddress.glSensorCodes[3], 0);
+    EXPECT_EQ(gAddress.glSensorCodes[4], 6);
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("lblNoSensor"))->text(),
+              QStringLiteral("Can't read selected sensor"));
+    EXPECT_TRUE(window().findChild<QTreeWidget*>(QStringLiteral("Tree"))->isEnabled());
+    dialog.reset();
+
+    window().Tree_NodeClick(QStringLiteral("P004"));
+    window().Timer1_Timer();
+    EXPECT_EQ(window().tree().find(QStringLiteral("P004"))->text, QStringLiteral("KC40: Sensor 3"));
+    EXPECT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 4);
+    EXPECT_EQ(frmSensor::CurrentSensor()->SerialNo(), 10003);
 }
 
 TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)

@@ -5,6 +5,7 @@
 #include "sessions/UploadSession.h"
 
 #include "UploadFixture.h"
+#include "TimeBound.h"
 
 #include "link/Globals.h"
 
@@ -267,6 +268,39 @@ TEST_F(Choose, ACopyAsksForEachFileItWouldReplace)
     // A copy never appends.
     EXPECT_TRUE(appendAsked.isEmpty());
     EXPECT_FALSE(t->append);
+}
+
+// A name a pipe holds (the data file's, or its copy's) is refused at once, without a question
+// about replacing it, before the instrument is asked for anything: the dialog comes back as the
+// user left it, and the pipe stays a pipe.
+TEST_F(Choose, ANameAPipeHoldsIsRefusedAtOnceWithoutTheReplaceQuestion)
+{
+    struct Case {
+        const char* pipe;  // the file that is a pipe
+        int kind;
+    };
+    for (const Case& c : {Case{"Pipe.tvd", DataFile}, Case{"Pipe.tvd", CsvCopy}, Case{"Pipe.csv", CsvCopy}}) {
+        SCOPED_TRACE(std::string(c.pipe) + " " + std::to_string(c.kind));
+        const QString base = path(QStringLiteral("Pipe"));
+        const QString pipe = path(QLatin1String(c.pipe));
+        ASSERT_TRUE(testsupport::MakeFifo(pipe));
+        env.prompts.shown.clear();
+        env.prompts.fileDialogs.clear();
+        env.bus.clearRequests();
+        env.prompts.answerFiles({base}, c.kind);
+        EXPECT_FALSE(choose());
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("\"%1\" is a pipe, not a regular file: nothing was written to it.").arg(pipe)});
+        ASSERT_FALSE(env.prompts.shown.empty());
+        EXPECT_EQ(env.prompts.shown[0].title, QStringLiteral("Save Session Data to File"));
+        ASSERT_EQ(env.prompts.fileDialogs.size(), 2u);
+        EXPECT_EQ(env.prompts.fileDialogs[1].proposedName, base);
+        EXPECT_EQ(env.prompts.fileDialogs[1].filterIndex, c.kind);
+        EXPECT_TRUE(env.bus.requests().empty());
+        EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        EXPECT_TRUE(appendAsked.isEmpty());
+        QFile::remove(pipe);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "UploadFixture.h"
 
 #include "FileSizeLimit.h"
+#include "FullFolder.h"
 #include "LineFaults.h"
 #include "LayoutChecks.h"
 
@@ -49,6 +50,14 @@ public:
         return true;
     }
     void Export(const QString& fileName, int filterIndex) override { exports.emplace_back(fileName, filterIndex); }
+};
+
+// A batch window that counts the rows changed.
+struct CountingBatchView : sessions::BatchView {
+    int changes = 0;
+    void RowChanged(int) override { ++changes; }
+    void Progress(const QString&) override {}
+    bool Cancelled() override { return false; }
 };
 
 template <typename T>
@@ -497,12 +506,7 @@ TEST_F(UploadWindow, TheFolderDialogRefusesAFolderThatDoesNotExist)
 {
     std::vector<sessions::BatchRow> rows(1);
     rows[0].checked = true;
-    struct View : sessions::BatchView {
-        int changes = 0;
-        void RowChanged(int) override { ++changes; }
-        void Progress(const QString&) override {}
-        bool Cancelled() override { return false; }
-    } view;
+    CountingBatchView view;
 
     QString chosen;
     QTimer::singleShot(0, [&] {
@@ -527,6 +531,39 @@ TEST_F(UploadWindow, TheFolderDialogRefusesAFolderThatDoesNotExist)
     sessions::UploadSelectedSensors(nullptr, rows, view);
     EXPECT_EQ(view.changes, 0);
     EXPECT_TRUE(rows[0].status.isEmpty());
+}
+
+// A folder on a full disk takes an empty file but not a data file: the folder dialog refuses it
+// with the system's reason and stays open, before any instrument is asked for a record; the check
+// leaves nothing in the folder.
+TEST_F(UploadWindow, TheFolderDialogRefusesAFolderOnAFullDisk)
+{
+    testsupport::FullFolder full(path(QStringLiteral("full")));
+    REQUIRE_FULL_FOLDER(full, 0);
+    std::vector<sessions::BatchRow> rows(1);
+    rows[0].checked = true;
+    CountingBatchView view;
+    env.bus.clearRequests();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        frmBatchUploadFolder* d = frmBatchUploadFolder::Instance();
+        ASSERT_NE(d, nullptr);
+        shown = true;
+        child<QLineEdit>(d, "FolderName")->setText(full.path());
+        child<QPushButton>(d, "cmdOK")->click();
+        EXPECT_EQ(env.prompts.texts(),
+                  QStringList{QStringLiteral("Nothing can be saved in the folder \"%1\": %2.\r\nNothing was uploaded. "
+                                             "Choose another folder.")
+                                  .arg(full.path(), testsupport::FullFolder::reason())});
+        EXPECT_TRUE(d->isVisible());
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    sessions::UploadSelectedSensors(nullptr, rows, view);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(view.changes, 0);
+    EXPECT_TRUE(env.bus.requests().empty());
+    EXPECT_EQ(full.others(), QStringList());
+    EXPECT_EQ(full.freeBytes(), 0);
 }
 
 }  // namespace

@@ -436,8 +436,8 @@ TEST_F(BaudTest, AnInstrumentSilentAtTheNewSpeedIsAFailureAndThePortStays)
 // The write of the speed (19200: index 1) answered otherwise than by its echo. An instrument that
 // took it answers at 19200 only, so a lost reply is settled by asking at 19200, then at 38400:
 // taken, the port follows as after an echo; still at 38400, it did not take it and OK sends it
-// again; silent at both, it may or may not be at 19200, and the port stays. A refusal is told as
-// one, and the port stays.
+// again; silent at both, it may or may not be at 19200, and the port stays. A reply to another
+// write is told as such, a refusal as one, and the port stays.
 TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
 {
     gComm.giRetries = 1;
@@ -480,6 +480,14 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
              failNext(kAddress, 0, 0);
          },
          {request, request, probe, probe, probe, probe}, neither, true, 38400},
+        // The reply to tell is the write's own, not that of the reads after it.
+        {"answered by another write's echo: still at 38400",
+         [&] { undoTheWrite(Modbus::AppendCRC(QByteArray::fromHex("0710FC220001"))); },
+         {request, request, probe, probe, probe},
+         QStringLiteral("Baud rate change failed!\r\nThe reply that came after the new speed of 19200 baud was sent "
+                        "does not tell whether the sensor took it, and the sensor still answers at 38400 baud: it did "
+                        "not take the change.\r\n\r\nOK sends it again."),
+         false, 38400},
         {"refused", [&] { undoTheWrite(Modbus::AppendCRC(QByteArray::fromHex("079004"))); }, {request, request},
          QStringLiteral("Baud rate change failed!\r\n\r\nThe sensor at address 7 refused the request (exception "
                         "code 4): it did not take what was sent."),

@@ -166,7 +166,7 @@ TEST(SettingsFileThroughARun, AFileOfZeroBytesIsKeptBesideTheNewOneAndToldOnce)
 }
 
 
-TEST(SettingsFileThroughARun, AUtf16FileWithABlockACrashZeroedKeepsItsSettings)
+TEST(SettingsFileThroughARun, AUtf16FileWithABlockACrashZeroedKeepsItsSettingsAndItsLines)
 {
     const QString company = QStringLiteral("M\u00FCller & S\u00F8hne");
     const QString text = QStringLiteral("; mine\r\n[Defaults]\r\nCompanyName=") + company + QStringLiteral("\r\n");
@@ -176,10 +176,11 @@ TEST(SettingsFileThroughARun, AUtf16FileWithABlockACrashZeroedKeepsItsSettings)
     const struct {
         const char* name;
         QByteArray earlier;
+        QByteArray mark;  // the UTF-8 one where the file had one
     } cases[] = {
-        {"little-endian, with its mark", testsupport::utf16(text, false, true) + zeroed},
-        {"little-endian, without it", testsupport::utf16(text, false, false) + zeroed},
-        {"big-endian, without it", testsupport::utf16(text, true, false) + zeroed},
+        {"little-endian, with its mark", testsupport::utf16(text, false, true) + zeroed, "\xEF\xBB\xBF"},
+        {"little-endian, without it", testsupport::utf16(text, false, false) + zeroed, {}},
+        {"big-endian, without it", testsupport::utf16(text, true, false) + zeroed, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,9 +196,9 @@ TEST(SettingsFileThroughARun, AUtf16FileWithABlockACrashZeroedKeepsItsSettings)
                                              "was written anew with the settings Quorvex holds now.")
                                   .arg(file, copy)});
         EXPECT_TRUE(contents(copy) == c.earlier);
-        // Written anew with what was read as text and what the run saved.
-        const QByteArray saved = connection("\n") + "\n[Defaults]\nCompanyName=" + company.toUtf8() + "\n\n[Main]\n" +
-                                 mainPlace("\n");
+        // Written anew as the text's lines stood (the damage is after them), in UTF-8, with what the
+        // run saved.
+        const QByteArray saved = c.mark + text.toUtf8() + "\r\n" + runSections("\r\n");
         EXPECT_TRUE(contents(file) == saved) << contents(file).toStdString();
         QSettings whole(file, QSettings::IniFormat);
         EXPECT_EQ(whole.value(QStringLiteral("Defaults/CompanyName")).toString(), company);

@@ -14,7 +14,7 @@ namespace testsupport {
 platform::Answer ScriptedPrompts::message(const QString& text, platform::Icon icon, platform::Buttons buttons,
                                           const QString& title, platform::Answer defaultAnswer)
 {
-    shown.push_back({text, icon, buttons, title});
+    shown.push_back({text, icon, buttons, title, defaultAnswer});
     if (onShow)
         onShow(shown.back());
     if (script.empty())

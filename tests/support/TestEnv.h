@@ -38,6 +38,7 @@ public:
         platform::Icon icon;
         platform::Buttons buttons;
         QString title;
+        platform::Answer defaultAnswer = platform::Answer::OK;  // the button with the focus
     };
     std::vector<Shown> shown;
     std::deque<platform::Answer> script;

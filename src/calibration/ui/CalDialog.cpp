@@ -95,6 +95,7 @@ QString CalDialog::ArrayName(const char* base, int index)
 
 void CalDialog::Run(CSensor& Sensor)
 {
+    instrument_ = DialogWrites::OpenedFor(Sensor);
     if (!StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions) || !Open(Sensor)) {
         hooks::mainWindow().SetEnabled(true);
         return;
@@ -296,6 +297,8 @@ QGridLayout* CalDialog::BuildTwoPointCalculator(QLabel* SlopeLabel, QLabel* Offs
     g->addWidget(txtOffset, 2, 4);
     cmdApply = BuildApplyButton(framCalc, QStringLiteral("cmdApply"), true, [this] { cmdApply_Click(); });
     g->addWidget(cmdApply, 3, 4);
+    AddCalculatorPoint(calcBoxes_[0], calcBoxes_[1], measureButtons_[0], calcBoxes_[2], cmdApply);
+    AddCalculatorPoint(calcBoxes_[2], calcBoxes_[3], measureButtons_[1], nullptr, cmdApply);
     lblCalcError = new QLabel(framCalc);
     lblCalcError->setObjectName(QStringLiteral("lblCalcError"));
     lblCalcError->setStyleSheet(QStringLiteral("color: white; background: red;"));
@@ -366,6 +369,13 @@ void CalDialog::keyPressEvent(QKeyEvent* event)
 bool CalDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && PointEnter(watched))
+            return true;
+    }
     for (std::size_t i = 0; i < itemBoxes_.size(); ++i) {
         QLineEdit* box = itemBoxes_[i];
         if (watched != box)
@@ -474,7 +484,7 @@ QString CalDialog::CalculatorCaption(const QLineEdit* box)
     return heading.isEmpty() ? name : name + QStringLiteral(" (") + heading + QLatin1Char(')');
 }
 
-bool CalDialog::LineForWriting() { return DialogWrites::LineForWriting(); }
+bool CalDialog::LineForWriting() { return DialogWrites::LineForWriting(instrument_); }
 
 void CalDialog::OkBegins() { okNow_ = DateTime::Now(); }
 
@@ -524,6 +534,35 @@ void CalDialog::AddOverrideRoute(std::initializer_list<QWidget*> From, QLineEdit
 {
     for (QWidget* from : From)
         overrideRoutes_.push_back({from, Box});
+}
+
+void CalDialog::AddCalculatorPoint(QLineEdit* Reference, QLineEdit* Measured, QPushButton* Measure, QLineEdit* Next,
+                                   QPushButton* Apply)
+{
+    points_.push_back({Reference, Measured, Measure, Next, Apply});
+}
+
+bool CalDialog::PointEnter(const QObject* box)
+{
+    const auto point = std::find_if(points_.cbegin(), points_.cend(), [box](const CalculatorPoint& p) {
+        return p.reference == box || p.measured == box;
+    });
+    if (point == points_.cend())
+        return false;
+    const auto usable = [this](const QWidget* w) { return w && w->isVisibleTo(this) && w->isEnabled(); };
+    if (point->measured->text().trimmed().isEmpty() && usable(point->measure)) {
+        point->measure->click();
+        return true;
+    }
+    if (usable(point->next)) {
+        point->next->setFocus(Qt::TabFocusReason);
+        point->next->selectAll();
+    } else if (usable(point->apply)) {
+        point->apply->setFocus(Qt::TabFocusReason);
+    } else if (auto* own = qobject_cast<QLineEdit*>(const_cast<QObject*>(box))) {
+        own->selectAll();
+    }
+    return true;
 }
 
 void CalDialog::OverrideKey()

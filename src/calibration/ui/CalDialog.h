@@ -10,6 +10,7 @@
 #include "link/STS.h"
 #include "platform/Prompts.h"
 #include "sensor/CSensor.h"
+#include "shell/DialogWrites.h"
 
 #include <QColor>
 #include <QDialog>
@@ -122,6 +123,13 @@ protected:
     virtual void CalculatorChanged(int index) = 0;
     // Ctrl+Alt+Space with the focus on one of From opens Box (OverrideKey).
     void AddOverrideRoute(std::initializer_list<QWidget*> From, QLineEdit* Box);
+    // A calculator point: Enter in its reference box (Reference) or its measured box (Measured)
+    // takes the point's next step and never the dialog's default, OK, which would close the
+    // dialog and drop the values typed. While Measured holds no reading, Measure takes one; once
+    // it holds one, the focus moves on: to the next point's reference box (Next, when shown),
+    // else to the calculator's Apply (when enabled), else it stays with the text selected.
+    void AddCalculatorPoint(QLineEdit* Reference, QLineEdit* Measured, QPushButton* Measure, QLineEdit* Next,
+                            QPushButton* Apply);
     // A calculator's frame, a group box named Name with the caption Title, and its grid.
     QGridLayout* BuildCalculatorFrame(QGroupBox*& frame, const QString& Title, const QString& Name);
     // A calculator's Apply button named Name in Frame, disabled until there is a result to copy,
@@ -175,7 +183,8 @@ protected:
     // instrument left in its boot loader: whether the port died under a request or closed itself
     // while nothing was sent. False, after saying why in one box, when no line can be had: the
     // port does not open, or there is none to open (a dial-out, no Sensor window): the values
-    // stay in the dialog.
+    // stay in the dialog. On a port opened again since the instrument was identified, its
+    // values go only into the instrument the dialog was opened for (DialogWrites::LineForWriting).
     bool LineForWriting();
     // OK begins: the time of the calibration, read once, which the page committed now and every
     // date the writes stamp take. OkEnds: outside OK the clock is read for each page left.
@@ -247,6 +256,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<CSensor> mSensor;
+    DialogWrites::Instrument instrument_;
     CSensor::CalArray mdCal;
     // The working copy as the instrument held it when the dialog opened.
     CSensor::CalArray calRead_;
@@ -274,6 +284,17 @@ private:
         QLineEdit* box;
     };
     std::vector<OverrideRoute> overrideRoutes_;
+    struct CalculatorPoint {
+        QLineEdit* reference;
+        QLineEdit* measured;
+        QPushButton* measure;
+        QLineEdit* next;
+        QPushButton* apply;
+    };
+    std::vector<CalculatorPoint> points_;
+    // Enter in a calculator point's box: the point's next step (AddCalculatorPoint); false when
+    // Box is no point's.
+    bool PointEnter(const QObject* box);
 
     static QList<CalDialog*> live_;
     QString overrideWhat_;

@@ -1,5 +1,6 @@
 #include "platform/widgets/WidgetSeams.h"
 
+#include "platform/FileKind.h"
 #include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/widgets/WindowTitle.h"
@@ -113,9 +114,12 @@ QString shortened(const QString& text)
 // enter when "nosuch" does not exist (Qt's file information would look at the collapsed path
 // "…/x.sch" instead). Every writer makes its file beside the one it replaces, so the folder must
 // take a new file, also for the name of one that exists: a folder the user may not write, one on a
-// read-only disk, and one removed while the dialog stood open are refused here, before anything
-// is done, rather than by the writer once its work is done. Whether a file that exists may be
-// replaced is left to the writer, which tells it in its own words.
+// read-only disk, one removed while the dialog stood open, and one on a disk too full for a
+// writer's first write are refused here, before anything is done (before an upload asks the
+// instrument for a record), rather than by the writer once its work is done. A name that is taken
+// by no regular file (a pipe, a device) is refused too, before any question about replacing it:
+// no writer of the program writes over one. Whether a regular file that exists may be replaced
+// is left to the writer, which tells it in its own words.
 QString saveChoiceRefusal(const QString& chosen)
 {
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
@@ -134,6 +138,8 @@ QString saveChoiceRefusal(const QString& chosen)
         // An existing name is a folder the dialog enters, or a file the command replaces.
         if (S_ISDIR(st.st_mode))
             return {};
+        if (!S_ISREG(st.st_mode))
+            return refusal(QStringLiteral("it is %1, not a regular file").arg(NotRegularKind(chosen)));
     } else if ((error = errno) == ENOENT) {
         // A new name: its folder must be there.
         if (::stat(QFile::encodeName(folder).constData(), &st) != 0)

@@ -1,0 +1,128 @@
+// Reads that did not come back, met by a user with keys and clicks in the program's real windows
+// on the simulated field line: what was not read is shown as not read, a click on the instrument
+// reads it again in full, and no offer to initialise comes from a read that failed.
+
+#include "KeyboardUser.h"
+
+#include "Crc.h"
+
+#include "link/Globals.h"
+#include "sensor/CSensor.h"
+#include "sensorwindow/frmSensor.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+const QString kOffer = QStringLiteral("Sensor Not Initialized, or an earlier version!\r\n(Re)Initialize now?");
+
+// A click of the mouse on the instrument's node of the Sensor window's tree, then its 500 ms read.
+void clickNode(KeyboardProgram& p, const QString& start)
+{
+    auto* tree = frmSensor::Instance()->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !item; ++i)
+        if (tree->topLevelItem(i)->text(0).startsWith(start))
+            item = tree->topLevelItem(i);
+    ASSERT_NE(item, nullptr) << start.toStdString();
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    p.nodeReadTick();
+}
+
+}  // namespace
+
+// F5 while the KC40 at 3 loses the replies to its header read, on both tries of the scan's read and
+// of the read of a first click: the tree never names it "Uninitialized", and once the line is clean
+// a click reads it and shows its name, and no offer to initialise comes (before: a red
+// "KC40: Uninitialized-Uninitialized", then a status read alone on the click, "Uninitialized" kept).
+TEST(NotReadByKeys, AScanWhoseConfigurationReadIsLostNeverNamesTheInstrumentUninitialized)
+{
+    KeyboardProgram p;
+    shelltest::ShellEnv& env = p.program.env;
+    const int tries = gComm.giRetries + 1;
+    env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, 2 * tries, {}}.onRegisters(0x8000, 0x8000));
+    env.prompts.shown.clear();
+    p.keys.press(Qt::Key_F5);
+    p.nodeReadTick();
+    EXPECT_TRUE(treeTexts().contains(QStringLiteral("KC40: (not read)"))) << treeTexts().join('|').toStdString();
+    ASSERT_EQ(env.prompts.texts(),
+              QStringList{QStringLiteral("Found, but not read in full; the tree shows what was not read, and selecting "
+                                         "the sensor reads it again:\r\nKC40 at address 3: ** Communications Failure **")});
+
+    env.prompts.shown.clear();
+    clickNode(p, QStringLiteral("KC40:"));
+    ASSERT_EQ(frmSensor::Instance()->findChild<QLabel*>(QStringLiteral("lblNoSensor"))->text(),
+              QStringLiteral("Can't read selected sensor"));
+
+    env.takeRequests();
+    clickNode(p, QStringLiteral("KC40:"));
+    // The header read again: 40 registers from 0x8000 of address 3.
+    EXPECT_TRUE(env.takeQueries().contains(testsupport::hex(sim::withCrc(QByteArray::fromHex("030380000028")))));
+    EXPECT_TRUE(treeTexts().contains(QStringLiteral("KC40: Sensor 3"))) << treeTexts().join('|').toStdString();
+    EXPECT_EQ(frmSensor::Instance()->windowTitle(), QStringLiteral("Sensors - KC40: Sensor 3"));
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join('\n').toStdString();
+    for (const QString& text : treeTexts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Uninitialized"))) << text.toStdString();
+}
+
+// Set Sensor Name by keys on the KP44 at 5: the new name is taken, and the replies to the
+// identification of the read that follows are lost on both tries. The box says what was written
+// and that reading it back failed (before: a bare "** Communications Failure **"), and the next
+// click reads the instrument in full, with no offer to initialise (before: a status read alone
+// and "Sensor Not Initialized ... (Re)Initialize now?", Yes the default).
+TEST(NotReadByKeys, ANameTakenWhoseReadBackIsLostIsToldAndNeverOffersInitialisation)
+{
+    KeyboardProgram p;
+    shelltest::ShellEnv& env = p.program.env;
+    const int tries = gComm.giRetries + 1;
+    clickNode(p, QStringLiteral("KP40:"));
+    ASSERT_EQ(frmSensor::CurrentSensor()->ModbusAddress(), 5);
+    int idsToLose = 0;
+    bool armed = false;
+    env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (armed && request.startsWith(QByteArray("\x05\x10", 2)))
+            idsToLose = tries;
+        if (request.startsWith(QByteArray("\x05\x11", 2)) && idsToLose > 0) {
+            --idsToLose;
+            return std::vector<sim::ReplyPart>{};
+        }
+        return reply;
+    });
+    env.prompts.shown.clear();
+    p.keys.whenOpen(QStringLiteral("frmDescription"), [&](QWidget*) {
+        p.keys.type(QStringLiteral("Well 5"));
+        armed = true;
+        ASSERT_TRUE(tabTo(p.keys, QStringLiteral("cmdOK")));
+        p.keys.press(Qt::Key_Space);
+    });
+    p.keys.press({Qt::ALT | Qt::Key_C, Qt::Key_D});
+    armed = false;
+    EXPECT_EQ(p.keys.unopened(), QStringList{});
+    EXPECT_EQ(idsToLose, 0);  // both tries of the read-back's identification were lost
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join('\n').toStdString();
+    EXPECT_EQ(env.prompts.shown[0].text,
+              QStringLiteral("The new name was written to the sensor, but reading the sensor back after it failed:\r\n"
+                             "** Communications Failure **\r\n\r\nWhat was not read is shown as not read; Refresh "
+                             "Selected Sensor reads the sensor again."));
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String(" - Accessing Sensor")));
+
+    env.prompts.shown.clear();
+    env.takeRequests();
+    clickNode(p, QStringLiteral("KP40:"));
+    EXPECT_TRUE(env.prompts.shown.empty()) << env.prompts.texts().join('\n').toStdString();
+    EXPECT_FALSE(env.prompts.texts().contains(kOffer));
+    EXPECT_TRUE(treeTexts().contains(QStringLiteral("KP40: Well 5"))) << treeTexts().join('|').toStdString();
+    QStringList names;
+    for (const QLabel* label : frmSensor::Instance()->findChildren<QLabel*>(QStringLiteral("lblSensorData")))
+        if (label->property("index").toInt() == 0)
+            names << label->text();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Well 5")});
+}
