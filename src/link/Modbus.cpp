@@ -285,7 +285,7 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
         lessons.push_back({copy, answeredMs});
 }
 
-// Judged as the Parts judge a reply when nothing was owed on the line and one reply came (or the
+// Judged by the plain Modbus rules for a reply when nothing was owed on the line and one reply came (or the
 // same reply twice); otherwise the answer found, or else what came that was nobody's reply.
 // Judged receives the bytes judged.
 ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const QByteArray& data, bool inStep,
@@ -714,8 +714,8 @@ struct Heard {
     std::vector<ReplyScanner::Settled> settled;
 };
 
-// Waits for the reply to Request, written at WrittenMs, without letting window events run: as the
-// Parts give it when nothing is owed on the line; frame by frame when the address still owes
+// Waits for the reply to Request without letting window events run: by the plain Modbus rules
+// when nothing is owed on the line; frame by frame when the address still owes
 // replies to earlier requests, or another address owes one that may still come (asked within the
 // time a line can hold a reply back) and would otherwise be counted as this request's bytes, or
 // bytes came before the request could have been carried to its slave (they are not its reply).
