@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Modbus {
@@ -25,6 +26,8 @@ void BuildCRCTables();
 
 // Frame followed by its CRC, low byte first.
 QByteArray AppendCRC(const QByteArray& frame);
+// The request frame as sent: Address, FunctionCode, Data, CRC.
+QByteArray RequestFrame(int address, int functionCode, const QByteArray& data);
 // Whether the Length bytes of Bytes from At end in the CRC of the bytes before it.
 bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length);
 
@@ -90,17 +93,23 @@ QString LateReplyAdvice(int address = 0);
 std::vector<int> LateReplyAddresses();
 // Takes the replies owed that came while nobody waited into the account (settled and learned
 // from) before a request: the transaction does so as it empties the input, a query before it
-// reckons its time-out.
+// reckons its time-out. Between exchanges the line's idle reader does the same as they come.
 void TakeWaitingReplies();
-// The operation bracket's hooks: a new operation forgets the late reply seen in the last; the end
-// of one whose last request got no whole reply first waits for the replies its address still owes
-// (HearOutLateReplies), so that a reply later than the time-out is learned, logged and told.
+// The operation bracket's hooks: a new operation forgets the late replies seen in the last; the
+// end of one waits for nothing (a late reply is read when it comes, while the line is idle or
+// before the next request) and shows the advice a failure box left owed (TellLateReplyLater).
 void OperationBegins();
 void OperationEnded();
-// Reads the line, without letting events run, until every reply the address of the last failed
-// query owes has come or could no longer teach its pace (three of its time-outs after it was
-// asked); what comes is settled and learned from.
+// Takes what waits on the line into the account now (TakeWaitingReplies); it never waits.
 void HearOutLateReplies();
+// A box under Title told the failure of the operation under way (or of the last one) without
+// naming a late reply: a reply to a request of that operation that comes later than that (while
+// the line is idle, or during a later operation), from an address Names accepts (any when empty)
+// and not reached since, is told in a box of its own under the same title, once no operation runs
+// and the failure's box is closed (HoldLateReplyAdvice). The next such failure replaces it.
+void TellLateReplyLater(const QString& title, std::function<bool(int)> names = {});
+// While the failure's own box is open (Hold), the advice it left owed waits for it to close.
+void HoldLateReplyAdvice(bool hold);
 
 // ---- A lost line ----
 
@@ -171,7 +180,8 @@ void ForgetLineLossTold();
 // seconds of quiet, up to Retries further tries, the radio wake-up after the first failure, the
 // optional Ctrl+Alt abort (stsUserAbort) and the log's header and summary lines. Before a try to
 // an address that still owes a reply that could be taken for this request's, one line check
-// (ModbusReply.h) brings the line into step, and an unanswered check is that try's failure; the
+// (ModbusReply.h), with the request's own time-out, tries to bring the line into step; the try's
+// request goes out whatever the check got, so that a query makes its Retries + 1 tries. The
 // time-out is as much longer as late replies of the address have taught (until a minute passes
 // without a reply that needed it).
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,

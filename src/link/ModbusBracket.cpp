@@ -43,8 +43,7 @@ void BeginModbusOp(const QString& name)
 
 void EndModbusOp()
 {
-    // A reply later than the time-out that the operation's last request waited for is heard out
-    // while the operation still holds the line, so that it is learned and can be told.
+    // The operation ends when its tries have ended: a late reply is read when it comes.
     OperationEnded();
     gBusy.gbModbusOpActive = false;
     Utils::LogToWindow(Colors::LogMagenta, QStringLiteral(">>>>> ") + gBusy.gsModbusOpName + QStringLiteral(" >>>>>"));

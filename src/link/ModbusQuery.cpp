@@ -53,31 +53,27 @@ void SensorWakeup()
 }
 
 // Before a try to an address that still owes a reply some other request could be answered by:
-// one short request whose reply nobody else can send (LineAccount().lineCheckFor). The slave
-// answers in turn, so once its reply has come every earlier one has come or never will, and what
-// came before it was put aside. Returns stsOK when the line is in step for Request, else the
-// failure of the check (the address stays out of step: the tries decide what comes next).
-StatusCode bringIntoStep(int address, int functionCode, const QByteArray& data, int replyLength, qint64 timeout,
-                         double factor)
+// one short request whose reply nobody else can send (LineAccount().lineCheckFor), with the
+// request's own time-out. The slave answers in turn, so once its reply has come every earlier one
+// has come or never will, and what came before it was put aside. Whatever the check got, the
+// try's request goes out after it: a reply still owed is taken for the request it answers, in
+// turn, never for this one.
+void bringIntoStep(int address, int functionCode, const QByteArray& data, int replyLength, qint64 timeout,
+                   double factor)
 {
     OwedReplies& owed = LineAccount();
     TakeWaitingReplies();
     owed.expire(platform::clock().ms());
     // An address that owes nothing is in step (the request's frame is built only when it is not).
     if (!owed.owes(address))
-        return stsOK;
-    QByteArray head;
-    head.append(static_cast<char>(address & 0xFF));
-    head.append(static_cast<char>(functionCode & 0xFF));
-    const OwedReply request{AppendCRC(head + data), replyLength, 0, static_cast<qint32>(timeout), factor};
+        return;
+    const OwedReply request{RequestFrame(address, functionCode, data), replyLength, 0, static_cast<qint32>(timeout),
+                            factor};
     if (!owed.needsLineCheck(request))
-        return stsOK;
+        return;
     const OwedReply check = owed.lineCheckFor(request);
     const QByteArray checkData = check.frame.mid(2, check.frame.size() - 4);
-    // Its reply comes after the owed replies that still come, each as late as the request it
-    // answers could wait: its own time-out and one of Request's.
-    const auto checkTimeout =
-        static_cast<qint32>(Numeric::RoundEvenInt(gComm.giTimeout * factor) + request.timeoutMs);
+    const auto checkTimeout = static_cast<qint32>(timeout);
     if (gLogging.gbLogToWindow)
         Utils::LogToWindow(Colors::LogBlue, QStringLiteral("Line check (ad %1, fn %2, sz %3, to %4, rt %5) ")
                                                 .arg(address)
@@ -87,12 +83,7 @@ StatusCode bringIntoStep(int address, int functionCode, const QByteArray& data, 
                                                 .arg(check.replyLength) +
                                                 requestDump(checkData, 30, QLatin1String(" ")));
     QByteArray ignored;
-    const StatusCode status =
-        Transaction(address, check.function(), checkData, ignored, check.replyLength, checkTimeout, factor);
-    // An exception that only the check can have sent brings the line into step as well.
-    if (!owed.needsLineCheck(request))
-        return stsOK;
-    return status == stsOK ? stsCommFailure : status;
+    Transaction(address, check.function(), checkData, ignored, check.replyLength, checkTimeout, factor);
 }
 
 bool userWantsAbort()
@@ -155,19 +146,13 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
 
         gQuery.glLastQueryTime = clock.ms();
         gQuery.gbQueriedYet = true;
-        status = bringIntoStep(address, functionCode, request, replyLength, timeout, learned());
-        if (status == stsOK) {
-            // What the check showed of the address's pace counts for this try already.
-            const double factor = learned();
-            timeout = Numeric::RoundEvenInt(double(baseTimeout) * factor);
-            status = Transaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout),
-                                 factor);
-            static_cast<ExchangeReply&>(outcome) = LastExchange();
-            outcome.triesSent += outcome.sent ? 1 : 0;
-        } else {
-            // The try's request did not go out: its check got no answer.
-            static_cast<ExchangeReply&>(outcome) = ExchangeReply{};
-        }
+        bringIntoStep(address, functionCode, request, replyLength, timeout, learned());
+        // What the check showed of the address's pace counts for this try already.
+        const double factor = learned();
+        timeout = Numeric::RoundEvenInt(double(baseTimeout) * factor);
+        status = Transaction(address, functionCode, request, reply, replyLength, static_cast<qint32>(timeout), factor);
+        static_cast<ExchangeReply&>(outcome) = LastExchange();
+        outcome.triesSent += outcome.sent ? 1 : 0;
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;

@@ -233,7 +233,9 @@ OwedReply OwedReplies::sent(const OwedReply& request)
     r.changeBefore = changeBefore(r);
     if (!r.plainRead()) {
         if (address == 0) {
-            lastBroadcastChange_ = r.seq;
+            // The wake-up only wakes: every slave answers after it as before it.
+            if (r.function() != FC::WakeUp)
+                lastBroadcastChange_ = r.seq;
         } else if (valid) {
             Changes& c = changes_[a];
             if (!sameFrame(c.lastFrame, r.frame)) {
@@ -610,6 +612,12 @@ bool ReplyScanner::exceptionAt(int address, std::size_t index, qint64 nowMs)
     return false;
 }
 
+bool ReplyScanner::feedEarly(const QByteArray& bytes, qint64 nowMs)
+{
+    early_ = all_.size() + bytes.size();
+    return feed(bytes, nowMs);
+}
+
 bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
 {
     all_.append(bytes);
@@ -647,7 +655,11 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
         const auto& list = owed_.owed(address);
         std::size_t found = list.size();
         int match = 0;
+        // A frame that began before the request in hand was carried is not its reply.
+        const bool early = pos_ < early_;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (early && list[i].seq == request_.seq)
+                continue;
             match = MatchReply(all_, pos_, list[i]);
             if (match > 0) {
                 found = i;
@@ -668,7 +680,9 @@ bool ReplyScanner::feed(const QByteArray& bytes, qint64 nowMs)
             // The same request asked again with nothing between that may change its answer: any
             // of its replies answers it.
             const bool mine = !request_.frame.isEmpty() && SameAnswer(owed, request_);
-            if (mine && !answered_) {
+            // A whole reply beats an exception reply that an earlier copy sent: a write refused
+            // once and taken when asked again was taken.
+            if (mine && (!answered_ || answerIsException_)) {
                 answered_ = true;
                 answerIsException_ = false;
                 answer_ = pos_ == 0 && length == all_.size() ? all_ : all_.mid(pos_, length);

@@ -20,7 +20,10 @@
 // So a request's reply is taken only when no earlier request of that slave that is still owed
 // could have sent a frame of the same form. A reply of the same form to an earlier copy of the
 // very same request is the same answer, as long as nothing but reads was asked of that slave
-// between the two copies (a write, or any other request, may have changed what it answers).
+// between the two copies (a write, or any other request, may have changed what it answers; a
+// broadcast counts for every slave, except the wake-up, which changes nothing a slave answers).
+// - A reply begins only after its request has been carried to the slave: a frame that began
+//   arriving before that is not its reply (a repeater passing a frame on twice, an echo).
 // What a frame teaches about a slave's pace is learned only when the frame can be told to be the
 // reply of one request: while a later owed request of the slave could have sent it too, it
 // teaches no more than the lateness it has even when counted from that later one, until frames
@@ -76,9 +79,12 @@ struct OwedReply {
     double factor = 1;      // the share of that time-out that was learned (see LateReplyFactor)
     // Given by OwedReplies::sent: the order of sending (from 1), and the newest request sent
     // before it that may have changed what its slave answers (a write, anything but a read, that
-    // is not a copy of it; a broadcast counts for every slave), 0 when none.
+    // is not a copy of it; a broadcast other than the wake-up counts for every slave), 0 when
+    // none.
     quint64 seq = 0;
     quint64 changeBefore = 0;
+    // The operation (numbered by the program's line) the request was sent in.
+    quint64 op = 0;
 
     int address() const;
     int function() const;
@@ -243,6 +249,10 @@ public:
 
     // Reads Bytes that came by NowMs; true once the reply to the request in hand has come.
     bool feed(const QByteArray& bytes, qint64 nowMs);
+    // The same for bytes that began arriving before the request in hand could have been carried
+    // to its slave: a frame that begins among them is never its reply (it may still be an
+    // earlier request's).
+    bool feedEarly(const QByteArray& bytes, qint64 nowMs);
     bool answered() const { return answered_; }
     QByteArray answer() const { return answer_; }
     // The answer is an exception reply.
@@ -259,7 +269,10 @@ public:
     // included).
     const QByteArray& all() const { return all_; }
     QByteArray rest() const;
-    // Bytes held back because they may still become a whole reply.
+    // Of those, the bytes that form no owed reply, and those held back because they may still
+    // become a whole reply.
+    const QByteArray& stray() const { return rest_; }
+    QByteArray held() const { return all_.mid(pos_); }
     qsizetype pending() const { return all_.size() - pos_; }
 
 private:
@@ -273,6 +286,7 @@ private:
     QByteArray all_;
     QByteArray rest_;
     qsizetype pos_ = 0;
+    qsizetype early_ = 0;  // the bytes before this began arriving too early to answer the request in hand
     bool answered_ = false;
     bool answerIsException_ = false;
     bool unknownException_ = false;

@@ -34,18 +34,26 @@ void ShowStatusError(const QString& operation, StatusCode code)
     // The last request's reply may say more than its code; an instrument that answers later than
     // its time-out is named with where the time-out is set.
     QString text = Modbus::FailureText(code);
+    bool tellLater = false;
     if (code == stsCommFailure || code == stsNoSensorsFound) {
-        // A job that tells its failure before its operation ends (an upload, a session start)
-        // has not yet heard out the replies the failed request still owes: a reply that comes
-        // only after the last try's wait is heard now, so that the box can name it.
+        // What came meanwhile is taken in; a late reply of the operation that comes only after
+        // this is told in a box of its own when it comes, once this box is closed (nothing waits
+        // for it here).
         Modbus::HearOutLateReplies();
         const QString late = Modbus::LateReplyAdvice();
-        if (!late.isEmpty())
+        tellLater = late.isEmpty();
+        if (tellLater) {
+            Modbus::TellLateReplyLater(operation);
+            Modbus::HoldLateReplyAdvice(true);
+        } else {
             text += QStringLiteral("\r\n\r\n") + late;
+        }
     }
     platform::prompts().message(text, platform::Icon::Warning, platform::Buttons::OK,
                                 platform::appTitle() + QStringLiteral(" - ") + operation,
                                 platform::Answer::OK);
+    if (tellLater)
+        Modbus::HoldLateReplyAdvice(false);
 }
 
 void ShowOutcomeUnknown(const QString& operation, const QString& text)

@@ -1,5 +1,9 @@
 #include "platform/QtSerialLine.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace platform {
 
 QtSerialLine::QtSerialLine()
@@ -74,6 +78,9 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     }
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
+    settings_ = settings;
+    // A port named without its folder ("ttyUSB0") is a device of /dev.
+    paced_ = IsPacedDevice(device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device);
     return true;
 }
 
@@ -162,8 +169,42 @@ QByteArray QtSerialLine::readAll()
 
 void QtSerialLine::dropIdleInput()
 {
-    if (port_.isOpen())
-        dropped_ += port_.readAll().size();
+    if (!port_.isOpen())
+        return;
+    if (idleReader_) {
+        const qint64 before = port_.bytesAvailable();
+        idleReader_(*this);
+        awaitingReply_ = false;
+        if (!port_.isOpen())
+            return;
+        dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
+    }
+    dropped_ += port_.readAll().size();
+}
+
+bool QtSerialLine::IsPacedDevice(const QString& device)
+{
+    // A UART of the machine or a USB serial converter sends at the speed set. Anything else (a
+    // pseudo-terminal, a USB modem-class device, a Bluetooth or network port) may carry the bytes
+    // at a speed of its own, sooner than the speed set says: a reply could then seem to come
+    // before its request was carried, and be refused.
+    const QString path = QFileInfo(device).canonicalFilePath();
+    static const char* const kPaced[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyAMA", "/dev/ttymxc", "/dev/ttyO",
+                                         "/dev/ttyTHS"};
+    for (const char* prefix : kPaced) {
+        const QLatin1String p(prefix);
+        if (path.startsWith(p) && path.size() > p.size() && path.at(p.size()).isDigit())
+            return true;
+    }
+    return false;
+}
+
+qint64 QtSerialLine::carryUs(qsizetype bytes) const
+{
+    if (!paced_)
+        return 0;
+    const int bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+    return bytes * bits * 1000000LL / std::max(1, settings_.baud);
 }
 
 void QtSerialLine::clearInput()

@@ -33,6 +33,14 @@ public:
     bool waitForReadyRead(int ms) override;
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
+    void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
+    // The bytes' time on the wire at the line's settings; 0 on a device not known to send at the
+    // speed set (IsPacedDevice).
+    qint64 carryUs(qsizetype bytes) const override;
+
+    // Whether Device (a path, links followed) sends at the speed set: a machine's UART or a USB
+    // serial converter (ttyS, ttyUSB, ttyAMA, ttymxc, ttyO, ttyTHS followed by a number).
+    static bool IsPacedDevice(const QString& device);
 
     // The errors after which the port cannot go on: the device is gone or refuses all use.
     static bool IsPortFailure(QSerialPort::SerialPortError error);
@@ -45,6 +53,9 @@ private:
     QString error_;
     bool awaitingReply_ = false;
     qint64 dropped_ = 0;
+    IdleReader idleReader_ = nullptr;
+    SerialSettings settings_;
+    bool paced_ = false;  // the device carries bytes at the speed set
 };
 
 }  // namespace platform

@@ -62,6 +62,20 @@ public:
     // count was last cleared. Also what clearInput() discarded.
     virtual qint64 droppedBytes() const { return 0; }
     virtual void clearDroppedBytes() {}
+
+    // Called with the line when input comes while no reply is awaited, as it comes (a real port
+    // when the event loop sees it, the simulated line at the moment it arrives), before the line
+    // drops it: it may read what it wants. What it reads is counted as dropped all the same.
+    using IdleReader = void (*)(SerialLine& line);
+    virtual void setIdleReader(IdleReader reader) { (void)reader; }
+    // How long Bytes handed to write() may still be on their way to the peer after write()
+    // returned, as far as the line knows its pace: 0 when it carried them before returning, or
+    // carries them at no known pace (a pseudo-terminal, a device that ignores the speed).
+    virtual qint64 carryUs(qsizetype bytes) const
+    {
+        (void)bytes;
+        return 0;
+    }
 };
 
 }  // namespace platform

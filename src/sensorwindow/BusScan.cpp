@@ -13,6 +13,7 @@
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -261,21 +262,24 @@ StatusCode BusScan::finish(Walk& walk)
         // Others were found: one message says which of them could not be read (a repeated scan,
         // which counts answers, leaves it to the nodes), and that an instrument that answered
         // only after its time-out is missing from the tree, with where the time-out is raised,
-        // or it is never seen.
+        // or it is never seen; when its reply comes only after the walk, it is told when it comes.
+        const auto missing = [](int address) {
+            return address >= 1 && address <= 255 &&
+                   gAddress.glSensorCodes[static_cast<std::size_t>(address)] == Models::Code(Model::None);
+        };
         QStringList message;
         if (ScanCount == 0 && !walk.notRead.isEmpty())
             message << NotReadHead() + QStringLiteral("\r\n") + walk.notRead.join(QStringLiteral("\r\n"));
-        for (const int late : Modbus::LateReplyAddresses()) {
-            if (late < 1 || late > 255 ||
-                gAddress.glSensorCodes[static_cast<std::size_t>(late)] != Models::Code(Model::None))
-                continue;
-            message << Modbus::LateReplyAdvice(late);
-            break;
-        }
+        const std::vector<int> late = Modbus::LateReplyAddresses();
+        const auto named = std::find_if(late.begin(), late.end(), missing);
+        if (named != late.end())
+            message << Modbus::LateReplyAdvice(*named);
         if (!message.isEmpty())
             platform::prompts().message(message.join(QStringLiteral("\r\n\r\n")), platform::Icon::Warning,
                                         platform::Buttons::OK, platform::appTitle() + QStringLiteral(" - Sensor Discovery"),
                                         platform::Answer::OK);
+        if (named == late.end())
+            Modbus::TellLateReplyLater(QStringLiteral("Sensor Discovery"), missing);
     }
     view_.ProgressEnd();
     main.StatusBar(QString(), QString());

@@ -84,15 +84,25 @@ TEST(CalibrationOnAHeldBackLine, TheDialogNeverShowsTheCoefficientFromBeforeAWri
             env.prompts.shown.clear();
             // Held from the opening, the dialog opens (its read answered in time, learned or a
             // retry's) or says why not.
+            bool pressed = false;
             calibrate([&] {
                 p.keys.press(Qt::CTRL | Qt::Key_A);
                 p.keys.type(QStringLiteral("1.95"));
                 held = true;
+                pressed = true;
                 p.keys.press(Qt::Key_Return);
             });
             // 1.95 in the instrument's float: 0.975 x 2^1, the mantissa 0.975 x 2^24 = 0xF9999A, the
             // exponent 1.
             const QStringList written = p.program.writes().filter(QStringLiteral("03 10 80 70"));
+            // The case is about the write: OK was pressed and the write went out, unless the
+            // dialog, held back from its opening, did not open and said why.
+            if (fromOpen && !pressed) {
+                ASSERT_FALSE(env.prompts.shown.empty()) << "the dialog neither opened nor said why";
+            } else {
+                ASSERT_TRUE(pressed);
+                ASSERT_FALSE(written.isEmpty()) << "OK wrote nothing";
+            }
             for (const QString& w : written)
                 EXPECT_TRUE(w.contains(QStringLiteral("F9 99 9A 01"))) << w.toStdString();
             for (int again = 0; again < 3; ++again) {

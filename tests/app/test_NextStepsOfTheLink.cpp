@@ -87,11 +87,15 @@ TEST(NextStepsOfTheLink, AnInstrumentLaterThanTheTimeOutIsFoundOnceTheTimeOutLev
             env.clock.advanceMs(1000);
             ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdRefresh")));
             keys.press(Qt::Key_Space);
+            // The failure is told at once, the late reply in a box of its own when it comes.
+            env.clock.advanceMs(c.lateMs + 300);
+            env.clock.processEvents();
             shown = boxes(env.prompts);
         }
-        ASSERT_EQ(shown.size(), 1);
+        ASSERT_EQ(shown.size(), 2);
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("** Communications Failure **"))) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.advice))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The sensor at address 3 answered, but "))) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].contains(QString::fromUtf8(c.advice))) << shown[1].toStdString();
 
         // A minute later the link has forgotten the instrument's pace: a rescan alone misses it,
         // and though it finds the others, says which one answered late and where to raise it.

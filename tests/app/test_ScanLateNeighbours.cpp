@@ -6,6 +6,7 @@
 
 #include "KeyboardUser.h"
 
+#include "link/Globals.h"
 #include "sensorwindow/frmSensor.h"
 
 #include <QTreeWidget>
@@ -108,4 +109,32 @@ TEST(ScanLateNeighbours, OnTheRadioLineTheRemoteMissedIsNamedThoughTheHostWasLat
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The sensor at address 3 answered, but at least "))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Raise the TimeOut Level under Options > Communication... and try again.")))
         << shown[0].toStdString();
+}
+
+// The walk ends on the late instrument (the last address scanned): its reply comes only after the
+// walk, while the first node found is read, and is told then, in a box of its own under the
+// walk's title, once that read has ended.
+TEST(ScanLateNeighbours, ALateInstrumentAtTheEndOfTheWalkIsNamedWhenItsReplyComes)
+{
+    KeyboardProgram p;
+    shelltest::ShellEnv& env = p.program.env;
+    env.bus.addReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.startsWith('\x03'))
+            for (sim::ReplyPart& part : reply)
+                part.delayUs += 350 * 1000;
+        return reply;
+    });
+    gComm.giMaxAddress = 3;
+    env.prompts.shown.clear();
+    env.clock.advanceMs(61000);
+    p.keys.press(Qt::Key_F5);
+    EXPECT_EQ(treeText(), QStringLiteral("Pelagix: Sensor 1"));
+    EXPECT_EQ(env.prompts.texts(), QStringList{});
+    p.nodeReadTick();
+    env.clock.advanceMs(500);
+    env.clock.processEvents();
+    const QStringList shown = env.prompts.texts();
+    ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The sensor at address 3 answered, but "))) << shown[0].toStdString();
+    EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QStringLiteral(" - Sensor Discovery")));
 }

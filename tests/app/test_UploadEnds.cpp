@@ -319,13 +319,19 @@ TEST_F(Upload, ALineThatLosesAndHoldsBackRepliesLeavesEveryRecordOnceInOrder)
         };
         lossyUpload();
         if (heldMs == 300) {
+            // The failure is told at once; the late reply, in it when it came before, else in a
+            // box of its own under the same title when it comes.
+            env.clock.advanceMs(1000);
+            env.clock.processEvents();
             const QStringList told = env.prompts.texts();
-            ASSERT_EQ(told.size(), 1);
-            EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 1 "
-                                                          "answered, but ")))
-                << told[0].toStdString();
-            EXPECT_TRUE(told[0].endsWith(QStringLiteral("raise the TimeOut Level under Options > Communication...")))
-                << told[0].toStdString();
+            ASSERT_GE(told.size(), 1);
+            ASSERT_LE(told.size(), 2);
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("** Communications Failure **"))) << told[0].toStdString();
+            EXPECT_EQ(env.prompts.shown.back().title, env.prompts.shown.front().title);
+            EXPECT_TRUE(told.back().contains(QStringLiteral("The sensor at address 1 answered, but ")))
+                << told.back().toStdString();
+            EXPECT_TRUE(told.back().endsWith(QStringLiteral("raise the TimeOut Level under Options > Communication...")))
+                << told.back().toStdString();
             env.prompts.shown.clear();
             env.clock.advanceMs(5000);
             QFile::remove(file);

@@ -618,9 +618,10 @@ TEST(LateReplies, ReadingsOnASlowLineCostNoMoreThanItsDelayOnceLearned)
 }
 
 // A job that fails because the instrument answers later than its time-out (2.8 time-outs) says
-// so, with where the time-out is raised, in the log and in its box: a single request whose
-// replies come after the job (heard out at its end), and a scan whose replies come while the
-// next address is asked. The pace is kept, so the same job asked again finds the instrument.
+// so, with where the time-out is raised, in the log and in a box of its own: a single request
+// whose replies come after the job (its failure told at once, the late reply in a box of the
+// same title when it comes), and a scan whose replies come while the next address is asked (in
+// its failure box). The pace is kept, so the same job asked again finds the instrument.
 TEST(LateReplies, AJobThatFailsOnAnInstrumentSlowerThanItsTimeOutSaysSo)
 {
     for (const bool scan : {false, true}) {
@@ -637,16 +638,21 @@ TEST(LateReplies, AJobThatFailsOnAnInstrumentSlowerThanItsTimeOutSaysSo)
                 EXPECT_EQ(identify(a), stsCommFailure);
         }
         Modbus::EndModbusOp();
+        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), scan ? stsNoSensorsFound : stsCommFailure);
+        line.env.clock.advanceMs(1000);
+        line.env.clock.processEvents();
         const QStringList told =
             line.env.log.texts(Colors::LogRed).filter(QStringLiteral("  address 7 answered "));
         ASSERT_FALSE(told.isEmpty());
         EXPECT_TRUE(told.back().contains(QStringLiteral("Options > Communication..."))) << told.back().toStdString();
 
-        STS::ShowStatusError(QStringLiteral("Accessing Sensor"), scan ? stsNoSensorsFound : stsCommFailure);
-        ASSERT_EQ(line.env.prompts.shown.size(), 1u);
-        const QString box = line.env.prompts.shown[0].text;
-        EXPECT_TRUE(box.startsWith(STS::StatusText(scan ? stsNoSensorsFound : stsCommFailure))) << box.toStdString();
-        EXPECT_TRUE(box.contains(QStringLiteral("\r\n\r\nThe sensor at address 7 answered, but ")));
+        ASSERT_EQ(line.env.prompts.shown.size(), scan ? 1u : 2u);
+        const QString failure = line.env.prompts.shown[0].text;
+        EXPECT_TRUE(failure.startsWith(STS::StatusText(scan ? stsNoSensorsFound : stsCommFailure))) << failure.toStdString();
+        const QString box = line.env.prompts.shown.back().text;
+        EXPECT_TRUE(line.env.prompts.shown.back().title.endsWith(QStringLiteral(" - Accessing Sensor")));
+        EXPECT_TRUE(box.contains(scan ? QStringLiteral("\r\n\r\nThe sensor at address 7 answered, but ")
+                                      : QStringLiteral("The sensor at address 7 answered, but ")));
         EXPECT_TRUE(box.endsWith(QStringLiteral("if it always answers that late, raise the TimeOut Level under "
                                                 "Options > Communication...")))
             << box.toStdString();

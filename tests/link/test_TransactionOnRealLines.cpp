@@ -10,8 +10,10 @@
 #include "platform/QtSerialLine.h"
 
 #include "PtyPair.h"
+#include "PtyServer.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -145,6 +147,44 @@ TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALate
     real.line.close();
     simulator.terminate();
     EXPECT_TRUE(simulator.waitForFinished(5000));
+}
+
+// A late reply that lands between two requests of an operation, while the window's events run
+// (a scan's progress), is read and learned as it comes: the port no longer drops it unread, so
+// the instrument that answered late is named even when the operation's last request succeeded.
+TEST(TransactionOnRealLines, ALateReplyThatComesBetweenRequestsIsLearned)
+{
+    sim::Bus bus;
+    bus.add(3, 3);
+    bus.add(4, 3);
+    bus.setTurnaroundUs(0);
+    bus.addReplyFilter([](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.startsWith('\x03'))
+            for (sim::ReplyPart& part : reply)
+                part.delayUs += 150 * 1000;
+        return reply;
+    });
+    sim::PtyServer server(bus);
+    ASSERT_TRUE(server.open());
+    server.startThread();
+    RealLine real;
+    ASSERT_TRUE(real.line.open(server.path(), platform::SerialSettings{}, platform::Handshake::None));
+    gQuery.gbQueriedYet = true;
+    gQuery.glLastQueryTime = real.clock.ms();
+    gComm.giTimeout = 60;
+    Modbus::BeginModbusOp(QStringLiteral("FindSensors"));
+    Modbus::SlaveId id;
+    EXPECT_EQ(Modbus::ReportSlaveId(3, id, 0, QStringLiteral("QuerySensorID"), false), stsCommFailure);
+    QElapsedTimer events;
+    events.start();
+    while (events.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Modbus::ReportSlaveId(4, id, 0, QStringLiteral("QuerySensorID"), false), stsOK);
+    Modbus::EndModbusOp();
+    EXPECT_EQ(Modbus::LateReplyAddresses(), std::vector<int>{3});
+    EXPECT_TRUE(Modbus::LateReplyAdvice(3).startsWith(QStringLiteral("The sensor at address 3 answered, but ")));
+    real.line.close();
+    server.stopThread();
 }
 
 // The other end of the line goes away while a reply is awaited, as when a USB adapter is pulled

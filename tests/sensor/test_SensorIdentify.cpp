@@ -6,6 +6,7 @@
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "link/STS.h"
 #include "platform/Platform.h"
 #include "sensor/RegisterMap.h"
 
@@ -403,14 +404,18 @@ TEST_F(SensorTest, ARefreshOfAnInstrumentSlowerThanItsTimeOutSaysSoAndTheNextOne
     ASSERT_EQ(sensor.QueryScan(kAddress), stsOK);
     env.bus.setTurnaroundUs(350000);
     EXPECT_EQ(sensor.Refresh(), stsCommFailure);
-    ASSERT_EQ(env.prompts.shown.size(), 1u);
-    const QString box = env.prompts.shown[0].text;
-    EXPECT_TRUE(box.startsWith(QStringLiteral("** Communications Failure **\r\n\r\nThe sensor at address 7 answered, "
-                                              "but ")))
-        << box.toStdString();
+    // The failure is told at once; the late reply, when it comes, in a box of its own under the
+    // same title.
+    ASSERT_EQ(env.prompts.texts(), QStringList{STS::StatusText(stsCommFailure)});
+    env.clock.advanceMs(500);
+    env.clock.processEvents();
+    ASSERT_EQ(env.prompts.shown.size(), 2u);
+    EXPECT_EQ(env.prompts.shown[1].title, env.prompts.shown[0].title);
+    const QString box = env.prompts.shown[1].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("The sensor at address 7 answered, but "))) << box.toStdString();
     EXPECT_TRUE(box.contains(QStringLiteral("Options > Communication..."))) << box.toStdString();
     env.prompts.shown.clear();
-    env.clock.advanceMs(2000);
+    env.clock.advanceMs(1500);
     EXPECT_EQ(sensor.Refresh(), stsOK);
     EXPECT_TRUE(env.prompts.shown.empty());
 }

@@ -2,14 +2,21 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace sim {
 
 VirtualClock::VirtualClock(QDateTime wallStart) : wallStart_(std::move(wallStart)) {}
 
 void VirtualClock::advanceUs(qint64 us)
 {
-    if (us > 0)
-        us_ += us;
+    // What is due on the way runs at its own time.
+    const qint64 until = us_ + std::max<qint64>(us, 0);
+    while (!scheduled_.empty() && scheduled_.begin()->first <= until) {
+        us_ = std::max(us_, scheduled_.begin()->first);
+        runDue();
+    }
+    us_ = std::max(us_, until);
     runDue();
 }
 
@@ -29,9 +36,9 @@ void VirtualClock::processEventsExceptInput()
     advanceMs(eventTurnMs);
 }
 
-void VirtualClock::at(qint64 atMs, std::function<void()> fn)
+void VirtualClock::atUs(qint64 atUs, std::function<void()> fn)
 {
-    scheduled_.emplace(atMs * 1000, std::move(fn));
+    scheduled_.emplace(atUs, std::move(fn));
     runDue();
 }
 

@@ -28,8 +28,9 @@ public:
     void advanceMs(qint64 ms) { advanceUs(ms * 1000); }
     void setWallStart(const QDateTime& start) { wallStart_ = start; }
 
-    // Runs fn once the clock reaches atMs.
-    void at(qint64 atMs, std::function<void()> fn);
+    // Runs fn once the clock reaches atMs (atUs).
+    void at(qint64 atMs, std::function<void()> fn) { atUs(atMs * 1000, std::move(fn)); }
+    void atUs(qint64 atUs, std::function<void()> fn);
 
     int eventTurnMs = 10;
     int processEventsCalls = 0;

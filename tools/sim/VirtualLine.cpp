@@ -6,6 +6,8 @@ namespace sim {
 
 VirtualLine::VirtualLine(VirtualClock& clock) : clock_(clock) {}
 
+VirtualLine::~VirtualLine() { *alive_ = false; }
+
 bool VirtualLine::open(const QString& device, const platform::SerialSettings& settings,
                        platform::Handshake handshake)
 {
@@ -38,6 +40,7 @@ void VirtualLine::pullOut(const QString& error)
 void VirtualLine::close()
 {
     open_ = false;
+    awaiting_ = false;
     error_.clear();
     rx_.clear();
     due_.clear();
@@ -62,6 +65,7 @@ bool VirtualLine::write(const QByteArray& bytes)
         return false;
     }
     written_.append(bytes);
+    awaiting_ = true;
     clock_.advanceUs(wireUs(bytes.size()));
     receive(bytes);
     return true;
@@ -73,6 +77,48 @@ void VirtualLine::arrive(qint64 atUs, const QByteArray& bytes)
     if (!due_.empty())
         atUs = std::max(atUs, due_.back().atUs + wireUs(bytes.size()));
     due_.push_back(Due{atUs, bytes});
+    if (!awaiting_)
+        watchIdle();
+}
+
+void VirtualLine::stopAwaiting()
+{
+    awaiting_ = false;
+    watchIdle();
+}
+
+void VirtualLine::watchIdle()
+{
+    // One look is kept scheduled, at the next bytes due, while nobody awaits them: bytes that
+    // arrive during a wait are the waiter's.
+    if (!idleReader_ || !open_)
+        return;
+    const qint64 at = nextDueUs();
+    if (at < 0 || (idleLookUs_ >= 0 && idleLookUs_ <= at))
+        return;
+    idleLookUs_ = at;
+    std::weak_ptr<bool> alive = alive_;
+    clock_.atUs(at, [this, alive, at] {
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        if (idleLookUs_ == at)
+            idleLookUs_ = -1;
+        offerIdleInput();
+    });
+}
+
+void VirtualLine::offerIdleInput()
+{
+    if (!open_ || awaiting_ || !idleReader_)
+        return;
+    deliver();
+    if (!rx_.isEmpty()) {
+        const qsizetype before = rx_.size();
+        idleReader_(*this);
+        dropped_ += std::max<qsizetype>(0, before - rx_.size());
+    }
+    stopAwaiting();
 }
 
 QByteArray VirtualLine::takeDue(qint64 nowUs)
@@ -100,6 +146,8 @@ QByteArray VirtualLine::readAll()
     deliver();
     QByteArray out = rx_;
     rx_.clear();
+    if (awaiting_)
+        stopAwaiting();
     return out;
 }
 
@@ -107,6 +155,7 @@ bool VirtualLine::waitForReadyRead(int ms)
 {
     if (!open_)
         return false;
+    awaiting_ = true;  // whoever waits wants what comes
     if (!readError_.isEmpty()) {
         error_ = readError_;
         clock_.advanceUs(1000);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 
 namespace sim {
 
@@ -27,6 +28,12 @@ public:
     qint64 bytesAvailable() override;
     QByteArray readAll() override;
     bool waitForReadyRead(int ms) override;
+    qint64 droppedBytes() const override { return dropped_; }
+    void clearDroppedBytes() override { dropped_ = 0; }
+    // The reader is called at the moment the peer's bytes arrive while no reply is awaited (after
+    // the master read its input and before it writes again); what it leaves waits to be read.
+    void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
+    ~VirtualLine() override;
 
     // Failures on demand: the next open (a port in use, a speed the port refuses), or every write
     // or every wait for bytes until cleared. A failing wait returns at once (after a millisecond)
@@ -68,6 +75,10 @@ protected:
 
 private:
     void deliver();
+    // Nobody awaits the peer's bytes any more: the idle reader is offered them as they come.
+    void stopAwaiting();
+    void watchIdle();
+    void offerIdleInput();
 
     bool open_ = false;
     QString device_;
@@ -84,6 +95,11 @@ private:
         QByteArray bytes;
     };
     std::deque<Due> due_;
+    bool awaiting_ = false;
+    qint64 dropped_ = 0;
+    IdleReader idleReader_ = nullptr;
+    qint64 idleLookUs_ = -1;  // the idle look scheduled, -1 none
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace sim
