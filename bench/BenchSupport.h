@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,13 @@
 #include <type_traits>
 
 namespace bench {
+
+// Seconds on the steady clock, for wall times measured by hand (UseManualTime).
+inline double nowSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Runs the benchmarks the command line selects (all when it names none) inside a Qt application
 // of type App: QCoreApplication, or QApplication for benchmarks that make windows, which then go

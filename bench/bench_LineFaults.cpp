@@ -38,7 +38,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,12 +48,6 @@ namespace {
 constexpr int kAddress = 250;  // above a whole scan's range
 int gRecords = 2000;
 int gScanTo = 20;
-
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct World {
     sim::Bus bus;
@@ -151,13 +144,13 @@ Upload upload(World& w)
     request.sessionName = w.sensor.Sessions().value(0);
     request.path = path;
     request.interactive = true;  // a failed upload keeps its partial file (the message goes to stderr)
-    const double started = now();
+    const double started = bench::nowSeconds();
     DataFileWriter::Result result;
     {
         Modbus::ModbusOp op(QStringLiteral("Upload"));
         result = writer.Write(request);
     }
-    u.seconds = now() - started;
+    u.seconds = bench::nowSeconds() - started;
     u.records = result.records;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
@@ -301,10 +294,10 @@ void ScanSilentAddresses(benchmark::State& state)
     for (auto _ : state) {
         settle(w, 125, 1);
         CSensor probe;
-        const double started = now();
+        const double started = bench::nowSeconds();
         for (int a = 1; a <= gScanTo; ++a)
             probe.QuerySensorID(a);
-        seconds = now() - started;
+        seconds = bench::nowSeconds() - started;
         requests = static_cast<qint64>(w.bus.requests().size());
         state.SetIterationTime(seconds);
     }

@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,12 +30,6 @@
 namespace {
 
 int gScanTo = 8;
-
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct World {
     sim::Bus bus;
@@ -68,14 +61,27 @@ void preset(int timeoutMs, int retries)
     platform::serial().clearInput();
 }
 
-void Scan(benchmark::State& state, int timeoutMs, int retries)
+// Runs Job once per iteration at the time-out and retries given, timed from its start to its end
+// (its box included).
+template <class Job>
+void timed(benchmark::State& state, int timeoutMs, int retries, Job job)
 {
     World& w = world(state);
     if (!w.ready)
         return;
     for (auto _ : state) {
         preset(timeoutMs, retries);
-        const double start = now();
+        const double start = bench::nowSeconds();
+        job(w);
+        const double seconds = bench::nowSeconds() - start;
+        state.SetIterationTime(seconds);
+        state.counters["seconds"] = seconds;
+    }
+}
+
+void Scan(benchmark::State& state, int timeoutMs, int retries)
+{
+    timed(state, timeoutMs, retries, [&state](World& w) {
         int found = 0;
         Modbus::BeginModbusOp(QStringLiteral("FindSensors"));
         for (int a = 1; a <= gScanTo; ++a) {
@@ -85,29 +91,18 @@ void Scan(benchmark::State& state, int timeoutMs, int retries)
             w.sensor.QueryScan(a, w.sensor.SensorCode());
         }
         Modbus::EndModbusOp();
-        const double seconds = now() - start;
-        state.SetIterationTime(seconds);
-        state.counters["seconds"] = seconds;
         state.counters["found"] = found;
-    }
+    });
 }
 
 void Refresh(benchmark::State& state, int timeoutMs, int retries)
 {
-    World& w = world(state);
-    if (!w.ready)
-        return;
-    for (auto _ : state) {
-        preset(timeoutMs, retries);
-        const double start = now();
+    timed(state, timeoutMs, retries, [](World& w) {
         Modbus::BeginModbusOp(QStringLiteral("Refresh"));
         const StatusCode rc = w.sensor.QuerySensorID(7);  // nobody at 7
         Modbus::EndModbusOp();
         STS::ShowStatusError(QStringLiteral("Accessing Sensor"), rc);
-        const double seconds = now() - start;
-        state.SetIterationTime(seconds);
-        state.counters["seconds"] = seconds;
-    }
+    });
 }
 
 void ScanDefault(benchmark::State& state) { Scan(state, 125, 1); }

@@ -285,9 +285,9 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
         lessons.push_back({copy, answeredMs});
 }
 
-// Judged by the plain Modbus rules for a reply when nothing was owed on the line and one reply came (or the
-// same reply twice); otherwise the answer found, or else what came that was nobody's reply.
-// Judged receives the bytes judged.
+// Judged by the plain Modbus rules for a reply when nothing was owed on the line and one reply
+// came (or the same reply twice); otherwise the answer found, or else what came that was nobody's
+// reply. Judged receives the bytes judged.
 ReplyVerdict judge(const ReplyScanner& scanner, const OwedReply& request, const QByteArray& data, bool inStep,
                    QByteArray& judged)
 {
@@ -668,8 +668,6 @@ std::vector<int> LateReplyAddresses()
     return addresses;
 }
 
-void HearOutLateReplies() { takeWaitingReplies(platform::serial()); }
-
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs)
 {
@@ -715,10 +713,10 @@ struct Heard {
 };
 
 // Waits for the reply to Request without letting window events run: by the plain Modbus rules
-// when nothing is owed on the line; frame by frame when the address still owes
-// replies to earlier requests, or another address owes one that may still come (asked within the
-// time a line can hold a reply back) and would otherwise be counted as this request's bytes, or
-// bytes came before the request could have been carried to its slave (they are not its reply).
+// when nothing is owed on the line; frame by frame when the address still owes replies to earlier
+// requests, or another address owes one that may still come (asked within the time a line can
+// hold a reply back) and would otherwise be counted as this request's bytes, or bytes came before
+// the request could have been carried to its slave (they are not its reply).
 Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, bool inStep, bool lineInStep,
                  qint64 earlyUntil)
 {

@@ -100,8 +100,6 @@ void TakeWaitingReplies();
 // before the next request) and shows the advice a failure box left owed (TellLateReplyLater).
 void OperationBegins();
 void OperationEnded();
-// Takes what waits on the line into the account now (TakeWaitingReplies); it never waits.
-void HearOutLateReplies();
 // A box under Title told the failure of the operation under way (or of the last one) without
 // naming a late reply: a reply to a request of that operation that comes later than that (while
 // the line is idle, or during a later operation), from an address Names accepts (any when empty)

@@ -39,7 +39,7 @@ void ShowStatusError(const QString& operation, StatusCode code)
         // What came meanwhile is taken in; a late reply of the operation that comes only after
         // this is told in a box of its own when it comes, once this box is closed (nothing waits
         // for it here).
-        Modbus::HearOutLateReplies();
+        Modbus::TakeWaitingReplies();
         const QString late = Modbus::LateReplyAdvice();
         tellLater = late.isEmpty();
         if (tellLater) {

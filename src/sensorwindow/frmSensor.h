@@ -260,9 +260,9 @@ private:
     void offerInitialisation();
     // The window's instrument is at the address marked by NotAsRead.
     bool shownNotAsRead() const;
-    // The node marked by NotAsRead shows the window's instrument as read with ReadStatus (after a
-    // full read at its address, or found there again), and is no longer marked.
-    void nodeAsRead(StatusCode ReadStatus);
+    // The node marked by NotAsRead shows the window's instrument as read (after a full read at its
+    // address that succeeded, or found there again), and is no longer marked.
+    void nodeAsRead();
     // The node of the window's instrument after a full read whose status was R: its text, picture
     // and colour as that read found them (BusScan::NodeText), the caption with it.
     void showNodeRead(StatusCode r);

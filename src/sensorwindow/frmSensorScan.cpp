@@ -231,7 +231,7 @@ void frmSensor::FoundAsRead(int address)
 {
     if (!loaded_ || notAsRead_ != address || !shownNotAsRead())
         return;
-    nodeAsRead(stsOK);
+    nodeAsRead();
     SessionsChanged();
     if (tree_.selectedKey() == SensorTree::SensorKey(address)) {
         ShowPanels(false);
@@ -244,14 +244,14 @@ bool frmSensor::shownNotAsRead() const
     return mSensor && notAsRead_ >= 0 && mSensor->ModbusAddress() == notAsRead_;
 }
 
-void frmSensor::nodeAsRead(StatusCode ReadStatus)
+void frmSensor::nodeAsRead()
 {
     if (!shownNotAsRead())
         return;
     const int address = notAsRead_;
     notAsRead_ = -1;
     std::optional<int> after;
-    const QString key = scan_.AddSensorNode(after, ReadStatus);
+    const QString key = scan_.AddSensorNode(after, stsOK);
     gAddress.glSensorCodes[static_cast<std::size_t>(address)] = mSensor->SensorCode();
     const SensorTreeNode* node = tree_.find(key);
     const QString selected = tree_.selectedKey();
@@ -579,7 +579,7 @@ void frmSensor::RefreshSensorStatus()
         tree_.select(key);
         r = mSensor->QueryInitialize(address);
         if (r == stsOK)
-            nodeAsRead(r);
+            nodeAsRead();
         GridInit();
     }
     Modbus::EndModbusOp();
@@ -675,7 +675,7 @@ void frmSensor::RefreshSelectedSensor()
     tree_.removeChildren(SensorTree::SensorKey(mSensor->ModbusAddress()));
     const StatusCode r = mSensor->Refresh();
     if (r == stsOK)
-        nodeAsRead(r);
+        nodeAsRead();
     showNodeRead(r);
     if (tree_.find(selected))
         tree_.select(selected);
