@@ -17,10 +17,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TESTS=O
 cmake --build build --target quorvex quorvex-sim quorvex_data
 
 sim_pid=""
+lead_dir=""
 cleanup() {
   if [ -n "$sim_pid" ]; then
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
+  fi
+  if [ -n "$lead_dir" ]; then
+    rm -rf "$lead_dir"
   fi
 }
 trap cleanup EXIT INT TERM
@@ -31,8 +35,14 @@ instrument_attached() {
 
 if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
   sim_out=$(mktemp)
+  # The simulator's commands that move the lead come through a named pipe, held open here so
+  # that neither end waits for the other.
+  lead_dir=$(mktemp -d)
+  lead="$lead_dir/lead"
+  mkfifo "$lead"
+  exec 3<>"$lead"
   # shellcheck disable=SC2086
-  build/bin/quorvex-sim ${QUORVEX_SIM_ARGS:-} --modem "${QUORVEX_SIM_MODEM:-connect:5}" >"$sim_out" &
+  build/bin/quorvex-sim ${QUORVEX_SIM_ARGS:-} --modem "${QUORVEX_SIM_MODEM:-connect:5}" >"$sim_out" <&3 &
   sim_pid=$!
   for _ in $(seq 1 100); do
     [ "$(wc -l <"$sim_out")" -ge 2 ] && break
@@ -48,6 +58,8 @@ if [ -z "${QUORVEX_NO_SIM:-}" ] && ! instrument_attached; then
   echo "No instrument attached: simulated instruments on $sim_path (port COM 1)."
   echo "In Quorvex, View > Sensor Window (or F5) connects and scans them; click an instrument in"
   echo "the tree to see its state, then Start (or Single) for live readings."
+  echo "To move the lead to another instrument while the port stays open, from another terminal:"
+  echo "  echo 'move 3 12' >$lead    (a KP44 answers at 3; 'back 3' brings the one before back)"
   # Demo settings of their own, so a user's real settings are never touched.
   export XDG_CONFIG_HOME="$root/build/demo-config"
   mkdir -p "$XDG_CONFIG_HOME/Quorvex"

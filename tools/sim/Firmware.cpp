@@ -142,12 +142,12 @@ std::uint8_t FirmwareInstrument::write(int start, const std::vector<std::uint16_
     return 0;
 }
 
-std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model)
+std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model, const ProfileOptions& options)
 {
     if (!Models::LogsSessions(model))
-        return makeInstrument(address, model);
+        return makeInstrument(address, model, options);
     auto made = std::make_unique<FirmwareInstrument>(bus, address, model);
-    applyProfile(*made, {});
+    applyProfile(*made, options);
     const FirmwareWay way = firmwareWay(model, static_cast<qint16>(made->state.firmware));
     made->bootOnReload = way.bootLoader;
     made->imageBytes = way.imageBytes;

@@ -100,6 +100,7 @@ FirmwareInstrument& addFirmwareInstrument(Bus& bus, int address, int model, cons
 // The instrument quorvex-sim serves at Address: one that logs takes a firmware download the
 // way its model and firmware version do (through the boot loader, or over Modbus into flash,
 // with the image size of that model), the others as makeInstrument makes them.
-std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model);
+std::unique_ptr<ModelInstrument> makeServedInstrument(Bus& bus, int address, int model,
+                                                      const ProfileOptions& options = {});
 
 }  // namespace sim

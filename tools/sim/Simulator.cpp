@@ -114,6 +114,42 @@ void Bus::remove(int address)
                        instruments_.end());
 }
 
+Instrument& Bus::moveLead(std::unique_ptr<Instrument> instrument)
+{
+    std::lock_guard lock(mutex_);
+    const int address = instrument->address();
+    const auto on = std::find_if(instruments_.begin(), instruments_.end(),
+                                 [address](const auto& i) { return i->address() == address; });
+    if (on == instruments_.end()) {
+        instruments_.push_back(std::move(instrument));
+        return *instruments_.back();
+    }
+    // An instrument behind a radio host stays behind it: the lead is the host's.
+    instrument->behindRadio = (*on)->behindRadio;
+    aside_.erase(std::remove_if(aside_.begin(), aside_.end(), [address](const auto& i) { return i->address() == address; }),
+                 aside_.end());
+    aside_.push_back(std::move(*on));
+    *on = std::move(instrument);
+    return **on;
+}
+
+bool Bus::moveLeadBack(int address)
+{
+    std::lock_guard lock(mutex_);
+    const auto kept = std::find_if(aside_.begin(), aside_.end(), [address](const auto& i) { return i->address() == address; });
+    if (kept == aside_.end())
+        return false;
+    const auto on = std::find_if(instruments_.begin(), instruments_.end(),
+                                 [address](const auto& i) { return i->address() == address; });
+    if (on == instruments_.end()) {
+        instruments_.push_back(std::move(*kept));
+        aside_.erase(kept);
+    } else {
+        std::swap(*on, *kept);
+    }
+    return true;
+}
+
 Instrument* Bus::find(int address)
 {
     std::lock_guard lock(mutex_);

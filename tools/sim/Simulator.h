@@ -139,6 +139,15 @@ public:
     Instrument& add(int address, int model);
     Instrument& add(std::unique_ptr<Instrument> instrument);
     void remove(int address);
+    // The lead moved: the master's port stays open, and Instrument answers at its address from
+    // the next request on, in place of the one that answered there, which is kept aside (it
+    // keeps its registers and sessions) until the lead moves back. Returns the instrument now on
+    // the line.
+    Instrument& moveLead(std::unique_ptr<Instrument> instrument);
+    // The lead moved back: the instrument kept aside at Address answers there again, and the one
+    // the lead had been moved to is kept aside in its place (so moving back again swaps them
+    // once more). False, with nothing changed, when none is kept aside at Address.
+    bool moveLeadBack(int address);
     Instrument* find(int address);
     std::vector<Instrument*> instruments();
 
@@ -186,6 +195,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<Instrument>> instruments_;
+    std::vector<std::unique_ptr<Instrument>> aside_;  // moveLead: off the line, one an address
     std::vector<std::pair<int, Fault>> faults_;
     std::vector<LoggedRequest> log_;
     qint64 turnaroundUs_ = 1000;

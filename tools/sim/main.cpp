@@ -28,11 +28,16 @@
 // second pseudo-terminal, whose path is printed alone on the second line. It answers a dial
 // after SECONDS (default 8) with ANSWER: connect, connect-lower, busy, no-carrier, error or
 // silent; after CONNECT it carries the bus.
+//
+// While it serves, its standard input takes commands that move the lead (LeadControl.h): "move
+// ADDRESS MODEL [SERIAL]" puts another instrument at ADDRESS while the port stays open, "back
+// ADDRESS" puts the one before back; each is answered by one line on standard output.
 
 #include "BatchLine.h"
 #include "Demo.h"
 #include "Firmware.h"
 #include "Flash.h"
+#include "LeadControl.h"
 #include "LineFaults.h"
 #include "Modem.h"
 #include "ModemPty.h"
@@ -51,7 +56,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<bool> gStop{false};
@@ -147,6 +156,16 @@ int help()
         "        the computer's, one flash full, one that never answers).\n"
         "  --help\n"
         "        this text.\n\n"
+        "Moving the lead (typed on standard input while it serves, one command a line; each is\n"
+        "answered by a line on standard output, such as \"lead at 3: KP44, serial number 0000020003\"):\n"
+        "  move ADDRESS MODEL [SERIAL]\n"
+        "        the lead moves to another instrument: one of model code MODEL (serial number SERIAL,\n"
+        "        default 20000 + ADDRESS) answers at ADDRESS from the next request on, while the\n"
+        "        pseudo-terminal stays open, as when a technician leaves the adapter in and moves the\n"
+        "        RS-485 lead. The instrument that answered there is kept aside as it was.\n"
+        "  back ADDRESS\n"
+        "        the lead moves back: the instrument kept aside at ADDRESS answers there again (and the\n"
+        "        other is kept aside, so another \"back\" swaps them once more).\n\n"
         "Model codes:\n");
     for (int code = Models::Code(Models::First); code <= Models::Code(Models::Last); ++code) {
         const Model model = *Models::Of(code);
@@ -164,7 +183,9 @@ int help()
         "                                                (part-way through its upload) comes 3 s late\n"
         "  quorvex-sim --instrument 4:12:1:2000 --turnaround 160\n"
         "                                                a KP44 that answers 160 ms after each request,\n"
-        "                                                later than the program's default time-out\n");
+        "                                                later than the program's default time-out\n"
+        "  quorvex-sim --instrument 3:6   then type   move 3 12   a KC40 at 3; after the command a\n"
+        "                                                KP44 (serial number 0000020003) answers there\n");
     return 0;
 }
 
@@ -327,6 +348,46 @@ void startInstruments(sim::Bus& bus, const Options& options)
     sim::logOnClocks(bus);
 }
 
+// Readies an instrument the lead is moved to as the others were at the start.
+void readyMovedIn(sim::ModelInstrument& instrument)
+{
+    sim::makeLively(instrument, steadyNowMs(), QDateTime::currentDateTime(), static_cast<std::uint32_t>(instrument.address()));
+    if (auto* logger = dynamic_cast<sim::LoggingInstrument*>(&instrument))
+        logger->logOnClock = true;
+}
+
+// Takes the commands that move the lead from standard input, each answered by a line on standard
+// output, until stopped; an input that ends (none given) leaves the bus serving as it is.
+void takeCommands(sim::Bus& bus)
+{
+    std::string pending;
+    bool open = true;
+    while (!gStop) {
+        if (!open) {
+            ::usleep(100 * 1000);
+            continue;
+        }
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, 100) <= 0)
+            continue;
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            open = false;
+            continue;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const QString line = QString::fromLocal8Bit(pending.substr(0, end)).trimmed();
+            pending.erase(0, end + 1);
+            if (line.isEmpty())
+                continue;
+            std::printf("%s\n", qPrintable(sim::LeadCommand(bus, line, readyMovedIn)));
+            std::fflush(stdout);
+        }
+    }
+}
+
 // Opens the pseudo-terminals (the modem's too), prints their paths and serves until stopped.
 int serve(sim::Bus& bus, sim::Modem* modem, int idleNoiseMs)
 {
@@ -339,6 +400,9 @@ int serve(sim::Bus& bus, sim::Modem* modem, int idleNoiseMs)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // Started in the background of a terminal, the commands' input is not ours: a read fails
+    // (and ends the commands) instead of stopping the whole simulator.
+    std::signal(SIGTTIN, SIG_IGN);
     std::unique_ptr<sim::ModemPty> modemPty;
     if (modem) {
         modemPty = std::make_unique<sim::ModemPty>(*modem);
@@ -352,7 +416,9 @@ int serve(sim::Bus& bus, sim::Modem* modem, int idleNoiseMs)
     if (modemPty)
         std::printf("%s\n", qPrintable(modemPty->path()));
     std::fflush(stdout);
-    server.serve(gStop);
+    server.startThread();
+    takeCommands(bus);
+    server.stopThread();
     return 0;
 }
 }  // namespace
