@@ -5,7 +5,6 @@
 #include "RadioHost.h"
 
 #include "sensor/DomainCodes.h"
-#include "sensor/Models.h"
 #include "sensor/RegisterMap.h"
 
 #include <QStringList>
