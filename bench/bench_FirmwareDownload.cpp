@@ -5,6 +5,7 @@
 // so the line time is reckoned from the byte counts. A plain wait for a boot-loader answer must
 // keep the thread under a tenth of a core: it sleeps in the port, it does not spin.
 
+#include "sensor/InstrumentGate.h"
 #include "BenchSupport.h"
 
 #include "link/Globals.h"
@@ -102,7 +103,8 @@ void ModbusWay32KB(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadCpuMs();
-        const QString failure = Special::LoadByModbus(rig.sensor, image);
+        InstrumentGate gate(rig.sensor);
+        const QString failure = Special::LoadByModbus(rig.sensor, gate.Permit(), image);
         const double cpuMs = threadCpuMs() - cpu;
         const double wallMs = double(wall.elapsed());
         if (!failure.isEmpty() || rig.inst->loadedImages.size() != 1 || rig.inst->loadedImages[0] != image) {
@@ -130,7 +132,8 @@ void BootLoaderWay8KB(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadCpuMs();
-        const QString failure = Special::LoadByBootLoader(rig.sensor.ModbusAddress(), image);
+        InstrumentGate gate(rig.sensor);
+        const QString failure = Special::LoadByBootLoader(gate.Permit(), image);
         const double cpuMs = threadCpuMs() - cpu;
         const double wallMs = double(wall.elapsed());
         if (!failure.isEmpty() || !rig.inst->boot.finished()) {

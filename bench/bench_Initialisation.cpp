@@ -4,6 +4,7 @@
 // bytes down, so the wall time must stay within 1.3 x the line time plus the simulator's reply
 // delays: the program adds no waits of its own between the requests.
 
+#include "sensor/InstrumentGate.h"
 #include "BenchSupport.h"
 
 #include "initialisation/InitialisationRun.h"
@@ -64,7 +65,8 @@ void InitialiseLargestModel(benchmark::State& state)
         input.serial = 1;
         QElapsedTimer wall;
         wall.start();
-        const StatusCode rc = SensorInit::Initialise(sensor, input, {});
+        InstrumentGate gate(sensor);
+        const StatusCode rc = SensorInit::Initialise(sensor, gate, input, {});
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         if (rc != stsOK) {
             state.SkipWithError("the initialisation failed");

@@ -4,6 +4,7 @@
 // is the goal) and shows how much of each round trip the waiting thread spent on the CPU: the
 // wait should sleep in waitForReadyRead, not spin.
 
+#include "WritePermitForTests.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "platform/Platform.h"
@@ -59,7 +60,11 @@ void ours(benchmark::State& state, int function, const QByteArray& request, int 
     platform::setSerial(&line);
     QByteArray reply;
     for (auto _ : state) {
-        if (Modbus::ModbusTransaction(kAddress, function, request, reply, replyLength, 1000) != stsOK)
+        const StatusCode rc = Modbus::IsWriteFunction(function)
+                                  ? Modbus::ModbusTransaction(WritePermitForTests::At(kAddress), function, request, reply,
+                                                              replyLength, 1000)
+                                  : Modbus::ModbusTransaction(kAddress, function, request, reply, replyLength, 1000);
+        if (rc != stsOK)
             state.SkipWithError("request failed");
         fixture().bus.clearRequests();
     }

@@ -2,6 +2,7 @@
 
 #include "calibration/CalPages.h"
 #include "link/Modbus.h"
+#include "platform/Platform.h"
 #include "sensor/ChannelTypes.h"
 #include "sensor/WriteOutcome.h"
 
@@ -39,8 +40,8 @@ StatusCode Read(CSensor& sensor)
     return stsOK;
 }
 
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, Texts* held,
-                 CSensor::CalWriteSteps* steps, std::optional<double> now)
+StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSensor::CalArray& cal, const Texts& texts,
+                 Texts* held, CSensor::CalWriteSteps* steps, std::optional<double> now)
 {
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
@@ -49,7 +50,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
     Modbus::ModbusOp op(QString::fromLatin1(kOperation));
     // The block goes from a copy: a failed write leaves the caller's copy as it is.
     CSensor::CalArray block = cal;
-    StatusCode rc = sensor.QueryFieldCalWrite(block, &done, now);
+    StatusCode rc = sensor.QueryFieldCalWrite(permit, block, &done, now);
     if (rc != stsOK && done.failed.isEmpty())
         done.failed = QStringLiteral("the calibration block");
     // Each text that differs from the instrument's, by kind and channel. The first failure ends
@@ -68,7 +69,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
                 return;
             }
             const WriteOutcome::Watch watch;
-            rc = noteStep(done, (sensor.*write)(c, wanted[c]), step, watch, true);
+            rc = noteStep(done, (sensor.*write)(permit, c, wanted[c]), step, watch, true);
             if (rc != stsOK) {
                 // The instrument may hold this text or the one before: neither is known now.
                 if (held)
@@ -91,10 +92,12 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& tex
     return rc;
 }
 
-void ReadBack(CSensor& sensor)
+StatusCode ReadBack(CSensor& sensor)
 {
-    sensor.QueryChannelInfoBlock();
-    sensor.QueryFieldCal();
+    const CSensor::FailuresToldByCaller quiet(sensor);
+    const StatusCode tables = sensor.QueryChannelInfoBlock();
+    const StatusCode field = sensor.QueryFieldCal();
+    return tables != stsOK ? tables : field;
 }
 
 }  // namespace FieldCalibration
@@ -145,8 +148,8 @@ std::optional<int> ThermistorElementToWrite(const CSensor& sensor, int channel, 
     return std::nullopt;
 }
 
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteRequest& request,
-                 CSensor::CalWriteSteps* steps)
+StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSensor::CalArray& cal,
+                 const WriteRequest& request, CSensor::CalWriteSteps* steps)
 {
     CSensor::CalWriteSteps own;
     CSensor::CalWriteSteps& done = steps ? *steps : own;
@@ -157,7 +160,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
         Modbus::ModbusOp op(QString::fromLatin1(kOperation));
         // The block goes from a copy: the write keeps the model's linked items in step in it.
         CSensor::CalArray block = cal;
-        rc = sensor.QueryAdvancedCalWrite(block, &done, request.now);
+        rc = sensor.QueryAdvancedCalWrite(permit, block, &done, request.now);
         if (rc != stsOK && done.failed.isEmpty())
             done.failed = QStringLiteral("the calibration block");
     }
@@ -167,10 +170,10 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
         stepAfterFailure(done);
     } else if (request.newMask) {
         const WriteOutcome::Watch mask;
-        rc = noteStep(done, sensor.QueryEnableMaskWrite(static_cast<qint32>(*request.newMask)), kMaskStep, mask);
+        rc = noteStep(done, sensor.QueryEnableMaskWrite(permit, static_cast<qint32>(*request.newMask)), kMaskStep, mask);
         if (rc == stsOK) {
             const WriteOutcome::Watch erase;
-            rc = noteStep(done, sensor.QuerySessionEraseWrite(false), kEraseStep, erase, true);
+            rc = noteStep(done, sensor.QuerySessionEraseWrite(permit, false), kEraseStep, erase, true);
         }
     }
     std::optional<Modbus::ModbusOp> op;
@@ -198,7 +201,7 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
             if (!sending())
                 break;
             const WriteOutcome::Watch watch;
-            rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, code, *element),
+            rc = noteStep(done, sensor.QueryChannelCodeWrite(permit, ch, code, *element),
                           QStringLiteral("the thermistor element of channel ") + n, watch, true);
             if (held)
                 noteKind(*held, ch, rc, known, code, *element);
@@ -211,11 +214,11 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
                 break;
             const int elementSent = type == ChannelType::Nitrate ? 0 : element;
             const WriteOutcome::Watch codeWatch;
-            rc = noteStep(done, sensor.QueryChannelCodeWrite(ch, kind, elementSent),
+            rc = noteStep(done, sensor.QueryChannelCodeWrite(permit, ch, kind, elementSent),
                           QStringLiteral("the electrode of channel ") + n, codeWatch);
             if (rc == stsOK) {
                 const WriteOutcome::Watch descWatch;
-                rc = noteStep(done, sensor.QueryChannelDescriptionWrite(ch, request.descriptions.value(ch)),
+                rc = noteStep(done, sensor.QueryChannelDescriptionWrite(permit, ch, request.descriptions.value(ch)),
                               QStringLiteral("the description of channel ") + n, descWatch, true);
             }
             // The electrode and its name go in together.
@@ -229,22 +232,37 @@ StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteReque
     return rc;
 }
 
-StatusCode ReadBack(CSensor& sensor) { return sensor.QueryAdvancedCal(); }
+StatusCode ReadBack(CSensor& sensor)
+{
+    const CSensor::FailuresToldByCaller quiet(sensor);
+    return sensor.QueryAdvancedCal();
+}
 
 }  // namespace AdvancedCalibration
 
 namespace Calibration {
 
-MeasurementPower::MeasurementPower(CSensor& sensor)
-    : sensor_(&sensor)
+void TellReadBackFailed(StatusCode rc, bool lineLost)
 {
-    sensor.PowerUp();
+    const QString failure = lineLost ? Modbus::LineLostText() : Modbus::FailureText(rc);
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().warning(
+        WriteOutcome::ReadBackFailedText(QStringLiteral("the calibration"), WriteOutcome::Outcome::Taken, failure),
+        platform::appTitle());
+    if (lineLost)
+        Modbus::LineLossTold();
+}
+
+MeasurementPower::MeasurementPower(CSensor& sensor)
+    : sensor_(&sensor), gate_(std::make_unique<InstrumentGate>(sensor))
+{
+    sensor.PowerUp(gate_->Permit());
 }
 
 MeasurementPower::~MeasurementPower()
 {
     if (sensor_)
-        sensor_->PowerDown();
+        sensor_->PowerDown(gate_->Permit());
 }
 
 }  // namespace Calibration

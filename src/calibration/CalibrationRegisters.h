@@ -9,11 +9,13 @@
 #include "link/STS.h"
 #include "sensor/CSensor.h"
 #include "sensor/Elements.h"
+#include "sensor/InstrumentGate.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace FieldCalibration {
@@ -49,12 +51,13 @@ struct Texts {
 // failed (whatever the dialog now holds for it) and what the instrument may not hold, and not
 // what went through. Now (when given) is
 // the time of the calibration the dates take.
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const Texts& texts, Texts* held = nullptr,
-                 CSensor::CalWriteSteps* steps = nullptr, std::optional<double> now = std::nullopt);
+StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSensor::CalArray& cal, const Texts& texts,
+                 Texts* held = nullptr, CSensor::CalWriteSteps* steps = nullptr,
+                 std::optional<double> now = std::nullopt);
 
-// After the writes: the channel tables and the field calibration read back (their results are
-// not examined).
-void ReadBack(CSensor& sensor);
+// After the writes: the channel tables and the field calibration read back, showing nothing of
+// their own; the first failure is returned, for the caller's one box (ReadBackFailedText).
+StatusCode ReadBack(CSensor& sensor);
 
 }  // namespace FieldCalibration
 
@@ -119,15 +122,21 @@ struct WriteRequest {
 // through, whatever the page now holds for it.
 // Steps (when given) receives what was written and the write that failed; a failure with no
 // failed step is the header's read after every write went through.
-StatusCode Write(CSensor& sensor, const CSensor::CalArray& cal, const WriteRequest& request,
-                 CSensor::CalWriteSteps* steps = nullptr);
+StatusCode Write(CSensor& sensor, const Modbus::WritePermit& permit, const CSensor::CalArray& cal,
+                 const WriteRequest& request, CSensor::CalWriteSteps* steps = nullptr);
 
-// The advanced calibration read back after the writes (it shows its own failure too).
+// The advanced calibration read back after the writes, showing nothing of its own: the caller
+// tells a failure (ReadBackFailedText).
 StatusCode ReadBack(CSensor& sensor);
 
 }  // namespace AdvancedCalibration
 
 namespace Calibration {
+
+// After every write of OK went through, the read back that failed (Rc; LineLost: the port went
+// away under it, held): one box that says that the calibration was written and that reading the
+// sensor back failed, and how.
+void TellReadBackFailed(StatusCode rc, bool lineLost);
 
 // The port as OK's writes left it, and what the user is told when they stopped at a failed step.
 using PortAfterWrites = WriteOutcome::PortAfterWrites;
@@ -138,7 +147,8 @@ inline QString WriteFailureText(const CSensor::CalWriteSteps& steps, const PortA
 
 // A data logger's measurement power for the time a reference reading is taken: switched on
 // (with its warm-up counted down) when made, and off again when ended, should the instrument
-// still be there. Other models: nothing is sent. Their results are not examined.
+// still be there (each write through the instrument's gate). Other models: nothing is sent.
+// Their results are not examined.
 class MeasurementPower {
 public:
     explicit MeasurementPower(CSensor& sensor);
@@ -148,6 +158,7 @@ public:
 
 private:
     QPointer<CSensor> sensor_;
+    std::unique_ptr<InstrumentGate> gate_;
 };
 
 }  // namespace Calibration

@@ -852,7 +852,7 @@ void frmFactoryCal::cmdOK_Click()
     bool lineLost = false;
     {
         const Modbus::LineLossHold hold;
-        rc = AdvancedCalibration::Write(s, mdCal, request, &steps);
+        rc = AdvancedCalibration::Write(s, Gate().Permit(), mdCal, request, &steps);
         lineLost = hold.lost();
     }
     // Once the mask went out, the instrument holds the new one only with its sessions erased.
@@ -870,17 +870,18 @@ void frmFactoryCal::cmdOK_Click()
         ReportWriteFailure(steps, lineLost);
         return;
     }
-    // Everything was written; only the header's read failed, told as any lost line is (the
-    // boxes of the reads that follow it are then left out) or by its status.
-    if (lineLost) {
-        platform::prompts().warning(Modbus::LineLostText(), platform::appTitle());
-        Modbus::LineLossTold();
-    } else if (rc != stsOK) {
-        STS::ShowStatusError(QStringLiteral("Writing Calibration Data to Sensor"), rc);
+    // Everything was written; the header's read after it, or the block's read back, failed: one
+    // box says both (the boxes of the reads that follow a lost line are then left out).
+    StatusCode reread = rc;
+    bool rereadLost = lineLost;
+    if (!lineLost) {
+        const Modbus::LineLossHold hold;
+        if (const StatusCode block = AdvancedCalibration::ReadBack(s); reread == stsOK)
+            reread = block;
+        rereadLost = hold.lost();
     }
-    const StatusCode reread = AdvancedCalibration::ReadBack(s);
     if (reread != stsOK)
-        STS::ShowStatusError(QStringLiteral("Rereading Calibration Data from Sensor"), reread);
+        Calibration::TellReadBackFailed(reread, rereadLost);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded())
         window.Clear();
     s.Refresh();

@@ -1310,7 +1310,7 @@ void frmFieldCal::cmdOK_Click()
     bool lineLost = false;
     {
         const Modbus::LineLossHold hold;
-        rc = FieldCalibration::Write(s, block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments},
+        rc = FieldCalibration::Write(s, Gate().Permit(), block, {msUserUnits, msChannelDesc, msChannelComment, mbHasComments},
                                      &textsRead_, &steps, OkNow());
         lineLost = hold.lost();
     }
@@ -1320,7 +1320,16 @@ void frmFieldCal::cmdOK_Click()
         return;
     }
     pushedUnits_.clear();
-    FieldCalibration::ReadBack(s);
+    // Everything was written: a read back that fails says so, and how it failed, in one box.
+    StatusCode reread = stsOK;
+    bool rereadLost = false;
+    {
+        const Modbus::LineLossHold hold;
+        reread = FieldCalibration::ReadBack(s);
+        rereadLost = hold.lost();
+    }
+    if (reread != stsOK)
+        Calibration::TellReadBackFailed(reread, rereadLost);
     if (services::SensorWindow& window = services::sensorWindow(); window.Loaded()) {
         window.DisplayStatus();
         window.GridInit();

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "shell/Services.h"
 
 namespace SensorInit {
@@ -36,64 +37,62 @@ StatusCode fail(const QString& title, StatusCode rc, bool bracketOpen)
 
 }  // namespace
 
-StatusCode SendWrite(int address, const Write& w)
+StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& w)
 {
     switch (w.kind) {
     case Write::Kind::Words: {
         const RegisterWords words(w.words.begin(), w.words.end());
-        return Modbus::WriteWords(address, w.start, static_cast<qint32>(words.size()), words, w.caption, false);
+        return Modbus::WriteWords(permit, w.start, static_cast<qint32>(words.size()), words, w.caption, false);
     }
     case Write::Kind::Text: {
         QByteArray data = w.text;
         int count = static_cast<int>(data.size());
-        return Modbus::WriteBlock(address, w.start, data, count, w.caption, false);
+        return Modbus::WriteBlock(permit, w.start, data, count, w.caption, false);
     }
     case Write::Kind::Register: {
         std::vector<double> values;
         for (const std::uint16_t v : w.words)
             values.push_back(v);
-        return Modbus::WriteRegisters(address, w.start, w.caption, values);
+        return Modbus::WriteRegisters(permit, w.start, w.caption, values);
     }
     }
     return stsUnknownError;
 }
 
-StatusCode RunPlan(CSensor& sensor, const Plan& plan)
+StatusCode RunPlan(CSensor& sensor, const Modbus::WritePermit& permit, const Plan& plan)
 {
     if (!plan.refusal.isEmpty()) {
         platform::prompts().message(plan.refusal, platform::Icon::Critical, platform::Buttons::OK,
                                     platform::appTitle(), platform::Answer::OK);
         return stsUnknownError;
     }
-    const int address = sensor.ModbusAddress();
-
     Modbus::BeginModbusOp(QStringLiteral("Initialize Sensor"));
     for (const Write& w : plan.writes) {
-        const StatusCode rc = SendWrite(address, w);
+        const StatusCode rc = SendWrite(permit, w);
         if (rc != stsOK)
             return fail(w.failureTitle, rc, true);
     }
     Modbus::EndModbusOp();
 
     // The map is signed: what follows leaves a complete map whatever happens.
-    StatusCode rc = sensor.QuerySessionEraseWrite(false);
+    StatusCode rc = sensor.QuerySessionEraseWrite(permit, false);
     if (rc != stsOK)
         return fail(QStringLiteral("Erase Sessions"), rc, false);
-    rc = sensor.QueryContinousIntervalWrite(plan.intervalMs);
+    rc = sensor.QueryContinousIntervalWrite(permit, plan.intervalMs);
     if (rc != stsOK)
         return fail(QStringLiteral("Continuous Inverval"), rc, false);
     if (plan.measurementDelay) {
-        rc = SendWrite(address, *plan.measurementDelay);
+        rc = SendWrite(permit, *plan.measurementDelay);
         if (rc != stsOK)
             return fail(plan.measurementDelay->failureTitle, rc, false);
     }
     if (plan.sdiDescriptors) {
         // A failure here has been shown by the link; the initialisation stands.
         const std::vector<qint16> masks(plan.sdiDescriptors->begin(), plan.sdiDescriptors->end());
-        sensor.QueryKXR_SDI_DescriptorsWrite(masks);
+        sensor.QueryKXR_SDI_DescriptorsWrite(permit, masks);
     }
     if (plan.filterLevel) {
-        rc = SendWrite(address, *plan.filterLevel);
+        rc = SendWrite(permit, *plan.filterLevel);
         if (rc != stsOK)
             return fail(plan.filterLevel->failureTitle, rc, false);
     }
@@ -129,7 +128,7 @@ void RescanAfterInitialisation()
         services::sensorWindow().Display(0, 999);
 }
 
-StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload)
+StatusCode Initialise(CSensor& sensor, InstrumentGate& gate, Input input, const std::function<void()>& unload)
 {
     // A line lost on the way closes the dialog: nothing in it works until Rescan Sensors (F5)
     // has opened the port again, which the dialog would keep out of reach.
@@ -139,6 +138,10 @@ StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>&
             unload();
         return rc;
     };
+    // Before anything is read for the plan or written: the instrument the dialog was opened for,
+    // and no other that answers at its address now (a lost line is told there, nothing sent).
+    if (!gate.ConfirmOrTell())
+        return lineLost(stsNotConfirmed);
     // The model is always the instrument's own, and so is its firmware word: a new or wiped
     // instrument has no map to tell it, its status block does.
     if (const StatusCode read = ReadFirmware(sensor); read != stsOK)
@@ -150,8 +153,11 @@ StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>&
     input.initRevision = version::Revision;
     StatusCode rc;
     {
+        // The header it writes first carries the serial number typed: once that went out, an
+        // instrument holding it is still the one being initialised.
+        gate.MayHoldSerial(static_cast<quint32>(input.serial));
         const Modbus::ChangeUnderWay change(QStringLiteral("the initialisation"), kNotCompleted);
-        rc = RunPlan(sensor, MakePlan(input));
+        rc = RunPlan(sensor, gate.Permit(), MakePlan(input));
     }
     if (rc != stsOK)
         return lineLost(rc);
@@ -162,7 +168,7 @@ StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>&
     return stsOK;
 }
 
-bool Clear(int address, const std::function<void()>& unload)
+bool Clear(InstrumentGate& gate, const std::function<void()>& unload)
 {
     const QString question = QStringLiteral(
         "WARNING! This will completely un-initialize the sensor!\r\n\r\n"
@@ -171,15 +177,20 @@ bool Clear(int address, const std::function<void()>& unload)
     if (platform::prompts().message(question, platform::Icon::Warning, platform::Buttons::YesNo,
                                     platform::appTitle(), platform::Answer::No) != platform::Answer::Yes)
         return false;
+    // The instrument the dialog was opened for, and no other that answers at its address now.
+    if (!gate.ConfirmOrTell())
+        return false;
     platform::desktop().setPointer(platform::Pointer::Hourglass);
     platform::clock().processEvents();
     // Every stretch is tried; a failure has been shown by the link. A line lost on the way is
-    // told with what the instrument may hold, and nothing more can be written or read.
+    // told with what the instrument may hold, and nothing more can be written or read. The
+    // erase blanks the serial number too: an instrument without one is still this one.
+    gate.MayHoldSerial(0xFFFFFFFFu);
     const int losses = Modbus::LineLosses();
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its configuration"));
         for (const Write& w : EraseWrites()) {
-            SendWrite(address, w);
+            SendWrite(gate.Permit(), w);
             if (Modbus::LineLosses() != losses)
                 break;
         }

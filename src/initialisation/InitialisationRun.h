@@ -7,22 +7,24 @@
 
 #include "initialisation/InitialisationPlan.h"
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <functional>
 
 class CSensor;
+class InstrumentGate;
 
 namespace SensorInit {
 
 // One request of a plan to the instrument at Address, not silent.
-StatusCode SendWrite(int address, const Write& write);
+StatusCode SendWrite(const Modbus::WritePermit& permit, const Write& write);
 
 // The writes of the plan inside the operation bracket "Initialize Sensor", then the session
 // erase, the continuous interval, the loggers' measurement delay and report masks and the
 // KP44's filtering level. Stops at the first failure with the boxes of its step and returns
 // its status; stsOK when everything went through. A refused plan shows its refusal and sends
 // nothing (stsUnknownError).
-StatusCode RunPlan(CSensor& sensor, const Plan& plan);
+StatusCode RunPlan(CSensor& sensor, const Modbus::WritePermit& permit, const Plan& plan);
 
 // A new or wiped instrument has no map to tell its firmware word; its status block does. Reads
 // it for an instrument that is not initialised, so the plan takes the instrument's own firmware.
@@ -37,13 +39,16 @@ StatusCode ReadFirmware(CSensor& sensor);
 // box (once writing began: that the initialisation was not completed, that the instrument holds
 // part of it, and to rescan and run it again), and Unload is called: nothing in the dialog works
 // until a rescan opened the port again.
-StatusCode Initialise(CSensor& sensor, Input input, const std::function<void()>& unload);
+// Before anything else, Gate confirms that the instrument the dialog was opened for answers at
+// its address (nothing is written otherwise, and one box says what answers).
+StatusCode Initialise(CSensor& sensor, InstrumentGate& gate, Input input, const std::function<void()>& unload);
 
 // The Clear of the dialog: asks first; on Yes writes the twenty erase stretches (a failure
 // does not stop the rest), calls Unload, tells the user to remove power and rescans when the
 // Sensor window is loaded. A line lost on the way ends it after the loss's box, which says that
 // the instrument may or may not have taken the erase. Returns whether the erase ran.
-bool Clear(int address, const std::function<void()>& unload);
+// The erase goes to the instrument of Gate only (confirmed after the question).
+bool Clear(InstrumentGate& gate, const std::function<void()>& unload);
 
 // The whole-range rescan after an initialisation or an erase, when the Sensor window is loaded.
 void RescanAfterInitialisation();

@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/WindowTitle.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "shell/Services.h"
 
@@ -78,7 +79,7 @@ void frmSensorInitialize::Display(CSensor& sensor)
 }
 
 frmSensorInitialize::frmSensorInitialize(CSensor& sensor, QWidget* parent)
-    : QDialog(parent), sensor_(sensor)
+    : QDialog(parent), sensor_(sensor), gate_(std::make_unique<InstrumentGate>(sensor))
 {
     setObjectName(QStringLiteral("frmSensorInitialize"));
     setWindowFlags(widgets::WithoutMinMaxButtons(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -229,7 +230,8 @@ void frmSensorInitialize::cmdOK_Click()
     input.serial = SensorInit::CheckSerial(txtSerialNo->text()).value;
     input.initCal = chkInitCal->checkState() != Qt::Unchecked;
     input.digitalType = cboKXRDigital->isVisibleTo(this) ? cboKXRDigital->currentIndex() : SensorInit::DigitalType::None;
-    SensorInit::Initialise(sensor_, input, [this] { accept(); });
+    gate_->SetPurpose(InstrumentGate::Purpose::Dialog(QStringLiteral("OK"), QStringLiteral("Cancel")));
+    SensorInit::Initialise(sensor_, *gate_, input, [this] { accept(); });
 }
 
 void frmSensorInitialize::cmdClear_Click()
@@ -239,5 +241,6 @@ void frmSensorInitialize::cmdClear_Click()
         refuse(refusal);
         return;
     }
-    SensorInit::Clear(sensor_.ModbusAddress(), [this] { accept(); });
+    gate_->SetPurpose(InstrumentGate::Purpose::Dialog(QStringLiteral("Clear"), QStringLiteral("Cancel")));
+    SensorInit::Clear(*gate_, [this] { accept(); });
 }

@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CSensor;
+class InstrumentGate;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -50,5 +53,7 @@ protected:
 
 private:
     CSensor& sensor_;
+    // The instrument the dialog was opened for: OK and Clear write into no other.
+    std::unique_ptr<InstrumentGate> gate_;
     bool validating_ = false;
 };

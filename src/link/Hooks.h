@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -83,6 +84,14 @@ public:
     virtual void Unload() {}
     // The line was lost under a request (its port is closed now): running live readings stop.
     virtual void LineLost() {}
+    // What answers at Address is not the instrument the window read there (asked before a write):
+    // the node no longer presents it, and says Found (what answers now, Model its code: "KP40:
+    // serial number 0000020003, not read") or, when it is empty, that it could not be read; the
+    // panels show nothing of it. The next read of the node (a click, Refresh) reads whatever
+    // answers in full. FoundAsRead: the instrument read there was found there again after all,
+    // and is shown as read.
+    virtual void NotAsRead(int address, qint32 model, const QString& found) { (void)address, (void)model, (void)found; }
+    virtual void FoundAsRead(int address) { (void)address; }
 };
 
 MainWindow& mainWindow();

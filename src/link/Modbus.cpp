@@ -618,6 +618,9 @@ void NoteQuery(QueryReply query)
 
 QString FailureDetail(StatusCode code)
 {
+    // A write its permit held back: the gate said why.
+    if (code == stsNotConfirmed)
+        return NotConfirmedDetail();
     // The failure told is, as a rule, the last query that failed: an operation that failed may
     // read what the instrument holds before it shows the failure.
     const QueryReply& q = gLastFailedQuery;
@@ -646,6 +649,9 @@ QString FailureText(StatusCode code)
     const QString detail = FailureDetail(code);
     if (detail.isEmpty())
         return STS::StatusText(code);
+    // The gate's own words, whole: what answers and what to do.
+    if (code == stsNotConfirmed)
+        return detail;
     const QueryReply& q = gLastFailedQuery;
     const QString head = q.refusal ? STS::StatusText(stsErrorResponse) : QStringLiteral("** Modbus Unmatched Response **");
     return head + QStringLiteral("\r\n\r\n") + detail;
@@ -668,10 +674,27 @@ std::vector<int> LateReplyAddresses()
     return addresses;
 }
 
+bool IsWriteFunction(int functionCode)
+{
+    return functionCode == FC::WriteMultipleRegisters || functionCode == FC::WriteSingleRegister;
+}
+
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs)
 {
+    if (IsWriteFunction(functionCode)) {
+        Utils::LogErrorLine(QStringLiteral("Write to address %1 without leave to write: not sent").arg(address));
+        return stsUnrecognizedParameter;
+    }
     return Transaction(address, functionCode, data, reply, replyLength, timeoutMs, 1.0);
+}
+
+StatusCode ModbusTransaction(const WritePermit& permit, int functionCode, const QByteArray& data, QByteArray& reply,
+                             int replyLength, qint32 timeoutMs)
+{
+    if (!permit.Allows())
+        return stsNotConfirmed;
+    return Transaction(permit.Address(), functionCode, data, reply, replyLength, timeoutMs, 1.0);
 }
 
 namespace {

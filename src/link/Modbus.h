@@ -5,6 +5,7 @@
 #include "link/FunctionCodes.h"
 #include "link/RegisterWords.h"
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <QByteArray>
 
@@ -40,8 +41,15 @@ bool CrcMatches(const QByteArray& bytes, qsizetype at, qsizetype length);
 // moment it is whole; to an address that still owes replies to earlier requests, what comes is
 // read frame by frame, those replies are put aside, and the reply is the first frame that only
 // this request (or an earlier copy of it, with nothing but reads asked between) can have sent.
+// A write (function 6 or 16) goes only through the permit's form, to the permit's address, and
+// only while the permit allows it (stsNotConfirmed, nothing sent, otherwise); the address form
+// refuses one before anything is sent (stsUnrecognizedParameter).
 StatusCode ModbusTransaction(int address, int functionCode, const QByteArray& data, QByteArray& reply,
                              int replyLength, qint32 timeoutMs);
+StatusCode ModbusTransaction(const WritePermit& permit, int functionCode, const QByteArray& data, QByteArray& reply,
+                             int replyLength, qint32 timeoutMs);
+// Function 6 or 16: a write into an instrument, which needs a WritePermit.
+bool IsWriteFunction(int functionCode);
 // Forgets the replies owed and the time-outs learned (the start-up state).
 void ForgetOwedReplies();
 
@@ -124,7 +132,8 @@ QString LineLostSentence(const QString& port);
 // The message that tells the user: LineLostSentence for the port of the last loss; then Kept,
 // when given, which says what the failed operation kept (a partial file); then, while a
 // ChangeUnderWay lives, that the instrument may or may not have taken that change and that
-// Rescan Sensors shows what it holds, else that Rescan Sensors opens the port again. The system's
+// Rescan Sensors shows what it holds, else (while a NothingSentYet lives: that nothing was written
+// to the sensor, then) that Rescan Sensors opens the port again. The system's
 // own reason ("No such file or directory", "File exists") is not shown: it names a device node
 // and reads like a file's fault; the error log has it.
 QString LineLostText(const QString& kept = {});
@@ -164,6 +173,17 @@ public:
     ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
 };
 
+// While one lives, nothing of the change under way has gone out yet (the instrument is being
+// asked who it is before the first write): a line lost meanwhile is told without the note of
+// what the instrument may hold.
+class NothingSentYet {
+public:
+    NothingSentYet();
+    ~NothingSentYet();
+    NothingSentYet(const NothingSentYet&) = delete;
+    NothingSentYet& operator=(const NothingSentYet&) = delete;
+};
+
 // A lost line has just been told (by its own box, or by the message of an operation that held
 // it): until the program next waits for input, the failures that follow from it are that same
 // loss, and a status box of "** Serial Port or Run-time Error **" is not shown again for them.
@@ -182,8 +202,13 @@ void ForgetLineLossTold();
 // request goes out whatever the check got, so that a query makes its Retries + 1 tries. The
 // time-out is as much longer as late replies of the address have taught (until a minute passes
 // without a reply that needed it).
+//
+// A write (function 6 or 16) goes only through the permit's form, as ModbusTransaction's: the
+// permit is asked once, before the first try (the tries are the same request again).
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort);
+StatusCode QueryR(const WritePermit& permit, int functionCode, const QByteArray& request, QByteArray& reply,
+                  int replyLength, int timeoutPercent, int retries, const QString& description, bool allowAbort);
 
 // ---- Identification (function 17) ----
 
@@ -212,19 +237,21 @@ StatusCode ReadBytes(int address, qint32 startRegister, int byteCount, QByteArra
 // one smaller than Count gives stsException before anything is sent.
 StatusCode ReadRegisters(int address, qint32 startRegister, int count, RegisterWords& words,
                          const QString& description);
+// The writes go to the permit's address, each request only while the permit allows it: otherwise
+// the write stops there with stsNotConfirmed (what went before it stays written).
 // All values in one function-16 request (each sent as the low 16 bits of its integer value).
-StatusCode WriteRegisters(int address, qint32 startRegister, const QString& description,
+StatusCode WriteRegisters(const WritePermit& permit, qint32 startRegister, const QString& description,
                           const std::vector<double>& values);
 // The same as a stand-alone operation: hourglass, operation bracket, and a message on failure.
-StatusCode WriteRegistersOp(int address, qint32 startRegister, const QString& description,
+StatusCode WriteRegistersOp(const WritePermit& permit, qint32 startRegister, const QString& description,
                             const std::vector<double>& values);
 // ByteCount bytes of Data in as many requests as the frame size allows; Data and ByteCount are
 // consumed (rounded up to even, padded with blanks). Shows the failure unless Silent.
-StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& byteCount,
+StatusCode WriteBlock(const WritePermit& permit, qint32 startRegister, QByteArray& data, int& byteCount,
                       const QString& description, bool silent);
 // words[0] .. words[Count - 1] through WriteBlock. A Count beyond the array gives stsException
 // before anything is sent.
-StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const RegisterWords& words,
+StatusCode WriteWords(const WritePermit& permit, qint32 startRegister, qint32 count, const RegisterWords& words,
                       const QString& description, bool silent);
 
 // Pairs of bytes (high first) into words[0], words[1], ...; an odd last byte is ignored and the

@@ -22,6 +22,7 @@ bool gJustTold = false;
 QMetaObject::Connection gUntilIdle;
 // The notes of the changes under way, the outermost (the job the user started) first.
 std::vector<QString> gChanges;
+int gNothingSentYet = 0;
 
 // The port as the user chose it: "COM 3" for a direct port, else the device the line has open.
 QString portNow()
@@ -52,8 +53,11 @@ QString LineLostText(const QString& kept)
     QString text = LineLostSentence(LastLineLossPort());
     if (!kept.isEmpty())
         text += QStringLiteral("\r\n\r\n") + kept;
-    if (!gChanges.empty())
+    if (!gChanges.empty() && gNothingSentYet == 0)
         return text + QStringLiteral("\r\n\r\n") + gChanges.front();
+    // Lost while the instrument was asked who it is, before the first write of the change.
+    if (gNothingSentYet > 0)
+        text += QStringLiteral("\r\n\r\nNothing was written to the sensor.");
     return text + QStringLiteral("\r\n\r\nRescan Sensors (F5) opens the port again.");
 }
 
@@ -96,6 +100,10 @@ ChangeUnderWay::ChangeUnderWay(const QString& change, const QString& note)
 }
 
 ChangeUnderWay::~ChangeUnderWay() { gChanges.pop_back(); }
+
+NothingSentYet::NothingSentYet() { ++gNothingSentYet; }
+
+NothingSentYet::~NothingSentYet() { --gNothingSentYet; }
 
 void LineLossTold()
 {

@@ -156,6 +156,9 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
         main.LED(0, 2, Colors::ButtonFace);
         if (status == stsOK)
             break;
+        // No whole reply: who answers is not known to be who answered before.
+        if (status != stsErrorResponse)
+            NoteUnansweredTry();
 
         gQuery.giQueryTries = ++failedTries;
         // A line lost under this try takes no more: no radio wake-up, no retries.
@@ -199,7 +202,25 @@ StatusCode query(int address, int functionCode, const QByteArray& request, QByte
 StatusCode QueryR(int address, int functionCode, const QByteArray& request, QByteArray& reply, int replyLength,
                   int timeoutPercent, int retries, const QString& description, bool allowAbort)
 {
+    if (IsWriteFunction(functionCode)) {
+        Utils::LogErrorLine(QStringLiteral("Write to address %1 without leave to write: not sent").arg(address));
+        return stsUnrecognizedParameter;
+    }
     try {
+        return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
+                     allowAbort);
+    } catch (const std::exception&) {
+        return stsException;
+    }
+}
+
+StatusCode QueryR(const WritePermit& permit, int functionCode, const QByteArray& request, QByteArray& reply,
+                  int replyLength, int timeoutPercent, int retries, const QString& description, bool allowAbort)
+{
+    const int address = permit.Address();
+    try {
+        if (!permit.Allows())
+            return stsNotConfirmed;
         return query(address, functionCode, request, reply, replyLength, timeoutPercent, retries, description,
                      allowAbort);
     } catch (const std::exception&) {

@@ -89,7 +89,7 @@ bool registerValue(double value, qint64& out)
     return true;
 }
 
-StatusCode writeBlock(int address, qint32 startRegister, QByteArray& data, int& byteCount,
+StatusCode writeBlock(const WritePermit& permit, qint32 startRegister, QByteArray& data, int& byteCount,
                       const QString& description)
 {
     if (byteCount % 2 != 0)
@@ -104,7 +104,7 @@ StatusCode writeBlock(int address, qint32 startRegister, QByteArray& data, int& 
     for (;;) {
         const int registers = qMax(0, qMin(byteCount / 2, perFrame));
         const QByteArray request = writeRequest(startRegister, registers, data.left(2 * registers));
-        const StatusCode status = QueryR(address, FC::WriteMultipleRegisters, request, reply, 4, 200, gComm.giRetries, name, false);
+        const StatusCode status = QueryR(permit, FC::WriteMultipleRegisters, request, reply, 4, 200, gComm.giRetries, name, false);
         if (status != stsOK)
             return status;
         byteCount -= 2 * registers;
@@ -142,7 +142,7 @@ StatusCode ReadRegisters(int address, qint32 startRegister, int count, RegisterW
     }
 }
 
-StatusCode WriteRegisters(int address, qint32 startRegister, const QString& description,
+StatusCode WriteRegisters(const WritePermit& permit, qint32 startRegister, const QString& description,
                           const std::vector<double>& values)
 {
     if (values.size() > static_cast<std::size_t>(kMaxWriteValues))
@@ -157,21 +157,21 @@ StatusCode WriteRegisters(int address, qint32 startRegister, const QString& desc
         }
         const int count = static_cast<int>(values.size());
         QByteArray reply;
-        return QueryR(address, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, gComm.giRetries,
+        return QueryR(permit, FC::WriteMultipleRegisters, writeRequest(startRegister, count, payload), reply, 4, 200, gComm.giRetries,
                       QStringLiteral("Write ") + description, false);
     } catch (const std::exception&) {
         return stsException;
     }
 }
 
-StatusCode WriteRegistersOp(int address, qint32 startRegister, const QString& description,
+StatusCode WriteRegistersOp(const WritePermit& permit, qint32 startRegister, const QString& description,
                             const std::vector<double>& values)
 {
     platform::Desktop& desktop = platform::desktop();
     const platform::Pointer pointer = desktop.pointer();
     desktop.setPointer(platform::Pointer::Hourglass);
     BeginModbusOp(description);
-    const StatusCode status = WriteRegisters(address, startRegister, description, values);
+    const StatusCode status = WriteRegisters(permit, startRegister, description, values);
     EndModbusOp();
     desktop.setPointer(pointer);
     if (status != stsOK)
@@ -179,12 +179,12 @@ StatusCode WriteRegistersOp(int address, qint32 startRegister, const QString& de
     return status;
 }
 
-StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& byteCount,
+StatusCode WriteBlock(const WritePermit& permit, qint32 startRegister, QByteArray& data, int& byteCount,
                       const QString& description, bool silent)
 {
     StatusCode status = stsException;
     try {
-        status = writeBlock(address, startRegister, data, byteCount, description);
+        status = writeBlock(permit, startRegister, data, byteCount, description);
     } catch (const std::exception&) {
         status = stsException;
     }
@@ -193,7 +193,7 @@ StatusCode WriteBlock(int address, qint32 startRegister, QByteArray& data, int& 
     return status;
 }
 
-StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const RegisterWords& words,
+StatusCode WriteWords(const WritePermit& permit, qint32 startRegister, qint32 count, const RegisterWords& words,
                       const QString& description, bool silent)
 {
     // A count beyond the array would send blanks for the missing words: refused instead.
@@ -205,7 +205,7 @@ StatusCode WriteWords(int address, qint32 startRegister, qint32 count, const Reg
     RegisterWords copy = words;
     QByteArray data = WordsToBytes(qMax(count, 0), copy);
     int byteCount = 2 * qMax(count, 0);
-    return WriteBlock(address, startRegister, data, byteCount, description, silent);
+    return WriteBlock(permit, startRegister, data, byteCount, description, silent);
 }
 
 void BytesToWords(const QByteArray& data, RegisterWords& words)

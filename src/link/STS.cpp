@@ -20,6 +20,7 @@ QString StatusText(StatusCode code)
     case stsRequestTooLarge: return QStringLiteral("Modbus Request Too Large");
     case stsTooManyBytes: return QStringLiteral("** Modbus returned too many bytes ** ");
     case stsException: return QStringLiteral("** Serial Port or Run-time Error **");
+    case stsNotConfirmed: return QStringLiteral("** Not Written: Another Sensor May Answer **");
     case stsUnknownError: return QStringLiteral("** Unknown Error **");
     case stsIllegalFilename: return QStringLiteral("Illegal Filename");
     default: return QStringLiteral("** Unknown Error Code %1 **").arg(code);
@@ -29,7 +30,7 @@ QString StatusText(StatusCode code)
 void ShowStatusError(const QString& operation, StatusCode code)
 {
     // A port error that follows from a lost line just told says nothing new.
-    if (code == stsException && Modbus::LineLossJustTold())
+    if ((code == stsException || code == stsNotConfirmed) && Modbus::LineLossJustTold())
         return;
     // The last request's reply may say more than its code; an instrument that answers later than
     // its time-out is named with where the time-out is set.

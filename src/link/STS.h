@@ -18,6 +18,9 @@ constexpr StatusCode stsUnrecognizedParameter = 8;
 constexpr StatusCode stsRequestTooLarge = 9;
 constexpr StatusCode stsTooManyBytes = 10;
 constexpr StatusCode stsException = 11;
+// A write was not sent: what answers at its address was not confirmed to be the instrument it
+// was meant for (Modbus::WritePermit).
+constexpr StatusCode stsNotConfirmed = 12;
 constexpr StatusCode stsUserAbort = 90;
 constexpr StatusCode stsUnknownError = 99;
 constexpr StatusCode stsIllegalFilename = 20477;

@@ -40,7 +40,8 @@ bool RadioWakeup(int address)
     write.append('\2');               // two bytes
     write.append('\0').append(static_cast<char>(target));
     QByteArray reply;
-    Modbus::ModbusTransaction(Radio::HostAddress, Modbus::FC::WriteMultipleRegisters, write, reply, 4, kWakeWriteTimeoutMs);
+    Modbus::ModbusTransaction(Modbus::WritePermit::RadioWakeup(Radio::HostAddress), Modbus::FC::WriteMultipleRegisters, write,
+                              reply, 4, kWakeWriteTimeoutMs);
 
     // Poll the host until it answers again, for at most a minute; Ctrl+Alt ends the wait early,
     // and so does a port that failed or was closed meanwhile: nothing can answer on it. The

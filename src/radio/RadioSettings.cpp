@@ -89,7 +89,7 @@ StatusCode Read(int address, Values& timeouts)
     return rc;
 }
 
-StatusCode Write(int address, const Values& timeouts, int* answered)
+StatusCode Write(const Modbus::WritePermit& permit, const Values& timeouts, int* answered)
 {
     const QString what = QStringLiteral("KoroTimeouts");
     const Modbus::ChangeUnderWay change(QStringLiteral("the new time-outs"));
@@ -98,7 +98,7 @@ StatusCode Write(int address, const Values& timeouts, int* answered)
     int done = 0;
     for (const auto& [reg, seconds] : {std::pair{SW::RadioTimeout, timeouts.radio}, std::pair{SW::Timeout1, timeouts.switch1},
                                        std::pair{SW::Timeout2, timeouts.switch2}}) {
-        rc = Modbus::WriteRegisters(address, reg, what, {double(seconds)});
+        rc = Modbus::WriteRegisters(permit, reg, what, {double(seconds)});
         if (rc != stsOK)
             break;
         ++done;
@@ -200,11 +200,11 @@ StatusCode ReadInterval(int address, qint32& value)
     return rc;
 }
 
-StatusCode WriteInterval(int address, qint32 value)
+StatusCode WriteInterval(const Modbus::WritePermit& permit, qint32 value)
 {
     const QString operation = QLatin1String(kWriteOperation);
     Modbus::ModbusOp op(operation);
-    return Modbus::WriteRegisters(address, SW::RadioWakeInterval, operation, {double(value)});
+    return Modbus::WriteRegisters(permit, SW::RadioWakeInterval, operation, {double(value)});
 }
 
 QString MayBeHeldText()
@@ -254,10 +254,10 @@ StatusCode ReadConfig(int address, Config& config)
     return rc;
 }
 
-StatusCode WriteConfig(int address, const Config& config)
+StatusCode WriteConfig(const Modbus::WritePermit& permit, const Config& config)
 {
     namespace RF = RegisterMap::RfConfig;
-    return Modbus::WriteWords(address, RF::Start, RF::Words, {config.role, config.hopTime},
+    return Modbus::WriteWords(permit, RF::Start, RF::Words, {config.role, config.hopTime},
                               QStringLiteral("Radio Configuration"), true);
 }
 

@@ -6,6 +6,7 @@
 // registers, which show no message of their own (the dialogs say what failed). No widgets here.
 
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,7 +49,7 @@ StatusCode Read(int address, Values& timeouts);
 // Writes them in the same order as the operation "Write Koro Timeouts"; the first failure ends
 // the write and is returned. Answered, when given, is the number of writes whose reply came
 // (1 or more: the unit holds the radio time-out written).
-StatusCode Write(int address, const Values& timeouts, int* answered = nullptr);
+StatusCode Write(const Modbus::WritePermit& permit, const Values& timeouts, int* answered = nullptr);
 // A write of the time-outs that went out and whose reply was lost: the unit may or may not hold
 // them now, and what OK does about it.
 QString MayBeHeldText();
@@ -86,7 +87,7 @@ StatusCode ReadInterval(int address, qint32& value);
 // Writes it as an operation of its own, which tells no failure: the dialog does.
 inline constexpr auto kWriteOperation = "KoroTimeouts";
 inline constexpr auto kChange = "the new wake interval";
-StatusCode WriteInterval(int address, qint32 value);
+StatusCode WriteInterval(const Modbus::WritePermit& permit, qint32 value);
 // A write of the interval whose reply was lost after it went out: the unit may or may not use it
 // now, and OK sends it again.
 QString MayBeHeldText();
@@ -118,7 +119,7 @@ struct Config {
 // Reads both registers in one request, outside any operation; Config is changed only on success.
 StatusCode ReadConfig(int address, Config& config);
 // Writes both in one request; the caller tells a failure.
-StatusCode WriteConfig(int address, const Config& config);
+StatusCode WriteConfig(const Modbus::WritePermit& permit, const Config& config);
 // A write whose reply was lost after it went out: the module may or may not hold the new
 // configuration, and Accept sends it again.
 QString MayBeHeldText();

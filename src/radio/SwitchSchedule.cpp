@@ -167,9 +167,9 @@ bool UploadSched(int address, Store& store)
     return false;
 }
 
-bool DownloadSched(int address, const Store& store)
+bool DownloadSched(const Modbus::WritePermit& permit, const Store& store)
 {
-    const StatusCode rc = Modbus::WriteWords(address, RegisterMap::SwitchSchedule::Start, Words,
+    const StatusCode rc = Modbus::WriteWords(permit, RegisterMap::SwitchSchedule::Start, Words,
                                              store.registerWords(), QString(), false);
     if (rc == stsOK)
         return true;

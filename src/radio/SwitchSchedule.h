@@ -91,7 +91,7 @@ FileVerdict ParseFile(const QByteArray& bytes, Store& store);
 bool UploadSched(int address, Store& store);
 // Writes store words 0 to 1441 to the 1442 registers from 0x0400 at Address (the link shows its
 // own failure box, then "Writing schedule failed"). True on success.
-bool DownloadSched(int address, const Store& store);
+bool DownloadSched(const Modbus::WritePermit& permit, const Store& store);
 
 // ---- The editor's time boxes ----
 

@@ -167,7 +167,7 @@ void frmKOROTimeouts::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new time-outs"));
-        rc = KoroTimeouts::Write(sensor->ModbusAddress(), written, &answered);
+        rc = KoroTimeouts::Write(Permit(), written, &answered);
     }
     platform::desktop().setPointer(platform::Pointer::Default);
     if (rc != stsOK) {

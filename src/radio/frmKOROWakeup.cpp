@@ -164,7 +164,7 @@ void frmKOROWakeup::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QLatin1String(PowerSaver::kChange));
-        rc = PowerSaver::WriteInterval(sensor->ModbusAddress(), PowerSaver::RegisterValue(txtRadio->text()));
+        rc = PowerSaver::WriteInterval(Permit(), PowerSaver::RegisterValue(txtRadio->text()));
     }
     if (!Written(QLatin1String(PowerSaver::kWriteOperation), rc, watch, PowerSaver::MayBeHeldText()))
         return;

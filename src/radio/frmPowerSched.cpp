@@ -6,6 +6,7 @@
 #include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -495,7 +496,9 @@ void frmPowerSched::mnuFileDownload_Click()
     if (!sensor || !mnuFileDownload->isEnabled())
         return;
     showProgress(QStringLiteral("Writing to controller - ") + controllerText(*sensor));
-    if (Schedule::DownloadSched(sensor->ModbusAddress(), store_))
+    // Into the controller the Sensor window read, and no other that answers at its address now.
+    InstrumentGate gate(*sensor, InstrumentGate::Purpose::Command(QStringLiteral("File > Write to Controller")));
+    if (gate.ConfirmOrTell() && Schedule::DownloadSched(gate.Permit(), store_))
         changed_ = false;
     hideProgress();
 }

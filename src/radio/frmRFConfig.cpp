@@ -97,7 +97,7 @@ void frmRFConfig::Display(CSensor& sensor)
 bool frmRFConfig::Load(CSensor& sensor)
 {
     address_ = sensor.ModbusAddress();
-    instrument_ = DialogWrites::OpenedFor(sensor);
+    gate_ = DialogWrites::OpenedFor(sensor);
     RfModule::Config config;
     const StatusCode rc = RfModule::ReadConfig(address_, config);
     if (rc != stsOK) {
@@ -150,14 +150,14 @@ void frmRFConfig::btAccept_Click()
     // (unless the port died under it, which the loss's box told, naming Accept as the next step);
     // a refusal, or a reply that does not match, is told as it is. The dialog stays open for
     // Accept to send it again, into the module it was opened for only.
-    if (!DialogWrites::LineForWriting(instrument_, btAccept->text()))
+    if (!DialogWrites::LineForWriting(*gate_, btAccept->text()))
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const QString change = QStringLiteral("the new radio configuration");
         const Modbus::ChangeUnderWay underWay(change, DialogWrites::ChangeNote(change, btAccept->text()));
-        rc = RfModule::WriteConfig(address_, config);
+        rc = RfModule::WriteConfig(gate_->Permit(), config);
     }
     const QString operation = QStringLiteral("Write Radio Configuration");
     if (rc != stsOK && watch.noReply(rc)) {

@@ -46,5 +46,5 @@ private:
     void showHopTime();
 
     int address_ = 0;
-    DialogWrites::Instrument instrument_;
+    std::unique_ptr<InstrumentGate> gate_;
 };

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/Named.h"
 #include "radio/RadioFiles.h"
+#include "sensor/InstrumentGate.h"
 #include "shell/CommPorts.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
@@ -492,12 +493,14 @@ void frmRadioMap::mnuFileWriteHost_Click()
     const QString title = QStringLiteral("Write Map to Host");
     showProgress(QStringLiteral("Writing to Host"));
     OpenPortIfClosed();
-    const bool host = CheckHost();
+    // Whichever radio host answers at address 1 takes the map: asked as before any write.
+    InstrumentGate host(RadioMap::TheHost());
+    const bool found = host.Confirm() == InstrumentIdentity::Verdict::Same;
     setEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
-    if (!host) {
+    if (!found) {
         platform::prompts().warning(QStringLiteral("Host Radio Doesn't Respond at Address 1"), title);
-    } else if (RadioMap::DownloadMap(table_) != stsOK) {
+    } else if (RadioMap::DownloadMap(host.Permit(), table_) != stsOK) {
         platform::prompts().warning(QStringLiteral("Map Write Failed"), title);
     } else {
         mapChanged_ = false;

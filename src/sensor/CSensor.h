@@ -124,8 +124,8 @@ public:
     // main window's power indicator, switches power on and counts the warm-up time down in the
     // status bar; PowerDown switches it off and hides the indicator. Other models: nothing is
     // sent.
-    StatusCode PowerUp();
-    StatusCode PowerDown();
+    StatusCode PowerUp(const Modbus::WritePermit& Permit);
+    StatusCode PowerDown(const Modbus::WritePermit& Permit);
 
     // =============================================================================================
     // Instrument settings registers (CSensorSettings.cpp; the requests are SensorRegisters')
@@ -134,42 +134,42 @@ public:
     // The instrument's clock from the readings block.
     StatusCode QueryClock(double& TimeStamp);
     // Sets the clock: the date of DateStamp and the time of day of TimeStamp.
-    StatusCode QueryClockWrite(double DateStamp, double TimeStamp);
+    StatusCode QueryClockWrite(const Modbus::WritePermit& Permit, double DateStamp, double TimeStamp);
     // Writes the serial number (shows a failure, "Sensor SN"); raises StatusUpdated on success.
-    StatusCode QuerySerialNumberWrite(qint32 NewSerialNumber);
+    StatusCode QuerySerialNumberWrite(const Modbus::WritePermit& Permit, qint32 NewSerialNumber);
     // Writes the channel enable mask; the object takes the new mask whatever the outcome.
-    StatusCode QueryEnableMaskWrite(qint32 NewMask);
+    StatusCode QueryEnableMaskWrite(const Modbus::WritePermit& Permit, qint32 NewMask);
     // Reads the instrument's name from its name area, blanks trimmed.
     StatusCode QueryDescription();
     // Writes the name, blank-padded or cut to the name area; raises DescriptionChanged.
-    StatusCode QueryDescriptionWrite(const QString& NewDescription);
+    StatusCode QueryDescriptionWrite(const Modbus::WritePermit& Permit, const QString& NewDescription);
     // Changes the instrument's Modbus address (bracket "Sensor Addr"; a failure is the caller's to
     // tell); on success the object follows to the new address.
-    StatusCode QueryAddressWrite(qint16 NewAddress);
+    StatusCode QueryAddressWrite(const Modbus::WritePermit& Permit, qint16 NewAddress);
     // Warm-up time in milliseconds before a measurement, into Data[0].
     StatusCode QueryWarmUptime(RegisterWords& Data);
-    StatusCode QueryWarmUptimeWrite(qint32 NewWarmup);
+    StatusCode QueryWarmUptimeWrite(const Modbus::WritePermit& Permit, qint32 NewWarmup);
     // Continuous-mode interval in milliseconds; a failed read leaves 0.
     StatusCode QueryContinuousInterval();
     // Model 1 keeps the interval inside its advanced calibration block as well: the block held
     // as the instrument's follows the write (or, after a failed one, is held no longer).
-    StatusCode QueryContinousIntervalWrite(double NewInterval);
+    StatusCode QueryContinousIntervalWrite(const Modbus::WritePermit& Permit, double NewInterval);
     // The 1-Wire identifier table behind the configuration block (128 words). Both refuse with
     // stsUnrecognizedParameter, sending nothing, unless this instrument's own header was decoded
     // in the new layout: the table's place is known only from that header.
     StatusCode List1WSensorID(RegisterWords& Data);
-    StatusCode Save1WSensorID(const RegisterWords& Data);
+    StatusCode Save1WSensorID(const Modbus::WritePermit& Permit, const RegisterWords& Data);
     // Makes the instrument fetch the 1-Wire identifier of channel idx.
-    StatusCode Query1WSensorID(qint32 idx);
+    StatusCode Query1WSensorID(const Modbus::WritePermit& Permit, qint32 idx);
     // Data loggers: SDI-12 report descriptors (4), accumulator auto-clear flag (Flag[0]), flow
     // configuration (3: minimum closed ms, minimum open ms, pre-scale divider), accumulator reset.
     StatusCode QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors);
-    StatusCode QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors);
+    StatusCode QueryKXR_SDI_DescriptorsWrite(const Modbus::WritePermit& Permit, const std::vector<qint16>& Descriptors);
     StatusCode QueryKXR_Digital_AutoClear(RegisterWords& Flag);
-    StatusCode QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag);
+    StatusCode QueryKXR_Digital_AutoClearWrite(const Modbus::WritePermit& Permit, const RegisterWords& Flag);
     StatusCode QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig);
-    StatusCode QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig);
-    StatusCode KXR_ResetDigital();
+    StatusCode QueryKXR_Digital_FlowConfigWrite(const Modbus::WritePermit& Permit, const RegisterWords& FlowConfig);
+    StatusCode KXR_ResetDigital(const Modbus::WritePermit& Permit);
 
     // =============================================================================================
     // Sessions on the instrument (CSensorSessions.cpp; the requests are SensorRegisters')
@@ -186,13 +186,13 @@ public:
     // inside their own operation bracket with the hourglass. A failed write is shown, titled with
     // the operation. Terminate asks first unless NoQuery: any answer but Yes returns
     // stsUnknownError and sends nothing.
-    StatusCode SessionPause();
-    StatusCode SessionResume();
-    StatusCode SessionTerminate(bool NoQuery = false);
+    StatusCode SessionPause(const Modbus::WritePermit& Permit);
+    StatusCode SessionResume(const Modbus::WritePermit& Permit);
+    StatusCode SessionTerminate(const Modbus::WritePermit& Permit, bool NoQuery = false);
     // Erases all sessions (the erase command with its guard word) with the main window disabled
     // meanwhile; asks first when Confirm. Success empties Sessions and raises SessionsChanged; a
     // failure reads the sessions again. The status block is read again either way.
-    StatusCode QuerySessionEraseWrite(bool Confirm = false);
+    StatusCode QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm = false);
 
     // The batch operations' set-up reads of an instrument they do not identify: the object is
     // cleared and takes the address, model code and name it is given. The upload's read leaves
@@ -224,6 +224,8 @@ public:
     // its window register. A negative address or a page above 65535: stsUnrecognizedParameter,
     // nothing sent.
     StatusCode SetFlashMap(qint64& RegAddr);
+    // The same for a write into flash, under the write's permit.
+    StatusCode SetFlashMap(const Modbus::WritePermit& Permit, qint64& RegAddr);
     // Nbytes bytes of flash from RegAddr, two a word, high byte first; each page the bytes touch
     // is selected before its part is read. On failure Data is empty.
     StatusCode ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment);
@@ -234,11 +236,11 @@ public:
     // Writes NumBytes bytes of Data (from element 0) into flash from RegAddr, in chunks of at
     // most 8192 bytes that end at a page end at the latest, each with its own page selection. A partly
     // written image stays partly written. More bytes than Data holds: stsException, nothing sent.
-    StatusCode WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
+    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
     // Count words of Words into flash from RegAddr through Modbus::WriteWords (which shows its
     // own failure unless Silent), each page selected before its part. A failed page selection is
     // not shown: PageFailed (when given) tells it from a failed write.
-    StatusCode WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+    StatusCode WriteFlashWords(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
                                bool Silent, bool* PageFailed = nullptr);
 
     // =============================================================================================
@@ -260,15 +262,15 @@ public:
     // Writes range, slope and offset of a channel the model's own way (models 3, 4 and 11 spread
     // one channel's values over several channels, never beyond ChannelCount). Does not change the
     // object. stsUnrecognizedParameter, nothing sent, for a model or channel without a rule.
-    StatusCode QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint32 ScaleVal, int Offset);
+    StatusCode QueryChannelRangeInfoWrite(const Modbus::WritePermit& Permit, int Channel, int RangeCode, qint32 ScaleVal, int Offset);
     // Set the object, then write the channel's table word or its share of a text area (new
     // layout). A write that cannot be made (old layout, a channel at or beyond ChannelCount, no
     // area, an element or type outside 0 to 255) changes nothing and returns
     // stsUnrecognizedParameter.
-    StatusCode QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int ElementCode);
-    StatusCode QueryChannelDescriptionWrite(int Channel, const QString& NewDescription);
-    StatusCode QueryChannelUserUnitsWrite(int Channel, const QString& NewUserUnits);
-    StatusCode QueryChannelCommentWrite(int Channel, const QString& Comment);
+    StatusCode QueryChannelCodeWrite(const Modbus::WritePermit& Permit, int Channel, qint32 ChannelCode, int ElementCode);
+    StatusCode QueryChannelDescriptionWrite(const Modbus::WritePermit& Permit, int Channel, const QString& NewDescription);
+    StatusCode QueryChannelUserUnitsWrite(const Modbus::WritePermit& Permit, int Channel, const QString& NewUserUnits);
+    StatusCode QueryChannelCommentWrite(const Modbus::WritePermit& Permit, int Channel, const QString& Comment);
 
     // Takes every channel's display unit (its name, factor, offset and decimals) anew from the
     // display-unit tables, by the rules a read follows (thermistors shown as a resistance, the
@@ -304,9 +306,9 @@ public:
     // Steps, when given, receives what reached the instrument and the step that failed. Now, when
     // given, is the time of the calibration the date words take (the clock is read once otherwise).
     using CalWriteSteps = WriteOutcome::Steps;
-    StatusCode QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
+    StatusCode QueryAdvancedCalWrite(const Modbus::WritePermit& Permit, CalArray& CalData, CalWriteSteps* Steps = nullptr,
                                      std::optional<double> Now = std::nullopt);
-    StatusCode QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps = nullptr,
+    StatusCode QueryFieldCalWrite(const Modbus::WritePermit& Permit, CalArray& CalData, CalWriteSteps* Steps = nullptr,
                                   std::optional<double> Now = std::nullopt);
     // A write of CalData would send nothing: its block's words (after the model's copies) are
     // those of the block the instrument is known to hold, and no copy of the cell constant is
@@ -314,9 +316,10 @@ public:
     // so only when the block goes out, so that a block held stays held.
     bool AdvancedCalHeld(const CalArray& CalData) const;
     bool FieldCalHeld(const CalArray& CalData) const;
-    // While one lives, the object's calibration and text writes and the erase of its sessions
-    // show no failure box of their own ("Error writing ... to sensor!"): the caller tells the
-    // failure in one message, with what was written before it.
+    // While one lives, the object's calibration and text writes, the erase of its sessions and
+    // the reads of its calibration blocks show no failure box of their own ("Error writing ... to
+    // sensor!", "Reading Calibration Data from Sensor"): the caller tells the failure in one
+    // message, with what was written before it.
     class FailuresToldByCaller {
     public:
         explicit FailuresToldByCaller(CSensor& sensor) : sensor_(sensor) { ++sensor_.failuresToldByCaller_; }
@@ -330,8 +333,8 @@ public:
     // Write one item (1 to items - 1) of a channel below ChannelCount; callers set the item in
     // the object first. Anything else, and an advanced item on the old layout, is refused with
     // stsUnrecognizedParameter and sends nothing.
-    StatusCode QueryFieldCalWriteItem(double CalValue, int Channel, int Index);
-    StatusCode QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index);
+    StatusCode QueryFieldCalWriteItem(const Modbus::WritePermit& Permit, double CalValue, int Channel, int Index);
+    StatusCode QueryAdvancedCalWriteItem(const Modbus::WritePermit& Permit, double CalValue, int Channel, int Index);
 
     // =============================================================================================
     // Result stages, live readings and the channel math
@@ -435,7 +438,7 @@ private:
 
     // ---- Sessions -----------------------------------------------------------------------------------
     // Pause, resume and terminate: one command word, then the status block.
-    StatusCode SessionCommand(quint16 Command, const char* Operation);
+    StatusCode SessionCommand(const Modbus::WritePermit& Permit, quint16 Command, const char* Operation);
     // The session map register from the decoded header's words 12-13.
     void SessionMapFromHeader();
     // The common start of the batch reads: cleared (raising StatusUpdated), with the address,
@@ -473,7 +476,7 @@ private:
     // Cuts a text area read from the instrument into the channels' shares, blanks trimmed.
     void SplitTextArea(const QByteArray& Bytes, int ShareChars, std::array<QString, MaxChannels>& Texts) const;
     // Writes Text into a channel's share of a text area (blank-padded or cut).
-    StatusCode WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description);
+    StatusCode WriteTextShare(const Modbus::WritePermit& Permit, qint32 Start, int ByteCount, const QString& Text, const QString& Description);
 
     // ---- Calibration blocks ------------------------------------------------------------------------
     // Size an array to ChannelCount x the block's items per channel (all zero).

@@ -101,7 +101,8 @@ StatusCode CSensor::QueryAdvancedCal()
         const StatusCode rc =
             Modbus::ReadRegisters(image_.modbusAddress, image_.advancedCalAddr, size, words, Op(Cal::OpAdvancedRead));
         if (rc != stsOK) {
-            STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
+            if (!WritesSilent())
+                STS::ShowStatusError(QStringLiteral("Reading Advanced Calibration & Settings Data from Sensor"), rc);
             return rc;
         }
         // The conductivity models' item 1 of channel 1 as stored, before the decoding makes it
@@ -129,7 +130,8 @@ StatusCode CSensor::QueryFieldCal()
         RegisterWords words(static_cast<std::size_t>(size), 0);
         const StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, image_.fieldCalAddr, size, words, Op(Cal::OpFieldRead));
         if (rc != stsOK) {
-            STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
+            if (!WritesSilent())
+                STS::ShowStatusError(QStringLiteral("Reading Calibration Data from Sensor"), rc);
             return rc;
         }
         int start = 0;
@@ -394,7 +396,7 @@ bool CSensor::FieldCalHeld(const CalArray& CalData) const
     return !fieldCalHeld_.empty() && EncodeFieldBlock(CalData) == fieldCalHeld_;
 }
 
-StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
+StatusCode CSensor::QueryAdvancedCalWrite(const Modbus::WritePermit& Permit, CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
 {
     if (image_.channelCount <= 0 || Models::IsRadio(image_.sensorCode))
         return stsOK;
@@ -433,7 +435,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             if (Models::Is(image_.sensorCode, Model::KP40) && words.size() >= static_cast<std::size_t>(LC::AdvancedWords))
                 Modbus::DateToRegisters(words, LC::BlockDate, now);
             const WriteOutcome::Watch watch;
-            rc = Modbus::WriteWords(image_.modbusAddress, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
+            rc = Modbus::WriteWords(Permit, image_.advancedCalAddr, static_cast<qint32>(words.size()), words,
                                     Op(Cal::OpAdvancedWrite), WritesSilent());
             // A block written is followed by its date in the new layout.
             noteStep(Steps, blockStep(), rc, watch, !cellCopy && !image_.newInterface);
@@ -456,7 +458,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
                 const qint32 at =
                     image_.fieldCalAddr + (image_.fieldCalItemCount * Cal::CellChannel + Cal::CellFieldItem) * Cal::ItemWords;
                 const WriteOutcome::Watch watch;
-                rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell),
+                rc = Modbus::WriteWords(Permit, at, Cal::ItemWords, cellWords, Op(Cal::OpAdjustCell),
                                         WritesSilent());
                 noteStep(Steps, cellStep(), rc, watch, !image_.newInterface);
                 if (rc != stsOK) {
@@ -474,7 +476,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
             RegisterWords date;
             Modbus::DateToRegisters(date, 0, now);
             const WriteOutcome::Watch watch;
-            rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
+            rc = Modbus::WriteWords(Permit, RM::MemoryMap::AdvancedCalDateRegister, 2, date,
                                     Op(Cal::OpAdvancedDate), WritesSilent());
             noteStep(Steps, dateStep(), rc, watch, true);
             if (rc != stsOK)
@@ -486,7 +488,7 @@ StatusCode CSensor::QueryAdvancedCalWrite(CalArray& CalData, CalWriteSteps* Step
     }
 }
 
-StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
+StatusCode CSensor::QueryFieldCalWrite(const Modbus::WritePermit& Permit, CalArray& CalData, CalWriteSteps* Steps, std::optional<double> Now)
 {
     if (image_.channelCount <= 0)
         return stsOK;
@@ -505,7 +507,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
         const RegisterWords words = EncodeFieldBlock(CalData);
         if (words != fieldCalHeld_) {
             const WriteOutcome::Watch watch;
-            rc = Modbus::WriteWords(image_.modbusAddress, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
+            rc = Modbus::WriteWords(Permit, image_.fieldCalAddr, std::max<int>(image_.fieldCalSize, 0), words,
                                     Op(Cal::OpFieldWrite), WritesSilent());
             // A block written is followed by its date in the new layout (as are a logger's gains).
             noteStep(Steps, blockStep(), rc, watch, !image_.newInterface);
@@ -537,14 +539,14 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
                 const qint32 code = static_cast<qint32>(r % Cal::GainModulus);
                 const double gain = double(code);
                 const WriteOutcome::Watch gainWatch;
-                rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
+                rc = Modbus::WriteRegisters(Permit, RM::Gain::Start + i, Op(RM::Gain::OpName), {gain});
                 noteStep(Steps, gainStep(channel), rc, gainWatch, false);
                 if (rc != stsOK) {
                     unknown = true;
                     return failed(rc);
                 }
                 const WriteOutcome::Watch rangeWatch;
-                rc = Modbus::WriteRegisters(image_.modbusAddress,
+                rc = Modbus::WriteRegisters(Permit,
                                             image_.channelInfoAddr + RM::ChannelInfo::EntryWords * channel +
                                                 RM::ChannelInfo::RangeWord,
                                             Op(RM::ChannelInfo::OpGainRangeWrite), {gain});
@@ -563,7 +565,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
             RegisterWords date;
             Modbus::DateToRegisters(date, 0, now);
             const WriteOutcome::Watch watch;
-            rc = Modbus::WriteWords(image_.modbusAddress, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
+            rc = Modbus::WriteWords(Permit, RM::MemoryMap::FieldCalDateRegister, 2, date, Op(Cal::OpFieldDate),
                                     WritesSilent());
             noteStep(Steps, dateStep(), rc, watch, true);
             if (rc != stsOK)
@@ -578,7 +580,7 @@ StatusCode CSensor::QueryFieldCalWrite(CalArray& CalData, CalWriteSteps* Steps, 
 
 // ---- Writing single items ---------------------------------------------------------------------------
 
-StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Index)
+StatusCode CSensor::QueryFieldCalWriteItem(const Modbus::WritePermit& Permit, double CalValue, int Channel, int Index)
 {
     if (Channel < 0 || Channel >= image_.channelCount || Index < 1)
         return stsUnrecognizedParameter;
@@ -596,7 +598,7 @@ StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Ind
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
     const StatusCode rc =
-        Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), WritesSilent());
+        Modbus::WriteWords(Permit, at, Cal::ItemWords, value, Op(Cal::OpFieldWrite), WritesSilent());
     if (rc == stsOK)
         NoteItemWritten(at, value);
     else
@@ -604,7 +606,7 @@ StatusCode CSensor::QueryFieldCalWriteItem(double CalValue, int Channel, int Ind
     return rc;
 }
 
-StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int Index)
+StatusCode CSensor::QueryAdvancedCalWriteItem(const Modbus::WritePermit& Permit, double CalValue, int Channel, int Index)
 {
     // Model 1's advanced items have no plain positions (and its channel 0 has no item 4).
     if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || Index < 1 || Index >= image_.advancedCalItemCount)
@@ -612,7 +614,7 @@ StatusCode CSensor::QueryAdvancedCalWriteItem(double CalValue, int Channel, int 
     RegisterWords value;
     Utils::EncodeSensorFloat(value, 0, CalValue);
     const qint32 at = image_.advancedCalAddr + (Channel * image_.advancedCalItemCount + Index) * Cal::ItemWords;
-    const StatusCode rc = Modbus::WriteWords(image_.modbusAddress, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem),
+    const StatusCode rc = Modbus::WriteWords(Permit, at, Cal::ItemWords, value, Op(Cal::OpAdvancedItem),
                                              WritesSilent());
     if (rc == stsOK)
         NoteItemWritten(at, value);

@@ -425,7 +425,7 @@ QString SensorData::ChannelHeader(int Channel) const
 
 // ---- Writing --------------------------------------------------------------------------------------
 
-StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint32 ScaleVal, int Offset)
+StatusCode CSensor::QueryChannelRangeInfoWrite(const Modbus::WritePermit& Permit, int Channel, int RangeCode, qint32 ScaleVal, int Offset)
 {
     if (Channel < 0 || Channel >= image_.channelCount)
         return stsUnrecognizedParameter;
@@ -433,10 +433,10 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
 
     if (Models::Is(image_.sensorCode, Model::KP40)) {
         namespace L = RM::Legacy;
-        StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
+        StatusCode rc = Modbus::WriteRegisters(Permit, L::ChannelTable + L::ChannelEntryWords * Channel + 1,
                                                description, {double(ScaleVal), double(Offset)});
         if (rc == stsOK)
-            rc = Modbus::WriteRegisters(image_.modbusAddress, L::RangeCodes + Channel, description, {double(RangeCode)});
+            rc = Modbus::WriteRegisters(Permit, L::RangeCodes + Channel, description, {double(RangeCode)});
         return rc;
     }
 
@@ -482,7 +482,7 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
     for (const int c : channels) {
         if (c >= image_.channelCount)
             continue;
-        rc = Modbus::WriteRegisters(image_.modbusAddress, image_.channelInfoAddr + CI::EntryWords * c + CI::RangeWord, description,
+        rc = Modbus::WriteRegisters(Permit, image_.channelInfoAddr + CI::EntryWords * c + CI::RangeWord, description,
                                     {double(RangeCode), double(ScaleVal), double(Offset)});
         if (rc != stsOK)
             return rc;
@@ -490,7 +490,7 @@ StatusCode CSensor::QueryChannelRangeInfoWrite(int Channel, int RangeCode, qint3
     return rc;
 }
 
-StatusCode CSensor::QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int ElementCode)
+StatusCode CSensor::QueryChannelCodeWrite(const Modbus::WritePermit& Permit, int Channel, qint32 ChannelCode, int ElementCode)
 {
     if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || ChannelCode < 0 || ChannelCode > 0xFF ||
         ElementCode < 0 || ElementCode > 0xFF)
@@ -498,17 +498,17 @@ StatusCode CSensor::QueryChannelCodeWrite(int Channel, qint32 ChannelCode, int E
     const std::size_t c = static_cast<std::size_t>(Channel);
     image_.channelCode[c] = ChannelCode;
     image_.channelElementCode[c] = static_cast<qint16>(ElementCode);
-    return Modbus::WriteRegisters(image_.modbusAddress, image_.channelInfoAddr + CI::EntryWords * Channel + CI::CodeWord,
+    return Modbus::WriteRegisters(Permit, image_.channelInfoAddr + CI::EntryWords * Channel + CI::CodeWord,
                                   Op(CI::OpCodeWrite), {double(ChannelCode + 256 * ElementCode)});
 }
 
-StatusCode CSensor::WriteTextShare(qint32 Start, int ByteCount, const QString& Text, const QString& Description)
+StatusCode CSensor::WriteTextShare(const Modbus::WritePermit& Permit, qint32 Start, int ByteCount, const QString& Text, const QString& Description)
 {
     QByteArray bytes = Text.toLatin1().left(ByteCount);
-    return Modbus::WriteBlock(image_.modbusAddress, Start, bytes, ByteCount, Description, WritesSilent());
+    return Modbus::WriteBlock(Permit, Start, bytes, ByteCount, Description, WritesSilent());
 }
 
-StatusCode CSensor::QueryChannelDescriptionWrite(int Channel, const QString& NewDescription)
+StatusCode CSensor::QueryChannelDescriptionWrite(const Modbus::WritePermit& Permit, int Channel, const QString& NewDescription)
 {
     if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || image_.chDescSize <= 0)
         return stsUnrecognizedParameter;
@@ -516,11 +516,11 @@ StatusCode CSensor::QueryChannelDescriptionWrite(int Channel, const QString& New
     if (words <= 0)
         return stsUnrecognizedParameter;
     image_.channelDescription[static_cast<std::size_t>(Channel)] = NewDescription;
-    return WriteTextShare(image_.chDescAddr + Channel * words, 2 * words, NewDescription,
+    return WriteTextShare(Permit, image_.chDescAddr + Channel * words, 2 * words, NewDescription,
                           Op(CI::OpDescriptionWrite) + QString::number(Channel + 1));
 }
 
-StatusCode CSensor::QueryChannelUserUnitsWrite(int Channel, const QString& NewUserUnits)
+StatusCode CSensor::QueryChannelUserUnitsWrite(const Modbus::WritePermit& Permit, int Channel, const QString& NewUserUnits)
 {
     if (!image_.newInterface || Channel < 0 || Channel >= image_.channelCount || image_.chUUnitsSize <= 0)
         return stsUnrecognizedParameter;
@@ -528,17 +528,17 @@ StatusCode CSensor::QueryChannelUserUnitsWrite(int Channel, const QString& NewUs
     if (words <= 0)
         return stsUnrecognizedParameter;
     image_.channelUserUnits[static_cast<std::size_t>(Channel)] = NewUserUnits;
-    return WriteTextShare(image_.chUUnitsAddr + Channel * words, 2 * words, NewUserUnits,
+    return WriteTextShare(Permit, image_.chUUnitsAddr + Channel * words, 2 * words, NewUserUnits,
                           Op(CI::OpUserUnitsWrite) + QString::number(Channel + 1));
 }
 
-StatusCode CSensor::QueryChannelCommentWrite(int Channel, const QString& Comment)
+StatusCode CSensor::QueryChannelCommentWrite(const Modbus::WritePermit& Permit, int Channel, const QString& Comment)
 {
     if (!HasChannelComments() || Channel < 0 || Channel >= image_.channelCount)
         return stsUnrecognizedParameter;
     // The share unrounded: the start and the length are rounded apart.
     const double words = double(image_.chCommentSize) / image_.channelCount;
     image_.channelComment[static_cast<std::size_t>(Channel)] = Comment;
-    return WriteTextShare(image_.chCommentAddr + static_cast<qint32>(Numeric::RoundEvenInt(Channel * words)),
+    return WriteTextShare(Permit, image_.chCommentAddr + static_cast<qint32>(Numeric::RoundEvenInt(Channel * words)),
                           static_cast<int>(Numeric::RoundEvenInt(2 * words)), Comment, Op(CI::OpCommentWrite));
 }

@@ -8,6 +8,11 @@ qint64 CSensor::FlashPageWords() const { return SensorRegisters::FlashPageWords(
 
 StatusCode CSensor::SetFlashMap(qint64& RegAddr) { return Registers().SetFlashMap(RegAddr); }
 
+StatusCode CSensor::SetFlashMap(const Modbus::WritePermit& Permit, qint64& RegAddr)
+{
+    return Registers().SetFlashMap(Permit, RegAddr);
+}
+
 StatusCode CSensor::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment)
 {
     return Registers().ReadFlashString(RegAddr, Nbytes, Data, Comment);
@@ -18,13 +23,13 @@ StatusCode CSensor::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterWords& Da
     return Registers().ReadFlash(RegAddr, NumWords, Data, Comment);
 }
 
-StatusCode CSensor::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
+StatusCode CSensor::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
 {
-    return Registers().WriteBytes(RegAddr, NumBytes, Data, Comment);
+    return Registers().WriteBytes(Permit, RegAddr, NumBytes, Data, Comment);
 }
 
-StatusCode CSensor::WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+StatusCode CSensor::WriteFlashWords(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
                                     bool Silent, bool* PageFailed)
 {
-    return Registers().WriteFlashWords(RegAddr, Count, Words, Description, Silent, PageFailed);
+    return Registers().WriteFlashWords(Permit, RegAddr, Count, Words, Description, Silent, PageFailed);
 }

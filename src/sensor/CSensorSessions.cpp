@@ -73,7 +73,7 @@ qint32 SensorData::RecordsInSession(int SessionNumber) const
 
 // ---- Session commands -----------------------------------------------------------------------------------
 
-StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
+StatusCode CSensor::SessionCommand(const Modbus::WritePermit& Permit, quint16 Command, const char* Operation)
 {
     platform::Desktop& desktop = platform::desktop();
     const platform::Pointer pointer = desktop.pointer();
@@ -81,9 +81,11 @@ StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(Operation));
-        rc = Registers().SessionCommandWrite(Command, Op(Operation));
-        // The state the command left, whatever its outcome.
-        QuerySensorStatus();
+        rc = Registers().SessionCommandWrite(Permit, Command, Op(Operation));
+        // The state the command left, whatever its outcome; nothing to read when another
+        // instrument answers (nothing was sent).
+        if (rc != stsNotConfirmed)
+            QuerySensorStatus();
     }
     desktop.setPointer(pointer);
     if (rc != stsOK && !WritesSilent())
@@ -91,21 +93,21 @@ StatusCode CSensor::SessionCommand(quint16 Command, const char* Operation)
     return rc;
 }
 
-StatusCode CSensor::SessionPause() { return SessionCommand(RM::Command::Pause, RM::Command::OpPause); }
+StatusCode CSensor::SessionPause(const Modbus::WritePermit& Permit) { return SessionCommand(Permit, RM::Command::Pause, RM::Command::OpPause); }
 
-StatusCode CSensor::SessionResume() { return SessionCommand(RM::Command::Resume, RM::Command::OpResume); }
+StatusCode CSensor::SessionResume(const Modbus::WritePermit& Permit) { return SessionCommand(Permit, RM::Command::Resume, RM::Command::OpResume); }
 
-StatusCode CSensor::SessionTerminate(bool NoQuery)
+StatusCode CSensor::SessionTerminate(const Modbus::WritePermit& Permit, bool NoQuery)
 {
     if (!NoQuery &&
         platform::prompts().message(QStringLiteral("Do You Want to Terminate this Session?"), platform::Icon::Question,
                                     platform::Buttons::YesNo, Op(RM::Command::OpTerminate),
                                     platform::Answer::Yes) != platform::Answer::Yes)
         return stsUnknownError;
-    return SessionCommand(RM::Command::Terminate, RM::Command::OpTerminate);
+    return SessionCommand(Permit, RM::Command::Terminate, RM::Command::OpTerminate);
 }
 
-StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
+StatusCode CSensor::QuerySessionEraseWrite(const Modbus::WritePermit& Permit, bool Confirm)
 {
     if (Confirm &&
         platform::prompts().message(QStringLiteral("Do You Want to Erase All Session Data from this Sensor?\n") +
@@ -120,16 +122,18 @@ StatusCode CSensor::QuerySessionEraseWrite(bool Confirm)
     StatusCode rc;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the erase of its sessions"));
-        rc = Registers().SessionEraseWrite(WritesSilent());
+        rc = Registers().SessionEraseWrite(Permit, WritesSilent());
     }
     if (rc == stsOK) {
         ClearSessionFields();
         emit SessionsChanged();
-    } else {
+    } else if (rc != stsNotConfirmed) {
         // What is left on the instrument is not known: read the list again.
         QuerySessions();
     }
-    QuerySensorStatus();
+    // Nothing to read when another instrument answers: nothing was sent.
+    if (rc != stsNotConfirmed)
+        QuerySensorStatus();
     hooks::mainWindow().SetEnabled(true);
     platform::desktop().setPointer(platform::Pointer::Default);
     return rc;

@@ -21,21 +21,21 @@ double CSensor::ReadingsClockToDate(qint32 DateWord, qint32 TimeWord)
 
 StatusCode CSensor::QueryClock(double& TimeStamp) { return Registers().QueryClock(TimeStamp); }
 
-StatusCode CSensor::QueryClockWrite(double DateStamp, double TimeStamp) { return Registers().QueryClockWrite(DateStamp, TimeStamp); }
+StatusCode CSensor::QueryClockWrite(const Modbus::WritePermit& Permit, double DateStamp, double TimeStamp) { return Registers().QueryClockWrite(Permit, DateStamp, TimeStamp); }
 
 // ---- Serial number, mask, name, address ---------------------------------------------------------
 
-StatusCode CSensor::QuerySerialNumberWrite(qint32 NewSerialNumber)
+StatusCode CSensor::QuerySerialNumberWrite(const Modbus::WritePermit& Permit, qint32 NewSerialNumber)
 {
-    const StatusCode rc = Registers().QuerySerialNumberWrite(NewSerialNumber);
+    const StatusCode rc = Registers().QuerySerialNumberWrite(Permit, NewSerialNumber);
     if (rc == stsOK)
         emit StatusUpdated();
     return rc;
 }
 
-StatusCode CSensor::QueryEnableMaskWrite(qint32 NewMask)
+StatusCode CSensor::QueryEnableMaskWrite(const Modbus::WritePermit& Permit, qint32 NewMask)
 {
-    const StatusCode rc = Registers().QueryEnableMaskWrite(NewMask);
+    const StatusCode rc = Registers().QueryEnableMaskWrite(Permit, NewMask);
     // The object takes the new mask whatever the outcome.
     BuildChannelMap();
     return rc;
@@ -49,7 +49,7 @@ StatusCode CSensor::QueryDescription()
     return rc;
 }
 
-StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
+StatusCode CSensor::QueryDescriptionWrite(const Modbus::WritePermit& Permit, const QString& NewDescription)
 {
     // The name kept for the instrument follows the write once it went out, whatever its reply
     // (the instrument may hold it). A write that certainly did not reach the instrument (the port
@@ -57,7 +57,7 @@ StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
     // the windows showing it are not told of a change.
     const QString before = image_.description;
     const WriteOutcome::Watch watch;
-    const StatusCode rc = Registers().QueryDescriptionWrite(NewDescription);
+    const StatusCode rc = Registers().QueryDescriptionWrite(Permit, NewDescription);
     if (rc != stsOK && !watch.mayHaveTaken(rc)) {
         image_.description = before;
         return rc;
@@ -68,19 +68,19 @@ StatusCode CSensor::QueryDescriptionWrite(const QString& NewDescription)
     return rc;
 }
 
-StatusCode CSensor::QueryAddressWrite(qint16 NewAddress) { return Registers().QueryAddressWrite(NewAddress); }
+StatusCode CSensor::QueryAddressWrite(const Modbus::WritePermit& Permit, qint16 NewAddress) { return Registers().QueryAddressWrite(Permit, NewAddress); }
 
 // ---- Warm-up time and continuous interval ----------------------------------------------------------
 
 StatusCode CSensor::QueryWarmUptime(RegisterWords& Data) { return Registers().QueryWarmUptime(Data); }
 
-StatusCode CSensor::QueryWarmUptimeWrite(qint32 NewWarmup) { return Registers().QueryWarmUptimeWrite(NewWarmup); }
+StatusCode CSensor::QueryWarmUptimeWrite(const Modbus::WritePermit& Permit, qint32 NewWarmup) { return Registers().QueryWarmUptimeWrite(Permit, NewWarmup); }
 
 StatusCode CSensor::QueryContinuousInterval() { return Registers().QueryContinuousInterval(); }
 
-StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
+StatusCode CSensor::QueryContinousIntervalWrite(const Modbus::WritePermit& Permit, double NewInterval)
 {
-    const StatusCode rc = Registers().QueryContinousIntervalWrite(NewInterval);
+    const StatusCode rc = Registers().QueryContinousIntervalWrite(Permit, NewInterval);
     if (!image_.newInterface && Models::Is(image_.sensorCode, Model::KP40)) {
         RegisterWords value;
         Utils::EncodeSensorFloat(value, 0, NewInterval);
@@ -96,9 +96,9 @@ StatusCode CSensor::QueryContinousIntervalWrite(double NewInterval)
 
 StatusCode CSensor::List1WSensorID(RegisterWords& Data) { return Registers().List1WSensorID(Data); }
 
-StatusCode CSensor::Save1WSensorID(const RegisterWords& Data) { return Registers().Save1WSensorID(Data); }
+StatusCode CSensor::Save1WSensorID(const Modbus::WritePermit& Permit, const RegisterWords& Data) { return Registers().Save1WSensorID(Permit, Data); }
 
-StatusCode CSensor::Query1WSensorID(qint32 idx) { return Registers().Query1WSensorID(idx); }
+StatusCode CSensor::Query1WSensorID(const Modbus::WritePermit& Permit, qint32 idx) { return Registers().Query1WSensorID(Permit, idx); }
 
 // ---- Data-logger settings -----------------------------------------------------------------------------
 
@@ -107,16 +107,16 @@ StatusCode CSensor::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors)
     return Registers().QueryKXR_SDI_Descriptors(Descriptors);
 }
 
-StatusCode CSensor::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors)
+StatusCode CSensor::QueryKXR_SDI_DescriptorsWrite(const Modbus::WritePermit& Permit, const std::vector<qint16>& Descriptors)
 {
-    return Registers().QueryKXR_SDI_DescriptorsWrite(Descriptors);
+    return Registers().QueryKXR_SDI_DescriptorsWrite(Permit, Descriptors);
 }
 
 StatusCode CSensor::QueryKXR_Digital_AutoClear(RegisterWords& Flag) { return Registers().QueryKXR_Digital_AutoClear(Flag); }
 
-StatusCode CSensor::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
+StatusCode CSensor::QueryKXR_Digital_AutoClearWrite(const Modbus::WritePermit& Permit, const RegisterWords& Flag)
 {
-    return Registers().QueryKXR_Digital_AutoClearWrite(Flag);
+    return Registers().QueryKXR_Digital_AutoClearWrite(Permit, Flag);
 }
 
 StatusCode CSensor::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
@@ -124,9 +124,9 @@ StatusCode CSensor::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig)
     return Registers().QueryKXR_Digital_FlowConfig(FlowConfig);
 }
 
-StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig)
+StatusCode CSensor::QueryKXR_Digital_FlowConfigWrite(const Modbus::WritePermit& Permit, const RegisterWords& FlowConfig)
 {
-    return Registers().QueryKXR_Digital_FlowConfigWrite(FlowConfig);
+    return Registers().QueryKXR_Digital_FlowConfigWrite(Permit, FlowConfig);
 }
 
-StatusCode CSensor::KXR_ResetDigital() { return Registers().KXR_ResetDigital(); }
+StatusCode CSensor::KXR_ResetDigital(const Modbus::WritePermit& Permit) { return Registers().KXR_ResetDigital(Permit); }

@@ -165,13 +165,18 @@ qint64 SensorData::FreeRecords() const
 
 // ---- Measurement power of the data loggers -------------------------------------------------------
 
-StatusCode CSensor::PowerUp()
+StatusCode CSensor::PowerUp(const Modbus::WritePermit& Permit)
 {
     if (!Models::IsLogger(image_.sensorCode))
         return stsOK;
     hooks::mainWindow().ShowPowerOn(true);
-    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Switch::Register, Op(RM::Switch::OpPowerUp),
+    StatusCode rc = Modbus::WriteRegisters(Permit, RM::Switch::Register, Op(RM::Switch::OpPowerUp),
                                            {double(RM::Switch::LoggerPowerUp)});
+    if (rc == stsNotConfirmed) {
+        // Another instrument answers: it takes no power switch, and the user is told so.
+        hooks::mainWindow().ShowPowerOn(false);
+        STS::ShowStatusError(Op(RM::Switch::OpPowerUp), rc);
+    }
     if (rc != stsOK)
         return rc;
     RegisterWords delay(1, 0);
@@ -193,11 +198,11 @@ StatusCode CSensor::PowerUp()
     return stsOK;
 }
 
-StatusCode CSensor::PowerDown()
+StatusCode CSensor::PowerDown(const Modbus::WritePermit& Permit)
 {
     StatusCode rc = stsOK;
     if (Models::IsLogger(image_.sensorCode))
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Switch::Register, Op(RM::Switch::OpPowerOff),
+        rc = Modbus::WriteRegisters(Permit, RM::Switch::Register, Op(RM::Switch::OpPowerOff),
                                     {double(RM::Switch::LoggerPowerOff)});
     hooks::mainWindow().ShowPowerOn(false);
     return rc;

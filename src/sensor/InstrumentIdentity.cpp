@@ -2,9 +2,12 @@
 
 #include "link/Globals.h"
 #include "link/Modbus.h"
+#include "platform/SerialLine.h"
+#include "sensor/CSensor.h"
 #include "sensor/Models.h"
 #include "sensor/RegisterMap.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace RM = RegisterMap;
@@ -42,13 +45,89 @@ Found At(int address)
     if (found.family) {
         // The layout as CSensor takes it from the same code (an unknown code: the old one).
         found.model = id.model;
-        if (Modbus::LineLosses() == losses)
+        if (Modbus::LineLosses() == losses) {
+            const quint64 before = Modbus::QueriesMade();
             found.serial = SerialAt(address, Models::IsNewLayout(found.model));
+            const Modbus::QueryReply& read = Modbus::LastQuery();
+            found.serialRefused = !found.serial && read.serial > before && read.refusal;
+        }
     }
     return found;
 }
 
 bool Identifies(quint32 serial) { return serial != 0 && serial != 0xFFFFFFFFu; }
+
+Expected Of(const CSensor& sensor)
+{
+    return {sensor.ModbusAddress(), sensor.SensorCode(), static_cast<quint32>(sensor.SerialNo()),
+            sensor.IdentifiedOnLine()};
+}
+
+Verdict Compare(const Expected& expected, const Found& found, const std::vector<quint32>& mayHold)
+{
+    if (!found.answered)
+        return Verdict::NoReply;
+    if (!found.family || found.model != expected.model)
+        return Verdict::Another;
+    if (expected.anySerial)
+        return Verdict::Same;
+    if (!found.serial && !found.serialRefused)
+        return Verdict::NoReply;
+    if (found.serial && *found.serial == expected.serial && Identifies(expected.serial))
+        return Verdict::Same;
+    if (found.serial && std::find(mayHold.begin(), mayHold.end(), *found.serial) != mayHold.end())
+        return Verdict::Same;
+    if (Identifies(expected.serial))
+        return Verdict::Another;
+    // Nothing to tell the instrument read from the one that answers: the same as far as can be
+    // told only while the port stayed open since it was read.
+    const bool neither = !found.serial || !Identifies(*found.serial);
+    return neither && expected.line == platform::LineGeneration() ? Verdict::Same : Verdict::CannotTell;
+}
+
+QString Described(qint32 model, std::optional<quint32> serial, qint32 other, bool an)
+{
+    const bool sameShown = model != other && ModelText(model) == ModelText(other);
+    QString text = (an ? QStringLiteral("a ") : QStringLiteral("the ")) +
+                   (sameShown ? QString::fromLatin1(Models::Name(model)) : ModelText(model));
+    if (serial && Identifies(*serial))
+        text += QStringLiteral(" with serial number ") + SerialText(*serial);
+    return text;
+}
+
+QString AnswersText(const Expected& expected, const Found& found, Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Another:
+        if (!found.family)
+            return QStringLiteral(", and a device that is not a sensor answers there now.");
+        return QStringLiteral(", and another sensor answers there now: %1.")
+            .arg(Described(found.model, found.serial, expected.model, true));
+    case Verdict::CannotTell:
+        return QStringLiteral(", which has no serial number: the %1 that answers there now cannot be told from it.")
+            .arg(ModelText(found.model));
+    case Verdict::NoReply:
+        return QStringLiteral(", and no reply came when the sensor there was asked which it is.");
+    case Verdict::LineLost:
+    case Verdict::Closed:
+        return QStringLiteral(", and the communications port is closed: nothing could be asked.");
+    case Verdict::Same:
+        break;
+    }
+    return QStringLiteral(".");
+}
+
+QString NodeText(const Found& found, Verdict verdict)
+{
+    if (verdict != Verdict::Another)
+        return {};
+    if (!found.family)
+        return QStringLiteral("Unknown: not read");
+    QString text = ModelText(found.model) + QStringLiteral(": ");
+    if (found.serial && Identifies(*found.serial))
+        text += QStringLiteral("serial number ") + SerialText(*found.serial) + QStringLiteral(", ");
+    return text + QStringLiteral("not read");
+}
 
 QString ModelText(qint32 model) { return QString::fromLatin1(Models::ShownName(model)); }
 

@@ -1,15 +1,19 @@
 #pragma once
 
 // Who answers at an address: its model code (function 17) and its serial number, read without
-// touching any CSensor. The program asks when it must know that an instrument it read before is
-// still the one there: after the write of a new address whose reply was lost, and before a
-// dialog writes on a line opened again since it read its instrument.
+// touching any CSensor, and whether that is the instrument an action was opened for. The program
+// asks when it must know that an instrument it read before is still the one there: before the
+// writes of every action (InstrumentGate), and after the write of a new address whose reply was
+// lost.
 
 #include "link/STS.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+class CSensor;
 
 namespace InstrumentIdentity {
 
@@ -27,8 +31,10 @@ struct Found {
     bool family = false;
     qint32 model = 0;
     // The serial number, read where the model's layout keeps it; nothing for a device outside the
-    // family or when that read got no reply.
+    // family or when that read got no reply, or was refused (SerialRefused: an instrument that
+    // keeps no serial number there, as a wiped one may).
     std::optional<quint32> serial;
+    bool serialRefused = false;
 };
 
 // Function 17 at Address, then (for an instrument of the family) its serial number where its
@@ -37,6 +43,46 @@ Found At(int address);
 
 // A serial number that tells instruments apart: one was programmed (not 0, not an erased 0xFFFFFFFF).
 bool Identifies(quint32 serial);
+
+// The instrument an action was opened for, as the program read it: its address, model code and
+// serial number, and the opening of the port it was read on (platform::LineGeneration).
+struct Expected {
+    int address = -1;
+    qint32 model = 0;
+    quint32 serial = 0;
+    quint64 line = 0;
+    // Whichever instrument of the model answers at the address: the action is for the one on the
+    // line, not for one it read (the radio map, written to the radio host).
+    bool anySerial = false;
+};
+// The instrument a CSensor holds, as read.
+Expected Of(const CSensor& sensor);
+
+// What answers at the address, compared with the instrument an action was opened for.
+enum class Verdict {
+    Same,        // its model and its serial number (or a serial number the action's own earlier
+                 // write may have left, MayHold)
+    Another,     // another model, another serial number, or a device outside the family
+    NoReply,     // no whole reply to the identification, or none to the serial number's read
+    CannotTell,  // the same model, and no serial number to tell the instruments apart by
+    LineLost,    // the port went away under the question
+    Closed,      // the port is closed: nothing could be asked
+};
+// The model must match; then the serial number (one that identifies nobody, 0 or an erased
+// 0xFFFFFFFF, on both sides counts as the same only on the opening of the port the instrument
+// was read on: the port never closed, and nothing tells two such instruments apart).
+Verdict Compare(const Expected& expected, const Found& found, const std::vector<quint32>& mayHold = {});
+
+// "the KC40 with serial number 0000010003", "a KP40" (An), as a box names an instrument; the
+// model's own name (KC44) where its shown name is the same as Other's.
+QString Described(qint32 model, std::optional<quint32> serial, qint32 other, bool an = false);
+// What follows "... at address 3" in a box that tells a Verdict other than Same: ", and another
+// sensor answers there now: a KP40 with serial number 0000020003.", ", and no reply came when
+// the sensor there was asked which it is.", and the like.
+QString AnswersText(const Expected& expected, const Found& found, Verdict verdict);
+// What the Sensor window's node shows of what answers instead ("KP40: serial number 0000020003,
+// not read"); empty when nothing else is known to answer.
+QString NodeText(const Found& found, Verdict verdict);
 
 // "KP40" for a model code as the program shows it (Models::ShownName; "Unknown" for a code it
 // does not know).

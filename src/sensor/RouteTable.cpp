@@ -62,10 +62,19 @@ bool UploadMap(RouteTable& map)
     return true;
 }
 
-StatusCode DownloadMap(const RouteTable& map)
+StatusCode DownloadMap(const Modbus::WritePermit& permit, const RouteTable& map)
 {
-    return Modbus::WriteWords(Radio::HostAddress, RM::RouteTable::Start, RM::RouteTable::Words,
-                              PackRouteTable(map), QString(), false);
+    return Modbus::WriteWords(permit, RM::RouteTable::Start, RM::RouteTable::Words, PackRouteTable(map), QString(),
+                              false);
+}
+
+InstrumentIdentity::Expected TheHost()
+{
+    InstrumentIdentity::Expected host;
+    host.address = Radio::HostAddress;
+    host.model = Models::Code(Model::Halcyne);
+    host.anySerial = true;
+    return host;
 }
 
 bool CheckHost()

@@ -6,6 +6,7 @@
 // requests and chunked register transfers directly, on the port as the caller has it.
 
 #include "link/Modbus.h"
+#include "sensor/InstrumentIdentity.h"
 
 #include <QtGlobal>
 
@@ -46,9 +47,12 @@ std::vector<int> ListedAddresses(const RouteTable& map);
 // first; a failed read shows "Map Read Failed" (title "Read Map from Host", no icon), leaves Map
 // all zeros and returns false.
 bool UploadMap(RouteTable& map);
-// Writes the packed table into the host's 256 registers in the link's chunks; the link shows a
-// failed write.
-StatusCode DownloadMap(const RouteTable& map);
+// Writes the packed table into the host's 256 registers in the link's chunks, under Permit (the
+// host's: TheHost); the link shows a failed write.
+StatusCode DownloadMap(const Modbus::WritePermit& permit, const RouteTable& map);
+// The instrument a map is written into: whichever radio host answers at address 1 (a map is the
+// network's, not one host's).
+InstrumentIdentity::Expected TheHost();
 
 // True when the instrument at address 1 identifies itself as a radio host (the family's identity
 // words and model code 8). One function-17 query with the configured retries, no user abort.

@@ -32,7 +32,7 @@ qint64 SensorRegisters::FlashPageWords(const SensorImage& Image)
     return Image.newInterface ? RM::Flash::PageWordsNew : RM::Flash::PageWordsOld;
 }
 
-StatusCode SensorRegisters::SetFlashMap(qint64& RegAddr)
+StatusCode SensorRegisters::SetFlashMap(const Modbus::WritePermit& Permit, qint64& RegAddr)
 {
     if (RegAddr < 0)
         return stsUnrecognizedParameter;
@@ -41,7 +41,12 @@ StatusCode SensorRegisters::SetFlashMap(qint64& RegAddr)
         return stsUnrecognizedParameter;
     RegAddr %= FlashPageWords();
     // Written every time: the instrument's page may have been changed by anybody since.
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::Flash::PageRegister, Op(RM::Flash::OpPage), {double(page)});
+    return Modbus::WriteRegisters(Permit, RM::Flash::PageRegister, Op(RM::Flash::OpPage), {double(page)});
+}
+
+StatusCode SensorRegisters::SetFlashMap(qint64& RegAddr)
+{
+    return SetFlashMap(Modbus::WritePermit::FlashPageForReading(image_.modbusAddress), RegAddr);
 }
 
 StatusCode SensorRegisters::ReadFlashString(qint64 RegAddr, qint16 Nbytes, QByteArray& Data, const QString& Comment)
@@ -86,7 +91,7 @@ StatusCode SensorRegisters::ReadFlash(qint64 RegAddr, qint32 NumWords, RegisterW
     return stsOK;
 }
 
-StatusCode SensorRegisters::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
+StatusCode SensorRegisters::WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment)
 {
     // Bytes the image does not hold would be made up: refused before anything is written.
     if (NumBytes > Data.size())
@@ -96,7 +101,7 @@ StatusCode SensorRegisters::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QB
         qint32 position = 0;
         while (NumBytes > 0) {
             qint64 window = address;
-            StatusCode rc = SetFlashMap(window);
+            StatusCode rc = SetFlashMap(Permit, window);
             if (rc != stsOK)
                 return rc;
             // Up to the end of the selected page at most: the next page gets its own selection.
@@ -104,7 +109,7 @@ StatusCode SensorRegisters::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QB
             QByteArray bytes = Data.mid(position, chunk);
             address += Numeric::RoundEvenInt(chunk / 2.0);
             int count = chunk;
-            rc = Modbus::WriteBlock(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
+            rc = Modbus::WriteBlock(Permit, static_cast<qint32>(RM::Flash::Window + window), bytes, count, Comment,
                                     true);
             if (rc != stsOK)
                 return rc;
@@ -117,7 +122,7 @@ StatusCode SensorRegisters::WriteBytes(qint64 RegAddr, qint32 NumBytes, const QB
     }
 }
 
-StatusCode SensorRegisters::WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+StatusCode SensorRegisters::WriteFlashWords(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
                                     bool Silent, bool* PageFailed)
 {
     if (PageFailed)
@@ -130,7 +135,7 @@ StatusCode SensorRegisters::WriteFlashWords(qint64 RegAddr, qint32 Count, const 
     qint32 done = 0;
     do {
         qint64 window = address;
-        StatusCode rc = SetFlashMap(window);
+        StatusCode rc = SetFlashMap(Permit, window);
         if (rc != stsOK) {
             if (PageFailed)
                 *PageFailed = true;
@@ -138,7 +143,7 @@ StatusCode SensorRegisters::WriteFlashWords(qint64 RegAddr, qint32 Count, const 
         }
         const qint32 part = static_cast<qint32>(std::min<qint64>(Count - done, FlashPageWords() - window));
         const RegisterWords piece(Words.begin() + done, Words.begin() + done + part);
-        rc = Modbus::WriteWords(image_.modbusAddress, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
+        rc = Modbus::WriteWords(Permit, static_cast<qint32>(RM::Flash::Window + window), part, piece, Description, Silent);
         if (rc != stsOK)
             return rc;
         done += part;
@@ -181,21 +186,21 @@ StatusCode SensorRegisters::QueryClock(double& TimeStamp)
     return rc;
 }
 
-StatusCode SensorRegisters::QueryClockWrite(double DateStamp, double TimeStamp)
+StatusCode SensorRegisters::QueryClockWrite(const Modbus::WritePermit& Permit, double DateStamp, double TimeStamp)
 {
     const std::optional<DateTime::Parts> date = DateTime::ToParts(DateStamp);
     const std::optional<DateTime::Parts> time = DateTime::ToParts(TimeStamp);
     if (!date || !time)
         return stsUnrecognizedParameter;  // not a date at all: nothing to set
     Modbus::ModbusOp op(Op(RM::Readings::OpClockWrite));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
+    return Modbus::WriteRegisters(Permit, RM::Readings::Start, Op(RM::Readings::OpClockWrite),
                                   {double((date->year - 2000) * 256 + date->month), double(date->day * 256 + time->hour),
                                    double(time->minute * 256 + time->second)});
 }
 
 // ---- Serial number, mask, name, address ---------------------------------------------------------
 
-StatusCode SensorRegisters::QuerySerialNumberWrite(qint32 NewSerialNumber)
+StatusCode SensorRegisters::QuerySerialNumberWrite(const Modbus::WritePermit& Permit, qint32 NewSerialNumber)
 {
     const double low = NewSerialNumber & 0xFFFF;
     const double high = (NewSerialNumber >> 16) & 0xFFFF;
@@ -204,20 +209,20 @@ StatusCode SensorRegisters::QuerySerialNumberWrite(qint32 NewSerialNumber)
     const Modbus::ChangeUnderWay change(QStringLiteral("the new serial number"));
     const StatusCode rc =
         image_.newInterface
-            ? Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::SerialNumberRegister, operation, {low, high})
-            : Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::SerialNumber, operation,
+            ? Modbus::WriteRegisters(Permit, RM::MemoryMap::SerialNumberRegister, operation, {low, high})
+            : Modbus::WriteRegisters(Permit, RM::Legacy::SerialNumber, operation,
                                      {high, low});  // high word first on the old layout
     if (rc == stsOK)
         image_.serialNo = NewSerialNumber;
     return rc;
 }
 
-StatusCode SensorRegisters::QueryEnableMaskWrite(qint32 NewMask)
+StatusCode SensorRegisters::QueryEnableMaskWrite(const Modbus::WritePermit& Permit, qint32 NewMask)
 {
     Modbus::ModbusOp op(QStringLiteral("Channel Mask"));
     image_.channelsUsedMask = NewMask;
     const StatusCode rc =
-        Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ChannelsUsedMaskRegister,
+        Modbus::WriteRegisters(Permit, RM::MemoryMap::ChannelsUsedMaskRegister,
                                Op(RM::MemoryMap::OpChannelsUsedMask), {double(NewMask & 0xFFFF), double((NewMask >> 16) & 0xFFFF)});
     return rc;
 }
@@ -237,7 +242,7 @@ StatusCode SensorRegisters::QueryDescription()
     }
 }
 
-StatusCode SensorRegisters::QueryDescriptionWrite(const QString& NewDescription)
+StatusCode SensorRegisters::QueryDescriptionWrite(const Modbus::WritePermit& Permit, const QString& NewDescription)
 {
     StatusCode rc = stsUnrecognizedParameter;
     Modbus::ModbusOp op(QStringLiteral("Program Sensor Description"));
@@ -248,13 +253,13 @@ StatusCode SensorRegisters::QueryDescriptionWrite(const QString& NewDescription)
         int byteCount = 2 * image_.descriptionSize;
         QByteArray bytes = NewDescription.toLatin1().left(byteCount);
         bytes.append(QByteArray(byteCount - bytes.size(), ' '));
-        rc = Modbus::WriteBlock(image_.modbusAddress, image_.descriptionAddr, bytes, byteCount, QStringLiteral("SensorDescription"),
+        rc = Modbus::WriteBlock(Permit, image_.descriptionAddr, bytes, byteCount, QStringLiteral("SensorDescription"),
                                 true);
     }
     return rc;
 }
 
-StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
+StatusCode SensorRegisters::QueryAddressWrite(const Modbus::WritePermit& Permit, qint16 NewAddress)
 {
     // The old layout takes the address in the high byte.
     const double word = image_.newInterface ? NewAddress : NewAddress * RM::Address::OldLayoutFactor;
@@ -265,7 +270,7 @@ StatusCode SensorRegisters::QueryAddressWrite(qint16 NewAddress)
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(RM::Address::OpWrite));
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Address::Register, Op(RM::Address::OpWrite), {word});
+        rc = Modbus::WriteRegisters(Permit, RM::Address::Register, Op(RM::Address::OpWrite), {word});
     }
     desktop.setPointer(pointer);
     if (rc == stsOK)
@@ -292,10 +297,10 @@ StatusCode SensorRegisters::QueryWarmUptime(RegisterWords& Data)
     return ReadOneRegister(RM::MeasurementDelay::Register, RM::MeasurementDelay::OpRead, Data);
 }
 
-StatusCode SensorRegisters::QueryWarmUptimeWrite(qint32 NewWarmup)
+StatusCode SensorRegisters::QueryWarmUptimeWrite(const Modbus::WritePermit& Permit, qint32 NewWarmup)
 {
     Modbus::ModbusOp op(Op(RM::MeasurementDelay::OpRead));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
+    return Modbus::WriteRegisters(Permit, RM::MeasurementDelay::Register, Op(RM::MeasurementDelay::OpWrite),
                                   {double(NewWarmup)});
 }
 
@@ -308,19 +313,19 @@ StatusCode SensorRegisters::QueryContinuousInterval()
     return rc;
 }
 
-StatusCode SensorRegisters::QueryContinousIntervalWrite(double NewInterval)
+StatusCode SensorRegisters::QueryContinousIntervalWrite(const Modbus::WritePermit& Permit, double NewInterval)
 {
     Modbus::ModbusOp op(Op(RM::ContinuousInterval::OpBracket));
     const Modbus::ChangeUnderWay change(QStringLiteral("the new continuous interval"));
     image_.continuousInterval = NewInterval;
     const double word = Numeric::RoundEven(NewInterval);
-    StatusCode rc = Modbus::WriteRegisters(image_.modbusAddress, RM::ContinuousInterval::Register,
+    StatusCode rc = Modbus::WriteRegisters(Permit, RM::ContinuousInterval::Register,
                                            Op(RM::ContinuousInterval::OpWrite), {word});
     if (rc != stsOK)
         return rc;
     if (image_.newInterface) {
         // The header keeps a copy.
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::MemoryMap::ContinuousIntervalRegister,
+        rc = Modbus::WriteRegisters(Permit, RM::MemoryMap::ContinuousIntervalRegister,
                                     Op(RM::MemoryMap::OpContinuousInterval), {word});
     } else if (Models::Is(image_.sensorCode, Model::KP40)) {
         // Model 1 keeps it as advanced calibration item 7 of channel 1.
@@ -328,7 +333,7 @@ StatusCode SensorRegisters::QueryContinousIntervalWrite(double NewInterval)
             image_.advancedCal.at(1, 7) = NewInterval;
         RegisterWords value(2, 0);
         Utils::EncodeSensorFloat(value, 0, NewInterval);
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Legacy::ContinuousIntervalItem,
+        rc = Modbus::WriteRegisters(Permit, RM::Legacy::ContinuousIntervalItem,
                                     Op(RM::ContinuousInterval::OpWrite), wordValues(value, 2));
     }
     return rc;
@@ -364,17 +369,17 @@ StatusCode SensorRegisters::List1WSensorID(RegisterWords& Data)
     return rc;
 }
 
-StatusCode SensorRegisters::Save1WSensorID(const RegisterWords& Data)
+StatusCode SensorRegisters::Save1WSensorID(const Modbus::WritePermit& Permit, const RegisterWords& Data)
 {
     const qint32 start = oneWireTableRegister(image_.oneWireTableKnown, image_.decodedConfigSize);
     if (start < 0 || Data.size() < static_cast<std::size_t>(RM::OneWireTable::Words))
         return stsUnrecognizedParameter;
-    return Modbus::WriteWords(image_.modbusAddress, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
+    return Modbus::WriteWords(Permit, start, RM::OneWireTable::Words, Data, Op(RM::OneWireTable::OpName), true);
 }
 
-StatusCode SensorRegisters::Query1WSensorID(qint32 idx)
+StatusCode SensorRegisters::Query1WSensorID(const Modbus::WritePermit& Permit, qint32 idx)
 {
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
+    return Modbus::WriteRegisters(Permit, RM::OneWireQuery::Register, Op(RM::OneWireQuery::OpName),
                                   {double(idx)});
 }
 
@@ -396,7 +401,7 @@ StatusCode SensorRegisters::QueryKXR_SDI_Descriptors(std::vector<qint16>& Descri
     return rc;
 }
 
-StatusCode SensorRegisters::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors)
+StatusCode SensorRegisters::QueryKXR_SDI_DescriptorsWrite(const Modbus::WritePermit& Permit, const std::vector<qint16>& Descriptors)
 {
     namespace D = RM::SdiDescriptors;
     if (Descriptors.size() < static_cast<std::size_t>(D::Words))
@@ -405,7 +410,7 @@ StatusCode SensorRegisters::QueryKXR_SDI_DescriptorsWrite(const std::vector<qint
     std::vector<double> values;
     for (int i = 0; i < D::Words; ++i)
         values.push_back(Descriptors[static_cast<std::size_t>(i)] & 0xFFFF);
-    return Modbus::WriteRegisters(image_.modbusAddress, D::Start, Op(D::OpName), values);
+    return Modbus::WriteRegisters(Permit, D::Start, Op(D::OpName), values);
 }
 
 StatusCode SensorRegisters::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
@@ -413,12 +418,12 @@ StatusCode SensorRegisters::QueryKXR_Digital_AutoClear(RegisterWords& Flag)
     return ReadOneRegister(RM::AutoClear::Register, RM::AutoClear::OpRead, Flag);
 }
 
-StatusCode SensorRegisters::QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag)
+StatusCode SensorRegisters::QueryKXR_Digital_AutoClearWrite(const Modbus::WritePermit& Permit, const RegisterWords& Flag)
 {
     if (Flag.empty())
         return stsUnrecognizedParameter;
     Modbus::ModbusOp op(Op(RM::AutoClear::OpBracket));
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
+    return Modbus::WriteRegisters(Permit, RM::AutoClear::Register, Op(RM::AutoClear::OpWrite),
                                   wordValues(Flag, 1));
 }
 
@@ -435,24 +440,24 @@ StatusCode SensorRegisters::QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfi
     return rc;
 }
 
-StatusCode SensorRegisters::QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig)
+StatusCode SensorRegisters::QueryKXR_Digital_FlowConfigWrite(const Modbus::WritePermit& Permit, const RegisterWords& FlowConfig)
 {
     namespace F = RM::FlowConfig;
     if (FlowConfig.size() < static_cast<std::size_t>(F::Words))
         return stsUnrecognizedParameter;
     Modbus::ModbusOp op(Op(F::OpBracket));
     // One register below where the configuration is read: the instruments expect it there.
-    return Modbus::WriteRegisters(image_.modbusAddress, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
+    return Modbus::WriteRegisters(Permit, F::WriteStart, Op(F::OpWrite), wordValues(FlowConfig, F::Words));
 }
 
-StatusCode SensorRegisters::KXR_ResetDigital()
+StatusCode SensorRegisters::KXR_ResetDigital(const Modbus::WritePermit& Permit)
 {
     namespace R = RM::ResetDigital;
     if (!Firmware::LoggerVersion2(image_.firmwareVersion))
         return stsOK;  // no reset before firmware 2.0
     Modbus::ModbusOp op(Op(R::OpName));
     const qint32 target = Firmware::LoggerResetRegister(image_.firmwareVersion) ? R::Register : RM::AutoClear::Register;
-    return Modbus::WriteRegisters(image_.modbusAddress, target, Op(R::OpName), {double(R::ResetValue)});
+    return Modbus::WriteRegisters(Permit, target, Op(R::OpName), {double(R::ResetValue)});
 }
 
 // ---- Session map and names ---------------------------------------------------------------------------
@@ -510,23 +515,23 @@ StatusCode SensorRegisters::ReadSessions(bool& Skipped)
 
 // ---- Session commands -----------------------------------------------------------------------------------
 
-StatusCode SensorRegisters::SessionCommandWrite(quint16 Command, const QString& Operation)
+StatusCode SensorRegisters::SessionCommandWrite(const Modbus::WritePermit& Permit, quint16 Command, const QString& Operation)
 {
-    return Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Operation, {double(Command)});
+    return Modbus::WriteRegisters(Permit, RM::Command::Register, Operation, {double(Command)});
 }
 
-StatusCode SensorRegisters::SessionEraseWrite(bool Silent)
+StatusCode SensorRegisters::SessionEraseWrite(const Modbus::WritePermit& Permit, bool Silent)
 {
     const std::vector<double> command{double(RM::Command::EraseAll), double(RM::Command::EraseGuard)};
     if (!Silent)
-        return Modbus::WriteRegistersOp(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase), command);
+        return Modbus::WriteRegistersOp(Permit, RM::Command::Register, Op(RM::Command::OpErase), command);
     platform::Desktop& desktop = platform::desktop();
     const platform::Pointer pointer = desktop.pointer();
     desktop.setPointer(platform::Pointer::Hourglass);
     StatusCode rc = stsOK;
     {
         Modbus::ModbusOp op(Op(RM::Command::OpErase));
-        rc = Modbus::WriteRegisters(image_.modbusAddress, RM::Command::Register, Op(RM::Command::OpErase), command);
+        rc = Modbus::WriteRegisters(Permit, RM::Command::Register, Op(RM::Command::OpErase), command);
     }
     desktop.setPointer(pointer);
     return rc;

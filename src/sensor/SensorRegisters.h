@@ -36,7 +36,9 @@ public:
     qint64 FlashPageWords() const { return FlashPageWords(image_); }
     // Selects the page of flash address RegAddr (written on every call) and turns RegAddr into
     // its window register. A negative address or a page above 65535: stsUnrecognizedParameter,
-    // nothing sent.
+    // nothing sent. The page of a write goes under the write's permit; the page of a read
+    // changes nothing the instrument keeps (WritePermit::FlashPageForReading).
+    StatusCode SetFlashMap(const Modbus::WritePermit& Permit, qint64& RegAddr);
     StatusCode SetFlashMap(qint64& RegAddr);
     // Nbytes bytes of flash from RegAddr, two a word, high byte first; each page the bytes touch
     // is selected before its part is read. On failure Data is empty.
@@ -47,11 +49,11 @@ public:
     // NumBytes bytes of Data into flash from RegAddr, in chunks of at most 8192 bytes that end at
     // a page end at the latest, each with its own page selection. More bytes than Data holds:
     // stsException, nothing sent.
-    StatusCode WriteBytes(qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
+    StatusCode WriteBytes(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 NumBytes, const QByteArray& Data, const QString& Comment);
     // Count words of Words into flash from RegAddr through Modbus::WriteWords (which shows its
     // own failure unless Silent), each page selected before its part. A failed page selection is
     // not shown: PageFailed (when given) tells it from a failed write.
-    StatusCode WriteFlashWords(qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
+    StatusCode WriteFlashWords(const Modbus::WritePermit& Permit, qint64 RegAddr, qint32 Count, const RegisterWords& Words, const QString& Description,
                                bool Silent, bool* PageFailed = nullptr);
 
     // ---- Settings registers -----------------------------------------------------------------
@@ -61,43 +63,43 @@ public:
     // The clock from the readings block (needs a record size of 2 words at least).
     StatusCode QueryClock(double& TimeStamp);
     // Sets the clock: the date of DateStamp and the time of day of TimeStamp.
-    StatusCode QueryClockWrite(double DateStamp, double TimeStamp);
+    StatusCode QueryClockWrite(const Modbus::WritePermit& Permit, double DateStamp, double TimeStamp);
     // Writes the serial number (the link shows a failure, "Sensor SN"); the image takes it on
     // success.
-    StatusCode QuerySerialNumberWrite(qint32 NewSerialNumber);
+    StatusCode QuerySerialNumberWrite(const Modbus::WritePermit& Permit, qint32 NewSerialNumber);
     // Writes the channel enable mask inside its own bracket; the image takes the new mask
     // whatever the outcome (its channel map is left to the caller).
-    StatusCode QueryEnableMaskWrite(qint32 NewMask);
+    StatusCode QueryEnableMaskWrite(const Modbus::WritePermit& Permit, qint32 NewMask);
     // Reads the instrument's name from its name area, blanks trimmed, into the image.
     StatusCode QueryDescription();
     // Writes the name, blank-padded or cut to the name area, inside its own bracket; the image
     // takes it whatever the outcome. No name area: stsUnrecognizedParameter, nothing sent.
-    StatusCode QueryDescriptionWrite(const QString& NewDescription);
+    StatusCode QueryDescriptionWrite(const Modbus::WritePermit& Permit, const QString& NewDescription);
     // Changes the instrument's Modbus address inside its own bracket "Sensor Addr", with the
     // hourglass; on success the image follows to the new address. A failure is the caller's to
     // tell: after some it is not known which address the instrument answers at (AddressChange).
-    StatusCode QueryAddressWrite(qint16 NewAddress);
+    StatusCode QueryAddressWrite(const Modbus::WritePermit& Permit, qint16 NewAddress);
     // Warm-up time in milliseconds before a measurement, into Data[0].
     StatusCode QueryWarmUptime(RegisterWords& Data);
-    StatusCode QueryWarmUptimeWrite(qint32 NewWarmup);
+    StatusCode QueryWarmUptimeWrite(const Modbus::WritePermit& Permit, qint32 NewWarmup);
     // Continuous-mode interval in milliseconds into the image; a failed read leaves 0.
     StatusCode QueryContinuousInterval();
-    StatusCode QueryContinousIntervalWrite(double NewInterval);
+    StatusCode QueryContinousIntervalWrite(const Modbus::WritePermit& Permit, double NewInterval);
     // The 1-Wire identifier table behind the configuration block (128 words); refused with
     // stsUnrecognizedParameter, nothing sent, unless the image's own new-layout header placed it.
     StatusCode List1WSensorID(RegisterWords& Data);
-    StatusCode Save1WSensorID(const RegisterWords& Data);
+    StatusCode Save1WSensorID(const Modbus::WritePermit& Permit, const RegisterWords& Data);
     // Makes the instrument fetch the 1-Wire identifier of channel idx.
-    StatusCode Query1WSensorID(qint32 idx);
+    StatusCode Query1WSensorID(const Modbus::WritePermit& Permit, qint32 idx);
     // Data loggers: SDI-12 report descriptors, accumulator auto-clear flag, flow configuration,
     // accumulator reset.
     StatusCode QueryKXR_SDI_Descriptors(std::vector<qint16>& Descriptors);
-    StatusCode QueryKXR_SDI_DescriptorsWrite(const std::vector<qint16>& Descriptors);
+    StatusCode QueryKXR_SDI_DescriptorsWrite(const Modbus::WritePermit& Permit, const std::vector<qint16>& Descriptors);
     StatusCode QueryKXR_Digital_AutoClear(RegisterWords& Flag);
-    StatusCode QueryKXR_Digital_AutoClearWrite(const RegisterWords& Flag);
+    StatusCode QueryKXR_Digital_AutoClearWrite(const Modbus::WritePermit& Permit, const RegisterWords& Flag);
     StatusCode QueryKXR_Digital_FlowConfig(RegisterWords& FlowConfig);
-    StatusCode QueryKXR_Digital_FlowConfigWrite(const RegisterWords& FlowConfig);
-    StatusCode KXR_ResetDigital();
+    StatusCode QueryKXR_Digital_FlowConfigWrite(const Modbus::WritePermit& Permit, const RegisterWords& FlowConfig);
+    StatusCode KXR_ResetDigital(const Modbus::WritePermit& Permit);
 
     // ---- Sessions -----------------------------------------------------------------------------
     // The session map: addresses zeroed, then (unless the instrument logs nothing: a radio unit
@@ -111,10 +113,10 @@ public:
     StatusCode ReadSessions(bool& Skipped);
     // One session command word (pause, resume, terminate), logged under Operation; no bracket
     // of its own.
-    StatusCode SessionCommandWrite(quint16 Command, const QString& Operation);
+    StatusCode SessionCommandWrite(const Modbus::WritePermit& Permit, quint16 Command, const QString& Operation);
     // The erase command and its guard word in one write, with the link's own bracket, hourglass
     // and (unless Silent) failure box.
-    StatusCode SessionEraseWrite(bool Silent = false);
+    StatusCode SessionEraseWrite(const Modbus::WritePermit& Permit, bool Silent = false);
 
 private:
     static QString Op(const char* text) { return QString::fromLatin1(text); }

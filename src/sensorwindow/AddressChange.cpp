@@ -13,11 +13,11 @@
 
 namespace AddressChange {
 
-Result Write(CSensor& sensor, int newAddress)
+Result Write(CSensor& sensor, const Modbus::WritePermit& permit, int newAddress)
 {
     Result result;
     const WriteOutcome::Watch watch;
-    result.status = sensor.QueryAddressWrite(static_cast<qint16>(newAddress));
+    result.status = sensor.QueryAddressWrite(permit, static_cast<qint16>(newAddress));
     if (result.status == stsOK) {
         result.outcome = Outcome::Moved;
         return result;

@@ -7,6 +7,7 @@
 // there means it moved. No widgets here.
 
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <QString>
 
@@ -43,7 +44,8 @@ struct Result {
 // reads the serial number once at NewAddress (with the link's retries): when the instrument
 // answers there with its own serial number, the object takes the new address and the result is
 // Moved.
-Result Write(CSensor& sensor, int newAddress);
+// Permit: the instrument's, at its present address.
+Result Write(CSensor& sensor, const Modbus::WritePermit& permit, int newAddress);
 
 // What the user is told of an Unknown outcome: where the instrument may be and how to find it;
 // with OtherSerial (not 0), that another instrument answers at the new address; with Unmatched,

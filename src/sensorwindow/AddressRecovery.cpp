@@ -71,7 +71,8 @@ int Send(int address)
         Utils::LogToWindow(Colors::LogBlue, QStringLiteral("[re-address]"));
         QByteArray reply;
         const StatusCode status =
-            Modbus::ModbusTransaction(address, Modbus::FC::WriteMultipleRegisters, data, reply, 0, gComm.giTimeout);
+            Modbus::ModbusTransaction(Modbus::WritePermit::AddressRecovery(address), Modbus::FC::WriteMultipleRegisters, data,
+                                      reply, 0, gComm.giTimeout);
         // No reply is the rule (a broadcast has none); only a failure of the port means the frame
         // never reached the line.
         if (status != stsException && status != stsRequestTooLarge)

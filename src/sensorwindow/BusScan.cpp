@@ -335,9 +335,12 @@ QString BusScan::AddSensorNode(std::optional<int>& After, StatusCode ReadStatus,
     }
 
     const std::uint32_t color = NodeColor(*sensor_, ReadStatus);
+    const std::optional<quint32> serial =
+        ReadStatus == stsOK ? std::optional<quint32>(static_cast<quint32>(sensor_->SerialNo())) : std::nullopt;
     tree_.update(key, [&](SensorTreeNode& node) {
         node.tag = QString::number(address);
         node.color = color;
+        node.serial = serial;
     });
     return key;
 }

@@ -107,7 +107,8 @@ StatusCode Send(Kind kind, int address, int registers)
     case Kind::Blink:
         return Modbus::ReadRegisters(address, CT::ReadStart, registers, words, description);
     case Kind::Write:
-        return Modbus::WriteWords(address, CT::WriteStart, registers, words, description, true);
+        return Modbus::WriteWords(Modbus::WritePermit::CommunicationTest(address), CT::WriteStart, registers, words, description,
+                                  true);
     case Kind::None:
         break;
     }

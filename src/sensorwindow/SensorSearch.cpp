@@ -83,7 +83,7 @@ SensorSearch::Reset SensorSearch::ResetAddress(const SearchRow& row, const QStri
         return result;
     }
     namespace A = RegisterMap::Address;
-    result.status = Modbus::WriteRegistersOp(row.address, A::Register, QLatin1String(A::OpSearch),
+    result.status = Modbus::WriteRegistersOp(Modbus::WritePermit::AddressSearch(row.address), A::Register, QLatin1String(A::OpSearch),
                                              {double(next * 257)});
     result.kind = result.status == stsOK ? Reset::Written : Reset::Failed;
     return result;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct SensorTreeNode {
@@ -22,6 +23,9 @@ struct SensorTreeNode {
     std::uint32_t color = Colors::WindowText;
     bool expanded = false;
     std::vector<SensorTreeNode> children;
+    // An instrument's serial number as its last whole read found it (nothing otherwise): what
+    // the batch operations confirm before they write into it.
+    std::optional<quint32> serial = std::nullopt;
 };
 
 class SensorTree : public QObject {

@@ -11,6 +11,7 @@
 #include "sensor/ui/StandardDialog.h"
 #include "sensorwindow/AddressChange.h"
 #include "sensorwindow/frmSensor.h"
+#include "shell/DialogWrites.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -40,7 +41,7 @@ void frmAddress::Display(CSensor& Sensor)
 
 frmAddress::frmAddress(CSensor& Sensor, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      sensor_(&Sensor)
+      sensor_(&Sensor), gate_(DialogWrites::OpenedFor(Sensor))
 {
     setObjectName(QStringLiteral("frmAddress"));
     setWindowTitle(QStringLiteral("Sensor Address"));
@@ -153,11 +154,15 @@ bool frmAddress::cmdOK_Click()
     if (!sensor_)
         return false;
     CSensor& sensor = *sensor_;
+    // The instrument the dialog was opened for, on a port opened again if it was lost, and no
+    // other that answers at its address now: otherwise one box says why nothing was written.
+    if (!DialogWrites::LineForWriting(*gate_))
+        return false;
     enableTree(false);
     const int newAddress = selectedAddress();
     const int oldAddress = sensor.ModbusAddress();
     // One message whatever happens: the write itself tells nothing.
-    const AddressChange::Result result = AddressChange::Write(sensor, newAddress);
+    const AddressChange::Result result = AddressChange::Write(sensor, gate_->Permit(), newAddress);
     if (result.outcome == AddressChange::Outcome::Stayed) {
         // The instrument keeps its address: another try, or Cancel.
         STS::ShowStatusError(QLatin1String(AddressChange::kOperation), result.status);

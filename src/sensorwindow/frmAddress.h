@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CSensor;
+class InstrumentGate;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +41,8 @@ private:
     int selectedAddress() const;
 
     CSensor* sensor_ = nullptr;
+    // The instrument the dialog was opened for: OK writes into no other.
+    std::unique_ptr<InstrumentGate> gate_;
     bool ready_ = false;
     QLabel* lblSensor = nullptr;
     QComboBox* cboAddress = nullptr;

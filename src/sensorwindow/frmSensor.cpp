@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "sensorwindow/ui/ModelPictures.h"
@@ -1026,7 +1027,7 @@ void frmSensor::closeEvent(QCloseEvent* event)
         return;
     }
     if (mSensor)
-        mSensor->PowerDown();
+        mSensor->PowerDown(InstrumentGate(*mSensor).Permit());
     Form_Unload();
     event->accept();
 }

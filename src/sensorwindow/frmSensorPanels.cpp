@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "shell/MenuRules.h"
 #include "shell/Services.h"
@@ -414,10 +415,16 @@ bool frmSensor::writeSwitch(int value)
 {
     if (RefuseOnClosedLine())
         return false;
-    const int address = mSensor ? mSensor->ModbusAddress() : 0;
-    // The outcome is not looked at: the next status read shows the instrument's own state.
-    Modbus::WriteRegistersOp(address, RegisterMap::Switch::Register, QString::fromLatin1(RegisterMap::Switch::OpSwitch),
-                             {double(value)});
+    if (!mSensor)
+        return false;
+    // Into the instrument the window shows, and no other that answers at its address now (one
+    // box says so, and nothing is written). The outcome is not looked at otherwise: the next
+    // status read shows the instrument's own state.
+    InstrumentGate gate(*mSensor, InstrumentGate::Purpose::Command(QStringLiteral("The switch")));
+    if (!gate.ConfirmOrTell())
+        return false;
+    Modbus::WriteRegistersOp(gate.Permit(), RegisterMap::Switch::Register,
+                             QString::fromLatin1(RegisterMap::Switch::OpSwitch), {double(value)});
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "link/UtilsFormats.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "shell/Services.h"
 #include "shell/ui/Look.h"
 
@@ -123,7 +124,13 @@ void frmSensor::cmdSingle_Click()
         Modbus::EndModbusOp();
         return;
     }
-    mSensor->PowerUp();
+    // Another instrument at the address takes no power switch (one box says what answers): no
+    // readings then.
+    if (mSensor->PowerUp(InstrumentGate(*mSensor).Permit()) == stsNotConfirmed) {
+        cmdStop_Click();
+        Modbus::EndModbusOp();
+        return;
+    }
     readings_.BeginSingle();
     // Takes a reading deferred by an operation at once and marks the link idle.
     Modbus::EndModbusOp();
@@ -173,14 +180,14 @@ void frmSensor::cmdStop_Click()
         enableReadingButtons();
         if (stopHadFocus && cmdStart->isEnabled())
             cmdStart->setFocus(Qt::OtherFocusReason);
-        mSensor->PowerDown();
+        mSensor->PowerDown(InstrumentGate(*mSensor).Permit());
     }
 }
 
 void frmSensor::cmdClear_Click()
 {
     Clear();
-    mSensor->PowerDown();
+    mSensor->PowerDown(InstrumentGate(*mSensor).Permit());
 }
 
 void frmSensor::timerRealTime_Timer()

@@ -3,6 +3,7 @@
 #include "link/Hooks.h"
 #include "link/Modbus.h"
 #include "link/STS.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "sensorwindow/SensorTree.h"
 
@@ -21,11 +22,16 @@ bool BatchErase(std::vector<BatchRow>& rows, BatchView& view, SensorTree* tree)
         BatchRow& row = rows[r];
         if (!row.checked)
             continue;
-        const StatusCode rc = Modbus::WriteRegisters(row.address, RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
-                                                     {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
+        // The instrument listed, and no other that answers at its address now.
+        InstrumentGate gate(InstrumentGate::Listed(row.address, row.model, row.serial));
+        const StatusCode rc =
+            gate.Confirm() != InstrumentIdentity::Verdict::Same
+                ? stsNotConfirmed
+                : Modbus::WriteRegisters(gate.Permit(), RM::Command::Register, QString::fromLatin1(RM::Command::OpErase),
+                                         {double(RM::Command::EraseAll), double(RM::Command::EraseGuard)});
         if (rc != stsOK) {
             row.red = true;
-            row.status = STS::StatusText(rc);
+            row.status = rc == stsNotConfirmed ? gate.RowText() : STS::StatusText(rc);
             allOK = false;
         } else {
             row.status = QStringLiteral("Erased");

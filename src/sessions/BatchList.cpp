@@ -24,6 +24,7 @@ BatchList ListFromTree(const SensorTree& tree)
         row.address = SensorTree::KeyNumber(node.key);
         row.sessions = static_cast<int>(node.children.size());
         row.model = model;
+        row.serial = node.serial;
         list.rows.push_back(row);
         list.images.push_back(node.image);
     }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace sessions {
@@ -16,6 +17,9 @@ struct BatchRow {
     int address = 0;    // the Address column
     int sessions = 0;   // the Sessions column: sessions the Sensor window showed
     int model = 0;      // the item's tag: the model code
+    // The serial number the Sensor window read (nothing when it was not read whole): with the
+    // address and the model, the instrument the operations write into.
+    std::optional<quint32> serial;
     QString status;     // the Status column
     bool red = false;   // the item's text is red after a failure
 };

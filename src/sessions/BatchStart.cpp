@@ -10,6 +10,7 @@
 #include "link/Numeric.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
@@ -159,6 +160,8 @@ qint64 RecordsNeeded(const RegisterWords& header, double continuousMs)
 struct BatchStart::Working {
     int row = 0;
     CSensor sensor;
+    // The instrument listed in the row: every write of the run goes through its gate.
+    std::unique_ptr<InstrumentGate> gate;
     RegisterWords header;  // as loaded into this instrument
     QDateTime start;       // its delayed start (adjusted for its model); invalid: at once
 };
@@ -233,14 +236,20 @@ bool BatchStart::StopSessions()
         setStatus(index, BatchStartText::Stopping);
         auto w = std::make_unique<Working>();
         w->row = index;
+        w->gate = std::make_unique<InstrumentGate>(InstrumentGate::Listed(row.address, row.model, row.serial));
         CSensor& s = w->sensor;
+        InstrumentGate& gate = *w->gate;
         sensors_.push_back(std::move(w));
 
         if (s.QueryBatchSessionStartInfo(row.address, row.model, descriptionOf(row.text)) != stsOK) {
             setStatus(index, BatchStartText::NoComm, true);
-        } else if (Modbus::WriteRegisters(row.address, RM::Command::Register, QString::fromLatin1(RM::Command::OpBatchStop),
-                                          {double(RM::Command::Terminate)}) != stsOK) {
-            setStatus(index, BatchStartText::NoStop, true);
+        } else if (gate.Confirm() != InstrumentIdentity::Verdict::Same) {
+            setStatus(index, gate.RowText(), true);
+        } else if (const StatusCode stop = Modbus::WriteRegisters(gate.Permit(), RM::Command::Register,
+                                                                  QString::fromLatin1(RM::Command::OpBatchStop),
+                                                                  {double(RM::Command::Terminate)});
+                   stop != stsOK) {
+            setStatus(index, stop == stsNotConfirmed ? gate.RowText() : BatchStartText::NoStop, true);
         } else if (s.QuerySensorStatus() != stsOK) {
             setStatus(index, BatchStartText::NoStatus, true);
         } else if (s.status() != SessionState::Idle) {
@@ -297,6 +306,7 @@ bool BatchStart::LoadProfiles()
     bool allOK = true;
     for (const auto& w : sensors_) {
         CSensor& s = w->sensor;
+        const Modbus::WritePermit& permit = w->gate->Permit();
         const int model = s.SensorCode();
         setStatus(w->row, BatchStartText::Loading);
         bool failed = false;
@@ -307,8 +317,8 @@ bool BatchStart::LoadProfiles()
             while (clock.now().toSecsSinceEpoch() == second)
                 clock.processEvents();
             const double pc = DateTime::FromQDateTime(clock.now());
-            if (s.QueryClockWrite(pc, pc) != stsOK) {
-                setStatus(w->row, BatchStartText::NoClock, true);
+            if (const StatusCode set = s.QueryClockWrite(permit, pc, pc); set != stsOK) {
+                setStatus(w->row, set == stsNotConfirmed ? w->gate->RowText() : BatchStartText::NoClock, true);
                 failed = true;
             }
         }
@@ -340,9 +350,11 @@ bool BatchStart::LoadProfiles()
         const QString headerText = QStringLiteral("SessionHeader ");
         if (path == StartPath::Model1Fixed) {
             qint64 reg = Model1HeaderAddress;
-            if (s.SetFlashMap(reg) != stsOK ||
-                Modbus::WriteWords(s.ModbusAddress(), static_cast<qint32>(reg), HeaderWords, w->header, headerText, false) != stsOK) {
-                setStatus(w->row, BatchStartText::NoLoad, true);
+            StatusCode rc = s.SetFlashMap(permit, reg);
+            if (rc == stsOK)
+                rc = Modbus::WriteWords(permit, static_cast<qint32>(reg), HeaderWords, w->header, headerText, false);
+            if (rc != stsOK) {
+                setStatus(w->row, rc == stsNotConfirmed ? w->gate->RowText() : BatchStartText::NoLoad, true);
                 failed = true;
             }
         } else if (path == StartPath::NewLayout) {
@@ -354,23 +366,26 @@ bool BatchStart::LoadProfiles()
             StatusCode rc = stsOK;
             QString failure;
             if (onePage) {
-                if ((rc = s.SetFlashMap(reg)) != stsOK)
+                if ((rc = s.SetFlashMap(permit, reg)) != stsOK)
                     failure = BatchStartText::NoLoad + QStringLiteral("-1");
-                else if ((rc = Modbus::WriteWords(s.ModbusAddress(), static_cast<qint32>(reg + HeaderOffset), HeaderWords, w->header,
+                else if ((rc = Modbus::WriteWords(permit, static_cast<qint32>(reg + HeaderOffset), HeaderWords, w->header,
                                                   headerText, false)) != stsOK)
                     failure = BatchStartText::NoLoad + QStringLiteral("-2");
-                else if ((rc = Modbus::WriteWords(s.ModbusAddress(), static_cast<qint32>(reg), MarkWords, EncodeMark(),
+                else if ((rc = Modbus::WriteWords(permit, static_cast<qint32>(reg), MarkWords, EncodeMark(),
                                                   QStringLiteral("SessionMark "), false)) != stsOK)
                     failure = BatchStartText::NoLoad + QStringLiteral("-3");
             } else {
                 // Near a page end the header is written page by page, then the mark on its page.
                 bool pageFailed = false;
-                if ((rc = s.WriteFlashWords(fp + HeaderOffset, HeaderWords, w->header, headerText, false, &pageFailed)) != stsOK)
+                if ((rc = s.WriteFlashWords(permit, fp + HeaderOffset, HeaderWords, w->header, headerText, false, &pageFailed)) !=
+                    stsOK)
                     failure = BatchStartText::NoLoad + (pageFailed ? QStringLiteral("-1") : QStringLiteral("-2"));
-                else if ((rc = s.WriteFlashWords(fp, MarkWords, EncodeMark(), QStringLiteral("SessionMark "), false, &pageFailed)) !=
-                         stsOK)
+                else if ((rc = s.WriteFlashWords(permit, fp, MarkWords, EncodeMark(), QStringLiteral("SessionMark "), false,
+                                                 &pageFailed)) != stsOK)
                     failure = BatchStartText::NoLoad + (pageFailed ? QStringLiteral("-1") : QStringLiteral("-3"));
             }
+            if (rc == stsNotConfirmed)
+                failure = w->gate->RowText();
             if (!failure.isEmpty()) {
                 setStatus(w->row, failure, true);
                 failed = true;
@@ -423,17 +438,17 @@ bool BatchStart::StartSessions()
             block[0] = startValue;
             const int savedTimeout = gComm.giTimeout;
             gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
-            rc = Modbus::WriteWords(s.ModbusAddress(), RM::Command::Register, LegacyStartWords, block,
+            rc = Modbus::WriteWords(w->gate->Permit(), RM::Command::Register, LegacyStartWords, block,
                                     QString::fromLatin1(RM::Command::OpStart), true);
             // A lost reply to a start the instrument took.
-            if (rc != stsOK && SessionStart::StartTookEffect(s))
+            if (rc != stsOK && rc != stsNotConfirmed && SessionStart::StartTookEffect(s))
                 rc = stsOK;
             gComm.giTimeout = savedTimeout;
         } else {
-            rc = SessionStart::SendStartCommand(s, startValue);
+            rc = SessionStart::SendStartCommand(w->gate->Permit(), s, startValue);
         }
         if (rc != stsOK) {
-            setStatus(w->row, BatchStartText::NotStarted, true);
+            setStatus(w->row, rc == stsNotConfirmed ? w->gate->RowText() : BatchStartText::NotStarted, true);
             allOK = false;
             continue;
         }

@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
 #include "sensor/DisplayNumber.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorTexts.h"
@@ -65,21 +66,27 @@ bool StartTookEffect(const CSensor& sensor)
     return reported > sensor.FreePointer();
 }
 
-StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
+StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue, bool* mayHaveStarted)
 {
     const int savedTimeout = gComm.giTimeout;
     gComm.giTimeout = static_cast<int>(Numeric::RoundEvenInt(gComm.giTimeout * 1.5 + 150));
     StatusCode rc = stsOK;
+    if (mayHaveStarted)
+        *mayHaveStarted = false;
     const auto write = [&] {
-        return Modbus::WriteRegisters(sensor.ModbusAddress(), RM::Command::Register, QString::fromLatin1(RM::Command::OpStart),
-                                      {double(startValue)});
+        const WriteOutcome::Watch watch;
+        const StatusCode written = Modbus::WriteRegisters(permit, RM::Command::Register,
+                                                          QString::fromLatin1(RM::Command::OpStart), {double(startValue)});
+        if (mayHaveStarted && watch.mayHaveTaken(written))
+            *mayHaveStarted = true;
+        return written;
     };
     if (!Models::Is(sensor.SensorCode(), Model::KP40)) {
         const int savedRetries = gComm.giRetries;
         gComm.giRetries = 0;
         for (int t = 0; t <= savedRetries; ++t) {
             rc = write();
-            if (rc == stsOK)
+            if (rc == stsOK || rc == stsNotConfirmed)
                 break;
             if (StartTookEffect(sensor)) {
                 rc = stsOK;
@@ -91,7 +98,7 @@ StatusCode SendStartCommand(CSensor& sensor, quint16 startValue)
         // Model 1: one write with the link's own retries. When its reply was lost, a retry finds
         // the session running and is refused: the status block tells whether it started.
         rc = write();
-        if (rc != stsOK && StartTookEffect(sensor))
+        if (rc != stsOK && rc != stsNotConfirmed && StartTookEffect(sensor))
             rc = stsOK;
     }
     gComm.giTimeout = savedTimeout;
@@ -224,13 +231,13 @@ bool startPossible(const CSensor& sensor, SessionStartInput& input)
 
 // Whatever may still run ends here, without asking (the status block is read again); then the
 // free records must hold the profile's.
-bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
+bool endRunningSessionAndCheckRoom(const Modbus::WritePermit& permit, CSensor& sensor, SessionStartInput& input)
 {
     // Its failure is told once, here, under the start's title.
     StatusCode rc = stsOK;
     {
         const CSensor::FailuresToldByCaller told(sensor);
-        rc = sensor.SessionTerminate(true);
+        rc = sensor.SessionTerminate(permit, true);
     }
     if (rc != stsOK) {
         STS::ShowStatusError(kTitle, rc);
@@ -254,7 +261,7 @@ bool endRunningSessionAndCheckRoom(CSensor& sensor, SessionStartInput& input)
 // The instrument's clock as read (SensorTime) and as it runs on (Clock: as read, or the
 // computer's once the user had it set to it). False when it could not be read or the user
 // cancelled.
-bool readSensorClock(CSensor& sensor, double& sensorTime, double& clock)
+bool readSensorClock(const Modbus::WritePermit& permit, CSensor& sensor, double& sensorTime, double& clock)
 {
     {
         Modbus::ModbusOp op(QStringLiteral("Check Clock"));
@@ -280,7 +287,7 @@ bool readSensorClock(CSensor& sensor, double& sensorTime, double& clock)
         StatusCode set = stsOK;
         {
             const Modbus::ChangeUnderWay change(QStringLiteral("the computer's date and time"));
-            set = sensor.QueryClockWrite(pc, pc);
+            set = sensor.QueryClockWrite(permit, pc, pc);
         }
         // A write whose reply was lost may have set the clock: said so (unless the port died under
         // it, which the loss's box told), and the start goes on with the clock as read. A refusal,
@@ -310,8 +317,10 @@ bool delayedStartAfterSensorClock(const CSensor& sensor, SessionStartInput& inpu
     return true;
 }
 
-// The header (or the old start block) and the start command; a failure shows its own box.
-bool writeStart(CSensor& sensor, SessionStartInput& input)
+// The header (or the old start block) and the start command, after the steps in Done; a
+// failure (a port lost under them included) is told in one box: what went out, and whether a
+// session may be running.
+bool writeStart(const Modbus::WritePermit& permit, CSensor& sensor, SessionStartInput& input, WriteOutcome::Steps& done)
 {
     Modbus::ModbusOp op(QStringLiteral("Start New Session"));
     const qint32 model = sensor.SensorCode();
@@ -321,39 +330,59 @@ bool writeStart(CSensor& sensor, SessionStartInput& input)
     const quint16 startValue = input.delayed ? RM::Command::StartDelayed : RM::Command::StartNow;
     const Header header = BuildHeader(sensor, input);
     const StartPath path = StartPathFor(model, sensor.FirmwareVersion());
-    const int address = sensor.ModbusAddress();
 
-    if (path == StartPath::Legacy) {
-        RegisterWords block = EncodeLegacyStart(header);
-        block[0] = startValue;
-        // Writing the block starts the session; a failure shows its own box.
-        if (Modbus::WriteWords(address, RM::Command::Register, LegacyStartWords, block, QString::fromLatin1(RM::Command::OpStart),
-                               false) != stsOK)
-            return false;
-    } else {
-        const RegisterWords words = EncodeHeader(header);
-        bool pageFailed = false;
-        StatusCode rc = sensor.WriteFlashWords(HeaderAddress(path, sensor.FreePointer()), HeaderWords, words,
-                                               QStringLiteral("SessionHeader "), false, &pageFailed);
-        if (rc != stsOK) {
-            if (pageFailed)
-                STS::ShowStatusError(kTitle, rc);
-            return false;
-        }
-        if (sensor.NewInterface()) {
-            rc = sensor.WriteFlashWords(sensor.FreePointer(), MarkWords, EncodeMark(), QStringLiteral("Session Map10"), false,
-                                        &pageFailed);
-            if (rc != stsOK) {
-                if (pageFailed)
-                    STS::ShowStatusError(kTitle, rc);
-                return false;
+    StatusCode rc = stsOK;
+    bool startMayRun = false;
+    bool lost = false;
+    {
+        const Modbus::LineLossHold hold;
+        if (path == StartPath::Legacy) {
+            // Writing the block starts the session.
+            RegisterWords block = EncodeLegacyStart(header);
+            block[0] = startValue;
+            const WriteOutcome::Watch watch;
+            rc = Modbus::WriteWords(permit, RM::Command::Register, LegacyStartWords, block,
+                                    QString::fromLatin1(RM::Command::OpStart), true);
+            WriteOutcome::NoteStep(done, QStringLiteral("the session with its start command"), rc, watch, true);
+            startMayRun = done.failedMayBeHeld;
+        } else {
+            const RegisterWords words = EncodeHeader(header);
+            const WriteOutcome::Watch headerWatch;
+            rc = WriteOutcome::NoteStep(done, QStringLiteral("the session header"),
+                                        sensor.WriteFlashWords(permit, HeaderAddress(path, sensor.FreePointer()), HeaderWords,
+                                                               words, QStringLiteral("SessionHeader "), true),
+                                        headerWatch);
+            if (rc == stsOK && sensor.NewInterface()) {
+                const WriteOutcome::Watch markWatch;
+                rc = WriteOutcome::NoteStep(done, QStringLiteral("the session's mark in the session map"),
+                                            sensor.WriteFlashWords(permit, sensor.FreePointer(), MarkWords, EncodeMark(),
+                                                                   QStringLiteral("Session Map10"), true),
+                                            markWatch);
+            }
+            if (rc == stsOK) {
+                WriteOutcome::Watch startWatch;
+                rc = SendStartCommand(permit, sensor, startValue, &startMayRun);
+                startWatch.Ended();
+                WriteOutcome::NoteStep(done, QStringLiteral("the start command"), rc, startWatch, true);
+                done.failedMayBeHeld = rc != stsOK && startMayRun;
+            } else {
+                done.notSent << QStringLiteral("the start command");
+                done.notSentNamed = true;
             }
         }
-        rc = SendStartCommand(sensor, startValue);
-        if (rc != stsOK) {
-            STS::ShowStatusError(kTitle, rc);
-            return false;
+        lost = hold.lost();
+    }
+    if (rc != stsOK) {
+        op.end();
+        if (rc != stsNotConfirmed || lost) {
+            warn(CutText(done, startMayRun, lost ? Modbus::LineLostSentence(Modbus::LastLineLossPort()) : QString()));
+            if (lost)
+                Modbus::LineLossTold();
+        } else {
+            // Another instrument answered before a later step: the gate's words, with what went out.
+            warn(CutText(done, false, QString()) + QStringLiteral("\r\n\r\n") + Modbus::FailureText(rc));
         }
+        return false;
     }
     op.end();
     sensor.AppendSessionName(SensorTexts::TrimBlanks(input.name));
@@ -363,18 +392,56 @@ bool writeStart(CSensor& sensor, SessionStartInput& input)
 
 }  // namespace
 
-bool Run(CSensor& sensor, SessionStartInput& input)
+bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input)
 {
     input.refusedBox = StartBox::None;
-    if (!startPossible(sensor, input) || !endRunningSessionAndCheckRoom(sensor, input))
+    if (!startPossible(sensor, input))
         return false;
+    // Before the first write (the end of a session that may run): the instrument the window was
+    // set up for, and no other that answers at its address now.
+    if (!gate.ConfirmOrTell())
+        return false;
+    const Modbus::WritePermit& permit = gate.Permit();
+    if (!endRunningSessionAndCheckRoom(permit, sensor, input))
+        return false;
+    WriteOutcome::Steps done;
+    done.written << QStringLiteral("the end of any session running");
     double sensorTime = 0;
     double clock = 0;
-    if (!readSensorClock(sensor, sensorTime, clock))
+    if (!readSensorClock(permit, sensor, sensorTime, clock))
         return false;
+    if (clock != sensorTime)
+        done.written << QStringLiteral("the computer's date and time to the sensor's clock");
     if (input.delayed && !delayedStartAfterSensorClock(sensor, input, sensorTime, clock))
         return false;
-    return writeStart(sensor, input);
+    return writeStart(permit, sensor, input, done);
+}
+
+QString CutText(const WriteOutcome::Steps& done, bool startMayRun, const QString& lost)
+{
+    const auto listed = [](const QStringList& items) {
+        QString text = items.join(QStringLiteral(", "));
+        if (items.size() > 1) {
+            const qsizetype last = text.lastIndexOf(QStringLiteral(", "));
+            text.replace(last, 2, QStringLiteral(" and "));
+        }
+        return text;
+    };
+    QString text = done.failedMayBeHeld
+                       ? QStringLiteral("Writing %1 to the sensor failed after it was sent: the sensor may or may not "
+                                        "hold it now.")
+                             .arg(done.failed)
+                       : QStringLiteral("Writing %1 to the sensor failed: it was not written.").arg(done.failed);
+    if (!done.written.isEmpty())
+        text += QStringLiteral("\r\nWritten before it: %1.").arg(listed(done.written));
+    if (!done.notSent.isEmpty())
+        text += QStringLiteral("\r\nNot sent: %1.").arg(listed(done.notSent));
+    text += startMayRun ? QStringLiteral("\r\n\r\nThe start command may have reached the sensor: a session may be "
+                                         "running on it now. Rescan Sensors (F5) shows its sessions.")
+                        : QStringLiteral("\r\n\r\nNo session was started.");
+    if (!lost.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + lost + QStringLiteral(" Rescan Sensors (F5) opens it again.");
+    return text;
 }
 
 }  // namespace SessionStart

@@ -12,11 +12,14 @@
 #include "sessions/SessionLayout.h"
 
 #include "link/STS.h"
+#include "link/WritePermit.h"
+#include "sensor/WriteOutcome.h"
 
 #include <QDateTime>
 #include <QString>
 
 class CSensor;
+class InstrumentGate;
 
 // The box of the Session window whose value a start refused, where the user goes to change it.
 enum class StartBox {
@@ -51,14 +54,22 @@ SessionLayout::Header BuildHeader(const CSensor& sensor, const SessionStartInput
 
 // Runs the start on the instrument. True when the session was started. input.startTime may be
 // moved earlier (models 3 and 4 by 2 seconds, model 6 by 1), also when the start then fails.
-bool Run(CSensor& sensor, SessionStartInput& input);
+// Every write goes through Gate: what answers is asked who it is before the first, and a box
+// says what answers instead (nothing written) when it is not the instrument of the gate.
+bool Run(InstrumentGate& gate, CSensor& sensor, SessionStartInput& input);
 
 // The start command (0 at once, 1 delayed) to the command register, with the time-out raised to
 // 1.5 x giTimeout + 150 ms. Model 1 gets one write with the link's retries; the new layout gets
 // single-try writes, up to giRetries + 1 tries. After a failed write the status block tells
 // whether the instrument took the start anyway (StartTookEffect), which counts as started.
-// Shows nothing.
-StatusCode SendStartCommand(CSensor& sensor, quint16 startValue);
+// Shows nothing. MayHaveStarted (when given): a failed command went out on a try whose reply
+// was lost (or did not tell), so a session may run all the same.
+StatusCode SendStartCommand(const Modbus::WritePermit& permit, CSensor& sensor, quint16 startValue,
+                            bool* mayHaveStarted = nullptr);
+// The one box of a start cut part-way (Done: the steps that went out, the one that failed and
+// how; StartMayRun: the start command itself may have been taken; Lost: the sentence of a port
+// that went away under it): which steps went out, and whether a session may be running now.
+QString CutText(const WriteOutcome::Steps& done, bool startMayRun, const QString& lost);
 // Reads the status block now: true when it shows a session started since the sensor's status was
 // read (the free pointer beyond the sensor's FreePointer; model 1: fewer free words than its
 // FreeSpace). False when the read fails.

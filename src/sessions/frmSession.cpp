@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/LiteralText.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/DomainCodes.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/UnitsTables.h"
@@ -105,12 +106,10 @@ void frmSession::Display(CSensor* sensor)
         } else {
             w->setAttribute(Qt::WA_DeleteOnClose);
         }
-        w->mSensor = sensor;
-        w->model_ = sensor ? sensor->SensorCode() : 0;
+        w->takeInstrument(sensor);
         w->Form_Load();
     }
-    gWindow->mSensor = sensor;
-    gWindow->model_ = sensor ? sensor->SensorCode() : 0;
+    gWindow->takeInstrument(sensor);
     gWindow->bringToFront();
     if (!services::mainWindow().Widget())
         gWindow->Form_Activate();
@@ -256,6 +255,25 @@ void frmSession::Form_Load()
 
 CSensor* frmSession::sensor() const { return mSensor; }
 
+void frmSession::takeInstrument(CSensor* sensor)
+{
+    mSensor = sensor;
+    model_ = sensor ? sensor->SensorCode() : 0;
+    for_.reset();
+    if (sensor)
+        for_ = InstrumentIdentity::Of(*sensor);
+}
+
+bool frmSession::otherInstrument(const CSensor* current) const
+{
+    if (current != mSensor)
+        return true;
+    if (!current || !for_)
+        return false;
+    return current->ModbusAddress() != for_->address || current->SensorCode() != for_->model ||
+           static_cast<quint32>(current->SerialNo()) != for_->serial;
+}
+
 void frmSession::showFontSize() { services::mainWindow().ShowFontSize(fontPoints_); }
 
 void frmSession::Form_Activate()
@@ -263,13 +281,13 @@ void frmSession::Form_Activate()
     showFontSize();
     // Follow the Sensor window's current instrument.
     if (services::SensorWindow& sensorWindow = services::sensorWindow(); sensorWindow.Loaded()) {
+        // Another node clicked, or a rescan that found another instrument at the address: the
+        // window follows, and names the one it now works on.
         CSensor* current = sensorWindow.CurrentSensor();
-        if (!current) {
+        if (!current)
             model_ = 0;
-        } else if (current != mSensor) {
-            mSensor = current;
-            model_ = current->SensorCode();
-        }
+        else if (otherInstrument(current))
+            takeInstrument(current);
     } else {
         model_ = 0;
     }
@@ -540,8 +558,7 @@ void frmSession::NewSession()
 
 void frmSession::mnuFileNew(CSensor* sensor)
 {
-    mSensor = sensor;
-    model_ = sensor ? sensor->SensorCode() : 0;
+    takeInstrument(sensor);
     NewSession();
     setCaption(QStringLiteral("Create New Session Profile"));
     form_.clearProfile();
@@ -643,6 +660,22 @@ void frmSession::cmdStart_Click()
         return;
     if (!form_.nameReady() || services::sensorWindow().RefuseOnClosedLine())
         return;
+    // The Sensor window shows another instrument than the one this window was set up for (and
+    // names): the window follows it, visibly, and the user looks at the session again before a
+    // Start goes to it.
+    if (CSensor* current = services::sensorWindow().CurrentSensor(); otherInstrument(current)) {
+        const QString was = lblSensor->text();
+        takeInstrument(current);
+        Form_Activate();
+        platform::prompts().warning(
+            QStringLiteral("Nothing was sent. This window was set up for %1, and the Sensor window now shows %2.\r\n\r\n"
+                           "The window now works on %2: check the session for it, then press Start again.")
+                .arg(was, lblSensor->text()),
+            QStringLiteral("Start New Session"));
+        return;
+    }
+    if (!mSensor || !for_)
+        return;
     busy_ = true;
     form_.cmdStart->setEnabled(false);
     platform::Desktop& desktop = platform::desktop();
@@ -661,7 +694,12 @@ void frmSession::cmdStart_Click()
     input.eventDelta = EventDelta->text();
     input.eventPeriod = EventPrd->text();
     input.eventRecords = EventNrecs->text();
-    const bool started = SessionStart::Run(*mSensor, input);
+    // Into the instrument the window names, asked who it is before the first write.
+    InstrumentGate gate(*for_, {.opened = QStringLiteral("This window was set up for"),
+                                .another = QStringLiteral("Rescan Sensors (F5) shows the sensor on the line; choose it in "
+                                                          "the Sensor window, then press Start again."),
+                                .noReply = QStringLiteral("Start asks again; Rescan Sensors (F5) shows what is on the line.")});
+    const bool started = SessionStart::Run(gate, *mSensor, input);
     form_.DTPicker1->setDateTime(input.startTime);
 
     if (started) {

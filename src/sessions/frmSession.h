@@ -9,6 +9,7 @@
 // controls it shares with the batch session window (SessionProfileForm) and forwards the user's
 // edits.
 
+#include "sensor/InstrumentIdentity.h"
 #include "sessions/PhaseTable.h"
 #include "sessions/SessionStart.h"
 #include "sessions/ui/SessionProfileForm.h"
@@ -17,6 +18,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class CSensor;
 class QCheckBox;
@@ -102,11 +105,20 @@ private:
     bool startAllowed() const;
     // After a refused start: the focus to the box whose value was refused.
     void focusRefusedBox(StartBox box);
+    // Takes Sensor (the Sensor window's object; nullptr: none) as the window's instrument: the one
+    // it names and Start writes into, as the Sensor window has read it now.
+    void takeInstrument(CSensor* sensor);
+    // Current (the Sensor window's instrument now) is not the one the window was set up for:
+    // another object, or the same object read from another instrument (another node clicked, a
+    // rescan that found another instrument at the address).
+    bool otherInstrument(const CSensor* current) const;
     void showFontSize();
 
     // The instrument the window works on: the Sensor window's object, which a rescan replaces
     // (and deletes) while this window stays open; it reads as none once gone.
     QPointer<CSensor> mSensor;
+    // Who that instrument was when the window took it: Start writes into no other.
+    std::optional<InstrumentIdentity::Expected> for_;
     int model_ = 0;
     PhaseTable table_;
     SessionProfileForm form_;

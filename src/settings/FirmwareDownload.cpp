@@ -9,6 +9,7 @@
 #include "platform/FileKind.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/RegisterMap.h"
 #include "sensor/SensorUtils.h"
 #include "settings/FirmwareImage.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -164,19 +166,19 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait)
     }
 }
 
-QString LoadByModbus(CSensor& sensor, const QByteArray& image, StatusCode* writeStatus)
+QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const QByteArray& image, StatusCode* writeStatus)
 {
     if (writeStatus)
         *writeStatus = stsOK;
-    const StatusCode written =
-        sensor.WriteBytes(RM::FirmwareReload::ImageFlashAddress, static_cast<qint32>(image.size()), image, QLatin1String(kOperation));
+    const StatusCode written = sensor.WriteBytes(permit, RM::FirmwareReload::ImageFlashAddress,
+                                                 static_cast<qint32>(image.size()), image, QLatin1String(kOperation));
     if (written != stsOK) {
         if (writeStatus)
             *writeStatus = written;
         return QLatin1String(kWriteFailed);
     }
     // Only a complete image is ever loaded.
-    const StatusCode reload = Modbus::WriteWords(sensor.ModbusAddress(), RM::FirmwareReload::Register, 0, RegisterWords(),
+    const StatusCode reload = Modbus::WriteWords(permit, RM::FirmwareReload::Register, 0, RegisterWords(),
                                                  QLatin1String(kReloadDescription), true);
     if (reload != stsOK)
         return QLatin1String(kReloadFailed);
@@ -184,7 +186,7 @@ QString LoadByModbus(CSensor& sensor, const QByteArray& image, StatusCode* write
     return {};
 }
 
-StatusCode SendReload(int address)
+StatusCode SendReload(const Modbus::WritePermit& permit, bool* sent)
 {
     const int reg = RM::FirmwareReload::Register;
     QByteArray request;
@@ -192,17 +194,33 @@ StatusCode SendReload(int address)
     request.append(static_cast<char>(reg & 0xFF));
     request.append(QByteArray(3, '\0'));  // no registers, no bytes
     QByteArray reply;
-    return Modbus::QueryR(address, Modbus::FC::WriteMultipleRegisters, request, reply, 4, 200, 0,
-                          QStringLiteral("Write ") + QLatin1String(kReloadDescription), false);
+    const quint64 before = Modbus::QueriesMade();
+    const StatusCode rc = Modbus::QueryR(permit, Modbus::FC::WriteMultipleRegisters, request, reply, 4, 200, 0,
+                                         QStringLiteral("Write ") + QLatin1String(kReloadDescription), false);
+    if (sent) {
+        const Modbus::QueryReply& q = Modbus::LastQuery();
+        *sent = rc != stsNotConfirmed && q.serial > before && q.triesSent > 0;
+    }
+    return rc;
 }
 
-QString LoadByBootLoader(int address, const QByteArray& image, bool resume)
+QString LoadByBootLoader(const Modbus::WritePermit& permit, const QByteArray& image, bool resume, bool* reloadSent)
 {
+    if (reloadSent)
+        *reloadSent = false;
+    const auto reload = [&] {
+        bool sent = false;
+        const StatusCode rc = SendReload(permit, &sent);
+        if (reloadSent)
+            *reloadSent = *reloadSent || sent;
+        return rc;
+    };
     platform::serial().clearInput();
     // The instrument leaves its program for the boot loader; it may not answer this at all.
-    bool reloadSent = !resume;
-    if (reloadSent)
-        SendReload(address);
+    // Another instrument at the address gets nothing.
+    bool reloadAsked = !resume;
+    if (reloadAsked && reload() == stsNotConfirmed)
+        return Modbus::FailureText(stsNotConfirmed);
     DownloadView& view = downloadView();
     view.ShowProgress(true, 0);
     QString failure;
@@ -215,10 +233,11 @@ QString LoadByBootLoader(int address, const QByteArray& image, bool resume)
         // No "p": the boot loader never started or stopped answering. Nothing was confirmed.
         if (!WaitForReply(QStringLiteral("p"), reply, kReplyTicks)) {
             // A sensor thought to wait in its boot loader may be running its program after all.
-            if (offset == 0 && !reloadSent) {
-                reloadSent = true;
+            if (offset == 0 && !reloadAsked) {
+                reloadAsked = true;
                 platform::serial().clearInput();
-                SendReload(address);
+                if (reload() == stsNotConfirmed)
+                    return Modbus::FailureText(stsNotConfirmed);
                 offset -= kPageBytes;
                 continue;
             }
@@ -277,6 +296,8 @@ private:
     void ShowHeld(const std::vector<HeldBoxes::Box>& held);
     void Succeeded(const std::vector<HeldBoxes::Box>& held);
     void Failed(const QString& failure, StatusCode written, bool lineLost, const std::vector<HeldBoxes::Box>& held);
+    // The instrument the run is for: the one selected, or the one waiting in its boot loader.
+    InstrumentIdentity::Expected Expected(const CSensor& sensor) const;
 
     platform::Prompts& prompts_ = platform::prompts();
     hooks::MainWindow& main_ = hooks::mainWindow();
@@ -286,19 +307,41 @@ private:
     bool resume_ = false;
     bool byModbus_ = false;
     bool bracket_ = false;
+    bool reloadSent_ = false;
+    std::unique_ptr<InstrumentGate> gate_;
 };
 
 DownloadRun::DownloadRun(const CSensor& sensor) : address_(sensor.ModbusAddress())
 {
     // An instrument a download left in its boot loader is what it was before, whatever a read
     // that it could not answer has left of it since.
-    identity_ = {address_, sensor.SensorCode(), static_cast<qint16>(sensor.FirmwareVersion() & 0xFFFF), sensor.Description(), 0};
+    identity_ = {address_,
+                 sensor.SensorCode(),
+                 static_cast<qint16>(sensor.FirmwareVersion() & 0xFFFF),
+                 sensor.Description(),
+                 0,
+                 static_cast<quint32>(sensor.SerialNo()),
+                 sensor.IdentifiedOnLine()};
     const WaitingInstrument* waiting = WaitingAt(address_);
     resume_ = waiting && (identity_.code == 0 || identity_.code == waiting->code);
     if (resume_)
         identity_ = *waiting;
     byModbus_ = !resume_ && Utils::CanLoadFirmwareByModbus(identity_.code, identity_.version);
     identity_.imageBytes = resume_ ? waiting->imageBytes : Utils::FlashSizeKB(identity_.code, identity_.version) * 1024;
+    gate_ = std::make_unique<InstrumentGate>(Expected(sensor),
+                                             InstrumentGate::Purpose::Command(QStringLiteral("Download Firmware")));
+}
+
+InstrumentIdentity::Expected DownloadRun::Expected(const CSensor& sensor) const
+{
+    if (!resume_)
+        return InstrumentIdentity::Of(sensor);
+    InstrumentIdentity::Expected waiting;
+    waiting.address = identity_.address;
+    waiting.model = identity_.code;
+    waiting.serial = identity_.serial;
+    waiting.line = identity_.line;
+    return waiting;
 }
 
 bool DownloadRun::LineAccepted()
@@ -389,6 +432,13 @@ bool DownloadRun::Confirmed(const QString& fileName, const FirmwareImage::Result
 
 void DownloadRun::Transfer(CSensor& sensor, const QByteArray& image)
 {
+    // Before the first write, the instrument the download was chosen for, and no other that
+    // answers at its address now. One waiting in its boot loader answers no question: it is asked
+    // only should it be running its program after all (LoadByBootLoader).
+    if (!resume_ && !gate_->ConfirmOrTell()) {
+        End(false);
+        return;
+    }
     main_.StatusBar(QLatin1String(kLoading), QString());
     Modbus::BeginModbusOp(QLatin1String(kOperation));
     bracket_ = true;
@@ -402,13 +452,13 @@ void DownloadRun::Transfer(CSensor& sensor, const QByteArray& image)
     {
         HeldBoxes holding;
         if (byModbus_)
-            failure = LoadByModbus(sensor, image, &written);
+            failure = LoadByModbus(sensor, gate_->Permit(), image, &written);
         else
-            failure = LoadByBootLoader(address_, image, resume_);
+            failure = LoadByBootLoader(gate_->Permit(), image, resume_, &reloadSent_);
         held = holding.boxes;
     }
     const bool lineLost = Modbus::LineLosses() != lossesBefore;
-    if (lineLost && !failure.isEmpty() && !byModbus_)
+    if (lineLost && !failure.isEmpty() && !byModbus_ && gate_->LastVerdict() == InstrumentIdentity::Verdict::Same)
         failure = QLatin1String(kWriteFailed);
     if (failure.isEmpty())
         Succeeded(held);
@@ -447,6 +497,9 @@ void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLo
         // status comes first, as the link tells it elsewhere.
         if (lineLost) {
             message += QStringLiteral("\n\n") + QLatin1String(kKeptPresent);
+        } else if (written == stsNotConfirmed) {
+            // Another instrument answered before a later page: told with the rest, in one box.
+            message += QStringLiteral("\n\n") + Modbus::FailureText(stsNotConfirmed);
         } else {
             ShowHeld(held);
             if (written != stsOK)
@@ -454,6 +507,21 @@ void DownloadRun::Failed(const QString& failure, StatusCode written, bool lineLo
         }
         warn(message, QLatin1String(kFailedTitle));
         End(!lineLost);
+        return;
+    }
+    // Another instrument answered the question before the reload: nothing went to it, and the one
+    // waiting (if any) waits still.
+    if (gate_->LastVerdict() != InstrumentIdentity::Verdict::Same) {
+        ShowHeld(held);
+        warn(failure, QLatin1String(kFailedTitle));
+        End(false);
+        return;
+    }
+    // No reload went out: the instrument never left its program.
+    if (!resume_ && !reloadSent_) {
+        message += QStringLiteral("\n\n") + QLatin1String(kReloadNotSent);
+        warn(message, QLatin1String(kFailedTitle));
+        End(false);
         return;
     }
     keepWaiting(identity_);

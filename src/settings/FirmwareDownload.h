@@ -18,6 +18,7 @@
 // the middle runs out of room before the image ends: its early "f" is a failure too.
 
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,6 +56,10 @@ inline constexpr auto kNotFinishedLost =
     "The firmware download did not finish. The sensor may be waiting in its boot loader, where it answers no "
     "rescan: once the port is connected again, switch the sensor off and on, then choose Download Firmware again "
     "without a rescan. It opens the port again itself and starts again from the first page.";
+// The boot-loader way when no reload request went out: the instrument runs its program as before.
+inline constexpr auto kReloadNotSent =
+    "Nothing was sent to the sensor: it keeps its present firmware. Once the port works again, Rescan Sensors (F5) "
+    "and download again.";
 inline constexpr auto kKeptPresent =
     "The sensor keeps its present firmware: once the port works again, Rescan Sensors (F5) and download again.";
 inline constexpr auto kResume =
@@ -97,16 +102,22 @@ bool WaitForReply(const QString& expected, QString& reply, qint16 wait);
 // The transfers themselves, for an image already read; each returns the failure's description,
 // empty on success. Neither shows a message of its own; WriteStatus receives the status of a
 // failed image write on the Modbus way (stsOK otherwise).
-QString LoadByModbus(CSensor& sensor, const QByteArray& image, StatusCode* writeStatus = nullptr);
-// The boot-loader way at Address. Resume: the instrument already waits in its boot loader, so no
-// reload request goes first (it would land in the boot loader as bytes of a page); when its
-// boot loader does not answer the first "P" after all, the instrument may be running its program
-// and is asked once to start it.
-QString LoadByBootLoader(int address, const QByteArray& image, bool resume = false);
+// Every write goes under Permit, the instrument's.
+QString LoadByModbus(CSensor& sensor, const Modbus::WritePermit& permit, const QByteArray& image,
+                     StatusCode* writeStatus = nullptr);
+// The boot-loader way at the permit's address. Resume: the instrument already waits in its boot
+// loader, so no reload request goes first (it would land in the boot loader as bytes of a page);
+// when its boot loader does not answer the first "P" after all, the instrument may be running its
+// program and is asked once to start it (the permit asks first who answers). ReloadSent (when
+// given) tells whether a reload request went out on the line: only then may the instrument have
+// left its program for the boot loader.
+QString LoadByBootLoader(const Modbus::WritePermit& permit, const QByteArray& image, bool resume = false,
+                         bool* reloadSent = nullptr);
 // The request that makes the instrument load its new image (Modbus way) or start its boot loader:
 // a write of no registers to the reload register, sent once, without the link's retries (a
 // repeated frame would reach a boot loader that started meanwhile as the bytes of a page).
-StatusCode SendReload(int address);
+// Sent (when given): whether it went out on the line.
+StatusCode SendReload(const Modbus::WritePermit& permit, bool* sent = nullptr);
 
 // An instrument a download left waiting in its boot loader, as the Sensor window had read it.
 struct WaitingInstrument {
@@ -115,6 +126,10 @@ struct WaitingInstrument {
     qint32 version = 0;
     QString description;
     int imageBytes = 0;
+    // Its serial number and the opening of the port it was read on: a download that finds it
+    // running its program after all writes only into it.
+    quint32 serial = 0;
+    quint64 line = 0;
 };
 // The instrument waiting at Address, or nullptr.
 const WaitingInstrument* WaitingAt(int address);

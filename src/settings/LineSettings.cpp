@@ -73,9 +73,9 @@ StatusCode Read(int address, int& level)
     return rc;
 }
 
-StatusCode Write(int address, int level)
+StatusCode Write(const Modbus::WritePermit& permit, int level)
 {
-    return Modbus::WriteRegisters(address, RegisterMap::FilterLevel::Register,
+    return Modbus::WriteRegisters(permit, RegisterMap::FilterLevel::Register,
                                   QLatin1String(RegisterMap::FilterLevel::OpName), {double(level)});
 }
 
@@ -190,9 +190,9 @@ QString MayBeAtText(int entry, const QString& portSettings, bool noReply)
            portAdvice(entry, baud);
 }
 
-StatusCode Write(int address, int entry)
+StatusCode Write(const Modbus::WritePermit& permit, int entry)
 {
-    return Modbus::WriteRegisters(address, RegisterMap::BaudRate::Register, QLatin1String(RegisterMap::BaudRate::OpName),
+    return Modbus::WriteRegisters(permit, RegisterMap::BaudRate::Register, QLatin1String(RegisterMap::BaudRate::OpName),
                                   {double(entry)});
 }
 

@@ -4,6 +4,7 @@
 // writes of the filtering level and the baud rate (which show no message of their own).
 
 #include "link/STS.h"
+#include "link/WritePermit.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,7 @@ int EntryOf(int level);
 
 // The instrument's filtering level register; Level is changed only when the read succeeds.
 StatusCode Read(int address, int& level);
-StatusCode Write(int address, int level);
+StatusCode Write(const Modbus::WritePermit& permit, int level);
 // A write of the level that went out and whose reply was lost: the instrument may or may not
 // filter at it now, and OK sends it again.
 QString MayBeHeldText(int level);
@@ -92,7 +93,7 @@ QString NotTakenText(int entry, const QString& portSettings, bool noReply);
 QString MayBeAtText(int entry, const QString& portSettings, bool noReply);
 
 // Writes the entry's index into the instrument's baud-rate register.
-StatusCode Write(int address, int entry);
+StatusCode Write(const Modbus::WritePermit& permit, int entry);
 // Whether the instrument at Address answers at the port's present speed (register 0 read once,
 // "Testing baud rate").
 bool Answers(int address);

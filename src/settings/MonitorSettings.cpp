@@ -43,15 +43,15 @@ StatusCode ReadBlock(int address, Block& block)
     return rc;
 }
 
-StatusCode WriteBlock(int address, const Block& block)
+StatusCode WriteBlock(const Modbus::WritePermit& permit, const Block& block)
 {
     const std::vector<double> values(block.words.begin(), block.words.end());
-    return Modbus::WriteRegisters(address, RegisterMap::BackgroundMonitor::Start, QLatin1String(kWriteOperation), values);
+    return Modbus::WriteRegisters(permit, RegisterMap::BackgroundMonitor::Start, QLatin1String(kWriteOperation), values);
 }
 
-StatusCode WriteControlLine(int address, bool asserted)
+StatusCode WriteControlLine(const Modbus::WritePermit& permit, bool asserted)
 {
-    return Modbus::WriteRegisters(address, RegisterMap::DigitalOutput::Register, QLatin1String(kOutputOperation),
+    return Modbus::WriteRegisters(permit, RegisterMap::DigitalOutput::Register, QLatin1String(kOutputOperation),
                                   {asserted ? 1.0 : 0.0});
 }
 

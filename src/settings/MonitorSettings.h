@@ -52,9 +52,9 @@ struct Block {
 // Reads the block in one request ("Background Monitor"); Block is changed only on success.
 StatusCode ReadBlock(int address, Block& block);
 // Writes the block in one request ("Set Background Monitoring").
-StatusCode WriteBlock(int address, const Block& block);
+StatusCode WriteBlock(const Modbus::WritePermit& permit, const Block& block);
 // Asserts the control line (pulls it to common) or releases it ("Set Digital IO").
-StatusCode WriteControlLine(int address, bool asserted);
+StatusCode WriteControlLine(const Modbus::WritePermit& permit, bool asserted);
 
 // The limits of words 4 to 7 (signed) placed in boxes 1 to 4 (index 0 to 3) for the units'
 // order, and back.

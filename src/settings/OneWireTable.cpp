@@ -208,7 +208,7 @@ QString SensorTable::IdText(int channel) const
     return WordsToIdText(words_, (channel - 1) * kWordsPerChannel, kWordsPerChannel);
 }
 
-SensorTable::Result SensorTable::Assign(int channel, const QString& id)
+SensorTable::Result SensorTable::Assign(const Modbus::WritePermit& permit, int channel, const QString& id)
 {
     if (channel < 1 || channel > kChannels)
         return {stsUnrecognizedParameter, QLatin1String(kSaveOperation)};
@@ -221,7 +221,7 @@ SensorTable::Result SensorTable::Assign(int channel, const QString& id)
     StatusCode written = stsOK;
     {
         const Modbus::ChangeUnderWay change(id, AssignLineLostNote(channel, id));
-        written = sensor_.Save1WSensorID(words);
+        written = sensor_.Save1WSensorID(permit, words);
     }
     const bool noReply = written != stsOK && watch.noReply(written);
     const StatusCode reread = Load();
@@ -232,14 +232,14 @@ SensorTable::Result SensorTable::Assign(int channel, const QString& id)
     return {};
 }
 
-SensorTable::Result SensorTable::Query(int channel)
+SensorTable::Result SensorTable::Query(const Modbus::WritePermit& permit, int channel)
 {
     Result result;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Modbus::ChangeUnderWay change(QStringLiteral("the query"), QueryLineLostNote(channel));
-        rc = sensor_.Query1WSensorID(channel - 1);
+        rc = sensor_.Query1WSensorID(permit, channel - 1);
     }
     if (rc != stsOK)
         result = {rc, QLatin1String(kQueryOperation), watch.noReply(rc)};

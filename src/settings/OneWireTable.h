@@ -103,11 +103,11 @@ public:
     // Writes ID into channel 1 to 32: re-read, change that channel's words, write the whole
     // table, read it again. The result names the first failing step; LastRead tells how the
     // final read went.
-    Result Assign(int channel, const QString& id);
+    Result Assign(const Modbus::WritePermit& permit, int channel, const QString& id);
     // Makes the instrument read the attached probe's ID into channel 1 to 32, waits a second
     // (with events running) and reads the table again. The result is the query's own; LastRead
     // tells how the read went.
-    Result Query(int channel);
+    Result Query(const Modbus::WritePermit& permit, int channel);
 
     // The box of a write whose reply was lost (Result::noReply), the table read again after it
     // (LastRead): for an assignment, whether the table read back holds ID in that channel, or

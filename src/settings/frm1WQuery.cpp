@@ -140,7 +140,7 @@ bool frm1WQuery::Form_Load(CSensor* sensor, bool queryMode)
     if (!sensor)
         return false;
     table_ = std::make_unique<OneWire::SensorTable>(*sensor);
-    instrument_ = DialogWrites::OpenedFor(*sensor);
+    gate_ = DialogWrites::OpenedFor(*sensor);
     channel_ = 0;
     listRow_ = 1;
     EnsureIdList();
@@ -225,7 +225,7 @@ void frm1WQuery::btAdd_Click()
     if (!LineForWriting(btAdd))
         return;
     const QString id = fgSelect->item(listRow_ - 1, 0)->text();
-    const OneWire::SensorTable::Result r = table_->Assign(channel_, id);
+    const OneWire::SensorTable::Result r = table_->Assign(gate_->Permit(), channel_, id);
     // One box for one failed step: a lost reply's box says whether the table read after it holds
     // the ID, or that it could not be read.
     if (r.noReply)
@@ -272,7 +272,7 @@ void frm1WQuery::btQuery_Click()
         return;
     DisableButtons();
     fgSensorID->hide();
-    const OneWire::SensorTable::Result r = table_->Query(channel_);
+    const OneWire::SensorTable::Result r = table_->Query(gate_->Permit(), channel_);
     if (r.noReply)
         STS::ShowOutcomeUnknown(r.operation, table_->QueryLostText(channel_));
     else if (r.status != stsOK)
@@ -289,7 +289,7 @@ void frm1WQuery::btExit_Click() { done(QDialog::Accepted); }
 
 bool frm1WQuery::LineForWriting(const QPushButton* button)
 {
-    return DialogWrites::LineForWriting(instrument_, button->text(), btExit->text());
+    return DialogWrites::LineForWriting(*gate_, button->text(), btExit->text());
 }
 
 void frm1WQuery::DisableButtons()

@@ -67,7 +67,7 @@ private:
     bool LineForWriting(const QPushButton* button);
 
     std::unique_ptr<OneWire::SensorTable> table_;
-    DialogWrites::Instrument instrument_;
+    std::unique_ptr<InstrumentGate> gate_;
     std::unique_ptr<OneWire::IdList> list_;
     bool queryMode_ = false;
     int channel_ = 0;

@@ -121,13 +121,15 @@ void frmAccumulatorSettings::cmdOK_Click()
     const QString flowTitle = QLatin1String(AC::kFlowFailedTitle);
     const QString clearFailed = QLatin1String(AC::kClearFailed);
     const QString clearTitle = QLatin1String(AC::kClearFailedTitle);
+    const Modbus::WritePermit& permit = Permit();
     std::vector<WriteStep> steps{
-        {QLatin1String(AC::kFlowStep), [&] { return sensor->QueryKXR_Digital_FlowConfigWrite(flow); }, flowTitle, flowFailed},
-        {QLatin1String(AC::kClearStep), [&] { return sensor->QueryKXR_Digital_AutoClearWrite(flag); }, clearTitle,
+        {QLatin1String(AC::kFlowStep), [&] { return sensor->QueryKXR_Digital_FlowConfigWrite(permit, flow); }, flowTitle,
+         flowFailed},
+        {QLatin1String(AC::kClearStep), [&] { return sensor->QueryKXR_Digital_AutoClearWrite(permit, flag); }, clearTitle,
          clearFailed},
     };
     if (chkResetNow->isChecked())
-        steps.push_back({QLatin1String(AC::kResetChange), [&] { return sensor->KXR_ResetDigital(); }, clearTitle,
+        steps.push_back({QLatin1String(AC::kResetChange), [&] { return sensor->KXR_ResetDigital(permit); }, clearTitle,
                          clearFailed});
     if (!WriteSteps(steps))
         return;
@@ -163,7 +165,7 @@ void frmResetAccumulator::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QLatin1String(AC::kResetChange));
-        rc = sensor->KXR_ResetDigital();
+        rc = sensor->KXR_ResetDigital(Permit());
     }
     if (!Written(QLatin1String(AC::kResetOperation), rc, watch, AC::ResetMayBeDoneText()))
         return;

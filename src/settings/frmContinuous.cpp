@@ -104,7 +104,7 @@ void frmContinuous::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new continuous interval"));
-        rc = sensor->QueryContinousIntervalWrite(double(*interval));
+        rc = sensor->QueryContinousIntervalWrite(Permit(), double(*interval));
     }
     if (!Written(QLatin1String(CR::kOperation), rc, watch, CR::MayBeHeldText(*interval)))
         return;

@@ -61,7 +61,7 @@ void frmDescription::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new name"));
-        rc = Sensor()->QueryDescriptionWrite(txtSensorName->text());
+        rc = Sensor()->QueryDescriptionWrite(Permit(), txtSensorName->text());
     }
     // The Sensor window reads the instrument back once the dialog has closed.
     Sensor()->NoteWriteBeforeReadBack(QStringLiteral("the new name"), watch, rc);

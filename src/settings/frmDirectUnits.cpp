@@ -118,15 +118,15 @@ void frmDirectUnits::cmdOK_Click()
         if (items.isEmpty())
             continue;
         steps.push_back({DU::RowStep(row.row),
-                         [sensor, items] {
+                         [sensor, items, &permit = Permit()] {
                              for (const DU::ItemWrite& w : items) {
                                  StatusCode rc;
                                  if (w.advanced) {
                                      sensor->SetAdvancedCal(w.channel, w.item, w.value);
-                                     rc = sensor->QueryAdvancedCalWriteItem(w.value, w.channel, w.item);
+                                     rc = sensor->QueryAdvancedCalWriteItem(permit, w.value, w.channel, w.item);
                                  } else {
                                      sensor->SetFieldCal(w.channel, w.item, w.value);
-                                     rc = sensor->QueryFieldCalWriteItem(w.value, w.channel, w.item);
+                                     rc = sensor->QueryFieldCalWriteItem(permit, w.value, w.channel, w.item);
                                  }
                                  if (rc != stsOK)
                                      return rc;

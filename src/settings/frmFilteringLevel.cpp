@@ -88,7 +88,7 @@ void frmFilteringLevel::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new filtering level"));
-        rc = FL::Write(sensor->ModbusAddress(), entry + 1);
+        rc = FL::Write(Permit(), entry + 1);
     }
     if (!Written(QLatin1String(RegisterMap::FilterLevel::OpName), rc, watch, FL::MayBeHeldText(entry + 1)))
         return;

@@ -133,7 +133,7 @@ void frmKXRSDIDesc::btSave_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QLatin1String(SR::kChange), btSave->text());
-        rc = sensor->QueryKXR_SDI_DescriptorsWrite(values);
+        rc = sensor->QueryKXR_SDI_DescriptorsWrite(Permit(), values);
     }
     if (!Written(QLatin1String(SR::kWriteOperation), rc, watch, SR::MayBeHeldText()))
         return;

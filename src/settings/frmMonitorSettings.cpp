@@ -471,18 +471,18 @@ bool frmMonitorSettings::WriteSettings()
     // The expected temperature, the block and the control line, the first failure ending them:
     // its one box says what went through, whether the failed step may be held all the same, and
     // what was not sent; the dialog stays open for OK or Apply to write them all again.
-    const int address = sensor->ModbusAddress();
+    const Modbus::WritePermit& permit = Permit();
     const QString title = platform::appTitle() + QStringLiteral(" - ");
     std::vector<WriteStep> steps{
         {QLatin1String(Monitor::kTemperatureStep),
          [&] {
              sensor->SetFieldCal(0, 3, t);
-             return sensor->QueryFieldCalWriteItem(t, 0, 3);
+             return sensor->QueryFieldCalWriteItem(permit, t, 0, 3);
          },
          title + QStringLiteral("Field Cal")},
         {QLatin1String(Monitor::kBlockStep),
          [&] {
-             const StatusCode rc = Monitor::WriteBlock(address, block);
+             const StatusCode rc = Monitor::WriteBlock(permit, block);
              if (rc == stsOK)
                  for (int k = 0; k < Monitor::kBoxes; ++k)
                      limits_[static_cast<std::size_t>(k)] =
@@ -493,7 +493,7 @@ bool frmMonitorSettings::WriteSettings()
     };
     if (asserted)
         steps.push_back({QLatin1String(*asserted ? Monitor::kAssertStep : Monitor::kDeassertStep),
-                         [&] { return Monitor::WriteControlLine(address, *asserted); },
+                         [&] { return Monitor::WriteControlLine(permit, *asserted); },
                          title + QLatin1String(Monitor::kOutputOperation)});
     const CSensor::FailuresToldByCaller quiet(*sensor);
     if (!WriteSteps(steps))

@@ -164,7 +164,10 @@ void frmRange::cmdOK_Click()
         const qint32 scale = *CR::Scale(txtScale[i]->text());
         const int offset = *CR::Offset(txtOffset[i]->text());
         steps.push_back({CR::RowStep(rows_[i].label),
-                         [=] { return sensor->QueryChannelRangeInfoWrite(channel, code, scale, offset); }, QString(),
+                         [=, &permit = Permit()] {
+                             return sensor->QueryChannelRangeInfoWrite(permit, channel, code, scale, offset);
+                         },
+                         QString(),
                          QLatin1String(CR::kFailed)});
     }
     bool written = false;

@@ -82,12 +82,13 @@ void frmSensorBaud::cmdOK_Click()
         return;
     const int address = sensor->ModbusAddress();
     const QString before = portSettings();
+    const Modbus::WritePermit& permit = Permit();
     const QString after = SB::WithBaud(before, entry);
     WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Writing writing(SB::Change(entry));
-        rc = SB::Write(address, entry);
+        rc = SB::Write(permit, entry);
     }
     // What the write got back is told after the reads below that look where the instrument is.
     watch.Ended();

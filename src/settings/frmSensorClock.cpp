@@ -154,7 +154,7 @@ void frmSensorClock::write(double date, double time)
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new date and time"), cmdSet->text());
-        rc = Sensor()->QueryClockWrite(date, time);
+        rc = Sensor()->QueryClockWrite(Permit(), date, time);
     }
     // A date and time that went out and whose reply was lost may be in the instrument: said so,
     // unless the port died under it, which the link has told. A refusal, or a reply to another

@@ -105,16 +105,20 @@ void frmSerialNumber::cmdOK_Click()
     if (!platform::prompts().askYesNo(SerialNumber::ConfirmText(txtSerialNo->text()),
                                       QLatin1String(SerialNumber::kConfirmTitle)))
         return;
-    // A failed write keeps the dialog open with the number, for OK to send it again (an instrument
-    // that took an earlier try, found holding the number, is still this one).
-    if (!LineForWriting(QStringLiteral("OK"), static_cast<quint32>(*value)))
+    // A failed write keeps the dialog open with the number, for OK to send it again.
+    if (!LineForWriting())
         return;
     const WriteOutcome::Watch watch;
     StatusCode rc = stsOK;
     {
         const Writing writing(SerialNumber::Change(txtSerialNo->text()));
-        rc = Sensor()->QuerySerialNumberWrite(*value);
+        rc = Sensor()->QuerySerialNumberWrite(Permit(), *value);
     }
+    // A try that may have been taken (its reply lost, or one that does not tell) may have left
+    // the number in the instrument: found holding it at the next OK, the instrument is still this
+    // one. A number it merely holds is not enough (another instrument of the model may).
+    if (rc != stsOK && watch.mayHaveTaken(rc))
+        Gate().MayHoldSerial(static_cast<quint32>(*value));
     if (!Written(QLatin1String(SerialNumber::kOperation), rc, watch, SerialNumber::MayBeHeldText(txtSerialNo->text())))
         return;
     accept();

@@ -105,7 +105,7 @@ void frmWarmUp::cmdOK_Click()
     StatusCode rc = stsOK;
     {
         const Writing writing(QStringLiteral("the new warm-up time"));
-        rc = sensor->QueryWarmUptimeWrite(qint32(delay));
+        rc = sensor->QueryWarmUptimeWrite(Permit(), qint32(delay));
     }
     if (rc != stsOK && watch.noReply(rc)) {
         STS::ShowOutcomeUnknown(QLatin1String(WarmUp::kFailedTitle), WarmUp::MayBeHeldText(delay));

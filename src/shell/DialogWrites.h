@@ -6,53 +6,38 @@
 // A dialog stays open over a lost port with its values: its OK opens the port again once it is
 // back (on a direct port; a dial-out needs Rescan Sensors, which needs the dialog closed), so the
 // boxes name OK as the next step, and F5 only where OK cannot do it. The adapter may meanwhile
-// have been plugged into another instrument at the same address: OK then writes nothing into it.
+// have been plugged into another instrument at the same address, or the lead moved to another
+// instrument while the port stayed open: OK then writes nothing into it (InstrumentGate).
 
+#include "sensor/InstrumentGate.h"
 #include "sensor/WriteOutcome.h"
 
-#include <QPointer>
 #include <QString>
 
-#include <optional>
+#include <memory>
 
 class CSensor;
 
 namespace DialogWrites {
 
-// The instrument a dialog was opened for, as the Sensor window had identified it: its address,
-// model code and serial number, and the opening of the port it was identified on
-// (platform::LineGeneration). Taken when the dialog opens, so that a later read of the CSensor
-// (which may meet another instrument) does not change what the dialog expects to write into.
-struct Instrument {
-    QPointer<CSensor> sensor;
-    int address = -1;
-    qint32 model = 0;
-    quint32 serial = 0;
-    quint64 line = 0;
-};
-Instrument OpenedFor(CSensor& sensor);
+// The gate of a dialog opened for the instrument Sensor holds, as the Sensor window had
+// identified it: taken when the dialog opens, so that a later read of the CSensor (which may meet
+// another instrument) does not change what the dialog expects to write into.
+std::unique_ptr<InstrumentGate> OpenedFor(CSensor& sensor);
 
 // The button that writes is named in the boxes as the next step: "OK" unless the dialog's is
 // another ("Save", "Accept", "Set Clock"); the one that closes it without writing is "Cancel"
 // unless Port (PortAfterWrites::cancel) names another.
 
-// Before a dialog's writes into Instrument: true when the line is open, or the Sensor window
-// opened it again, and the instrument that answers at its address is the one the dialog was
-// opened for. A port that failed while nothing was sent (it closed itself, and the Sensor window
-// does not know yet) is noted as lost then. False when it stays closed, after one box (Tell) has
-// said that nothing was written, why, and what to do.
-//
-// When the port has been opened since the instrument was identified (lost and opened again,
-// another port, another call), what answers at the address is asked first who it is (its model,
-// then its serial number); the common case, a line never opened again, sends nothing more. Only
-// the same instrument is written (SerialWritten: the serial number the dialog itself writes,
-// which an instrument that took an earlier try may hold already); it is then known on this
-// opening of the port. Otherwise nothing is written: one box says what answers there now and
-// what to do (close the dialog, Rescan Sensors, open it again), and the Sensor window no longer
-// shows the instrument read as the one at that address.
-bool LineForWriting(Instrument& instrument, const QString& button = QStringLiteral("OK"),
-                    const QString& cancel = QStringLiteral("Cancel"),
-                    std::optional<quint32> serialWritten = std::nullopt);
+// Before a dialog's writes into the instrument of Gate: true when the line is open, or the Sensor
+// window opened it again, and the instrument that answers at its address is the one the dialog
+// was opened for (asked now: its model, then its serial number; InstrumentGate::Confirm). A port
+// that failed while nothing was sent (it closed itself, and the Sensor window does not know yet)
+// is noted as lost then. Otherwise false, after one box: nothing was written, why (the port, or
+// what answers there now) and what to do (close the dialog, Rescan Sensors, open it again); the
+// Sensor window then no longer shows the instrument read as the one at that address.
+bool LineForWriting(InstrumentGate& gate, const QString& button = QStringLiteral("OK"),
+                    const QString& cancel = QStringLiteral("Cancel"));
 
 // The port as writes left it: closed or open, whether Button can open it again, and, when the line
 // was lost under them (LineLost), the sentence that tells the loss.

@@ -12,6 +12,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Platform.h"
 #include "sensor/CSensor.h"
+#include "sensor/InstrumentGate.h"
 #include "sensor/frmUnits.h"
 #include "shell/ChildWindow.h"
 #include "shell/CommandTexts.h"
@@ -314,23 +315,34 @@ void MainCommands::mnuSessionUpload_Click(Main&, int)
     platform::desktop().setPointer(platform::Pointer::Default);
 }
 
+// A session command's write goes only into the instrument the Sensor window shows: asked who
+// answers first (and, when it is another, one box says so and nothing is written).
 void MainCommands::mnuSessionPause_Click(Main&, int)
 {
-    if (CSensor* sensor = Selected())
-        sensor->SessionPause();
+    if (CSensor* sensor = Selected()) {
+        InstrumentGate gate(*sensor, InstrumentGate::Purpose::Command(QStringLiteral("Session > Pause")));
+        if (gate.ConfirmOrTell())
+            sensor->SessionPause(gate.Permit());
+    }
 }
 
 void MainCommands::mnuSessionResume_Click(Main&, int)
 {
-    if (CSensor* sensor = Selected())
-        sensor->SessionResume();
+    if (CSensor* sensor = Selected()) {
+        InstrumentGate gate(*sensor, InstrumentGate::Purpose::Command(QStringLiteral("Session > Resume")));
+        if (gate.ConfirmOrTell())
+            sensor->SessionResume(gate.Permit());
+    }
 }
 
 void MainCommands::mnuSessionTerminate_Click(Main&, int)
 {
-    // The method asks "Do You Want to Terminate this Session?" first.
-    if (CSensor* sensor = Selected())
-        sensor->SessionTerminate();
+    // The method asks "Do You Want to Terminate this Session?" first; who answers is asked after
+    // it, before the write (a refusal is told by the command's own failure box).
+    if (CSensor* sensor = Selected()) {
+        InstrumentGate gate(*sensor, InstrumentGate::Purpose::Command(QStringLiteral("Session > Terminate")));
+        sensor->SessionTerminate(gate.Permit());
+    }
 }
 
 void MainCommands::mnuSessionsErase_Click(Main&, int)
@@ -346,8 +358,10 @@ void MainCommands::mnuSessionsErase_Click(Main&, int)
                                     QLatin1String(CommandTexts::EraseTitle), platform::Answer::OK);
         return;
     }
-    // The method asks first, with the instrument's description.
-    sensor->QuerySessionEraseWrite(true);
+    // The method asks first, with the instrument's description; who answers is asked after it,
+    // before the write (a refusal is told by the erase's own failure box).
+    InstrumentGate gate(*sensor, InstrumentGate::Purpose::Command(QStringLiteral("Session > Erase")));
+    sensor->QuerySessionEraseWrite(gate.Permit(), true);
 }
 
 void MainCommands::mnuSessionBatchNew_Click(Main&, int) { services::sessionDialogs().BatchStart(); }

@@ -159,14 +159,6 @@ public:
     // ReopenLine can open that line again by itself: it is a direct port (a dial-out needs
     // Rescan Sensors, which dials again).
     virtual bool LineReopens() { return false; }
-    // What answers at Address is not the instrument the window read there (a dialog asked before
-    // writing, on a port opened again since): the node no longer presents it, and says Found
-    // (what answers now, Model its code: "KP40: serial number 0000020003, not read") or, when it
-    // is empty, that it could not be read; the panels show nothing of it. The next read of the
-    // node (a click, Refresh) reads whatever answers in full. FoundAsRead: the instrument read
-    // there was found there again after all, and is shown as read.
-    virtual void NotAsRead(int address, qint32 model, const QString& found) { (void)address, (void)model, (void)found; }
-    virtual void FoundAsRead(int address) { (void)address; }
 
     // What other windows ask of the window once they have changed an instrument. Unless said
     // otherwise they act on the window whenever it exists, loaded or not; the callers that need

@@ -41,7 +41,7 @@ bool frmSettingsDialog::Start(CSensor& sensor, QAbstractButton* commit, Guard gu
 void frmSettingsDialog::Keep(CSensor& sensor)
 {
     sensor_ = &sensor;
-    instrument_ = DialogWrites::OpenedFor(sensor);
+    gate_ = DialogWrites::OpenedFor(sensor);
 }
 
 void frmSettingsDialog::ShowModal()
@@ -101,13 +101,12 @@ bool frmSettingsDialog::Failed(const QString& operation, StatusCode code)
     return true;
 }
 
-bool frmSettingsDialog::LineForWriting(const QString& button, std::optional<quint32> serialWritten)
+bool frmSettingsDialog::LineForWriting(const QString& button)
 {
     // The boxes name the button that closes the dialog as it reads ("Close" in some).
     QString cancel = cmdCancel ? cmdCancel->text() : QString();
     cancel.remove(QLatin1Char('&'));
-    return DialogWrites::LineForWriting(instrument_, button, cancel.isEmpty() ? QStringLiteral("Cancel") : cancel,
-                                        serialWritten);
+    return DialogWrites::LineForWriting(*gate_, button, cancel.isEmpty() ? QStringLiteral("Cancel") : cancel);
 }
 
 frmSettingsDialog::Writing::Writing(const QString& change, const QString& button)

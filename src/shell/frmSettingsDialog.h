@@ -21,7 +21,7 @@
 #include "shell/DialogWrites.h"
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
 class CSensor;
@@ -69,10 +69,13 @@ protected:
     // OK's first step: a line to write on, to the instrument the dialog was opened for. F5 cannot
     // be reached while the dialog is shown, so OK opens a port that was lost again once it is
     // back, and then writes only when that instrument still answers at its address
-    // (DialogWrites::LineForWriting; SerialWritten: the serial number OK writes). False, after
-    // saying in one box that nothing was written, why, and what to do, when there is none.
-    bool LineForWriting(const QString& button = QStringLiteral("OK"),
-                        std::optional<quint32> serialWritten = std::nullopt);
+    // (DialogWrites::LineForWriting). False, after saying in one box that nothing was written,
+    // why, and what to do, when there is none.
+    bool LineForWriting(const QString& button = QStringLiteral("OK"));
+    // The gate of the instrument the dialog was opened for, and its leave to write (valid while
+    // the dialog keeps its instrument).
+    InstrumentGate& Gate() const { return *gate_; }
+    const Modbus::WritePermit& Permit() const { return gate_->Permit(); }
     // While one lives, a line lost under OK's writes says in its one box that the instrument may
     // or may not hold Change ("the new serial number") and that OK opens the port again once it
     // is back (DialogWrites::ChangeNote; Button names the dialog's button that writes).
@@ -114,7 +117,7 @@ private:
     void RevealCommit();
 
     CSensor* sensor_ = nullptr;
-    DialogWrites::Instrument instrument_;
+    std::unique_ptr<InstrumentGate> gate_;
     QAbstractButton* commit_ = nullptr;
     Guard guard_ = Guard::TitleOnly;
 };

@@ -97,8 +97,15 @@ TEST(CalibrationOnAHeldBackLine, TheDialogNeverShowsTheCoefficientFromBeforeAWri
             const QStringList written = p.program.writes().filter(QStringLiteral("03 10 80 70"));
             // The case is about the write: OK was pressed and the write went out, unless the
             // dialog, held back from its opening, did not open and said why.
+            // The question of who answers, asked before the write, can be held back past its tries
+            // (a line that turned slow at OK, its lateness not learned yet): then nothing is
+            // written, and the box says so.
+            const bool unasked =
+                env.prompts.texts().filter(QStringLiteral("no reply came when the sensor there was asked")).size() == 1;
             if (fromOpen && !pressed) {
                 ASSERT_FALSE(env.prompts.shown.empty()) << "the dialog neither opened nor said why";
+            } else if (unasked) {
+                EXPECT_TRUE(written.isEmpty());
             } else {
                 ASSERT_TRUE(pressed);
                 ASSERT_FALSE(written.isEmpty()) << "OK wrote nothing";

@@ -209,8 +209,9 @@ TEST(CutJobs, InitialiseCutHalfWayIsToldAndRunsAgainAfterRescan)
 }
 
 // A remote behind the radio host, asleep, renamed: the port goes away at the write that tells the
-// host to call it. The wake-up ends at once instead of polling a closed port for a minute, the
-// message says that the name may or may not have been taken, and F5 after Cancel rescans.
+// host to call it, a wake-up that the question of who answers sets off, before OK's write. The
+// wake-up ends at once instead of polling a closed port for a minute, the message says that
+// nothing was written, and F5 after Cancel rescans.
 TEST(CutJobs, APortLostAtARadioWakeupEndsItAndRescanWorks)
 {
     shelltest::ShellEnv env;
@@ -246,9 +247,7 @@ TEST(CutJobs, APortLostAtARadioWakeupEndsItAndRescanWorks)
     EXPECT_LT(env.clock.ms() - before, 5000);
     EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("picRadioWake"))->isVisible());
     EXPECT_EQ(env.prompts.texts(),
-              QStringList{kPortGone + QStringLiteral("\r\n\r\nThe sensor may or may not have taken the new name.") +
-                          kOkOpensIt.chopped(1) +
-                          QStringLiteral(", and Rescan Sensors (F5) then shows what the sensor holds.")});
+              QStringList{QStringLiteral("Nothing was written to the sensor.\r\n\r\n") + kPortGone + kOkOpensIt});
     EXPECT_FALSE(gBusy.gbCommandBusy);
 
     env.prompts.shown.clear();

@@ -163,7 +163,8 @@ TEST(NextStepsOfTheLink, AfterAWriteAnsweredByAnotherEchoRescanSensorsShowsTheNa
         keys.whenOpen(QStringLiteral("frmDescription"), [&](QWidget*) {
             keys.type(QStringLiteral("Well 9"));
             env.bus.pushFault(3, sim::Fault{sim::Fault::Raw, 0, gComm.giRetries + 1,
-                                            Modbus::AppendCRC(QByteArray::fromHex("03100020000C"))});
+                                            Modbus::AppendCRC(QByteArray::fromHex("03100020000C"))}
+                                     .onFunction(16));
             ASSERT_TRUE(tabTo(keys, QStringLiteral("cmdOK")));
             keys.press(Qt::Key_Space);
             box = boxes(env.prompts);

@@ -1,23 +1,30 @@
-// A dialog left open while the adapter was out writes, once it is back, only into the instrument
-// the dialog was opened for: the adapter may have been plugged into another instrument at the
-// same address. Every dialog that writes into the instrument selected in the Sensor window, as
-// the program opens it, and the scene as a technician meets it.
+// Every write into an instrument goes only into the one the action was opened for: the adapter
+// may stay in while the lead moves to another instrument at the same address, or be plugged into
+// another one. Every action that writes into the instrument selected in the Sensor window, as the
+// program opens it, and the scene as a technician meets it.
 
 #include "KeyboardUser.h"
 #include "MenuProgram.h"
 
 #include "ChannelProfiles.h"
+#include "Firmware.h"
 #include "Flash.h"
+#include "HexFiles.h"
+#include "PtyServer.h"
 #include "ModelCodes.h"
 #include "Profiles.h"
 #include "RadioHost.h"
 #include "SettingsRegisters.h"
 #include "WriteJournal.h"
 
+#include "app/InstallServices.h"
 #include "link/Globals.h"
+#include "platform/QtSerialLine.h"
 #include "link/RadioHost.h"
 #include "sensor/ChannelTypes.h"
 #include "sensor/Models.h"
+#include "sensor/RegisterMap.h"
+#include "sessions/frmSession.h"
 #include "sensorwindow/frmSensor.h"
 #include "shell/Main.h"
 
@@ -25,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,10 +41,13 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <set>
 
 using namespace apptest;
 
@@ -44,19 +55,26 @@ namespace {
 
 constexpr int kAddress = 5;
 
-// A dialog that writes into the selected instrument: the instrument it is tried on (at address 5,
-// or the radio box behind the radio host at 3), the command that opens it, the button that writes
-// and the one that closes it, and what is typed or chosen before the button.
-struct WritingDialog {
+// An action that writes into the instrument selected in the Sensor window: the instrument it is
+// tried on (at address 5, or the radio box behind the radio host at 3; Make, when given, builds
+// it), how it runs (Run calls Tried::move at the moment the action is open: before the button
+// that writes, or at the question before the write), and what is typed or chosen first.
+struct Tried;
+struct Action {
     const char* name;
     int model;
-    const char* command;
-    const char* dialog;
-    const char* button;
-    const char* cancel;
-    std::function<void(QWidget*)> edit;
+    std::function<void(Tried&)> run;
     std::function<void(sim::ModelInstrument&)> setUp = {};
     int firmware = -1;
+};
+
+// One try of an action: the program, and the move of the lead (done once, when Run says).
+struct Tried {
+    shelltest::ShellEnv& env;
+    Main& main;
+    int address;
+    std::function<void()> move;
+    QStringList named;  // what the action showed beyond its boxes (a batch row's status)
 };
 
 void type(QWidget* w, const char* box, const char* text)
@@ -89,9 +107,91 @@ std::function<void(QWidget*)> calibrationItem(int row, int box, const char* text
     };
 }
 
-const std::vector<WritingDialog>& writingDialogs()
+// The dialog the command opens: Edit, the lead moves, then the button; a dialog still open is
+// closed.
+std::function<void(Tried&)> inDialog(const char* command, const char* dialog, const char* button,
+                                     std::function<void(QWidget*)> edit = {})
 {
-    const auto nothing = [](QWidget*) {};
+    return [=](Tried& t) {
+        ModalHandler act(dialog, [&](QWidget* w) {
+            if (edit)
+                edit(w);
+            t.move();
+            QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+            if (w->isVisible())
+                closeDialog(w);
+        });
+        t.main.RunCommand(QLatin1String(command));
+        EXPECT_EQ(act.seen, QStringList{QLatin1String(dialog)});
+    };
+}
+
+// A command that writes at once (the lead moved just before it), or after a question (the lead
+// moves while the question is up).
+std::function<void(Tried&)> command(const char* item, bool movesAtTheQuestion = false)
+{
+    return [=](Tried& t) {
+        if (!movesAtTheQuestion)
+            t.move();
+        t.main.RunCommand(QLatin1String(item));
+    };
+}
+
+// Session > New: the Session window for the selected instrument, a name, the lead moves, Start.
+void sessionWindowStart(Tried& t)
+{
+    t.main.RunCommand(QStringLiteral("mnuSessionNew"));
+    frmSession* w = frmSession::Instance();
+    ASSERT_NE(w, nullptr);
+    type(w, "txtSessionID", "Pier");
+    t.move();
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+    if (frmSession::Instance())
+        frmSession::Instance()->mnuFileClose();
+}
+
+// Batch Session Erase: the selected instrument's row ticked (the only one on the line), OK, the
+// lead moves while the question is up; what each row says is kept.
+void batchErase(Tried& t)
+{
+    ModalHandler act("frmBatchOperations", [&](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        auto* rows = w->findChild<QTreeWidget*>(QStringLiteral("lv"));
+        for (int r = 0; rows && r < rows->topLevelItemCount(); ++r)
+            t.named << rows->topLevelItem(r)->text(3);
+        closeDialog(w);
+    });
+    t.main.RunCommand(QStringLiteral("mnuSessionBatchErase"));
+    EXPECT_EQ(act.seen, QStringList{QStringLiteral("frmBatchOperations")});
+}
+
+// Download Firmware with an image of the instrument's size; the lead moves at the question that
+// asks for the go-ahead.
+void downloadFirmware(Tried& t)
+{
+    const QString file = t.env.dir.filePath(QStringLiteral("image.hex"));
+    QFile hex(file);
+    ASSERT_TRUE(hex.open(QIODevice::WriteOnly));
+    hex.write(firmwaretest::hexFile(QByteArray(8192, '\x5a')));
+    hex.close();
+    t.env.prompts.answerOpen(file);
+    gAccess.gbAdvancedUnlocked = true;
+    t.main.RunCommand(QStringLiteral("mnuConfigAdvFirmware"));
+    t.env.prompts.openAnswers.clear();
+}
+
+// A data logger in a session, with two sessions in its flash; Paused: its session paused.
+std::function<void(sim::ModelInstrument&)> inSession(bool paused = false)
+{
+    return [=](sim::ModelInstrument& i) {
+        auto& logger = static_cast<sim::LoggingInstrument&>(i);
+        logger.addSessions(2, 10);
+        logger.state.session = paused ? 2 : 3;
+    };
+}
+
+const std::vector<Action>& actions()
+{
     const auto logger = [](sim::ModelInstrument& i) {
         i.setRegs(0xFD24, {50, 20, 4});
         i.setRegs(0xFD10, {0x0003, 0x0010, 0, 0});
@@ -100,65 +200,87 @@ const std::vector<WritingDialog>& writingDialogs()
             sim::setOneWireId(i, c, QByteArray(8, '\xFF'));
         sim::setOneWireId(i, 1, QByteArray::fromHex("28FF641E0F0000A3"));
     };
-    static const std::vector<WritingDialog> dialogs = {
-        {"name", ModelCode::KP44, "mnuConfigDescription", "frmDescription", "cmdOK", "Cancel",
-         [](QWidget* w) { type(w, "txtSensorName", "Well 9"); }},
-        {"serial number", ModelCode::KP44, "mnuConfigFactorySerial", "frmSerialNumber", "cmdOK", "Cancel",
-         [](QWidget* w) { type(w, "txtSerialNo", "123456789"); }},
-        {"sensor clock", ModelCode::KXR, "mnuConfigClock", "frmSensorClock", "cmdSet", "Cancel",
-         [](QWidget* w) {
-             w->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(QDate(2026, 3, 14));
-             w->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(QTime(9, 26, 53));
-         },
+    static const std::vector<Action> table = {
+        {"name", ModelCode::KP44,
+         inDialog("mnuConfigDescription", "frmDescription", "cmdOK", [](QWidget* w) { type(w, "txtSensorName", "Well 9"); })},
+        {"serial number", ModelCode::KP44,
+         inDialog("mnuConfigFactorySerial", "frmSerialNumber", "cmdOK",
+                  [](QWidget* w) { type(w, "txtSerialNo", "123456789"); })},
+        {"sensor clock", ModelCode::KXR,
+         inDialog("mnuConfigClock", "frmSensorClock", "cmdSet",
+                  [](QWidget* w) {
+                      w->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(QDate(2026, 3, 14));
+                      w->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(QTime(9, 26, 53));
+                  }),
          logger, 0x0206},
-        {"sensor baud rate", ModelCode::KP44, "mnuConfigureBaud", "frmSensorBaud", "cmdOK", "Cancel",
-         [](QWidget* w) { chooseAnother(w, "cboBaud"); }},
-        {"field calibration", ModelCode::KC40, "mnuConfigFieldCal", "frmFieldCal", "cmdOK", "Cancel",
-         calibrationItem(0, 1, "2.5")},
-        {"advanced calibration", ModelCode::KC40, "mnuConfigAdvCal", "frmFactoryCal", "cmdOK", "Cancel",
-         calibrationItem(1, 2, "0.6")},
-        {"channel ranges", ModelCode::KP44, "mnuConfigFactoryRange", "frmRange", "cmdOK", "Cancel", nothing},
-        {"direct read units", ModelCode::KP44, "mnuConfigAdvDirectReadUnits", "frmDirectUnits", "cmdOK", "Cancel",
-         [](QWidget* w) { chooseAnother(w, "cboPressure"); }},
-        {"continuous rate", ModelCode::KP44, "mnuConfigContinuous", "frmContinuous", "cmdOK", "Cancel",
-         [](QWidget* w) { chooseAnother(w, "cboRate"); }},
-        {"filtering level", ModelCode::KP44, "mnuConfigureFilteringLevel", "frmFilteringLevel", "cmdOK", "Cancel",
-         [](QWidget* w) { chooseAnother(w, "cboLevel"); }, [](sim::ModelInstrument& i) { i.setReg(0xFC10, 8); }},
-        {"monitor settings", ModelCode::Pelagix, "mnuConfigMonitorSettings", "frmMonitorSettings", "cmdOK", "Close",
-         nothing, {}, 0x0100},
-        {"warm-up time", ModelCode::KXR, "mnuConfigWarmUp", "frmWarmUp", "cmdOK", "Cancel",
-         [](QWidget* w) { type(w, "txtWarmUp", "1500"); }, logger, 0x0206},
-        {"accumulator settings", ModelCode::KXR, "mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "cmdOK",
-         "Cancel",
-         [](QWidget* w) {
-             for (QCheckBox* box : w->findChildren<QCheckBox*>())
-                 box->setChecked(true);
-         },
+        {"sensor baud rate", ModelCode::KP44,
+         inDialog("mnuConfigureBaud", "frmSensorBaud", "cmdOK", [](QWidget* w) { chooseAnother(w, "cboBaud"); })},
+        {"field calibration", ModelCode::KC40,
+         inDialog("mnuConfigFieldCal", "frmFieldCal", "cmdOK", calibrationItem(0, 1, "2.5"))},
+        {"advanced calibration", ModelCode::KC40,
+         inDialog("mnuConfigAdvCal", "frmFactoryCal", "cmdOK", calibrationItem(1, 2, "0.6"))},
+        {"channel ranges", ModelCode::KP44, inDialog("mnuConfigFactoryRange", "frmRange", "cmdOK")},
+        {"direct read units", ModelCode::KP44,
+         inDialog("mnuConfigAdvDirectReadUnits", "frmDirectUnits", "cmdOK",
+                  [](QWidget* w) { chooseAnother(w, "cboPressure"); })},
+        {"continuous rate", ModelCode::KP44,
+         inDialog("mnuConfigContinuous", "frmContinuous", "cmdOK", [](QWidget* w) { chooseAnother(w, "cboRate"); })},
+        {"filtering level", ModelCode::KP44,
+         inDialog("mnuConfigureFilteringLevel", "frmFilteringLevel", "cmdOK",
+                  [](QWidget* w) { chooseAnother(w, "cboLevel"); }),
+         [](sim::ModelInstrument& i) { i.setReg(0xFC10, 8); }},
+        {"monitor settings", ModelCode::Pelagix, inDialog("mnuConfigMonitorSettings", "frmMonitorSettings", "cmdOK"), {},
+         0x0100},
+        {"warm-up time", ModelCode::KXR,
+         inDialog("mnuConfigWarmUp", "frmWarmUp", "cmdOK", [](QWidget* w) { type(w, "txtWarmUp", "1500"); }), logger,
+         0x0206},
+        {"accumulator settings", ModelCode::KXR,
+         inDialog("mnuConfigAccumulatorSettings", "frmAccumulatorSettings", "cmdOK",
+                  [](QWidget* w) {
+                      for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                          box->setChecked(true);
+                  }),
          logger, 0x0206},
-        {"accumulator reset", ModelCode::KXR, "mnuConfigResetAccumulator", "frmResetAccumulator", "cmdOK", "Cancel",
-         nothing, logger, 0x0206},
-        {"SDI-12 reports", ModelCode::KXR, "mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "btSave", "Cancel",
-         [](QWidget* w) { w->findChildren<QCheckBox*>(QStringLiteral("tbBase")).at(2)->click(); }, logger, 0x0206},
-        {"1-Wire table", ModelCode::KXR, "mnuConfigureOneWireTable", "frm1WQuery", "btAdd", "Close",
-         [](QWidget* w) {
-             w->findChild<QPushButton*>(QStringLiteral("btSaveAll"))->click();  // lists channel 2's ID
-             w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"))->setCurrentCell(4, 0);
-             w->findChild<QTableWidget*>(QStringLiteral("fgSelect"))->setCurrentCell(0, 0);
-         },
+        {"accumulator reset", ModelCode::KXR, inDialog("mnuConfigResetAccumulator", "frmResetAccumulator", "cmdOK"),
          logger, 0x0206},
-        {"RF module", ModelCode::Orvalle, "mnuConfigureRadio", "frmRFConfig", "btAccept", "Cancel",
-         [](QWidget* w) { w->findChild<QToolButton*>(QStringLiteral("UDHopTimeUp"))->click(); },
+        {"SDI-12 reports", ModelCode::KXR,
+         inDialog("mnuConfigAdvSDI12Setup", "frmKXRSDIDesc", "btSave",
+                  [](QWidget* w) { w->findChildren<QCheckBox*>(QStringLiteral("tbBase")).at(2)->click(); }),
+         logger, 0x0206},
+        {"1-Wire table", ModelCode::KXR,
+         inDialog("mnuConfigureOneWireTable", "frm1WQuery", "btAdd",
+                  [](QWidget* w) {
+                      w->findChild<QPushButton*>(QStringLiteral("btSaveAll"))->click();  // lists channel 2's ID
+                      w->findChild<QTableWidget*>(QStringLiteral("fgSensorID"))->setCurrentCell(4, 0);
+                      w->findChild<QTableWidget*>(QStringLiteral("fgSelect"))->setCurrentCell(0, 0);
+                  }),
+         logger, 0x0206},
+        {"RF module", ModelCode::Orvalle,
+         inDialog("mnuConfigureRadio", "frmRFConfig", "btAccept",
+                  [](QWidget* w) { w->findChild<QToolButton*>(QStringLiteral("UDHopTimeUp"))->click(); }),
          [](sim::ModelInstrument& i) { i.setRegs(0x0100, {1, 20}); }},
-        {"radio time-outs", ModelCode::KORO, "mnuConfigTimeouts", "frmKOROTimeouts", "cmdOK", "Cancel", nothing},
-        {"radio power saver", ModelCode::KORO, "mnuConfigWakeup", "frmKOROWakeup", "cmdOK", "Cancel", nothing},
+        {"radio time-outs", ModelCode::KORO, inDialog("mnuConfigTimeouts", "frmKOROTimeouts", "cmdOK")},
+        {"radio power saver", ModelCode::KORO, inDialog("mnuConfigWakeup", "frmKOROWakeup", "cmdOK")},
+        {"sensor address", ModelCode::KP44,
+         inDialog("mnuConfigAddress", "frmAddress", "cmdOK",
+                  [](QWidget* w) { w->findChild<QComboBox*>(QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 7")); })},
+        {"session pause", ModelCode::KP44, command("mnuSessionPause"), inSession()},
+        {"session resume", ModelCode::KP44, command("mnuSessionResume"), inSession(true)},
+        {"session terminate", ModelCode::KP44, command("mnuSessionTerminate", true), inSession()},
+        {"erase all sessions", ModelCode::KP44, command("mnuSessionsErase", true), inSession()},
+        {"batch session erase", ModelCode::KP44, batchErase, inSession()},
+        {"session window start", ModelCode::KP44, sessionWindowStart},
+        {"initialize", ModelCode::KC40, inDialog("mnuUtilitiesInitialize", "frmSensorInitialize", "cmdOK")},
+        {"initialize: clear", ModelCode::KC40, inDialog("mnuUtilitiesInitialize", "frmSensorInitialize", "cmdClear")},
+        {"download firmware", ModelCode::KXR, downloadFirmware, {}, 0x0206},
     };
-    return dialogs;
+    return table;
 }
 
 // The radio boxes sit behind the radio host, at 3; every other instrument is on the line at 5.
-int addressOf(const WritingDialog& d) { return d.model == ModelCode::KORO ? 3 : kAddress; }
+int addressOf(const Action& a) { return a.model == ModelCode::KORO ? 3 : kAddress; }
 
-// Another model for the one the dialog was opened for.
+// Another model for the one the action was opened for.
 int otherModel(int model)
 {
     switch (model) {
@@ -173,107 +295,86 @@ int otherModel(int model)
     }
 }
 
-// Writes Serial where an instrument of Model keeps it: 0x8004, low word first, on the new
-// layout; 0xF078, high word first, on the old one.
-void setSerial(sim::Instrument& inst, int model, quint32 serial)
+// The instrument of the action's model at its address (the serial number 10000 + its address
+// unless Serial is given), as quorvex-sim serves one (a logger takes a firmware download).
+std::unique_ptr<sim::ModelInstrument> instrumentFor(sim::Bus& bus, const Action& a, int model, quint32 serial = 0)
 {
-    const auto low = std::uint16_t(serial & 0xFFFF);
-    const auto high = std::uint16_t(serial >> 16);
-    if (Models::IsNewLayout(model))
-        inst.setRegs(0x8004, {low, high});
-    else
-        inst.setRegs(0xF078, {high, low});
+    sim::ProfileOptions options;
+    options.firmware = model == a.model ? a.firmware : -1;
+    options.serial = serial;
+    if (serial != 0)
+        options.description = QStringLiteral("Moved in");
+    return sim::makeServedInstrument(bus, addressOf(a), model, options);
 }
 
-// The program on a line with the dialog's instrument (the serial number 10000 + its address),
+// The real line: the simulator's bus served on a pseudo-terminal, opened through QSerialPort, on
+// the system's clock.
+struct RealLine {
+    platform::QtSerialLine line;
+    platform::SystemClock clock;
+    std::unique_ptr<sim::PtyServer> server;
+    shelltest::ShellEnv* env = nullptr;
+    ~RealLine()
+    {
+        line.close();
+        server.reset();
+        if (env) {
+            platform::setSerial(&env->line);
+            platform::setClock(&env->clock);
+        }
+    }
+};
+
+// The program on a line with the action's instrument (on the pseudo-terminal of Real when given),
 // scanned, its node selected.
-std::unique_ptr<Main> programFor(shelltest::ShellEnv& env, const WritingDialog& d)
+std::unique_ptr<Main> programFor(shelltest::ShellEnv& env, const Action& a, RealLine* real = nullptr)
 {
-    env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
-    env.ports.openable << QStringLiteral("/dev/simport3");
+    if (real) {
+        real->env = &env;
+        real->server = env.serveOnCom3();
+        env.ports.openable << (real->server ? real->server->path() : QString());
+    } else {
+        env.setSetting(QStringLiteral("COM"), QStringLiteral("Device3"), QStringLiteral("/dev/simport3"));
+        env.ports.openable << QStringLiteral("/dev/simport3");
+    }
     gMode.gbFactoryMode = true;  // the serial number and the ranges
-    sim::ProfileOptions options;
-    options.firmware = d.firmware;
-    if (d.model == ModelCode::KORO) {
+    if (a.model == ModelCode::KORO) {
         auto& host = static_cast<sim::RadioHost&>(
             env.bus.add(std::make_unique<sim::RadioHost>(env.bus, Radio::HostAddress, ModelCode::Halcyne)));
-        host.addRemote(sim::makeInstrument(3, ModelCode::KORO, options));
+        host.addRemote(instrumentFor(env.bus, a, a.model));
         host.appendRoute({3, 3});
     } else {
-        env.bus.add(sim::makeInstrument(kAddress, d.model, options));
+        env.bus.add(instrumentFor(env.bus, a, a.model));
     }
-    if (d.setUp)
-        d.setUp(static_cast<sim::ModelInstrument&>(*env.bus.find(addressOf(d))));
-    // The questions before a write (the serial number's, the speed's) answered Yes and OK.
-    env.prompts.onShow = [&env](const testsupport::ScriptedPrompts::Shown& shown) {
-        if (shown.buttons == platform::Buttons::YesNo)
-            env.prompts.answer(platform::Answer::Yes);
-        else if (shown.buttons == platform::Buttons::OKCancel)
-            env.prompts.answer(platform::Answer::OK);
-    };
-    std::unique_ptr<Main> main = startProgram(env);
+    if (a.setUp)
+        a.setUp(static_cast<sim::ModelInstrument&>(*env.bus.find(addressOf(a))));
+    std::unique_ptr<Main> main;
+    if (real) {
+        main = env.start();
+        platform::setSerial(&real->line);
+        platform::setClock(&real->clock);
+        // On the system's clock the scan takes the address alone, with a time-out a pseudo-terminal
+        // meets at once.
+        gComm.giTimeout = 100;
+        gComm.giMinAddress = addressOf(a);
+        gComm.giMaxAddress = addressOf(a);
+        program::InstallServices();
+        main->RunCommand(QStringLiteral("mnuViewScanSensors"));
+        if (frmSensor* w = frmSensor::Instance())
+            w->Timer1_Timer();
+    } else {
+        main = startProgram(env);
+    }
     gAccess.gbAdvancedUnlocked = true;  // the password given
-    selectNode(QStringLiteral("P%1").arg(addressOf(d), 3, 10, QLatin1Char('0')));
+    selectNode(QStringLiteral("P%1").arg(addressOf(a), 3, 10, QLatin1Char('0')));
     return main;
 }
-
-// What answers once the adapter is plugged in again.
-enum class PluggedBack { Unplugged, Same, Twin, OtherModel };
-
-// What one press of the dialog's button did: its boxes (the questions before a write left out),
-// the requests from it on, whether it closed the dialog, and the text of the instrument's node in
-// the Sensor window just after it.
-struct Press {
-    QStringList told;
-    std::vector<sim::LoggedRequest> requests;
-    bool closed = false;
-    QString node;
-};
 
 QString nodeText(int address)
 {
     const SensorTreeNode* node =
         frmSensor::Instance()->tree().find(QStringLiteral("P%1").arg(address, 3, 10, QLatin1Char('0')));
     return node ? node->text : QString();
-}
-
-// Opens the dialog, edits it and, unless the adapter stays in, pulls it out, puts Back at the
-// address and plugs it in again; then the button. The wall clock reads 14 March 2026 18:00 at the
-// button, the dates the calibrations write.
-Press pressAfter(shelltest::ShellEnv& env, Main& main, const WritingDialog& d, PluggedBack back)
-{
-    const int address = addressOf(d);
-    Press press;
-    ModalHandler act(d.dialog, [&](QWidget* w) {
-        d.edit(w);
-        if (back != PluggedBack::Unplugged) {
-            env.line.pullOut(QStringLiteral("No such file or directory"));
-            if (back == PluggedBack::Twin)
-                setSerial(*env.bus.find(address), d.model, 30000 + address);
-            if (back == PluggedBack::OtherModel) {
-                const bool behindRadio = env.bus.find(address)->behindRadio;
-                env.bus.remove(address);
-                env.bus.add(sim::makeInstrument(address, otherModel(d.model), {.serial = 20000u + address}))
-                    .behindRadio = behindRadio;
-            }
-            env.line.plugIn();
-        }
-        env.bus.clearRequests();
-        env.prompts.shown.clear();
-        env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
-        QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(d.button)), Qt::LeftButton);
-        for (const auto& box : env.prompts.shown)
-            if (box.buttons == platform::Buttons::OK)
-                press.told << box.text;
-        press.requests = env.bus.requests();
-        press.closed = !w->isVisible();
-        press.node = nodeText(address);
-        if (w->isVisible())
-            closeDialog(w);
-    });
-    main.RunCommand(QLatin1String(d.command));
-    EXPECT_EQ(act.seen, QStringList{QLatin1String(d.dialog)});
-    return press;
 }
 
 bool isWrite(const sim::LoggedRequest& r)
@@ -283,13 +384,16 @@ bool isWrite(const sim::LoggedRequest& r)
     return (f == 5 || f == 6 || f == 15 || f == 16) && start != Radio::WakeTargetRegister;
 }
 
-// The writes among Requests, as bytes.
+// The writes among Requests, as bytes: every write into the instrument but a flash page chosen for
+// a read (which selects what the window registers show and changes nothing the instrument keeps).
 QStringList writes(const std::vector<sim::LoggedRequest>& requests)
 {
     QStringList out;
-    for (const auto& r : requests)
-        if (isWrite(r))
+    for (const auto& r : requests) {
+        const int start = r.frame.size() > 3 ? (std::uint8_t(r.frame[2]) << 8 | std::uint8_t(r.frame[3])) : -1;
+        if (isWrite(r) && !(start == RegisterMap::Flash::PageRegister && r.frame.size() == 11))
             out << testsupport::hex(r.frame);
+    }
     return out;
 }
 
@@ -299,7 +403,7 @@ QStringList identityAsked(const std::vector<sim::LoggedRequest>& requests, int a
 {
     QStringList out;
     for (const auto& r : requests) {
-        if (isWrite(r))
+        if (isWrite(r) && !writes({r}).isEmpty())
             break;
         if (r.address() != address)
             continue;
@@ -316,21 +420,7 @@ QString serialText(quint32 serial) { return QStringLiteral("%1").arg(serial, 10,
 
 QString shownModel(int model) { return QLatin1String(Models::ShownName(model)); }
 
-// The one box of a button that found Found ("a KC40 with serial number 0000020005") at the
-// address of the dialog's instrument, read with serial number Serial.
-QString anotherAnswers(const WritingDialog& d, const QString& found, quint32 serial)
-{
-    const int address = addressOf(d);
-    return QStringLiteral("Nothing was written to the sensor.\r\n\r\nThe communications port was opened again since this "
-                          "dialog read the %1 with serial number %2 at address %3, and another sensor answers there "
-                          "now: %4.\r\n\r\n%5 closes this dialog. Then Rescan Sensors (F5), and open the dialog again "
-                          "for the sensor on the line.")
-        .arg(shownModel(d.model), serialText(serial))
-        .arg(address)
-        .arg(found, QLatin1String(d.cancel));
-}
-
-// Rescan Sensors (F5), and the instrument's node selected and read, as before a dialog is opened
+// Rescan Sensors (F5), and the instrument's node selected and read, as before an action is opened
 // for the sensor on the line.
 void rescan(Main& main, int address)
 {
@@ -340,73 +430,128 @@ void rescan(Main& main, int address)
     selectNode(QStringLiteral("P%1").arg(address, 3, 10, QLatin1Char('0')));
 }
 
+// Where the lead goes while the action is open.
+enum class Lead { Stays, Twin, OtherModel };
+
+// What one try did from the moment the lead moved: the requests, the boxes (questions left out)
+// and what the action named besides, and the node of the address in the Sensor window after it.
+struct Outcome {
+    std::vector<sim::LoggedRequest> requests;
+    QStringList told;
+    QString node;
+    bool moved = false;
+};
+
+Outcome tryAction(shelltest::ShellEnv& env, Main& main, const Action& a, Lead lead)
+{
+    const int address = addressOf(a);
+    Outcome out;
+    std::size_t requestsFrom = 0;
+    std::size_t shownFrom = 0;
+    Tried t{env, main, address, {}, {}};
+    t.move = [&] {
+        if (out.moved)
+            return;
+        out.moved = true;
+        if (lead == Lead::Twin)
+            env.bus.moveLead(instrumentFor(env.bus, a, a.model, 30000u + quint32(address)));
+        if (lead == Lead::OtherModel)
+            env.bus.moveLead(instrumentFor(env.bus, a, otherModel(a.model), 20000u + quint32(address)));
+        requestsFrom = env.bus.requests().size();
+        shownFrom = env.prompts.shown.size();
+    };
+    // The questions before a write are answered Yes and OK; the lead moves while the first is up
+    // if it has not yet.
+    env.prompts.onShow = [&](const testsupport::ScriptedPrompts::Shown& shown) {
+        if (shown.buttons == platform::Buttons::YesNo || shown.buttons == platform::Buttons::OKCancel) {
+            const platform::Answer yes =
+                shown.buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::OK;
+            t.move();
+            env.prompts.answer(yes);
+        }
+    };
+    env.clock.setWallStart(QDateTime(QDate(2026, 3, 14), QTime(18, 0)).addMSecs(-env.clock.ms()));
+    a.run(t);
+    env.prompts.onShow = {};
+    EXPECT_TRUE(out.moved) << "the action never came to its write";
+    const std::vector<sim::LoggedRequest> all = env.bus.requests();
+    out.requests.assign(all.begin() + long(std::min(requestsFrom, all.size())), all.end());
+    for (std::size_t i = shownFrom; i < env.prompts.shown.size(); ++i)
+        if (env.prompts.shown[i].buttons == platform::Buttons::OK)
+            out.told << env.prompts.shown[i].text;
+    out.told << t.named;
+    out.node = frmSensor::Loaded() ? nodeText(address) : QString();
+    return out;
+}
+
 }  // namespace
 
-// Every dialog on the way that opens a lost port again, left open while the adapter is out:
-// - plugged in again with another instrument at the address (the same model with another serial
-//   number; after F5, another model): its button writes nothing (the line sees no write at all),
-//   the one box says which sensor answers there and to close the dialog, Rescan Sensors and open
-//   it again, the dialog stays open, and the Sensor window's node names what answers, not read;
-// - with the same instrument (after F5): the button asks it who it is (function 17, its serial
-//   number), then writes exactly what it writes, and says what it says, on a line that never
-//   changed, where it asks nothing first.
-// The radio boxes are asked through the radio host, at their own address.
-TEST(WritesIntoTheInstrumentRead, EveryWritingDialogWritesOnlyIntoTheInstrumentItWasOpenedFor)
+// Every action that writes into the instrument the Sensor window selected, the adapter left in
+// while the lead moves to another instrument at the same address as the action is open (the
+// port never closes):
+// - the same model with another serial number, and another model: nothing written into it (the
+//   line sees no write at all but a flash page chosen for a read), one box (or the batch row)
+//   names what answers, and the Sensor window's node names it, not read;
+// - the lead not moved: the action asks who answers (function 17, then the serial number: two
+//   requests) before its first write, and writes.
+static void everyActionWritesOnlyIntoItsInstrument(bool onAPseudoTerminal, const std::set<QString>& only = {})
 {
-    for (const WritingDialog& d : writingDialogs()) {
-        SCOPED_TRACE(d.name);
-        const int address = addressOf(d);
-        QStringList written;
-        QStringList toldWritten;  // what the dialog says once it has written, if anything
-        {
-            shelltest::ShellEnv env;
-            std::unique_ptr<Main> main = programFor(env, d);
-            ASSERT_TRUE(frmSensor::Loaded());
-            const Press unchanged = pressAfter(env, *main, d, PluggedBack::Unplugged);
-            written = writes(unchanged.requests);
-            toldWritten = unchanged.told;
-            EXPECT_FALSE(written.isEmpty());
-            EXPECT_EQ(identityAsked(unchanged.requests, address), QStringList{});
-            closeProgram(main);
-        }
+    for (const Action& a : actions()) {
+        if (!only.empty() && !only.count(QLatin1String(a.name)))
+            continue;
+        SCOPED_TRACE(a.name);
+        const int address = addressOf(a);
         shelltest::ShellEnv env;
-        std::unique_ptr<Main> main = programFor(env, d);
+        std::optional<RealLine> real;
+        if (onAPseudoTerminal)
+            real.emplace();
+        std::unique_ptr<Main> main = programFor(env, a, real ? &*real : nullptr);
         ASSERT_TRUE(frmSensor::Loaded());
-
-        const Press twin = pressAfter(env, *main, d, PluggedBack::Twin);
-        EXPECT_EQ(writes(twin.requests), QStringList{});
-        EXPECT_EQ(twin.told, QStringList{anotherAnswers(
-                                 d, QStringLiteral("a %1 with serial number %2")
-                                        .arg(shownModel(d.model), serialText(30000 + address)),
-                                 10000 + address)});
-        EXPECT_FALSE(twin.closed);
-        EXPECT_EQ(twin.node, QStringLiteral("%1: serial number %2, not read")
-                                 .arg(shownModel(d.model), serialText(30000 + address)));
-
-        // The instrument itself in again: found after F5, and plugged in again under the dialog.
-        setSerial(*env.bus.find(address), d.model, 10000 + address);
-        rescan(*main, address);
-        const Press same = pressAfter(env, *main, d, PluggedBack::Same);
+        for (const Lead lead : {Lead::Twin, Lead::OtherModel}) {
+            SCOPED_TRACE(lead == Lead::Twin ? "the same model, another serial number" : "another model");
+            const int model = lead == Lead::Twin ? a.model : otherModel(a.model);
+            const quint32 serial = (lead == Lead::Twin ? 30000u : 20000u) + quint32(address);
+            const Outcome moved = tryAction(env, *main, a, lead);
+            EXPECT_EQ(writes(moved.requests), QStringList{});
+            EXPECT_EQ(moved.told.filter(QStringLiteral("%1 with serial number %2").arg(shownModel(model), serialText(serial)))
+                              .size() +
+                          moved.told.filter(QStringLiteral("(%1, serial number %2)").arg(shownModel(model), serialText(serial)))
+                              .size(),
+                      1)
+                << moved.told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(moved.told.size(), 1) << moved.told.join(QStringLiteral(" | ")).toStdString();
+            // The node names what answers: not read, or read in full where the action reads the
+            // instrument again when it ends (the name, the batch erase).
+            EXPECT_TRUE(moved.node ==
+                            QStringLiteral("%1: serial number %2, not read").arg(shownModel(model), serialText(serial)) ||
+                        moved.node == QStringLiteral("%1: Moved in").arg(shownModel(model)))
+                << moved.node.toStdString();
+            // The lead back, and the instrument read again (F5), as the box says.
+            ASSERT_TRUE(env.bus.moveLeadBack(address));
+            rescan(*main, address);
+        }
+        const Outcome same = tryAction(env, *main, a, Lead::Stays);
         EXPECT_EQ(identityAsked(same.requests, address),
                   (QStringList{QStringLiteral("identify"), QStringLiteral("serial number")}));
-        EXPECT_EQ(writes(same.requests), written);
-        EXPECT_EQ(same.told, toldWritten);
-
-        rescan(*main, address);
-        const Press other = pressAfter(env, *main, d, PluggedBack::OtherModel);
-        const int model = otherModel(d.model);
-        EXPECT_EQ(writes(other.requests), QStringList{});
-        // The serial number dialog has given the instrument the number typed.
-        const quint32 serial = QLatin1String(d.dialog) == QLatin1String("frmSerialNumber") ? 123456789 : 10000 + address;
-        EXPECT_EQ(other.told, QStringList{anotherAnswers(d,
-                                                         QStringLiteral("a %1 with serial number %2")
-                                                             .arg(shownModel(model), serialText(20000 + address)),
-                                                         serial)});
-        EXPECT_FALSE(other.closed);
-        EXPECT_EQ(other.node,
-                  QStringLiteral("%1: serial number %2, not read").arg(shownModel(model), serialText(20000 + address)));
+        EXPECT_FALSE(writes(same.requests).isEmpty());
         closeProgram(main);
     }
+}
+
+TEST(WritesIntoTheInstrumentRead, EveryActionWritesOnlyIntoTheInstrumentItWasOpenedFor)
+{
+    everyActionWritesOnlyIntoItsInstrument(false);
+}
+
+// The same through QSerialPort on a pseudo-terminal, on the system's clock: an action of each
+// kind (a settings dialog, a calibration, the address, a session command with and without its
+// question, the batch erase, the Session window's Start, the initialisation, the firmware).
+TEST(WritesIntoTheInstrumentRead, EveryKindOfActionOnARealSerialLine)
+{
+    everyActionWritesOnlyIntoItsInstrument(
+        true, {QStringLiteral("name"), QStringLiteral("field calibration"), QStringLiteral("sensor address"),
+               QStringLiteral("session pause"), QStringLiteral("erase all sessions"), QStringLiteral("batch session erase"),
+               QStringLiteral("session window start"), QStringLiteral("initialize"), QStringLiteral("download firmware")});
 }
 
 // As a technician meets it: the KC40 at 3 selected, Field Calibration opened by Ctrl+F, a value
@@ -447,10 +592,10 @@ TEST(WritesIntoTheInstrumentRead, AFieldCalibrationLeftOpenAcrossAnUnplugWritesO
     ASSERT_EQ(p.keys.unopened(), QStringList{});
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(told, QStringList{QStringLiteral(
-                        "Nothing was written to the sensor.\r\n\r\nThe communications port was opened again since this "
-                        "dialog read the KC40 with serial number 0000010003 at address 3, and another sensor answers "
-                        "there now: a KP40 with serial number 0000020003.\r\n\r\nCancel closes this dialog. Then Rescan "
-                        "Sensors (F5), and open the dialog again for the sensor on the line.")});
+                        "Nothing was written to the sensor.\r\n\r\nThis dialog was opened for the KC40 with serial number "
+                        "0000010003 at address 3, and another sensor answers there now: a KP40 with serial number "
+                        "0000020003.\r\n\r\nCancel closes this dialog. Then Rescan Sensors (F5), and open the dialog again "
+                        "for the sensor on the line.")});
     EXPECT_EQ(sim::writeJournal(env.bus, 3).size(), 0u);
     EXPECT_EQ(p.program.writes(), QStringList{});
     // The Sensor window shows what answers there, and nothing of the KC40.

@@ -259,10 +259,11 @@ TEST_F(CalMeasure, LoggerPowersUpCountsDownAndPowersDown)
             (ok ? m->cmdOK : m->cmdCancel)->click();
         });
         EXPECT_EQ(frmCalMeasure::Display(QStringLiteral("Level"), QStringLiteral("mV"), sensor), ok);
-        ASSERT_EQ(beforeShown.size(), 2);
-        EXPECT_EQ(beforeShown[0], write(kAddress, 0xF500, {30}));
-        EXPECT_EQ(beforeShown[1], read(kAddress, 0xFD00, 1));
-        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF500, {0})});
+        // Who answers, then power on and the warm-up read; after the warm-up (more than a second)
+        // who answers again, then power off.
+        EXPECT_EQ(beforeShown, sensortest::identityAsked(kAddress) +
+                                   QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
+        EXPECT_EQ(sent(), sensortest::identityAsked(kAddress) + QStringList({write(kAddress, 0xF500, {0})}));
     }
     QStringList texts;
     for (const auto& [text, ext] : env.main.statusHistory)

@@ -163,10 +163,10 @@ TEST_F(CalHeld, AFailedStepLeavesTheBlockToBeSentAgain)
     }
 }
 
-// The line dies under OK's first write: one box tells the lost line, that the block may or may
-// not have gone in (the port may have sent it before it died) and what to do (before, the link's
-// box of the loss came first); a second OK (the line closed, and no Sensor window here to open
-// it again) writes nothing, closes nothing and says that nothing was written.
+// The line dies under OK's first write, once it went out (after the question of who answers):
+// one box tells the lost line, that the block may or may not have gone in and what to do
+// (before, the link's box of the loss came first); a second OK (the line closed, and no Sensor
+// window here to open it again) writes nothing, closes nothing and says that nothing was written.
 TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
 {
     for (const bool advanced : {false, true}) {
@@ -175,14 +175,25 @@ TEST_F(CalHeld, ALostLineKeepsTheDialogOpenAndSaysWhatWasWritten)
         instrument(address, ModelCode::KP44);
         // The line as a rescan (F5) opens it again.
         env.line.failWrites({});
+        env.line.failReads({});
         if (!env.line.isOpen())
             ASSERT_TRUE(env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None));
         open(address);
         auto act = [&](auto& d) {
             choosePage(d, 1);
             typeAndTab(d.txtCalValue[1], QStringLiteral("2.5"));
-            env.line.failWrites(QStringLiteral("Input/output error"));
+            bool written = false;
+            env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+                if (request.size() > 1 && request[1] == 16 && !written) {
+                    written = true;
+                    env.line.failReads(QStringLiteral("Input/output error"));
+                    return std::vector<sim::ReplyPart>{};
+                }
+                return reply;
+            });
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            env.bus.setReplyFilter({});
+            ASSERT_TRUE(written);
             ASSERT_TRUE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(), QStringList{lineLostText()});
 

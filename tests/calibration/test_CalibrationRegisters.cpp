@@ -2,6 +2,7 @@
 // field calibration reads, what OK writes in each dialog (the words of each request, worked from
 // the register layout), where a failure stops, and the logger's measurement power.
 
+#include "WritePermitForTests.h"
 #include "CalFixture.h"
 #include "ModelCodes.h"
 
@@ -118,7 +119,7 @@ TEST_F(CalibrationRegisters, FieldWriteSendsTheBlockThenTheTextsThatDiffer)
                                       {sensor.ChannelDescription(0), QStringLiteral("Depth")},
                                       {QStringLiteral("Well 4"), sensor.ChannelComment(1)},
                                       withComments};
-        ASSERT_EQ(FieldCalibration::Write(sensor, cal, texts), stsOK);
+        ASSERT_EQ(FieldCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, texts), stsOK);
         EXPECT_EQ(cal.values, before.values);
 
         // The first time the block, its date (0x801C), then the description of channel 2; the
@@ -162,14 +163,14 @@ TEST_F(CalibrationRegisters, FieldWriteStopsAtTheFirstFailure)
 
     env.bus.clearRequests();
     failNext(kAddress, fieldBlock(inst), fieldBlock(inst) + 31);
-    EXPECT_NE(FieldCalibration::Write(sensor, cal, texts), stsOK);
+    EXPECT_NE(FieldCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, texts), stsOK);
     for (const int start : writeStarts(kAddress))
         EXPECT_EQ(start, fieldBlock(inst));
 
     // A failed first description: the second is not attempted.
     env.bus.clearRequests();
     failNext(kAddress, descriptionArea(inst), descriptionArea(inst));
-    EXPECT_NE(FieldCalibration::Write(sensor, cal, texts), stsOK);
+    EXPECT_NE(FieldCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, texts), stsOK);
     for (const int start : writeStarts(kAddress))
         EXPECT_NE(start, descriptionArea(inst) + shareWords(inst, 30));
 }
@@ -188,7 +189,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     request.newMask = 0x3u;
     request.elements = *Elements::ReadSensorElementsTable();
 
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, request), stsOK);
     // The block in requests of at most 96 registers, its date (0x8018), the mask (0x800A, low word
     // first), the erase with its guard word, then channel 1's code word: type 16, element 4.
     std::vector<int> expected;
@@ -212,7 +213,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteSendsBlockMaskEraseThenThermistorCode)
     // No new mask: neither mask nor erase; the element, now held, is not written again.
     env.bus.clearRequests();
     request.newMask.reset();
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, request), stsOK);
     for (const int start : writeStarts(kAddress)) {
         EXPECT_NE(start, 0x800A);
         EXPECT_NE(start, 0xFA00);
@@ -288,7 +289,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteRenamesOnlyTheElectrodesThatChanged)
     AdvancedCalibration::WriteRequest request;
     request.descriptions = descriptions;
     request.elements = *Elements::ReadSensorElementsTable();
-    ASSERT_EQ(AdvancedCalibration::Write(sensor, cal, request), stsOK);
+    ASSERT_EQ(AdvancedCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, request), stsOK);
     std::vector<int> channelWrites;
     for (const int start : writeStarts(kAddress))
         if ((start >= info && start < info + 16) || start >= descriptionArea(inst))
@@ -311,7 +312,7 @@ TEST_F(CalibrationRegisters, AdvancedWriteStopsAtAFailedBlock)
     failNext(kAddress, advancedBlock(inst), advancedBlock(inst) + 10);
     AdvancedCalibration::WriteRequest request;
     request.newMask = 0x3u;
-    EXPECT_NE(AdvancedCalibration::Write(sensor, cal, request), stsOK);
+    EXPECT_NE(AdvancedCalibration::Write(sensor, WritePermitForTests::For(sensor), cal, request), stsOK);
     for (const int start : writeStarts(kAddress))
         EXPECT_EQ(start, advancedBlock(inst));
     EXPECT_EQ(readStarts(), std::vector<int>{});
@@ -330,9 +331,11 @@ TEST_F(CalibrationRegisters, MeasurementPowerSwitchesALoggerOnAndOff)
     open(kAddress);
     {
         Calibration::MeasurementPower power(sensor);
-        // Power on, then the warm-up time is read.
-        EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
+        // Who answers first; power on, then the warm-up time is read.
+        EXPECT_EQ(sent(),
+                  sensortest::identityAsked(kAddress) + QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
     }
+    // Within the second, nothing unanswered since: the same instrument still.
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF500, {0})});
 
     // An instrument object gone before the end: nothing more is sent.
@@ -341,7 +344,7 @@ TEST_F(CalibrationRegisters, MeasurementPowerSwitchesALoggerOnAndOff)
     sent();
     {
         Calibration::MeasurementPower power(*other);
-        EXPECT_EQ(sent().size(), 2);
+        EXPECT_EQ(sent().size(), 4);
         other.reset();
     }
     EXPECT_TRUE(sent().isEmpty());

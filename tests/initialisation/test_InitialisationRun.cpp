@@ -2,6 +2,8 @@
 // the instrument read back as initialised, and the failure paths with the boxes they show.
 
 #include "initialisation/InitialisationRun.h"
+#include "sensor/InstrumentGate.h"
+#include "platform/SerialLine.h"
 
 #include "Version.h"
 
@@ -99,9 +101,19 @@ protected:
         return in;
     }
 
+    // The dialog's OK, through the gate of the instrument as the dialog was opened for it.
     StatusCode run(const Input& in)
     {
-        return Initialise(sensor, in, [this] { ++unloads; });
+        InstrumentGate gate(sensor);
+        return Initialise(sensor, gate, in, [this] { ++unloads; });
+    }
+
+    // The dialog's Clear, opened for the instrument as initialised by run (serial number 4711), or
+    // as an earlier Clear left it (Serial: the erased 0xFFFFFFFF).
+    bool clear(const std::function<void()>& unload, quint32 serial = 4711)
+    {
+        InstrumentGate gate(InstrumentIdentity::Expected{kAddress, sensor.SensorCode(), serial, platform::LineGeneration()});
+        return Clear(gate, unload);
     }
 
     // The plan the run made (the date comes from the clock; the map's date words are taken
@@ -302,9 +314,10 @@ TEST_F(InitialisationRun, RefusalsSendNothing)
     EXPECT_NE(run(entries(DT::TippingBucket)), stsOK);
     EXPECT_EQ(env.prompts.texts(), QStringList{"Must have new KXR with firmware >= 2.0 to have Tipping Bucket type."});
     EXPECT_EQ(env.prompts.shown.front().icon, platform::Icon::Critical);
-    // The plan needs the firmware word the status block tells (read once); it writes nothing.
+    // Who answers is asked (function 17, the serial number); the plan needs the firmware word the
+    // status block tells (read once); it writes nothing.
     EXPECT_TRUE(sim::writeJournal(env.bus).empty());
-    EXPECT_EQ(env.bus.requests().size(), 1u);
+    EXPECT_EQ(env.bus.requests().size(), 3u);
     EXPECT_EQ(unloads, 0);
 
     // The unknown model: its map is never overwritten.
@@ -329,7 +342,7 @@ TEST_F(InitialisationRun, ClearErasesTwentyStretchesAndAsksForAPowerCycle)
 
     // No: nothing happens.
     env.prompts.answer(platform::Answer::No);
-    EXPECT_FALSE(Clear(kAddress, [this] { ++unloads; }));
+    EXPECT_FALSE(clear([this] { ++unloads; }));
     EXPECT_TRUE(env.bus.requests().empty());
     EXPECT_EQ(env.prompts.shown.front().buttons, platform::Buttons::YesNo);
 
@@ -339,7 +352,7 @@ TEST_F(InitialisationRun, ClearErasesTwentyStretchesAndAsksForAPowerCycle)
     env.prompts.shown.clear();
     env.prompts.answer(platform::Answer::Yes);
     sim::failWriteAt(env.bus, kAddress, 0x8000 + 96 * 3);
-    EXPECT_TRUE(Clear(kAddress, [this] { ++unloads; }));
+    EXPECT_TRUE(clear([this] { ++unloads; }));
     // The failed stretch was tried again by the link; the others went once.
     auto journal = sim::writeJournal(env.bus, kAddress);
     ASSERT_EQ(journal.size(), 21u);
@@ -359,7 +372,7 @@ TEST_F(InitialisationRun, ClearErasesTwentyStretchesAndAsksForAPowerCycle)
     // With the window loaded the whole range is scanned again.
     window.loaded = true;
     env.prompts.answer(platform::Answer::Yes);
-    Clear(kAddress, {});
+    clear({}, 0xFFFFFFFFu);
     EXPECT_EQ(window.displays, (std::vector<std::pair<int, int>>{{0, 999}}));
     // The map no longer reads as initialised.
     ASSERT_EQ(sensor.QueryInitialize(kAddress), stsOK);
@@ -384,7 +397,7 @@ TEST_F(InitialisationRun, ClearCutByALostPortSaysWhatTheSensorMayHold)
         return reply;
     });
     env.prompts.answer(platform::Answer::Yes);
-    EXPECT_TRUE(Clear(kAddress, [this] { ++unloads; }));
+    EXPECT_TRUE(clear([this] { ++unloads; }));
     env.bus.setReplyFilter({});
     EXPECT_EQ(stretches, 3);  // nothing sent after the loss
     EXPECT_EQ(unloads, 1);

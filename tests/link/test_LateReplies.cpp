@@ -3,6 +3,7 @@
 // late one lands in, and a lost or late reply costs one time-out and a short exchange, not a
 // slower line afterwards.
 
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -299,16 +300,16 @@ TEST(LateReplies, AWriteIsTakenOnlyWithItsOwnEcho)
     QByteArray reply;
     // In step: an echo naming another register fails the write.
     line.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::Raw, 0, 1, Modbus::AppendCRC(unhex("07 10 00 20 00 01"))});
-    EXPECT_EQ(Modbus::ModbusTransaction(kAddress, 16, unhex("0010 0001 02 1234"), reply, 4, 250), stsUnmatchedResponse);
+    EXPECT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(kAddress), 16, unhex("0010 0001 02 1234"), reply, 4, 250), stsUnmatchedResponse);
     EXPECT_EQ(line.env.log.texts(Colors::LogRed).value(0),
               QStringLiteral("  unmatched reply: register 32, 1 registers; asked register 16, 1 registers"));
 
     // A write whose echo comes 300 ms late, then another write: the late echo is not its answer.
     line.env.bus.clearRequests();
     sim::delayOneReply(line.env.bus, late(1, 300, Meanwhile::NextLost));
-    EXPECT_EQ(Modbus::QueryR(kAddress, 16, unhex("0030 0001 02 1111"), reply, 4, 100, 0, QStringLiteral("A"), false),
+    EXPECT_EQ(Modbus::QueryR(WritePermitForTests::At(kAddress), 16, unhex("0030 0001 02 1111"), reply, 4, 100, 0, QStringLiteral("A"), false),
               stsCommFailure);
-    EXPECT_EQ(Modbus::QueryR(kAddress, 16, unhex("0040 0001 02 2222"), reply, 4, 100, 1, QStringLiteral("B"), false),
+    EXPECT_EQ(Modbus::QueryR(WritePermitForTests::At(kAddress), 16, unhex("0040 0001 02 2222"), reply, 4, 100, 1, QStringLiteral("B"), false),
               stsOK);
     EXPECT_EQ(hex(reply), QStringLiteral("00 40 00 01"));
     EXPECT_EQ(line.checks(), 0);
@@ -470,6 +471,9 @@ TEST(LateReplies, AReadAfterAWriteNeverGetsTheValueFromBeforeIt)
         line.env.bus.find(kAddress)->setReg(0x10, 0x0010);
         c.fault(line.env.bus);
         const auto query = [&](int function, const char* request, int replyLength, QByteArray& reply) {
+            if (Modbus::IsWriteFunction(function))
+                return Modbus::QueryR(WritePermitForTests::At(kAddress), function, unhex(request), reply, replyLength, 100,
+                                      c.retries, QStringLiteral("Q"), false);
             return Modbus::QueryR(kAddress, function, unhex(request), reply, replyLength, 100, c.retries,
                                   QStringLiteral("Q"), false);
         };

@@ -2,6 +2,7 @@
 // window told to stop its readings, and the user told once that the port, named, went away. A
 // write whose reply was lost may or may not have been taken, and the message says so.
 
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -148,11 +149,11 @@ TEST(LineLoss, AWriteWhoseReplyWasLostMayOrMayNotHaveBeenTaken)
         std::function<StatusCode(CSensor&)> write;
     };
     const Case cases[] = {
-        {"the new name", ModelCode::KP44, [](CSensor& s) { return s.QueryDescriptionWrite(QStringLiteral("Well 9")); }},
-        {"the new address 12", ModelCode::KP44, [](CSensor& s) { return s.QueryAddressWrite(12); }},
-        {"the erase of its sessions", ModelCode::KP44, [](CSensor& s) { return s.QuerySessionEraseWrite(false); }},
+        {"the new name", ModelCode::KP44, [](CSensor& s) { return s.QueryDescriptionWrite(WritePermitForTests::For(s), QStringLiteral("Well 9")); }},
+        {"the new address 12", ModelCode::KP44, [](CSensor& s) { return s.QueryAddressWrite(WritePermitForTests::For(s), 12); }},
+        {"the erase of its sessions", ModelCode::KP44, [](CSensor& s) { return s.QuerySessionEraseWrite(WritePermitForTests::For(s), false); }},
         {"the new time-outs", ModelCode::KORO,
-         [](CSensor& s) { return KoroTimeouts::Write(s.ModbusAddress(), KoroTimeouts::Values{60, 30, 30}); }},
+         [](CSensor& s) { return KoroTimeouts::Write(WritePermitForTests::At(s.ModbusAddress()), KoroTimeouts::Values{60, 30, 30}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

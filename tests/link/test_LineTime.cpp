@@ -4,6 +4,7 @@
 // tries and nothing more; a frame that began arriving before a request could have been carried
 // is never its reply.
 
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -118,7 +119,7 @@ TEST(LineTime, AnUnansweredLineCheckDoesNotStopTheRequestsTries)
     gComm.giRetries = 1;
     Modbus::BeginModbusOp(QStringLiteral("Settings"));
     EXPECT_EQ(readOne(kAddress, 5), stsCommFailure);
-    EXPECT_EQ(Modbus::WriteRegisters(kAddress, 5, QStringLiteral("value"), {1}), stsCommFailure);
+    EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 5, QStringLiteral("value"), {1}), stsCommFailure);
     ASSERT_EQ(line.sent(3), 2);
     ASSERT_EQ(line.sent(17), 0);
     const qint64 start = line.env.clock.ms();
@@ -192,7 +193,7 @@ TEST(LineTime, AWriteRefusedOnceAndTakenWhenAskedAgainIsTaken)
         return reply;
     });
     Modbus::BeginModbusOp(QStringLiteral("Write"));
-    EXPECT_EQ(Modbus::WriteRegisters(kAddress, 0x20, QStringLiteral("value"), {5}), stsOK);
+    EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0x20, QStringLiteral("value"), {5}), stsOK);
     Modbus::EndModbusOp();
     EXPECT_EQ(writes, 2);
     EXPECT_FALSE(Modbus::LastQuery().otherRequestsReply);
@@ -208,7 +209,7 @@ TEST(LineTime, TheLogTellsWhenTheBytesCame)
     line.env.bus.pushFault(kAddress, sim::Fault{sim::Fault::Exception, 6, 1});
     QByteArray reply;
     const qint64 start = line.env.clock.ms();
-    EXPECT_EQ(Modbus::ModbusTransaction(kAddress, 16, unhex("00200001020005"), reply, 4, 250), stsTooFewBytes);
+    EXPECT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(kAddress), 16, unhex("00200001020005"), reply, 4, 250), stsTooFewBytes);
     EXPECT_GE(line.env.clock.ms() - start, 375);
     const QStringList got = line.env.log.texts(Colors::LogDarkGreen).filter(QStringLiteral("  got  5 of 8 in "));
     ASSERT_EQ(got.size(), 1);

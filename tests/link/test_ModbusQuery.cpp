@@ -1,3 +1,4 @@
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -141,7 +142,7 @@ TEST(QueryR, HeaderLine)
     env.log.clear();
     QByteArray reply;
     QByteArray request(40, '\xAB');
-    Modbus::QueryR(7, 16, request, reply, 4, 200, 0, QStringLiteral("W"), false);
+    Modbus::QueryR(WritePermitForTests::At(7), 16, request, reply, 4, 200, 0, QStringLiteral("W"), false);
     const QString header = env.log.texts(Colors::LogBlue).value(0);
     EXPECT_EQ(header.count(QStringLiteral("AB")), 30);
     EXPECT_TRUE(header.startsWith(QStringLiteral("QueryR W (ad 7, fn 16, sz 44, to 250, rt 4) . AB AB. AB")));
@@ -219,7 +220,7 @@ TEST(QueryR, SummaryDumpShowsTheFirst32RequestBytes)
     for (int i = 0; i < 40; ++i)
         request.append(static_cast<char>(i));
     QByteArray reply;
-    Modbus::QueryR(9, 16, request, reply, 4, 200, 0, QStringLiteral("W"), false);
+    Modbus::QueryR(WritePermitForTests::At(9), 16, request, reply, 4, 200, 0, QStringLiteral("W"), false);
     const QString line = env.log.texts(Colors::LogRed).value(1);
     EXPECT_TRUE(line.startsWith(QStringLiteral("QueryR W (ad 9, fn 16, sz 44, to 250) .. 0. 1.. 2. 3.. 4")))
         << line.toStdString();

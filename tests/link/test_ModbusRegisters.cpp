@@ -1,3 +1,4 @@
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/DateTime.h"
 #include "link/Globals.h"
@@ -138,7 +139,7 @@ TEST(WriteBlock, PadsAnOddTextWithABlank)
     auto& instrument = env.bus.add(7, 3);
     QByteArray data = "ABCDEFG";
     int count = 7;
-    ASSERT_EQ(Modbus::WriteBlock(7, 0x0200, data, count, QStringLiteral("Name"), false), stsOK);
+    ASSERT_EQ(Modbus::WriteBlock(WritePermitForTests::At(7), 0x0200, data, count, QStringLiteral("Name"), false), stsOK);
     const QStringList frames = env.takeRequests();
     ASSERT_EQ(frames.size(), 2);  // the wake-up broadcast, then the write
     EXPECT_EQ(frames[1], hex(Modbus::AppendCRC(unhex("0710020000040841424344454647") + QByteArray(" "))));
@@ -168,7 +169,7 @@ TEST(WriteBlock, FramesNeverExceedTheMaximumPacket)
         gComm.giMaxPacket = c.maxPacket;
         QByteArray data = expectedBytes(200);
         int count = 400;
-        ASSERT_EQ(Modbus::WriteBlock(7, 0x1000, data, count, QStringLiteral("Block"), false), stsOK) << c.maxPacket;
+        ASSERT_EQ(Modbus::WriteBlock(WritePermitForTests::At(7), 0x1000, data, count, QStringLiteral("Block"), false), stsOK) << c.maxPacket;
         EXPECT_EQ(chunks(env.bus, 16), c.expected) << c.maxPacket;
         for (const auto& r : env.bus.requests())
             EXPECT_LE(r.frame.size(), std::max(c.maxPacket, 11));
@@ -186,7 +187,7 @@ TEST(WriteBlock, FailureStopsShowsTheMessageAndLeavesTheRest)
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
     QByteArray data = expectedBytes(200);
     int count = 400;
-    EXPECT_EQ(Modbus::WriteBlock(7, 0x1000, data, count, QStringLiteral("Block"), false), stsCommFailure);
+    EXPECT_EQ(Modbus::WriteBlock(WritePermitForTests::At(7), 0x1000, data, count, QStringLiteral("Block"), false), stsCommFailure);
     // The first frame stays written (the second too: only its reply was lost), the third was
     // never sent; the caller's variables hold what is left.
     EXPECT_EQ(instrument.reg(0x1000 + 95), 0x0100 + 95);
@@ -204,7 +205,7 @@ TEST(WriteBlock, FailureStopsShowsTheMessageAndLeavesTheRest)
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
     data = "ABCD";
     count = 4;
-    EXPECT_EQ(Modbus::WriteBlock(7, 0x1000, data, count, QStringLiteral("Block"), true), stsCommFailure);
+    EXPECT_EQ(Modbus::WriteBlock(WritePermitForTests::At(7), 0x1000, data, count, QStringLiteral("Block"), true), stsCommFailure);
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
@@ -212,7 +213,7 @@ TEST(WriteRegisters, OneFrameOfLow16Bits)
 {
     testsupport::SimEnv env;
     auto& instrument = env.bus.add(7, 3);
-    ASSERT_EQ(Modbus::WriteRegisters(7, 0x0300, QStringLiteral("Rate"), {1.5, 2.5, -1, 65536 + 3, 300.4}), stsOK);
+    ASSERT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(7), 0x0300, QStringLiteral("Rate"), {1.5, 2.5, -1, 65536 + 3, 300.4}), stsOK);
     EXPECT_EQ(instrument.regs(0x0300, 5), (std::vector<std::uint16_t>{2, 2, 0xFFFF, 3, 300}));
     EXPECT_EQ(env.takeRequests().value(1),
               hex(Modbus::AppendCRC(unhex("0710030000050A00020002FFFF0003012C"))));
@@ -229,14 +230,14 @@ TEST(WriteRegisters, OversizedWrites)
         testsupport::SimEnv env;
         env.bus.add(7, 3);
         gComm.giRetries = 0;
-        EXPECT_EQ(Modbus::WriteRegisters(7, 0, QStringLiteral("Big"), std::vector<double>(c.values, 1.0)), c.status)
+        EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(7), 0, QStringLiteral("Big"), std::vector<double>(c.values, 1.0)), c.status)
             << c.values;
         EXPECT_EQ(static_cast<int>(chunks(env.bus, 16).size()), c.framesSent) << c.values;
     }
     // Values that are no 32-bit integer.
     testsupport::SimEnv env;
-    EXPECT_EQ(Modbus::WriteRegisters(7, 0, QStringLiteral("Bad"), {1, 3e10}), stsException);
-    EXPECT_EQ(Modbus::WriteRegisters(7, 0, QStringLiteral("Bad"), {std::nan("")}), stsException);
+    EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(7), 0, QStringLiteral("Bad"), {1, 3e10}), stsException);
+    EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(7), 0, QStringLiteral("Bad"), {std::nan("")}), stsException);
     EXPECT_TRUE(env.line.written().isEmpty());
 }
 
@@ -247,7 +248,7 @@ TEST(WriteRegistersOp, BracketPointerAndMessage)
     gLogging.gbLogToWindow = true;
     env.desktop.setPointer(platform::Pointer::Default);
     env.desktop.pointerHistory.clear();
-    ASSERT_EQ(Modbus::WriteRegistersOp(7, 0x0300, QStringLiteral("Cont Rate"), {5}), stsOK);
+    ASSERT_EQ(Modbus::WriteRegistersOp(WritePermitForTests::At(7), 0x0300, QStringLiteral("Cont Rate"), {5}), stsOK);
     EXPECT_EQ(env.log.texts(Colors::LogMagenta),
               (QStringList{QStringLiteral("<<<<< Cont Rate <<<<<"), QStringLiteral(">>>>> Cont Rate >>>>>")}));
     EXPECT_EQ(env.desktop.pointerHistory,
@@ -257,7 +258,7 @@ TEST(WriteRegistersOp, BracketPointerAndMessage)
 
     gComm.giRetries = 0;
     env.bus.pushFault(7, sim::Fault{sim::Fault::NoReply, 0, 1, {}});
-    EXPECT_EQ(Modbus::WriteRegistersOp(7, 0x0300, QStringLiteral("Cont Rate"), {5}), stsCommFailure);
+    EXPECT_EQ(Modbus::WriteRegistersOp(WritePermitForTests::At(7), 0x0300, QStringLiteral("Cont Rate"), {5}), stsCommFailure);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Cont Rate"));
     EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("** Communications Failure **"));
@@ -269,14 +270,14 @@ TEST(WriteWords, SendsLow16BitsOfACopy)
     testsupport::SimEnv env;
     auto& instrument = env.bus.add(7, 3);
     const RegisterWords words{-1, 0x12345, 7};
-    ASSERT_EQ(Modbus::WriteWords(7, 0x0400, 3, words, QStringLiteral("Gains"), false), stsOK);
+    ASSERT_EQ(Modbus::WriteWords(WritePermitForTests::At(7), 0x0400, 3, words, QStringLiteral("Gains"), false), stsOK);
     EXPECT_EQ(instrument.regs(0x0400, 3), (std::vector<std::uint16_t>{0xFFFF, 0x2345, 7}));
     EXPECT_EQ(words, (RegisterWords{-1, 0x12345, 7}));
     EXPECT_EQ(chunks(env.bus, 16), (std::vector<Chunk>{{0x0400, 3}}));
 
     // A count beyond the array sends nothing (not blanks).
     env.bus.clearRequests();
-    EXPECT_EQ(Modbus::WriteWords(7, 0x0400, 4, words, QStringLiteral("Gains"), true), stsException);
+    EXPECT_EQ(Modbus::WriteWords(WritePermitForTests::At(7), 0x0400, 4, words, QStringLiteral("Gains"), true), stsException);
     EXPECT_TRUE(env.bus.requests().empty());
 }
 

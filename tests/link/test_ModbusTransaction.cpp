@@ -1,3 +1,4 @@
+#include "WritePermitForTests.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
@@ -172,7 +173,7 @@ TEST(ModbusTransaction, OversizedFramesAreRefusedBeforeSending)
         testsupport::SimEnv env;
         env.bus.add(7, 3);
         QByteArray reply;
-        EXPECT_EQ(Modbus::ModbusTransaction(7, 16, QByteArray(dataLength, '\0'), reply, replyLength, 125),
+        EXPECT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(7), 16, QByteArray(dataLength, '\0'), reply, replyLength, 125),
                   stsRequestTooLarge);
         EXPECT_TRUE(env.line.written().isEmpty());
         EXPECT_EQ(gAddress.gtModbusStats[7].Packets, 1);
@@ -182,7 +183,7 @@ TEST(ModbusTransaction, OversizedFramesAreRefusedBeforeSending)
     // The largest frames that fit: 251 data bytes (255 with address, function and CRC).
     testsupport::SimEnv env;
     QByteArray reply;
-    EXPECT_EQ(Modbus::ModbusTransaction(7, 16, QByteArray(251, '\0'), reply, 251, 10), stsCommFailure);
+    EXPECT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(7), 16, QByteArray(251, '\0'), reply, 251, 10), stsCommFailure);
     EXPECT_EQ(env.line.written().size(), 255);
 }
 

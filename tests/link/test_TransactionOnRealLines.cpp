@@ -2,6 +2,7 @@
 // quorvex-sim program, and against an independent Modbus implementation (libmodbus's RTU server)
 // so that nothing of ours is on the other side.
 
+#include "WritePermitForTests.h"
 #include "TestPaths.h"
 #include "link/Colors.h"
 #include "link/Globals.h"
@@ -70,7 +71,7 @@ TEST(TransactionOnRealLines, QuorvexSimProgramOnAPseudoTerminal)
     QByteArray reply;
     ASSERT_EQ(Modbus::ModbusTransaction(4, 17, {}, reply, 7, 1000), stsOK);
     EXPECT_EQ(hex(reply), QStringLiteral("06 51 56 0A 17 00 0A"));
-    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0020 0002 04 1234 5678"), reply, 4, 1000), stsOK);
+    ASSERT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(4), 16, unhex("0020 0002 04 1234 5678"), reply, 4, 1000), stsOK);
     ASSERT_EQ(Modbus::ModbusTransaction(4, 3, unhex("0020 0002"), reply, 5, 1000), stsOK);
     EXPECT_EQ(hex(reply), QStringLiteral("04 12 34 56 78"));
     // Nobody at address 9: a time-out after the full wait.
@@ -129,8 +130,8 @@ TEST(TransactionOnRealLines, ALateReplyFromTheSimulatorProgramIsNotTakenForALate
         << real.line.errorString().toStdString();
     gQuery.gbQueriedYet = true;
     QByteArray reply;
-    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0020 0002 04 1111 2222"), reply, 4, 1000), stsOK);
-    ASSERT_EQ(Modbus::ModbusTransaction(4, 16, unhex("0030 0002 04 3333 4444"), reply, 4, 1000), stsOK);
+    ASSERT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(4), 16, unhex("0020 0002 04 1111 2222"), reply, 4, 1000), stsOK);
+    ASSERT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(4), 16, unhex("0030 0002 04 3333 4444"), reply, 4, 1000), stsOK);
 
     // The first read of 0x20 is answered 150 ms late, in its retry's window.
     ASSERT_EQ(Modbus::QueryR(4, 3, unhex("0020 0002"), reply, 5, 100, 1, QStringLiteral("Read"), false), stsOK);
@@ -249,7 +250,7 @@ TEST(TransactionOnRealLines, LibmodbusServerAcrossAPtyCable)
             const int word = static_cast<uint8_t>(reply.at(1 + 2 * i)) * 256 + static_cast<uint8_t>(reply.at(2 + 2 * i));
             EXPECT_EQ(word, 0x0101 * i + 7) << "register " << i;
         }
-        ASSERT_EQ(Modbus::ModbusTransaction(9, 16, unhex("0014 0003 06 BEEF 0001 FFFF"), reply, 4, 1000), stsOK);
+        ASSERT_EQ(Modbus::ModbusTransaction(WritePermitForTests::At(9), 16, unhex("0014 0003 06 BEEF 0001 FFFF"), reply, 4, 1000), stsOK);
         EXPECT_EQ(hex(reply), QStringLiteral("00 14 00 03"));
         // libmodbus answers a read beyond its table with exception 2 ("illegal data address").
         ASSERT_EQ(Modbus::ModbusTransaction(9, 3, unhex("0063 0002"), reply, 1, 1000), stsErrorResponse);

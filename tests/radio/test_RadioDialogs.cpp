@@ -276,15 +276,16 @@ TEST_F(RadioDialogs, TimeoutsWhoseReplyWasLostMayBeHeldAndOkSendsThemAgain)
                 expected << write(5, 0xF501, {9});
             for (int t = 1; t < tries; ++t)
                 expected << expected.last();
-            EXPECT_EQ(sent(), expected);
+            EXPECT_EQ(sent(), asked(5) + expected);
 
             env.prompts.shown.clear();
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
             EXPECT_EQ(env.prompts.texts(), QStringList{});
             const QStringList again = sent();
-            ASSERT_GE(again.size(), 3);
-            EXPECT_EQ(again.mid(0, 3), (QStringList{write(5, 0xF509, {c.radio}), write(5, 0xF501, {9}), write(5, 0xF502, {20})}));
+            ASSERT_GE(again.size(), 5);
+            EXPECT_EQ(again.mid(0, 2), asked(5));
+            EXPECT_EQ(again.mid(2, 3), (QStringList{write(5, 0xF509, {c.radio}), write(5, 0xF501, {9}), write(5, 0xF502, {20})}));
         }));
         EXPECT_EQ(box.reg(0xF501), 9);
         EXPECT_EQ(gTicks.glRadioTimeout, c.awake);
@@ -319,7 +320,7 @@ TEST_F(RadioDialogs, RfConfigurationChecksTheRoleAndWritesBothWords)
         env.prompts.answer(platform::Answer::Yes);
         d.btAccept->click();
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(sent(), (QStringList{write(1, 0x0100, {1, 6})}));
+        EXPECT_EQ(sent(), asked(1) + QStringList({write(1, 0x0100, {1, 6})}));
         EXPECT_EQ(env.prompts.shown.back().text, "** Radio power must be cycled for these changes to take effect **");
     }));
 
@@ -380,7 +381,7 @@ TEST_F(RadioDialogs, TheRadioWritesTellALostReplyAndARefusal)
             sent();
             d.btAccept->click();
             EXPECT_FALSE(d.isVisible());
-            EXPECT_EQ(sent(), (QStringList{write(1, 0x0100, {0, 21})}));
+            EXPECT_EQ(sent(), asked(1) + QStringList({write(1, 0x0100, {0, 21})}));
         }));
         open(5);
         ASSERT_TRUE(whileShown<frmKOROWakeup>([&] { frmKOROWakeup::Display(sensor); }, [&](frmKOROWakeup& d) {
@@ -400,7 +401,7 @@ TEST_F(RadioDialogs, TheRadioWritesTellALostReplyAndARefusal)
             sent();
             d.cmdOK->click();
             EXPECT_FALSE(d.isVisible());
-            EXPECT_EQ(sent().value(0), write(5, 0xF508, {119}));  // then the unit is read again
+            EXPECT_EQ(sent().mid(0, 3), asked(5) + QStringList({write(5, 0xF508, {119})}));  // then the unit is read again
         }));
     }
 }

@@ -1,6 +1,7 @@
 // What the radio dialogs compute: time-out checks and the radio-awake rule, power saver modes,
 // the hop time, and the AT dialogue with a radio modem; and what their registers carry.
 
+#include "WritePermitForTests.h"
 #include "ModelCodes.h"
 #include "radio/RadioSettings.h"
 
@@ -213,7 +214,7 @@ TEST_F(RadioRegisters, EachSettingIsTheWordsOfItsRegisters)
     EXPECT_EQ(brackets(), bracket(QStringLiteral("Read Koro Timeouts")));
     env.log.clear();
 
-    EXPECT_EQ(KoroTimeouts::Write(kAddress, {65535, 45, 0}), stsOK);
+    EXPECT_EQ(KoroTimeouts::Write(WritePermitForTests::At(kAddress), {65535, 45, 0}), stsOK);
     EXPECT_EQ(sent(), (QStringList{write(5, 0xF509, {0xFFFF}), write(5, 0xF501, {45}), write(5, 0xF502, {0})}));
     EXPECT_EQ(box.regs(0xF501, 2), (std::vector<std::uint16_t>{45, 0}));
     EXPECT_EQ(box.reg(0xF509), 0xFFFF);
@@ -223,7 +224,7 @@ TEST_F(RadioRegisters, EachSettingIsTheWordsOfItsRegisters)
     qint32 interval = -1;
     EXPECT_EQ(PowerSaver::ReadInterval(kAddress, interval), stsOK);
     EXPECT_EQ(interval, 119);
-    EXPECT_EQ(PowerSaver::WriteInterval(kAddress, 28800), stsOK);
+    EXPECT_EQ(PowerSaver::WriteInterval(WritePermitForTests::At(kAddress), 28800), stsOK);
     EXPECT_EQ(sent(), (QStringList{read(5, 0xF508, 1), write(5, 0xF508, {0x7080})}));
     EXPECT_EQ(brackets(), bracket(QStringLiteral("Read Koro Timeouts")) + bracket(QStringLiteral("KoroTimeouts")));
     env.log.clear();
@@ -232,7 +233,7 @@ TEST_F(RadioRegisters, EachSettingIsTheWordsOfItsRegisters)
     EXPECT_EQ(RfModule::ReadConfig(kAddress, config), stsOK);
     EXPECT_EQ(config.role, 3);
     EXPECT_EQ(config.hopTime, 20);
-    EXPECT_EQ(RfModule::WriteConfig(kAddress, {RfModule::HostRole, 40}), stsOK);
+    EXPECT_EQ(RfModule::WriteConfig(WritePermitForTests::At(kAddress), {RfModule::HostRole, 40}), stsOK);
     EXPECT_EQ(sent(), (QStringList{read(5, 0x0100, 2), write(5, 0x0100, {0, 40})}));
     EXPECT_EQ(box.regs(0x0100, 2), (std::vector<std::uint16_t>{0, 40}));
     // The module's registers are read and written outside any operation.
@@ -260,15 +261,15 @@ TEST_F(RadioRegisters, AFailureEndsTheExchangeAndChangesNothingRead)
     const std::vector<Case> cases = {
         {"time-outs read", 0xF501, [&] { return KoroTimeouts::Read(kAddress, timeouts); },
          {read(5, 0xF509, 1), read(5, 0xF501, 1)}, 0},
-        {"time-outs write", 0xF501, [&] { return KoroTimeouts::Write(kAddress, {10, 11, 12}); },
+        {"time-outs write", 0xF501, [&] { return KoroTimeouts::Write(WritePermitForTests::At(kAddress), {10, 11, 12}); },
          {write(5, 0xF509, {10}), write(5, 0xF501, {11})}, 0},
         {"wake interval read", 0xF508, [&] { return PowerSaver::ReadInterval(kAddress, interval); }, {read(5, 0xF508, 1)}, 0},
         // The power saver dialog tells it, as a write whose reply was lost.
-        {"wake interval write", 0xF508, [&] { return PowerSaver::WriteInterval(kAddress, 20); },
+        {"wake interval write", 0xF508, [&] { return PowerSaver::WriteInterval(WritePermitForTests::At(kAddress), 20); },
          {write(5, 0xF508, {20})}, 0},
         {"module read", 0x0101, [&] { return RfModule::ReadConfig(kAddress, config); }, {read(5, 0x0100, 2)}, 0},
         // The RF configuration dialog tells it, as a write whose reply was lost.
-        {"module write", 0x0100, [&] { return RfModule::WriteConfig(kAddress, {0, 7}); }, {write(5, 0x0100, {0, 7})}, 0},
+        {"module write", 0x0100, [&] { return RfModule::WriteConfig(WritePermitForTests::At(kAddress), {0, 7}); }, {write(5, 0x0100, {0, 7})}, 0},
     };
     for (const Case& c : cases) {
         env.prompts.shown.clear();

@@ -1,6 +1,7 @@
 // The switch schedule: the store's editing, the ".sch" file, and the block's transfer to and from
 // a switch controller.
 
+#include "WritePermitForTests.h"
 #include "radio/SwitchSchedule.h"
 
 #include "link/Globals.h"
@@ -191,7 +192,7 @@ TEST(SwitchScheduleLink, TheBlockGoesBothWaysInSixteenChunks)
     // An empty schedule goes out as the tags and the 1440 words the store holds after them.
     s.ClearSched();
     env.bus.clearRequests();
-    ASSERT_TRUE(Schedule::DownloadSched(4, s));
+    ASSERT_TRUE(Schedule::DownloadSched(WritePermitForTests::At(4), s));
     std::vector<sim::LoggedRequest> writes = env.bus.requests();
     std::erase_if(writes, [](const sim::LoggedRequest& r) { return r.address() == 0; });
     ASSERT_EQ(writes.size(), 16u);
@@ -247,7 +248,7 @@ TEST(SwitchScheduleLink, FailuresAreReported)
     // A write that fails: the link's box, then the schedule's own.
     s.ClearSched();
     env.bus.pushFault(4, sim::Fault{sim::Fault::Exception, 4, 1, {}}.onRegisters(0x0700, 0x0700));
-    EXPECT_FALSE(Schedule::DownloadSched(4, s));
+    EXPECT_FALSE(Schedule::DownloadSched(WritePermitForTests::At(4), s));
     ASSERT_EQ(env.prompts.shown.size(), 2u);
     EXPECT_EQ(env.prompts.shown[1].text, "Writing schedule failed");
     EXPECT_EQ(env.prompts.shown[1].title, "Writing Schedule");

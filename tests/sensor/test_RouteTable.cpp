@@ -1,6 +1,7 @@
 // The radio host's route table: packing for a write, reading it from the host, the list a mapped
 // scan takes from it, and the check that a radio host answers at address 1.
 
+#include "WritePermitForTests.h"
 #include "sensor/RouteTable.h"
 
 #include "SensorFixture.h"
@@ -86,7 +87,7 @@ TEST(RouteTable, UploadMapReadsTheHostsRegisters)
     EXPECT_TRUE(env.log.texts(0xFF00FFu).isEmpty());
 
     // What a write of the packed table puts into the host reads back the same.
-    EXPECT_EQ(Modbus::WriteWords(1, 0x0200, 256, RadioMap::PackRouteTable(map), QStringLiteral("Map"), true), stsOK);
+    EXPECT_EQ(Modbus::WriteWords(WritePermitForTests::At(1), 0x0200, 256, RadioMap::PackRouteTable(map), QStringLiteral("Map"), true), stsOK);
     EXPECT_EQ(host.routes()[1], (std::vector<int>{12, 4, 6, 0, 0, 0, 0, 0}));
 }
 
@@ -112,7 +113,7 @@ TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
     // The requests without the wake-up broadcast before the first.
     const auto requests = [&env] { return env.takeQueries(); };
 
-    ASSERT_EQ(RadioMap::DownloadMap(map), stsOK);
+    ASSERT_EQ(RadioMap::DownloadMap(WritePermitForTests::At(1), map), stsOK);
     EXPECT_EQ(requests(), (QStringList{sensortest::writeWords(1, 0x0200, part(0, 96)), sensortest::writeWords(1, 0x0260, part(96, 96)),
                                    sensortest::writeWords(1, 0x02C0, part(192, 64))}));
     EXPECT_EQ(host.routes()[0], (std::vector<int>{120, 5, 7, 0, 0, 0, 0, 0}));
@@ -121,7 +122,7 @@ TEST(RouteTable, DownloadMapWritesThePackedTableIntoTheHost)
 
     // A write the host does not answer stops there and is shown by the link.
     env.bus.pushFault(1, sim::Fault{sim::Fault::NoReply, 0, 1, {}}.onRegisters(0x0260, 0x0260));
-    EXPECT_NE(RadioMap::DownloadMap(RouteTable{}), stsOK);
+    EXPECT_NE(RadioMap::DownloadMap(WritePermitForTests::At(1), RouteTable{}), stsOK);
     EXPECT_EQ(requests().size(), 2);
     EXPECT_EQ(env.prompts.shown.size(), 1u);
 }

@@ -2,6 +2,7 @@
 // item and read back, with the models' own arrangements (model 1's block layout, the copies of
 // models 3, 4, 6 and 10, the data loggers' gains and user units).
 
+#include "WritePermitForTests.h"
 #include "ChannelFixture.h"
 
 #include "sensor/SensorUtils.h"
@@ -152,7 +153,7 @@ TEST_F(CalibrationTest, NewLayoutBlocksWrittenAndReadBack)
     field.at(1, 2) = -2.25;
     field.at(0, 7) = 1e6;
     field.at(0, 0) = day(2026, 1, 20, 8, 15);
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     const double written = now();
     QStringList frames = sent();
     ASSERT_EQ(frames.size(), 2);
@@ -175,7 +176,7 @@ TEST_F(CalibrationTest, NewLayoutBlocksWrittenAndReadBack)
     CSensor::CalArray advanced = sensor.AdvancedCalData();
     advanced.at(0, 4) = 0.0009765625;
     advanced.at(1, 9) = -3;
-    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
     frames = sent();
     EXPECT_EQ(writesAt(frames, 0x8018).size(), 1);
     EXPECT_NEAR(packedAt(inst, 0x8018), now(), 2.0 / 86400);
@@ -194,7 +195,7 @@ TEST_F(CalibrationTest, AFailedBlockWriteWritesNoDate)
     failRegisters(kAddress, fieldAddr(inst), fieldAddr(inst));
     CSensor::CalArray field = sensor.FieldCalData();
     field.at(1, 1) = 1.5;
-    EXPECT_EQ(sensor.QueryFieldCalWrite(field), stsCommFailure);
+    EXPECT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsCommFailure);
     EXPECT_TRUE(writesAt(sent(), 0x801C).isEmpty());
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String("Error writing Field Cal to sensor!")));
@@ -214,7 +215,7 @@ TEST_F(CalibrationTest, Model1BlocksWrittenAndReadBack)
     advanced.at(1, 1) = 0.5;
     advanced.at(1, 3) = -1;
     advanced.at(1, 5) = 3;
-    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
     const double written = now();
     // One block of 32 words, no date register on the old layout.
     const QStringList frames = sent();
@@ -250,7 +251,7 @@ TEST_F(CalibrationTest, Model1BlocksWrittenAndReadBack)
     for (const double d : {field.at(0, 0), field.at(1, 0)})
         for (const int w : sim::packedDateWords(sim::fromDateValue(d)))
             words.push_back(w);
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, 0xF06C, words)}));
     ASSERT_EQ(sensor.QueryFieldCal(), stsOK);
     EXPECT_EQ(sensor.FieldCal(0, 1), 1.25);
@@ -270,7 +271,7 @@ TEST_F(CalibrationTest, MVQEvenChannelsFollowChannel0AndOddOnesChannel1)
     advanced.at(0, 2) = 2.5;
     advanced.at(1, 1) = -4;
     advanced.at(6, 3) = 9;  // other items stay the channel's own
-    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
     for (int c = 2; c < 16; ++c) {
         EXPECT_EQ(advanced.at(c, 1), c % 2 ? -4.0 : 1.5) << c;
         EXPECT_EQ(advanced.at(c, 2), c % 2 ? advanced.at(1, 2) : 2.5) << c;
@@ -312,7 +313,7 @@ TEST_F(CalibrationTest, PelagixChannel5FollowsChannel0UpToFirmware256)
         CSensor::CalArray advanced = sensor.AdvancedCalData();
         advanced.at(0, 1) = 0.75;
         advanced.at(0, 2) = 0.25;
-        ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+        ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
         sent();
         EXPECT_EQ(advanced.at(5, 1) == 0.75 && advanced.at(5, 2) == 0.25, firmware != 0x0101) << firmware;
         EXPECT_EQ(sim::advancedItem(inst, 5, 1) == 0.75, firmware != 0x0101) << firmware;
@@ -331,11 +332,11 @@ TEST_F(CalibrationTest, ConductivityCellConstantGoesToTheFieldBlockToo)
         EXPECT_EQ(sensor.AdvancedCal(1, 1), 1.25);
 
         CSensor::CalArray advanced = sensor.AdvancedCalData();
-        ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+        ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
         EXPECT_TRUE(writesAt(sent(), fieldAddr(inst) + 2 * (8 + 5)).isEmpty());
 
         advanced.at(1, 2) = 1.5;
-        ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+        ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
         const QStringList frames = sent();
         const QString cell = writeWords(kAddress, fieldAddr(inst) + 2 * (8 + 5), floatWords(1.5));
         ASSERT_EQ(frames.size(), 3);
@@ -360,7 +361,7 @@ TEST_F(CalibrationTest, ALoggersChangedGainsAreWrittenAfterTheFieldBlock)
     CSensor::CalArray field = sensor.FieldCalData();
     field.at(3, 3) = 8;   // 8 modulo 6
     field.at(4, 3) = -7;  // the remainder keeps the sign
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     const QStringList frames = sent();
     const int gainAt = static_cast<int>(frames.indexOf(write(kAddress, 0xFE01, {2})));
     ASSERT_GE(gainAt, 1);
@@ -385,30 +386,30 @@ TEST_F(CalibrationTest, WhatTheInstrumentHoldsIsNotWrittenAgain)
     initialize();
     CSensor::CalArray field = sensor.FieldCalData();
     CSensor::CalArray advanced = sensor.AdvancedCalData();
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
-    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
     EXPECT_EQ(sent(), QStringList());
 
     field.at(1, 1) = 1.5;
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     QStringList frames = sent();
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(writesAt(frames, 0x801C).size(), 1);
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     EXPECT_EQ(sent(), QStringList());
 
     sensor.SetFieldCal(1, 2, -3);
-    ASSERT_EQ(sensor.QueryFieldCalWriteItem(-3, 1, 2), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), -3, 1, 2), stsOK);
     sent();
     field.at(1, 2) = -3;
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     EXPECT_EQ(sent(), QStringList());
 
     field.at(0, 1) = 4;
     failRegisters(kAddress, fieldAddr(inst), fieldAddr(inst));
-    EXPECT_EQ(sensor.QueryFieldCalWrite(field), stsCommFailure);
+    EXPECT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsCommFailure);
     sent();
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     frames = sent();
     ASSERT_EQ(frames.size(), 2);
     EXPECT_TRUE(frames[0].startsWith(writeWords(kAddress, fieldAddr(inst), std::vector<int>(32, 0)).left(20)));
@@ -420,7 +421,7 @@ TEST_F(CalibrationTest, WhatTheInstrumentHoldsIsNotWrittenAgain)
     ASSERT_FLOAT_EQ(sensor.AdvancedCal(1, 2), 0.55f);
     advanced = sensor.AdvancedCalData();
     advanced.at(1, 2) = 0.55;
-    ASSERT_EQ(sensor.QueryAdvancedCalWrite(advanced), stsOK);
+    ASSERT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), advanced), stsOK);
     EXPECT_EQ(sent(), QStringList());
 
     env.bus.remove(kAddress);
@@ -432,7 +433,7 @@ TEST_F(CalibrationTest, WhatTheInstrumentHoldsIsNotWrittenAgain)
     initialize();
     ASSERT_EQ(sensor.ChannelRangeCode(3), 2);
     field = sensor.FieldCalData();
-    ASSERT_EQ(sensor.QueryFieldCalWrite(field), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), field), stsOK);
     frames = sent();
     ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames.mid(0, 2),
@@ -469,19 +470,19 @@ TEST_F(CalibrationTest, SingleItemsAreWrittenAtTheirPlace)
 {
     sim::ModelInstrument& inst = add(kAddress, 12);
     initialize();
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(3.5, 1, 2), stsOK);
-    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(0.75, 0, 9), stsOK);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 3.5, 1, 2), stsOK);
+    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(WritePermitForTests::For(sensor), 0.75, 0, 9), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, fieldAddr(inst) + 2 * (8 + 2), floatWords(3.5)),
                                    writeWords(kAddress, advancedAddr(inst) + 2 * 9, floatWords(0.75))}));
     EXPECT_EQ(sim::fieldItem(inst, 1, 2), 3.5);
     EXPECT_EQ(sim::advancedItem(inst, 0, 9), 0.75);
 
     // A channel at ChannelCount, the date item and items past the block cannot be written.
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(1, 2, 1), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(1, 2, 1), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(1, 0, 0), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(1, 0, 8), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(1, 0, 10), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 1, 2, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(WritePermitForTests::For(sensor), 1, 2, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 0), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 8), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 10), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -489,12 +490,12 @@ TEST_F(CalibrationTest, Model1SingleItems)
 {
     sim::ModelInstrument& inst = add(kAddress, 1);
     initialize();
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(4.5, 1, 2), stsOK);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 4.5, 1, 2), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, 0xF06C + 6, floatWords(4.5))}));
     EXPECT_EQ(sim::fieldItem(inst, 1, 2), 4.5);
     // Model 1's advanced items have no plain places; its field block holds items 1 and 2.
-    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(1, 0, 1), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(1, 0, 3), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryAdvancedCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 3), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -503,10 +504,10 @@ TEST_F(CalibrationTest, NothingToWriteWithoutChannels)
     add(kAddress, 8);
     initialize();
     CSensor::CalArray none;
-    EXPECT_EQ(sensor.QueryAdvancedCalWrite(none), stsOK);
-    EXPECT_EQ(sensor.QueryFieldCalWrite(none), stsOK);
+    EXPECT_EQ(sensor.QueryAdvancedCalWrite(WritePermitForTests::For(sensor), none), stsOK);
+    EXPECT_EQ(sensor.QueryFieldCalWrite(WritePermitForTests::For(sensor), none), stsOK);
     EXPECT_EQ(sensor.QueryAdvancedCal(), stsOK);
-    EXPECT_EQ(sensor.QueryFieldCalWriteItem(1, 0, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), 1, 0, 1), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // channel map and record size, the texts derived from them, and the writes of ranges, codes and
 // channel texts as the simulator records them.
 
+#include "WritePermitForTests.h"
 #include "ChannelFixture.h"
 
 #include "sensor/SensorTexts.h"
@@ -365,7 +366,7 @@ TEST_F(ChannelTest, ACommentAreaOfFewerThanEightWordsAChannelIsNotUsed)
     EXPECT_FALSE(sensor.HasChannelComments());
     EXPECT_EQ(sensor.QueryChannelComments(), stsOK);
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(sensor.QueryChannelCommentWrite(0, QStringLiteral("x")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCommentWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("x")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -413,7 +414,7 @@ TEST_P(RangeWrite, TriplesByTheModelsRule)
     const RangeCase& c = GetParam();
     sim::ModelInstrument& inst = add(kAddress, c.model, {.firmware = c.firmware, .description = {}, .serial = 0});
     scan();
-    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(c.channel, 3, 986, -5), c.status);
+    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(WritePermitForTests::For(sensor), c.channel, 3, 986, -5), c.status);
     QStringList expected;
     for (const int ch : c.channels)
         expected << write(kAddress, channelInfoAddr(inst) + 4 * ch + 1, {3, 986, 0xFFFB});
@@ -431,12 +432,12 @@ TEST_F(ChannelTest, Model1WritesSlopeAndOffsetThenTheRangeCode)
 {
     add(kAddress, 1);
     scan();
-    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(1, 2, 100, 7), stsOK);
+    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(WritePermitForTests::For(sensor), 1, 2, 100, 7), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF004, {100, 7}), write(kAddress, 0xF051, {2})}));
 
     // A failure of the first write leaves the range code unwritten.
     failRegisters(kAddress, 0xF001, 0xF002);
-    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(0, 2, 100, 7), stsCommFailure);
+    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(WritePermitForTests::For(sensor), 0, 2, 100, 7), stsCommFailure);
     for (const QString& frame : sent())
         EXPECT_EQ(frame, write(kAddress, 0xF001, {100, 7}));
 }
@@ -447,7 +448,7 @@ TEST_F(ChannelTest, ARangeWriteStopsAtItsFirstFailure)
     scan();
     const int second = channelInfoAddr(inst) + 4 * 2 + 1;
     failRegisters(kAddress, second, second);
-    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(0, 3, 986, 0), stsCommFailure);
+    EXPECT_EQ(sensor.QueryChannelRangeInfoWrite(WritePermitForTests::For(sensor), 0, 3, 986, 0), stsCommFailure);
     const QStringList frames = sent();
     EXPECT_EQ(frames.first(), write(kAddress, channelInfoAddr(inst) + 1, {3, 986, 0}));
     EXPECT_FALSE(frames.contains(write(kAddress, channelInfoAddr(inst) + 4 * 4 + 1, {3, 986, 0})));
@@ -459,18 +460,18 @@ TEST_F(ChannelTest, CodeWriteSetsTheObjectAndTheCodeWord)
 {
     sim::ModelInstrument& inst = add(kAddress, 12);
     scan();
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(1, 12, 3), stsOK);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 1, 12, 3), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, channelInfoAddr(inst) + 4, {12 + 3 * 256})}));
     EXPECT_EQ(sensor.ChannelCode(1), 12);
     EXPECT_EQ(sensor.ChannelElementCode(1), 3);
     // The whole high byte is the element.
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(0, 16, 200), stsOK);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 0, 16, 200), stsOK);
     EXPECT_EQ(inst.reg(channelInfoAddr(inst)), 16 + 200 * 256);
     sent();
     // A type or element beyond a byte, or a channel beyond the table, cannot be written.
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(0, 16, 256), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(0, 300, 1), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(2, 16, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 0, 16, 256), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 0, 300, 1), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 2, 16, 1), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(sensor.ChannelCode(0), 16);
     EXPECT_EQ(sensor.ChannelElementCode(0), 200);
@@ -482,10 +483,10 @@ TEST_F(ChannelTest, DescriptionsAreCutOrPaddedToTheShareAndReadBackTrimmed)
     scan();
     const int descAt = 0x8000 + headerWord(inst, 31);  // 10 words a channel
 
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(1, QStringLiteral("Water level below the pier")), stsOK);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), 1, QStringLiteral("Water level below the pier")), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, descAt + 10, textWords("Water level below th", 10))}));
     EXPECT_EQ(sensor.ChannelDescription(1), QStringLiteral("Water level below the pier"));
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(0, QStringLiteral(" pH")), stsOK);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), 0, QStringLiteral(" pH")), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, descAt, textWords(" pH", 10))}));
 
     ASSERT_EQ(sensor.QueryChannelInfoBlock(), stsOK);
@@ -499,7 +500,7 @@ TEST_F(ChannelTest, AFailedDescriptionWriteIsShown)
     scan();
     const int descAt = 0x8000 + headerWord(inst, 31);
     failRegisters(kAddress, descAt, descAt);
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(0, QStringLiteral("Level")), stsCommFailure);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("Level")), stsCommFailure);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_TRUE(env.prompts.shown[0].title.endsWith(QLatin1String("Error writing Save Channel Desciption1 to sensor!")))
         << env.prompts.shown[0].title.toStdString();
@@ -509,7 +510,7 @@ TEST_F(ChannelTest, UserUnitsAreWrittenIntoTheLoggersShare)
 {
     sim::ModelInstrument& inst = add(kAddress, 5);
     scan();
-    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(2, QStringLiteral("gal/min")), stsOK);
+    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(WritePermitForTests::For(sensor), 2, QStringLiteral("gal/min")), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, 0x8000 + headerWord(inst, 35) + 8, textWords("gal/min", 4))}));
     EXPECT_EQ(sensor.ChannelUserUnits(2), QStringLiteral("gal/min"));
     EXPECT_EQ(sim::channelText(inst, 2, sim::ChannelText::UserUnits), QStringLiteral("gal/min"));
@@ -518,7 +519,7 @@ TEST_F(ChannelTest, UserUnitsAreWrittenIntoTheLoggersShare)
     env.bus.remove(kAddress);
     add(kAddress, 12);
     scan();
-    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(0, QStringLiteral("ft")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("ft")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -529,7 +530,7 @@ TEST_F(ChannelTest, CommentSharesRoundTheirStartAndLengthApart)
     scan();
     const int commentAt = 0x8000 + headerWord(inst, 33);
     // Channel 1 starts at 12.5 -> 12 and takes 25 bytes, rounded up to 13 words.
-    EXPECT_EQ(sensor.QueryChannelCommentWrite(1, QStringLiteral("Bolted to the pier")), stsOK);
+    EXPECT_EQ(sensor.QueryChannelCommentWrite(WritePermitForTests::For(sensor), 1, QStringLiteral("Bolted to the pier")), stsOK);
     EXPECT_EQ(sent(), QStringList({writeWords(kAddress, commentAt + 12, textWords("Bolted to the pier", 13))}));
     EXPECT_EQ(sensor.ChannelComment(1), QStringLiteral("Bolted to the pier"));
 }
@@ -538,10 +539,10 @@ TEST_F(ChannelTest, TextAndCodeWritesTheOldLayoutCannotMake)
 {
     add(kAddress, 1);
     scan();
-    EXPECT_EQ(sensor.QueryChannelCodeWrite(0, 2, 0), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(0, QStringLiteral("Level")), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(0, QStringLiteral("ft")), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelCommentWrite(0, QStringLiteral("note")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCodeWrite(WritePermitForTests::For(sensor), 0, 2, 0), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("Level")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelUserUnitsWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("ft")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCommentWrite(WritePermitForTests::For(sensor), 0, QStringLiteral("note")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
     // Nothing of the object changes either.
     EXPECT_EQ(sensor.ChannelCode(0), 1);
@@ -553,9 +554,9 @@ TEST_F(ChannelTest, TextWritesBeyondTheChannelsAreRefused)
 {
     add(kAddress, 12);
     scan();
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(2, QStringLiteral("x")), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelCommentWrite(2, QStringLiteral("x")), stsUnrecognizedParameter);
-    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(-1, QStringLiteral("x")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), 2, QStringLiteral("x")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelCommentWrite(WritePermitForTests::For(sensor), 2, QStringLiteral("x")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryChannelDescriptionWrite(WritePermitForTests::For(sensor), -1, QStringLiteral("x")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 

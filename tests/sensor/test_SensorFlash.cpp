@@ -1,6 +1,7 @@
 // Flash access: page arithmetic of both layouts, reads through the page window and the chunked
 // writes of an image, over simulated instruments that log.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "Flash.h"
@@ -156,7 +157,7 @@ TEST_F(Flash, WriteBytesInChunksOfOnePageEachWithItsOwnSelection)
     sim::LoggingInstrument& inst = logger(12);
     const QByteArray data = image(20000);
     const qint64 r = 4096;  // where a firmware image goes
-    EXPECT_EQ(sensor.WriteBytes(r, 20000, data, QStringLiteral("Load Firmware")), stsOK);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), r, 20000, data, QStringLiteral("Load Firmware")), stsOK);
     EXPECT_EQ(flashBytes(inst, r, 20000), data);
 
     // 8192, 8192 and 3616 bytes at word addresses R, R + 4096 and R + 8192.
@@ -171,7 +172,7 @@ TEST_F(Flash, OldLayoutChunksEndAtTheirPage)
 {
     sim::LoggingInstrument& inst = logger(1);
     const QByteArray data = image(9000);
-    EXPECT_EQ(sensor.WriteBytes(130, 9000, data, QStringLiteral("SessionHeader ")), stsOK);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 130, 9000, data, QStringLiteral("SessionHeader ")), stsOK);
     EXPECT_EQ(flashBytes(inst, 130, 9000), data);
     // Page 1 from register 2 to its end (252 bytes), then 128-word pages from register 0: pages
     // 2 to 35 whole and 44 bytes on page 36.
@@ -190,20 +191,20 @@ TEST_F(Flash, WriteBytesEdges)
     sim::LoggingInstrument& inst = logger(12);
     sent();
     // Nothing to write: nothing sent.
-    EXPECT_EQ(sensor.WriteBytes(100, 0, QByteArray(), QStringLiteral("x")), stsOK);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 100, 0, QByteArray(), QStringLiteral("x")), stsOK);
     // More bytes than the image holds: refused before anything is written.
-    EXPECT_EQ(sensor.WriteBytes(100, 5, QByteArray("abcd"), QStringLiteral("x")), stsException);
-    EXPECT_EQ(sensor.WriteBytes(-1, 4, QByteArray("abcd"), QStringLiteral("x")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 100, 5, QByteArray("abcd"), QStringLiteral("x")), stsException);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), -1, 4, QByteArray("abcd"), QStringLiteral("x")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 
     // An odd count is padded with a blank.
-    EXPECT_EQ(sensor.WriteBytes(100, 3, QByteArray("abcd"), QStringLiteral("Session Map")), stsOK);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 100, 3, QByteArray("abcd"), QStringLiteral("Session Map")), stsOK);
     EXPECT_EQ(sent(), QStringList({page(0), write(kAddress, 100, {0x6162, 0x6320})}));
     EXPECT_EQ(inst.flash(100, 2), (std::vector<std::uint16_t>{0x6162, 0x6320}));
 
     // A failed data write ends the operation quietly (the callers report): no further chunk.
     failRegisters(kAddress, 0, 95);
-    EXPECT_EQ(sensor.WriteBytes(4096 * 5, 9000, image(9000), QStringLiteral("Load Firmware")), stsCommFailure);
+    EXPECT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 4096 * 5, 9000, image(9000), QStringLiteral("Load Firmware")), stsCommFailure);
     const QStringList requests = sent();
     ASSERT_EQ(requests.size(), 1 + gComm.giRetries + 1);
     EXPECT_EQ(requests.first(), page(5));

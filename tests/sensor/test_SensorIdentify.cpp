@@ -1,6 +1,7 @@
 // Identification, the configuration header of both layouts, the scan's and the selection's
 // composite reads, the header cache and the type text, over simulated instruments of every model.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "link/Colors.h"
@@ -447,7 +448,7 @@ TEST_F(SensorTest, ClearForgetsThePreviousInstrument)
     EXPECT_FALSE(sensor.Initialized());
     sent();
     // Nor is the first instrument's 1-Wire table place used on the second.
-    EXPECT_EQ(sensor.Save1WSensorID(RegisterWords(128, 0)), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.Save1WSensorID(WritePermitForTests::For(sensor), RegisterWords(128, 0)), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -629,7 +630,7 @@ TEST_F(SensorTest, AFailedReadBackTellsTheWriteItFollows)
         if (c.writeFault)
             env.bus.pushFault(kAddress, c.writeFault->onRegisters(nameAt, nameAt));
         const WriteOutcome::Watch watch;
-        const StatusCode rc = sensor.QueryDescriptionWrite(QStringLiteral("Well 12"));
+        const StatusCode rc = sensor.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("Well 12"));
         EXPECT_EQ(rc != stsOK, c.writeFault.has_value());
         sensor.NoteWriteBeforeReadBack(QStringLiteral("the new name"), watch, rc);
         if (c.then == Then::AnotherRequest)

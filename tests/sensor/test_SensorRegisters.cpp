@@ -1,6 +1,7 @@
 // The register client on its own: over an image of its own (no CSensor behind it) it selects each
 // flash page it reads, and its requests show no box and raise no event of their own.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "Flash.h"
@@ -49,19 +50,19 @@ TEST_F(Registers, FailedRequestsShowNoBoxAndRaiseNoEvent)
 
     // A session command: the word alone, tried again by the link, no status read after it.
     failRegisters(kAddress, 0xFA00, 0xFA00);
-    EXPECT_EQ(registers.SessionCommandWrite(0x8000, QStringLiteral("Pause Session")), stsCommFailure);
+    EXPECT_EQ(registers.SessionCommandWrite(WritePermitForTests::For(sensor), 0x8000, QStringLiteral("Pause Session")), stsCommFailure);
     EXPECT_EQ(sent(), QStringList(gComm.giRetries + 1, write(kAddress, 0xFA00, {0x8000})));
 
     // The name: the object takes it, the instrument does not; no DescriptionChanged.
     const int nameRegister = sensor.Image().descriptionAddr;
     failRegisters(kAddress, nameRegister, nameRegister + sensor.Image().descriptionSize - 1);
-    EXPECT_EQ(registers.QueryDescriptionWrite(QStringLiteral("Pump")), stsCommFailure);
+    EXPECT_EQ(registers.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("Pump")), stsCommFailure);
     EXPECT_EQ(sensor.Description(), QStringLiteral("Pump"));
 
     // A silent flash write whose page cannot be selected.
     failRegisters(kAddress, 0xF800, 0xF800);
     bool pageFailed = false;
-    EXPECT_EQ(registers.WriteFlashWords(100, 2, {1, 2}, QStringLiteral("SessionMark "), true, &pageFailed), stsCommFailure);
+    EXPECT_EQ(registers.WriteFlashWords(WritePermitForTests::For(sensor), 100, 2, {1, 2}, QStringLiteral("SessionMark "), true, &pageFailed), stsCommFailure);
     EXPECT_TRUE(pageFailed);
 
     EXPECT_TRUE(env.prompts.shown.empty());
@@ -73,7 +74,7 @@ TEST_F(Registers, ASerialNumberWriteChangesTheImageWithoutStatusUpdated)
 {
     add(kAddress, 5);
     identify(kAddress);
-    EXPECT_EQ(sensor.Registers().QuerySerialNumberWrite(70000), stsOK);
+    EXPECT_EQ(sensor.Registers().QuerySerialNumberWrite(WritePermitForTests::For(sensor), 70000), stsOK);
     // 70000 = 0x0001'1170: low word first on the new layout.
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0x8004, {0x1170, 1})}));
     EXPECT_EQ(sensor.SerialNo(), 70000);

@@ -2,6 +2,7 @@
 // and the erase with their confirmations, and the batch operations' set-up reads, over
 // simulated instruments that log.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "LineFaults.h"
@@ -281,11 +282,11 @@ TEST_P(Commands, WriteTheCommandWordThenReadTheStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, Commands,
-    ::testing::Values(CommandCase{"Pause Session", 3, [](CSensor& s) { return s.SessionPause(); }, 0x8000,
+    ::testing::Values(CommandCase{"Pause Session", 3, [](CSensor& s) { return s.SessionPause(WritePermitForTests::For(s)); }, 0x8000,
                                   "07 10 FA 00 00 01 02 80 00 ", 2},
-                      CommandCase{"Resume Session", 2, [](CSensor& s) { return s.SessionResume(); }, 0x8001,
+                      CommandCase{"Resume Session", 2, [](CSensor& s) { return s.SessionResume(WritePermitForTests::For(s)); }, 0x8001,
                                   "07 10 FA 00 00 01 02 80 01 ", 3},
-                      CommandCase{"Terminate Session", 3, [](CSensor& s) { return s.SessionTerminate(true); }, 0x8002,
+                      CommandCase{"Terminate Session", 3, [](CSensor& s) { return s.SessionTerminate(WritePermitForTests::For(s), true); }, 0x8002,
                                   "07 10 FA 00 00 01 02 80 02 ", 0}),
     [](const auto& info) { return std::string(info.param.operation).substr(0, std::string(info.param.operation).find(' ')); });
 
@@ -296,12 +297,12 @@ TEST_F(Sessions, TerminateAsksFirst)
     ready();
 
     env.prompts.answer(platform::Answer::No);
-    EXPECT_EQ(sensor.SessionTerminate(), stsUnknownError);
+    EXPECT_EQ(sensor.SessionTerminate(WritePermitForTests::For(sensor)), stsUnknownError);
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(inst.state.session, 3);
 
     env.prompts.answer(platform::Answer::Yes);
-    EXPECT_EQ(sensor.SessionTerminate(), stsOK);
+    EXPECT_EQ(sensor.SessionTerminate(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x8002}), read(kAddress, 0xFF00, 10)}));
     EXPECT_EQ(inst.state.session, 0);
 
@@ -320,7 +321,7 @@ TEST_F(Sessions, FailedCommandIsShownAndTheStatusStillRead)
     inst.state.session = 3;
     ready();
     failRegisters(kAddress, 0xFA00, 0xFA00);
-    EXPECT_EQ(sensor.SessionPause(), stsCommFailure);
+    EXPECT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsCommFailure);
     const QStringList requests = sent();
     EXPECT_EQ(requests.size(), gComm.giRetries + 2);
     EXPECT_EQ(requests.last(), read(kAddress, 0xFF00, 10));
@@ -342,7 +343,7 @@ TEST_F(Sessions, EraseConfirmedSendsTheGuardWordAndEmptiesTheList)
     gLogging.gbLogToWindow = true;
 
     env.prompts.answer(platform::Answer::Yes);
-    EXPECT_EQ(sensor.QuerySessionEraseWrite(true), stsOK);
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor), true), stsOK);
 
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].text,
@@ -374,7 +375,7 @@ TEST_F(Sessions, EraseAnsweredNoOrByItsDefaultSendsNothing)
          {std::optional(platform::Answer::No), std::optional<platform::Answer>()}) {
         if (answer)
             env.prompts.answer(*answer);
-        EXPECT_EQ(sensor.QuerySessionEraseWrite(true), stsUnknownError);
+        EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor), true), stsUnknownError);
         EXPECT_TRUE(sent().isEmpty());
         EXPECT_TRUE(env.main.enabledHistory.empty());
         EXPECT_EQ(inst.sessionAddresses().size(), 3u);
@@ -385,7 +386,7 @@ TEST_F(Sessions, EraseWithoutConfirmAsksNothing)
 {
     sim::LoggingInstrument& inst = logger(12, 2, 10);
     ready();
-    EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsOK);
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_TRUE(env.prompts.shown.empty());
     EXPECT_TRUE(inst.sessionAddresses().empty());
 }
@@ -401,7 +402,7 @@ TEST_F(Sessions, AnEraseWhoseEchoComesLateSucceeds)
     late.nth = 1;
     late.delayMs = 260;  // the write waits 250 ms
     sim::delayOneReply(env.bus, late);
-    EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsOK);
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFA00, {0x800F, 0xE5A9}), write(kAddress, 0xFA00, {0x800F, 0xE5A9}),
                                    read(kAddress, 0xFF00, 10)}));
     EXPECT_TRUE(inst.sessionAddresses().empty());
@@ -414,7 +415,7 @@ TEST_F(Sessions, FailedEraseReadsTheSessionsAgain)
     sim::LoggingInstrument& inst = logger(12, 2, 10);
     inst.refuseCommands = 4;  // busy
     ready();
-    EXPECT_NE(sensor.QuerySessionEraseWrite(), stsOK);
+    EXPECT_NE(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsOK);
 
     QStringList expected;
     for (int t = 0; t <= gComm.giRetries; ++t)
@@ -440,7 +441,7 @@ TEST_F(Sessions, AnEraseEchoedWithAnotherStartIsToldAsAReplyToAnotherRequest)
     ready();
     sim::Fault echo{sim::Fault::Raw, 0, gComm.giRetries + 1, Modbus::AppendCRC(QByteArray::fromHex("0710FA020002"))};
     env.bus.pushFault(kAddress, echo.onRegisters(0xFA00, 0xFA01));
-    EXPECT_EQ(sensor.QuerySessionEraseWrite(), stsUnmatchedResponse);
+    EXPECT_EQ(sensor.QuerySessionEraseWrite(WritePermitForTests::For(sensor)), stsUnmatchedResponse);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_EQ(env.prompts.shown[0].text,
               QStringLiteral("** Modbus Unmatched Response **\r\n\r\nThe sensor at address 7 answered, but the reply "

@@ -1,6 +1,7 @@
 // The settings registers: clock, serial number, mask, name, address, warm-up time, continuous
 // interval, 1-Wire table and the data loggers' settings, with the exact words on the wire.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "link/Colors.h"
@@ -30,7 +31,7 @@ TEST_F(SensorTest, ClockWriteAndReadBack)
     sim::ModelInstrument& inst = add(kAddress, 5);  // records of 5 words
     identify(kAddress);
     const double stamp = dateTime(2031, 12, 24, 23, 59, 58);
-    EXPECT_EQ(sensor.QueryClockWrite(stamp, stamp), stsOK);
+    EXPECT_EQ(sensor.QueryClockWrite(WritePermitForTests::For(sensor), stamp, stamp), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF400, {0x1F0C, 0x1817, 0x3B3A})}));
     EXPECT_EQ(inst.clock(), QDateTime(QDate(2031, 12, 24), QTime(23, 59, 58)));
 
@@ -45,7 +46,7 @@ TEST_F(SensorTest, ClockTakesTheDateOfOneStampAndTheTimeOfTheOther)
 {
     add(kAddress, 12);
     identify(kAddress);
-    EXPECT_EQ(sensor.QueryClockWrite(dateTime(2030, 2, 3, 4, 5, 6), dateTime(2001, 1, 1, 13, 14, 15)), stsOK);
+    EXPECT_EQ(sensor.QueryClockWrite(WritePermitForTests::For(sensor), dateTime(2030, 2, 3, 4, 5, 6), dateTime(2001, 1, 1, 13, 14, 15)), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF400, {30 * 256 + 2, 3 * 256 + 13, 14 * 256 + 15})}));
 }
 
@@ -81,7 +82,7 @@ TEST_F(SensorTest, SerialNumberOnBothLayouts)
     for (const auto& [model, request] : cases) {
         add(kAddress, model);
         identify(kAddress);
-        EXPECT_EQ(sensor.QuerySerialNumberWrite(70000), stsOK);
+        EXPECT_EQ(sensor.QuerySerialNumberWrite(WritePermitForTests::For(sensor), 70000), stsOK);
         EXPECT_EQ(sent(), QStringList({request})) << model;
         EXPECT_EQ(sensor.SerialNo(), 70000);
         EXPECT_EQ(statusUpdates, 1);
@@ -96,7 +97,7 @@ TEST_F(SensorTest, AFailedSerialNumberWriteKeepsTheOldNumber)
     add(kAddress, 5);
     identify(kAddress);
     failRegisters(kAddress, 0x8004, 0x8005);
-    EXPECT_EQ(sensor.QuerySerialNumberWrite(70000), stsCommFailure);
+    EXPECT_EQ(sensor.QuerySerialNumberWrite(WritePermitForTests::For(sensor), 70000), stsCommFailure);
     EXPECT_EQ(sensor.SerialNo(), 10007);
     EXPECT_EQ(statusUpdates, 0);
     // The dialog that asked for the write tells how it failed, in one box; the writer shows none.
@@ -107,7 +108,7 @@ TEST_F(SensorTest, EnableMaskWriteRebuildsTheChannelMap)
 {
     add(kAddress, 5);  // 12 channels
     identify(kAddress);
-    EXPECT_EQ(sensor.QueryEnableMaskWrite(0x10003), stsOK);
+    EXPECT_EQ(sensor.QueryEnableMaskWrite(WritePermitForTests::For(sensor), 0x10003), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0x800A, {3, 1})}));
     EXPECT_EQ(sensor.ChannelsUsedMask(), 0x10003);
     // Bit 16 names no channel of this instrument.
@@ -115,7 +116,7 @@ TEST_F(SensorTest, EnableMaskWriteRebuildsTheChannelMap)
     EXPECT_EQ(sensor.RecordSize(), 4);
 
     failRegisters(kAddress, 0x800A, 0x800B);
-    EXPECT_EQ(sensor.QueryEnableMaskWrite(0x0B), stsCommFailure);
+    EXPECT_EQ(sensor.QueryEnableMaskWrite(WritePermitForTests::For(sensor), 0x0B), stsCommFailure);
     EXPECT_EQ(sensor.ChannelsUsedMask(), 0x0B);
     EXPECT_EQ(sensor.ChannelsUsedCount(), 3);
     EXPECT_EQ(sensor.ChannelMap(2), 3);
@@ -136,13 +137,13 @@ TEST_F(SensorTest, DescriptionWritePadsOrCutsToTheNameArea)
 {
     sim::ModelInstrument& inst = add(kAddress, 1);  // 12 words at 0xF060
     identify(kAddress);
-    EXPECT_EQ(sensor.QueryDescriptionWrite(QStringLiteral("Pump")), stsOK);
+    EXPECT_EQ(sensor.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("Pump")), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF060, {0x5075, 0x6D70, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020,
                                                             0x2020, 0x2020, 0x2020, 0x2020, 0x2020})}));
     EXPECT_EQ(descriptionChanges, 1);
     EXPECT_EQ(sensor.Description(), QStringLiteral("Pump"));
 
-    EXPECT_EQ(sensor.QueryDescriptionWrite(QStringLiteral("A name far longer than the area")), stsOK);
+    EXPECT_EQ(sensor.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("A name far longer than the area")), stsOK);
     EXPECT_EQ(sent().size(), 1);
     ASSERT_EQ(sensor.QueryDescription(), stsOK);
     EXPECT_EQ(sensor.Description(), QStringLiteral("A name far longer than t"));
@@ -154,7 +155,7 @@ TEST_F(SensorTest, DescriptionChangedIsRaisedAlsoOnFailure)
     add(kAddress, 1);
     identify(kAddress);
     failRegisters(kAddress, 0xF060, 0xF06B);
-    EXPECT_EQ(sensor.QueryDescriptionWrite(QStringLiteral("Pump")), stsCommFailure);
+    EXPECT_EQ(sensor.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("Pump")), stsCommFailure);
     EXPECT_EQ(descriptionChanges, 1);
     EXPECT_EQ(sensor.Description(), QStringLiteral("Pump"));
     EXPECT_TRUE(env.prompts.shown.empty());  // the dialog reports
@@ -169,7 +170,7 @@ TEST_F(SensorTest, DescriptionWriteWithoutANameArea)
         inst.setReg(0x8000 + w, 0xFFFF);
     identify(kAddress);
     const QString held = sensor.Description();
-    EXPECT_EQ(sensor.QueryDescriptionWrite(QStringLiteral("Pump")), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.QueryDescriptionWrite(WritePermitForTests::For(sensor), QStringLiteral("Pump")), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(descriptionChanges, 0);
     EXPECT_EQ(sensor.Description(), held);
@@ -182,7 +183,7 @@ TEST_F(SensorTest, AddressWriteOnBothLayouts)
         sim::ModelInstrument& inst = add(kAddress, model);
         identify(kAddress);
         sensor.SetModbusAddress(kAddress);
-        EXPECT_EQ(sensor.QueryAddressWrite(5), stsOK);
+        EXPECT_EQ(sensor.QueryAddressWrite(WritePermitForTests::For(sensor), 5), stsOK);
         EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF600, {word})})) << model;
         EXPECT_EQ(sensor.ModbusAddress(), 5);
         EXPECT_EQ(inst.addressChanges, std::vector<int>{5});
@@ -199,7 +200,7 @@ TEST_F(SensorTest, AFailedAddressWriteKeepsTheAddress)
     add(kAddress, 12);
     identify(kAddress);
     env.bus.remove(kAddress);
-    EXPECT_EQ(sensor.QueryAddressWrite(5), stsCommFailure);
+    EXPECT_EQ(sensor.QueryAddressWrite(WritePermitForTests::For(sensor), 5), stsCommFailure);
     EXPECT_EQ(sensor.ModbusAddress(), kAddress);
     // The address dialog tells the failure, in one message with what it then knows of the
     // instrument's address.
@@ -212,7 +213,7 @@ TEST_F(SensorTest, WarmUpTime)
 {
     sim::ModelInstrument& inst = add(kAddress, 5);
     identify(kAddress);
-    EXPECT_EQ(sensor.QueryWarmUptimeWrite(1500), stsOK);
+    EXPECT_EQ(sensor.QueryWarmUptimeWrite(WritePermitForTests::For(sensor), 1500), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xFD00, {1500})}));
     RegisterWords data;
     EXPECT_EQ(sensor.QueryWarmUptime(data), stsOK);
@@ -236,7 +237,7 @@ TEST_P(ContinuousInterval, WrittenRoundedAndCopiedWhereTheModelKeepsIt)
     const IntervalCase& c = GetParam();
     add(kAddress, c.model);
     identify(kAddress);
-    EXPECT_EQ(sensor.QueryContinousIntervalWrite(c.interval), stsOK);
+    EXPECT_EQ(sensor.QueryContinousIntervalWrite(WritePermitForTests::For(sensor), c.interval), stsOK);
     EXPECT_EQ(sent(), c.requests());
     EXPECT_EQ(sensor.ContinousInterval(), c.interval);
 }
@@ -258,7 +259,7 @@ TEST_F(SensorTest, ContinuousIntervalStopsAfterAFailedFirstWrite)
     add(kAddress, 5);
     identify(kAddress);
     failRegisters(kAddress, 0xFC00, 0xFC00);
-    EXPECT_EQ(sensor.QueryContinousIntervalWrite(750), stsCommFailure);
+    EXPECT_EQ(sensor.QueryContinousIntervalWrite(WritePermitForTests::For(sensor), 750), stsCommFailure);
     EXPECT_EQ(sent(), QStringList(2, write(kAddress, 0xFC00, {750})));
     EXPECT_EQ(sensor.ContinousInterval(), 750);
 }
@@ -293,7 +294,7 @@ TEST_F(SensorTest, OneWireTableBehindTheConfigurationBlock)
     EXPECT_EQ(ids[127], 0xBEEF);
 
     ids[1] = 0x1234;
-    EXPECT_EQ(sensor.Save1WSensorID(ids), stsOK);
+    EXPECT_EQ(sensor.Save1WSensorID(WritePermitForTests::For(sensor), ids), stsOK);
     const QStringList writes = sent();
     ASSERT_EQ(writes.size(), 2);
     EXPECT_TRUE(writes[0].startsWith(QStringLiteral("07 10 %1 %2 00 60 C0")
@@ -303,7 +304,7 @@ TEST_F(SensorTest, OneWireTableBehindTheConfigurationBlock)
     EXPECT_EQ(inst.reg(table + 1), 0x1234);
     EXPECT_EQ(inst.reg(table + 127), 0xBEEF);
 
-    EXPECT_EQ(sensor.Query1WSensorID(3), stsOK);
+    EXPECT_EQ(sensor.Query1WSensorID(WritePermitForTests::For(sensor), 3), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF900, {3})}));
 }
 
@@ -313,7 +314,7 @@ TEST_F(SensorTest, OneWireTableOnlyFromANewLayoutHeader)
     add(kAddress, 1);
     identify(kAddress);
     RegisterWords ids(128, 0);
-    EXPECT_EQ(sensor.Save1WSensorID(ids), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.Save1WSensorID(WritePermitForTests::For(sensor), ids), stsUnrecognizedParameter);
     EXPECT_EQ(sensor.List1WSensorID(ids), stsUnrecognizedParameter);
 
     // An erased header.
@@ -321,11 +322,11 @@ TEST_F(SensorTest, OneWireTableOnlyFromANewLayoutHeader)
     for (int w = 0; w < 40; ++w)
         erased.setReg(0x8000 + w, 0xFFFF);
     identify(kAddress);
-    EXPECT_EQ(sensor.Save1WSensorID(ids), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.Save1WSensorID(WritePermitForTests::For(sensor), ids), stsUnrecognizedParameter);
 
     // A cleared object that never read a header.
     sensor.Clear();
-    EXPECT_EQ(sensor.Save1WSensorID(ids), stsUnrecognizedParameter);
+    EXPECT_EQ(sensor.Save1WSensorID(WritePermitForTests::For(sensor), ids), stsUnrecognizedParameter);
     EXPECT_TRUE(sent().isEmpty());
 }
 
@@ -340,7 +341,7 @@ TEST_F(SensorTest, ResetDigitalByFirmware)
     for (const auto& [firmware, requests] : cases) {
         add(kAddress, 7, {.firmware = firmware, .description = {}, .serial = 0});
         identify(kAddress);
-        EXPECT_EQ(sensor.KXR_ResetDigital(), stsOK);
+        EXPECT_EQ(sensor.KXR_ResetDigital(WritePermitForTests::For(sensor)), stsOK);
         EXPECT_EQ(sent(), requests) << firmware;
     }
 }
@@ -353,7 +354,7 @@ TEST_F(SensorTest, FlowConfigurationIsReadAndWrittenOneRegisterApart)
     RegisterWords flow;
     EXPECT_EQ(sensor.QueryKXR_Digital_FlowConfig(flow), stsOK);
     EXPECT_EQ(flow, (RegisterWords{20, 30, 4}));
-    EXPECT_EQ(sensor.QueryKXR_Digital_FlowConfigWrite({25, 35, 8}), stsOK);
+    EXPECT_EQ(sensor.QueryKXR_Digital_FlowConfigWrite(WritePermitForTests::For(sensor), {25, 35, 8}), stsOK);
     EXPECT_EQ(sent(), QStringList({read(kAddress, 0xFD24, 3), write(kAddress, 0xFD23, {25, 35, 8})}));
 }
 
@@ -365,7 +366,7 @@ TEST_F(SensorTest, SdiDescriptorsKeepBit15)
     std::vector<qint16> descriptors;
     EXPECT_EQ(sensor.QueryKXR_SDI_Descriptors(descriptors), stsOK);
     EXPECT_EQ(descriptors, (std::vector<qint16>{7, -32767, 0, 0xF0}));
-    EXPECT_EQ(sensor.QueryKXR_SDI_DescriptorsWrite(descriptors), stsOK);
+    EXPECT_EQ(sensor.QueryKXR_SDI_DescriptorsWrite(WritePermitForTests::For(sensor), descriptors), stsOK);
     EXPECT_EQ(sent(), QStringList({read(kAddress, 0xFD10, 4), write(kAddress, 0xFD10, {0x0007, 0x8001, 0, 0x00F0})}));
 }
 
@@ -378,7 +379,7 @@ TEST_F(SensorTest, AutoClearFlag)
     EXPECT_EQ(sensor.QueryKXR_Digital_AutoClear(flag), stsOK);
     EXPECT_EQ(flag[0], 1);
     flag[0] = 0;
-    EXPECT_EQ(sensor.QueryKXR_Digital_AutoClearWrite(flag), stsOK);
+    EXPECT_EQ(sensor.QueryKXR_Digital_AutoClearWrite(WritePermitForTests::For(sensor), flag), stsOK);
     EXPECT_EQ(sent(), QStringList({read(kAddress, 0xFD20, 1), write(kAddress, 0xFD20, {0})}));
 
     // A failed read leaves the caller's element as it was.
@@ -414,21 +415,21 @@ TEST_P(Brackets, WritesRunInTheirOwnOperation)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Brackets,
-    ::testing::Values(BracketCase{"Sensor Clock", [](CSensor& s) { return s.QueryClockWrite(40000, 40000); }},
-                      BracketCase{"Sensor SN", [](CSensor& s) { return s.QuerySerialNumberWrite(12); }},
-                      BracketCase{"Channel Mask", [](CSensor& s) { return s.QueryEnableMaskWrite(3); }},
+    ::testing::Values(BracketCase{"Sensor Clock", [](CSensor& s) { return s.QueryClockWrite(WritePermitForTests::For(s), 40000, 40000); }},
+                      BracketCase{"Sensor SN", [](CSensor& s) { return s.QuerySerialNumberWrite(WritePermitForTests::For(s), 12); }},
+                      BracketCase{"Channel Mask", [](CSensor& s) { return s.QueryEnableMaskWrite(WritePermitForTests::For(s), 3); }},
                       BracketCase{"Program Sensor Description",
-                                  [](CSensor& s) { return s.QueryDescriptionWrite(QStringLiteral("x")); }},
-                      BracketCase{"Sensor Addr", [](CSensor& s) { return s.QueryAddressWrite(9); }},
-                      BracketCase{"Measurement Delay", [](CSensor& s) { return s.QueryWarmUptimeWrite(100); }},
-                      BracketCase{"Continous Interval", [](CSensor& s) { return s.QueryContinousIntervalWrite(100); }},
+                                  [](CSensor& s) { return s.QueryDescriptionWrite(WritePermitForTests::For(s), QStringLiteral("x")); }},
+                      BracketCase{"Sensor Addr", [](CSensor& s) { return s.QueryAddressWrite(WritePermitForTests::For(s), 9); }},
+                      BracketCase{"Measurement Delay", [](CSensor& s) { return s.QueryWarmUptimeWrite(WritePermitForTests::For(s), 100); }},
+                      BracketCase{"Continous Interval", [](CSensor& s) { return s.QueryContinousIntervalWrite(WritePermitForTests::For(s), 100); }},
                       BracketCase{"Write SDI-12 Descriptors",
-                                  [](CSensor& s) { return s.QueryKXR_SDI_DescriptorsWrite({1, 2, 3, 4}); }},
+                                  [](CSensor& s) { return s.QueryKXR_SDI_DescriptorsWrite(WritePermitForTests::For(s), {1, 2, 3, 4}); }},
                       BracketCase{"Write AutoClear Setting",
-                                  [](CSensor& s) { return s.QueryKXR_Digital_AutoClearWrite({1}); }},
+                                  [](CSensor& s) { return s.QueryKXR_Digital_AutoClearWrite(WritePermitForTests::For(s), {1}); }},
                       BracketCase{"Write Flow Control Settings",
-                                  [](CSensor& s) { return s.QueryKXR_Digital_FlowConfigWrite({1, 2, 3}); }},
-                      BracketCase{"ResetDigital", [](CSensor& s) { return s.KXR_ResetDigital(); }}),
+                                  [](CSensor& s) { return s.QueryKXR_Digital_FlowConfigWrite(WritePermitForTests::For(s), {1, 2, 3}); }},
+                      BracketCase{"ResetDigital", [](CSensor& s) { return s.KXR_ResetDigital(WritePermitForTests::For(s)); }}),
     [](const auto& info) {
         std::string name;
         for (const char ch : std::string(info.param.bracket))
@@ -470,7 +471,7 @@ TEST_F(SensorTest, AFailedWriteIsJudgedByWhatCameBack)
         if (c.portClosed)
             env.line.close();
         const WriteOutcome::Watch watch;
-        const StatusCode rc = Modbus::WriteRegisters(kAddress, 0x10, QStringLiteral("Test"), {1234});
+        const StatusCode rc = Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0x10, QStringLiteral("Test"), {1234});
         EXPECT_NE(rc, stsOK);
         EXPECT_EQ(watch.outcome(rc), c.outcome);
         EXPECT_EQ(watch.mayHaveTaken(rc), c.mayHaveTaken);

@@ -1,6 +1,7 @@
 // The status block: session state, power, battery, switches, digital output, free space per
 // model, the radio units' extra reads, and the data loggers' measurement power.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "link/Globals.h"
@@ -239,7 +240,7 @@ TEST_P(PowerUp, CountsTheWarmUpDownInTheStatusBar)
     identify(kAddress);
 
     const qint64 before = env.clock.ms();
-    EXPECT_EQ(sensor.PowerUp(), stsOK);
+    EXPECT_EQ(sensor.PowerUp(WritePermitForTests::For(sensor)), stsOK);
     const qint64 elapsed = env.clock.ms() - before;
 
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF500, {30}), read(kAddress, 0xFD00, 1)}));
@@ -271,7 +272,7 @@ TEST_F(SensorTest, PowerUpStopsAtAFailedSwitchWrite)
     add(kAddress, 5);
     identify(kAddress);
     failRegisters(kAddress, 0xF500, 0xF500);
-    EXPECT_EQ(sensor.PowerUp(), stsCommFailure);
+    EXPECT_EQ(sensor.PowerUp(WritePermitForTests::For(sensor)), stsCommFailure);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF500, {30}), write(kAddress, 0xF500, {30})}));
     EXPECT_TRUE(env.main.powerOn);  // the indicator stays until PowerDown
 }
@@ -280,9 +281,9 @@ TEST_F(SensorTest, PowerUpAndDownOfANonLogger)
 {
     add(kAddress, 12);
     identify(kAddress);
-    EXPECT_EQ(sensor.PowerUp(), stsOK);
+    EXPECT_EQ(sensor.PowerUp(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_TRUE(env.main.powerOnHistory.empty());
-    EXPECT_EQ(sensor.PowerDown(), stsOK);
+    EXPECT_EQ(sensor.PowerDown(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(env.main.powerOnHistory, std::vector<bool>{false});
     EXPECT_TRUE(sent().isEmpty());
 }
@@ -291,9 +292,9 @@ TEST_F(SensorTest, PowerDownOfALogger)
 {
     sim::ModelInstrument& inst = add(kAddress, 5);
     identify(kAddress);
-    ASSERT_EQ(sensor.PowerUp(), stsOK);
+    ASSERT_EQ(sensor.PowerUp(WritePermitForTests::For(sensor)), stsOK);
     sent();
-    EXPECT_EQ(sensor.PowerDown(), stsOK);
+    EXPECT_EQ(sensor.PowerDown(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(sent(), QStringList({write(kAddress, 0xF500, {0})}));
     EXPECT_FALSE(inst.state.loggerPowered);
     EXPECT_FALSE(env.main.powerOn);

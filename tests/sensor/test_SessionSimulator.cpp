@@ -2,6 +2,7 @@
 // program starts one, the records it logs, the status block that follows, and the command
 // register's refusals.
 
+#include "WritePermitForTests.h"
 #include "SensorFixture.h"
 
 #include "Flash.h"
@@ -27,7 +28,7 @@ protected:
 
     StatusCode command(std::vector<double> words)
     {
-        return Modbus::WriteRegisters(kAddress, 0xFA00, QStringLiteral("Command"), words);
+        return Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0xFA00, QStringLiteral("Command"), words);
     }
 
     // A session header: the name, the first phase's interval and record count.
@@ -55,9 +56,9 @@ TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheSta
     ASSERT_EQ(a, 0x10000);
 
     // Header at the free pointer + 2, then the mark at the free pointer, then the start.
-    ASSERT_EQ(sensor.WriteBytes(a + 2, 120, bytes(header(QStringLiteral("Lake"), 10, 5)), QStringLiteral("SessionHeader ")),
+    ASSERT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), a + 2, 120, bytes(header(QStringLiteral("Lake"), 10, 5)), QStringLiteral("SessionHeader ")),
               stsOK);
-    ASSERT_EQ(sensor.WriteBytes(a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
+    ASSERT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
     ASSERT_EQ(command({0}), stsOK);
     EXPECT_EQ(inst.sessionAddresses(), (std::vector<std::uint32_t>{0x10000}));
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
@@ -93,12 +94,12 @@ TEST_F(SessionSimulator, SessionStartedAsTheProgramDoesLogsRecordsAndKeepsTheSta
     EXPECT_EQ(data[16], 0xFFFF);
 
     // Pause: nothing is logged; resume; terminate.
-    ASSERT_EQ(sensor.SessionPause(), stsOK);
+    ASSERT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(sensor.status(), 2);
     EXPECT_EQ(inst.logRecords(2), 0);
-    ASSERT_EQ(sensor.SessionResume(), stsOK);
+    ASSERT_EQ(sensor.SessionResume(WritePermitForTests::For(sensor)), stsOK);
     EXPECT_EQ(sensor.status(), 3);
-    ASSERT_EQ(sensor.SessionTerminate(true), stsOK);
+    ASSERT_EQ(sensor.SessionTerminate(WritePermitForTests::For(sensor), true), stsOK);
     EXPECT_EQ(sensor.status(), 0);
     EXPECT_EQ(inst.sessionRecords(1), 3);
 
@@ -137,7 +138,7 @@ TEST_F(SessionSimulator, Model1TakesItsHeaderAt1024OrAsTheOldStartBlock)
     // Firmware 20 on: the header at flash address 1024, then the start command; no mark.
     sim::LoggingInstrument& inst = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
     const std::uint32_t a = inst.freePointer();
-    ASSERT_EQ(sensor.WriteBytes(1024, 120, bytes(header(QStringLiteral("Pier"), 30, 100)), QStringLiteral("SessionHeader ")),
+    ASSERT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), 1024, 120, bytes(header(QStringLiteral("Pier"), 30, 100)), QStringLiteral("SessionHeader ")),
               stsOK);
     ASSERT_EQ(command({1}), stsOK);
     EXPECT_EQ(inst.sessionAddresses(), (std::vector<std::uint32_t>{a}));
@@ -160,7 +161,7 @@ TEST_F(SessionSimulator, Model1TakesItsHeaderAt1024OrAsTheOldStartBlock)
     block[13] = 1;                                           // 100000 records, high part first
     block[14] = 34464;
     gComm.giMaxPacket = 9 + 2 * 20;
-    ASSERT_EQ(Modbus::WriteWords(kAddress, 0xFA00, 59, block, QStringLiteral("StartSession"), true), stsOK);
+    ASSERT_EQ(Modbus::WriteWords(WritePermitForTests::At(kAddress), 0xFA00, 59, block, QStringLiteral("StartSession"), true), stsOK);
     EXPECT_EQ(old.commands.size(), 1u);
     EXPECT_EQ(old.sessionAddresses(), (std::vector<std::uint32_t>{b}));
     EXPECT_EQ(old.state.session, 3);
@@ -180,12 +181,12 @@ TEST_F(SessionSimulator, TheWindowEndsAtThePageEnd)
     for (const int model : {12, 1}) {
         sim::LoggingInstrument& inst = logger(model);
         const int pageWords = int(inst.pageWords());
-        ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0xF800, QStringLiteral("Flash Map"), {2}), stsOK);
+        ASSERT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0xF800, QStringLiteral("Flash Map"), {2}), stsOK);
         RegisterWords words(8, 0);
         EXPECT_EQ(Modbus::ReadRegisters(kAddress, pageWords - 8, 8, words, QStringLiteral("Session")), stsOK) << model;
         EXPECT_NE(Modbus::ReadRegisters(kAddress, pageWords - 4, 8, words, QStringLiteral("Session")), stsOK) << model;
-        EXPECT_NE(Modbus::WriteRegisters(kAddress, pageWords - 1, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
-        EXPECT_EQ(Modbus::WriteRegisters(kAddress, pageWords - 2, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
+        EXPECT_NE(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), pageWords - 1, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
+        EXPECT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), pageWords - 2, QStringLiteral("SessionHeader "), {1, 2}), stsOK) << model;
         EXPECT_EQ(inst.flash(3 * pageWords - 2, 2), (std::vector<std::uint16_t>{1, 2})) << model;
         env.bus.remove(kAddress);
     }
@@ -198,7 +199,7 @@ TEST_F(SessionSimulator, TheFlashEndsAtTheInstrumentsOwnSize)
     inst.setFlashWords(65 * 1024);
     // The header's flash size and firmware words are the instrument's: a write there (the
     // initialisation writes 0) leaves them reading its own values.
-    ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0x8007, QStringLiteral("MemoryMap"), {0, 0}), stsOK);
+    ASSERT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0x8007, QStringLiteral("MemoryMap"), {0, 0}), stsOK);
     RegisterWords words(8, 0);
     ASSERT_EQ(Modbus::ReadRegisters(kAddress, 0x8007, 2, words, QStringLiteral("MemoryMap")), stsOK);
     EXPECT_EQ(words[0], 65);
@@ -206,7 +207,7 @@ TEST_F(SessionSimulator, TheFlashEndsAtTheInstrumentsOwnSize)
 
     // Reads up to the flash's last word pass; one that runs a word beyond it is refused, and the
     // instrument's log of window reads says so.
-    ASSERT_EQ(Modbus::WriteRegisters(kAddress, 0xF800, QStringLiteral("Flash Map"), {16}), stsOK);
+    ASSERT_EQ(Modbus::WriteRegisters(WritePermitForTests::At(kAddress), 0xF800, QStringLiteral("Flash Map"), {16}), stsOK);
     inst.flashReads.clear();
     EXPECT_EQ(Modbus::ReadRegisters(kAddress, 1016, 8, words, QStringLiteral("Session")), stsOK);
     EXPECT_NE(Modbus::ReadRegisters(kAddress, 1017, 8, words, QStringLiteral("Session")), stsOK);
@@ -286,8 +287,8 @@ TEST_F(SessionSimulator, RecordsFollowThePhaseTableUntilItsLastPhaseEnds)
             words[10 + 4 * i] = c.rows[i].seconds % 60 + 256 * (c.rows[i].seconds / 60);
             words[12 + 4 * i] = c.rows[i].records;
         }
-        ASSERT_EQ(sensor.WriteBytes(a + 2, 120, bytes(words), QStringLiteral("SessionHeader ")), stsOK);
-        ASSERT_EQ(sensor.WriteBytes(a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
+        ASSERT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), a + 2, 120, bytes(words), QStringLiteral("SessionHeader ")), stsOK);
+        ASSERT_EQ(sensor.WriteBytes(WritePermitForTests::For(sensor), a, 4, bytes({1, 0}), QStringLiteral("SessionMark ")), stsOK);
         ASSERT_EQ(command({0}), stsOK);
 
         const int n = static_cast<int>(c.stamps.size());
@@ -302,8 +303,8 @@ TEST_F(SessionSimulator, RecordsFollowThePhaseTableUntilItsLastPhaseEnds)
         EXPECT_EQ(stamps, c.stamps);
         // An ended session takes no pause, resume or terminate: they do nothing.
         if (c.ended) {
-            ASSERT_EQ(sensor.SessionPause(), stsOK);
-            ASSERT_EQ(sensor.SessionResume(), stsOK);
+            ASSERT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsOK);
+            ASSERT_EQ(sensor.SessionResume(WritePermitForTests::For(sensor)), stsOK);
             EXPECT_EQ(sensor.status(), 0);
             EXPECT_EQ(inst.logRecords(1), 0);
         }

@@ -1529,7 +1529,7 @@ TEST_F(DialogTest, TheAddressChangeMovesTheNode)
 
     requests();
     EXPECT_TRUE(dialog->cmdOK_Click());
-    EXPECT_EQ(requests().first(), writeFrame(3, 0xF600, 7));
+    EXPECT_EQ(requests().mid(0, 3), whoAnswers(3) + QStringList{writeFrame(3, 0xF600, 7)});
     EXPECT_EQ(env.prompts.texts().last(),
               QStringLiteral("Address Programmed Successfully. The Sensor will now respond at address 7."));
     EXPECT_EQ(env.prompts.shown.back().title, QStringLiteral("Set Sensor Address"));
@@ -1613,7 +1613,7 @@ TEST_F(DialogTest, TheAddressOfAnInstrumentWithSessionsOrAFailedWrite)
     // address finds it there, and the program follows it with one message (before: two boxes
     // "** Communications Failure **", and the instrument kept at 2 where nobody answered).
     child<QComboBox>(dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 9"));
-    env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10, {}});
+    env.bus.pushFault(2, sim::Fault{sim::Fault::NoReply, 0, 10, {}}.onFunction(16));
     env.prompts.shown.clear();
     EXPECT_TRUE(dialog.cmdOK_Click());
     EXPECT_EQ(env.prompts.texts(),
@@ -1651,17 +1651,18 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsLookedForAtTheNewAddress)
         auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
         child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QLatin1Char(' ') + QString::number(to));
         const int tries = gComm.giRetries + 1;
-        env.bus.pushFault(from, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+        env.bus.pushFault(from, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onFunction(16));
         if (!answersThere)
             env.bus.pushFault(to, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
         requests();
         env.prompts.shown.clear();
         EXPECT_EQ(dialog->cmdOK_Click(), answersThere);
         const QStringList sent = requests();
-        ASSERT_GT(sent.size(), tries);
+        ASSERT_GT(sent.size(), tries + 2);
+        EXPECT_EQ(sent.mid(0, 2), whoAnswers(from));
         for (int t = 0; t < tries; ++t)
-            EXPECT_EQ(sent[t], writeFrame(from, 0xF600, to));
-        EXPECT_EQ(sent[tries], readFrame(to, 0x8004, 2));
+            EXPECT_EQ(sent[2 + t], writeFrame(from, 0xF600, to));
+        EXPECT_EQ(sent[2 + tries], readFrame(to, 0x8004, 2));
         EXPECT_EQ(kc.address(), to);
         ASSERT_EQ(env.prompts.shown.size(), 1u) << env.prompts.texts().join(QLatin1Char('|')).toStdString();
         if (answersThere) {
@@ -1712,12 +1713,13 @@ TEST_F(DialogTest, TheAddressWhoseReplyIsLostIsNotFollowedToAnotherInstrumentThe
     auto dialog = std::make_unique<frmAddress>(*sensor, main.get());
     child<QComboBox>(*dialog, QStringLiteral("cboAddress"))->setCurrentText(QStringLiteral(" 20"));
     const int tries = gComm.giRetries + 1;
-    env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, tries, {}});
+    env.bus.pushFault(3, sim::Fault{sim::Fault::NoReply, 0, tries, {}}.onFunction(16));
     requests();
     env.prompts.shown.clear();
     EXPECT_FALSE(dialog->cmdOK_Click());
     const QStringList sent = requests();
-    ASSERT_EQ(sent.size(), tries + 1);
+    ASSERT_EQ(sent.size(), 2 + tries + 1);
+    EXPECT_EQ(sent.mid(0, 2), whoAnswers(3));
     EXPECT_EQ(sent.last(), readFrame(20, 0x8004, 2));
     EXPECT_EQ(kc.address(), 20);
     EXPECT_EQ(sensor->ModbusAddress(), 3);
@@ -1770,7 +1772,7 @@ TEST_F(DialogTest, TheAddressOfAnOldLayoutInstrumentAndEnterThatDoesNothing)
     });
     frmAddress::Display(*sensor);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(requests().first(), writeFrame(3, 0xF600, 7 * 256));
+    EXPECT_EQ(requests().mid(0, 3), whoAnswers(3, false) + QStringList{writeFrame(3, 0xF600, 7 * 256)});
     EXPECT_NE(env.bus.find(7), nullptr);
     EXPECT_EQ(window().tree().selectedKey(), QStringLiteral("P007"));
     EXPECT_EQ(gAddress.glSensorCodes[7], 1);

@@ -4,6 +4,7 @@
 // a plausible value in every column, the pH electrode calibrates as the field calibration
 // dialog calibrates it, and the Redox electrode shows the Eh its field calibration sets.
 
+#include "WritePermitForTests.h"
 #include "WindowFixture.h"
 
 #include "calibration/CalMath.h"
@@ -171,8 +172,8 @@ TEST_F(DemoInstruments, APhBufferReadAtOnePointCalibratesThePhElectrode)
     ASSERT_EQ(fit.outcome, Calibration::LineFit::OnePoint);
     sensor.SetFieldCal(ph, 2, fit.b);
     sensor.SetFieldCal(ph, 5, temperature);
-    ASSERT_EQ(sensor.QueryFieldCalWriteItem(fit.b, ph, 2), stsOK);
-    ASSERT_EQ(sensor.QueryFieldCalWriteItem(temperature, ph, 5), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), fit.b, ph, 2), stsOK);
+    ASSERT_EQ(sensor.QueryFieldCalWriteItem(WritePermitForTests::For(sensor), temperature, ph, 5), stsOK);
 
     window().cmdRefresh_Click();
     window().Timer1_Timer();

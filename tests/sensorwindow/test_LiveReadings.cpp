@@ -149,7 +149,7 @@ TEST_F(WindowTest, ClearPowersADataLoggerDown)
     window().Timer1_Timer();
     requests();
     window().cmdClear_Click();
-    EXPECT_EQ(requests(), (QStringList{writeFrame(1, 0xF500, 0)}));
+    EXPECT_EQ(requests(), whoAnswers(1) + QStringList({writeFrame(1, 0xF500, 0)}));
     EXPECT_EQ(control<QTableWidget>(QStringLiteral("gridData"))->rowCount(), 1);
 }
 

@@ -259,8 +259,10 @@ TEST_F(WindowTest, TheSwitchesWriteTheSwitchRegister)
     window().optPowerOn_MouseDown(0);  // written again even when already on
     EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 0), QStringLiteral("ON"));
     window().cmdPowerOff_Click(1);
-    EXPECT_EQ(requests(), (QStringList{writeFrame(1, 0xF500, 0x0101), writeFrame(1, 0xF500, 0x0101),
-                                       writeFrame(1, 0xF500, 0x0200)}));
+    // Each click asks who answers first.
+    EXPECT_EQ(requests(), whoAnswers(1, false) + QStringList({writeFrame(1, 0xF500, 0x0101)}) + whoAnswers(1, false) +
+                              QStringList({writeFrame(1, 0xF500, 0x0101)}) + whoAnswers(1, false) +
+                              QStringList({writeFrame(1, 0xF500, 0x0200)}));
     EXPECT_EQ(text(QStringLiteral("lblStatusData2"), 1), QStringLiteral("OFF"));
     EXPECT_FALSE(control<QPushButton>(QStringLiteral("optPowerOn"), 1)->isChecked());
 

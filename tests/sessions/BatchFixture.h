@@ -3,6 +3,7 @@
 // A line of simulated loggers with the Batch Operations list and the Sensor window's tree that
 // show them, for the batch start and the batch erase.
 
+#include "LeadControl.h"
 #include "ModelCodes.h"
 #include "sessions/BatchRows.h"
 
@@ -66,6 +67,7 @@ protected:
         row.text = text;
         row.address = i.address();
         row.model = i.model();
+        row.serial = sim::SerialNumberOf(i);  // as the scan read it
         row.sessions = sessions;
         rows.push_back(row);
         SensorTreeNode node;
@@ -73,6 +75,7 @@ protected:
         node.text = text;
         node.image = QStringLiteral("SC") + QString::number(i.model());
         node.tag = QString::number(i.address());
+        node.serial = row.serial;
         tree.insertRoot(-1, node);
         for (int s = 1; s <= sessions; ++s) {
             SensorTreeNode child;

@@ -25,6 +25,17 @@ QString eraseFrame(int address)
     return testsupport::hex(sim::withCrc(body));
 }
 
+// Function 17, and the read of the serial number: who answers, asked before the erase.
+QString frame(std::initializer_list<int> bytes)
+{
+    QByteArray body;
+    for (const int b : bytes)
+        body.append(static_cast<char>(b));
+    return testsupport::hex(sim::withCrc(body));
+}
+QString idFrame(int address) { return frame({address, 0x11}); }
+QString serialRead(int address) { return frame({address, 3, 0x80, 0x04, 0x00, 0x02}); }
+
 class BatchEraseTest : public BatchTest {};
 
 TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
@@ -42,16 +53,17 @@ TEST_F(BatchEraseTest, ErasesTheTickedInstrumentsAndTheirNodes)
 
     EXPECT_FALSE(sessions::BatchErase(rows, view, &tree));
 
-    // One request each (with the link's retries for the silent one); nothing to the unticked.
+    // Who answers asked first, then one erase each; the silent one is asked (with the link's
+    // retries) and gets no erase; nothing to the unticked.
     const QStringList frames = env.takeQueries();
     QStringList expected;
     for (int t = 0; t <= gComm.giRetries; ++t)
-        expected << eraseFrame(9);
-    expected << eraseFrame(5);
+        expected << idFrame(9);
+    expected << idFrame(5) << serialRead(5) << eraseFrame(5);
     EXPECT_EQ(frames, expected);
 
     EXPECT_TRUE(rows[0].red);
-    EXPECT_EQ(rows[0].status, STS::StatusText(stsCommFailure));
+    EXPECT_EQ(rows[0].status, QStringLiteral("Not written: no reply when asked which sensor it is"));
     EXPECT_EQ(rows[0].sessions, 1);
     EXPECT_EQ(int(childKeys(9).size()), 1);
 

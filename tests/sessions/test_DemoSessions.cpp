@@ -3,6 +3,8 @@
 // itself, and an instrument the program has initialised has its whole data area free and logs
 // too.
 
+#include "sensor/InstrumentGate.h"
+#include "WritePermitForTests.h"
 #include "sessions/DataFileWriter.h"
 #include "sessions/SessionStart.h"
 #include "sensorwindow/BusScan.h"
@@ -25,6 +27,13 @@
 #include <cmath>
 
 namespace {
+
+// The Session window's Start: through the gate of the instrument the sensor holds.
+bool startSession(CSensor& sensor, SessionStartInput& input)
+{
+    InstrumentGate gate(sensor);
+    return SessionStart::Run(gate, sensor, input);
+}
 
 class DemoSessions : public ::testing::Test {
 protected:
@@ -61,7 +70,7 @@ protected:
         SessionStartInput input;
         input.name = QStringLiteral("Five seconds");
         input.table = &table;
-        ASSERT_TRUE(SessionStart::Run(sensor, input));
+        ASSERT_TRUE(startSession(sensor, input));
         env.clock.advanceMs(60'000);
         ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
     }
@@ -80,7 +89,7 @@ protected:
         SessionStartInput input;
         input.name = QStringLiteral("Phases");
         input.table = &table;
-        ASSERT_TRUE(SessionStart::Run(sensor, input));
+        ASSERT_TRUE(startSession(sensor, input));
     }
 
     // The instrument's state as the Sensor window shows it on the last session's node.
@@ -138,7 +147,8 @@ TEST_F(DemoSessions, AnInitialisedInstrumentHasItsWholeDataAreaFreeAndLogs)
     SensorInit::Input in;
     in.name = QStringLiteral("Fresh");
     in.serial = 815;
-    ASSERT_EQ(SensorInit::Initialise(sensor, in, [] {}), stsOK);
+    InstrumentGate gate(sensor);
+    ASSERT_EQ(SensorInit::Initialise(sensor, gate, in, [] {}), stsOK);
     ASSERT_EQ(sensor.Refresh(), stsOK);
     ASSERT_TRUE(sensor.Initialized());
     ASSERT_TRUE(sensor.Sessions().isEmpty());
@@ -256,7 +266,7 @@ TEST_F(DemoSessions, AContinuousPhaseLogsAtTheRateAndForTheDurationTheWindowShow
         SessionStartInput input;
         input.name = QStringLiteral("Burst");
         input.table = &table;
-        ASSERT_TRUE(SessionStart::Run(sensor, input));
+        ASSERT_TRUE(startSession(sensor, input));
 
         // Ten records in the first five seconds (0 to 4.5 s), the two of phase 2 at 6.5 and 8.5 s.
         env.clock.advanceMs(4'900);
@@ -271,13 +281,13 @@ TEST_F(DemoSessions, APauseHoldsTheScheduleAndTerminateKeepsWhatWasLogged)
     demo();
     start(3, {{QStringLiteral("00/00:00:10"), QStringLiteral("6")}, {QStringLiteral("00/00:00:30"), QStringLiteral("4")}});
     env.clock.advanceMs(25'000);  // records at 0, 10 and 20 s
-    ASSERT_EQ(sensor.SessionPause(), stsOK);
+    ASSERT_EQ(sensor.SessionPause(WritePermitForTests::For(sensor)), stsOK);
     env.clock.advanceMs(100'000);
     EXPECT_EQ(lastNodeTag(3), QStringLiteral(" Paused - 3 Records "));
-    ASSERT_EQ(sensor.SessionResume(), stsOK);
+    ASSERT_EQ(sensor.SessionResume(WritePermitForTests::For(sensor)), stsOK);
     // The record due at 30 s comes 100 s later, and the next ten seconds after it.
     env.clock.advanceMs(20'000);
-    ASSERT_EQ(sensor.SessionTerminate(true), stsOK);
+    ASSERT_EQ(sensor.SessionTerminate(WritePermitForTests::For(sensor), true), stsOK);
     env.clock.advanceMs(300'000);
     EXPECT_EQ(lastNodeTag(3), QStringLiteral(" Complete - 5 Records "));
     const std::vector<qint64> seconds = uploadedSeconds(3);

@@ -2,6 +2,7 @@
 // word for word, the lost start reply, the clock question, the capacity and delayed-start checks,
 // and the stored profile read back.
 
+#include "sensor/InstrumentGate.h"
 #include "sessions/SessionExamine.h"
 #include "sessions/SessionStart.h"
 
@@ -18,6 +19,13 @@ using namespace sensortest;
 using namespace SessionLayout;
 
 namespace {
+
+// The Session window's Start: through the gate of the instrument the sensor holds.
+bool startSession(CSensor& sensor, SessionStartInput& input)
+{
+    InstrumentGate gate(sensor);
+    return SessionStart::Run(gate, sensor, input);
+}
 
 constexpr int kAddress = 9;
 
@@ -75,7 +83,7 @@ TEST_F(Start, NewLayoutHeaderMarkAndStartAndTheProfileReadsBack)
     sim::LoggingInstrument& i = logger(12, 2, 5);
     twoPhases();
     const std::uint32_t a = i.freePointer();
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     EXPECT_TRUE(texts().isEmpty());
 
     // The header the window held at the free pointer + 2, the mark before it, then start 0.
@@ -110,7 +118,7 @@ TEST_F(Start, AHeaderAcrossAPageEndIsWrittenPageByPage)
     i.setFreePointer(3 * 4096 - 30);
     ASSERT_EQ(sensor.QuerySensorStatus(), stsOK);
     sent();
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     Header expected = defaultRows(input.name);
     expected.phases[0] = {{256, 0}, 100};
     EXPECT_EQ(i.flash(3 * 4096 - 28, 60), asWords(EncodeHeader(expected)));
@@ -125,7 +133,7 @@ TEST_F(Start, Model1FromFirmware20HeaderAt1024WithoutMark)
     sim::LoggingInstrument& i = logger(1, 0, 0, {.firmware = 20, .description = {}, .serial = 0});
     ASSERT_EQ(sensor.FirmwareVersion(), 20);
     const std::uint32_t a = i.freePointer();
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     Header expected = defaultRows(input.name);
     expected.phases[0] = {{256, 0}, 100};
     EXPECT_EQ(i.flash(1024, 60), asWords(EncodeHeader(expected)));
@@ -141,7 +149,7 @@ TEST_F(Start, Model1Below20TheOldStartBlockOnly)
     twoPhases();
     input.delayed = true;
     input.startTime = env.clock.now().addSecs(3600);
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     Header expected = defaultRows(input.name);
     expected.phases[0] = {{256, 0}, 100};
     expected.phases[1] = {{772, 258}, 100000};
@@ -165,7 +173,7 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     lost.kind = sim::Fault::NoReply;
     env.bus.pushFault(kAddress, pass.onRegisters(0xFA00, 0xFA00));
     env.bus.pushFault(kAddress, lost.onRegisters(0xFA00, 0xFA00));
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     // One try of the start (no retries of its own), then the status block.
     EXPECT_EQ(i.sessionAddresses().size(), 1u);
     EXPECT_EQ(std::count(i.commands.begin(), i.commands.end(), std::vector<std::uint16_t>{0}), 1);
@@ -176,7 +184,7 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     i.terminateSession();
     sensor.QuerySensorStatus();
     i.refuseStarts = true;
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(i.sessionAddresses().size(), 1u);
     ASSERT_FALSE(env.prompts.shown.empty());
     EXPECT_TRUE(env.prompts.shown.back().title.endsWith(QStringLiteral("Start New Session")));
@@ -192,7 +200,7 @@ TEST_F(Start, ALostStartReplyCountsWhenTheFreePointerMoved)
     gone.times = 2;
     env.bus.pushFault(kAddress, pass.onRegisters(0xFA00, 0xFA00));
     env.bus.pushFault(kAddress, gone.onRegisters(0xFA00, 0xFA00));
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     EXPECT_EQ(one.sessionAddresses().size(), 1u);
     EXPECT_EQ(std::count(one.commands.begin(), one.commands.end(), std::vector<std::uint16_t>{0}), 2);
     EXPECT_EQ(one.refusedCommands, 1);
@@ -219,7 +227,7 @@ TEST_F(Start, TheClockQuestion)
         sim::LoggingInstrument& i = logger(12);
         i.setClock(env.clock.now().addSecs(60 * c.offMinutes));
         env.prompts.answer(c.answer);
-        EXPECT_EQ(SessionStart::Run(sensor, input), c.started) << c.offMinutes;
+        EXPECT_EQ(startSession(sensor, input), c.started) << c.offMinutes;
         EXPECT_EQ(!env.prompts.shown.empty() && env.prompts.shown[0].text.startsWith(
                                                     QStringLiteral("Sensor clock is more than 5 minutes off from pc clock!")),
                   c.asked)
@@ -234,9 +242,9 @@ TEST_F(Start, CapacityAndMapChecks)
 {
     // 59 sessions: the start goes on; 60: refused before anything is sent.
     logger(12, 59, 1);
-    EXPECT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_TRUE(startSession(sensor, input));
     sent();
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts(), QStringList({QStringLiteral("This Sensor's Session Map is Full.")}));
     EXPECT_TRUE(sent().isEmpty());
 
@@ -249,7 +257,7 @@ TEST_F(Start, CapacityAndMapChecks)
     ASSERT_GT(free, 1000);
     table.rows[0].records = QString::number(free + 1);
     table.UpdateDurations();
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts().value(0), QStringLiteral("This session asks for ") + SessionStart::Grouped(free + 1) +
                                     QStringLiteral(" records. There is only room on sensor for about ") +
                                     SessionStart::Grouped(free) +
@@ -257,13 +265,13 @@ TEST_F(Start, CapacityAndMapChecks)
                                                    "currently on sensor."));
     table.rows[0].records = QString::number(free);
     table.UpdateDurations();
-    EXPECT_TRUE(SessionStart::Run(sensor, input));
+    EXPECT_TRUE(startSession(sensor, input));
 
     // A full flash.
     i.terminateSession();
     i.setFreePointer(static_cast<std::uint32_t>(i.flashWords() - 100));
     env.prompts.shown.clear();
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts(), QStringList({QStringLiteral(
                            "No free records on sensor!\nMust erase sessions currently on sensor before proceeding.")}));
     EXPECT_EQ(SessionStart::Grouped(1234567), QStringLiteral("1,234,567"));
@@ -276,14 +284,14 @@ TEST_F(Start, DelayedStartChecksAndAdjustments)
     // Exactly a minute after the instrument's time: refused.
     input.startTime = i.clock().addSecs(60);
     input.startTime = input.startTime.addMSecs(-input.startTime.time().msec());
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts(), QStringList({QStringLiteral("Delayed Start must be at least 1 minute later than current sensor time")}));
 
     // At 12:00:00 on a later day: model 3 starts 2 seconds early, and the picker keeps it.
     const QDateTime noon(env.clock.now().date().addDays(1), QTime(12, 0, 0));
     input.startTime = noon;
     const std::uint32_t a = i.freePointer();
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     EXPECT_EQ(input.startTime, noon.addSecs(-2));
     EXPECT_EQ(i.flash(a + 2 + 56, 2),
               (std::vector<std::uint16_t>{static_cast<std::uint16_t>(59 * 256 + 58), static_cast<std::uint16_t>(noon.date().day() * 256 + 11)}));
@@ -330,7 +338,7 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
         const std::vector<std::uint16_t> before = i.flash(a, 62);
         const std::size_t commandsBefore = i.commands.size();
         i.setClock(c.clock);
-        EXPECT_EQ(SessionStart::Run(sensor, input), c.started);
+        EXPECT_EQ(startSession(sensor, input), c.started);
         if (c.started) {
             EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
             const QTime t = c.start.time();
@@ -355,7 +363,7 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
     env.clock.setWallStart(cases[0].clock.addMSecs(-env.clock.ms()));
     logger(12).setClock(cases[0].clock);
     input.startTime = cases[0].start;
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     EXPECT_EQ(texts(), QStringList{QStringLiteral(
                            "Delayed Start 16-Jan-27 19:14:27 is more than a month ahead of the computer's clock (16-Dec-26 "
                            "19:00:00). The sensor keeps only the day of the month and the time of a delayed start: it would "
@@ -369,7 +377,7 @@ TEST_F(Start, ADelayedStartTheHeaderCannotHoldIsRefused)
     env.clock.setWallStart(QDateTime(QDate(2027, 1, 16), QTime(19, 0, 0)).addMSecs(-env.clock.ms()));
     logger(12).setClock(cases[0].clock);
     env.prompts.answer(platform::Answer::No);  // the clock is not set to the computer's
-    EXPECT_FALSE(SessionStart::Run(sensor, input));
+    EXPECT_FALSE(startSession(sensor, input));
     ASSERT_EQ(texts().size(), 2);
     EXPECT_EQ(texts().mid(1), QStringList{QStringLiteral(
                            "Delayed Start 16-Jan-27 19:14:27 is more than a month ahead of the sensor's clock (16-Dec-26 "
@@ -384,7 +392,7 @@ TEST_F(Start, Model4ContinuousPhasesAreTwoSeconds)
     sim::LoggingInstrument& i = logger(4);
     table.rows[0].period = QStringLiteral("Continuous (2/s)");
     const std::uint32_t a = i.freePointer();
-    ASSERT_TRUE(SessionStart::Run(sensor, input));
+    ASSERT_TRUE(startSession(sensor, input));
     EXPECT_EQ(i.flash(a + 2 + 10, 2), (std::vector<std::uint16_t>{2, 0}));
 }
 

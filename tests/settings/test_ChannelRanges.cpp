@@ -85,10 +85,11 @@ TEST_F(RangeTest, OkWritesEveryRowAndRereadsTheInstrument)
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const QStringList frames = sent();
-    ASSERT_GE(frames.size(), 3);
-    EXPECT_EQ(frames[0], write(kAddress, entry0 + 1, {2, 230, 7}));
-    EXPECT_EQ(frames[1], write(kAddress, entry0 + 5, {1, 1971, 12}));
-    EXPECT_GT(frames.size(), 3);  // the re-read follows
+    ASSERT_GE(frames.size(), 5);
+    EXPECT_EQ(frames.mid(0, 2), asked(kAddress));
+    EXPECT_EQ(frames[2], write(kAddress, entry0 + 1, {2, 230, 7}));
+    EXPECT_EQ(frames[3], write(kAddress, entry0 + 5, {1, 1971, 12}));
+    EXPECT_GT(frames.size(), 5);  // the re-read follows
     EXPECT_EQ(sensor.ChannelRangeCode(1), 1);
     EXPECT_EQ(sensor.ChannelSlope(1), 1971);
 }
@@ -153,7 +154,7 @@ TEST_F(RangeTest, ARowWithoutAChoiceKeepsItsRangeCodeAndAFailedWriteKeepsTheDial
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent().value(1), write(kAddress, entry1 + 1, {9, 1234, 0xFFFB}));
+    EXPECT_EQ(sent().value(3), write(kAddress, entry1 + 1, {9, 1234, 0xFFFB}));  // after who answers and row 0
 }
 
 TEST_F(SettingsTest, ModelsFixAndLockTheirOwnRows)

@@ -4,10 +4,13 @@
 #include "FirmwareFixture.h"
 
 #include "ModelCodes.h"
+#include "Firmware.h"
 #include "link/Colors.h"
 #include "settings/FirmwareImage.h"
 #include "shell/CommandTexts.h"
 #include "TimeBound.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -51,7 +54,7 @@ TEST_F(FirmwareTest, ModbusWayWritesTheWholeImageThenReloads)
     ASSERT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames.last(), reloadFrame(kAddress));
     EXPECT_EQ(frames.count(reloadFrame(kAddress)), 1);
-    EXPECT_EQ(frames.first(), sensortest::write(kAddress, 0xF800, {1}));
+    EXPECT_EQ(frames.mid(0, 3), sensortest::identityAsked(kAddress) + QStringList{sensortest::write(kAddress, 0xF800, {1})});
 
     EXPECT_EQ(env.main.enabledHistory, (std::vector<bool>{false, true}));
     EXPECT_EQ(view.stops, 1);
@@ -439,6 +442,49 @@ TEST_F(FirmwareTest, ARetryFindsAnInstrumentThatNeverLeftItsProgram)
     EXPECT_EQ(env.prompts.texts().last(), QStringLiteral("Firmware Download Complete"));
     EXPECT_EQ(inst.reloads, 2);
     EXPECT_EQ(inst.boot.image(), image);
+}
+
+// A retry whose "P" finds no boot loader asks the instrument at the address for its boot loader
+// only after asking who it is: with the lead moved to another instrument (another model; the same
+// model with another serial number), that one gets nothing (no reload, no page), one box names
+// it, and the instrument left waiting is still thought to wait.
+TEST_F(FirmwareTest, ARetryAfterTheLeadMovedWritesNothingIntoAnotherInstrument)
+{
+    for (const bool otherModel : {true, false}) {
+        SCOPED_TRACE(otherModel ? "another model" : "the same model, another serial number");
+        env.bus.remove(kAddress);
+        instrument(env.bus, ModelCode::KXR, kBootFirmware, 8192);
+        open(kAddress);
+        const QString file = placeFile(QStringLiteral("old.hex"), hexFile(pattern(8192)));
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answerOpen(file);
+        Special::DownloadFirmware(sensor);  // the reload goes unheard: no boot loader answers
+        ASSERT_NE(Special::WaitingAt(kAddress), nullptr);
+
+        sim::ProfileOptions options;
+        options.serial = otherModel ? 20007 : 30007;
+        options.firmware = kBootFirmware;
+        auto moved = sim::makeServedInstrument(env.bus, kAddress, otherModel ? ModelCode::KP44 : ModelCode::KXR, options);
+        auto& other = static_cast<sim::FirmwareInstrument&>(env.bus.moveLead(std::move(moved)));
+        other.bootOnReload = true;
+        env.prompts.shown.clear();
+        sent();
+        env.prompts.answer(platform::Answer::OK);
+        env.prompts.answerOpen(file);
+        Special::DownloadFirmware(sensor);
+        EXPECT_EQ(other.reloads, 0);
+        EXPECT_FALSE(other.boot.active());
+        EXPECT_EQ(sent().filter(QRegularExpression(QStringLiteral("^07 10 "))), QStringList{});
+        const QStringList texts = env.prompts.texts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Nothing was written to the sensor.")));
+        EXPECT_TRUE(texts[1].contains(QStringLiteral("another sensor answers there now: a %1 with serial number %2")
+                                          .arg(otherModel ? QStringLiteral("KP40") : QStringLiteral("KXR"),
+                                               otherModel ? QStringLiteral("0000020007") : QStringLiteral("0000030007"))))
+            << texts[1].toStdString();
+        EXPECT_NE(Special::WaitingAt(kAddress), nullptr);
+        Special::ForgetWaiting();
+    }
 }
 
 TEST_F(FirmwareTest, TheReloadRequestIsSentOnce)

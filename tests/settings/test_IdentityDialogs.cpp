@@ -68,7 +68,7 @@ TEST_F(SettingsTest, ClockShowsTheInstrumentsClockAndWritesThePickedOneAsThreeWo
     });
     EXPECT_TRUE(shown);
     // (2063 - 2000) * 256 + 12, 31 * 256 + 23, 59 * 256 + 58
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {63 * 256 + 12, 31 * 256 + 23, 59 * 256 + 58})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xF400, {63 * 256 + 12, 31 * 256 + 23, 59 * 256 + 58})});
     EXPECT_TRUE(env.prompts.shown.empty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(SettingsTest, ClockPickersTickUntilTheUserPicks)
     EXPECT_EQ(d.DTPicker1->date(), QDate(2026, 1, 1));
     sent();
     d.cmdSet_Click();
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xF400, {26 * 256 + 1, 1 * 256 + 8, 30 * 256 + 0})});
 }
 
 // The time box stops ticking once the user is in it: a time typed into it, with ticks of the
@@ -173,7 +173,7 @@ TEST_F(SettingsTest, ClockTimeTypedIntoTheTimeBoxIsNotOverwrittenByTheTicks)
             turns();
             EXPECT_FALSE(d.isVisible());
         }));
-        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xF400, {26 * 256 + 12, 16 * 256 + 8, 30 * 256 + 0})});
+        EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xF400, {26 * 256 + 12, 16 * 256 + 8, 30 * 256 + 0})});
     }
 }
 
@@ -189,8 +189,9 @@ TEST_F(SettingsTest, ClockSetFromThePcWritesThePcsDateAndTime)
     d.cmdSysTime_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const QStringList frames = sent();
-    ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames[0], write(kAddress, 0xF400, {26 * 256 + 12, 14 * 256 + 12,
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.mid(0, 2), asked(kAddress));
+    EXPECT_EQ(frames[2], write(kAddress, 0xF400, {26 * 256 + 12, 14 * 256 + 12,
                                                   now.time().minute() * 256 + now.time().second()}));
 }
 
@@ -241,14 +242,15 @@ TEST_F(SettingsTest, AClockWriteWhoseReplyWasLostMayHaveSetTheClockAndGoesAgain)
     EXPECT_EQ(env.prompts.shown[0].title, platform::appTitle() + QStringLiteral(" - Sensor Clock"));
     EXPECT_EQ(inst.clock().date(), QDate(2040, 2, 29));
     const QStringList first = sent();
-    ASSERT_EQ(first.size(), gComm.giRetries + 1);
+    ASSERT_EQ(first.size(), 2 + gComm.giRetries + 1);
+    EXPECT_EQ(first.mid(0, 2), asked(kAddress));
     EXPECT_EQ(d.DTPicker1->date(), QDate(2040, 2, 29));
 
     env.prompts.shown.clear();
     d.cmdSet_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(env.prompts.texts(), QStringList{});
-    EXPECT_EQ(sent(), QStringList{first.first()});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{first.value(2)});
 }
 
 TEST_F(SettingsTest, SessionsHideTheCommitButtonsAndOnlyAnUnlockedOverrideRevealsSetClock)
@@ -496,7 +498,7 @@ TEST_F(SettingsTest, SerialNumberOutOfRangeIsRefusedByAClickOnOkAndClampedByEnte
         EXPECT_FALSE(d.isVisible());
     }));
     // 1999999999 = 0x773593FF: low word first.
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0x93FF, 0x7735})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0x8004, {0x93FF, 0x7735})});
     EXPECT_EQ(sensor.SerialNo(), 1999999999);
 }
 
@@ -588,7 +590,7 @@ TEST_F(SettingsTest, SerialNumberIsAskedForThenWrittenLowWordFirst)
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     // 123456789 = 0x075BCD15: low word 0xCD15 first.
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0x8004, {0xCD15, 0x075B})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0x8004, {0xCD15, 0x075B})});
     EXPECT_EQ(sensor.SerialNo(), 123456789);
 }
 

@@ -62,7 +62,7 @@ TEST_F(SettingsTest, SdiReportsKeepEveryReportsEditsUntilSave)
     sent();
     d.btSave_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD10, {0x0003, 0x03FF, 0x0000, 0x0001})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFD10, {0x0003, 0x03FF, 0x0000, 0x0001})});
 }
 
 TEST_F(SettingsTest, SdiReportsThatCannotBeReadOpenNothingAndAFailedSaveStays)
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, AccumulatorSettingsReadValidateAndWriteInOrder)
     d.chkResetNow->setChecked(true);
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFD23, {50, 20, 65535}), write(kAddress, 0xFD20, {0}),
+    EXPECT_EQ(sent(), asked(kAddress) + (QStringList{write(kAddress, 0xFD23, {50, 20, 65535}), write(kAddress, 0xFD20, {0}),
                                    write(kAddress, 0xFD22, {2})}));
 }
 
@@ -159,7 +159,7 @@ TEST_F(SettingsTest, AccumulatorSettingsShowWhatWasSetWhenOpenedAgain)
     EXPECT_TRUE(again.chkAutoReset->isChecked());
     sent();
     again.cmdOK->click();  // unchanged: the same words go back
-    EXPECT_EQ(sent().first(), write(kAddress, 0xFD23, {20, 30, 5}));
+    EXPECT_EQ(sent().value(2), write(kAddress, 0xFD23, {20, 30, 5}));  // after who answers
 }
 
 TEST_F(SettingsTest, AccumulatorDialogsWithSessions)
@@ -185,7 +185,7 @@ TEST_F(SettingsTest, AccumulatorDialogsWithSessions)
     sent();
     reset.cmdOK_Click();
     EXPECT_EQ(reset.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD20, {2})});  // firmware 512 to 517
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFD20, {2})});  // firmware 512 to 517
 }
 
 // ---- Direct-read units ----------------------------------------------------------------------------
@@ -295,7 +295,8 @@ TEST_F(UnitsTest, DialogWritesTheChosenUnitAndStaysOpenOnAFailure)
     EXPECT_TRUE(d.cmdOK->isEnabled());
 
     // Refused: the dialog's own words, what the sensor answered, and that nothing was written.
-    failNext(kAddress, 0x8000, 0xFFFF, sim::Fault::Exception);
+    // (The serial number at 0x8004, asked first, is answered.)
+    failNext(kAddress, 0x8006, 0xFFFF, sim::Fault::Exception);
     env.prompts.shown.clear();
     d.cmdOK_Click();
     EXPECT_NE(d.result(), QDialog::Accepted);
@@ -306,7 +307,7 @@ TEST_F(UnitsTest, DialogWritesTheChosenUnitAndStaysOpenOnAFailure)
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent().size(), 6);  // items 5, 6, 7 of channel 0, then of channel 1
+    EXPECT_EQ(sent().size(), 8);  // who answers, items 5, 6, 7 of channel 0, then of channel 1
     EXPECT_EQ(sensor.FieldCal(1, 5), 1);
     EXPECT_FLOAT_EQ(sensor.FieldCal(1, 6), 6.894757);
 

@@ -1,6 +1,7 @@
 // The background monitor's rules: where the limits sit in the block, the flag bits, the order
 // check and the interval texts; and the block and the control line on an instrument.
 
+#include "WritePermitForTests.h"
 #include "ModelCodes.h"
 #include "settings/MonitorSettings.h"
 
@@ -117,10 +118,10 @@ TEST_F(MonitorRegisters, TheBlockAndTheControlLineAsTheirWords)
     EXPECT_EQ(Monitor::ReadBlock(4, block), stsOK);
     EXPECT_EQ(block.words, (std::array<qint32, 8>{5, 1, 2, 1, 100, 0xFF38, 300, 0xFFFF}));
     block.words = {65535, 3, 0, 0, 0x8000, 1, 0x7FFF, 0xFFFE};
-    EXPECT_EQ(Monitor::WriteBlock(4, block), stsOK);
-    EXPECT_EQ(Monitor::WriteControlLine(4, true), stsOK);
+    EXPECT_EQ(Monitor::WriteBlock(WritePermitForTests::At(4), block), stsOK);
+    EXPECT_EQ(Monitor::WriteControlLine(WritePermitForTests::At(4), true), stsOK);
     EXPECT_TRUE(inst.state.digitalOut);
-    EXPECT_EQ(Monitor::WriteControlLine(4, false), stsOK);
+    EXPECT_EQ(Monitor::WriteControlLine(WritePermitForTests::At(4), false), stsOK);
     EXPECT_FALSE(inst.state.digitalOut);
     EXPECT_EQ(sent(), (QStringList{read(4, 0xFC10, 8), write(4, 0xFC10, {0xFFFF, 3, 0, 0, 0x8000, 1, 0x7FFF, 0xFFFE}),
                                    write(4, 0xFC20, {1}), write(4, 0xFC20, {0})}));

@@ -1,6 +1,7 @@
 // The 1-Wire probe table: IDs as words and texts, the list file and its sorted insert, and the
 // table on a simulated instrument (assign, query, failed reads).
 
+#include "WritePermitForTests.h"
 #include "ModelCodes.h"
 #include "SettingsFixture.h"
 
@@ -151,7 +152,7 @@ TEST_F(OneWireOnSensor, AssignRereadsBeforeWritingAndKeepsTheOtherChannels)
 
     const int start = sim::oneWireTableStart(*inst);
     sent();
-    EXPECT_EQ(table.Assign(2, QStringLiteral("28FF641E0F0000A3")).status, stsOK);
+    EXPECT_EQ(table.Assign(WritePermitForTests::At(kAddress), 2, QStringLiteral("28FF641E0F0000A3")).status, stsOK);
     const QStringList frames = sent();
     ASSERT_EQ(frames.size(), 6);  // read (2 chunks), write (2 chunks), read (2 chunks)
     EXPECT_EQ(frames[0], read(kAddress, start, 96));
@@ -161,7 +162,7 @@ TEST_F(OneWireOnSensor, AssignRereadsBeforeWritingAndKeepsTheOtherChannels)
     EXPECT_EQ(table.IdText(2), QStringLiteral("28FF641E0F0000A3"));
 
     // "No ID" clears a channel.
-    EXPECT_EQ(table.Assign(8, QStringLiteral("FFFFFFFFFFFFFFFF")).status, stsOK);
+    EXPECT_EQ(table.Assign(WritePermitForTests::At(kAddress), 8, QStringLiteral("FFFFFFFFFFFFFFFF")).status, stsOK);
     EXPECT_EQ(sim::oneWireId(*inst, 7), QByteArray(8, '\xFF'));
 }
 
@@ -177,7 +178,7 @@ TEST_F(OneWireOnSensor, AFailedReadNeverWritesTheTable)
     ASSERT_EQ(table.Load(), stsOK);
     failNext(kAddress, start, start + 95);
     sent();
-    const OneWire::SensorTable::Result r = table.Assign(3, QStringLiteral("0000000000000000"));
+    const OneWire::SensorTable::Result r = table.Assign(WritePermitForTests::At(kAddress), 3, QStringLiteral("0000000000000000"));
     EXPECT_NE(r.status, stsOK);
     EXPECT_EQ(r.operation, QLatin1String(OneWire::kReadOperation));
     for (const QString& f : sent())
@@ -190,7 +191,7 @@ TEST_F(OneWireOnSensor, AFailedReadNeverWritesTheTable)
     env.bus.setReplyFilter([](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
         return request.size() > 1 && request.at(1) == 0x10 ? std::vector<sim::ReplyPart>{} : reply;
     });
-    const OneWire::SensorTable::Result w = table.Assign(3, QStringLiteral("0000000000000000"));
+    const OneWire::SensorTable::Result w = table.Assign(WritePermitForTests::At(kAddress), 3, QStringLiteral("0000000000000000"));
     env.bus.setReplyFilter({});
     EXPECT_NE(w.status, stsOK);
     EXPECT_EQ(w.operation, QLatin1String(OneWire::kSaveOperation));
@@ -205,7 +206,7 @@ TEST_F(OneWireOnSensor, QueryReadsTheAttachedProbeAfterASecond)
     inst->attachedProbes = {QByteArray::fromHex("28AABBCCDDEEFF01")};
     sent();
     const qint64 before = env.clock.ms();
-    EXPECT_EQ(table.Query(5).status, stsOK);
+    EXPECT_EQ(table.Query(WritePermitForTests::At(kAddress), 5).status, stsOK);
     EXPECT_GE(env.clock.ms() - before, OneWire::kQueryWaitMs);
     const QStringList frames = sent();
     ASSERT_FALSE(frames.isEmpty());
@@ -214,12 +215,12 @@ TEST_F(OneWireOnSensor, QueryReadsTheAttachedProbeAfterASecond)
 
     // No probe: the channel shows that no ID was read.
     inst->attachedProbes.clear();
-    EXPECT_EQ(table.Query(1).status, stsOK);
+    EXPECT_EQ(table.Query(WritePermitForTests::At(kAddress), 1).status, stsOK);
     EXPECT_EQ(table.IdText(1), QStringLiteral("FFFFFFFFFFFFFFFF"));
 
     // A failed query still waits and reads the table again.
     failNext(kAddress, 0xF900, 0xF900);
-    const OneWire::SensorTable::Result r = table.Query(2);
+    const OneWire::SensorTable::Result r = table.Query(WritePermitForTests::At(kAddress), 2);
     EXPECT_EQ(r.operation, QLatin1String(OneWire::kQueryOperation));
     EXPECT_TRUE(table.Valid());
 }

@@ -1,5 +1,6 @@
 // The continuous rate, warm-up, filtering-level and sensor baud-rate dialogs.
 
+#include "WritePermitForTests.h"
 #include "Locales.h"
 #include "SettingsFixture.h"
 
@@ -26,9 +27,20 @@ constexpr int kAddress = 7;
 QStringList okWhileThePortDies(testsupport::TablesEnv& env, const std::function<void()>& ok)
 {
     env.prompts.shown.clear();
-    env.line.failWrites(QStringLiteral("Input/output error"));
+    // The first write goes out (after the question of who answers), and the port dies under it.
+    bool written = false;
+    env.bus.setReplyFilter([&](const QByteArray& request, std::vector<sim::ReplyPart> reply) {
+        if (request.size() > 1 && request[1] == 16 && !written) {
+            written = true;
+            env.line.failReads(QStringLiteral("Input/output error"));
+            return std::vector<sim::ReplyPart>{};
+        }
+        return reply;
+    });
     ok();
-    env.line.failWrites(QString());
+    env.bus.setReplyFilter({});
+    EXPECT_TRUE(written);
+    env.line.failReads(QString());
     const QStringList told = env.prompts.texts();
     Modbus::ForgetLineLossTold();
     env.line.open(QStringLiteral("sim"), platform::SerialSettings{}, platform::Handshake::None);
@@ -95,7 +107,7 @@ TEST_F(SettingsTest, ContinuousRateWritesTheIntervalOfTheChosenRate)
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {500}), write(kAddress, 0x8012, {500})}));
+    EXPECT_EQ(sent(), asked(kAddress) + (QStringList{write(kAddress, 0xFC00, {500}), write(kAddress, 0x8012, {500})}));
 
     // The port dies under the write: one box, the loss's, says the same and how to see what the
     // sensor holds.
@@ -117,7 +129,7 @@ TEST_F(SettingsTest, ContinuousRateWithoutAChoiceRewritesTheInstrumentsIntervalB
     // No entry holds the rate, but the list shows it instead of opening blank.
     EXPECT_EQ(d.cboRate->placeholderText(), QStringLiteral("1"));
     d.cmdOK_Click();
-    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC00, {1000}), write(kAddress, 0x8012, {1000})}));
+    EXPECT_EQ(sent(), asked(kAddress) + (QStringList{write(kAddress, 0xFC00, {1000}), write(kAddress, 0x8012, {1000})}));
 
     inst.setReg(0x8012, 0);
     open(kAddress);
@@ -202,7 +214,7 @@ TEST_F(SettingsTest, WarmUpReadsAndWritesTheDelay)
         sent();
         d.cmdOK_Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFD00, {1000})});
+        EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFD00, {1000})});
     }
     // The port dies under the write: one box, the loss's, says the same and how to see what the
     // sensor holds.
@@ -275,7 +287,7 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     sent();
     d.cmdOK_Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {3})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFC10, {3})});
 
     // The replies to the level's write are lost on every try after the instrument took it: one
     // box says that it may or may not filter at the new level (before, "** Communications
@@ -298,7 +310,7 @@ TEST_F(SettingsTest, FilteringLevelOffersTheOtherLevels)
     sent();
     lost.cmdOK_Click();
     EXPECT_EQ(lost.result(), QDialog::Accepted);
-    EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC10, {5})});
+    EXPECT_EQ(sent(), asked(kAddress) + QStringList{write(kAddress, 0xFC10, {5})});
     frmFilteringLevel died;
     ASSERT_TRUE(died.Load(sensor));
     died.cboLevel->setCurrentIndex(1);
@@ -348,7 +360,7 @@ TEST_F(BaudTest, TheFilteringLevelIsOneRegister)
     int level = -1;
     EXPECT_EQ(FilteringLevel::Read(kAddress, level), stsOK);
     EXPECT_EQ(level, 6);
-    EXPECT_EQ(FilteringLevel::Write(kAddress, 2), stsOK);
+    EXPECT_EQ(FilteringLevel::Write(WritePermitForTests::At(kAddress), 2), stsOK);
     EXPECT_EQ(sent(), (QStringList{read(kAddress, 0xFC10, 1), write(kAddress, 0xFC10, {2})}));
     EXPECT_EQ(env.bus.find(kAddress)->reg(0xFC10), 2);
 
@@ -361,7 +373,7 @@ TEST_F(BaudTest, TheFilteringLevelIsOneRegister)
 TEST_F(BaudTest, TheSpeedIsProvedByAnAnswerAtTheNewSpeed)
 {
     gComm.giRetries = 0;
-    EXPECT_EQ(SensorBaud::Write(kAddress, 1), stsOK);
+    EXPECT_EQ(SensorBaud::Write(WritePermitForTests::At(kAddress), 1), stsOK);
     EXPECT_EQ(sent(), QStringList{write(kAddress, 0xFC20, {1})});
     EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
 
@@ -409,7 +421,7 @@ TEST_F(BaudTest, TheChangeIsProvedAtTheNewSpeedAndThePortFollows)
     EXPECT_EQ(env.prompts.shown[0].text, QStringLiteral("This will change the baud rate on the sensor."));
     EXPECT_EQ(env.prompts.shown[1].text, SensorBaud::SuccessText(2));
     EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Sensor Baud Rate"));
-    EXPECT_EQ(sent(), (QStringList{write(kAddress, 0xFC20, {2}), read(kAddress, 0, 1)}));
+    EXPECT_EQ(sent(), asked(kAddress) + (QStringList{write(kAddress, 0xFC20, {2}), read(kAddress, 0, 1)}));
     EXPECT_EQ(env.line.settings().baud, 9600);
     EXPECT_EQ(portSettings(), QStringLiteral("9600,n,8,1"));
     // The instrument answers the program at its new speed.
@@ -508,7 +520,7 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
         d.cmdOK_Click();
         env.bus.setReplyFilter({});
         env.bus.clearFaults();
-        EXPECT_EQ(sent(), c.wire);
+        EXPECT_EQ(sent(), asked(kAddress) + c.wire);
         ASSERT_EQ(env.prompts.shown.size(), 2u);  // the question, then the outcome
         EXPECT_EQ(env.prompts.shown[1].text, c.told);
         EXPECT_EQ(env.prompts.shown[1].title, QStringLiteral("Sensor Baud Rate"));
@@ -521,7 +533,7 @@ TEST_F(BaudTest, AWriteWithoutItsEchoIsSettledByAskingAtBothSpeeds)
             // As it says: OK sends it again, and now it goes through.
             env.prompts.shown.clear();
             d.cmdOK_Click();
-            EXPECT_EQ(sent(), (QStringList{request, probe}));
+            EXPECT_EQ(sent(), asked(kAddress) + QStringList({request, probe}));
             EXPECT_EQ(env.prompts.shown.back().text, SensorBaud::SuccessText(1));
             EXPECT_EQ(env.bus.find(kAddress)->baud, 19200);
         }

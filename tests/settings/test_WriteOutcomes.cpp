@@ -154,10 +154,15 @@ TEST_F(SettingsTest, AOneWriteDialogTellsHowItsWriteWasAnswered)
             if (fault == Fault::PortClosed)
                 env.line.close();
             else
-                env.bus.pushFault(kAddress, f.onRegisters(c.first, c.last));
+                env.bus.pushFault(kAddress, f.onRegisters(c.first, c.last).onFunction(16));
             sent();
             env.prompts.shown.clear();
+            const std::vector<std::uint16_t> held = inst.regs(c.first, c.last - c.first + 1);
             d.ok();
+            // The simulator acts on a request it answers with an exception; an instrument that
+            // refuses a write keeps what it held.
+            if (fault == Fault::Refused)
+                inst.setRegs(c.first, held);
             EXPECT_NE(d.dialog->result(), QDialog::Accepted);
             const QStringList told = env.prompts.texts().mid(c.asked);
             ASSERT_EQ(told.size(), 1);
@@ -199,7 +204,7 @@ TEST_F(SettingsTest, AOneWriteDialogTellsHowItsWriteWasAnswered)
             env.prompts.shown.clear();
             d.ok();
             EXPECT_EQ(d.dialog->result(), QDialog::Accepted);
-            EXPECT_EQ(sent(), c.wire);
+            EXPECT_EQ(sent(), asked(kAddress) + c.wire);
             EXPECT_EQ(env.prompts.texts().mid(c.asked), QStringList{});
             d.dialog.reset();
             env.bus.remove(kAddress);
@@ -282,7 +287,7 @@ TEST_F(SettingsTest, TheAccumulatorsWritesSayWhichStepsWentThrough)
         env.bus.setReplyFilter({});
         env.bus.clearFaults();
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(sent(), c.wire);
+        EXPECT_EQ(sent(), asked(kAddress) + c.wire);
         ASSERT_EQ(env.prompts.shown.size(), 1u);
         if (c.kind == sim::Fault::Raw)
             EXPECT_TRUE(env.prompts.shown[0].text.startsWith(c.told)) << env.prompts.shown[0].text.toStdString();
@@ -299,7 +304,7 @@ TEST_F(SettingsTest, TheAccumulatorsWritesSayWhichStepsWentThrough)
         env.prompts.shown.clear();
         d.cmdOK_Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(sent(), (QStringList{flow, clear, reset}));
+        EXPECT_EQ(sent(), asked(kAddress) + QStringList({flow, clear, reset}));
         EXPECT_EQ(env.prompts.texts(), QStringList{});
         env.bus.remove(kAddress);
     }

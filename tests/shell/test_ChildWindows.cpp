@@ -2,6 +2,7 @@
 // back in front draws again, also when the windows are maximised, and the main window's title
 // names what the maximised window shows.
 
+#include "WritePermitForTests.h"
 #include "WindowFixture.h"
 
 #include "datafiles/frmData.h"
@@ -110,7 +111,8 @@ TEST_F(ChildWindows, TheTitleOfAMaximisedSensorWindowTakesTheInstrumentsNewName)
     window().Timer1_Timer();
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral(" - [Sensors - KP40: Sensor 3]"))) << main->windowTitle().toStdString();
-    ASSERT_EQ(window().CurrentSensor()->QueryDescriptionWrite(QStringLiteral("Upstream weir")), stsOK);
+    CSensor* current = window().CurrentSensor();
+    ASSERT_EQ(current->QueryDescriptionWrite(WritePermitForTests::For(*current), QStringLiteral("Upstream weir")), stsOK);
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral(" - [Sensors - KP40: Upstream weir]"))) << main->windowTitle().toStdString();
     EXPECT_FALSE(main->windowTitle().contains(QStringLiteral("Sensor 3")));

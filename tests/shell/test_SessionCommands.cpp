@@ -1,5 +1,5 @@
 // Pause, resume, terminate and erase from the main window's menus, as bytes on the simulated
-// line, with the menus following the status read afterwards.
+// line (who answers asked first), with the menus following the status read afterwards.
 
 #include "ShellServices.h"
 
@@ -28,6 +28,15 @@ QString write(int start, std::initializer_list<int> words)
         body.append(char(w & 0xFF));
     }
     return testsupport::hex(sim::withCrc(body));
+}
+
+// Who answers, asked before a command's write: function 17, then the serial number.
+QStringList whoAnswers()
+{
+    QStringList asked;
+    for (const auto& body : {QByteArray::fromHex("0711"), QByteArray::fromHex("070380040002")})
+        asked << testsupport::hex(sim::withCrc(body));
+    return asked;
 }
 
 QString statusRead()
@@ -79,14 +88,14 @@ TEST_F(SessionCommands, PauseAndResumeWriteOneWordAndTheMenusFollow)
 {
     EXPECT_EQ(offered(), QStringLiteral("x.x"));
     main->RunCommand(QStringLiteral("mnuSessionPause"));
-    EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x8000}), statusRead()}));
+    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x8000}), statusRead()}));
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(inst.state.session, 2);
     EXPECT_EQ(offered(), QStringLiteral(".xx"));
     EXPECT_TRUE(main->item(QStringLiteral("mnuSPopSessionResume"))->isVisible());
 
     main->RunCommand(QStringLiteral("mnuSPopSessionResume"));
-    EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x8001}), statusRead()}));
+    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x8001}), statusRead()}));
     EXPECT_EQ(inst.state.session, 3);
     EXPECT_EQ(offered(), QStringLiteral("x.x"));
     EXPECT_TRUE(env.prompts.shown.empty());
@@ -105,7 +114,7 @@ TEST_F(SessionCommands, TerminateAsksAndWritesOnlyOnYes)
     env.prompts.answer(platform::Answer::Yes);
     main->RunCommand(QStringLiteral("mnuSPopSessionTerminate"));
     EXPECT_EQ(guard, QStringLiteral("mnuSessionTerminate_Click"));
-    EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x8002}), statusRead()}));
+    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x8002}), statusRead()}));
     EXPECT_EQ(inst.state.session, 0);
     EXPECT_EQ(offered(), QStringLiteral("..."));
     ASSERT_EQ(env.prompts.shown.size(), 2u);
@@ -129,7 +138,7 @@ TEST_F(SessionCommands, EraseFromTheMenusAndCtrlECarryOneLabel)
 
     env.prompts.answer(platform::Answer::Yes);
     main->RunCommand(QStringLiteral("mnuConfigErase"));
-    EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x800F, 0xE5A9}), statusRead()}));
+    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x800F, 0xE5A9}), statusRead()}));
     EXPECT_TRUE(inst.sessionAddresses().empty());
     EXPECT_TRUE(sensor.Sessions().isEmpty());
 }
@@ -145,7 +154,7 @@ TEST_F(SessionCommands, PopupEraseRunsWhileAnotherCommandHoldsTheGuard)
     env.prompts.answer(platform::Answer::Yes);
     main->RunCommand(QStringLiteral("mnuSPopErase"));
     EXPECT_EQ(env.prompts.shown.size(), 1u);
-    EXPECT_EQ(sent(), (QStringList{write(0xFA00, {0x800F, 0xE5A9}), statusRead()}));
+    EXPECT_EQ(sent(), whoAnswers() + QStringList({write(0xFA00, {0x800F, 0xE5A9}), statusRead()}));
     EXPECT_TRUE(inst.sessionAddresses().empty());
     EXPECT_EQ(gBusy.gsBusyCommand, QStringLiteral("mnuConfigFieldCal_Click"));
     Utils::EndCommand();

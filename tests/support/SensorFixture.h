@@ -51,6 +51,13 @@ inline QString write(int address, int start, std::initializer_list<int> words)
     return writeWords(address, start, std::vector<int>(words));
 }
 
+// Who answers, as it is asked before an action's first write: function 17, then the serial
+// number where the layout keeps it (two words at 0x8004; the old layout's at 0xF078).
+inline QStringList identityAsked(int address, bool newLayout = true)
+{
+    return {idRequest(address), read(address, newLayout ? 0x8004 : 0xF078, 2)};
+}
+
 // A read of byteCount bytes from start, in the link's chunks of 96 registers.
 inline QStringList readBytes(int address, int start, int byteCount)
 {

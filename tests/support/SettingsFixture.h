@@ -30,6 +30,7 @@ inline const QString kNothingWrittenPortClosed =
                    "more can be written now: Cancel closes this dialog without its values, and Rescan Sensors (F5) "
                    "opens the port again.");
 
+using sensortest::identityAsked;
 using sensortest::read;
 using sensortest::write;
 using sensortest::writeWords;
@@ -50,6 +51,13 @@ protected:
         ASSERT_EQ(sensor.QueryInitialize(address), stsOK);
         sent();
         env.prompts.shown.clear();
+    }
+    // Who answers, as OK asks it before its first write into the instrument at Address (the
+    // serial number where its model's layout keeps it).
+    QStringList asked(int address)
+    {
+        const sim::Instrument* inst = env.bus.find(address);
+        return identityAsked(address, inst && Models::IsNewLayout(inst->model()));
     }
     sim::LoggingInstrument& logger(int address, int model, const sim::ProfileOptions& options = {})
     {

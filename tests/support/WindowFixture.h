@@ -37,6 +37,13 @@ inline QString readFrame(int address, int start, int count)
     return frame({address, 3, start >> 8, start, count >> 8, count});
 }
 
+// Who answers, asked before an action's first write: function 17, then the serial number (two
+// words at 0x8004; on the old layout at 0xF078).
+inline QStringList whoAnswers(int address, bool newLayout = true)
+{
+    return {frame({address, 0x11}), readFrame(address, newLayout ? 0x8004 : 0xF078, 2)};
+}
+
 inline QString writeFrame(int address, int start, int value)
 {
     return frame({address, 16, start >> 8, start, 0, 1, 2, value >> 8, value});

@@ -11,11 +11,7 @@
 
 namespace sim {
 
-namespace {
-
-// The serial number where the instrument's layout keeps it (0x8004, low word first; else 0xF078,
-// high word first).
-quint32 serialOf(const Instrument& instrument)
+quint32 SerialNumberOf(const Instrument& instrument)
 {
     namespace RM = RegisterMap;
     if (Models::IsNewLayout(instrument.model()))
@@ -23,6 +19,8 @@ quint32 serialOf(const Instrument& instrument)
                instrument.reg(RM::MemoryMap::SerialNumberRegister);
     return quint32(instrument.reg(RM::Legacy::SerialNumber)) << 16 | instrument.reg(RM::Legacy::SerialNumber + 1);
 }
+
+namespace {
 
 QString answering(Bus& bus, int address)
 {
@@ -32,7 +30,7 @@ QString answering(Bus& bus, int address)
     return QStringLiteral("lead at %1: %2, serial number %3")
         .arg(address)
         .arg(QLatin1String(Models::Name(on->model())))
-        .arg(serialOf(*on), 10, 10, QLatin1Char('0'));
+        .arg(SerialNumberOf(*on), 10, 10, QLatin1Char('0'));
 }
 
 QString refused(const QString& line)

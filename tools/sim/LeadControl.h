@@ -21,6 +21,10 @@ namespace sim {
 
 class ModelInstrument;
 
+// The serial number where the instrument's layout keeps it (0x8004, low word first; the old
+// layout's 0xF078, high word first).
+quint32 SerialNumberOf(const Instrument& instrument);
+
 // Carries out one command line on Bus. Prepare (when given) readies an instrument the lead is
 // moved to before it goes on the line (the program sets its clock and readings going). Returns
 // the line that answers the command: what answers at the address now ("lead at 3: KP44, serial

@@ -257,6 +257,8 @@ std::vector<ReplyPart> Bus::serve(const QByteArray& frame, qint64 nowMs)
     auto it = std::find_if(faults_.begin(), faults_.end(), [&](const auto& f) {
         if (f.first != address)
             return false;
+        if (f.second.function >= 0 && f.second.function != function)
+            return false;
         if (f.second.firstRegister < 0)
             return true;
         return first >= 0 && first <= f.second.lastRegister && last >= f.second.firstRegister;

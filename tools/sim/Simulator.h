@@ -43,6 +43,9 @@ struct Fault {
     // touches a register from firstRegister to lastRegister; other requests pass untouched.
     int firstRegister = -1;
     int lastRegister = -1;
+    // With function >= 0 the fault waits for a request of that function code (a write, say,
+    // letting the reads of the same registers pass).
+    int function = -1;
 
     // The same fault, only on requests that touch registers first to last.
     Fault onRegisters(int first, int last) const
@@ -50,6 +53,13 @@ struct Fault {
         Fault f = *this;
         f.firstRegister = first;
         f.lastRegister = last;
+        return f;
+    }
+    // The same fault, only on requests of function code Function.
+    Fault onFunction(int function) const
+    {
+        Fault f = *this;
+        f.function = function;
         return f;
     }
 };

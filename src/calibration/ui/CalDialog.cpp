@@ -95,7 +95,7 @@ QString CalDialog::ArrayName(const char* base, int index)
 
 void CalDialog::Run(CSensor& Sensor)
 {
-    instrument_ = DialogWrites::OpenedFor(Sensor);
+    gate_ = DialogWrites::OpenedFor(Sensor);
     if (!StandardDialogStart(Sensor, lblSensor, cmdOK, lblNoSessions) || !Open(Sensor)) {
         hooks::mainWindow().SetEnabled(true);
         return;
@@ -484,7 +484,7 @@ QString CalDialog::CalculatorCaption(const QLineEdit* box)
     return heading.isEmpty() ? name : name + QStringLiteral(" (") + heading + QLatin1Char(')');
 }
 
-bool CalDialog::LineForWriting() { return DialogWrites::LineForWriting(instrument_); }
+bool CalDialog::LineForWriting() { return DialogWrites::LineForWriting(*gate_); }
 
 void CalDialog::OkBegins() { okNow_ = DateTime::Now(); }
 

@@ -183,9 +183,11 @@ protected:
     // instrument left in its boot loader: whether the port died under a request or closed itself
     // while nothing was sent. False, after saying why in one box, when no line can be had: the
     // port does not open, or there is none to open (a dial-out, no Sensor window): the values
-    // stay in the dialog. On a port opened again since the instrument was identified, its
-    // values go only into the instrument the dialog was opened for (DialogWrites::LineForWriting).
+    // stay in the dialog. Its values go only into the instrument the dialog was opened for, asked
+    // who it is first (DialogWrites::LineForWriting).
     bool LineForWriting();
+    // The gate of the instrument the dialog was opened for.
+    InstrumentGate& Gate() const { return *gate_; }
     // OK begins: the time of the calibration, read once, which the page committed now and every
     // date the writes stamp take. OkEnds: outside OK the clock is read for each page left.
     void OkBegins();
@@ -256,7 +258,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<CSensor> mSensor;
-    DialogWrites::Instrument instrument_;
+    std::unique_ptr<InstrumentGate> gate_;
     CSensor::CalArray mdCal;
     // The working copy as the instrument held it when the dialog opened.
     CSensor::CalArray calRead_;

@@ -1,0 +1,80 @@
+#pragma once
+
+// Leave to write into the instrument at one address. Every register write of the link (function
+// 16, and any write through ModbusTransaction or QueryR) takes one, and only the gate
+// (InstrumentGate, sensor/InstrumentGate.h) hands one out for an instrument: it asks what answers
+// at the address who it is (its model and serial number) before the first write of an action, and
+// again before a later write unless it asked less than a second ago and nothing went unanswered
+// since. The adapter may stay in while the lead moves to another instrument at the same address,
+// so the port never tells that another instrument answers.
+//
+// The writes that go to no instrument in particular, or to whatever answers by design, are the
+// named exceptions below: each says why it needs no gate.
+
+#include <QString>
+#include <QtGlobal>
+
+class InstrumentGate;
+struct WritePermitForTests;
+
+namespace Modbus {
+
+// What a permit asks before each request of a write: true when the write may go out now (the
+// instrument was confirmed, or is confirmed again now, to be the one the action was opened for).
+class WriteConfirmation {
+public:
+    virtual bool StillConfirmed() = 0;
+
+protected:
+    ~WriteConfirmation() = default;
+};
+
+class WritePermit {
+public:
+    WritePermit(const WritePermit&) = delete;
+    WritePermit& operator=(const WritePermit&) = delete;
+
+    int Address() const { return address_; }
+    // Before each request of a write under it: true when the write may go out now.
+    bool Allows() const { return !confirmation_ || confirmation_->StillConfirmed(); }
+
+    // ---- The named exceptions -------------------------------------------------------------------
+    // The broadcast (address 0): every instrument hears it, none answers, none is meant.
+    static WritePermit Broadcast();
+    // Find Sensors' address search: the search word to an address the search walks, whatever
+    // answers there.
+    static WritePermit AddressSearch(int address);
+    // Address recovery: the recovery word to every address, for an instrument whose address is
+    // not known.
+    static WritePermit AddressRecovery(int address);
+    // The link's radio wake-up: the radio host's wake target, which wakes the remote a request is
+    // for (no instrument's configuration).
+    static WritePermit RadioWakeup(int hostAddress);
+    // The flash page a read of flash sees through the window registers: it selects what a read
+    // returns and changes nothing the instrument keeps.
+    static WritePermit FlashPageForReading(int address);
+    // The communication test: words into the scratch registers at the address the user typed,
+    // where no instrument need have been read.
+    static WritePermit CommunicationTest(int address);
+
+private:
+    friend class ::InstrumentGate;
+    friend struct ::WritePermitForTests;
+    WritePermit(int address, WriteConfirmation* confirmation) : address_(address), confirmation_(confirmation) {}
+
+    int address_;
+    WriteConfirmation* confirmation_;  // nullptr: a named exception
+};
+
+// The number of requests that went unanswered (no whole reply to a try) since start-up: a
+// confirmation of who answers holds only while it stays the same.
+quint64 UnansweredTries();
+// Counts one.
+void NoteUnansweredTry();
+
+// What a write refused by its permit (stsNotConfirmed) tells: what answers at the address, and
+// what to do (the gate notes it when it refuses).
+void NoteNotConfirmed(const QString& detail);
+QString NotConfirmedDetail();
+
+}  // namespace Modbus

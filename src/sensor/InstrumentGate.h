@@ -1,0 +1,106 @@
+#pragma once
+
+// The one gate for every write into an instrument. An action (a dialog's OK, a session command,
+// an initialisation, a firmware download, ...) is opened for one instrument: the one the Sensor
+// window read at an address. The port may never close while the lead moves to another instrument
+// at that address, so before the action's first write the gate asks what answers there who it is
+// (function 17, then its serial number: two requests) and hands out leave to write
+// (Modbus::WritePermit) only for the same instrument. Each later write of the action goes out on
+// that confirmation while it is less than a second old and nothing went unanswered since (the
+// later writes of one OK); otherwise the gate asks again first. A status poll answered meanwhile
+// proves nothing: any instrument answers one.
+//
+// When what answers is not the instrument, nothing is written: the Sensor window shows that
+// instrument as not read (and what answers instead), and one box (ConfirmOrTell, or the failure
+// box of a write the permit held back, Modbus::FailureText(stsNotConfirmed)) says what answers,
+// or that nothing does, and what to do next.
+
+#include "link/WritePermit.h"
+#include "sensor/InstrumentIdentity.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class CSensor;
+
+class InstrumentGate : private Modbus::WriteConfirmation {
+public:
+    // The words of the box that tells a refusal: what the action was opened as ("This dialog was
+    // opened for", "Session > Pause was chosen for"), what to do when another instrument answers,
+    // and what when none answered the question.
+    struct Purpose {
+        QString opened = QStringLiteral("The Sensor window read");
+        QString another = QStringLiteral("Rescan Sensors (F5) shows the sensor on the line.");
+        QString noReply = QStringLiteral("Rescan Sensors (F5) shows what is on the line.");
+        // A dialog's: Button asks again, Cancel closes it.
+        static Purpose Dialog(const QString& button = QStringLiteral("OK"), const QString& cancel = QStringLiteral("Cancel"));
+        // A command chosen for the instrument selected in the Sensor window ("Pause").
+        static Purpose Command(const QString& name);
+    };
+
+    explicit InstrumentGate(const InstrumentIdentity::Expected& instrument);
+    InstrumentGate(const InstrumentIdentity::Expected& instrument, Purpose purpose);
+    // The instrument Sensor holds as read; a confirmation on a port opened again since it was
+    // read tells Sensor that it is known on this opening too.
+    explicit InstrumentGate(CSensor& sensor);
+    InstrumentGate(CSensor& sensor, Purpose purpose);
+    // The instrument of a list's row: Address and Model as the Sensor window's tree shows them,
+    // and the serial number it read there (any of the model when it was not read whole), on the
+    // port as it is open now.
+    static InstrumentIdentity::Expected Listed(int address, qint32 model, std::optional<quint32> serial);
+    ~InstrumentGate();
+    InstrumentGate(const InstrumentGate&) = delete;
+    InstrumentGate& operator=(const InstrumentGate&) = delete;
+
+    const InstrumentIdentity::Expected& Instrument() const { return expected_; }
+    int Address() const { return expected_.address; }
+    void SetPurpose(const Purpose& purpose) { purpose_ = purpose; }
+
+    // Asks now (the two requests) and compares. Same: the permit's writes may go out. Otherwise
+    // the Sensor window shows the instrument as not read and the refusal is noted for the
+    // failure box of a write the permit holds back.
+    InstrumentIdentity::Verdict Confirm();
+    // Confirm, and for anything but Same one warning box that says nothing was written, what
+    // answers and what to do (a line lost under the question: that loss, in the same box).
+    // True for Same.
+    bool ConfirmOrTell();
+
+    InstrumentIdentity::Verdict LastVerdict() const { return verdict_; }
+    const InstrumentIdentity::Found& LastFound() const { return found_; }
+    // The box's text for the last verdict (other than Same).
+    QString RefusalText() const;
+    // The same in a few words, for a row of a list of instruments ("Not written: another sensor
+    // answers (KP40, serial number 0000020003)").
+    QString RowText() const;
+
+    // A write of this action may have left Serial in the instrument (the serial number it writes
+    // went out): an instrument of the model that holds it counts as the same from now on.
+    void MayHoldSerial(quint32 serial);
+
+    // Leave to write into the instrument, for as long as the gate lives.
+    const Modbus::WritePermit& Permit() const { return permit_; }
+
+    // How long a confirmation holds for the writes after it.
+    static constexpr qint64 HoldsMs = 1000;
+
+private:
+    bool StillConfirmed() override;
+    bool Fresh() const;
+    QString Head() const;
+
+    InstrumentIdentity::Expected expected_;
+    Purpose purpose_;
+    QPointer<CSensor> sensor_;
+    std::vector<quint32> mayHold_;
+    InstrumentIdentity::Found found_;
+    InstrumentIdentity::Verdict verdict_ = InstrumentIdentity::Verdict::NoReply;
+    bool confirmed_ = false;
+    int writes_ = 0;  // write requests let go under the permit
+    qint64 confirmedMs_ = 0;
+    quint64 unanswered_ = 0;
+    int losses_ = 0;
+    quint64 line_ = 0;
+    Modbus::WritePermit permit_;
+};
