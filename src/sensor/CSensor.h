@@ -539,7 +539,7 @@ private:
     // Reads Count bytes at Offset of the source, only when they all lie inside it.
     static bool ReadAt(QIODevice& File, qint64 Offset, qint64 Count, QByteArray& Bytes);
     // A refused header: the default pointer, then (unless NoErrorMsg) the message in a warning
-    // box titled "Open Data File" (Warning) or an error box with the program's title.
+    // box (Warning) or an error box, titled "Open Data File".
     static bool HeaderRefused(const QString& Message, bool NoErrorMsg, bool Warning);
 
     // The calibration blocks as the instrument holds them, in the words a write of the items as

@@ -157,6 +157,10 @@ public:
     void cmdStop_Click();
     void cmdClear_Click();
     void timerRealTime_Timer();
+    // A reading came from the line, before it is converted: during a run, after a failed request
+    // to the instrument, the instrument is asked for first (LiveReadings::Check); a reading of
+    // another instrument, or of one that could not be asked, is given a failure's code.
+    void mSensor_RealTimeReadingsAquired(StatusCode& ResultCode);
     // A reading arrived with ResultCode.
     void mSensor_RealTimeReading(StatusCode ResultCode);
     // The line was lost (the link closed the port and told the user): live readings stop, and
@@ -324,6 +328,9 @@ private:
     void enableReadingButtons();
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
     // value (its raw count when RawCounts).
+    // Another instrument answered the run's reading: the run stops, the node shows what answers,
+    // and one box says so.
+    void readingsOfAnother();
     QStringList readingRow(bool rawCounts) const;
 
     // ---- State ---------------------------------------------------------------------------------------
@@ -354,6 +361,8 @@ private:
     SensorTree tree_;
     BusScan scan_;
     LiveReadings readings_;
+    // The run's last reading came from another instrument: the run stops with a word.
+    bool readingOfAnother_ = false;
     QHash<QString, QIcon> ImageList1;
 
     // ---- Controls (object names as the window's design names them) -------------------------------------

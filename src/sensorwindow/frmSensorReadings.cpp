@@ -124,6 +124,7 @@ void frmSensor::cmdSingle_Click()
         return;
     }
     mSensor->PowerUp();
+    readings_.Watch(InstrumentWatch::Of(*mSensor));
     readings_.BeginSingle();
     // Takes a reading deferred by an operation at once and marks the link idle.
     Modbus::EndModbusOp();
@@ -218,8 +219,56 @@ void frmSensor::LineLost()
     ShowPanels(true);
 }
 
+void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
+{
+    // A reading that failed shows nothing to ask about: the next one that comes is asked for.
+    if (ResultCode != stsOK || !ReadingsRunning() || !readings_.Watched())
+        return;
+    switch (readings_.Check()) {
+    case InstrumentWatch::Verdict::Same:
+        return;
+    case InstrumentWatch::Verdict::NoAnswer:
+        // Not known to be the instrument's: told as the failed reading it now is, and the run goes
+        // on, the question still open.
+        ResultCode = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
+        return;
+    case InstrumentWatch::Verdict::Other:
+        readingOfAnother_ = true;
+        ResultCode = stsUnmatchedResponse;
+        return;
+    }
+}
+
+void frmSensor::readingsOfAnother()
+{
+    const InstrumentWatch& watch = *readings_.Watched();
+    const InstrumentWatch::Instrument& read = watch.Watched();
+    cmdStop_Click();
+    if (!loaded_)
+        return;
+    // The node shows what answers, not read; Start and Single wait for it to be read.
+    NotAsRead(read.address, watch.FoundModel(), watch.FoundNodeText());
+    cmdStart->setEnabled(false);
+    cmdSingle->setEnabled(false);
+    const QString found = watch.FoundText().isEmpty() ? QStringLiteral("another sensor") : watch.FoundText();
+    platform::desktop().setPointer(platform::Pointer::Default);
+    platform::prompts().warning(
+        QStringLiteral("Live readings stopped: they were of %1 at address %2, but %3 answers there now (the lead may "
+                       "have been moved). No reading of it was shown.\r\n\r\nClick the sensor in the tree or "
+                       "Rescan Sensors (F5) to read the one that answers; put the lead back for readings of %1.")
+            .arg(InstrumentWatch::InstrumentText(read.model, read.serial, watch.Found().model))
+            .arg(read.address)
+            .arg(found),
+        platform::appTitle() + QStringLiteral(" - Reading sensor values"));
+}
+
 void frmSensor::mSensor_RealTimeReading(StatusCode ResultCode)
 {
+    if (readingOfAnother_) {
+        readingOfAnother_ = false;
+        readingsOfAnother();
+        return;
+    }
     if (ResultCode != stsOK && !gAccess.gbConnected)
         return;  // the line was lost, and the user told so
     if (ResultCode != stsOK) {

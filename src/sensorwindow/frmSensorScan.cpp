@@ -289,6 +289,8 @@ void frmSensor::newSensor()
     auto* next = new CSensor(this);
     connect(next, &CSensor::StatusUpdated, this, &frmSensor::mSensor_StatusUpdated);
     connect(next, &CSensor::DescriptionChanged, this, &frmSensor::mSensor_DescriptionChanged);
+    connect(next, &CSensor::RealTimeReadingsAquired, this,
+            [this](StatusCode& code, RegisterWords&) { mSensor_RealTimeReadingsAquired(code); });
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
     connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
     CSensor* previous = mSensor;

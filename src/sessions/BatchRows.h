@@ -17,6 +17,7 @@ struct BatchRow {
     int sessions = 0;   // the Sessions column: sessions the Sensor window showed
     int model = 0;      // the item's tag: the model code
     QString status;     // the Status column
+    QString statusTip;  // the Status cell's tool tip: the outcome in full (empty: none)
     bool red = false;   // the item's text is red after a failure
 };
 

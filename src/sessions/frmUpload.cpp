@@ -191,6 +191,9 @@ void frmUpload::cmdStart_Click()
         return;
     }
     cmdCancel->setText(QStringLiteral("Done"));
+    // The Sensor window no longer presents the instrument read as the one at the address.
+    if (result.end == DataFileWriter::End::OtherInstrument)
+        services::sensorWindow().NotAsRead(sensor_.ModbusAddress(), result.otherModel, result.otherNode);
     if (!result.ok()) {
         Label1->setText(QStringLiteral("** Upload Failed **"));
         Label1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
