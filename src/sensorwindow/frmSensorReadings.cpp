@@ -221,8 +221,9 @@ void frmSensor::LineLost()
 
 void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
 {
-    // A reading that failed shows nothing to ask about: the next one that comes is asked for.
-    if (ResultCode != stsOK || !ReadingsRunning() || !readings_.Watched())
+    // A reading that got no reply at all, or the line lost, leaves nothing to ask about: the next
+    // reading that gets one is asked for. A refused or spoiled one may come from another device.
+    if (!ReadingsRunning() || !readings_.Watched() || ResultCode == stsCommFailure || !gAccess.gbConnected)
         return;
     switch (readings_.Check()) {
     case InstrumentWatch::Verdict::Same:
@@ -230,7 +231,8 @@ void frmSensor::mSensor_RealTimeReadingsAquired(StatusCode& ResultCode)
     case InstrumentWatch::Verdict::NoAnswer:
         // Not known to be the instrument's: told as the failed reading it now is, and the run goes
         // on, the question still open.
-        ResultCode = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
+        if (ResultCode == stsOK)
+            ResultCode = Modbus::LastQuery().status != stsOK ? Modbus::LastQuery().status : stsCommFailure;
         return;
     case InstrumentWatch::Verdict::Other:
         readingOfAnother_ = true;

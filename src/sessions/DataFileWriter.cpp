@@ -332,8 +332,8 @@ QString UnconfirmedText(const QString& path, const QString& watched, qint64 reco
 {
     return QStringLiteral("Every record of the session was read, but no reply came when the serial number was asked "
                           "after the last one, so it is not known that they all came from %1.\r\n\r\n\"%2\" holds "
-                          "the %3 records read. Check the line and upload the session again, choosing Replace, to "
-                          "be sure of them.")
+                          "the %3 records read. Check the line and upload the session again into this file: Append "
+                          "asks the serial number once more.")
         .arg(watched, QDir::toNativeSeparators(path))
         .arg(records);
 }
@@ -531,16 +531,17 @@ private:
     }
 
     // A read that failed: told as such, unless another instrument answers at the address now (one
-    // that refuses the request, or whose reply was spoiled, after the lead was moved).
+    // that refuses the request, or whose reply does not fit it, after the lead was moved). A read
+    // that got no reply at all leaves nobody to ask (and its box tells of a reply that came late).
     Result headerFailed(StatusCode rc)
     {
-        if (const auto other = otherAfterFailure())
+        if (const auto other = otherAfterFailure(rc))
             return *other;
         return readFailed(End::HeaderReadFailed, rc);
     }
     Result recordFailed(StatusCode rc)
     {
-        if (const auto other = otherAfterFailure())
+        if (const auto other = otherAfterFailure(rc))
             return *other;
         return recordReadFailed(rc);
     }
@@ -549,9 +550,10 @@ private:
         showRecordsDone();
         return readFailed(End::RecordReadFailed, rc);
     }
-    std::optional<Result> otherAfterFailure()
+    std::optional<Result> otherAfterFailure(StatusCode rc)
     {
-        if (lineLost() || !watch_.Unanswered() || watch_.Confirm() != InstrumentWatch::Verdict::Other || lineLost())
+        if (rc == stsCommFailure || lineLost() || !watch_.Unanswered() ||
+            watch_.Confirm() != InstrumentWatch::Verdict::Other || lineLost())
             return std::nullopt;
         return otherInstrument(false);
     }
