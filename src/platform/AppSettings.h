@@ -45,7 +45,8 @@ QString GetText(const QString& section, const QString& key, const QString& defau
 // Saves Value under Section/Key; true when the settings file holds it. A failed save is told in a
 // warning that names the settings file and the system's reason, once until a save succeeds again,
 // so a run of failing saves shows one box. The value then holds for the rest of the run (the
-// readers here get it) and is saved along with the next setting that can be saved.
+// readers here get it) and is saved along with the next setting that can be saved, and once more
+// as the program ends (SaveAtEnd).
 bool SaveText(const QString& section, const QString& key, const QString& value);
 // Several keys of one section in one save, by the same rules: a dialog's OK that stores many
 // settings reads and writes the file once, and its settings are in the file together or not at
@@ -80,8 +81,16 @@ QString Excerpt(const QString& text);
 // "True" / "False".
 QString BoolText(bool value);
 
-// Whether a save asks the system if another program holds the settings file open for writing
-// (true). Tests switch it off to save as on a disk that cannot tell (a network share).
-void SetAskWriters(bool ask);
+// The program ends. From BeginEnd on, a save that fails is held without a box (the windows save
+// their places as they close); SaveAtEnd then saves the values held once more, waiting up to
+// five seconds for another program to finish writing the file, and tells what still cannot be
+// saved in one box, which says that the program ends without it. True when nothing stays unsaved.
+void BeginEnd();
+bool SaveAtEnd();
+
+// Tests make the system refuse every read lease on the settings file, as a network share does
+// (EINVAL), so that saves judge the file as they must where the system cannot tell whether
+// another program holds it open for writing. Off by default.
+void SetLeasesRefused(bool refused);
 
 }  // namespace AppSettings
