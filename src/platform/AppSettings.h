@@ -24,9 +24,12 @@
 // a file another program (an editor) saved between a save's read and its replace is read again
 // and the values written into what it saved, so neither change is lost. Nor is a save made from a
 // moment of another program's write: a file that another program holds open for writing (the
-// system tells so on local disks), or that changes while it is read, or (where the system cannot
-// tell) is empty or shorter than it was, or has changed within the last moments, is read again
-// after a pause, for at most three quarters of a second; then the change is held and told. An
+// system tells so on local disks), or that changes while it is read, or is empty where the program
+// saw it hold text (cut to be written anew, also by a program that writes it through opens of its
+// own later), or (where the system cannot tell) is shorter than the program saw it and was written
+// within the last 0.7 s, or has changed within the last moments, is read again after a pause, for
+// at most three quarters of a second; then the change is held and told, and tried again with the
+// next save and at the end (SaveAtEnd). An empty file is never taken for the file it was. An
 // editor that writes the file in place keeps writing the file it opened: where the system swaps two
 // files' names in one step, the file it was writing is put back in place when it wrote after the
 // save's read. A settings file the user made read-only is never replaced.
