@@ -294,6 +294,11 @@ QString CancelledText(const QString& path, qint64 records)
 
 // ---- Where a session's records end ----------------------------------------------------------------
 
+qint64 FileBytes(const CSensor& sensor, qint64 records)
+{
+    return RecordsStart(sensor) + 2 * qint64(std::max<int>(sensor.RecordSize(), 0)) * std::max<qint64>(records, 0);
+}
+
 qint64 FlashEnd(const CSensor& sensor)
 {
     // Model 1 reports its free space; with the free pointer taken from it they add up to its memory.
