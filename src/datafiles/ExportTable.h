@@ -96,11 +96,4 @@ using ExportProgress = std::function<bool(qint32)>;
 // previous file of that name is left as it was and nothing else is left behind.
 bool WriteCsv(const ExportTable& table, const QString& path, QString& error, const ExportProgress& progress = {});
 
-// Fair estimates of the bytes of an export of Records record lines of ValueColumns values each, on
-// the low side, for refusing a folder that has not the room for it before the export begins: as
-// CSV (a record number, a date and time and each value in a few characters), and as a workbook
-// (its sheet's cells compressed).
-qint64 EstimatedCsvBytes(qint64 records, int valueColumns);
-qint64 EstimatedWorkbookBytes(qint64 records, int valueColumns);
-
 }  // namespace datafiles

@@ -3,7 +3,6 @@
 #include "sessions/DataFileWriter.h"
 
 #include "datafiles/ExportPaths.h"
-#include "datafiles/ExportTable.h"
 #include "link/Globals.h"
 #include "link/Modbus.h"
 #include "link/UtilsHelpers.h"

@@ -93,4 +93,20 @@ inline QList<QByteArray> linesMissing(const QByteArray& text, const QString& fil
     return missing;
 }
 
+// The lines of Text that stand more than once (a section heading written twice).
+inline QList<QByteArray> linesTwice(const QByteArray& text)
+{
+    QList<QByteArray> seen;
+    QList<QByteArray> again;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (seen.contains(line))
+            again << line;
+        else
+            seen << line;
+    }
+    return again;
+}
+
 }  // namespace platformtest

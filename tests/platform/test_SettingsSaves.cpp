@@ -50,6 +50,7 @@ using platformtest::InPlaceEditor;
 using platformtest::kStillWriting;
 using platformtest::kUsersFile;
 using platformtest::linesMissing;
+using platformtest::linesTwice;
 using platformtest::toldText;
 
 // Points the settings store of Env at File.
@@ -1136,22 +1137,6 @@ private:
     QString file_;
     std::optional<InPlaceEditor> editor_;
 };
-
-// The lines of Text that stand more than once.
-QList<QByteArray> linesTwice(const QByteArray& text)
-{
-    QList<QByteArray> seen;
-    QList<QByteArray> again;
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (seen.contains(line))
-            again << line;
-        else
-            seen << line;
-    }
-    return again;
-}
 
 }  // namespace
 

@@ -43,6 +43,7 @@ using platformtest::entries;
 using platformtest::kStillWriting;
 using platformtest::kUsersFile;
 using platformtest::linesMissing;
+using platformtest::linesTwice;
 using platformtest::toldText;
 using testsupport::contents;
 using testsupport::put;
@@ -130,22 +131,6 @@ bool leaseGranted(const QString& file)
     if (descriptor >= 0)
         ::close(descriptor);
     return granted;
-}
-
-// The lines of the file that stand more than once (a section heading written twice).
-QList<QByteArray> twice(const QByteArray& text)
-{
-    QList<QByteArray> seen;
-    QList<QByteArray> again;
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (seen.contains(line))
-            again << line;
-        else
-            seen << line;
-    }
-    return again;
 }
 
 // A thread that runs what it is given, one at a time, with the credentials of the thread that made
@@ -262,7 +247,7 @@ void tenRuns(Lease lease, Writer writer)
 
             const QByteArray saved = contents(file);
             EXPECT_EQ(linesMissing(cycles.back().text, file), QList<QByteArray>());
-            EXPECT_EQ(twice(saved), QList<QByteArray>()) << saved.toStdString();
+            EXPECT_EQ(linesTwice(saved), QList<QByteArray>()) << saved.toStdString();
             const platform::IniContent read = platform::ReadIniText(saved);
             const QVariant* option = read.find(QStringLiteral("Options/Autoscan"));
             const QVariant* left = read.find(QStringLiteral("Main/Left"));
