@@ -115,7 +115,8 @@ QString shortened(const QString& text)
 // "…/x.sch" instead). Every writer makes its file beside the one it replaces, so the folder must
 // take a new file, also for the name of one that exists: a folder the user may not write, one on a
 // read-only disk, one removed while the dialog stood open, and one on a disk too full for a
-// writer's first write are refused here, before anything is done (before an upload asks the
+// writer's first write (or, where the command knows it, for the whole file: RoomNeeded, the box
+// then names the room the file takes) are refused here, before anything is done (before an upload asks the
 // instrument for a record), rather than by the writer once its work is done. A name that is taken
 // by no regular file (a pipe, a device) is refused too, before any question about replacing it:
 // no writer of the program writes over one. Whether a regular file that exists may be replaced
