@@ -294,7 +294,8 @@ void frmSensor::ShowPanels(bool CantRead)
         lblNoSensor->show();
         setCaption(QStringLiteral("Sensors"));
         gridData->hide();
-        cmdRefresh->setEnabled(false);
+        // Where another instrument answered at the address, Refresh is the way to read it.
+        cmdRefresh->setEnabled(!lineClosed_ && shownNotAsRead());
         lblSensorRange1->hide();
         chkDrop->hide();
         picPanelSensor->hide();

@@ -23,6 +23,7 @@
 #include "platform/FileWrite.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QPointer>
@@ -36,10 +37,25 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
 const QString kRealTimeData = QStringLiteral("Real Time Data");
+
+// Why Rescan Sensors could not open the chosen port, as the user can act on it: a device that is
+// not there (its adapter unplugged, "No such file or directory") is named with what to do; any
+// other reason as the system gives it.
+QString openFailureText(const QString& reason)
+{
+    const CommControl* port = services::mainWindow().Port();
+    if (!port || port->CommPort() < 1 ||
+        (reason != platform::SystemErrorText(ENOENT) && reason != platform::SystemErrorText(ENODEV)))
+        return reason;
+    return QStringLiteral("%1 (%2) is not there: its adapter may have been unplugged.\r\n\r\nPlug the adapter in again, "
+                          "or choose another port in the port chooser; then press Rescan Sensors (F5).")
+        .arg(CommPorts::EntryText(port->CommPort()), QDir::toNativeSeparators(port->device()));
+}
 }  // namespace
 
 // ---- Connecting --------------------------------------------------------------------------------
@@ -94,7 +110,7 @@ void frmSensor::display(qint16 StartAt, qint16 EndAt)
             }
         } else {
             if (!openDirectPort(error)) {
-                failPathA(error);
+                failPathA(openFailureText(error));
                 return;
             }
             gAccess.gbConnected = true;

@@ -340,6 +340,11 @@ QString UnconfirmedText(const QString& path, const QString& watched, qint64 reco
 
 // ---- Where a session's records end ----------------------------------------------------------------
 
+qint64 FileBytes(const CSensor& sensor, qint64 records)
+{
+    return RecordsStart(sensor) + 2 * qint64(std::max<int>(sensor.RecordSize(), 0)) * std::max<qint64>(records, 0);
+}
+
 qint64 FlashEnd(const CSensor& sensor)
 {
     // Model 1 reports its free space; with the free pointer taken from it they add up to its memory.

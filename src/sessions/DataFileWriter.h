@@ -84,6 +84,10 @@ HeadFields HeadOf(const CSensor& sensor, const QString& sessionName, qint64 reco
 // The program's version as line 12 writes it ("2.5.11").
 QString ProgramVersion();
 
+// The bytes of a new data file of Records records of the instrument: its head, configuration block
+// and session header, and the records.
+qint64 FileBytes(const CSensor& sensor, qint64 records);
+
 // ---- Where a session's records end ----------------------------------------------------------
 
 // The instrument's flash size in words (new layout: Flashsize x 1024; model 1: the memory its

@@ -5,12 +5,17 @@
 #include "KeyboardUser.h"
 
 #include "Crc.h"
+#include "ModelCodes.h"
+#include "Profiles.h"
 
 #include "link/Globals.h"
 #include "sensor/CSensor.h"
 #include "sensorwindow/frmSensor.h"
+#include "shell/Main.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -125,4 +130,48 @@ TEST(NotReadByKeys, ANameTakenWhoseReadBackIsLostIsToldAndNeverOffersInitialisat
         if (label->property("index").toInt() == 0)
             names << label->text();
     EXPECT_EQ(names, QStringList{QStringLiteral("Well 5")});
+}
+
+// Field Calibration of the KC40 at 3 left open while the adapter goes into a KP44 at that address:
+// OK writes nothing and the node names what answers, not read. Refresh Selected Sensor stays offered
+// on that node (before, it was greyed, and only a click elsewhere and back read the KP44), with the
+// keys too: it reads the KP44 in full and shows it.
+TEST(NotReadByKeys, RefreshIsOfferedOnANodeWhereAnotherInstrumentAnswered)
+{
+    KeyboardProgram p;
+    shelltest::ShellEnv& env = p.program.env;
+    selectNode(QStringLiteral("P003"));
+    p.nodeReadTick();
+    gAccess.gbAdvancedUnlocked = true;
+    bool stayedOpen = false;
+    p.keys.whenOpen(QStringLiteral("frmFieldCal"), [&](QWidget* d) {
+        auto* item = d->findChild<QLineEdit*>(QStringLiteral("txtCalValue(1)"));
+        item->setFocus();
+        item->selectAll();
+        p.keys.type(QStringLiteral("2.5"));
+        env.line.pullOut(QStringLiteral("No such file or directory"));
+        env.bus.remove(3);
+        env.bus.add(sim::makeInstrument(3, ModelCode::KP44, {.serial = 20003}));
+        env.line.plugIn();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        stayedOpen = d->isVisible();
+        p.keys.press(Qt::Key_Escape);
+    });
+    p.keys.press(Qt::CTRL | Qt::Key_F);
+    ASSERT_EQ(p.keys.unopened(), QStringList{});
+    ASSERT_TRUE(stayedOpen);
+    frmSensor& sensors = *frmSensor::Instance();
+    ASSERT_EQ(sensors.tree().find(QStringLiteral("P003"))->text, QStringLiteral("KP40: serial number 0000020003, not read"));
+    ASSERT_EQ(sensors.findChild<QLabel*>(QStringLiteral("lblNoSensor"))->text(), QStringLiteral("Can't read selected sensor"));
+    auto* refresh = sensors.findChild<QPushButton*>(QStringLiteral("cmdRefresh"));
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_TRUE(reachable(p.main().item(QStringLiteral("mnuViewRescan"))));
+
+    // From the tree, Tab reaches the button; Space presses it.
+    ASSERT_TRUE(tabTo(p.keys, QStringLiteral("cmdRefresh")));
+    p.keys.press(Qt::Key_Space);
+    EXPECT_EQ(sensors.tree().find(QStringLiteral("P003"))->text, QStringLiteral("KP40: Sensor 3"));
+    EXPECT_FALSE(sensors.findChild<QLabel*>(QStringLiteral("lblNoSensor"))->isVisibleTo(&sensors));
+    EXPECT_TRUE(sensors.findChild<QWidget*>(QStringLiteral("picPanelSensor"))->isVisibleTo(&sensors));
+    EXPECT_TRUE(refresh->isEnabled());
 }

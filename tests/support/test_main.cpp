@@ -1,6 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform, then GoogleTest.
 
 #include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/CloseKeys.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The keys of the program's buttons, as the program has them.
     widgets::InstallButtonKeys();
+    widgets::InstallCloseKeys();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (const std::string damage = damagedDevices(); !damage.empty()) {
