@@ -294,6 +294,9 @@ void frmSensor::ShowPanels(bool CantRead)
         lblNoSensor->show();
         setCaption(QStringLiteral("Sensors"));
         gridData->hide();
+        // Nothing readable is shown: no reading is offered into the hidden grid either.
+        cmdStart->setEnabled(false);
+        cmdSingle->setEnabled(false);
         cmdRefresh->setEnabled(false);
         lblSensorRange1->hide();
         chkDrop->hide();
