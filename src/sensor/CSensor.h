@@ -90,7 +90,7 @@ public:
     // code; it is not consulted.
     StatusCode QueryScan(int SensorAddress, qint32 Expected = 0);
     // The full read of a selected instrument: as QueryScan up to the channel information, then,
-    // only when initialised, calibration, status block and sessions.
+    // only when initialised, calibration, status block and sessions. Raises FullReadEnded.
     StatusCode QueryInitialize(int SensorAddress, qint32 Expected = 0);
     // Reads those of Parts that were not read whole since the object was last cleared (or whose
     // last read failed), in the order the reads build on each other (serial number, name, channel
@@ -407,6 +407,9 @@ signals:
     void ModbusError(StatusCode ErrorCode, QString& Activity);
     void RealTimeReadingsAquired(StatusCode& ResultCode, RegisterWords& Data);
     void SessionsChanged();
+    // A full read of the instrument (QueryInitialize, also under Refresh) ended with ResultCode:
+    // whoever asked for it, the windows showing the instrument show what it read.
+    void FullReadEnded(StatusCode ResultCode);
 
 private:
     // The tests read the record table's rows and time stamps through this.

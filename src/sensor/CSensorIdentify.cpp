@@ -295,6 +295,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
         // Nothing more can be read sensibly from an instrument without a usable header.
         image_.markRead(SensorImage::Part::Whole, image_.wasRead(SensorImage::Part::Name));
         emit StatusUpdated();
+        emit FullReadEnded(stsOK);
         return stsOK;
     }
     if (rc == stsOK)
@@ -311,6 +312,7 @@ StatusCode CSensor::QueryInitialize(int SensorAddress, qint32 Expected)
                     rc == stsOK && image_.wasRead(SensorImage::Part::Name) && PartsPassedOver().isEmpty());
     if (rc != stsOK)
         emit StatusUpdated();
+    emit FullReadEnded(rc);
     return rc;
 }
 

@@ -291,6 +291,8 @@ void frmSensor::newSensor()
     connect(next, &CSensor::DescriptionChanged, this, &frmSensor::mSensor_DescriptionChanged);
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
     connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
+    // A dialog's read-back reads the instrument too: its node follows that read as well.
+    connect(next, &CSensor::FullReadEnded, this, &frmSensor::showNodeRead);
     CSensor* previous = mSensor;
     mSensor = next;
     scan_.SetSensor(*next);
