@@ -148,7 +148,7 @@ QString SensorData::DescriptionShown() const
     return SensorTexts::Readable(image_.description);
 }
 
-QString SensorData::NotOpenedText(ReadPart Part, const QString& Dialog, bool Tried)
+QString SensorData::PartNotReadText(ReadPart Part, bool Tried)
 {
     QString part;
     switch (Part) {
@@ -169,7 +169,12 @@ QString SensorData::NotOpenedText(ReadPart Part, const QString& Dialog, bool Tri
     case ReadPart::Switch2Timeout:
     case ReadPart::Whole: part = QStringLiteral("A part of the sensor"); break;
     }
-    QString text = part + (Tried ? QStringLiteral(" could not be read") : QStringLiteral(" was not read")) +
+    return part + (Tried ? QStringLiteral(" could not be read") : QStringLiteral(" was not read"));
+}
+
+QString SensorData::NotOpenedText(ReadPart Part, const QString& Dialog, bool Tried)
+{
+    QString text = PartNotReadText(Part, Tried) +
                    QStringLiteral(", so %1 does not open: it shows and writes back only what was read from the sensor.")
                        .arg(Dialog);
     // What was not even tried is read by a full read only.

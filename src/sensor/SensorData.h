@@ -75,6 +75,8 @@ public:
     // them), in words ("its channel descriptions"); empty when nothing was passed over. A name
     // that did not come has its own mark (DescriptionShown).
     QStringList PartsPassedOver() const;
+    // "The sensor's name could not be read" (Tried), or "... was not read".
+    static QString PartNotReadText(ReadPart Part, bool Tried);
     // Why a dialog (its caption Dialog) does not open: Part could not be read (Tried) or was not
     // read, and the dialog shows and writes back only what was read from the instrument.
     static QString NotOpenedText(ReadPart Part, const QString& Dialog, bool Tried);
