@@ -487,6 +487,8 @@ private:
     StatusCode ReadChannelUserUnits();
     StatusCode ReadChannelGains();
     StatusCode ReadChannelTable();
+    // QueryChannelInfoBlock (WithTexts) and ReadChannelTable.
+    StatusCode ReadChannelInfo(bool WithTexts);
     // The unit of the channel's type from the display-unit tables (base units for a type the
     // tables do not hold).
     void SetChannelUnits(int Channel);

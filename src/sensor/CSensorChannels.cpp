@@ -67,12 +67,19 @@ QString iseKind(qint64 kind)
 
 // ---- Reading --------------------------------------------------------------------------------------
 
-StatusCode CSensor::QueryChannelInfoBlock()
+StatusCode CSensor::QueryChannelInfoBlock() { return ReadChannelInfo(true); }
+
+StatusCode CSensor::ReadChannelTable() { return ReadChannelInfo(false); }
+
+StatusCode CSensor::ReadChannelInfo(bool WithTexts)
 {
     using Part = SensorImage::Part;
     // What an earlier read left is not the instrument's until read again.
-    for (const Part part : {Part::ChannelTable, Part::ChannelDescriptions, Part::ChannelUserUnits})
-        image_.markRead(part, false);
+    image_.markRead(Part::ChannelTable, false);
+    if (WithTexts) {
+        image_.markRead(Part::ChannelDescriptions, false);
+        image_.markRead(Part::ChannelUserUnits, false);
+    }
     if (!image_.initialized)
         return stsOK;
     if (!image_.newInterface)
@@ -86,11 +93,20 @@ StatusCode CSensor::QueryChannelInfoBlock()
             return rc;
         // A text area that cannot be read does not stop the operation: its texts are shown as
         // not read.
-        ReadChannelDescriptions();
-        ReadChannelUserUnits();
+        if (WithTexts) {
+            ReadChannelDescriptions();
+            ReadChannelUserUnits();
+        }
         rc = ReadChannelGains();
         if (rc != stsOK)
             return rc;
+        // The decoding took the units of the types anew: the user units and factors read stay.
+        if (Models::IsLogger(image_.sensorCode)) {
+            if (image_.wasRead(Part::ChannelUserUnits))
+                SetUserUnitsTexts();
+            if (image_.wasRead(Part::FieldCal))
+                SetUserUnitFactors();
+        }
         image_.markRead(Part::ChannelTable);
         return stsOK;
     } catch (const std::exception&) {
@@ -164,32 +180,6 @@ StatusCode CSensor::ReadChannelGains()
         gainWritten_[static_cast<std::size_t>(i)].reset();
         gainUnknown_[static_cast<std::size_t>(i)] = false;
     }
-    return stsOK;
-}
-
-StatusCode CSensor::ReadChannelTable()
-{
-    using Part = SensorImage::Part;
-    image_.markRead(Part::ChannelTable, false);
-    if (!image_.initialized)
-        return stsOK;
-    if (!image_.newInterface)
-        return QueryChannelInfoBlockOld();
-    if (image_.channelCount < 1 || image_.channelCount > CI::MaxChannels)
-        return stsUnrecognizedParameter;
-    StatusCode rc = ReadChannelEntries();
-    if (rc == stsOK)
-        rc = ReadChannelGains();
-    if (rc != stsOK)
-        return rc;
-    // The decoding took the units of the types anew: the user units and factors read stay.
-    if (Models::IsLogger(image_.sensorCode)) {
-        if (image_.wasRead(Part::ChannelUserUnits))
-            SetUserUnitsTexts();
-        if (image_.wasRead(Part::FieldCal))
-            SetUserUnitFactors();
-    }
-    image_.markRead(Part::ChannelTable);
     return stsOK;
 }
 
