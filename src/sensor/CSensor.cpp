@@ -94,20 +94,13 @@ void CSensor::ClearHeaderFields()
     image_.fieldCal.resize(0, 0);
     // The channel map and record size are derived from the header and the channel codes; a code
     // left from the previous instrument would count a conductivity word it does not have. The
-    // table's other entries and texts go too: until read again they are nobody's.
+    // other per-channel arrays stay and are only meaningful below ChannelCount (a read of the
+    // table that fails forgets them: ForgetChannelTable).
     image_.channelsUsedMask = 0;
     image_.channelsUsedCount = 0;
     image_.recordSize = 0;
     image_.channelCode.fill(0);
     image_.channelEnabled.fill(false);
-    image_.channelElementCode.fill(0);
-    image_.channelRangeCode.fill(0);
-    image_.channelSlope.fill(0);
-    image_.channelOffset.fill(0);
-    for (auto* texts : {&image_.channelDescription, &image_.channelComment, &image_.channelUserUnits,
-                        &image_.channelRangeText})
-        for (QString& text : *texts)
-            text.clear();
 }
 
 void CSensor::ClearStatusFields()

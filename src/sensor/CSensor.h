@@ -489,6 +489,8 @@ private:
     StatusCode ReadChannelTable();
     // QueryChannelInfoBlock (WithTexts) and ReadChannelTable.
     StatusCode ReadChannelInfo(bool WithTexts);
+    // A read of the table failed: its entries and texts from an earlier read are dropped.
+    void ForgetChannelTable();
     // The unit of the channel's type from the display-unit tables (base units for a type the
     // tables do not hold).
     void SetChannelUnits(int Channel);

@@ -89,8 +89,10 @@ StatusCode CSensor::ReadChannelInfo(bool WithTexts)
         return stsUnrecognizedParameter;
     try {
         StatusCode rc = ReadChannelEntries();
-        if (rc != stsOK)
+        if (rc != stsOK) {
+            ForgetChannelTable();
             return rc;
+        }
         // A text area that cannot be read does not stop the operation: its texts are shown as
         // not read.
         if (WithTexts) {
@@ -112,6 +114,19 @@ StatusCode CSensor::ReadChannelInfo(bool WithTexts)
     } catch (const std::exception&) {
         return stsException;
     }
+}
+
+void CSensor::ForgetChannelTable()
+{
+    // What an earlier read of the table left is nobody's now (the codes, which lay out the
+    // record, were forgotten with the header: ClearHeaderFields).
+    image_.channelElementCode.fill(0);
+    image_.channelRangeCode.fill(0);
+    image_.channelSlope.fill(0);
+    image_.channelOffset.fill(0);
+    for (auto* texts : {&image_.channelDescription, &image_.channelUserUnits, &image_.channelRangeText})
+        for (QString& text : *texts)
+            text.clear();
 }
 
 StatusCode CSensor::ReadChannelEntries()
@@ -189,8 +204,10 @@ StatusCode CSensor::QueryChannelInfoBlockOld()
     using Part = SensorImage::Part;
     RegisterWords words(L::ChannelTableWords, 0);
     StatusCode rc = Modbus::ReadRegisters(image_.modbusAddress, L::ChannelTable, L::ChannelTableWords, words, Op(CI::OpRead));
-    if (rc != stsOK)
+    if (rc != stsOK) {
+        ForgetChannelTable();
         return rc;
+    }
     DecodeChannelInfoOld(words, 0);
     image_.markRead(Part::ChannelDescriptions);  // the types' names
     image_.markRead(Part::ChannelUserUnits);     // none on the old layout
