@@ -29,6 +29,10 @@ public:
     // hold its time stamp alone. Start and Single are closed for it, with this tip.
     static constexpr char NoReadingsTip[] = "This instrument takes no readings: it has no channel in use.";
     static constexpr bool TakesReadings(int channelsUsed) { return channelsUsed > 0; }
+    // An instrument whose channel table (which lays a reading out) was not read takes no readings
+    // until it is read again: Start and Single are closed, with this tip.
+    static constexpr char TableNotReadTip[] =
+        "The channel table of this instrument was not read: Refresh Selected Sensor reads it again.";
 
     // Timer ticks left in the current run.
     quint16 TicksLeft = 0;

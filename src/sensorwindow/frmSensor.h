@@ -154,6 +154,8 @@ public:
     void TakeReadings();
     void cmdSingle_Click();
     void cmdStart_Click();
+    // Stop (the button, and the commands that stop a run before they read): the run stops, and a
+    // window that shows no instrument (dialling, or none readable) closes unless it is busy.
     void cmdStop_Click();
     void cmdClear_Click();
     void timerRealTime_Timer();
@@ -324,8 +326,16 @@ private:
 
     // frmSensorReadings.cpp
     // Start and Single open, or closed with the reason in their tips when the window's instrument
-    // takes no readings.
+    // takes no readings or its channel table, which lays the readings out, was not read.
     void enableReadingButtons();
+    // The window's instrument's channel table was read (or it has none: not initialised), so a
+    // reading can be laid out.
+    bool readingsLaidOut() const;
+    // The end of a run (its last tick, or Single's failed calibration read): the run stops as by
+    // Stop, but the window stays whatever its panels show.
+    void endRun();
+    // Stop's steps but the closing.
+    void stopRun();
     // A live reading's row as the grid's cells: the time stamp, then each used channel's display
     // value (its raw count when RawCounts).
     // Another instrument answered the run's reading: the run stops, the node shows what answers,

@@ -81,10 +81,19 @@ void frmSensor::GridInit()
     cmdStop->hide();
 }
 
+bool frmSensor::readingsLaidOut() const
+{
+    using Part = CSensor::ReadPart;
+    // Without the table a reading would be laid out by what a cleared object holds. An instrument
+    // not initialised has no table to read.
+    return mSensor->WasRead(Part::Configuration) && (!mSensor->Initialized() || mSensor->WasRead(Part::ChannelTable));
+}
+
 void frmSensor::enableReadingButtons()
 {
-    const bool reads = LiveReadings::TakesReadings(mSensor->ChannelsUsedCount());
-    const QString why = QString::fromLatin1(LiveReadings::NoReadingsTip);
+    const bool table = readingsLaidOut();
+    const bool reads = table && LiveReadings::TakesReadings(mSensor->ChannelsUsedCount());
+    const QString why = QString::fromLatin1(table ? LiveReadings::NoReadingsTip : LiveReadings::TableNotReadTip);
     cmdStart->setEnabled(reads);
     cmdSingle->setEnabled(reads);
     cmdStart->setToolTip(reads ? QStringLiteral("Start Continuous Sensor Readings") : why);
@@ -108,7 +117,7 @@ void frmSensor::TakeReadings()
 
 void frmSensor::cmdSingle_Click()
 {
-    if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+    if (!mSensor->Initialized() || !LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()) || !readingsLaidOut())
         return;
     cmdSingle->setEnabled(false);
     cmdStart->setEnabled(false);
@@ -119,7 +128,7 @@ void frmSensor::cmdSingle_Click()
     if (r == stsOK)
         r = mSensor->QueryFieldCal();
     if (r != stsOK) {
-        cmdStop_Click();
+        endRun();
         Modbus::EndModbusOp();
         return;
     }
@@ -134,7 +143,7 @@ void frmSensor::cmdSingle_Click()
 
 void frmSensor::cmdStart_Click()
 {
-    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()))
+    if (!LiveReadings::TakesReadings(mSensor->ChannelsUsedCount()) || !readingsLaidOut())
         return;
     configureMenus(true);
     Modbus::WaitModbusIdle();
@@ -156,26 +165,44 @@ void frmSensor::cmdStop_Click()
 {
     if (!loaded_)
         return;
+    // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
+    // is busy. A grid hidden because the port failed under the window is not that: the window
+    // stays, with the commands that need the line saying so until Rescan Sensors opens it again,
+    // as after a Refresh that met the failure.
+    if (gridData->isHidden() && !lineClosed_) {
+        timerRealTime->stop();
+        configureMenus(false);
+        cmdStop->setEnabled(false);
+        cmdStop->hide();
+        CloseWindow();
+        return;
+    }
+    stopRun();
+}
+
+void frmSensor::endRun()
+{
+    // A run that ends by itself never closes the window: after a read that stopped part-way the
+    // panels say what was not read, and the window stays for the user to read it again.
+    if (loaded_)
+        stopRun();
+}
+
+void frmSensor::stopRun()
+{
     timerRealTime->stop();
     configureMenus(false);
     // Stop stands on Start's place: the keyboard focus it had goes to Start once that is usable.
     const bool stopHadFocus = cmdStop->hasFocus();
     cmdStop->setEnabled(false);
     cmdStop->hide();
-    // Nothing to read into (a dial-out, or no readable instrument): the window closes, unless it
-    // is busy. A grid hidden because the port failed under the window is not that: the window
-    // stays, with the commands that need the line saying so until Rescan Sensors opens it again,
-    // as after a Refresh that met the failure.
-    if (gridData->isHidden() && !lineClosed_) {
-        CloseWindow();
-        return;
-    }
-    if (gAccess.gbConnected) {
+    if (gAccess.gbConnected && !gridData->isHidden()) {
         enableReadingButtons();
         if (stopHadFocus && cmdStart->isEnabled())
             cmdStart->setFocus(Qt::OtherFocusReason);
-        mSensor->PowerDown();
     }
+    if (gAccess.gbConnected)
+        mSensor->PowerDown();
 }
 
 void frmSensor::cmdClear_Click()
@@ -187,7 +214,7 @@ void frmSensor::cmdClear_Click()
 void frmSensor::timerRealTime_Timer()
 {
     if (readings_.Tick())
-        cmdStop_Click();
+        endRun();
 }
 
 QStringList frmSensor::readingRow(bool rawCounts) const

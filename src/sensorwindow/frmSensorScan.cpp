@@ -309,6 +309,8 @@ void frmSensor::newSensor()
             [this](StatusCode& code, RegisterWords&) { mSensor_RealTimeReadingsAquired(code); });
     connect(next, &CSensor::RealTimeReading, this, &frmSensor::mSensor_RealTimeReading);
     connect(next, &CSensor::SessionsChanged, this, &frmSensor::mSensor_SessionsChanged);
+    // A dialog's read-back reads the instrument too: its node follows that read as well.
+    connect(next, &CSensor::FullReadEnded, this, &frmSensor::showNodeRead);
     CSensor* previous = mSensor;
     mSensor = next;
     scan_.SetSensor(*next);
@@ -634,17 +636,22 @@ void frmSensor::RefreshSensorStatus()
 
 void frmSensor::showNodeRead(StatusCode r)
 {
-    // The instrument's node shows what this full read found, once its configuration came back; a
-    // read that did not get so far leaves the node as the last read that did. A repeated scan's
-    // nodes keep their counts until the next scan.
-    if (!mSensor || !mSensor->WasRead(CSensor::ReadPart::Configuration) || scan_.ScanCount != 0)
+    // The instrument's node shows what this full read found: a read that did not get as far as
+    // an earlier one does not leave that one's marks (a name not read, say) as if they were all
+    // that is missing; one that did not even get the configuration shows the model the scan
+    // identified there, not read. A repeated scan's nodes keep their counts until the next scan.
+    if (!mSensor || scan_.ScanCount != 0)
         return;
-    const QString key = SensorTree::SensorKey(mSensor->ModbusAddress());
-    const QString text = BusScan::NodeText(*mSensor, r);
+    const int address = mSensor->ModbusAddress();
+    if (address < 1 || address > 255)
+        return;
+    const qint32 identified = gAddress.glSensorCodes[static_cast<std::size_t>(address)];
+    const QString key = SensorTree::SensorKey(address);
+    const QString text = BusScan::NodeText(*mSensor, r, identified);
     const std::uint32_t color = BusScan::NodeColor(*mSensor, r);
     const bool shown = tree_.update(key, [&](SensorTreeNode& node) {
         node.text = text;
-        node.image = BusScan::ImageKey(mSensor->SensorCode());
+        node.image = BusScan::ImageKey(BusScan::NodeModel(*mSensor, identified));
         node.color = color;
     });
     if (shown && windowTitle().startsWith(QLatin1String("Sensors - ")))
