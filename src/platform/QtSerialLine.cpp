@@ -1,10 +1,88 @@
 #include "platform/QtSerialLine.h"
 
+#include "platform/Platform.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <ctime>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+// When input began to arrive on each watched descriptor (CLOCK_MONOTONIC, nanoseconds; 0 none
+// since it was last read), set by the signal the system sends as it comes.
+constexpr int kWatchedDescriptors = 1024;
+std::array<std::atomic<qint64>, kWatchedDescriptors> gArrivalNs{};
+
+qint64 monotonicNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void inputArrived(int, siginfo_t* info, void*)
+{
+    const int fd = info ? info->si_fd : -1;
+    if (fd < 0 || fd >= kWatchedDescriptors)
+        return;
+    qint64 none = 0;
+    gArrivalNs[static_cast<std::size_t>(fd)].compare_exchange_strong(none, monotonicNs());
+}
+
+bool watchable(int fd) { return fd >= 0 && fd < kWatchedDescriptors; }
+}  // namespace
+
+void QtSerialLine::watchArrivals(bool watch)
+{
+    const int fd = static_cast<int>(port_.handle());
+    if (!watchable(fd))
+        return;
+    gArrivalNs[static_cast<std::size_t>(fd)] = 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return;
+    if (!watch) {
+        ::fcntl(fd, F_SETFL, flags & ~O_ASYNC);
+        return;
+    }
+    static const bool handled = [] {
+        struct sigaction action {};
+        action.sa_sigaction = &inputArrived;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    // The signal names the descriptor (F_SETSIG), so that several ports are told apart.
+    if (handled && ::fcntl(fd, F_SETOWN, ::getpid()) == 0 && ::fcntl(fd, F_SETSIG, SIGIO) == 0)
+        ::fcntl(fd, F_SETFL, flags | O_ASYNC);
+}
+
+void QtSerialLine::forgetArrival()
+{
+    if (const int fd = static_cast<int>(port_.handle()); watchable(fd))
+        gArrivalNs[static_cast<std::size_t>(fd)] = 0;
+}
+
+qint64 QtSerialLine::arrivedUs()
+{
+    if (!port_.isOpen())
+        return -1;
+    const int fd = static_cast<int>(port_.handle());
+    const qint64 at = watchable(fd) ? gArrivalNs[static_cast<std::size_t>(fd)].load() : 0;
+    if (at == 0)
+        return -1;
+    Clock& clock = platform::clock();
+    return clock.us() - std::max<qint64>(0, monotonicNs() - at) / 1000;
+}
 
 QtSerialLine::QtSerialLine()
 {
@@ -26,8 +104,10 @@ QtSerialLine::QtSerialLine()
 
 QtSerialLine::~QtSerialLine()
 {
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        watchArrivals(false);
         port_.close();
+    }
 }
 
 bool QtSerialLine::IsPortFailure(QSerialPort::SerialPortError error)
@@ -78,6 +158,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     }
     port_.clearError();
     port_.clear(QSerialPort::AllDirections);
+    watchArrivals(true);
     settings_ = settings;
     // A port named without its folder ("ttyUSB0") is a device of /dev.
     paced_ = IsPacedDevice(device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device);
@@ -87,6 +168,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
 void QtSerialLine::close()
 {
     if (port_.isOpen()) {
+        watchArrivals(false);
         // Output the device has not taken would otherwise keep the system trying (and may hold
         // the close up while a handshake line stays low).
         if (port_.bytesToWrite() > 0)
@@ -103,6 +185,7 @@ void QtSerialLine::failAndClose(const QString& reason)
     error_ = reason;
     awaitingReply_ = false;
     if (port_.isOpen()) {
+        watchArrivals(false);
         port_.clear(QSerialPort::Output);
         port_.close();
     }
@@ -159,11 +242,22 @@ qint64 QtSerialLine::bytesAvailable()
     return port_.bytesAvailable();
 }
 
+qint64 QtSerialLine::bytesWaiting()
+{
+    if (!port_.isOpen())
+        return 0;
+    int held = 0;
+    if (::ioctl(port_.handle(), FIONREAD, &held) != 0)
+        held = 0;
+    return port_.bytesAvailable() + std::max(held, 0);
+}
+
 QByteArray QtSerialLine::readAll()
 {
     awaitingReply_ = false;
     if (!port_.isOpen())
         return {};
+    forgetArrival();
     return port_.readAll();
 }
 
@@ -179,6 +273,7 @@ void QtSerialLine::dropIdleInput()
             return;
         dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
     }
+    forgetArrival();
     dropped_ += port_.readAll().size();
 }
 
@@ -211,6 +306,7 @@ void QtSerialLine::clearInput()
 {
     if (!port_.isOpen())
         return;
+    forgetArrival();
     dropped_ += port_.bytesAvailable();
     port_.clear(QSerialPort::Input);
     port_.readAll();
