@@ -32,30 +32,6 @@ OwedReplies gOwed;
 // The replies taken lately on it.
 RecentReplies gRecent;
 
-// How long each address takes to answer a request of each reply length, in step: lately at the
-// slowest (a slow answer weighs less as quicker ones follow). -1: not seen yet.
-struct AnswerPace {
-    std::array<std::vector<std::pair<int, qint64>>, 256> slowestUs{};
-
-    qint64 slowest(int address, int replyLength) const
-    {
-        for (const auto& [length, us] : slowestUs[static_cast<std::size_t>(address & 0xFF)])
-            if (length == replyLength)
-                return us;
-        return -1;
-    }
-    void note(int address, int replyLength, qint64 us)
-    {
-        auto& seen = slowestUs[static_cast<std::size_t>(address & 0xFF)];
-        for (auto& [length, slowest] : seen)
-            if (length == replyLength) {
-                slowest = std::max(us, slowest - (slowest - us) / 16);
-                return;
-            }
-        seen.emplace_back(replyLength, us);
-    }
-};
-AnswerPace gPace;
 
 // The addresses whose reply later than their time-outs can learn was told in the log during the
 // operation (once each).
@@ -125,7 +101,6 @@ struct WaitResult {
     bool lineFailed = false;
     bool cancelled = false;  // the user cancelled the operation meanwhile
     qint64 completeMs = -1;  // when the reply was whole, -1 if never
-    qint64 completeUs = -1;  // the same in microseconds
     qint64 lastBytesMs = -1; // when bytes last came
     bool early = false;      // bytes came before the request could have been carried
     qsizetype earlyBytes = 0;  // how many of the bytes read first began arriving that soon
@@ -206,18 +181,20 @@ struct ReplyBound {
 
     // A port's clock and the peer's may differ by this much, and a reading of the clock comes a
     // little after the bytes it sees.
+    // Whether a rule of Early can tell anything: bytes were waiting, or the line has a pace.
+    bool pacedOrWaiting() const { return waitingBytes > 0 || perKiloByteUs != 0; }
     static constexpr qint64 kSlackUs = 200;
     static constexpr double kPaceShare = 0.97;
 
-    // How many of the first Bytes bytes seen of the reply, all come by NowUs, began arriving
+    // How many of the first Bytes bytes seen of the reply, all come by now, began arriving
     // before they could (the rest may be the reply).
-    qsizetype early(qsizetype bytes, qint64 nowUs)
+    qsizetype early(qsizetype bytes, platform::Clock& clock)
     {
         qsizetype n = std::min<qsizetype>(bytes, waitingBytes);
         if (perKiloByteUs < 0)
             perKiloByteUs = line.carryUs(1000);
         if (perKiloByteUs > 0) {
-            const qint64 since = nowUs + kSlackUs - carriedUs;
+            const qint64 since = clock.us() + kSlackUs - carriedUs;
             const qsizetype could =
                 since <= 0 ? 0 : static_cast<qsizetype>(double(since) * 1000.0 / (double(perKiloByteUs) * kPaceShare));
             n = std::max(n, bytes - could);
@@ -266,7 +243,7 @@ WaitResult waitForReply(LineWait& w, ReplyBound& bound, int expected, qint32 tim
             // Bytes that came before the request could have been carried (waiting the moment it
             // went out, or sooner than its bytes and theirs take on the wire): not its reply, and
             // the wait goes on frame by frame (waitInTurn).
-            result.earlyBytes = first ? waiting : bound.early(waiting, w.clock.us());
+            result.earlyBytes = first ? waiting : bound.pacedOrWaiting() ? bound.early(waiting, w.clock) : 0;
             if (result.earlyBytes > 0) {
                 result.early = true;
                 break;
@@ -274,7 +251,6 @@ WaitResult waitForReply(LineWait& w, ReplyBound& bound, int expected, qint32 tim
         }
         if (waiting >= expected) {
             result.completeMs = now;
-            result.completeUs = w.clock.us();
             break;
         }
         if (deadline.over(now, waiting))
@@ -303,7 +279,7 @@ WaitResult waitInTurn(LineWait& w, ReplyBound& bound, ReplyScanner& scanner, int
             result.lastBytesMs = now;
             const QByteArray bytes = w.line.readAll();
             const qsizetype seen = scanner.all().size() + bytes.size();
-            const qsizetype early = first ? seen : bound.early(seen, w.clock.us());
+            const qsizetype early = first ? seen : bound.pacedOrWaiting() ? bound.early(seen, w.clock) : 0;
             result.early = result.early || early > 0;
             scanner.feed(bytes, now, early);
             for (ReplyScanner::Settled& s : scanner.takeSettled()) {
@@ -313,15 +289,12 @@ WaitResult waitInTurn(LineWait& w, ReplyBound& bound, ReplyScanner& scanner, int
         }
         if (scanner.answered() && (!scanner.answerIsException() || scanner.answer().size() >= expected)) {
             result.completeMs = now;
-            result.completeUs = w.clock.us();
             break;
         }
         const qsizetype partial = scanner.answered() ? scanner.answer().size() : scanner.rest().size();
         if (deadline.over(now, partial)) {
-            if (scanner.answered()) {
+            if (scanner.answered())
                 result.completeMs = now;
-                result.completeUs = w.clock.us();
-            }
             break;
         }
         if (!w.waitSome(now, deadline.at, result))
@@ -373,8 +346,10 @@ void lessonsOf(std::vector<ReplyScanner::Settled>& settled, std::vector<LateRepl
 // clearly sooner than the address ever answered (by a tenth, for the jitter of a port), the
 // earlier try's reply, late (a lesson). An answer later than the plain time-out keeps a learned
 // factor in use.
+// QuickestBefore receives the address's quickest answer to a request of its length before this
+// one, when this one was in step.
 void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inStep, qint64 answeredMs,
-                std::vector<LateReply>& lessons)
+                std::vector<LateReply>& lessons, qint64& quickestBefore)
 {
     if (scanner.answerIsException())
         return;
@@ -384,7 +359,7 @@ void noteAnswer(const ReplyScanner& scanner, const OwedReply& request, bool inSt
     if (answeredMs - copy.sentMs > base)
         gOwed.renewFactor(address, answeredMs);
     if (inStep) {
-        gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
+        quickestBefore = gOwed.noteAnswerTime(address, request.replyLength, answeredMs - request.sentMs);
         return;
     }
     if (copy.seq >= request.seq)
@@ -648,7 +623,6 @@ void ForgetOwedReplies()
 {
     gOwed.clear();
     gRecent.clear();
-    gPace = AnswerPace{};
     gCancelledOp = 0;
     gToldTooLate.fill(false);
     gLastExchange = {};
@@ -826,6 +800,8 @@ struct Heard {
     WaitResult waited;
     bool inStep = true;      // the address owed nothing before the request
     bool lineInStep = true;  // nor did any other that may still answer: the plain exchange
+    bool read = false;       // what had come was read as the wait ended
+    qint64 quickestBeforeMs = -1;  // the address's quickest answer of this length before (-1: none)
     std::vector<ReplyScanner::Settled> settled;
 };
 
@@ -851,6 +827,7 @@ Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, b
             // As many bytes as a reply has came: its reply, unless they are nothing but copies
             // of replies taken lately (a repeater's), after which the reply may still come.
             scanner.feed(x.line.readAll(), h.waited.completeMs);
+            h.read = true;
             if (scanner.answered() || scanner.stray().isEmpty() ||
                 !gRecent.onlyCopies(scanner.stray(), {}, x.clock.us(), true))
                 return h;
@@ -860,6 +837,7 @@ Heard awaitReply(Exchange& x, ReplyScanner& scanner, const OwedReply& request, b
             scanner.feed(x.line.readAll(), x.clock.ms(), h.waited.earlyBytes);
     }
     const qint64 lastBytes = h.waited.lastBytesMs;
+    h.read = false;
     h.waited = waitInTurn(w, bound, scanner, expected, request.timeoutMs, start, h.settled);
     if (h.waited.lastBytesMs < 0)
         h.waited.lastBytesMs = lastBytes;
@@ -897,7 +875,8 @@ void noteExchangeReply(const ReplyScanner& scanner, const OwedReply& request, co
 void takeInWhatCame(Exchange& x, ReplyScanner& scanner, const OwedReply& request, Heard& h, qint64 entry)
 {
     const qint64 readMs = x.clock.ms();
-    scanner.feed(x.line.readAll(), readMs);
+    if (!h.read)
+        scanner.feed(x.line.readAll(), readMs);
     gLastReadMs = readMs;
     for (ReplyScanner::Settled& s : scanner.takeSettled())
         h.settled.push_back(std::move(s));
@@ -915,12 +894,13 @@ void takeInWhatCame(Exchange& x, ReplyScanner& scanner, const OwedReply& request
     }
     // What came before the answer and nobody's reply: copies of replies taken show a line that
     // repeats them.
-    if (!scanner.rest().isEmpty())
+    if (!scanner.stray().isEmpty())
         gRecent.copiesIn(scanner.strayBeforeAnswer(), x.clock.us());
     std::vector<LateReply> lessons;
     lessonsOf(h.settled, lessons, false);
     if (scanner.answered())
-        noteAnswer(scanner, request, h.inStep, h.waited.completeMs >= 0 ? h.waited.completeMs : readMs, lessons);
+        noteAnswer(scanner, request, h.inStep, h.waited.completeMs >= 0 ? h.waited.completeMs : readMs, lessons,
+                   h.quickestBeforeMs);
     if (!lessons.empty())
         learnFromLateReplies(lessons);
 }
@@ -935,7 +915,8 @@ struct Exchanged {
     // CopyOnly: only copies came, however often it was asked.
     std::optional<QByteArray> heardAfter;
     bool copyOnly = false;
-    qint64 sentUs = 0;  // when the request had gone out
+    // When the answer in hand came, in the clock's microseconds.
+    qint64 answerUs() const { return (heard.waited.completeMs >= 0 ? heard.waited.completeMs : request.sentMs) * 1000; }
 
     const QByteArray* answer() const
     {
@@ -958,7 +939,10 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
     // A reply cannot begin before the request was carried: until then what comes is not its reply,
     // nor what already waits (in the port or the system) as it goes out.
     ReplyBound bound{x.line, 0, x.line.bytesWaiting()};
-    bound.carriedUs = x.clock.us() + x.line.carryUs(frame.size());
+    if (const qint64 carryUs = x.line.carryUs(frame.size()); carryUs > 0)
+        bound.carriedUs = x.clock.us() + carryUs;
+    else
+        bound.perKiloByteUs = 0;  // a line of no known pace
     if (!x.line.write(frame)) {
         e.status = x.portFailure();
         return e;
@@ -972,7 +956,6 @@ Exchanged exchange(Exchange& x, int address, int functionCode, const QByteArray&
     OwedReply sent{frame, replyLength, start, timeoutMs, factor};
     sent.op = gOperation;
     e.request = gOwed.sent(sent);
-    e.sentUs = x.clock.us();
     e.scanner.emplace(gOwed, e.request);
     e.heard = awaitReply(x, *e.scanner, e.request, inStep, lineInStep, bound);
     if (e.heard.waited.lineFailed) {
@@ -1074,18 +1057,17 @@ Quiet listenUntilQuiet(Exchange& x, const OwedReply& request, const QByteArray& 
 // On a line not seen repeating its replies, an answer with the bytes of another request's reply
 // taken lately is most likely its own (two requests may well have equal replies: two erased flash
 // blocks), but may be the line's first copy, come before the request's own reply. The line is
-// heard until that reply would have come: as long again as the answer took, or as long as the
-// address takes lately with a quarter to spare, whichever is longer, and 2 ms more. A frame of the
+// heard until that reply would have come: as long again as the answer took, or twice as long as
+// the address ever took to answer, whichever is longer, and 2 ms more. A frame of the
 // request's form that is no copy, come meanwhile, is its own reply; any other of its form shows a
 // line that repeats its replies (a slave answers a request once): true, and the answer is held as
 // on such a line. Nothing is asked again here.
 bool hearOwnReplyAfter(Exchange& x, Exchanged& e, const QByteArray& answer)
 {
     const OwedReply& r = e.request;
-    const qint64 tookUs = (e.heard.waited.completeUs >= 0 ? e.heard.waited.completeUs : x.clock.us()) - e.sentUs;
-    const qint64 slowestUs = gPace.slowest(r.address(), r.replyLength);
-    const qint64 ownByUs = std::max(2 * tookUs, slowestUs + slowestUs / 4) + 2000;
-    const Quiet q = listenUntilQuiet(x, r, answer, e.scanner->strayAfterAnswer(), (e.sentUs + ownByUs + 999) / 1000);
+    const qint64 tookMs = e.answerUs() / 1000 - r.sentMs;
+    const qint64 ownByMs = 2 * std::max(tookMs, e.heard.quickestBeforeMs) + 2;
+    const Quiet q = listenUntilQuiet(x, r, answer, e.scanner->strayAfterAnswer(), r.sentMs + ownByMs);
     if (q.ended) {
         e.status = OperationCancelled() ? stsUserAbort : x.portFailure();
         return false;
@@ -1117,15 +1099,16 @@ void askAgainIfCopy(Exchange& x, Exchanged& e, int address, int functionCode, co
         const QByteArray* answer = e.answer();
         if (!answer || (askedFor && *answer == *askedFor))
             return;
-        const qint64 nowUs = x.clock.us();
+        if (!gRecent.mayHold(*answer) || gRecent.ownNewest(*answer, e.request))
+            return;
+        const qint64 nowUs = e.answerUs();
         const RecentReplies::Taken* earlier = gRecent.earlierOf(*answer, e.request, nowUs);
         if (!earlier)
             return;
         // A write, and a request asked again after a change (whose reply may well be as before),
         // are held for copies only on a line seen repeating its replies.
         const bool write = !e.request.plainRead();
-        if (!gRecent.repeats(nowUs) &&
-            (write || earlier->request.frame == e.request.frame || !hearOwnReplyAfter(x, e, *answer)))
+        if (!gRecent.repeats(nowUs) && (write || earlier->frame == e.request.frame || !hearOwnReplyAfter(x, e, *answer)))
             return;
         const QByteArray copy = *answer;
         if (gLogging.gbLogToWindow)
@@ -1212,7 +1195,10 @@ void takeInAll(Exchange& x, Exchanged& e, int address, int functionCode, const Q
     if (x.line.bytesAvailable() > 0 || !e.scanner->all().isEmpty())
         x.main.LED(1, 2, kLightReceive);
     takeInWhatCame(x, *e.scanner, e.request, e.heard, entry);
-    askAgainIfCopy(x, e, address, functionCode, data, replyLength, timeoutMs, factor, entry);
+    // In the common case the answer's bytes are no kept reply's, or its own last answer's (a poll).
+    const QByteArray* answer = e.answer();
+    if (answer && gRecent.mayHold(*answer) && !gRecent.ownNewest(*answer, e.request))
+        askAgainIfCopy(x, e, address, functionCode, data, replyLength, timeoutMs, factor, entry);
 }
 
 // Events run while a request waits for its reply: whatever they start that talks on the line is
@@ -1235,16 +1221,14 @@ void rememberAnswer(Exchange& x, const Exchanged& e, const ReplyVerdict& verdict
     const QByteArray* answer = e.answer();
     if (!answer)
         return;
-    const qint64 nowUs = x.clock.us();
-    if (verdict.status == stsOK || gLastExchange.refusal)
-        gRecent.taken(*answer, e.request, nowUs);
-    if (verdict.status == stsOK && e.heard.inStep && !e.heardAfter && e.heard.waited.completeUs >= 0)
-        gPace.note(e.request.address(), e.request.replyLength, e.heard.waited.completeUs - e.sentUs);
-    if (!e.heardAfter) {
-        const QByteArray after = e.scanner->strayAfterAnswer();
-        if (!after.isEmpty())
-            gRecent.copiesIn(after, nowUs);
+    const qint64 nowUs = e.heardAfter ? x.clock.us() : e.answerUs();
+    if (verdict.status == stsOK || gLastExchange.refusal) {
+        // A poll answered as before: the newest kept, renewed.
+        if (!gRecent.renewNewest(e.request, nowUs))
+            gRecent.taken(*answer, e.request, nowUs);
     }
+    if (!e.heardAfter && e.scanner->strayAfterAnswerCount() > 0)
+        gRecent.copiesIn(e.scanner->strayAfterAnswer(), nowUs);
 }
 }  // namespace
 

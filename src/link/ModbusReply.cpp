@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Modbus {
 
@@ -481,17 +482,19 @@ void OwedReplies::renewFactor(int address, qint64 nowMs)
 
 void OwedReplies::forgetFactors() { factor_.fill(1); }
 
-void OwedReplies::noteAnswerTime(int address, int replyLength, qint64 ms)
+qint64 OwedReplies::noteAnswerTime(int address, int replyLength, qint64 ms)
 {
     if (!validAddress(address))
-        return;
+        return -1;
     auto& seen = quickest_[static_cast<std::size_t>(address)];
     for (auto& [length, quickest] : seen)
         if (length == replyLength) {
+            const qint64 before = quickest;
             quickest = std::min(quickest, ms);
-            return;
+            return before;
         }
     seen.emplace_back(replyLength, ms);
+    return -1;
 }
 
 qint64 OwedReplies::quickestAnswer(int address, int replyLength) const
@@ -731,11 +734,6 @@ QByteArray ReplyScanner::rest() const { return pos_ == all_.size() ? rest_ : res
 
 // ---- RecentReplies ----
 
-std::uint16_t RecentReplies::keyOf(const QByteArray& frame)
-{
-    const qsizetype n = frame.size();
-    return n < 2 ? 0 : static_cast<std::uint16_t>(byteAt(frame, n - 2) | byteAt(frame, n - 1) << 8);
-}
 
 qint64 RecentReplies::windowUs(qint64 nowUs) const
 {
@@ -759,30 +757,53 @@ void RecentReplies::count(const QByteArray& reply, int step)
     }
 }
 
+void RecentReplies::popOldest()
+{
+    Taken& oldest = kept_.at(0);
+    count(oldest.reply, -1);
+    oldest = Taken{};
+    kept_.head = (kept_.head + 1) % kept_.cells.size();
+    --kept_.count;
+}
+
 void RecentReplies::expire(qint64 nowUs)
 {
+    if (kept_.count == 0 || nowUs - kept_.cells[kept_.head].atUs <= WindowFloorUs)
+        return;
     const qint64 window = windowUs(nowUs);
-    while (!kept_.empty() && (nowUs - kept_.front().atUs > window || kept_.size() > MaxKept)) {
-        count(kept_.front().reply, -1);
-        kept_.pop_front();
-    }
+    while (kept_.count > 0 && nowUs - kept_.at(0).atUs > window)
+        popOldest();
 }
 
 void RecentReplies::taken(const QByteArray& reply, const OwedReply& request, qint64 atUs)
 {
     if (reply.size() < 4 || reply.size() > kMaxFrame)
         return;
+    if (kept_.cells.empty())
+        kept_.cells.resize(MaxKept);
     // Kept in the order of time (a late reply may be read after a later one was taken).
-    if (!kept_.empty())
-        atUs = std::max(atUs, kept_.back().atUs);
+    if (kept_.count > 0) {
+        Taken& last = kept_.newest();
+        atUs = std::max(atUs, last.atUs);
+        // The same request answered the same again (a poll): one entry, the newest answer.
+        if (sameBytes(last.frame, request.frame) && sameBytes(last.reply, reply)) {
+            last.seq = request.seq;
+            last.atUs = atUs;
+            return;
+        }
+    }
     expire(atUs);
-    kept_.push_back(Taken{reply, request, atUs});
+    if (kept_.count == kept_.cells.size())
+        popOldest();
+    sameAsNewest_ = 0;
+    ++kept_.count;
+    kept_.newest() = Taken{reply, request.frame, request.seq, atUs, keyOf(reply)};
     count(reply, 1);
 }
 
 const RecentReplies::Taken* RecentReplies::earlierOf(const QByteArray& reply, const OwedReply& request, qint64 nowUs)
 {
-    if (reply.size() < 4 || byCrc_[keyOf(reply)] == 0)
+    if (!mayHold(reply) || ownNewest(reply, request))
         return nullptr;
     expire(nowUs);
     // Equal to the request's own earlier answer (nothing that may change it asked since): the
@@ -790,14 +811,20 @@ const RecentReplies::Taken* RecentReplies::earlierOf(const QByteArray& reply, co
     // the same request's from before a change.
     const Taken* other = nullptr;
     const Taken* before = nullptr;
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-        if (it->reply != reply)
+    for (std::size_t i = 0; i < kept_.count; ++i) {
+        const Taken& t = kept_.newest(i);
+        if (!sameBytes(t.reply, reply))
             continue;
-        if (SameAnswer(it->request, request))
+        const bool sameFrame = sameBytes(t.frame, request.frame);
+        // SameAnswer: the same request asked again with nothing between that may change its answer.
+        if (sameFrame && request.changeBefore <= t.seq) {
+            if (i == 0)
+                sameAsNewest_ = request.seq;
             return nullptr;
-        const Taken*& found = it->request.frame == request.frame ? before : other;
+        }
+        const Taken*& found = sameFrame ? before : other;
         if (!found)
-            found = &*it;
+            found = &t;
     }
     return other ? other : before;
 }
@@ -810,9 +837,9 @@ RecentReplies::Taken* RecentReplies::keptAt(const QByteArray& bytes, qsizetype a
         const QByteArrayView frame = QByteArrayView(bytes).sliced(at, n);
         if (byCrc_[static_cast<std::uint16_t>(byteAt(bytes, at + n - 2) | byteAt(bytes, at + n - 1) << 8)] == 0)
             continue;
-        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-            if (QByteArrayView(it->reply) == frame)
-                return &*it;
+        for (std::size_t i = 0; i < kept_.count; ++i)
+            if (QByteArrayView(kept_.newest(i).reply) == frame)
+                return &kept_.newest(i);
     }
     return nullptr;
 }
@@ -837,7 +864,7 @@ void RecentReplies::copySeen(const Taken& t, qint64 nowUs)
 
 int RecentReplies::copiesIn(const QByteArray& bytes, qint64 nowUs)
 {
-    if (bytes.size() < 4 || kept_.empty())
+    if (bytes.size() < 4 || kept_.count == 0)
         return 0;
     expire(nowUs);
     int found = 0;
@@ -872,8 +899,14 @@ bool RecentReplies::onlyCopies(const QByteArray& bytes, const QByteArray& answer
             at += copy->reply.size();
             continue;
         }
-        return lastCut && (cutShort(at, answer) ||
-                           std::any_of(kept_.rbegin(), kept_.rend(), [&](const Taken& t) { return cutShort(at, t.reply); }));
+        if (!lastCut)
+            return false;
+        if (cutShort(at, answer))
+            return true;
+        for (std::size_t i = 0; i < kept_.count; ++i)
+            if (cutShort(at, kept_.newest(i).reply))
+                return true;
+        return false;
     }
     return true;
 }
@@ -887,9 +920,9 @@ qint64 RecentReplies::longestGapUs(qint64 nowUs) const
 
 void RecentReplies::clear()
 {
-    for (const Taken& t : kept_)
-        count(t.reply, -1);
-    kept_.clear();
+    while (kept_.count > 0)
+        popOldest();
+    sameAsNewest_ = 0;
     lastCopyUs_ = -1;
     longestGapUs_ = 0;
     longestGapSeenUs_ = 0;

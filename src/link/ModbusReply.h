@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -173,7 +174,8 @@ public:
     void forgetFactors();
     // The quickest answer of Address to a request of ReplyLength seen in step (-1: none yet): a
     // reply to a retry that comes sooner than that is the earlier try's, late.
-    void noteAnswerTime(int address, int replyLength, qint64 ms);
+    // Returns the quickest answer before this one (-1: none).
+    qint64 noteAnswerTime(int address, int replyLength, qint64 ms);
     qint64 quickestAnswer(int address, int replyLength) const;
 
     // A frame credited to Credited came at ArrivedMs while the later owed requests Others (their
@@ -281,6 +283,7 @@ public:
     // The bytes that came after the answer and formed no owed reply, the rest of a frame still
     // coming included (empty before an answer).
     QByteArray strayAfterAnswer() const;
+    qsizetype strayAfterAnswerCount() const { return answered_ ? rest_.size() - strayAtAnswer_ + all_.size() - pos_ : 0; }
     // Those that came before it (all of them before an answer).
     QByteArray strayBeforeAnswer() const { return answered_ ? rest_.left(strayAtAnswer_) : rest_; }
 
@@ -325,12 +328,25 @@ public:
 
     struct Taken {
         QByteArray reply;
-        OwedReply request;
+        QByteArray frame;  // the request it answered, as sent (OwedReply::frame), and its order
+        quint64 seq = 0;
         qint64 atUs = 0;
+        std::uint16_t key = 0;  // the reply's CRC
     };
 
     // Reply came at AtUs as the answer to Request (or as the late reply that settled it).
     void taken(const QByteArray& reply, const OwedReply& request, qint64 atUs);
+    // The answer to Request is the newest kept, as EarlierOf found it, now taken again at AtUs:
+    // renewed in place (false when EarlierOf found no such thing).
+    bool renewNewest(const OwedReply& request, qint64 atUs)
+    {
+        if (sameAsNewest_ != request.seq || request.seq == 0 || kept_.count == 0)
+            return false;
+        Taken& last = kept_.newest();
+        last.seq = request.seq;
+        last.atUs = std::max(atUs, last.atUs);
+        return true;
+    }
     // The reply taken lately for a request whose answer Request's is not (another request, else
     // the same one asked again after something that may have changed its answer) whose bytes are
     // Reply's; null when none, or when Request's own earlier answer (nothing that may change it
@@ -350,19 +366,58 @@ public:
     // The longest gap between a reply and its copy seen within the last GapKeptUs (0: none).
     qint64 longestGapUs(qint64 nowUs) const;
     qint64 windowUs(qint64 nowUs) const;
-    bool empty() const { return kept_.empty(); }
+    bool empty() const { return kept_.count == 0; }
+    // Whether a reply with Reply's CRC (and so perhaps its bytes) is kept: a table read.
+    bool mayHold(const QByteArray& reply) const { return reply.size() >= 4 && byCrc_[keyOf(reply)] != 0; }
+    // The common case of a poll, told quickly: the newest kept is Request's own earlier answer
+    // (nothing that may change it asked since), with Reply's bytes, and no other kept reply even
+    // ends in the same CRC. EarlierOf would find nothing; RenewNewest then takes Reply.
+    bool ownNewest(const QByteArray& reply, const OwedReply& request)
+    {
+        if (kept_.count == 0 || reply.size() < 4)
+            return false;
+        const std::uint16_t key = keyOf(reply);
+        const Taken& last = kept_.newest();
+        if (byCrc_[key] != 1 || last.key != key || request.changeBefore > last.seq || !sameBytes(last.reply, reply) ||
+            !sameBytes(last.frame, request.frame))
+            return false;
+        sameAsNewest_ = request.seq;
+        return true;
+    }
     void clear();
 
 private:
     static constexpr qsizetype kMaxFrame = 260;
-    static std::uint16_t keyOf(const QByteArray& frame);
+    // The same bytes (copies of one array share them).
+    static bool sameBytes(const QByteArray& a, const QByteArray& b)
+    {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0);
+    }
+    static std::uint16_t keyOf(const QByteArray& frame)
+    {
+        const qsizetype n = frame.size();
+        if (n < 2)
+            return 0;
+        const auto* end = reinterpret_cast<const std::uint8_t*>(frame.constData()) + n;
+        return static_cast<std::uint16_t>(end[-2] | end[-1] << 8);
+    }
     void count(const QByteArray& reply, int step);
     void expire(qint64 nowUs);
     void copySeen(const Taken& t, qint64 nowUs);
     // The newest kept reply whose bytes are those of Bytes from At on.
     Taken* keptAt(const QByteArray& bytes, qsizetype at);
 
-    std::deque<Taken> kept_;
+    // The kept replies, the oldest first, in a ring of MaxKept that allocates once.
+    struct Ring {
+        std::vector<Taken> cells;
+        std::size_t head = 0;
+        std::size_t count = 0;
+        // The Ith oldest (0: the oldest).
+        Taken& at(std::size_t i) { return cells[(head + i) % cells.size()]; }
+        Taken& newest(std::size_t i = 0) { return at(count - 1 - i); }
+    } kept_;
+    void popOldest();
     // How many of the kept replies end in each CRC, and are of each length.
     std::vector<std::uint16_t> byCrc_ = std::vector<std::uint16_t>(65536, 0);
     std::array<std::uint16_t, kMaxFrame + 1> byLength_{};
@@ -370,6 +425,8 @@ private:
     qint64 lastCopyUs_ = -1;
     qint64 longestGapUs_ = 0;
     qint64 longestGapSeenUs_ = 0;
+    // The request (seq) whose answer EarlierOf found to be the newest kept, as it was taken then.
+    quint64 sameAsNewest_ = 0;
 };
 
 // How much longer than its time-out an address is waited for, once a reply owed by it came late:

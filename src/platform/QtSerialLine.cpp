@@ -21,6 +21,8 @@ namespace {
 // since it was last read), set by the signal the system sends as it comes.
 constexpr int kWatchedDescriptors = 1024;
 std::array<std::atomic<qint64>, kWatchedDescriptors> gArrivalNs{};
+// A reply is awaited on the descriptor, whose wait sees its input come: no time is taken.
+std::array<std::atomic<bool>, kWatchedDescriptors> gAwaited{};
 
 qint64 monotonicNs()
 {
@@ -32,7 +34,7 @@ qint64 monotonicNs()
 void inputArrived(int, siginfo_t* info, void*)
 {
     const int fd = info ? info->si_fd : -1;
-    if (fd < 0 || fd >= kWatchedDescriptors)
+    if (fd < 0 || fd >= kWatchedDescriptors || gAwaited[static_cast<std::size_t>(fd)].load(std::memory_order_relaxed))
         return;
     qint64 none = 0;
     gArrivalNs[static_cast<std::size_t>(fd)].compare_exchange_strong(none, monotonicNs());
@@ -44,9 +46,11 @@ bool watchable(int fd) { return fd >= 0 && fd < kWatchedDescriptors; }
 void QtSerialLine::watchArrivals(bool watch)
 {
     const int fd = static_cast<int>(port_.handle());
+    fd_ = watch ? fd : -1;
     if (!watchable(fd))
         return;
     gArrivalNs[static_cast<std::size_t>(fd)] = 0;
+    gAwaited[static_cast<std::size_t>(fd)] = false;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0)
         return;
@@ -66,18 +70,27 @@ void QtSerialLine::watchArrivals(bool watch)
         ::fcntl(fd, F_SETFL, flags | O_ASYNC);
 }
 
+void QtSerialLine::setAwaiting(bool awaiting)
+{
+    awaitingReply_ = awaiting;
+    // A line of a known pace times its input even while a reply is awaited (ReplyBound).
+    if (watchable(fd_) && !paced_)
+        gAwaited[static_cast<std::size_t>(fd_)].store(awaiting, std::memory_order_relaxed);
+}
+
+void QtSerialLine::awaitInput() { setAwaiting(true); }
+
 void QtSerialLine::forgetArrival()
 {
-    if (const int fd = static_cast<int>(port_.handle()); watchable(fd))
-        gArrivalNs[static_cast<std::size_t>(fd)] = 0;
+    if (watchable(fd_))
+        gArrivalNs[static_cast<std::size_t>(fd_)].store(0, std::memory_order_relaxed);
 }
 
 qint64 QtSerialLine::arrivedUs()
 {
     if (!port_.isOpen())
         return -1;
-    const int fd = static_cast<int>(port_.handle());
-    const qint64 at = watchable(fd) ? gArrivalNs[static_cast<std::size_t>(fd)].load() : 0;
+    const qint64 at = watchable(fd_) ? gArrivalNs[static_cast<std::size_t>(fd_)].load() : 0;
     if (at == 0)
         return -1;
     Clock& clock = platform::clock();
@@ -131,7 +144,7 @@ bool QtSerialLine::open(const QString& device, const SerialSettings& settings, H
     if (port_.isOpen())
         close();
     error_.clear();
-    awaitingReply_ = false;
+    setAwaiting(false);
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         error_ = port_.errorString();
@@ -177,13 +190,13 @@ void QtSerialLine::close()
     }
     port_.clearError();
     error_.clear();
-    awaitingReply_ = false;
+    setAwaiting(false);
 }
 
 void QtSerialLine::failAndClose(const QString& reason)
 {
     error_ = reason;
-    awaitingReply_ = false;
+    setAwaiting(false);
     if (port_.isOpen()) {
         watchArrivals(false);
         port_.clear(QSerialPort::Output);
@@ -215,7 +228,7 @@ bool QtSerialLine::write(const QByteArray& bytes)
     // that a request posts no event (a long run without the event loop would pile them up).
     if (port_.error() != QSerialPort::NoError)
         port_.clearError();
-    awaitingReply_ = true;
+    setAwaiting(true);
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = port_.write(bytes.constData() + done, bytes.size() - done);
@@ -254,7 +267,7 @@ qint64 QtSerialLine::bytesWaiting()
 
 QByteArray QtSerialLine::readAll()
 {
-    awaitingReply_ = false;
+    setAwaiting(false);
     if (!port_.isOpen())
         return {};
     forgetArrival();
@@ -268,7 +281,7 @@ void QtSerialLine::dropIdleInput()
     if (idleReader_) {
         const qint64 before = port_.bytesAvailable();
         idleReader_(*this);
-        awaitingReply_ = false;
+        setAwaiting(false);
         if (!port_.isOpen())
             return;
         dropped_ += std::max<qint64>(0, before - port_.bytesAvailable());
@@ -316,7 +329,7 @@ bool QtSerialLine::waitForReadyRead(int ms)
 {
     if (!port_.isOpen())
         return false;
-    awaitingReply_ = true;  // whoever waits wants what comes
+    setAwaiting(true);  // whoever waits wants what comes
     const bool arrived = port_.waitForReadyRead(ms < 0 ? 0 : ms);
     if (!arrived && port_.isOpen() && IsPortFailure(port_.error()))
         failAndClose(port_.errorString());

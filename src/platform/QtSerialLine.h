@@ -36,7 +36,7 @@ public:
     qint64 arrivedUs() override;
     void clearInput() override;
     bool waitForReadyRead(int ms) override;
-    void awaitInput() override { awaitingReply_ = true; }
+    void awaitInput() override;
     qint64 droppedBytes() const override { return dropped_; }
     void clearDroppedBytes() override { dropped_ = 0; }
     void setIdleReader(IdleReader reader) override { idleReader_ = reader; }
@@ -57,6 +57,7 @@ private:
     void watchArrivals(bool watch);
     // The bytes waiting have been read: the next ones' arrival is told anew.
     void forgetArrival();
+    void setAwaiting(bool awaiting);
     void failAndClose(const QString& reason);
 
     QSerialPort port_;
@@ -66,6 +67,7 @@ private:
     IdleReader idleReader_ = nullptr;
     SerialSettings settings_;
     bool paced_ = false;  // the device carries bytes at the speed set
+    int fd_ = -1;         // the port's descriptor while its input's arrival is watched
 };
 
 }  // namespace platform
