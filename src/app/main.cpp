@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/CloseKeys.h"
+#include "platform/widgets/WaitGate.h"
 #include "platform/widgets/WidgetSeams.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ int main(int argc, char* argv[])
     widgets::InstallButtonKeys();
     // The keys that close a window close one window per press, also held down.
     widgets::InstallCloseKeys();
+    // While a request waits for its reply the windows repaint and the menus open; nothing that
+    // would talk on the line starts.
+    widgets::InstallWaitGate();
 
     platform::WidgetPrompts prompts;
     platform::WidgetDesktop desktop;

@@ -788,8 +788,9 @@ private:
         // never taken for records.
         while (recordSize_ > 0 && at + recordSize_ <= end_) {
             const StatusCode rc = cache_.ReadRecordWords(at, recordSize_, record);
+            // Cancel stops the read under way: the records before it are whole.
             if (rc != stsOK)
-                return recordFailed(rc);
+                return loud_ && view_.Cancelled() ? cancelled() : recordFailed(rc);
             if (const auto ended = stillTheInstrument(true))
                 return *ended;
             if ((record[1] & 0xFFFF) == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/CloseKeys.h"
+#include "platform/widgets/WaitGate.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     // The keys of the program's buttons, as the program has them.
     widgets::InstallButtonKeys();
     widgets::InstallCloseKeys();
+    // And what the user can do while the line waits, as the program has it.
+    widgets::InstallWaitGate();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (const std::string damage = damagedDevices(); !damage.empty()) {
